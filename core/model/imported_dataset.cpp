@@ -1,0 +1,35 @@
+#include "core/model/imported_dataset.h"
+
+#include "core/model/missing_value.h"
+#include "core/model/text.h"
+
+#include <algorithm>
+
+namespace zentra {
+
+std::vector<std::string> ImportedDataset::values(std::string_view columnName) const {
+    const auto header = std::find(headers.begin(), headers.end(), columnName);
+    if (header == headers.end()) return {};
+    const auto index = static_cast<size_t>(header - headers.begin());
+    std::vector<std::string> column;
+    column.reserve(rows.size());
+    for (const auto& row : rows) column.push_back(index < row.size() ? row[index] : std::string());
+    return column;
+}
+
+std::vector<std::optional<double>> ImportedDataset::numericValues(std::string_view columnName) const {
+    const auto cells = values(columnName);
+    std::vector<std::optional<double>> numbers;
+    numbers.reserve(cells.size());
+    for (const auto& cell : cells) {
+        const std::string_view trimmed = Text::trimmedView(cell);
+        if (MissingValue::isMissing(trimmed)) {
+            numbers.push_back(std::nullopt);
+        } else {
+            numbers.push_back(Text::parseNumber(trimmed));
+        }
+    }
+    return numbers;
+}
+
+}  // namespace zentra

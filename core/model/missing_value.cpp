@@ -1,0 +1,54 @@
+#include "core/model/missing_value.h"
+
+#include "core/model/text.h"
+
+#include <algorithm>
+
+namespace zentra::MissingValue {
+
+const std::unordered_set<std::string>& knownMarkers() {
+    // Function-local statics are initialised once, safely, even when threads race to first use.
+    static const std::unordered_set<std::string> markers{
+        "",      "#n/a",        ".",            "-",              "--",
+        "blank",   "missing",     "n.a.",         "na",           "nan",         "n/a",
+        "nil",     "no response", "not answered", "not applicable", "not available", "null",
+    };
+    return markers;
+}
+
+std::string normalized(std::string_view text) { return Text::trimmedLowercased(text); }
+
+bool isMissing(std::string_view text) {
+    const std::string_view trimmed = Text::trimmedView(text);
+    // The longest marker has 14 characters and no character lower-cases to fewer than a third
+    // of its bytes, so longer texts need no lower-casing at all.
+    if (trimmed.size() > 48) return false;
+    return knownMarkers().contains(Text::lowercased(trimmed));
+}
+
+std::optional<std::string> normalizedMarker(std::string_view text) {
+    std::string form = normalized(text);
+    if (!knownMarkers().contains(form)) return std::nullopt;
+    return form;
+}
+
+std::optional<std::string> displayMarker(std::string_view text) {
+    auto marker = normalizedMarker(text);
+    if (!marker) return std::nullopt;
+    if (marker->empty()) return std::string(blankDisplayMarker);
+    return marker;
+}
+
+const std::vector<std::string>& displayMarkers() {
+    static const std::vector<std::string> markers = [] {
+        std::vector<std::string> list;
+        for (const auto& marker : knownMarkers()) {
+            list.push_back(marker.empty() ? std::string(blankDisplayMarker) : marker);
+        }
+        std::sort(list.begin(), list.end());
+        return list;
+    }();
+    return markers;
+}
+
+}  // namespace zentra::MissingValue

@@ -1,0 +1,242 @@
+#include "core/model/text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+
+namespace zentra::Text {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isAsciiWhiteSpace(unsigned char c) {
+    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+// The C locale, made once and only read afterwards: strtod_l needs it to ignore the process
+// locale's decimal separator.
+locale_t posixLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+}  // namespace
+
+bool isWhiteSpaceOrNewline(char32_t codePoint) {
+    return u_isUWhiteSpace(static_cast<UChar32>(codePoint));
+}
+
+std::string_view trimmedView(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        if (bytes[start] < 0x80) {
+            if (!isAsciiWhiteSpace(bytes[start])) break;
+            ++start;
+            continue;
+        }
+        int32_t next = start;
+        UChar32 c = 0;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        if (bytes[end - 1] < 0x80) {
+            if (!isAsciiWhiteSpace(bytes[end - 1])) break;
+            --end;
+            continue;
+        }
+        int32_t previous = end;
+        UChar32 c = 0;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = previous;
+    }
+    return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
+
+std::string lowercased(std::string_view text) {
+    if (isAscii(text)) {
+        std::string result(text);
+        for (char& c : result) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return result;
+    }
+    std::string result;
+    result.reserve(text.size());
+    icu::StringByteSink<std::string> sink(&result);
+    UErrorCode status = U_ZERO_ERROR;
+    // "" is the root locale (a null locale would mean the process's default one).
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())),
+                              sink, nullptr, status);
+    if (U_FAILURE(status)) return std::string(text);
+    return result;
+}
+
+std::string trimmedLowercased(std::string_view text) { return lowercased(trimmedView(text)); }
+
+struct GraphemeCounter::Impl {
+    std::unique_ptr<icu::BreakIterator> iterator;
+};
+
+GraphemeCounter::GraphemeCounter() : impl_(std::make_unique<Impl>()) {}
+GraphemeCounter::~GraphemeCounter() = default;
+
+std::int64_t GraphemeCounter::count(std::string_view text) {
+    if (isAscii(text)) {
+        // In ASCII every character is its own cluster except CR LF, which is one.
+        std::int64_t pairs = 0;
+        for (size_t i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] == '\r' && text[i + 1] == '\n') ++pairs;
+        }
+        return static_cast<std::int64_t>(text.size()) - pairs;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    if (!impl_->iterator) {
+        impl_->iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !impl_->iterator) {
+            impl_->iterator.reset();
+            return static_cast<std::int64_t>(text.size());
+        }
+    }
+    status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        utext_close(utext);
+        return static_cast<std::int64_t>(text.size());
+    }
+    impl_->iterator->setText(utext, status);
+    std::int64_t clusters = 0;
+    if (U_SUCCESS(status)) {
+        impl_->iterator->first();
+        while (impl_->iterator->next() != icu::BreakIterator::DONE) ++clusters;
+    }
+    // The iterator keeps its own shallow clone of the UText, so ours can go now.
+    utext_close(utext);
+    return clusters;
+}
+
+std::int64_t graphemeCount(std::string_view text) {
+    GraphemeCounter counter;
+    return counter.count(text);
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const char first = text.front();
+    // strtod would skip leading white space; a whole-text reading must not.
+    if (isAsciiWhiteSpace(static_cast<unsigned char>(first))) return std::nullopt;
+    // Cheap rejection of ordinary words: every form strtod reads starts with one of these.
+    const bool plausible = (first >= '0' && first <= '9') || first == '+' || first == '-' ||
+                           first == '.' || first == 'i' || first == 'I' || first == 'n' || first == 'N';
+    if (!plausible) return std::nullopt;
+
+    char small[128];
+    std::string large;
+    const char* terminated = nullptr;
+    if (text.size() < sizeof small) {
+        std::copy(text.begin(), text.end(), small);
+        small[text.size()] = '\0';
+        terminated = small;
+    } else {
+        large.assign(text);
+        terminated = large.c_str();
+    }
+    char* end = nullptr;
+    const double value = strtod_l(terminated, &end, posixLocale());
+    if (end != terminated + text.size()) return std::nullopt;  // leftovers or an inner NUL
+    return value;
+}
+
+std::optional<double> parseFiniteNumber(std::string_view text) {
+    const auto value = parseNumber(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+std::string formatNumber(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string formatFixed(double value, int decimals) {
+    decimals = std::clamp(decimals, 0, 100);
+    // Enough for the largest finite double written out in full.
+    std::string buffer(static_cast<size_t>(330 + decimals), '\0');
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
+    buffer.resize(static_cast<size_t>(result.ptr - buffer.data()));
+    return buffer;
+}
+
+std::string formatInteger(std::int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+bool isWhole(double value) { return std::round(value) == value; }
+
+std::vector<std::string> headerTokens(std::string_view header) {
+    std::string spaced;
+    spaced.reserve(header.size() + 4);
+    for (size_t i = 0; i < header.size(); ++i) {
+        const char c = header[i];
+        spaced.push_back(c);
+        if (i + 1 < header.size()) {
+            const char next = header[i + 1];
+            const bool lowerOrDigit = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            if (lowerOrDigit && next >= 'A' && next <= 'Z') spaced.push_back(' ');
+        }
+    }
+    const std::string lower = lowercased(spaced);
+
+    std::vector<std::string> tokens;
+    std::string current;
+    const auto flush = [&] {
+        if (!current.empty() && std::find(tokens.begin(), tokens.end(), current) == tokens.end()) {
+            tokens.push_back(current);
+        }
+        current.clear();
+    };
+    const auto* bytes = reinterpret_cast<const uint8_t*>(lower.data());
+    const auto length = static_cast<int32_t>(lower.size());
+    int32_t index = 0;
+    while (index < length) {
+        const int32_t start = index;
+        UChar32 c = 0;
+        U8_NEXT(bytes, index, length, c);
+        const bool wordCharacter =
+            c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+        if (wordCharacter) {
+            current.append(lower, static_cast<size_t>(start), static_cast<size_t>(index - start));
+        } else {
+            flush();
+        }
+    }
+    flush();
+    return tokens;
+}
+
+}  // namespace zentra::Text
