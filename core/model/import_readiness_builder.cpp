@@ -1,0 +1,205 @@
+#include "core/model/import_readiness_builder.h"
+
+#include "core/model/missing_value.h"
+#include "core/model/text.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace zentra::ImportReadinessBuilder {
+
+namespace {
+
+const std::string& emptyCell() {
+    static const std::string empty;
+    return empty;
+}
+
+}  // namespace
+
+NormalizedHeaders normalizedHeaders(const std::vector<std::string>& headerCells) {
+    NormalizedHeaders result;
+    std::unordered_map<std::string, std::int64_t> baseCounts;
+    std::unordered_set<std::string> assigned;
+    for (size_t i = 0; i < headerCells.size(); ++i) {
+        const auto n = static_cast<std::int64_t>(i) + 1;
+        const std::string trimmed = Text::trimmed(headerCells[i]);
+        const bool blank = trimmed.empty();
+        const std::string base = blank ? "Column " + Text::formatInteger(n) : trimmed;
+
+        auto& count = baseCounts[base];
+        ++count;
+        std::string name = count == 1 ? base : base + " " + Text::formatInteger(count);
+        // A numbered name can collide with a header that was literally given as "a 2"; keep
+        // counting until the name is free so no two columns share a name.
+        while (assigned.contains(name)) {
+            ++count;
+            name = base + " " + Text::formatInteger(count);
+        }
+        assigned.insert(name);
+
+        if (blank) {
+            result.issues.push_back({.severity = ImportReadinessSeverity::warning,
+                                     .kind = ImportReadinessIssueKind::emptyHeader,
+                                     .message = "Column " + Text::formatInteger(n) +
+                                                " had a blank header and was named " + name + ".",
+                                     .columnIndex = n,
+                                     .header = name});
+        } else if (name != base) {
+            result.issues.push_back({.severity = ImportReadinessSeverity::warning,
+                                     .kind = ImportReadinessIssueKind::duplicateHeader,
+                                     .message = "Duplicate header " + base + " at column " + Text::formatInteger(n) +
+                                                " was renamed " + name + ".",
+                                     .columnIndex = n,
+                                     .header = name});
+        }
+        result.headers.push_back(std::move(name));
+    }
+    return result;
+}
+
+std::int64_t meaningfulValueCount(const std::vector<std::string>& cells) {
+    return static_cast<std::int64_t>(
+        std::count_if(cells.begin(), cells.end(), [](const std::string& cell) { return !MissingValue::isMissing(cell); }));
+}
+
+std::vector<std::string> normalize(std::vector<std::string> cells, std::int64_t columnCount) {
+    const auto width = static_cast<size_t>(std::max<std::int64_t>(columnCount, 0));
+    cells.resize(width);
+    return cells;
+}
+
+NormalizedRows normalizeRows(std::vector<ImportSourceRow> records, std::int64_t columnCount) {
+    NormalizedRows result;
+    for (auto& record : records) {
+        if (meaningfulValueCount(record.values) == 0) continue;
+        const auto original = static_cast<std::int64_t>(record.values.size());
+        result.reports.emplace_back(record.sourceRowNumber, original, columnCount);
+        result.rows.push_back(normalize(std::move(record.values), columnCount));
+    }
+    return result;
+}
+
+std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& values) {
+    if (values.empty()) return std::nullopt;
+    double sum = 0;
+    double minimum = values.front();
+    double maximum = values.front();
+    for (double value : values) {
+        minimum = std::min(minimum, value);
+        maximum = std::max(maximum, value);
+        sum += value;
+    }
+    return NumericSummary{minimum, maximum, sum / static_cast<double>(values.size())};
+}
+
+ImportColumnSummary columnSummary(std::int64_t index, const std::string& header,
+                                  const std::vector<std::vector<std::string>>& rows) {
+    ImportColumnSummary summary;
+    summary.columnIndex = index + 1;
+    summary.header = header;
+    const auto& markers = MissingValue::knownMarkers();
+    std::unordered_set<std::string> distinct;
+    std::vector<double> numbers;
+    const auto column = static_cast<size_t>(index);
+    for (const auto& row : rows) {
+        const std::string& cell = column < row.size() ? row[column] : emptyCell();
+        const std::string_view trimmed = Text::trimmedView(cell);
+        std::string normal = Text::lowercased(trimmed);
+        if (markers.contains(normal)) {
+            summary.observedMissingMarkers[normal.empty() ? std::string(MissingValue::blankDisplayMarker) : normal] += 1;
+            continue;
+        }
+        ++summary.nonMissingCount;
+        if (summary.sampleValues.size() < 4) summary.sampleValues.push_back(cell);
+        // Only finite numbers count: an "Inf" cell would make the summary meaningless.
+        if (const auto number = Text::parseFiniteNumber(trimmed)) {
+            numbers.push_back(*number);
+        }
+        distinct.insert(std::move(normal));
+    }
+    summary.missingCount = static_cast<std::int64_t>(rows.size()) - summary.nonMissingCount;
+    summary.uniqueNonMissingCount = static_cast<std::int64_t>(distinct.size());
+    summary.numericCount = static_cast<std::int64_t>(numbers.size());
+    summary.textCount = summary.nonMissingCount - summary.numericCount;
+    summary.numericSummary = makeNumericSummary(numbers);
+    return summary;
+}
+
+std::optional<ImportReadinessIssue> rowColumnMismatchIssue(const ImportRowNormalizationReport& report) {
+    std::string message;
+    const std::string row = Text::formatInteger(report.sourceRowNumber);
+    if (report.extraFieldCount >= 1) {
+        message = "Row " + row + " has " + Text::formatInteger(report.extraFieldCount) +
+                  " more field(s) than the header; extra values were not imported.";
+    } else if (report.paddedFieldCount >= 1) {
+        message = "Row " + row + " has " + Text::formatInteger(report.paddedFieldCount) +
+                  " fewer field(s) than the header; missing cells were padded as blank.";
+    } else {
+        return std::nullopt;
+    }
+    return ImportReadinessIssue{.severity = ImportReadinessSeverity::warning,
+                                .kind = ImportReadinessIssueKind::rowColumnMismatch,
+                                .message = std::move(message),
+                                .sourceRowNumber = report.sourceRowNumber,
+                                .expectedColumnCount = report.normalizedColumnCount,
+                                .actualColumnCount = report.originalColumnCount};
+}
+
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 const std::vector<std::string>& headers,
+                                 const std::vector<std::vector<std::string>>& rows,
+                                 const std::vector<ImportRowNormalizationReport>& rowReports,
+                                 std::vector<ImportReadinessIssue> issues) {
+    ImportReadinessMetadata report;
+    const auto headerCount = static_cast<std::int64_t>(headers.size());
+
+    report.rowSummaries.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        const ImportRowNormalizationReport widths =
+            i < rowReports.size()
+                ? rowReports[i]
+                : ImportRowNormalizationReport(static_cast<std::int64_t>(i) + 2, static_cast<std::int64_t>(row.size()),
+                                               headerCount);
+        const std::int64_t missing = static_cast<std::int64_t>(row.size()) - meaningfulValueCount(row);
+        report.rowSummaries.push_back({.dataRowIndex = static_cast<std::int64_t>(i) + 1,
+                                       .sourceRowNumber = widths.sourceRowNumber,
+                                       .missingCount = missing,
+                                       .nonMissingCount = std::max<std::int64_t>(headerCount - missing, 0),
+                                       .originalColumnCount = widths.originalColumnCount,
+                                       .normalizedColumnCount = widths.normalizedColumnCount,
+                                       .extraFieldCount = widths.extraFieldCount,
+                                       .paddedFieldCount = widths.paddedFieldCount});
+    }
+
+    report.columnSummaries.reserve(headers.size());
+    for (size_t c = 0; c < headers.size(); ++c) {
+        report.columnSummaries.push_back(columnSummary(static_cast<std::int64_t>(c), headers[c], rows));
+    }
+
+    for (const auto& rowReport : rowReports) {
+        if (auto issue = rowColumnMismatchIssue(rowReport)) issues.push_back(std::move(*issue));
+    }
+    report.issues = std::move(issues);
+
+    std::int64_t missingCells = 0;
+    for (const auto& column : report.columnSummaries) {
+        missingCells += column.missingCount;
+        for (const auto& [marker, count] : column.observedMissingMarkers) report.observedMissingMarkers[marker] += count;
+    }
+
+    report.sourceKind = sourceKind;
+    report.worksheetName = std::move(worksheetName);
+    report.expectedColumnCount = headerCount;
+    report.columnCount = headerCount;
+    report.rowCount = static_cast<std::int64_t>(rows.size());
+    report.totalCellCount = report.rowCount * headerCount;
+    report.missingCellCount = missingCells;
+    report.nonMissingCellCount = report.totalCellCount - missingCells;
+    report.missingValueMarkers = MissingValue::displayMarkers();
+    return report;
+}
+
+}  // namespace zentra::ImportReadinessBuilder

@@ -1,0 +1,57 @@
+#pragma once
+
+// Turns what an importer read (a header row and records of any width) into repaired header
+// names, rows of exactly one cell per header, and the import readiness report. Pure functions:
+// nothing here reads files, classifies columns or fails; bad input shows only as issues and counts.
+
+#include "core/model/import_readiness.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zentra::ImportReadinessBuilder {
+
+struct NormalizedHeaders {
+    std::vector<std::string> headers{};
+    std::vector<ImportReadinessIssue> issues{};  // header issues in column order
+};
+
+struct NormalizedRows {
+    std::vector<std::vector<std::string>> rows{};               // each exactly columnCount cells
+    std::vector<ImportRowNormalizationReport> reports{};        // parallel to rows
+};
+
+// Trims every header cell, names blank ones "Column n" and renames repeats "name 2", "name 3", ...
+// No two columns ever end up with the same name: a generated name already in use is skipped.
+NormalizedHeaders normalizedHeaders(const std::vector<std::string>& headerCells);
+
+// Drops records without a meaningful cell, and cuts or pads the others to columnCount cells.
+NormalizedRows normalizeRows(std::vector<ImportSourceRow> records, std::int64_t columnCount);
+
+// One record brought to columnCount cells (cut at the end or padded with empty texts).
+std::vector<std::string> normalize(std::vector<std::string> cells, std::int64_t columnCount);
+
+// The number of cells that are not missing.
+std::int64_t meaningfulValueCount(const std::vector<std::string>& cells);
+
+// The full report. Issues: those passed in, then one row-width issue per report that has a
+// mismatch. Rows beyond the reports get made-up reports (source row i + 2, header width).
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 const std::vector<std::string>& headers,
+                                 const std::vector<std::vector<std::string>>& rows,
+                                 const std::vector<ImportRowNormalizationReport>& rowReports,
+                                 std::vector<ImportReadinessIssue> issues);
+
+// One column's summary; index is 0-based, a row too short to reach it counts as a blank cell.
+ImportColumnSummary columnSummary(std::int64_t index, const std::string& header,
+                                  const std::vector<std::vector<std::string>>& rows);
+
+// Minimum, maximum and mean (summed first to last); absent for no values.
+std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& values);
+
+// The row-width issue of one report, if its width differed from the header row.
+std::optional<ImportReadinessIssue> rowColumnMismatchIssue(const ImportRowNormalizationReport& report);
+
+}  // namespace zentra::ImportReadinessBuilder
