@@ -1,0 +1,144 @@
+#include "core/numerics/math_distributions.h"
+
+#include <algorithm>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
+#include <boost/math/special_functions/beta.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+#include <cmath>
+#include <limits>
+
+namespace zentra::MathDistributions {
+
+namespace {
+
+namespace bmp = boost::math::policies;
+
+// Boost reports invalid arguments and failed iterations by returning NaN (or the limit) rather
+// than by throwing or touching errno: the kernels never throw and keep no state.
+using Policy = bmp::policy<bmp::domain_error<bmp::ignore_error>, bmp::pole_error<bmp::ignore_error>,
+                           bmp::overflow_error<bmp::ignore_error>,
+                           bmp::underflow_error<bmp::ignore_error>,
+                           bmp::denorm_error<bmp::ignore_error>,
+                           bmp::evaluation_error<bmp::ignore_error>,
+                           bmp::rounding_error<bmp::ignore_error>,
+                           bmp::indeterminate_result_error<bmp::ignore_error>>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRelativeAccuracy = 3e-14;
+constexpr double kTiny = 1e-300;
+
+double clampUnit(double p) { return std::clamp(p, 0.0, 1.0); }
+
+// Upper normal tail 1 - Phi(z), without the cancellation of 1 - Phi for large z.
+double normalUpperTail(double z) { return 0.5 * std::erfc(z / std::sqrt(2.0)); }
+
+}  // namespace
+
+double logGamma(double x) {
+    if (std::isnan(x) || x == -std::numeric_limits<double>::infinity()) return kNaN;
+    if (x <= 0 && std::floor(x) == x) return std::numeric_limits<double>::infinity();
+    int sign = 1;
+    // lgamma_r: glibc's lgamma writes the global signgam, which would race between fits.
+    const double value = ::lgamma_r(x, &sign);
+    return sign < 0 ? kNaN : value;
+}
+
+double gammaSeriesP(double a, double x) { return boost::math::gamma_p(a, x, Policy()); }
+
+double gammaContinuedFractionQ(double a, double x) { return boost::math::gamma_q(a, x, Policy()); }
+
+double regularizedIncompleteBeta(double a, double b, double x) {
+    if (!(x > 0)) return 0.0;
+    if (x >= 1) return 1.0;
+    return boost::math::ibeta(a, b, x, Policy());
+}
+
+double betaContinuedFraction(double a, double b, double x) {
+    // The fraction needs on the order of sqrt(max(a, b)) terms; a fixed small cap would stop
+    // short for large degrees of freedom.
+    const double scale = std::sqrt(std::max(a, b));
+    const int maxIterations =
+        std::isfinite(scale) ? static_cast<int>(std::min(1e7, 200.0 + 20.0 * scale)) : 200;
+    const auto guard = [](double v) { return std::abs(v) < kTiny ? kTiny : v; };
+    const double qab = a + b;
+    const double qap = a + 1.0;
+    const double qam = a - 1.0;
+    double c = 1.0;
+    double d = 1.0 / guard(1.0 - qab * x / qap);
+    double h = d;
+    for (int m = 1; m <= maxIterations; ++m) {
+        const double md = m;
+        const double m2 = 2.0 * md;
+        double aa = md * (b - md) * x / ((qam + m2) * (a + m2));
+        d = 1.0 / guard(1.0 + aa * d);
+        c = guard(1.0 + aa / c);
+        h *= d * c;
+        aa = -(a + md) * (qab + md) * x / ((a + m2) * (qap + m2));
+        d = 1.0 / guard(1.0 + aa * d);
+        c = guard(1.0 + aa / c);
+        const double del = d * c;
+        h *= del;
+        if (std::abs(del - 1.0) < kRelativeAccuracy) break;
+    }
+    return h;
+}
+
+double chiSquareRightTailPValue(double x, double df) {
+    if (!(x >= 0) || !(df > 0)) return kNaN;
+    if (x == 0) return 1.0;
+    if (std::isinf(x)) return 0.0;
+    if (std::isinf(df)) return 1.0;  // all mass beyond every finite x
+    return clampUnit(boost::math::gamma_q(df / 2.0, x / 2.0, Policy()));
+}
+
+double fRightTailPValue(double f, double df1, double df2) {
+    if (!(df1 > 0) || !(df2 > 0) || !(f >= 0)) return kNaN;
+    if (std::isinf(f)) return 0.0;
+    if (f == 0) return 1.0;
+    if (std::isinf(df1) && std::isinf(df2)) return f < 1 ? 1.0 : (f > 1 ? 0.0 : 0.5);
+    if (std::isinf(df2)) return chiSquareRightTailPValue(f * df1, df1);
+    // F = df2 / chi2(df2) when df1 is infinite.
+    if (std::isinf(df1)) return clampUnit(boost::math::gamma_p(df2 / 2.0, df2 / (2.0 * f), Policy()));
+    // P(F >= f) = 1 - I_x(df1/2, df2/2) = I_y(df2/2, df1/2) with x = u / (u + df2) and
+    // y = df2 / (u + df2). Whichever of x and y is the smaller is formed without cancellation
+    // and handed to the matching form, so neither the body nor the far tail loses digits.
+    const double u = f * df1;
+    if (std::isinf(u)) return 0.0;
+    const double x = u / (u + df2);
+    if (x < 0.5) return clampUnit(boost::math::ibetac(df1 / 2.0, df2 / 2.0, x, Policy()));
+    const double y = df2 / (u + df2);
+    return clampUnit(boost::math::ibeta(df2 / 2.0, df1 / 2.0, y, Policy()));
+}
+
+double studentTCDF(double t, double df) {
+    if (std::isnan(t) || !(df > 0)) return kNaN;
+    if (t == 0) return 0.5;
+    if (std::isinf(t)) return t > 0 ? 1.0 : 0.0;
+    if (std::isinf(df)) return t > 0 ? 1.0 - normalUpperTail(t) : normalUpperTail(-t);
+    const boost::math::students_t_distribution<double, Policy> dist(df);
+    return boost::math::cdf(dist, t);
+}
+
+double studentTPValue(double t, double df) {
+    if (!(df > 0) || std::isnan(t)) return kNaN;
+    if (std::isinf(t)) return 0.0;
+    const double a = std::abs(t);
+    if (a == 0) return 1.0;
+    if (std::isinf(df)) return clampUnit(2.0 * normalUpperTail(a));
+    const boost::math::students_t_distribution<double, Policy> dist(df);
+    return clampUnit(2.0 * boost::math::cdf(boost::math::complement(dist, a)));
+}
+
+double studentTCritical(double twoTailedAlpha, double df) {
+    if (!(twoTailedAlpha > 0) || !(twoTailedAlpha < 1) || !(df > 0)) return kNaN;
+    const double tail = twoTailedAlpha / 2.0;
+    if (std::isinf(df)) {
+        const boost::math::normal_distribution<double, Policy> normal;
+        return boost::math::quantile(boost::math::complement(normal, tail));
+    }
+    const boost::math::students_t_distribution<double, Policy> dist(df);
+    return boost::math::quantile(boost::math::complement(dist, tail));
+}
+
+}  // namespace zentra::MathDistributions
