@@ -99,28 +99,28 @@ ImportColumnSummary columnSummary(std::int64_t index, const std::string& header,
     ImportColumnSummary summary;
     summary.columnIndex = index + 1;
     summary.header = header;
-    const auto& markers = MissingValue::knownMarkers();
-    std::unordered_set<std::string> distinct;
+    Text::Lowercaser lowercase;
+    Text::DistinctTexts distinct(rows.size());
     std::vector<double> numbers;
     const auto column = static_cast<size_t>(index);
     for (const auto& row : rows) {
         const std::string& cell = column < row.size() ? row[column] : emptyCell();
         const std::string_view trimmed = Text::trimmedView(cell);
-        std::string normal = Text::lowercased(trimmed);
-        if (markers.contains(normal)) {
-            summary.observedMissingMarkers[normal.empty() ? std::string(MissingValue::blankDisplayMarker) : normal] += 1;
+        const std::string_view normal = lowercase(trimmed);
+        if (MissingValue::isMarker(normal)) {
+            auto& count = summary.observedMissingMarkers[normal.empty() ? std::string(MissingValue::blankDisplayMarker)
+                                                                        : std::string(normal)];
+            ++count;
             continue;
         }
         ++summary.nonMissingCount;
         if (summary.sampleValues.size() < 4) summary.sampleValues.push_back(cell);
         // Only finite numbers count: an "Inf" cell would make the summary meaningless.
-        if (const auto number = Text::parseFiniteNumber(trimmed)) {
-            numbers.push_back(*number);
-        }
-        distinct.insert(std::move(normal));
+        if (const auto number = Text::parseFiniteNumber(trimmed)) numbers.push_back(*number);
+        distinct.insert(normal, normal.data() == trimmed.data());
     }
     summary.missingCount = static_cast<std::int64_t>(rows.size()) - summary.nonMissingCount;
-    summary.uniqueNonMissingCount = static_cast<std::int64_t>(distinct.size());
+    summary.uniqueNonMissingCount = distinct.size();
     summary.numericCount = static_cast<std::int64_t>(numbers.size());
     summary.textCount = summary.nonMissingCount - summary.numericCount;
     summary.numericSummary = makeNumericSummary(numbers);

@@ -18,12 +18,17 @@ const std::unordered_set<std::string>& knownMarkers() {
 
 std::string normalized(std::string_view text) { return Text::trimmedLowercased(text); }
 
+bool isMarker(std::string_view normalizedText) {
+    static const std::unordered_set<std::string_view> views(knownMarkers().begin(), knownMarkers().end());
+    return normalizedText.size() <= 14 && views.contains(normalizedText);
+}
+
 bool isMissing(std::string_view text) {
     const std::string_view trimmed = Text::trimmedView(text);
     // The longest marker has 14 characters and no character lower-cases to fewer than a third
     // of its bytes, so longer texts need no lower-casing at all.
     if (trimmed.size() > 48) return false;
-    return knownMarkers().contains(Text::lowercased(trimmed));
+    return isMarker(Text::lowercased(trimmed));
 }
 
 std::optional<std::string> normalizedMarker(std::string_view text) {

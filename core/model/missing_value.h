@@ -20,6 +20,9 @@ std::string normalized(std::string_view text);
 
 bool isMissing(std::string_view text);
 
+// Membership of an already normalised text in knownMarkers, without allocating.
+bool isMarker(std::string_view normalizedText);
+
 // The normalised text when it is a marker (the empty text for a blank cell).
 std::optional<std::string> normalizedMarker(std::string_view text);
 

@@ -95,6 +95,41 @@ std::string lowercased(std::string_view text) {
 
 std::string trimmedLowercased(std::string_view text) { return lowercased(trimmedView(text)); }
 
+std::string_view Lowercaser::operator()(std::string_view text) {
+    bool ascii = true;
+    bool hasUpper = false;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        hasUpper = hasUpper || (c >= 'A' && c <= 'Z');
+    }
+    if (ascii && !hasUpper) return text;
+    if (ascii) {
+        buffer_.assign(text);
+        for (char& c : buffer_) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return buffer_;
+    }
+    buffer_.clear();
+    icu::StringByteSink<std::string> sink(&buffer_);
+    UErrorCode status = U_ZERO_ERROR;
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
+                              status);
+    if (U_FAILURE(status)) buffer_.assign(text);
+    return buffer_;
+}
+
+bool DistinctTexts::insert(std::string_view text, bool stable) {
+    if (set_.contains(text)) return false;
+    if (!stable) text = owned_.emplace_back(text);
+    set_.insert(text);
+    order_.push_back(text);
+    return true;
+}
+
 struct GraphemeCounter::Impl {
     std::unique_ptr<icu::BreakIterator> iterator;
 };
@@ -103,13 +138,38 @@ GraphemeCounter::GraphemeCounter() : impl_(std::make_unique<Impl>()) {}
 GraphemeCounter::~GraphemeCounter() = default;
 
 std::int64_t GraphemeCounter::count(std::string_view text) {
-    if (isAscii(text)) {
-        // In ASCII every character is its own cluster except CR LF, which is one.
+    // Most text needs no break iterator: when every code point is of the cluster-break classes
+    // Other, Control, CR or LF, no rule joins two of them except CR LF, so the clusters are the
+    // code points less the CR LF pairs. Marks, joiners, Hangul jamo, regional indicators and
+    // the like (and broken UTF-8) go to ICU.
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        const auto length = static_cast<int32_t>(text.size());
+        std::int64_t codePoints = 0;
         std::int64_t pairs = 0;
-        for (size_t i = 0; i + 1 < text.size(); ++i) {
-            if (text[i] == '\r' && text[i + 1] == '\n') ++pairs;
+        bool simple = true;
+        UChar32 previous = 0;
+        for (int32_t index = 0; index < length;) {
+            UChar32 c = bytes[index];
+            if (c < 0x80) {
+                ++index;
+            } else {
+                U8_NEXT(bytes, index, length, c);
+                if (c < 0) {
+                    simple = false;
+                    break;
+                }
+                const auto kind = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+                if (kind != U_GCB_OTHER && kind != U_GCB_CONTROL) {
+                    simple = false;
+                    break;
+                }
+            }
+            if (c == '\n' && previous == '\r') ++pairs;
+            previous = c;
+            ++codePoints;
         }
-        return static_cast<std::int64_t>(text.size()) - pairs;
+        if (simple) return codePoints - pairs;
     }
     UErrorCode status = U_ZERO_ERROR;
     if (!impl_->iterator) {

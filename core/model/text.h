@@ -5,10 +5,12 @@
 // system agrees on what a cell holds and no text ever depends on the process locale.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace zentra::Text {
@@ -26,6 +28,37 @@ std::string lowercased(std::string_view text);
 
 // trimmed, then lowercased: the normal form cells are compared in.
 std::string trimmedLowercased(std::string_view text);
+
+// Lower-cases many texts one after another without allocating for each: the returned view is
+// the input itself when lower-casing changes nothing (plain lower-case ASCII), otherwise it
+// points into the lowercaser's buffer and stays valid until the next call.
+class Lowercaser {
+public:
+    std::string_view operator()(std::string_view text);
+
+private:
+    std::string buffer_;
+};
+
+// A set of distinct texts that stores a copy only of texts that do not outlive it.
+class DistinctTexts {
+public:
+    explicit DistinctTexts(size_t expectedCount = 0) { set_.reserve(expectedCount); }
+    DistinctTexts(const DistinctTexts&) = delete;
+    DistinctTexts& operator=(const DistinctTexts&) = delete;
+
+    // `stable` says the text's characters outlive the set (e.g. a view into a cell); otherwise
+    // the set copies the text when it is new. Returns true when it was new.
+    bool insert(std::string_view text, bool stable);
+    std::int64_t size() const { return static_cast<std::int64_t>(set_.size()); }
+    // The distinct texts in order of first insertion.
+    const std::vector<std::string_view>& inOrder() const { return order_; }
+
+private:
+    std::unordered_set<std::string_view> set_;
+    std::deque<std::string> owned_;
+    std::vector<std::string_view> order_;
+};
 
 // Number of user-perceived characters (extended grapheme clusters).
 std::int64_t graphemeCount(std::string_view text);

@@ -163,21 +163,21 @@ DataVariable VariableClassifier::classify(std::string_view name, const std::vect
     const auto tokens = tokenize(name);
     const std::string lowerName = Text::lowercased(name);
 
-    const auto& markers = MissingValue::knownMarkers();
     std::vector<const std::string*> nonMissing;
     nonMissing.reserve(values.size());
-    std::unordered_set<std::string> distinct;
+    Text::Lowercaser lowercase;
+    Text::DistinctTexts distinct(values.size());
     std::vector<double> numbers;
     numbers.reserve(values.size());
     for (const auto& cell : values) {
         const std::string_view trimmed = Text::trimmedView(cell);
-        std::string normal = Text::lowercased(trimmed);
-        if (markers.contains(normal)) continue;
+        const std::string_view normal = lowercase(trimmed);
+        if (MissingValue::isMarker(normal)) continue;
         nonMissing.push_back(&cell);
         // One number rule with the readiness report: infinities are text here, so one "Inf" cell
         // cannot make the range or summary infinite.
         if (const auto number = Text::parseFiniteNumber(trimmed)) numbers.push_back(*number);
-        distinct.insert(std::move(normal));
+        distinct.insert(normal, normal.data() == trimmed.data());
     }
 
     const auto nonMissingCount = static_cast<std::int64_t>(nonMissing.size());

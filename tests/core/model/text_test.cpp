@@ -79,12 +79,32 @@ TEST(Text, GraphemeCountCountsUserPerceivedCharacters) {
         {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 2},    // two flags (regional indicator pairs)
         {"\u1100\u1161\u11A8", 1},                    // Hangul syllable from conjoining jamo
         {"x\u2764\uFE0Fy", 3},                        // heart + variation selector
+        {"Gr\u00FC\u00DFe\r\n\u00DF\u2014\u20AC\u0085", 10},  // plain non-ASCII letters and NEL
+        {"\uD55C\uAD6D\uC5B4", 3},                     // precomposed Hangul syllables
+        {"\u0915\u094D\u0937", 1},                     // Devanagari conjunct: consonant + virama + consonant
     };
     Text::GraphemeCounter counter;
     for (const auto& c : cases) {
         EXPECT_EQ(Text::graphemeCount(c.text), c.count) << c.text;
         EXPECT_EQ(counter.count(c.text), c.count) << c.text;
     }
+}
+
+TEST(Text, LowercaserAndDistinctTexts) {
+    Text::Lowercaser lowercase;
+    const std::string plain = "already lower";
+    EXPECT_EQ(lowercase(plain).data(), plain.data());  // no copy when nothing changes
+    EXPECT_EQ(lowercase("MiXeD"), "mixed");
+    EXPECT_EQ(lowercase("\u00C4RGER"), "\u00E4rger");
+
+    Text::DistinctTexts distinct;
+    std::string scratch = "yes";
+    EXPECT_TRUE(distinct.insert(scratch, false));
+    scratch = "zzz";  // the set kept its own copy
+    EXPECT_FALSE(distinct.insert("yes", true));
+    EXPECT_TRUE(distinct.insert(plain, true));
+    EXPECT_EQ(distinct.size(), 2);
+    EXPECT_EQ(distinct.inOrder(), (std::vector<std::string_view>{"yes", "already lower"}));
 }
 
 TEST(Text, ParseNumberAcceptsExactlyWhatStrtodReadsInThePosixLocale) {
