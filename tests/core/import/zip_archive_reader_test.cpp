@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 using zentra::ZipArchiveReader::Bytes;
 using zentra::ZipArchiveReader::ZipError;
 using zentra::ZipArchiveReader::ZipLimits;
-using namespace zentra::testing;
+using namespace zentra::testsupport;
 namespace Zip = zentra::ZipArchiveReader;
 
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace zentra::testing {
+namespace zentra::testsupport {
 
 struct TestZipEntry {
     std::string name;
@@ -137,4 +137,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace zentra::testing
+}  // namespace zentra::testsupport
