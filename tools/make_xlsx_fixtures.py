@@ -82,7 +82,9 @@ def libreoffice_from_csv():
             f.write("1,4,5,=B2+C2,Zürich\n")
             f.write("2,3,,=B3+C3,Lyon\n")
             f.write("3,N/A,2,=B4+C4,\n")
-        subprocess.run(["soffice", "--headless", "--convert-to", "xlsx", "--outdir", work, csv],
+        # Filter options: comma separator, double-quote text delimiter, UTF-8 (76), first line 1.
+        subprocess.run(["soffice", "--headless", "--infilter=CSV:44,34,76,1", "--convert-to",
+                        "xlsx", "--outdir", work, csv],
                        check=True, capture_output=True, timeout=180)
         shutil.copyfile(os.path.join(work, "libreoffice.xlsx"), path("libreoffice.xlsx"))
 

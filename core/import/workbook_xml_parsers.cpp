@@ -1,10 +1,7 @@
 #include "core/import/workbook_xml_parsers.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <limits>
-#include <system_error>
 
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
@@ -35,21 +32,6 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
         value = -value;
     }
     return value;
-}
-
-std::string readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::filesystem::filesystem_error("cannot open the file", path,
-                                                std::error_code(errno ? errno : ENOENT,
-                                                                std::generic_category()));
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw std::filesystem::filesystem_error("cannot read the file", path,
-                                                std::error_code(EIO, std::generic_category()));
-    }
-    return text;
 }
 
 std::string tooManyCells() {
@@ -87,7 +69,7 @@ std::map<std::string, std::string> WorkbookRelationshipsParser::parse(
     const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return {};
-    const std::string document = readWholeFile(path);
+    const std::string document = XmlEventParser::readDocument(path);
     WorkbookRelationshipsParser handler;
     if (auto failure = XmlEventParser::parse(document, handler)) {
         throw XLSXImportError::xmlParseFailed(

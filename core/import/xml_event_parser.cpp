@@ -3,7 +3,10 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <fstream>
+#include <system_error>
 
 namespace zentra {
 
@@ -84,6 +87,22 @@ std::optional<std::string> parse(std::string_view document, XmlEventHandler& han
     } while (offset < document.size());
     XML_ParserFree(parser);
     return failure;
+}
+
+std::string readDocument(const std::filesystem::path& path) {
+    const auto fail = [&](const char* what, int error) {
+        throw std::filesystem::filesystem_error(what, path,
+                                                std::error_code(error, std::generic_category()));
+    };
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) fail("cannot open the file", errno ? errno : ENOENT);
+    const std::streamoff size = in.tellg();
+    if (size < 0) fail("cannot read the file", EIO);
+    // The parts read here were written by our own bounded unpacking, so their size is bounded.
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0, std::ios::beg);
+    if (size > 0 && !in.read(text.data(), size)) fail("cannot read the file", EIO);
+    return text;
 }
 
 }  // namespace XmlEventParser

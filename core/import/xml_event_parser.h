@@ -3,6 +3,7 @@
 // A thin event-driven layer over expat: element start (name and attributes as written, no
 // namespace processing), character data, element end. External entities are never loaded.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ namespace XmlEventParser {
 // parser's description of the failure ("not well-formed (invalid token) at line 3, column 7.").
 // A parse ended by the handler's stop() returns its reason.
 std::optional<std::string> parse(std::string_view document, XmlEventHandler& handler);
+
+// A whole part read from disk; throws std::filesystem::filesystem_error when it cannot be read.
+std::string readDocument(const std::filesystem::path& path);
 
 }  // namespace XmlEventParser
 }  // namespace zentra

@@ -1,0 +1,182 @@
+#include "core/import/xlsx_importer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include "core/import/xlsx_import_error.h"
+#include "core/import/xml_event_parser.h"
+#include "core/import/zip_archive_reader.h"
+#include "core/model/import_readiness_builder.h"
+#include "core/model/text.h"
+
+namespace zentra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The import's private work folder (mode 0700 from mkdtemp), removed on every way out.
+// remove_all deletes links themselves and never descends through them.
+class WorkFolder {
+public:
+    explicit WorkFolder(const fs::path& parent) {
+        std::string pattern = (parent / "Veritrace-XLSX-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            throw fs::filesystem_error("cannot create the temporary folder", parent,
+                                       std::error_code(errno, std::generic_category()));
+        }
+        path_ = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+bool isInside(const fs::path& candidate, const fs::path& root) {
+    const std::string rootText = root.string();
+    const std::string prefix = rootText.ends_with('/') ? rootText : rootText + "/";
+    return candidate.string().starts_with(prefix);
+}
+
+bool isRegularFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+}  // namespace
+
+std::vector<WorkbookSheet> XLSXImporter::orderedWorksheetCandidates(
+    const std::vector<WorkbookSheet>& sheets) {
+    std::vector<WorkbookSheet> ordinary;
+    std::vector<WorkbookSheet> codebooks;
+    for (const auto& sheet : sheets) {
+        const bool codebook = Text::lowercased(sheet.name).find("codebook") != std::string::npos;
+        (codebook ? codebooks : ordinary).push_back(sheet);
+    }
+    ordinary.insert(ordinary.end(), codebooks.begin(), codebooks.end());
+    return ordinary;
+}
+
+std::optional<fs::path> XLSXImporter::worksheetPath(const fs::path& workFolder,
+                                                    const std::string& target) {
+    const fs::path root = workFolder.lexically_normal();
+    const fs::path joined = target.starts_with('/') ? root / target.substr(1) : root / "xl" / target;
+    const fs::path resolved = joined.lexically_normal();
+    // A crafted target such as "../../../home/user/x.xml" must not make us read outside files.
+    if (!isInside(resolved, root)) return std::nullopt;
+    return resolved;
+}
+
+ImportedDataset XLSXImporter::dataset(std::vector<ImportSourceRow> rows,
+                                      const std::string& sourceName,
+                                      const std::string& sheetName) const {
+    if (rows.empty()) throw XLSXImportError::noHeaderRow();
+    std::size_t headerIndex = 0;
+    while (headerIndex < rows.size() &&
+           ImportReadinessBuilder::meaningfulValueCount(rows[headerIndex].values) <= 1) {
+        ++headerIndex;
+    }
+    if (headerIndex == rows.size()) throw XLSXImportError::noHeaderRow();
+
+    auto header = ImportReadinessBuilder::normalizedHeaders(rows[headerIndex].values);
+    if (header.headers.empty()) throw XLSXImportError::noHeaderRow();
+    const auto columnCount = static_cast<std::int64_t>(header.headers.size());
+
+    std::vector<ImportSourceRow> records(std::make_move_iterator(rows.begin() + headerIndex + 1),
+                                         std::make_move_iterator(rows.end()));
+    auto normalized = ImportReadinessBuilder::normalizeRows(std::move(records), columnCount);
+    if (normalized.rows.empty()) throw XLSXImportError::noDataRows(columnCount);
+
+    std::vector<DataVariable> variables;
+    variables.reserve(header.headers.size());
+    for (std::size_t column = 0; column < header.headers.size(); ++column) {
+        std::vector<std::string> cells;
+        cells.reserve(normalized.rows.size());
+        for (const auto& row : normalized.rows) {
+            cells.push_back(column < row.size() ? row[column] : std::string());
+        }
+        variables.push_back(classifier.classify(header.headers[column], cells));
+    }
+
+    ImportedDataset result;
+    result.importMetadata = ImportReadinessBuilder::metadata(
+        ImportSourceKind::xlsx, sheetName, header.headers, normalized.rows, normalized.reports,
+        std::move(header.issues));
+    result.name = sourceName + " \xE2\x80\x94 " + sheetName;
+    result.headers = std::move(header.headers);
+    result.rows = std::move(normalized.rows);
+    result.variables = std::move(variables);
+    return result;
+}
+
+ImportedDataset XLSXImporter::importXLSX(const fs::path& file) const {
+    const WorkFolder work(temporaryDirectory.empty() ? fs::temp_directory_path()
+                                                     : temporaryDirectory);
+    const fs::path& root = work.path();
+
+    try {
+        ZipArchiveReader::extract(file, root);
+    } catch (const ZipArchiveReader::ZipError& error) {
+        throw XLSXImportError::unzipFailed(error.what());
+    }
+
+    const fs::path workbookPart = root / "xl" / "workbook.xml";
+    if (!isRegularFile(workbookPart)) throw XLSXImportError::missingWorkbook();
+    WorkbookSheetParser workbook;
+    if (auto failure = XmlEventParser::parse(XmlEventParser::readDocument(workbookPart), workbook)) {
+        throw XLSXImportError::xmlParseFailed(failure->empty() ? "Workbook XML parse failed."
+                                                               : *failure);
+    }
+    if (workbook.parseError) throw *workbook.parseError;
+
+    const auto relationships =
+        WorkbookRelationshipsParser::parse(root / "xl" / "_rels" / "workbook.xml.rels");
+
+    std::vector<std::string> sharedStrings;
+    const fs::path stringsPart = root / "xl" / "sharedStrings.xml";
+    if (isRegularFile(stringsPart)) {
+        SharedStringsParser strings;
+        if (auto failure = XmlEventParser::parse(XmlEventParser::readDocument(stringsPart), strings)) {
+            throw XLSXImportError::xmlParseFailed(
+                failure->empty() ? "Shared strings XML parse failed." : *failure);
+        }
+        sharedStrings = std::move(strings.strings);
+    }
+
+    const std::string sourceName = file.filename().string();
+    for (const WorkbookSheet& sheet : orderedWorksheetCandidates(workbook.sheets)) {
+        const auto target = relationships.find(sheet.relationshipID);
+        if (target == relationships.end()) continue;
+        const auto part = worksheetPath(root, target->second);
+        if (!part || !isRegularFile(*part)) continue;
+
+        WorksheetParser worksheet(sharedStrings);
+        const auto failure = XmlEventParser::parse(XmlEventParser::readDocument(*part), worksheet);
+        if (worksheet.stopReason) {
+            // A sheet too wide or too large for memory is treated like any archive over its caps.
+            throw XLSXImportError::unzipFailed(
+                ZipArchiveReader::ZipError::corruptArchive(*worksheet.stopReason).what());
+        }
+        if (failure) {
+            throw XLSXImportError::xmlParseFailed(failure->empty() ? "Worksheet XML parse failed."
+                                                                   : *failure);
+        }
+        try {
+            return dataset(std::move(worksheet.rows), sourceName, sheet.name);
+        } catch (const XLSXImportError&) {
+            // No header or no data rows here: the next sheet may have them.
+        }
+    }
+    throw XLSXImportError::noReadableWorksheet();
+}
+
+}  // namespace zentra

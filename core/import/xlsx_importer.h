@@ -1,0 +1,42 @@
+#pragma once
+
+// Imports an .xlsx workbook: unpacks it into a private temporary folder, reads the sheet list,
+// relationships and shared strings, and takes the first worksheet (codebook sheets last) that
+// has a header row and at least one data row. The folder is gone when the call returns.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/import/workbook_xml_parsers.h"
+#include "core/model/imported_dataset.h"
+#include "core/model/variable_classifier.h"
+
+namespace zentra {
+
+struct XLSXImporter {
+    VariableClassifier classifier{};
+    // Where the work folder is made; empty means the system's temporary folder ($TMPDIR).
+    std::filesystem::path temporaryDirectory{};
+
+    // Throws XLSXImportError, or std::filesystem::filesystem_error when the work folder cannot
+    // be made or a part cannot be read.
+    ImportedDataset importXLSX(const std::filesystem::path& file) const;
+
+    // Sheets whose name does not contain "codebook" (any letter case) first, then the others,
+    // each group in workbook order.
+    static std::vector<WorkbookSheet> orderedWorksheetCandidates(const std::vector<WorkbookSheet>& sheets);
+
+    // The rows of one sheet as a data set named "<sourceName> — <sheetName>". Throws noHeaderRow
+    // or noDataRows when the sheet has no usable header or no data below it.
+    ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::string& sourceName,
+                            const std::string& sheetName) const;
+
+    // The file a relationship target names inside the unpacked package: absolute targets from
+    // the package root, others from xl/, ".." resolved. nullopt when it would leave the folder.
+    static std::optional<std::filesystem::path> worksheetPath(const std::filesystem::path& workFolder,
+                                                              const std::string& target);
+};
+
+}  // namespace zentra
