@@ -128,7 +128,7 @@ TEST(VariableClassifier, NumericRatioThresholdIsExactlyEightyFivePercent) {
     auto cells = [](int numbers) {
         Strings values;
         for (int i = 0; i < numbers; ++i) values.push_back(std::to_string(10 + i));
-        for (int i = numbers; i < 20; ++i) values.push_back("t" + std::to_string(i % 2));
+        for (int i = numbers; i < 20; ++i) values.push_back(i % 2 == 0 ? "t0" : "t1");
         return values;
     };
     const auto numeric = VariableClassifier::classify("reading", cells(17));
