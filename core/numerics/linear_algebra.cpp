@@ -30,30 +30,27 @@ bool allFinite(const std::vector<double>& values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-// Unit length, then the entry of largest magnitude (first on ties) made positive, so a vector
-// is reported the same way whichever sign the factorisation happened to produce.
-void normaliseEigenvector(std::vector<double>& v) {
-    double length = 0;
-    for (const double x : v) length += x * x;
-    length = std::sqrt(length);
-    if (length > 0) {
-        for (double& x : v) x /= length;
-    }
-    std::size_t largest = 0;
-    for (std::size_t i = 1; i < v.size(); ++i) {
-        if (std::abs(v[i]) > std::abs(v[largest])) largest = i;
-    }
-    if (!v.empty() && v[largest] < 0) {
-        for (double& x : v) x = -x;
-    }
-}
-
 std::size_t largestEntryIndex(const std::vector<double>& v) {
     std::size_t largest = 0;
     for (std::size_t i = 1; i < v.size(); ++i) {
         if (std::abs(v[i]) > std::abs(v[largest])) largest = i;
     }
     return largest;
+}
+
+// Unit length, then the entry of largest magnitude (first on ties) made positive, so a vector
+// is reported the same way whichever sign the factorisation happened to produce.
+void normaliseEigenvector(std::vector<double>& v) {
+    if (v.empty()) return;
+    double length = 0;
+    for (const double x : v) length += x * x;
+    length = std::sqrt(length);
+    if (length > 0) {
+        for (double& x : v) x /= length;
+    }
+    const double sign = v[largestEntryIndex(v)] < 0 ? -1.0 : 1.0;
+    // Adding +0 turns a -0 entry into 0, so printed loadings never show "-0".
+    for (double& x : v) x = sign * x + 0.0;
 }
 
 }  // namespace
