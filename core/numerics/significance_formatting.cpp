@@ -1,7 +1,8 @@
 #include "core/numerics/significance_formatting.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "core/model/text.h"
 
 namespace zentra::SignificanceFormatting {
 
@@ -12,11 +13,7 @@ std::string pValueText(double p, bool includeStars) {
     if (p < 0.001) {
         text = "< .001";
     } else {
-        // to_chars rounds like "%.3f" but never follows the process locale.
-        char buffer[64];
-        const auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, p, std::chars_format::fixed, 3);
-        text.assign(buffer, result.ptr);
+        text = Text::formatFixed(p, 3);
     }
     if (includeStars) text += stars(p);
     return text;
