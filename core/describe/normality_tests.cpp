@@ -38,6 +38,9 @@ double poly(std::span<const double> c, double x) {
 
 double standardNormalCDF(double z) { return (1.0 + std::erf(z / 1.4142135623730951)) * 0.5; }
 
+// 1 - Phi(z) through erfc, so that far tails keep their digits instead of cancelling to 0.
+double standardNormalUpperTail(double z) { return 0.5 * std::erfc(z / 1.4142135623730951); }
+
 std::vector<double> sortedFinite(std::span<const double> values) {
     std::vector<double> kept;
     kept.reserve(values.size());
@@ -66,7 +69,7 @@ double shapiroWilkPValue(double w, std::size_t n) {
         const double y = -std::log(gamma - std::log1p(-w));
         const double mu = poly(muC, nd);
         const double sigma = std::exp(poly(sigmaC, nd));
-        p = 1.0 - standardNormalCDF((y - mu) / sigma);
+        p = standardNormalUpperTail((y - mu) / sigma);
     } else {
         static constexpr double muC[] = {-1.5861, -0.31082, -0.083751, 0.0038915};
         static constexpr double sigmaC[] = {-0.4803, -0.082676, 0.0030302};
@@ -74,7 +77,7 @@ double shapiroWilkPValue(double w, std::size_t n) {
         const double t = std::log(nd);
         const double mu = poly(muC, t);
         const double sigma = std::exp(poly(sigmaC, t));
-        p = 1.0 - standardNormalCDF((y - mu) / sigma);
+        p = standardNormalUpperTail((y - mu) / sigma);
     }
     return clampP(p);
 }

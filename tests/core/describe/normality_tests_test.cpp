@@ -143,8 +143,9 @@ TEST(NormalityTests, ShapiroWilkAgreesWithR) {
         // R: shapiro.test(x)$statistic and $p.value
         const double w = s.r["shapiro_test_W"].get<double>();
         const double p = s.r["shapiro_test_p"].get<double>();
-        EXPECT_NEAR(r->statistic, w, 1e-9);
-        EXPECT_NEAR(r->pValue, p, 1e-6 * std::max(p, 1e-6));
+        EXPECT_NEAR(r->statistic, w, 1e-12);
+        // Relative agreement, down to the far tail (p near 1e-17 at n = 300 and 1000).
+        EXPECT_NEAR(r->pValue, p, 1e-8 * p);
     }
 }
 
@@ -160,7 +161,7 @@ TEST(NormalityTests, LillieforsDAgreesWithStatsmodelsAndTheDefinition) {
         // verdict at .05 and the rough size are compared.
         const double table = s.statsmodels["lilliefors_p_table"].get<double>();
         EXPECT_EQ(r->pValue < 0.05, table < 0.05) << r->pValue << " vs " << table;
-        EXPECT_NEAR(r->pValue, table, 0.25);
+        EXPECT_NEAR(r->pValue, table, 0.05);
     }
 }
 
