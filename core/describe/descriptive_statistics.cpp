@@ -2,7 +2,7 @@
 
 #include "core/describe/category_text.h"
 #include "core/model/missing_value.h"
-#include "core/numerics/distributions.h"
+#include "core/numerics/math_distributions.h"
 #include "core/numerics/nan_safe_order.h"
 
 #include <algorithm>

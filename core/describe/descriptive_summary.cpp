@@ -2,7 +2,7 @@
 
 #include "core/describe/descriptive_statistics.h"
 #include "core/model/text.h"
-#include "core/numerics/distributions.h"
+#include "core/numerics/math_distributions.h"
 #include "core/numerics/nan_safe_order.h"
 
 #include <cmath>
