@@ -18,10 +18,18 @@ std::vector<double> sortedCopy(std::span<const double> values) {
     return copy;
 }
 
-double plainSum(std::span<const double> values) {
+// Sum / n, refined by the mean of the residuals. The refinement makes the mean of a constant
+// column exactly that constant (0.1 forty times sums to slightly more than 4), so its deviations
+// are exactly 0 and no spread or skewness is conjured from rounding noise.
+double accurateMean(std::span<const double> values) {
+    const double n = static_cast<double>(values.size());
     double sum = 0.0;
     for (double v : values) sum += v;
-    return sum;
+    const double m = sum / n;
+    if (!std::isfinite(m)) return m;
+    double residual = 0.0;
+    for (double v : values) residual += v - m;
+    return m + residual / n;
 }
 
 }  // namespace
@@ -35,7 +43,7 @@ double medianOfSorted(std::span<const double> sorted) {
 
 std::optional<double> mean(std::span<const double> values) {
     if (values.empty()) return std::nullopt;
-    return plainSum(values) / static_cast<double>(values.size());
+    return accurateMean(values);
 }
 
 std::optional<double> median(std::span<const double> values) {
@@ -70,7 +78,7 @@ std::optional<std::vector<double>> mode(std::span<const double> values) {
 std::optional<double> variance(std::span<const double> values, bool sample) {
     const std::size_t n = values.size();
     if (sample ? n < 2 : n == 0) return std::nullopt;
-    const double m = plainSum(values) / static_cast<double>(n);
+    const double m = accurateMean(values);
     double s = 0.0;
     for (double v : values) s += (v - m) * (v - m);
     return s / static_cast<double>(sample ? n - 1 : n);
@@ -91,7 +99,7 @@ std::optional<double> standardError(std::span<const double> values) {
 std::optional<Interval> confidenceIntervalForMean(std::span<const double> values, double confidenceLevel) {
     const std::size_t n = values.size();
     if (n < 2 || !(confidenceLevel > 0.0 && confidenceLevel < 1.0)) return std::nullopt;
-    const double m = plainSum(values) / static_cast<double>(n);
+    const double m = accurateMean(values);
     const double s = *standardDeviation(values, true);
     const double t = MathDistributions::studentTCritical(1.0 - confidenceLevel, static_cast<double>(n - 1));
     if (!std::isfinite(t)) return std::nullopt;
@@ -111,7 +119,7 @@ std::optional<QuartilePair> quartiles(std::span<const double> values) {
 std::optional<double> skewness(std::span<const double> values) {
     const std::size_t n = values.size();
     if (n < 3) return std::nullopt;
-    const double m = plainSum(values) / static_cast<double>(n);
+    const double m = accurateMean(values);
     const auto s = standardDeviation(values, true);
     if (!s || !(*s > 0.0)) return std::nullopt;
     double sum = 0.0;

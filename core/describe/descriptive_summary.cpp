@@ -31,9 +31,7 @@ DescriptiveSummary summarize(std::vector<double> valid, const std::optional<std:
     if (n >= 1) {
         sortNanLast(valid);
         const double nd = static_cast<double>(n);
-        double sum = 0.0;
-        for (double v : valid) sum += v;
-        const double m = sum / nd;
+        const double m = *DescriptiveStatistics::mean(valid);
         s.mean = m;
         s.median = DescriptiveStatistics::medianOfSorted(valid);
         s.minimum = valid.front();

@@ -37,6 +37,9 @@ TEST(DescriptiveStatisticsPrimitives, SmallSamplesFromTheRules) {
 
     EXPECT_FALSE(DS::skewness(V{1, 2}));
     EXPECT_FALSE(DS::skewness(V{4, 4, 4}));
+    EXPECT_FALSE(DS::skewness(V(40, 0.1)));  // constant, though 0.1 is inexact in binary
+    EXPECT_EQ(DS::variance(V(40, 0.1), true), 0.0);
+    EXPECT_EQ(DS::mean(V(3, 0.1)), 0.1);
     EXPECT_EQ(DS::skewness(V{1, 2, 3}), 0.0);
 }
 

@@ -76,11 +76,16 @@ TEST(DescriptiveSummary, CountIssuesByValidN) {
     EXPECT_TRUE(thirty.readiness.issues.empty());
     EXPECT_EQ(thirty.readiness.status, Status::ready);
 
-    const auto constant = DS::summary(std::vector<double>(40, 4.5), std::nullopt, 0.95);
-    EXPECT_EQ(constant.standardDeviation, 0.0);
-    EXPECT_FALSE(constant.skewness);
-    EXPECT_EQ(constant.modes, std::vector<double>{4.5});
-    EXPECT_EQ(constant.readiness.status, Status::ready);
+    // 0.1 is not exact in binary: forty of them sum to more than 4, and a plain sum / n mean
+    // would leave deviations of 1e-17 that make a spread and a skewness of about -1 out of nothing.
+    for (double value : {4.5, 0.1, 2.7, -1e-3}) {
+        const auto constant = DS::summary(std::vector<double>(40, value), std::nullopt, 0.95);
+        EXPECT_EQ(constant.mean, value);
+        EXPECT_EQ(constant.standardDeviation, 0.0);
+        EXPECT_FALSE(constant.skewness);
+        EXPECT_EQ(constant.modes, std::vector<double>{value});
+        EXPECT_EQ(constant.readiness.status, Status::ready);
+    }
 
     // 29 valid plus one missing: the below-30 caution, then the count; the wording stays plural.
     Column col(29, 1.0);
