@@ -154,6 +154,15 @@ TEST(FrequencyTable, CaseAndSpacesStaySeparateButCanonicalEquivalentsMerge) {
     EXPECT_EQ(table[4].value, "yes");
 }
 
+TEST(FrequencyTable, MalformedUtf8LabelsStayDistinct) {
+    // Decoding would turn both into U+FFFD and merge them; they are different cells.
+    const std::vector<std::string> texts = {"\xFF", "\xFE", "\xFF"};
+    const auto table = DS::frequencyTable(texts);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0], (DS::FrequencyEntry{"\xFF", 2}));
+    EXPECT_EQ(table[1], (DS::FrequencyEntry{"\xFE", 1}));
+}
+
 TEST(FrequencyTable, OrderDoesNotDependOnFirstAppearance) {
     const std::vector<std::string> one = {"x", "\xC3\xA9", "b", "x", "b"};
     const std::vector<std::string> two = {"b", "x", "b", "x", "\xC3\xA9"};
