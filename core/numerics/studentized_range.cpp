@@ -45,17 +45,54 @@ double normalCdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 
 double normalDensity(double z) { return std::exp(-z * z / 2) / 2.5066282746310002; }
 
-// k times the integral over z of phi(z) (Phi(z) - Phi(z - w))^(k-1), unclamped.
-double rangeIntegral(double w, std::int64_t k) {
-    const double power = static_cast<double>(k - 1);
-    // 24 panels rather than 16: for many means the integrand is a narrow peak that 16 panels
-    // of 8 points resolve only to about 1e-8.
-    const double integral = compositeGaussLegendre(-8.5, 8.5, 24, [&](double z) {
-        const double d = std::max(0.0, normalCdf(z) - normalCdf(z - w));
-        return normalDensity(z) * std::pow(d, power);
-    });
-    return static_cast<double>(k) * integral;
-}
+
+// The inner rule for P(range <= w) = k * integral of phi(z) (Phi(z) - Phi(z - w))^(k-1) dz over
+// [-8.5, 8.5]: 24 panels of 8 points (16 panels resolve the narrow peak of many means only to
+// about 1e-8). Everything but Phi(z - w) is fixed per k, so it is worked out once per call, and
+// nodes whose largest possible share is below 1e-20 are dropped.
+class RangeRule {
+public:
+    explicit RangeRule(std::int64_t k) : power_(static_cast<double>(k - 1)) {
+        constexpr int kPanels = 24;
+        constexpr double lo = -8.5;
+        constexpr double width = 17.0 / kPanels;
+        constexpr double half = width / 2;
+        for (int i = 0; i < kPanels; ++i) {
+            const double centre = lo + width * (i + 0.5);
+            for (std::size_t j = 0; j < kNodes.size(); ++j) {
+                for (const double side : {-1.0, 1.0}) {
+                    const double z = centre + side * half * kNodes[j];
+                    const double weight =
+                        static_cast<double>(k) * half * kWeights[j] * normalDensity(z);
+                    const double cdf = normalCdf(z);
+                    if (weight * std::pow(cdf, power_) < 1e-20) continue;
+                    z_[count_] = z;
+                    weight_[count_] = weight;
+                    cdf_[count_] = cdf;
+                    ++count_;
+                }
+            }
+        }
+    }
+
+    // Unclamped.
+    double operator()(double w) const {
+        double sum = 0;
+        for (int i = 0; i < count_; ++i) {
+            const double d = std::max(0.0, cdf_[i] - normalCdf(z_[i] - w));
+            sum += weight_[i] * std::pow(d, power_);
+        }
+        return sum;
+    }
+
+private:
+    static constexpr int kMaxPoints = 24 * 8;
+    double power_;
+    int count_ = 0;
+    std::array<double, kMaxPoints> z_{};
+    std::array<double, kMaxPoints> weight_{};
+    std::array<double, kMaxPoints> cdf_{};
+};
 
 // log of the density of u = ln s, s^2 = chi-square(df) / df, relative to its maximum at u = 0:
 // df (u - (e^(2u) - 1) / 2). Log-concave, so the bounds below bracket all the mass.
@@ -86,7 +123,7 @@ double standardRangeCDF(double w, std::int64_t k) {
     if (k < 2) return w > 0 ? 1.0 : 0.0;
     if (!(w > 0)) return 0.0;
     if (std::isinf(w)) return 1.0;
-    return std::clamp(rangeIntegral(w, k), 0.0, 1.0);
+    return std::clamp(RangeRule(k)(w), 0.0, 1.0);
 }
 
 double studentizedRangeCDF(double q, std::int64_t k, double df) {
@@ -107,9 +144,10 @@ double studentizedRangeCDF(double q, std::int64_t k, double df) {
     const double hi = scaleBound(df, 1.0, kLogLimit);
     // Panels of at most 0.3 in u (small df spans a long, smooth range; large df a short one).
     const int kPanels = std::clamp(static_cast<int>(std::ceil((hi - lo) / 0.3)), 8, 64);
+    const RangeRule range(k);
     const double weighted = compositeGaussLegendre(lo, hi, kPanels, [&](double u) {
         const double density = std::exp(logScaleDensity(u, df));
-        double r = rangeIntegral(q * std::exp(u), k);
+        double r = range(q * std::exp(u));
         if (std::isnan(r)) r = 0;
         return density * std::clamp(r, 0.0, 1.0);
     });
