@@ -35,10 +35,13 @@ inline bool nanLastGreater(double a, double b) noexcept {
     return b < a;
 }
 
-// Sorts a range of doubles ascending with NaN last.
+// Sorts a range of doubles ascending with NaN last. The NaNs are moved to the end first, so the
+// sort itself compares with plain operator< (a strict weak order once no NaN is left), which is
+// markedly faster than testing for NaN in every comparison.
 template <class RandomIt>
 void sortNanLast(RandomIt first, RandomIt last) {
-    std::sort(first, last, NanLastLess{});
+    const RandomIt firstNan = std::partition(first, last, [](double v) { return !std::isnan(v); });
+    std::sort(first, firstNan);
 }
 
 inline void sortNanLast(std::vector<double>& values) { sortNanLast(values.begin(), values.end()); }
