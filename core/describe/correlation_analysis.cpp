@@ -1,0 +1,365 @@
+#include "core/describe/correlation_analysis.h"
+
+#include "core/describe/descriptive_statistics.h"
+#include "core/describe/ranking.h"
+#include "core/numerics/nan_safe_order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+// PENDING-NUMERICS-BEGIN
+#include <boost/math/distributions/students_t.hpp>
+namespace zentra::pending {
+inline double studentTPValue(double t, double df) {
+    if (std::isnan(t) || !(df > 0)) return std::nan("");
+    if (std::isinf(t)) return 0.0;
+    boost::math::students_t dist(df);
+    const double p = 2.0 * boost::math::cdf(boost::math::complement(dist, std::fabs(t)));
+    if (std::isnan(p) || p < 0) return 0.0;
+    return std::min(p, 1.0);
+}
+inline std::optional<std::vector<double>> invert(std::vector<double> a, int n) {
+    if (n < 1 || a.size() != static_cast<std::size_t>(n) * n) return std::nullopt;
+    std::vector<double> inv(a.size(), 0.0);
+    for (int i = 0; i < n; ++i) inv[i * n + i] = 1.0;
+    for (int c = 0; c < n; ++c) {
+        int piv = c;
+        for (int r = c + 1; r < n; ++r)
+            if (std::fabs(a[r * n + c]) > std::fabs(a[piv * n + c])) piv = r;
+        if (!(std::fabs(a[piv * n + c]) > 1e-12)) return std::nullopt;
+        for (int j = 0; j < n; ++j) {
+            std::swap(a[c * n + j], a[piv * n + j]);
+            std::swap(inv[c * n + j], inv[piv * n + j]);
+        }
+        const double d = a[c * n + c];
+        for (int j = 0; j < n; ++j) { a[c * n + j] /= d; inv[c * n + j] /= d; }
+        for (int r = 0; r < n; ++r) {
+            if (r == c) continue;
+            const double f = a[r * n + c];
+            for (int j = 0; j < n; ++j) { a[r * n + j] -= f * a[c * n + j]; inv[r * n + j] -= f * inv[c * n + j]; }
+        }
+    }
+    return inv;
+}
+}  // namespace zentra::pending
+// PENDING-NUMERICS-END
+
+namespace zentra::RelationshipTests {
+
+namespace {
+
+// A column as dense values plus a presence flag per position; an absent entry's value is unused.
+struct DenseColumn {
+    std::vector<double> values;
+    std::vector<std::uint8_t> present;
+    bool complete = true;
+};
+
+DenseColumn dense(const OptionalColumn& column) {
+    DenseColumn d;
+    d.values.resize(column.size(), 0.0);
+    d.present.resize(column.size(), 0);
+    for (std::size_t i = 0; i < column.size(); ++i) {
+        if (column[i]) {
+            d.values[i] = *column[i];
+            d.present[i] = 1;
+        } else {
+            d.complete = false;
+        }
+    }
+    return d;
+}
+
+DenseColumn dense(const Column& column) {
+    DenseColumn d;
+    d.values = column;
+    d.present.assign(column.size(), 1);
+    return d;
+}
+
+// Two-sided test of a correlation coefficient by Student's t. The floor on 1 - r^2 keeps t
+// finite for |r| = 1, which then gives a p value of about 0.
+double correlationPValue(double r, double df) {
+    const double t = r * std::sqrt(df / std::max(1.0 - r * r, 1e-15));
+    return pending::studentTPValue(t, df);
+}
+
+// Pearson over the positions both columns reach and both hold. Two passes (means, then centred
+// sums) so that large offsets do not cancel.
+std::optional<CorrelationResult> pearsonDense(const DenseColumn& x, const DenseColumn& y) {
+    const std::size_t len = std::min(x.values.size(), y.values.size());
+    const bool allPresent = x.complete && y.complete;
+    const double* xv = x.values.data();
+    const double* yv = y.values.data();
+    const std::uint8_t* xp = x.present.data();
+    const std::uint8_t* yp = y.present.data();
+
+    std::int64_t n = 0;
+    double sumX = 0.0, sumY = 0.0;
+    for (std::size_t i = 0; i < len; ++i) {
+        if (!allPresent && !(xp[i] & yp[i])) continue;
+        ++n;
+        sumX += xv[i];
+        sumY += yv[i];
+    }
+    if (n < 3) return std::nullopt;
+    const double mx = sumX / static_cast<double>(n);
+    const double my = sumY / static_cast<double>(n);
+
+    double sxx = 0.0, syy = 0.0, sxy = 0.0;
+    for (std::size_t i = 0; i < len; ++i) {
+        if (!allPresent && !(xp[i] & yp[i])) continue;
+        const double dx = xv[i] - mx;
+        const double dy = yv[i] - my;
+        sxx += dx * dx;
+        syy += dy * dy;
+        sxy += dx * dy;
+    }
+    // Also false for NaN sums, so a NaN among the kept values gives no result.
+    if (!(sxx > 0.0) || !(syy > 0.0)) return std::nullopt;
+
+    const double r = std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
+    return CorrelationResult{r, n, correlationPValue(r, static_cast<double>(n - 2))};
+}
+
+// The kept pairs of two optional columns, in position order.
+void completePairs(const OptionalColumn& x, const OptionalColumn& y, Column& xs, Column& ys) {
+    const std::size_t len = std::min(x.size(), y.size());
+    xs.clear();
+    ys.clear();
+    for (std::size_t i = 0; i < len; ++i) {
+        if (x[i] && y[i]) {
+            xs.push_back(*x[i]);
+            ys.push_back(*y[i]);
+        }
+    }
+}
+
+OptionalColumn asOptional(const Column& column) { return OptionalColumn(column.begin(), column.end()); }
+
+std::int64_t tiedPairs(std::int64_t run) { return run * (run - 1) / 2; }
+
+// Sorts `values` ascending by merge sort and returns the number of strict inversions
+// (i < j with values[i] > values[j]); equal values are not inversions.
+std::int64_t sortCountingInversions(std::vector<double>& values) {
+    std::vector<double> buffer(values.size());
+    std::int64_t inversions = 0;
+    const std::size_t n = values.size();
+    for (std::size_t width = 1; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, n);
+            const std::size_t hi = std::min(lo + 2 * width, n);
+            std::size_t i = lo, j = mid, out = lo;
+            while (i < mid && j < hi) {
+                if (values[j] < values[i]) {
+                    inversions += static_cast<std::int64_t>(mid - i);
+                    buffer[out++] = values[j++];
+                } else {
+                    buffer[out++] = values[i++];
+                }
+            }
+            while (i < mid) buffer[out++] = values[i++];
+            while (j < hi) buffer[out++] = values[j++];
+        }
+        values.swap(buffer);
+    }
+    return inversions;
+}
+
+// S = concordant - discordant pairs, counted in O(n log n) (Knight's method): order the pairs by
+// x then y; the discordant pairs are then exactly the inversions of the y sequence.
+struct KendallCounts {
+    std::int64_t s = 0;
+    std::int64_t tiedX = 0;
+    std::int64_t tiedY = 0;
+};
+
+KendallCounts kendallCounts(const Column& xs, const Column& ys) {
+    const std::size_t n = xs.size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (nanLastLess(xs[a], xs[b])) return true;
+        if (nanLastLess(xs[b], xs[a])) return false;
+        return nanLastLess(ys[a], ys[b]);
+    });
+
+    KendallCounts c;
+    std::int64_t tiedBoth = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t j = i + 1;
+        while (j < n && xs[order[j]] == xs[order[i]]) ++j;
+        c.tiedX += tiedPairs(static_cast<std::int64_t>(j - i));
+        std::size_t a = i;
+        while (a < j) {
+            std::size_t b = a + 1;
+            while (b < j && ys[order[b]] == ys[order[a]]) ++b;
+            tiedBoth += tiedPairs(static_cast<std::int64_t>(b - a));
+            a = b;
+        }
+        i = j;
+    }
+
+    std::vector<double> ySequence(n);
+    for (std::size_t k = 0; k < n; ++k) ySequence[k] = ys[order[k]];
+    const std::int64_t discordant = sortCountingInversions(ySequence);
+    i = 0;
+    while (i < n) {
+        std::size_t j = i + 1;
+        while (j < n && ySequence[j] == ySequence[i]) ++j;
+        c.tiedY += tiedPairs(static_cast<std::int64_t>(j - i));
+        i = j;
+    }
+
+    const std::int64_t total = static_cast<std::int64_t>(n) * static_cast<std::int64_t>(n - 1) / 2;
+    const std::int64_t concordant = total - c.tiedX - c.tiedY + tiedBoth - discordant;
+    c.s = concordant - discordant;
+    return c;
+}
+
+bool anyNan(const Column& values) {
+    return std::any_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
+}
+
+}  // namespace
+
+std::optional<CorrelationResult> pearson(const OptionalColumn& x, const OptionalColumn& y) {
+    return pearsonDense(dense(x), dense(y));
+}
+
+std::optional<CorrelationResult> pearson(const Column& x, const Column& y) {
+    return pearsonDense(dense(x), dense(y));
+}
+
+std::optional<CorrelationResult> spearman(const OptionalColumn& x, const OptionalColumn& y) {
+    Column xs, ys;
+    completePairs(x, y, xs, ys);
+    if (xs.size() < 3) return std::nullopt;
+    // A NaN gets a NaN rank, and Pearson then gives nothing.
+    return pearsonDense(dense(RankStatistics::averageRanks(xs)), dense(RankStatistics::averageRanks(ys)));
+}
+
+std::optional<CorrelationResult> spearman(const Column& x, const Column& y) {
+    return spearman(asOptional(x), asOptional(y));
+}
+
+std::optional<CorrelationResult> kendallTauB(const OptionalColumn& x, const OptionalColumn& y) {
+    Column xs, ys;
+    completePairs(x, y, xs, ys);
+    const std::size_t n = xs.size();
+    if (n < 3) return std::nullopt;
+    // A NaN has no place in the order of the values; like Pearson and Spearman, give nothing.
+    if (anyNan(xs) || anyNan(ys)) return std::nullopt;
+
+    const KendallCounts counts = kendallCounts(xs, ys);
+    const double nd = static_cast<double>(n);
+    const double pairs = nd * (nd - 1.0) / 2.0;
+    const double denominator =
+        (pairs - static_cast<double>(counts.tiedX)) * (pairs - static_cast<double>(counts.tiedY));
+    if (!(denominator > 0.0)) return std::nullopt;
+
+    const double s = static_cast<double>(counts.s);
+    const double tau = s / std::sqrt(denominator);
+    // Normal approximation with the variance of untied data; no tie correction.
+    const double z = 3.0 * s / std::sqrt(nd * (nd - 1.0) * (2.0 * nd + 5.0) / 2.0);
+    // 2 * (1 - Phi(|z|)) written as erfc, which keeps far tails from collapsing to 0.
+    const double p = std::isfinite(z) ? std::clamp(std::erfc(std::fabs(z) / std::sqrt(2.0)), 0.0, 1.0)
+                                      : std::nan("");
+    return CorrelationResult{tau, static_cast<std::int64_t>(n), p};
+}
+
+std::optional<CorrelationResult> kendallTauB(const Column& x, const Column& y) {
+    return kendallTauB(asOptional(x), asOptional(y));
+}
+
+std::optional<CorrelationResult> partialCorrelation(const OptionalColumn& x, const OptionalColumn& y,
+                                                    const std::vector<OptionalColumn>& covariates) {
+    std::vector<const OptionalColumn*> columns{&x, &y};
+    for (const OptionalColumn& c : covariates) columns.push_back(&c);
+    const std::size_t q = columns.size();
+    const std::size_t rows = x.size();
+    for (const OptionalColumn* c : columns)
+        if (c->size() != rows) return std::nullopt;
+
+    // Listwise: a row counts only when every column holds a value in it.
+    std::vector<Column> kept(q);
+    for (std::size_t i = 0; i < rows; ++i) {
+        const bool complete =
+            std::all_of(columns.begin(), columns.end(), [i](const OptionalColumn* c) { return (*c)[i].has_value(); });
+        if (!complete) continue;
+        for (std::size_t c = 0; c < q; ++c) kept[c].push_back(*(*columns[c])[i]);
+    }
+    const std::size_t m = kept[0].size();
+    if (m <= q + 1) return std::nullopt;
+
+    std::vector<DenseColumn> denseKept;
+    denseKept.reserve(q);
+    for (const Column& c : kept) denseKept.push_back(dense(c));
+    std::vector<double> correlations(q * q, 0.0);
+    for (std::size_t a = 0; a < q; ++a) {
+        correlations[a * q + a] = 1.0;
+        for (std::size_t b = a + 1; b < q; ++b) {
+            const auto r = pearsonDense(denseKept[a], denseKept[b]);
+            if (!r || !std::isfinite(r->r)) return std::nullopt;
+            correlations[a * q + b] = correlations[b * q + a] = r->r;
+        }
+    }
+
+    const auto inverse = pending::invert(correlations, static_cast<int>(q));
+    if (!inverse) return std::nullopt;
+    const std::vector<double>& p = *inverse;
+    const double diagonalProduct = p[0] * p[q + 1];
+    if (!(diagonalProduct > 0.0)) return std::nullopt;
+    // A partial correlation lies in [-1, 1]; rounding in the inverse must not push it out.
+    const double r = std::clamp(-p[1] / std::sqrt(diagonalProduct), -1.0, 1.0);
+
+    const double df = static_cast<double>(m) - static_cast<double>(covariates.size()) - 2.0;
+    if (df < 1.0) return std::nullopt;
+    return CorrelationResult{r, static_cast<std::int64_t>(m), correlationPValue(r, df)};
+}
+
+std::optional<CorrelationResult> partialCorrelation(const Column& x, const Column& y,
+                                                    const std::vector<Column>& covariates) {
+    std::vector<OptionalColumn> optionalCovariates;
+    optionalCovariates.reserve(covariates.size());
+    for (const Column& c : covariates) optionalCovariates.push_back(asOptional(c));
+    return partialCorrelation(asOptional(x), asOptional(y), optionalCovariates);
+}
+
+std::optional<SimpleRegressionResult> simpleLinearRegression(const Column& x, const Column& y) {
+    // The line is built from the whole of both lists; lists of different lengths do not describe
+    // one set of cases.
+    if (x.size() != y.size()) return std::nullopt;
+    const auto c = pearson(x, y);
+    if (!c) return std::nullopt;
+    const auto mx = DescriptiveStatistics::mean(x);
+    const auto my = DescriptiveStatistics::mean(y);
+    const auto sx = DescriptiveStatistics::standardDeviation(x, true);
+    const auto sy = DescriptiveStatistics::standardDeviation(y, true);
+    if (!mx || !my || !sx || !sy) return std::nullopt;
+    if (!(*sx > 0.0)) return std::nullopt;
+    const double slope = c->r * *sy / *sx;
+    return SimpleRegressionResult{slope, *my - slope * *mx, c->r * c->r, c->n};
+}
+
+CorrelationMatrix pearsonMatrix(const std::vector<OptionalColumn>& columns) {
+    CorrelationMatrix matrix;
+    matrix.size = columns.size();
+    matrix.entries.assign(matrix.size * matrix.size, std::nullopt);
+    std::vector<DenseColumn> denseColumns;
+    denseColumns.reserve(columns.size());
+    for (const OptionalColumn& c : columns) denseColumns.push_back(dense(c));
+    for (std::size_t a = 0; a < matrix.size; ++a) {
+        for (std::size_t b = a + 1; b < matrix.size; ++b) {
+            const auto r = pearsonDense(denseColumns[a], denseColumns[b]);
+            matrix.entries[a * matrix.size + b] = r;
+            matrix.entries[b * matrix.size + a] = r;
+        }
+    }
+    return matrix;
+}
+
+}  // namespace zentra::RelationshipTests
