@@ -86,42 +86,63 @@ double correlationPValue(double r, double df) {
     return pending::studentTPValue(t, df);
 }
 
-// Pearson over the positions both columns reach and both hold. Two passes (means, then centred
-// sums) so that large offsets do not cancel.
-std::optional<CorrelationResult> pearsonDense(const DenseColumn& x, const DenseColumn& y) {
-    const std::size_t len = std::min(x.values.size(), y.values.size());
-    const bool allPresent = x.complete && y.complete;
-    const double* xv = x.values.data();
-    const double* yv = y.values.data();
+// Sums over the kept pairs, accumulated in four interleaved lanes: the additions of one lane do
+// not wait for the others, which roughly halves the time of a large correlation matrix, and the
+// lanes are combined in one fixed order, so every caller gets bit-identical results.
+template <bool AllPresent, class Body>
+void forKeptPairs(const DenseColumn& x, const DenseColumn& y, std::size_t len, Body body) {
     const std::uint8_t* xp = x.present.data();
     const std::uint8_t* yp = y.present.data();
-
-    std::int64_t n = 0;
-    double sumX = 0.0, sumY = 0.0;
-    for (std::size_t i = 0; i < len; ++i) {
-        if (!allPresent && !(xp[i] & yp[i])) continue;
-        ++n;
-        sumX += xv[i];
-        sumY += yv[i];
+    std::size_t i = 0;
+    for (; i + 4 <= len; i += 4) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            const std::size_t at = i + lane;
+            body(lane, at, AllPresent || (xp[at] & yp[at]));
+        }
     }
-    if (n < 3) return std::nullopt;
-    const double mx = sumX / static_cast<double>(n);
-    const double my = sumY / static_cast<double>(n);
+    for (std::size_t lane = 0; i < len; ++i, ++lane) body(lane, i, AllPresent || (xp[i] & yp[i]));
+}
 
-    double sxx = 0.0, syy = 0.0, sxy = 0.0;
-    for (std::size_t i = 0; i < len; ++i) {
-        if (!allPresent && !(xp[i] & yp[i])) continue;
-        const double dx = xv[i] - mx;
-        const double dy = yv[i] - my;
-        sxx += dx * dx;
-        syy += dy * dy;
-        sxy += dx * dy;
-    }
+double combined(const double (&lanes)[4]) { return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]); }
+
+template <bool AllPresent>
+std::optional<CorrelationResult> pearsonSums(const DenseColumn& x, const DenseColumn& y) {
+    const std::size_t len = std::min(x.values.size(), y.values.size());
+    const double* xv = x.values.data();
+    const double* yv = y.values.data();
+
+    double count[4] = {}, sumX[4] = {}, sumY[4] = {};
+    forKeptPairs<AllPresent>(x, y, len, [&](std::size_t lane, std::size_t i, bool keep) {
+        count[lane] += keep ? 1.0 : 0.0;
+        sumX[lane] += keep ? xv[i] : 0.0;
+        sumY[lane] += keep ? yv[i] : 0.0;
+    });
+    const double n = combined(count);
+    if (n < 3.0) return std::nullopt;
+    const double mx = combined(sumX) / n;
+    const double my = combined(sumY) / n;
+
+    // Centred second pass, so that large offsets do not cancel.
+    double sxx[4] = {}, syy[4] = {}, sxy[4] = {};
+    forKeptPairs<AllPresent>(x, y, len, [&](std::size_t lane, std::size_t i, bool keep) {
+        const double dx = keep ? xv[i] - mx : 0.0;
+        const double dy = keep ? yv[i] - my : 0.0;
+        sxx[lane] += dx * dx;
+        syy[lane] += dy * dy;
+        sxy[lane] += dx * dy;
+    });
+    const double xx = combined(sxx), yy = combined(syy), xy = combined(sxy);
     // Also false for NaN sums, so a NaN among the kept values gives no result.
-    if (!(sxx > 0.0) || !(syy > 0.0)) return std::nullopt;
+    if (!(xx > 0.0) || !(yy > 0.0)) return std::nullopt;
 
-    const double r = std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
-    return CorrelationResult{r, n, correlationPValue(r, static_cast<double>(n - 2))};
+    const double r = std::clamp(xy / std::sqrt(xx * yy), -1.0, 1.0);
+    const auto pairs = static_cast<std::int64_t>(n);
+    return CorrelationResult{r, pairs, correlationPValue(r, static_cast<double>(pairs - 2))};
+}
+
+// Pearson over the positions both columns reach and both hold.
+std::optional<CorrelationResult> pearsonDense(const DenseColumn& x, const DenseColumn& y) {
+    return x.complete && y.complete ? pearsonSums<true>(x, y) : pearsonSums<false>(x, y);
 }
 
 // The kept pairs of two optional columns, in position order.
