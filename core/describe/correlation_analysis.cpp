@@ -2,6 +2,7 @@
 
 #include "core/describe/descriptive_statistics.h"
 #include "core/describe/ranking.h"
+#include "core/numerics/linear_algebra.h"
 #include "core/numerics/nan_safe_order.h"
 
 #include <algorithm>
@@ -19,29 +20,6 @@ inline double studentTPValue(double t, double df) {
     const double p = 2.0 * boost::math::cdf(boost::math::complement(dist, std::fabs(t)));
     if (std::isnan(p) || p < 0) return 0.0;
     return std::min(p, 1.0);
-}
-inline std::optional<std::vector<double>> invert(std::vector<double> a, int n) {
-    if (n < 1 || a.size() != static_cast<std::size_t>(n) * n) return std::nullopt;
-    std::vector<double> inv(a.size(), 0.0);
-    for (int i = 0; i < n; ++i) inv[i * n + i] = 1.0;
-    for (int c = 0; c < n; ++c) {
-        int piv = c;
-        for (int r = c + 1; r < n; ++r)
-            if (std::fabs(a[r * n + c]) > std::fabs(a[piv * n + c])) piv = r;
-        if (!(std::fabs(a[piv * n + c]) > 1e-12)) return std::nullopt;
-        for (int j = 0; j < n; ++j) {
-            std::swap(a[c * n + j], a[piv * n + j]);
-            std::swap(inv[c * n + j], inv[piv * n + j]);
-        }
-        const double d = a[c * n + c];
-        for (int j = 0; j < n; ++j) { a[c * n + j] /= d; inv[c * n + j] /= d; }
-        for (int r = 0; r < n; ++r) {
-            if (r == c) continue;
-            const double f = a[r * n + c];
-            for (int j = 0; j < n; ++j) { a[r * n + j] -= f * a[c * n + j]; inv[r * n + j] -= f * inv[c * n + j]; }
-        }
-    }
-    return inv;
 }
 }  // namespace zentra::pending
 // PENDING-NUMERICS-END
@@ -86,63 +64,118 @@ double correlationPValue(double r, double df) {
     return pending::studentTPValue(t, df);
 }
 
-// Sums over the kept pairs, accumulated in four interleaved lanes: the additions of one lane do
-// not wait for the others, which roughly halves the time of a large correlation matrix, and the
-// lanes are combined in one fixed order, so every caller gets bit-identical results.
-template <bool AllPresent, class Body>
-void forKeptPairs(const DenseColumn& x, const DenseColumn& y, std::size_t len, Body body) {
-    const std::uint8_t* xp = x.present.data();
-    const std::uint8_t* yp = y.present.data();
-    std::size_t i = 0;
-    for (; i + 4 <= len; i += 4) {
-        for (std::size_t lane = 0; lane < 4; ++lane) {
-            const std::size_t at = i + lane;
-            body(lane, at, AllPresent || (xp[at] & yp[at]));
-        }
-    }
-    for (std::size_t lane = 0; i < len; ++i, ++lane) body(lane, i, AllPresent || (xp[i] & yp[i]));
-}
+// Sums over the kept pairs of two columns, accumulated in four interleaved lanes (row i goes to
+// lane i mod 4): the additions of one lane do not wait for the others, and the lanes are combined
+// in one fixed order. Because a lane only ever sees its rows in row order, the sums can be built
+// over consecutive row ranges (the matrix does so, block by block) with bit-identical results.
+struct PairSums {
+    double count[4] = {}, sumX[4] = {}, sumY[4] = {};
+    double sxx[4] = {}, syy[4] = {}, sxy[4] = {};
+    double meanX = 0.0, meanY = 0.0;
+    bool enoughPairs = false;
+};
 
 double combined(const double (&lanes)[4]) { return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]); }
 
+template <bool AllPresent, class Body>
+void forRows(const DenseColumn& x, const DenseColumn& y, std::size_t from, std::size_t to, Body body) {
+    const std::uint8_t* xp = x.present.data();
+    const std::uint8_t* yp = y.present.data();
+    auto keep = [&](std::size_t i) { return AllPresent || (xp[i] & yp[i]); };
+    std::size_t i = from;
+    for (; i < to && (i & 3) != 0; ++i) body(i & 3, i, keep(i));
+    for (; i + 4 <= to; i += 4) {
+        body(0, i, keep(i));
+        body(1, i + 1, keep(i + 1));
+        body(2, i + 2, keep(i + 2));
+        body(3, i + 3, keep(i + 3));
+    }
+    for (; i < to; ++i) body(i & 3, i, keep(i));
+}
+
 template <bool AllPresent>
-std::optional<CorrelationResult> pearsonSums(const DenseColumn& x, const DenseColumn& y) {
-    const std::size_t len = std::min(x.values.size(), y.values.size());
+void addFirstPass(const DenseColumn& x, const DenseColumn& y, std::size_t from, std::size_t to, PairSums& s) {
     const double* xv = x.values.data();
     const double* yv = y.values.data();
-
-    double count[4] = {}, sumX[4] = {}, sumY[4] = {};
-    forKeptPairs<AllPresent>(x, y, len, [&](std::size_t lane, std::size_t i, bool keep) {
+    // Local copies: the values could alias the sums as far as the compiler knows, which would
+    // keep the accumulators out of registers.
+    double count[4], sumX[4], sumY[4];
+    std::copy_n(s.count, 4, count);
+    std::copy_n(s.sumX, 4, sumX);
+    std::copy_n(s.sumY, 4, sumY);
+    forRows<AllPresent>(x, y, from, to, [&](std::size_t lane, std::size_t i, bool keep) {
         count[lane] += keep ? 1.0 : 0.0;
         sumX[lane] += keep ? xv[i] : 0.0;
         sumY[lane] += keep ? yv[i] : 0.0;
     });
-    const double n = combined(count);
-    if (n < 3.0) return std::nullopt;
-    const double mx = combined(sumX) / n;
-    const double my = combined(sumY) / n;
+    std::copy_n(count, 4, s.count);
+    std::copy_n(sumX, 4, s.sumX);
+    std::copy_n(sumY, 4, s.sumY);
+}
 
-    // Centred second pass, so that large offsets do not cancel.
-    double sxx[4] = {}, syy[4] = {}, sxy[4] = {};
-    forKeptPairs<AllPresent>(x, y, len, [&](std::size_t lane, std::size_t i, bool keep) {
+void finishFirstPass(PairSums& s) {
+    const double n = combined(s.count);
+    s.enoughPairs = n >= 3.0;
+    if (!s.enoughPairs) return;
+    s.meanX = combined(s.sumX) / n;
+    s.meanY = combined(s.sumY) / n;
+}
+
+// Centred second pass, so that large offsets do not cancel.
+template <bool AllPresent>
+void addSecondPass(const DenseColumn& x, const DenseColumn& y, std::size_t from, std::size_t to, PairSums& s) {
+    const double* xv = x.values.data();
+    const double* yv = y.values.data();
+    const double mx = s.meanX, my = s.meanY;
+    double sxx[4], syy[4], sxy[4];
+    std::copy_n(s.sxx, 4, sxx);
+    std::copy_n(s.syy, 4, syy);
+    std::copy_n(s.sxy, 4, sxy);
+    forRows<AllPresent>(x, y, from, to, [&](std::size_t lane, std::size_t i, bool keep) {
         const double dx = keep ? xv[i] - mx : 0.0;
         const double dy = keep ? yv[i] - my : 0.0;
         sxx[lane] += dx * dx;
         syy[lane] += dy * dy;
         sxy[lane] += dx * dy;
     });
-    const double xx = combined(sxx), yy = combined(syy), xy = combined(sxy);
+    std::copy_n(sxx, 4, s.sxx);
+    std::copy_n(syy, 4, s.syy);
+    std::copy_n(sxy, 4, s.sxy);
+}
+
+std::optional<CorrelationResult> finishPearson(const PairSums& s) {
+    if (!s.enoughPairs) return std::nullopt;
+    const double xx = combined(s.sxx), yy = combined(s.syy), xy = combined(s.sxy);
     // Also false for NaN sums, so a NaN among the kept values gives no result.
     if (!(xx > 0.0) || !(yy > 0.0)) return std::nullopt;
-
     const double r = std::clamp(xy / std::sqrt(xx * yy), -1.0, 1.0);
-    const auto pairs = static_cast<std::int64_t>(n);
+    const auto pairs = static_cast<std::int64_t>(combined(s.count));
     return CorrelationResult{r, pairs, correlationPValue(r, static_cast<double>(pairs - 2))};
+}
+
+std::size_t pairLength(const DenseColumn& x, const DenseColumn& y) { return std::min(x.values.size(), y.values.size()); }
+bool bothComplete(const DenseColumn& x, const DenseColumn& y) { return x.complete && y.complete; }
+
+void firstPass(const DenseColumn& x, const DenseColumn& y, std::size_t from, std::size_t to, PairSums& s) {
+    to = std::min(to, pairLength(x, y));
+    if (from >= to) return;
+    bothComplete(x, y) ? addFirstPass<true>(x, y, from, to, s) : addFirstPass<false>(x, y, from, to, s);
+}
+
+void secondPass(const DenseColumn& x, const DenseColumn& y, std::size_t from, std::size_t to, PairSums& s) {
+    to = std::min(to, pairLength(x, y));
+    if (from >= to || !s.enoughPairs) return;
+    bothComplete(x, y) ? addSecondPass<true>(x, y, from, to, s) : addSecondPass<false>(x, y, from, to, s);
 }
 
 // Pearson over the positions both columns reach and both hold.
 std::optional<CorrelationResult> pearsonDense(const DenseColumn& x, const DenseColumn& y) {
-    return x.complete && y.complete ? pearsonSums<true>(x, y) : pearsonSums<false>(x, y);
+    PairSums sums;
+    const std::size_t len = pairLength(x, y);
+    firstPass(x, y, 0, len, sums);
+    finishFirstPass(sums);
+    secondPass(x, y, 0, len, sums);
+    return finishPearson(sums);
 }
 
 // The kept pairs of two optional columns, in position order.
@@ -329,7 +362,7 @@ std::optional<CorrelationResult> partialCorrelation(const OptionalColumn& x, con
         }
     }
 
-    const auto inverse = pending::invert(correlations, static_cast<int>(q));
+    const auto inverse = LinearAlgebra::invert(correlations, static_cast<std::int64_t>(q));
     if (!inverse) return std::nullopt;
     const std::vector<double>& p = *inverse;
     const double diagonalProduct = p[0] * p[q + 1];
@@ -368,16 +401,39 @@ std::optional<SimpleRegressionResult> simpleLinearRegression(const Column& x, co
 
 CorrelationMatrix pearsonMatrix(const std::vector<OptionalColumn>& columns) {
     CorrelationMatrix matrix;
-    matrix.size = columns.size();
-    matrix.entries.assign(matrix.size * matrix.size, std::nullopt);
+    const std::size_t k = columns.size();
+    matrix.size = k;
+    matrix.entries.assign(k * k, std::nullopt);
     std::vector<DenseColumn> denseColumns;
-    denseColumns.reserve(columns.size());
-    for (const OptionalColumn& c : columns) denseColumns.push_back(dense(c));
-    for (std::size_t a = 0; a < matrix.size; ++a) {
-        for (std::size_t b = a + 1; b < matrix.size; ++b) {
-            const auto r = pearsonDense(denseColumns[a], denseColumns[b]);
-            matrix.entries[a * matrix.size + b] = r;
-            matrix.entries[b * matrix.size + a] = r;
+    denseColumns.reserve(k);
+    std::size_t longest = 0;
+    for (const OptionalColumn& c : columns) {
+        denseColumns.push_back(dense(c));
+        longest = std::max(longest, c.size());
+    }
+
+    // Every pair's sums are built block of rows by block of rows, so the block of all columns
+    // stays in cache while the pairs pass over it; the order of additions per pair is unchanged.
+    constexpr std::size_t blockRows = 4096;
+    std::vector<PairSums> sums(k * (k > 0 ? k - 1 : 0) / 2);
+    auto forPairs = [&](auto pass) {
+        for (std::size_t from = 0; from < longest; from += blockRows) {
+            const std::size_t to = std::min(from + blockRows, longest);
+            std::size_t p = 0;
+            for (std::size_t a = 0; a < k; ++a)
+                for (std::size_t b = a + 1; b < k; ++b) pass(denseColumns[a], denseColumns[b], from, to, sums[p++]);
+        }
+    };
+    forPairs(firstPass);
+    for (PairSums& s : sums) finishFirstPass(s);
+    forPairs(secondPass);
+
+    std::size_t p = 0;
+    for (std::size_t a = 0; a < k; ++a) {
+        for (std::size_t b = a + 1; b < k; ++b) {
+            const auto r = finishPearson(sums[p++]);
+            matrix.entries[a * k + b] = r;
+            matrix.entries[b * k + a] = r;
         }
     }
     return matrix;

@@ -4,6 +4,8 @@
 #include "core/describe/descriptive_statistics.h"
 #include "core/model/text.h"
 
+#include "core/model/json_fields.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -330,16 +332,6 @@ void putOptional(nlohmann::json& j, const char* key, const std::optional<T>& val
     if (value) j[key] = *value;
 }
 
-template <class T>
-void getOptional(const nlohmann::json& j, const char* key, std::optional<T>& value) {
-    const auto it = j.find(key);
-    if (it == j.end() || it->is_null()) {
-        value.reset();
-    } else {
-        value = it->template get<T>();
-    }
-}
-
 }  // namespace
 
 void to_json(nlohmann::json& j, const ReliabilityItemStatistic& s) {
@@ -352,11 +344,11 @@ void to_json(nlohmann::json& j, const ReliabilityItemStatistic& s) {
 
 void from_json(const nlohmann::json& j, ReliabilityItemStatistic& s) {
     j.at("itemName").get_to(s.itemName);
-    getOptional(j, "mean", s.mean);
-    getOptional(j, "standardDeviation", s.standardDeviation);
-    j.at("missingCount").get_to(s.missingCount);
-    getOptional(j, "correctedItemTotalCorrelation", s.correctedItemTotalCorrelation);
-    getOptional(j, "alphaIfDeleted", s.alphaIfDeleted);
+    s.mean = JsonFields::optional<double>(j, "mean");
+    s.standardDeviation = JsonFields::optional<double>(j, "standardDeviation");
+    s.missingCount = JsonFields::required<std::int64_t>(j, "missingCount");
+    s.correctedItemTotalCorrelation = JsonFields::optional<double>(j, "correctedItemTotalCorrelation");
+    s.alphaIfDeleted = JsonFields::optional<double>(j, "alphaIfDeleted");
 }
 
 void to_json(nlohmann::json& j, const ReliabilityResult& r) {
@@ -386,12 +378,12 @@ void to_json(nlohmann::json& j, const ReliabilityResult& r) {
 void from_json(const nlohmann::json& j, ReliabilityResult& r) {
     j.at("constructName").get_to(r.constructName);
     j.at("itemNames").get_to(r.itemNames);
-    j.at("casesUsed").get_to(r.casesUsed);
+    r.casesUsed = JsonFields::required<std::int64_t>(j, "casesUsed");
     j.at("missingDataRule").get_to(r.missingDataRule);
-    getOptional(j, "alpha", r.alpha);
-    getOptional(j, "averageInterItemCorrelation", r.averageInterItemCorrelation);
-    getOptional(j, "scaleScoreMean", r.scaleScoreMean);
-    getOptional(j, "scaleScoreStandardDeviation", r.scaleScoreStandardDeviation);
+    r.alpha = JsonFields::optional<double>(j, "alpha");
+    r.averageInterItemCorrelation = JsonFields::optional<double>(j, "averageInterItemCorrelation");
+    r.scaleScoreMean = JsonFields::optional<double>(j, "scaleScoreMean");
+    r.scaleScoreStandardDeviation = JsonFields::optional<double>(j, "scaleScoreStandardDeviation");
     j.at("itemStatistics").get_to(r.itemStatistics);
     r.interItemCorrelationMatrix.clear();
     for (const auto& jsonRow : j.at("interItemCorrelationMatrix")) {
@@ -403,8 +395,8 @@ void from_json(const nlohmann::json& j, ReliabilityResult& r) {
     j.at("warnings").get_to(r.warnings);
     j.at("interpretation").get_to(r.interpretation);
     j.at("recommendedAction").get_to(r.recommendedAction);
-    getOptional(j, "readiness", r.readiness);
-    getOptional(j, "methodMetadata", r.methodMetadata);
+    r.readiness = JsonFields::optional<AnalysisReadiness>(j, "readiness");
+    r.methodMetadata = JsonFields::optional<ReliabilityMethodMetadata>(j, "methodMetadata");
 }
 
 }  // namespace zentra

@@ -1,5 +1,7 @@
 #include "core/describe/scale_scores.h"
 
+#include "core/model/json_fields.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -98,9 +100,9 @@ void from_json(const nlohmann::json& j, ReliabilityMethodMetadata& m) {
     // JSON has no NaN: a NaN minimum was written as null and reads back as NaN.
     const nlohmann::json& minimum = j.at("minimumItemCompletion");
     m.minimumItemCompletion = minimum.is_null() ? std::nan("") : minimum.get<double>();
-    j.at("inputRows").get_to(m.inputRows);
-    j.at("casesUsed").get_to(m.casesUsed);
-    j.at("itemCount").get_to(m.itemCount);
+    m.inputRows = JsonFields::required<std::int64_t>(j, "inputRows");
+    m.casesUsed = JsonFields::required<std::int64_t>(j, "casesUsed");
+    m.itemCount = JsonFields::required<std::int64_t>(j, "itemCount");
     j.at("engineVersion").get_to(m.engineVersion);
     j.at("reportingNotes").get_to(m.reportingNotes);
 }

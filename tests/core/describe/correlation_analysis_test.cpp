@@ -196,6 +196,27 @@ TEST(RelationshipTests, PearsonMatrixIsSymmetricPairwise) {
     EXPECT_FALSE(m.at(2, 0));
 }
 
+// The matrix builds its sums block by block; every entry must still be exactly pearson()'s.
+TEST(RelationshipTests, PearsonMatrixEqualsPairwisePearsonAcrossBlocks) {
+    std::mt19937_64 gen(11);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> unit;
+    std::vector<OptionalColumn> columns;
+    for (std::size_t c = 0; c < 5; ++c) {
+        OptionalColumn column(9'000 + 3 * c);  // unequal lengths, none a multiple of the block
+        for (auto& v : column)
+            if (c == 0 || unit(gen) > 0.1) v = 1e4 * (c + 1) + normal(gen);
+        columns.push_back(std::move(column));
+    }
+    const CorrelationMatrix m = RelationshipTests::pearsonMatrix(columns);
+    for (std::size_t a = 0; a < 5; ++a) {
+        for (std::size_t b = 0; b < 5; ++b) {
+            if (a == b) continue;
+            EXPECT_EQ(m.at(a, b), RelationshipTests::pearson(columns[a], columns[b])) << a << "," << b;
+        }
+    }
+}
+
 // Independent references on the Likert fixture (tests/fixtures/reliability/reference_r.txt and
 // reference_scipy.txt, written by tools/reliability_reference.R and reliability_reference_scipy.py).
 TEST(RelationshipTests, MatchRAndScipyOnTheLikertFixture) {
