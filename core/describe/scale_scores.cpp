@@ -152,3 +152,21 @@ std::vector<std::optional<double>> scores(const std::vector<std::vector<std::opt
 
 }  // namespace ScaleScoreBuilder
 }  // namespace zentra
+
+std::size_t std::hash<zentra::ReliabilityMethodMetadata>::operator()(
+    const zentra::ReliabilityMethodMetadata& m) const noexcept {
+    std::size_t seed = 0;
+    auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    combine(std::hash<std::string>{}(m.analysisType));
+    combine(std::hash<std::string>{}(m.formula));
+    combine(std::hash<std::string_view>{}(zentra::rawValue(m.missingDataRule)));
+    combine(std::hash<std::string_view>{}(zentra::rawValue(m.scaleScoreMethod)));
+    combine(std::hash<double>{}(m.minimumItemCompletion));
+    combine(std::hash<std::int64_t>{}(m.inputRows));
+    combine(std::hash<std::int64_t>{}(m.casesUsed));
+    combine(std::hash<std::int64_t>{}(m.itemCount));
+    combine(std::hash<std::string>{}(m.engineVersion));
+    combine(m.reportingNotes.size());
+    for (const std::string& note : m.reportingNotes) combine(std::hash<std::string>{}(note));
+    return seed;
+}

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,3 +92,8 @@ std::vector<std::optional<double>> scores(const std::vector<std::vector<std::opt
 
 }  // namespace ScaleScoreBuilder
 }  // namespace zentra
+
+template <>
+struct std::hash<zentra::ReliabilityMethodMetadata> {
+    std::size_t operator()(const zentra::ReliabilityMethodMetadata& m) const noexcept;
+};

@@ -101,7 +101,13 @@ TEST(ReliabilityMethodMetadata, JsonUsesFieldNamesAndRawValues) {
     EXPECT_EQ(j.at("scaleScoreMethod"), "sum");
     EXPECT_EQ(j.at("inputRows"), 120);
     EXPECT_EQ(j.size(), 10u);
-    EXPECT_EQ(nlohmann::json::parse(j.dump()).get<ReliabilityMethodMetadata>(), m);
+    const auto back = nlohmann::json::parse(j.dump()).get<ReliabilityMethodMetadata>();
+    EXPECT_EQ(back, m);
+    EXPECT_EQ(std::hash<ReliabilityMethodMetadata>{}(back), std::hash<ReliabilityMethodMetadata>{}(m));
+
+    nlohmann::json fractional = j;
+    fractional["casesUsed"] = 116.5;
+    EXPECT_THROW(fractional.get<ReliabilityMethodMetadata>(), nlohmann::json::exception);
 
     nlohmann::json missingKey = j;
     missingKey.erase("engineVersion");
