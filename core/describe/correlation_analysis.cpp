@@ -3,26 +3,13 @@
 #include "core/describe/descriptive_statistics.h"
 #include "core/describe/ranking.h"
 #include "core/numerics/linear_algebra.h"
+#include "core/numerics/math_distributions.h"
 #include "core/numerics/nan_safe_order.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
-
-// PENDING-NUMERICS-BEGIN
-#include <boost/math/distributions/students_t.hpp>
-namespace zentra::pending {
-inline double studentTPValue(double t, double df) {
-    if (std::isnan(t) || !(df > 0)) return std::nan("");
-    if (std::isinf(t)) return 0.0;
-    boost::math::students_t dist(df);
-    const double p = 2.0 * boost::math::cdf(boost::math::complement(dist, std::fabs(t)));
-    if (std::isnan(p) || p < 0) return 0.0;
-    return std::min(p, 1.0);
-}
-}  // namespace zentra::pending
-// PENDING-NUMERICS-END
 
 namespace zentra::RelationshipTests {
 
@@ -61,7 +48,7 @@ DenseColumn dense(const Column& column) {
 // finite for |r| = 1, which then gives a p value of about 0.
 double correlationPValue(double r, double df) {
     const double t = r * std::sqrt(df / std::max(1.0 - r * r, 1e-15));
-    return pending::studentTPValue(t, df);
+    return MathDistributions::studentTPValue(t, df);
 }
 
 // Sums over the kept pairs of two columns, accumulated in four interleaved lanes (row i goes to
