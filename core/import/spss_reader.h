@@ -1,0 +1,23 @@
+#pragma once
+// Reader of SPSS system files (.sav): the "$FL2" layout, little-endian, uncompressed or
+// bytecode-compressed. A pure function of the file's bytes; it never throws.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/import/tabular_import.h"
+
+namespace zentra::SPSSReader {
+
+// The variables, labels, value labels, user-missing descriptions, the cases as text cells and
+// notes about the file; nothing when the bytes are not a readable system file.
+std::optional<TabularImport> read(std::span<const std::uint8_t> bytes);
+
+// Cell text of a number shown with the given print decimals.
+std::string trimNumber(double x, std::int64_t decimals);
+// ISO date ("2021-03-07") or date-time ("2021-03-07 13:45:30") of a value in seconds since
+// 14 October 1582; nothing for values that are not a date between the years 1583 and 9998.
+std::optional<std::string> formatSPSSDate(double seconds);
+
+}  // namespace zentra::SPSSReader

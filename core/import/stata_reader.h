@@ -1,0 +1,40 @@
+#pragma once
+// Reader of Stata data files (.dta) of the tagged releases 117, 118 and 119. A pure function of
+// the file's bytes; it never throws.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zentra {
+
+struct StataImport {
+    std::vector<std::string> variableNames;
+    std::map<std::string, std::string> variableLabels;
+    std::map<std::string, std::map<std::string, std::string>> valueLabels;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> notes;
+    // Set when the file is a tagged .dta of a release this reader does not read; the result
+    // then holds only the note that says so.
+    std::optional<std::int64_t> unsupportedRelease;
+
+    bool operator==(const StataImport&) const = default;
+};
+
+namespace StataReader {
+
+inline const std::set<std::int64_t> supportedReleases = {117, 118, 119};
+
+std::optional<StataImport> read(std::span<const std::uint8_t> bytes);
+
+// Cell text of a double: the integer when whole and below 1e15 in size, else the shortest text
+// that reads back to the same double.
+std::string formatNumber(double value);
+// The same for a float cell: the shortest text that reads back to the same float.
+std::string formatNumber(float value);
+
+}  // namespace StataReader
+}  // namespace zentra

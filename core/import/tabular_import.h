@@ -1,0 +1,21 @@
+#pragma once
+// What the SPSS system-file reader hands to the statistical-package assembly.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zentra {
+
+struct TabularImport {
+    std::vector<std::string> variableNames;
+    std::map<std::string, std::string> variableLabels;
+    std::map<std::string, std::map<std::string, std::string>> valueLabels;
+    // Short description of each variable's user-defined missing values, shown in a warning.
+    std::map<std::string, std::string> userMissingSpecs;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> notes;
+
+    bool operator==(const TabularImport&) const = default;
+};
+
+}  // namespace zentra
