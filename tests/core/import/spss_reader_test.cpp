@@ -76,7 +76,7 @@ TEST(SPSSReaderFixtures, PsppFileKeepsDurationsAsNumbersAndRangesWithLowest) {
     EXPECT_EQ(r->valueLabels.at("rating"), (std::map<std::string, std::string>{{"1", "Low"}, {"9", "Refused"}}));
     EXPECT_EQ(r->variableLabels.at("city"), "Home city");
     EXPECT_EQ(r->variableNames.size(), 8u);
-    EXPECT_EQ(r->rows[2][7].size(), 300u);
+    EXPECT_EQ(r->rows[2][7].substr(r->rows[2][7].size() - 7), "89-tail");  // segments joined
     EXPECT_EQ(r->notes[r->notes.size() - 3], "Decoded bytecode-compressed data (bias 100).");
 }
 
