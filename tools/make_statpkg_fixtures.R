@@ -108,5 +108,6 @@ for (f in list.files(spss_dir, pattern = "\\.sav$", full.names = TRUE)) {
   dump(read_sav(f, user_na = TRUE), f)
 }
 for (f in list.files(stata_dir, pattern = "\\.dta$", full.names = TRUE)) {
-  dump(read_dta(f), f)
+  # haven takes release-117 text as Latin-1 unless told; haven wrote these bytes as UTF-8.
+  dump(read_dta(f, encoding = "UTF-8"), f)
 }

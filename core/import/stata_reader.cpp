@@ -329,7 +329,11 @@ std::string readCell(Bytes cell, const VarType& type, const Header& header, cons
             const std::uint64_t v = decodeUInt(cell.first(vBytes), bo);
             const std::uint64_t o = decodeUInt(cell.subspan(vBytes), bo);
             if (v == 0 && o == 0) return {};
-            const auto it = strls.find({v, o});
+            auto it = strls.find({v, o});
+            if (it == strls.end() && header.release == 119) {
+                // Some writers split a release-119 reference 2 + 6 bytes, as in release 118.
+                it = strls.find({decodeUInt(cell.first(2), bo), decodeUInt(cell.subspan(2), bo)});
+            }
             return it == strls.end() ? std::string() : it->second;
         }
         case Kind::str:
