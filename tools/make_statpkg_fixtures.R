@@ -32,6 +32,7 @@ sav_data <- data.frame(
   long_text = c(long300, long600, "short", "", paste0(long300, "ü")),
   stringsAsFactors = FALSE
 )
+sav_data[["größe"]] <- c(1.5, 2, NA, 4, 5)  # a non-ASCII long name
 
 for (compress in c("byte", "none")) {
   file <- file.path(spss_dir, sprintf("haven_%s.sav", if (compress == "byte") "compressed" else "uncompressed"))

@@ -37,7 +37,7 @@ TEST(SPSSReaderFixtures, HavenFileKeepsLabelsMissingValuesDatesAndLongStrings) {
         ASSERT_TRUE(r.has_value());
         // The 600-byte string arrives as one column, not three segments.
         EXPECT_EQ(r->variableNames, (std::vector<std::string>{"id", "satisfaction_score", "income", "visit", "stamp",
-                                                              "comment", "long_text"}));
+                                                              "comment", "long_text", "größe"}));
         EXPECT_EQ(r->variableLabels.at("satisfaction_score"), "Overall satisfaction");
         EXPECT_EQ(r->valueLabels.at("satisfaction_score"),
                   (std::map<std::string, std::string>{{"1", "Low"}, {"2", "Mid"}, {"3", "High"}, {"9", "Refused"}}));
@@ -53,7 +53,7 @@ TEST(SPSSReaderFixtures, HavenFileKeepsLabelsMissingValuesDatesAndLongStrings) {
         EXPECT_EQ(r->rows[1][6].size(), 600u);
         EXPECT_EQ(r->rows[1][6].substr(590), "END-marker");
         EXPECT_EQ(r->rows[3][6], "");
-        EXPECT_EQ(r->notes.back(), "Parsed 7 variables, 5 cases.");
+        EXPECT_EQ(r->notes.back(), "Parsed 8 variables, 5 cases.");
         EXPECT_NE(std::find(r->notes.begin(), r->notes.end(),
                             "Applied user-defined missing values to 2 variables (3 cells imported as missing)."),
                   r->notes.end());

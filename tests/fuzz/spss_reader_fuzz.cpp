@@ -1,0 +1,11 @@
+// libFuzzer target: any bytes given to the SPSS reader give a result or nothing, never a crash,
+// a hang or a huge allocation. Built and run by tools/run_fuzzers.sh.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/import/spss_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    (void)zentra::SPSSReader::read({data, size});
+    return 0;
+}
