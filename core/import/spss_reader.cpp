@@ -685,7 +685,9 @@ bool readUncompressed(ByteReader& reader, Assembler& out, const Dictionary& dict
 bool readCompressed(ByteReader& reader, Assembler& out, const Dictionary& dict, std::int32_t caseCount) {
     const std::size_t slotCount = out.slotCount();
     if (caseCount > 0)
-        out.reserveRows(std::min<std::size_t>(static_cast<std::size_t>(caseCount), reader.remaining() * 8 / slotCount + 1));
+        // Every slot takes at least one command byte, so the bytes bound the cases whatever
+        // the header claims.
+        out.reserveRows(std::min<std::size_t>(static_cast<std::size_t>(caseCount), reader.remaining() / slotCount + 1));
     std::array<std::uint8_t, 8> block{};
     std::size_t blockIndex = 8;
     std::vector<Slot> row(slotCount);
