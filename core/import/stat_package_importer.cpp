@@ -1,0 +1,141 @@
+#include "core/import/stat_package_importer.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "core/import/spss_reader.h"
+#include "core/import/stata_reader.h"
+#include "core/model/import_readiness_builder.h"
+
+namespace zentra {
+namespace {
+
+std::string describe(StatPackageImportError::Kind kind, const std::string& sentence, std::int64_t number) {
+    using Kind = StatPackageImportError::Kind;
+    switch (kind) {
+        case Kind::ordoHasNoData: return sentence;
+        case Kind::noDataRows: return "The file has " + std::to_string(number) + " variables but no data rows.";
+        case Kind::unreadableSPSS:
+            return "This .sav file could not be read. Re-export it from SPSS as a standard system file, then import it "
+                   "again.";
+        case Kind::unreadableStata:
+            return "This .dta file could not be read. Veritrace Zentra reads Stata 13 and newer (releases 117, 118 and "
+                   "119). Re-save it from a recent Stata, then import it again.";
+        case Kind::unreadableOrdo: return "This .ordo file could not be read as a Veritrace Tessel Studio survey package.";
+        case Kind::unreadableOrdoField:
+            return "This .ordofield file could not be read as a Veritrace Tessel Studio field-study package.";
+        case Kind::unsupportedStataRelease:
+            return "Stata release " + std::to_string(number) +
+                   " is not supported. Veritrace reads .dta versions 117 (Stata 13), 118 (Stata 14-15), and 119 (Stata "
+                   "15-18).";
+    }
+    return {};
+}
+
+// The map's entry for the source name, else for the repaired header; nothing for an empty map.
+template <typename Map>
+const typename Map::mapped_type* lookup(const Map& map, const std::string& source, const std::string& header) {
+    if (map.empty()) return nullptr;
+    if (const auto it = map.find(source); it != map.end()) return &it->second;
+    if (const auto it = map.find(header); it != map.end()) return &it->second;
+    return nullptr;
+}
+
+}  // namespace
+
+StatPackageImportError::StatPackageImportError(Kind kind, std::string sentence, std::int64_t number)
+    : kind_(kind), sentence_(std::move(sentence)), number_(number), message_(describe(kind_, sentence_, number_)) {}
+
+StatPackageImportError StatPackageImportError::ordoHasNoData(std::string sentence) {
+    return {Kind::ordoHasNoData, std::move(sentence), 0};
+}
+StatPackageImportError StatPackageImportError::noDataRows(std::int64_t columnCount) {
+    return {Kind::noDataRows, {}, columnCount};
+}
+StatPackageImportError StatPackageImportError::unreadableSPSS() { return {Kind::unreadableSPSS, {}, 0}; }
+StatPackageImportError StatPackageImportError::unreadableStata() { return {Kind::unreadableStata, {}, 0}; }
+StatPackageImportError StatPackageImportError::unreadableOrdo() { return {Kind::unreadableOrdo, {}, 0}; }
+StatPackageImportError StatPackageImportError::unreadableOrdoField() { return {Kind::unreadableOrdoField, {}, 0}; }
+StatPackageImportError StatPackageImportError::unsupportedStataRelease(std::int64_t release) {
+    return {Kind::unsupportedStataRelease, {}, release};
+}
+
+std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        const int error = errno != 0 ? errno : ENOENT;
+        throw std::filesystem::filesystem_error("cannot open file", file, std::error_code(error, std::generic_category()));
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
+        throw std::filesystem::filesystem_error("cannot read file", file, std::make_error_code(std::errc::io_error));
+    return bytes;
+}
+
+ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file) const {
+    const auto bytes = readWholeFile(file);
+    auto result = SPSSReader::read(bytes);
+    if (!result) throw StatPackageImportError::unreadableSPSS();
+    return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels,
+                 result->userMissingSpecs, std::move(result->rows));
+}
+
+ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file) const {
+    const auto bytes = readWholeFile(file);
+    auto result = StataReader::read(bytes);
+    if (!result) throw StatPackageImportError::unreadableStata();
+    // A release this reader does not read is the user's answer, not "0 variables".
+    if (result->unsupportedRelease) throw StatPackageImportError::unsupportedStataRelease(*result->unsupportedRelease);
+    return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels, {},
+                 std::move(result->rows));
+}
+
+ImportedDataset StatPackageImporter::build(std::string name, const std::vector<std::string>& variableNames,
+                                           const std::map<std::string, std::string>& variableLabels,
+                                           const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
+                                           const std::map<std::string, std::string>& userMissingSpecs,
+                                           std::vector<std::vector<std::string>> rows) const {
+    if (rows.empty()) throw StatPackageImportError::noDataRows(static_cast<std::int64_t>(variableNames.size()));
+    auto repaired = ImportReadinessBuilder::normalizedHeaders(variableNames);
+    const std::vector<std::string>& headers = repaired.headers;
+
+    std::vector<DataVariable> variables;
+    variables.reserve(headers.size());
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        values.clear();
+        values.reserve(rows.size());
+        for (const auto& row : rows) values.push_back(i < row.size() ? row[i] : std::string());
+        DataVariable variable = classifier.classify(headers[i], values);
+        const std::string& source = variableNames[i];
+        if (!variable.label || variable.label->empty())
+            if (const auto* label = lookup(variableLabels, source, headers[i]); label && !label->empty())
+                variable.label = *label;
+        if (const auto* labels = lookup(valueLabels, source, headers[i]); labels && !labels->empty())
+            variable.valueLabels = *labels;
+        if (const auto* spec = lookup(userMissingSpecs, source, headers[i]))
+            variable.warnings.push_back("User-defined missing values (" + *spec + ") were imported as missing.");
+        variables.push_back(std::move(variable));
+    }
+
+    std::vector<ImportRowNormalizationReport> reports;
+    reports.reserve(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        reports.emplace_back(static_cast<std::int64_t>(r) + 2, static_cast<std::int64_t>(rows[r].size()),
+                             static_cast<std::int64_t>(headers.size()));
+    auto metadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, headers, rows, reports,
+                                                     repaired.issues);
+    ImportedDataset dataset;
+    dataset.name = std::move(name);
+    dataset.headers = headers;
+    dataset.rows = std::move(rows);
+    dataset.variables = std::move(variables);
+    dataset.importMetadata = std::move(metadata);
+    return dataset;
+}
+
+}  // namespace zentra

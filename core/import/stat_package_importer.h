@@ -1,0 +1,74 @@
+#pragma once
+// Turns what a statistical-package reader read (SPSS, Stata) into a data set: reads the file,
+// asks the reader, and assembles headers, classified variables with their labels, value labels
+// and user-missing warnings, and the import readiness report.
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/model/imported_dataset.h"
+#include "core/model/variable_classifier.h"
+
+namespace zentra {
+
+class StatPackageImportError : public std::exception {
+public:
+    enum class Kind {
+        ordoHasNoData,
+        noDataRows,
+        unreadableSPSS,
+        unreadableStata,
+        unreadableOrdo,
+        unreadableOrdoField,
+        unsupportedStataRelease,
+    };
+
+    static StatPackageImportError ordoHasNoData(std::string sentence);
+    static StatPackageImportError noDataRows(std::int64_t columnCount);
+    static StatPackageImportError unreadableSPSS();
+    static StatPackageImportError unreadableStata();
+    static StatPackageImportError unreadableOrdo();
+    static StatPackageImportError unreadableOrdoField();
+    static StatPackageImportError unsupportedStataRelease(std::int64_t release);
+
+    Kind kind() const { return kind_; }
+    // The held sentence (ordoHasNoData), column count (noDataRows) or release (unsupportedStataRelease).
+    const std::string& sentence() const { return sentence_; }
+    std::int64_t number() const { return number_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+    friend bool operator==(const StatPackageImportError& a, const StatPackageImportError& b) {
+        return a.kind_ == b.kind_ && a.sentence_ == b.sentence_ && a.number_ == b.number_;
+    }
+
+private:
+    StatPackageImportError(Kind kind, std::string sentence, std::int64_t number);
+    Kind kind_;
+    std::string sentence_;
+    std::int64_t number_ = 0;
+    std::string message_;
+};
+
+struct StatPackageImporter {
+    VariableClassifier classifier{};
+
+    // Each reads the whole file; a file-system error reaches the caller unchanged.
+    ImportedDataset importSPSS(const std::filesystem::path& file) const;
+    ImportedDataset importStata(const std::filesystem::path& file) const;
+
+    // The assembly shared by every statistical-package route. Rows are kept exactly as given
+    // (never padded or cut); maps are consulted by source name first, then by repaired header.
+    ImportedDataset build(std::string name, const std::vector<std::string>& variableNames,
+                          const std::map<std::string, std::string>& variableLabels,
+                          const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
+                          const std::map<std::string, std::string>& userMissingSpecs,
+                          std::vector<std::vector<std::string>> rows) const;
+};
+
+// The whole file's bytes; throws std::filesystem::filesystem_error when it cannot be read.
+std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& file);
+
+}  // namespace zentra

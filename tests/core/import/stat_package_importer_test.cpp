@@ -1,0 +1,162 @@
+#include "core/import/stat_package_importer.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/core/import/dta_builder.h"
+#include "tests/core/import/fixture_cells.h"
+#include "tests/core/import/sav_builder.h"
+
+namespace zentra {
+namespace {
+
+// A file in a fresh temporary folder, removed with the folder.
+class TempFile {
+public:
+    TempFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
+        : dir_(std::filesystem::temp_directory_path() /
+               ("zentra-statpkg-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))) {
+        std::filesystem::create_directories(dir_);
+        path_ = dir_ / name;
+        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~TempFile() { std::filesystem::remove_all(dir_); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path dir_, path_;
+};
+
+template <typename F>
+StatPackageImportError errorOf(F&& f) {
+    try {
+        f();
+    } catch (const StatPackageImportError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no StatPackageImportError";
+    return StatPackageImportError::unreadableOrdo();
+}
+
+const DataVariable& variable(const ImportedDataset& d, const std::string& name) {
+    for (const auto& v : d.variables)
+        if (v.name == name) return v;
+    throw std::runtime_error("no variable " + name);
+}
+
+TEST(StatPackageImporter, SpssFileFromHavenBecomesADataSet) {
+    const auto path = std::filesystem::path(ZENTRA_FIXTURES_DIR) / "spss/haven_compressed.sav";
+    const auto d = StatPackageImporter{}.importSPSS(path);
+    EXPECT_EQ(d.name, "haven_compressed.sav");
+    EXPECT_EQ(d.headers, (std::vector<std::string>{"id", "satisfaction_score", "income", "visit", "stamp", "comment",
+                                                   "long_text", "größe"}));
+    EXPECT_EQ(d.rowCount(), 5);
+    EXPECT_EQ(d.variables.size(), 8u);
+    EXPECT_EQ(variable(d, "satisfaction_score").label, "Overall satisfaction");
+    EXPECT_EQ(variable(d, "satisfaction_score").valueLabels->at("9"), "Refused");
+    const auto& warnings = variable(d, "income").warnings;
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(), "User-defined missing values (-99 through -90) were imported as missing.");
+    EXPECT_EQ(d.importMetadata.sourceKind, ImportSourceKind::unknown);
+    EXPECT_EQ(d.importMetadata.rowCount, 5);
+    EXPECT_EQ(d.importMetadata.rowSummaries.front().sourceRowNumber, 2);
+    // haven: income[3] = 0.1, shown with the variable's two print decimals.
+    EXPECT_EQ(d.numericValues("income")[2], 0.1);
+}
+
+TEST(StatPackageImporter, StataFileFromHavenBecomesADataSet) {
+    for (const std::string file : {"haven_v13.dta", "haven_v14.dta", "haven_v15.dta"}) {
+        SCOPED_TRACE(file);
+        const auto d = StatPackageImporter{}.importStata(std::filesystem::path(ZENTRA_FIXTURES_DIR) / "stata" / file);
+        EXPECT_EQ(d.name, file);
+        EXPECT_EQ(d.rowCount(), 4);
+        EXPECT_EQ(variable(d, "group").label, "Study arm");
+        EXPECT_EQ(variable(d, "group").valueLabels,
+                  (std::map<std::string, std::string>{{"1", "Control"}, {"2", "Treatment"}}));
+        // haven::read_dta: score = 0.1, 123456.789012345, NA, -2.5e-07
+        EXPECT_EQ(d.values("score"), (std::vector<std::string>{"0.1", "123456.789012345", "", "-2.5e-07"}));
+    }
+}
+
+TEST(StatPackageImporter, ErrorsAndTheirMessages) {
+    testing::SavBuilder noRows;
+    noRows.header(0).variable({.name = "A"}).variable({.name = "B"}).end();
+    TempFile sav("empty.sav", noRows.bytes);
+    auto e = errorOf([&] { StatPackageImporter{}.importSPSS(sav.path()); });
+    EXPECT_EQ(e, StatPackageImportError::noDataRows(2));
+    EXPECT_STREQ(e.what(), "The file has 2 variables but no data rows.");
+
+    TempFile badSav("bad.sav", {'$', 'F', 'L', '3'});
+    e = errorOf([&] { StatPackageImporter{}.importSPSS(badSav.path()); });
+    EXPECT_EQ(e.kind(), StatPackageImportError::Kind::unreadableSPSS);
+    EXPECT_STREQ(e.what(),
+                 "This .sav file could not be read. Re-export it from SPSS as a standard system file, then import it again.");
+
+    TempFile badDta("bad.dta", {'<', 's', 't', 'a', 't', 'a'});
+    e = errorOf([&] { StatPackageImporter{}.importStata(badDta.path()); });
+    EXPECT_EQ(e.kind(), StatPackageImportError::Kind::unreadableStata);
+    EXPECT_STREQ(e.what(), "This .dta file could not be read. Veritrace Zentra reads Stata 13 and newer (releases 117, "
+                           "118 and 119). Re-save it from a recent Stata, then import it again.");
+
+    testing::DtaBuilder future;
+    future.releaseText = "120";
+    TempFile futureDta("future.dta", future.build());
+    e = errorOf([&] { StatPackageImporter{}.importStata(futureDta.path()); });
+    EXPECT_EQ(e, StatPackageImportError::unsupportedStataRelease(120));
+    EXPECT_STREQ(e.what(), "Stata release 120 is not supported. Veritrace reads .dta versions 117 (Stata 13), 118 (Stata "
+                           "14-15), and 119 (Stata 15-18).");
+
+    testing::DtaBuilder noObservations;
+    noObservations.vars = {{.name = "x"}, {.name = "y"}, {.name = "z"}};
+    TempFile emptyDta("empty.dta", noObservations.build());
+    EXPECT_EQ(errorOf([&] { StatPackageImporter{}.importStata(emptyDta.path()); }), StatPackageImportError::noDataRows(3));
+
+    EXPECT_THROW(StatPackageImporter{}.importSPSS("/nonexistent/zentra/file.sav"), std::filesystem::filesystem_error);
+    EXPECT_STREQ(StatPackageImportError::ordoHasNoData("No data here.").what(), "No data here.");
+    EXPECT_STREQ(StatPackageImportError::unreadableOrdo().what(),
+                 "This .ordo file could not be read as a Veritrace Tessel Studio survey package.");
+    EXPECT_STREQ(StatPackageImportError::unreadableOrdoField().what(),
+                 "This .ordofield file could not be read as a Veritrace Tessel Studio field-study package.");
+}
+
+TEST(StatPackageImporter, BuildLaysLabelsAndWarningsOntoRepairedHeaders) {
+    const StatPackageImporter importer;
+    const auto d = importer.build("set.sav", {"x", "x", "", "w", "v"},
+                                  {{"x", "Shared label"}, {"w", ""}},
+                                  {{"x", {{"1", "one"}}}, {"w", {}}},
+                                  {{"w", "LOWEST through -1"}, {"v", "9"}},
+                                  {{"1", "2", "3", "4", "5"}, {"1", "2"}, {"1", "2", "3", "4", "5", "6"}});
+    EXPECT_EQ(d.headers, (std::vector<std::string>{"x", "x 2", "Column 3", "w", "v"}));
+    // The renumbered second x still finds the label and value labels of its source name.
+    EXPECT_EQ(d.variables[0].label, "Shared label");
+    EXPECT_EQ(d.variables[1].label, "Shared label");
+    EXPECT_EQ(d.variables[1].valueLabels, (std::map<std::string, std::string>{{"1", "one"}}));
+    // An empty label and an empty value-label map leave the classifier's values.
+    const DataVariable plainW = importer.classifier.classify("w", {"4", "", "4"});
+    EXPECT_EQ(d.variables[3].label, plainW.label);
+    EXPECT_EQ(d.variables[3].valueLabels, plainW.valueLabels);
+    // One user-missing warning each, after the classifier's own.
+    for (const std::size_t i : {3u, 4u}) {
+        const auto& w = d.variables[i].warnings;
+        ASSERT_FALSE(w.empty());
+        EXPECT_EQ(std::count_if(w.begin(), w.end(), [](const std::string& s) { return s.starts_with("User-defined"); }), 1);
+    }
+    EXPECT_EQ(d.variables[3].warnings.back(), "User-defined missing values (LOWEST through -1) were imported as missing.");
+    EXPECT_EQ(d.variables[4].warnings.back(), "User-defined missing values (9) were imported as missing.");
+    // Rows are stored as given; reports describe their widths.
+    EXPECT_EQ(d.rows[1], (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(d.rows[2].size(), 6u);
+    ASSERT_EQ(d.importMetadata.rowSummaries.size(), 3u);
+    EXPECT_EQ(d.importMetadata.rowSummaries[1].sourceRowNumber, 3);
+    EXPECT_EQ(d.importMetadata.rowSummaries[1].paddedFieldCount, 3);
+    EXPECT_EQ(d.importMetadata.rowSummaries[2].extraFieldCount, 1);
+    std::vector<ImportReadinessIssueKind> kinds;
+    for (const auto& issue : d.importMetadata.issues) kinds.push_back(issue.kind);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), ImportReadinessIssueKind::duplicateHeader), 1);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), ImportReadinessIssueKind::emptyHeader), 1);
+}
+
+}  // namespace
+}  // namespace zentra
