@@ -1,40 +1,38 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the binary readers with clang and runs each for a while
-# (default 600 s), seeded with the committed fixtures and corpus; then merges what was found into
-# the small committed corpus under tests/fixtures/fuzz/<reader>/, which core_import_tests replays.
+# Builds the libFuzzer targets of the two binary statistical-package readers with clang and runs
+# each for a while (default 600 s), in parallel, seeded with the committed fixtures and corpus;
+# then merges what was found into the small committed corpus tests/fixtures/fuzz/<target>/,
+# which the <target>_corpus test replays in every build.
 #
 #   tools/run_fuzzers.sh [seconds]        run from the repository root
 set -euo pipefail
 seconds=${1:-600}
-out=build/fuzz
-mkdir -p "$out"
-common=(core/import/binary_text.cpp)
-flags=(-std=c++20 -O1 -g -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
-declare -A sources=([spss]=core/import/spss_reader.cpp [stata]=core/import/stata_reader.cpp)
-declare -A seeds=([spss]=tests/fixtures/spss [stata]=tests/fixtures/stata)
-for reader in spss stata; do
-    clang++ "${flags[@]}" "tests/fuzz/${reader}_reader_fuzz.cpp" "${sources[$reader]}" "${common[@]}" \
-        $(pkg-config --libs icu-uc) -o "$out/${reader}_reader_fuzz"
-done
+build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZENTRA_FUZZ=ON -DZENTRA_BUILD_APP=OFF \
+    -DZENTRA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build "$build" --target spss_reader_fuzzer stata_reader_fuzzer > /dev/null
+declare -A seeds=([spss_reader_fuzzer]=tests/fixtures/spss [stata_reader_fuzzer]=tests/fixtures/stata)
+targets=(spss_reader_fuzzer stata_reader_fuzzer)
 pids=()
-for reader in spss stata; do
-    work="$out/corpus_$reader"
-    mkdir -p "$work" "tests/fixtures/fuzz/$reader"
-    cp "${seeds[$reader]}"/*.{sav,dta} "$work"/ 2>/dev/null || true
-    "$out/${reader}_reader_fuzz" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 \
-        -max_len=65536 -timeout=10 "$work" "tests/fixtures/fuzz/$reader" > "$out/${reader}.log" 2>&1 &
+for target in "${targets[@]}"; do
+    work="$build/corpus_$target"
+    mkdir -p "$work" "tests/fixtures/fuzz/$target"
+    cp "${seeds[$target]}"/*.{sav,dta} "$work"/ 2>/dev/null || true
+    "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 \
+        -max_len=65536 -timeout=10 "$work" "tests/fixtures/fuzz/$target" > "$build/$target.log" 2>&1 &
     pids+=($!)
 done
 status=0
 for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-for reader in spss stata; do
-    tail -n 3 "$out/${reader}.log"
-    merged="$out/merged_$reader"
+for target in "${targets[@]}"; do
+    tail -n 1 "$build/$target.log"
+    merged="$build/merged_$target"
     rm -rf "$merged" && mkdir -p "$merged"
-    "$out/${reader}_reader_fuzz" -merge=1 "$merged" "$out/corpus_$reader" >> "$out/${reader}.log" 2>&1
+    "$build/fuzz/$target" -merge=1 "$merged" "$build/corpus_$target" "tests/fixtures/fuzz/$target" \
+        >> "$build/$target.log" 2>&1
     # Keep the committed corpus small: the smallest inputs that still add coverage.
-    rm -f "tests/fixtures/fuzz/$reader"/*
+    rm -f "tests/fixtures/fuzz/$target"/*
     find "$merged" -type f -size -8k -printf '%s %p\n' | sort -n | head -n 150 | cut -d' ' -f2- |
-        while read -r f; do cp "$f" "tests/fixtures/fuzz/$reader/"; done
+        while read -r f; do cp "$f" "tests/fixtures/fuzz/$target/"; done
 done
 exit $status

@@ -15,10 +15,10 @@ struct DtaBuilder {
     bool bigEndian = false;
     std::string byteOrderText;  // empty: "MSF" or "LSF"
     struct Var {
-        std::string name;
+        std::string name{};
         std::uint16_t type = 65526;
-        std::string label;
-        std::string valueLabelName;
+        std::string label{};
+        std::string valueLabelName{};
     };
     std::vector<Var> vars;
     std::uint64_t observations = 0;

@@ -44,14 +44,14 @@ public:
     }
 
     struct Var {
-        std::string name;
+        std::string name{};
         std::int32_t type = 0;  // 0 numeric, else string width
         std::int32_t printType = 5;
         std::int32_t decimals = 0;
-        std::optional<std::string> label;
+        std::optional<std::string> label{};
         std::int32_t labelFlag = -1;  // -1: 1 when there is a label, else 0
         std::int32_t missingCount = 0;
-        std::vector<double> missing;
+        std::vector<double> missing{};
     };
 
     // One variable record plus the continuation records of a string wider than 8 bytes.

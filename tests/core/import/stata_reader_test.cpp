@@ -43,7 +43,9 @@ TEST(StataReaderFixtures, EveryTruncationReadsOrIsRefusedWithoutCrashing) {
     const auto bytes = testing::fixtureBytes("stata/haven_v14.dta");
     for (std::size_t n = 0; n < bytes.size(); n += 5) {
         const auto r = StataReader::read(std::span(bytes.data(), n));
-        if (r) EXPECT_EQ(r->rows.size(), 4u);
+        if (r) {
+            EXPECT_EQ(r->rows.size(), 4u);
+        }
     }
 }
 

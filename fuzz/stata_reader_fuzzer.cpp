@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes given to the Stata reader give a result or nothing, never a crash,
-// a hang or a huge allocation. Built and run by tools/run_fuzzers.sh.
+// a hang or a huge allocation. Built and run by tools/run_fuzzers.sh; the kept corpus is replayed with the tests.
 #include <cstddef>
 #include <cstdint>
 
