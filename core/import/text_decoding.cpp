@@ -1,0 +1,201 @@
+#include "core/import/text_decoding.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace zentra {
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+bool hasNul(std::string_view text) { return std::memchr(text.data(), 0, text.size()) != nullptr; }
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+
+// Single-byte code pages through ICU, with the stop callback so that an unmapped byte is a
+// failure rather than a silent U+FFFD. Single-byte converters keep no state between bytes,
+// which lets the input go through in chunks of any size.
+std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* codePage) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(codePage, &status));
+    if (U_FAILURE(status) || !converter) return std::nullopt;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+
+    constexpr std::size_t kChunk = 1 << 20;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    std::string buffer(kChunk * 4, '\0');
+    for (std::size_t pos = 0; pos < bytes.size(); pos += kChunk) {
+        const std::size_t n = std::min(kChunk, bytes.size() - pos);
+        status = U_ZERO_ERROR;
+        const int32_t written =
+            ucnv_toAlgorithmic(UCNV_UTF8, converter.get(), buffer.data(), static_cast<int32_t>(buffer.size()),
+                               bytes.data() + pos, static_cast<int32_t>(n), &status);
+        if (U_FAILURE(status)) return std::nullopt;
+        out.append(buffer.data(), static_cast<std::size_t>(written));
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace TextDecoding {
+
+bool isValidUtf8(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Runs of ASCII are the common case; skip them eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        auto cont = [&](std::size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+            return i + k < n && s[i + k] >= lo && s[i + k] <= hi;
+        };
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (!cont(1)) return false;
+            i += 2;
+        } else if (b == 0xE0) {
+            if (!cont(1, 0xA0, 0xBF) || !cont(2)) return false;  // overlong
+            i += 3;
+        } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+            if (!cont(1) || !cont(2)) return false;
+            i += 3;
+        } else if (b == 0xED) {
+            if (!cont(1, 0x80, 0x9F) || !cont(2)) return false;  // surrogates
+            i += 3;
+        } else if (b == 0xF0) {
+            if (!cont(1, 0x90, 0xBF) || !cont(2) || !cont(3)) return false;  // overlong
+            i += 4;
+        } else if (b >= 0xF1 && b <= 0xF3) {
+            if (!cont(1) || !cont(2) || !cont(3)) return false;
+            i += 4;
+        } else if (b == 0xF4) {
+            if (!cont(1, 0x80, 0x8F) || !cont(2) || !cont(3)) return false;  // above U+10FFFF
+            i += 4;
+        } else {
+            return false;  // stray continuation byte, C0/C1 overlong lead, or F5..FF
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> decodeUtf8(std::string bytes) {
+    if (!isValidUtf8(bytes)) return std::nullopt;
+    if (bytes.starts_with(kUtf8Bom)) bytes.erase(0, kUtf8Bom.size());
+    return bytes;
+}
+
+std::optional<std::string> decodeUtf16(std::string_view bytes, bool littleEndian) {
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t units = bytes.size() / 2;
+    auto unit = [&](std::size_t k) -> char16_t {
+        const unsigned lo = littleEndian ? s[2 * k] : s[2 * k + 1];
+        const unsigned hi = littleEndian ? s[2 * k + 1] : s[2 * k];
+        return static_cast<char16_t>(lo | (hi << 8));
+    };
+    std::string out;
+    out.reserve(units + units / 2);
+    std::size_t k = (units > 0 && unit(0) == 0xFEFF) ? 1 : 0;
+    for (; k < units; ++k) {
+        const char16_t u = unit(k);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (k + 1 >= units) return std::nullopt;
+            const char16_t low = unit(k + 1);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            appendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+            ++k;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return std::nullopt;
+        } else {
+            appendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+std::optional<bool> utf16ByteOrder(std::string_view bytes) {
+    if (bytes.size() >= 2) {
+        const auto b0 = static_cast<unsigned char>(bytes[0]);
+        const auto b1 = static_cast<unsigned char>(bytes[1]);
+        if (b0 == 0xFF && b1 == 0xFE) return true;
+        if (b0 == 0xFE && b1 == 0xFF) return false;
+    }
+    if (bytes.size() < 4 || bytes.size() % 2 != 0) return std::nullopt;
+    // Without a mark, only text whose zero bytes sit on one side of the 16-bit units counts:
+    // that is what Latin-script UTF-16 looks like, and single-byte text never has zero bytes.
+    const std::size_t sampleUnits = std::min<std::size_t>(bytes.size() / 2, 4096);
+    std::size_t zeroEven = 0, zeroOdd = 0;
+    for (std::size_t k = 0; k < sampleUnits; ++k) {
+        if (bytes[2 * k] == 0) ++zeroEven;
+        if (bytes[2 * k + 1] == 0) ++zeroOdd;
+    }
+    const std::size_t needed = (sampleUnits + 1) / 2;  // at least half the units look like ASCII
+    if (zeroOdd >= needed && zeroEven == 0) return true;
+    if (zeroEven >= needed && zeroOdd == 0) return false;
+    return std::nullopt;
+}
+
+std::optional<std::string> decodeWindows1252(std::string_view bytes) {
+    return decodeSingleByte(bytes, "windows-1252");
+}
+
+std::optional<std::string> decodeLatin1(std::string_view bytes) { return decodeSingleByte(bytes, "ISO-8859-1"); }
+
+std::optional<DecodedText> decode(std::string bytes) {
+    if (!hasNul(bytes) && isValidUtf8(bytes)) {
+        if (auto text = decodeUtf8(std::move(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
+        return std::nullopt;  // unreachable: the bytes were just validated
+    }
+    if (const auto littleEndian = utf16ByteOrder(bytes)) {
+        if (auto text = decodeUtf16(bytes, *littleEndian); text && !hasNul(*text)) {
+            return DecodedText{std::move(*text), *littleEndian ? TextEncodingKind::utf16LittleEndian
+                                                               : TextEncodingKind::utf16BigEndian};
+        }
+    }
+    if (hasNul(bytes)) return std::nullopt;
+    if (auto text = decodeWindows1252(bytes)) return DecodedText{std::move(*text), TextEncodingKind::windows1252};
+    if (auto text = decodeLatin1(bytes)) return DecodedText{std::move(*text), TextEncodingKind::latin1};
+    return std::nullopt;
+}
+
+}  // namespace TextDecoding
+
+}  // namespace zentra

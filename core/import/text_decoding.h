@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zentra {
+
+// The encodings a delimited file can be read in, in the order they are tried.
+enum class TextEncodingKind { utf8, utf16LittleEndian, utf16BigEndian, windows1252, latin1 };
+
+struct DecodedText {
+    std::string text;  // UTF-8, without a byte-order mark
+    TextEncodingKind encoding = TextEncodingKind::utf8;
+
+    friend bool operator==(const DecodedText&, const DecodedText&) = default;
+};
+
+// Turns the raw bytes of a text file into UTF-8. Every decoder is strict: it reports failure
+// rather than guessing, so the cascade can move on to the next encoding.
+namespace TextDecoding {
+
+// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isValidUtf8(std::string_view bytes);
+
+// Strict UTF-8; a leading byte-order mark is removed. Takes the bytes by value so that a
+// valid file becomes the text without a second copy.
+std::optional<std::string> decodeUtf8(std::string bytes);
+
+// Strict UTF-16 with the given byte order (unpaired surrogates and odd lengths fail);
+// a leading byte-order mark is removed.
+std::optional<std::string> decodeUtf16(std::string_view bytes, bool littleEndian);
+
+// The byte order the bytes declare or unmistakably show: a byte-order mark, or ASCII-heavy
+// text whose zero bytes all stand on one side of every 16-bit unit. Nothing otherwise, so
+// ordinary single-byte text of even length is never taken for UTF-16.
+std::optional<bool> utf16ByteOrder(std::string_view bytes);
+
+// Windows code page 1252; its five unassigned bytes read as their Latin-1 characters.
+std::optional<std::string> decodeWindows1252(std::string_view bytes);
+
+// ISO 8859-1: every byte is the character of the same number.
+std::optional<std::string> decodeLatin1(std::string_view bytes);
+
+// The cascade: UTF-8, then UTF-16 (only with a byte-order mark or the unmistakable zero-byte
+// pattern), then Windows-1252, then Latin-1. Text holding a NUL character is not text in
+// any of them (binary files decode "successfully" as single-byte text otherwise), so such
+// input gives nothing.
+std::optional<DecodedText> decode(std::string bytes);
+
+}  // namespace TextDecoding
+
+}  // namespace zentra
