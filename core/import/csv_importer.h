@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/import/csv_parser.h"
+#include "core/model/imported_dataset.h"
+#include "core/model/variable_classifier.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zentra {
+
+// Why a delimited file or text could not become a data set; what() is the sentence shown to the user.
+class CSVImportError : public std::exception {
+public:
+    enum class Kind { unsupportedFileType, noDataRows, unreadableTextEncoding };
+
+    static CSVImportError unsupportedFileType(std::string lowercasedExtension);
+    static CSVImportError noDataRows(std::int64_t columnCount);
+    static CSVImportError unreadableTextEncoding();
+
+    Kind kind() const noexcept { return kind_; }
+    const std::string& extension() const noexcept { return extension_; }  // unsupportedFileType
+    std::int64_t columnCount() const noexcept { return columnCount_; }    // noDataRows
+    const char* what() const noexcept override { return message_.c_str(); }
+
+    friend bool operator==(const CSVImportError& a, const CSVImportError& b) {
+        return a.kind_ == b.kind_ && a.extension_ == b.extension_ && a.columnCount_ == b.columnCount_;
+    }
+
+private:
+    CSVImportError(Kind kind, std::string extension, std::int64_t columnCount, std::string message)
+        : kind_(kind), extension_(std::move(extension)), columnCount_(columnCount), message_(std::move(message)) {}
+
+    Kind kind_;
+    std::string extension_;
+    std::int64_t columnCount_ = 0;
+    std::string message_;
+};
+
+// Turns a delimited text file (.csv, .txt, .tsv or no extension), or text already in memory, into
+// a data set: decodes the bytes, parses the records, repairs the headers, builds the readiness
+// report and classifies every column.
+struct CSVImporter {
+    CSVParser parser;
+    VariableClassifier classifier;
+
+    // Refuses other extensions before reading; reads the whole file (ImportFileError when it
+    // cannot be read or is too large); names the data set after the file name with its
+    // extension. A .tsv file is always split at tabs.
+    ImportedDataset importCSV(const std::filesystem::path& file) const;
+
+    // The data set of the given text, named exactly as given. `delimiter` forces the delimiter;
+    // without it the parser finds it. Throws CSVParserError or CSVImportError::noDataRows.
+    ImportedDataset importCSV(std::string name, std::string content,
+                              std::optional<char> delimiter = std::nullopt) const;
+};
+
+}  // namespace zentra

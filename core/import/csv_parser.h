@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/model/import_readiness.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zentra {
+
+struct CSVParseResult {
+    std::vector<std::string> headers;             // first record, byte-order marks and outer spaces removed
+    std::vector<std::vector<std::string>> rows;  // each exactly as wide as headers; cells untrimmed
+    std::vector<ImportRowNormalizationReport> rowReports;  // one per row, same order
+
+    friend bool operator==(const CSVParseResult&, const CSVParseResult&) = default;
+};
+
+// The text holds no records, or ends inside a quoted field. Nothing scanned before the
+// failure is returned.
+class CSVParserError : public std::exception {
+public:
+    enum class Kind { emptyFile, unterminatedQuote };
+
+    explicit CSVParserError(Kind kind) : kind_(kind) {}
+    static CSVParserError emptyFile() { return CSVParserError(Kind::emptyFile); }
+    static CSVParserError unterminatedQuote() { return CSVParserError(Kind::unterminatedQuote); }
+
+    Kind kind() const noexcept { return kind_; }
+    const char* what() const noexcept override;
+
+    friend bool operator==(const CSVParserError& a, const CSVParserError& b) { return a.kind_ == b.kind_; }
+
+private:
+    Kind kind_;
+};
+
+// Turns the whole text of a delimited file into headers and rows of text cells. Accepts any mix
+// of CR, LF and CR LF line ends, quoted fields with doubled quotes, and finds the delimiter
+// (comma, tab or semicolon) itself unless told. A delimiter or quote followed by a combining
+// mark is part of that character, not a delimiter or quote.
+struct CSVParser {
+    // `text` is UTF-8; it is taken by value because line ends are rewritten in place.
+    // `delimiter` forces the delimiter (',' '\t' or ';'), as for files that declare it by
+    // their extension; without it the delimiter is detected.
+    CSVParseResult parse(std::string text, std::optional<char> delimiter = std::nullopt) const;
+
+    // The delimiter of a text whose line ends are already LF: the candidate (comma, tab,
+    // semicolon) that splits every one of the first eight non-empty lines into the same
+    // number of fields, more than one; else the one met most often outside quotes, ties going
+    // to the earlier candidate, and comma when none occurs.
+    static char detectDelimiter(std::string_view text);
+};
+
+}  // namespace zentra

@@ -1,0 +1,49 @@
+#include "core/import/spreadsheet_importer.h"
+
+#include "core/import/import_file.h"
+
+#include <string_view>
+
+namespace zentra {
+
+namespace {
+
+using Route = ImportedDataset (*)(const SpreadsheetImporter&, const std::filesystem::path&);
+
+ImportedDataset delimitedText(const SpreadsheetImporter& importer, const std::filesystem::path& file) {
+    return importer.csvImporter.importCSV(file);
+}
+
+struct RouteRow {
+    std::string_view extension;  // lower case; empty for a file name without a dot
+    Route route;
+};
+
+// Compared top to bottom by exact text; the first match decides. Add one row per extension.
+constexpr RouteRow kRoutes[] = {
+    {"csv", &delimitedText},
+    {"txt", &delimitedText},
+    {"tsv", &delimitedText},
+    {"", &delimitedText},
+};
+
+}  // namespace
+
+SpreadsheetImportError SpreadsheetImportError::unsupportedFileType(std::string lowercasedExtension) {
+    std::string message =
+        lowercasedExtension == "xls"
+            ? "Veritrace Studio imports .xlsx, .numbers, and .csv files. Save this older Excel .xls file as .xlsx, "
+              "then import it again."
+            : "Veritrace Studio imports .xlsx, .numbers, and .csv files, not ." + lowercasedExtension + " files.";
+    return {std::move(lowercasedExtension), std::move(message)};
+}
+
+ImportedDataset SpreadsheetImporter::importData(const std::filesystem::path& file) const {
+    const std::string extension = lowercasedExtension(file);
+    for (const RouteRow& row : kRoutes) {
+        if (row.extension == extension) return row.route(*this, file);
+    }
+    throw SpreadsheetImportError::unsupportedFileType(extension);
+}
+
+}  // namespace zentra

@@ -1,0 +1,85 @@
+#include "core/model/dataset_json.h"
+
+#include "core/model/import_readiness_builder.h"
+#include "core/model/json_documents.h"
+#include "core/model/json_fields.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zentra {
+
+void to_json(nlohmann::json& json, const DataVariable& variable) {
+    json = nlohmann::json::object();
+    json["id"] = variable.id;
+    json["name"] = variable.name;
+    if (variable.label) json["label"] = *variable.label;
+    if (variable.valueLabels) json["valueLabels"] = *variable.valueLabels;
+    json["inferredType"] = variable.inferredType;
+    json["assignedType"] = variable.assignedType;
+    if (variable.assignedConstruct) json["assignedConstruct"] = *variable.assignedConstruct;
+    if (variable.scaleRange) json["scaleRange"] = *variable.scaleRange;
+    json["includeInReliability"] = variable.includeInReliability;
+    json["includeInDescriptives"] = variable.includeInDescriptives;
+    json["missingCount"] = variable.missingCount;
+    json["nonMissingCount"] = variable.nonMissingCount;
+    json["uniqueCount"] = variable.uniqueCount;
+    if (variable.numericSummary) json["numericSummary"] = *variable.numericSummary;
+    json["sampleValues"] = variable.sampleValues;
+    json["warnings"] = variable.warnings;
+}
+
+void from_json(const nlohmann::json& json, DataVariable& variable) {
+    DataVariable read;
+    read.id = JsonFields::required<Uuid>(json, "id");
+    read.name = JsonFields::required<std::string>(json, "name");
+    read.label = JsonFields::optional<std::string>(json, "label");
+    if (const auto it = json.find("valueLabels"); it != json.end() && !it->is_null()) {
+        read.valueLabels = JsonDocuments::stringMap(*it);
+    }
+    read.inferredType = JsonFields::required<VariableKind>(json, "inferredType");
+    read.assignedType = JsonFields::required<VariableKind>(json, "assignedType");
+    read.assignedConstruct = JsonFields::optional<std::string>(json, "assignedConstruct");
+    read.scaleRange = JsonFields::optional<ScaleRange>(json, "scaleRange");
+    read.includeInReliability = JsonFields::required<bool>(json, "includeInReliability");
+    read.includeInDescriptives = JsonFields::required<bool>(json, "includeInDescriptives");
+    read.missingCount = JsonFields::required<std::int64_t>(json, "missingCount");
+    read.nonMissingCount = JsonFields::required<std::int64_t>(json, "nonMissingCount");
+    read.uniqueCount = JsonFields::required<std::int64_t>(json, "uniqueCount");
+    read.numericSummary = JsonFields::optional<NumericSummary>(json, "numericSummary");
+    read.sampleValues = JsonFields::required<std::vector<std::string>>(json, "sampleValues");
+    read.warnings = JsonFields::required<std::vector<std::string>>(json, "warnings");
+    variable = std::move(read);
+}
+
+void to_json(nlohmann::json& json, const ImportedDataset& dataset) {
+    json = nlohmann::json::object();
+    json["name"] = dataset.name;
+    json["headers"] = dataset.headers;
+    json["rows"] = dataset.rows;
+    json["variables"] = dataset.variables;
+    json["importMetadata"] = dataset.importMetadata;
+}
+
+void from_json(const nlohmann::json& json, ImportedDataset& dataset) {
+    ImportedDataset read;
+    read.name = JsonFields::required<std::string>(json, "name");
+    read.headers = JsonFields::required<std::vector<std::string>>(json, "headers");
+    read.rows = JsonFields::required<std::vector<std::vector<std::string>>>(json, "rows");
+    read.variables = JsonFields::required<std::vector<DataVariable>>(json, "variables");
+    if (const auto it = json.find("importMetadata"); it != json.end()) {
+        read.importMetadata = it->get<ImportReadinessMetadata>();
+    } else {
+        const auto headerCount = static_cast<std::int64_t>(read.headers.size());
+        std::vector<ImportRowNormalizationReport> reports;
+        reports.reserve(read.rows.size());
+        for (std::size_t i = 0; i < read.rows.size(); ++i) {
+            reports.emplace_back(static_cast<std::int64_t>(i) + 2, static_cast<std::int64_t>(read.rows[i].size()),
+                                 headerCount);
+        }
+        read.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, read.headers,
+                                                               read.rows, reports, {});
+    }
+    dataset = std::move(read);
+}
+
+}  // namespace zentra

@@ -1,0 +1,175 @@
+#include "core/import/csv_importer.h"
+
+#include "core/import/import_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+using namespace zentra;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFixtures = fs::path(ZENTRA_FIXTURES_DIR) / "csv";
+
+class TempFolder {
+public:
+    TempFolder() {
+        path_ = fs::temp_directory_path() / ("zentra-csv-import-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    fs::path write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        return path_ / name;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+CSVImporter importer() { return CSVImporter{CSVParser{}, VariableClassifier{}}; }
+
+template <typename Error, typename Call>
+std::string messageOf(Call call) {
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
+
+TEST(CSVImporter, EveryFixtureImportsToTheCellsPandasReads) {
+    std::ifstream in(kFixtures / "expected_cells.json");
+    const nlohmann::json expected = nlohmann::json::parse(in);
+    ASSERT_GE(expected.size(), 10u);
+    for (const auto& [name, cells] : expected.items()) {
+        const ImportedDataset dataset = importer().importCSV(kFixtures / name);
+        EXPECT_EQ(dataset.name, name);
+        EXPECT_EQ(dataset.headers, cells["headers"].get<std::vector<std::string>>()) << name;
+        EXPECT_EQ(dataset.rows, cells["rows"].get<std::vector<std::vector<std::string>>>()) << name;
+        EXPECT_EQ(dataset.variables.size(), dataset.headers.size()) << name;
+        EXPECT_EQ(dataset.importMetadata.sourceKind, ImportSourceKind::csv) << name;
+        EXPECT_EQ(dataset.importMetadata.worksheetName, std::nullopt) << name;
+        EXPECT_EQ(dataset.importMetadata.rowCount, static_cast<std::int64_t>(dataset.rows.size())) << name;
+    }
+}
+
+TEST(CSVImporter, AcceptsItsExtensionsInAnyCaseAndNone) {
+    TempFolder folder;
+    for (const char* name : {"data.CSV", "notes", "list.Txt", "table.TSV"}) {
+        const ImportedDataset dataset = importer().importCSV(folder.write(name, "a,b\n1,2\n"));
+        EXPECT_EQ(dataset.name, name);
+        EXPECT_EQ(dataset.rows.size(), 1u) << name;
+    }
+    // A .tsv file is split at tabs only, even where commas are the more frequent character.
+    const ImportedDataset tsv = importer().importCSV(folder.write("answers.tsv", "a\tb\n1,5\t2,5\n"));
+    EXPECT_EQ(tsv.rows, (std::vector<std::vector<std::string>>{{"1,5", "2,5"}}));
+}
+
+TEST(CSVImporter, UserFacingMessagesWordForWord) {
+    TempFolder folder;
+    // Refused by extension before anything is read: the file does not even exist.
+    EXPECT_EQ(messageOf<CSVImportError>([&] { importer().importCSV(folder.path() / "Book.XLSX"); }),
+              "Veritrace Studio currently imports CSV or plain text files, not .xlsx files.");
+    EXPECT_EQ(CSVImportError::unsupportedFileType("xlsx"), CSVImportError::unsupportedFileType("xlsx"));
+
+    EXPECT_EQ(messageOf<CSVImportError>([&] { importer().importCSV(folder.write("head.csv", "a,b,c\n")); }),
+              "The file has 3 column headers but no data rows. Export the worksheet as a normal CSV with one "
+              "header row followed by respondent rows.");
+    // Rows holding only missing markers are no data rows either.
+    EXPECT_EQ(messageOf<CSVImportError>([&] { importer().importCSV("pasted", "a,b\nNA,n/a\n ,.\n"); }),
+              "The file has 2 column headers but no data rows. Export the worksheet as a normal CSV with one "
+              "header row followed by respondent rows.");
+
+    EXPECT_EQ(messageOf<CSVImportError>(
+                  [&] { importer().importCSV(folder.write("image.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16))); }),
+              "The file could not be read as a text-based CSV. Try exporting it as UTF-8 CSV.");
+}
+
+TEST(CSVImporter, ParserAndFileErrorsPassThroughUnchanged) {
+    TempFolder folder;
+    try {
+        importer().importCSV(folder.write("open.csv", "a,b\n\"never closed,1\n"));
+        FAIL();
+    } catch (const CSVParserError& error) {
+        EXPECT_EQ(error, CSVParserError::unterminatedQuote());
+    }
+    try {
+        importer().importCSV(folder.write("empty.csv", ""));
+        FAIL();
+    } catch (const CSVParserError& error) {
+        EXPECT_EQ(error, CSVParserError::emptyFile());
+    }
+    EXPECT_THROW(importer().importCSV(folder.path() / "absent.csv"), ImportFileError);
+}
+
+TEST(CSVImporter, ATwoGigabyteFileIsRefusedBeforeReading) {
+    TempFolder folder;
+    const fs::path huge = folder.write("huge.csv", "");
+    fs::resize_file(huge, 2'147'483'648ULL);  // sparse
+    try {
+        importer().importCSV(huge);
+        FAIL();
+    } catch (const ImportFileError& error) {
+        EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
+    }
+}
+
+TEST(CSVImporter, HeadersAreRepairedAndReported) {
+    const ImportedDataset dataset = importer().importCSV("Survey export.csv ", " id ,id,,Score,score,id\n1,2,3,4,5,6\n");
+    EXPECT_EQ(dataset.name, "Survey export.csv ");
+    EXPECT_EQ(dataset.headers, (std::vector<std::string>{"id", "id 2", "Column 3", "Score", "score", "id 3"}));
+    ASSERT_EQ(dataset.variables.size(), 6u);
+    EXPECT_EQ(dataset.variables[2].name, "Column 3");
+    EXPECT_EQ(dataset.variables[5].name, "id 3");
+    const auto& issues = dataset.importMetadata.issues;
+    ASSERT_EQ(issues.size(), 3u);
+    EXPECT_EQ(issues[0].kind, ImportReadinessIssueKind::duplicateHeader);
+    EXPECT_EQ(issues[1].kind, ImportReadinessIssueKind::emptyHeader);
+    EXPECT_EQ(issues[2].columnIndex, 6);
+}
+
+TEST(CSVImporter, RaggedRowsShowInTheReportAndColumnsAreClassified) {
+    const ImportedDataset dataset = importer().importCSV("s.csv", "q1,comment\n4,good\n5\n3,fine,extra\n");
+    EXPECT_EQ(dataset.rows, (std::vector<std::vector<std::string>>{{"4", "good"}, {"5", ""}, {"3", "fine"}}));
+    const auto& issues = dataset.importMetadata.issues;
+    ASSERT_EQ(issues.size(), 2u);
+    EXPECT_EQ(issues[0].message, "Row 3 has 1 fewer field(s) than the header; missing cells were padded as blank.");
+    EXPECT_EQ(issues[1].message, "Row 4 has 1 more field(s) than the header; extra values were not imported.");
+    EXPECT_EQ(dataset.variables[0].nonMissingCount, 3);
+    EXPECT_EQ(dataset.variables[1].missingCount, 1);
+}
+
+TEST(CSVImporter, ArbitraryBytesNeverCrashTheImport) {
+    // Whatever the bytes, the import either gives a data set or throws one of its errors.
+    std::mt19937 generator(20260301);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> length(0, 400);
+    const std::string alphabet = ",;\t\"\r\n a1\xC3\xA9\xCC\x81";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes;
+        const int n = length(generator);
+        for (int i = 0; i < n; ++i) {
+            bytes.push_back(round % 2 ? static_cast<char>(byte(generator)) : alphabet[pick(generator)]);
+        }
+        try {
+            const ImportedDataset dataset = importer().importCSV("fuzz", bytes);
+            for (const auto& row : dataset.rows) EXPECT_EQ(row.size(), dataset.headers.size());
+        } catch (const CSVParserError&) {
+        } catch (const CSVImportError&) {
+        }
+    }
+}

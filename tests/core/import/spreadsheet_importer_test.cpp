@@ -1,0 +1,68 @@
+#include "core/import/spreadsheet_importer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+using namespace zentra;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder() {
+        path_ = fs::temp_directory_path() / ("zentra-dispatch-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    fs::path write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        return path_ / name;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string refusal(const fs::path& file) {
+    try {
+        SpreadsheetImporter{}.importData(file);
+    } catch (const SpreadsheetImportError& error) {
+        return error.what();
+    }
+    return "(not refused)";
+}
+
+}  // namespace
+
+TEST(SpreadsheetImporter, DelimitedTextGoesToTheCSVImporter) {
+    TempFolder folder;
+    for (const char* name : {"Survey.CSV", "notes.TXT", "table.tsv", "export"}) {
+        const ImportedDataset dataset = SpreadsheetImporter{}.importData(folder.write(name, "a\tb\n1\t2\n"));
+        EXPECT_EQ(dataset.name, name);
+        EXPECT_EQ(dataset.headers, (std::vector<std::string>{"a", "b"})) << name;
+    }
+}
+
+TEST(SpreadsheetImporter, RefusalsWordForWord) {
+    EXPECT_EQ(refusal("/nowhere/Book.xls"),
+              "Veritrace Studio imports .xlsx, .numbers, and .csv files. Save this older Excel .xls file as .xlsx, "
+              "then import it again.");
+    EXPECT_EQ(refusal("/nowhere/Book.XLS"),
+              "Veritrace Studio imports .xlsx, .numbers, and .csv files. Save this older Excel .xls file as .xlsx, "
+              "then import it again.");
+    EXPECT_EQ(refusal("/nowhere/Book.xlsm"), "Veritrace Studio imports .xlsx, .numbers, and .csv files, not .xlsm files.");
+    EXPECT_EQ(refusal("/nowhere/archive.tar.gz"), "Veritrace Studio imports .xlsx, .numbers, and .csv files, not .gz files.");
+    EXPECT_EQ(SpreadsheetImportError::unsupportedFileType("pdf").extension(), "pdf");
+}
+
+TEST(SpreadsheetImporter, ImportersErrorsArriveUnwrapped) {
+    TempFolder folder;
+    EXPECT_THROW(SpreadsheetImporter{}.importData(folder.write("open.csv", "a\n\"x\n")), CSVParserError);
+    EXPECT_THROW(SpreadsheetImporter{}.importData(folder.write("head.txt", "a,b\n")), CSVImportError);
+    EXPECT_THROW(SpreadsheetImporter{}.importData(folder.write("zip.csv", std::string("PK\3\4\0\0\0\0", 8))),
+                 CSVImportError);
+}
