@@ -69,9 +69,8 @@ std::map<std::string, std::string> WorkbookRelationshipsParser::parse(
     const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return {};
-    const std::string document = XmlEventParser::readDocument(path);
     WorkbookRelationshipsParser handler;
-    if (auto failure = XmlEventParser::parse(document, handler)) {
+    if (auto failure = XmlEventParser::parseFile(path, handler)) {
         throw XLSXImportError::xmlParseFailed(
             failure->empty() ? "Workbook relationship XML parse failed." : *failure);
     }

@@ -132,7 +132,7 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file) const {
     const fs::path workbookPart = root / "xl" / "workbook.xml";
     if (!isRegularFile(workbookPart)) throw XLSXImportError::missingWorkbook();
     WorkbookSheetParser workbook;
-    if (auto failure = XmlEventParser::parse(XmlEventParser::readDocument(workbookPart), workbook)) {
+    if (auto failure = XmlEventParser::parseFile(workbookPart, workbook)) {
         throw XLSXImportError::xmlParseFailed(failure->empty() ? "Workbook XML parse failed."
                                                                : *failure);
     }
@@ -145,7 +145,7 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file) const {
     const fs::path stringsPart = root / "xl" / "sharedStrings.xml";
     if (isRegularFile(stringsPart)) {
         SharedStringsParser strings;
-        if (auto failure = XmlEventParser::parse(XmlEventParser::readDocument(stringsPart), strings)) {
+        if (auto failure = XmlEventParser::parseFile(stringsPart, strings)) {
             throw XLSXImportError::xmlParseFailed(
                 failure->empty() ? "Shared strings XML parse failed." : *failure);
         }
@@ -160,7 +160,7 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file) const {
         if (!part || !isRegularFile(*part)) continue;
 
         WorksheetParser worksheet(sharedStrings);
-        const auto failure = XmlEventParser::parse(XmlEventParser::readDocument(*part), worksheet);
+        const auto failure = XmlEventParser::parseFile(*part, worksheet);
         if (worksheet.stopReason) {
             // A sheet too wide or too large for memory is treated like any archive over its caps.
             throw XLSXImportError::unzipFailed(

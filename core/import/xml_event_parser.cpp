@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <memory>
 #include <system_error>
+#include <vector>
 
 namespace zentra {
 
@@ -56,53 +58,80 @@ std::string decimal(unsigned long value) {
 
 }  // namespace
 
-std::optional<std::string> parse(std::string_view document, XmlEventHandler& handler) {
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    if (!parser) return std::string("The XML parser could not be created.");
-    Context context{parser, handler};
-    XML_SetUserData(parser, &context);
-    XML_SetElementHandler(parser, onStart, onEnd);
-    XML_SetCharacterDataHandler(parser, onCharacters);
-    // No handler for external entity references is set, so none is ever fetched.
-    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+namespace {
 
-    constexpr std::size_t chunk = std::size_t{1} << 24;
-    std::optional<std::string> failure;
+struct ParserDeleter {
+    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+};
+using ParserHandle = std::unique_ptr<XML_ParserStruct, ParserDeleter>;
+
+ParserHandle makeParser(Context& context) {
+    ParserHandle parser(XML_ParserCreate(nullptr));
+    if (!parser) return parser;
+    context.parser = parser.get();
+    XML_SetUserData(parser.get(), &context);
+    XML_SetElementHandler(parser.get(), onStart, onEnd);
+    XML_SetCharacterDataHandler(parser.get(), onCharacters);
+    // No handler for external entity references is set, so none is ever fetched.
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    return parser;
+}
+
+// Feeds one piece of the document; the failure text when the parse cannot go on.
+std::optional<std::string> feed(XML_Parser parser, const XmlEventHandler& handler,
+                                const char* data, std::size_t length, bool last) {
+    if (XML_Parse(parser, data, static_cast<int>(length), last ? XML_TRUE : XML_FALSE) ==
+        XML_STATUS_OK) {
+        return std::nullopt;
+    }
+    if (handler.stopReason) return *handler.stopReason;
+    return std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+           decimal(XML_GetCurrentLineNumber(parser)) + ", column " +
+           decimal(XML_GetCurrentColumnNumber(parser) + 1) + ".";
+}
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+}  // namespace
+
+std::optional<std::string> parse(std::string_view document, XmlEventHandler& handler) {
+    Context context{nullptr, handler};
+    const ParserHandle parser = makeParser(context);
+    if (!parser) return std::string("The XML parser could not be created.");
     std::size_t offset = 0;
     do {
-        const std::size_t length = std::min(chunk, document.size() - offset);
+        const std::size_t length = std::min(kChunk, document.size() - offset);
         const bool last = offset + length == document.size();
-        if (XML_Parse(parser, document.data() + offset, static_cast<int>(length),
-                      last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
-            if (handler.stopReason) {
-                failure = *handler.stopReason;
-            } else {
-                failure = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
-                          decimal(XML_GetCurrentLineNumber(parser)) + ", column " +
-                          decimal(XML_GetCurrentColumnNumber(parser) + 1) + ".";
-            }
-            break;
+        if (auto failure = feed(parser.get(), handler, document.data() + offset, length, last)) {
+            return failure;
         }
         offset += length;
     } while (offset < document.size());
-    XML_ParserFree(parser);
-    return failure;
+    return std::nullopt;
 }
 
-std::string readDocument(const std::filesystem::path& path) {
-    const auto fail = [&](const char* what, int error) {
-        throw std::filesystem::filesystem_error(what, path,
-                                                std::error_code(error, std::generic_category()));
-    };
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) fail("cannot open the file", errno ? errno : ENOENT);
-    const std::streamoff size = in.tellg();
-    if (size < 0) fail("cannot read the file", EIO);
-    // The parts read here were written by our own bounded unpacking, so their size is bounded.
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.seekg(0, std::ios::beg);
-    if (size > 0 && !in.read(text.data(), size)) fail("cannot read the file", EIO);
-    return text;
+std::optional<std::string> parseFile(const std::filesystem::path& path, XmlEventHandler& handler) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::filesystem::filesystem_error(
+            "cannot open the file", path,
+            std::error_code(errno ? errno : ENOENT, std::generic_category()));
+    }
+    Context context{nullptr, handler};
+    const ParserHandle parser = makeParser(context);
+    if (!parser) return std::string("The XML parser could not be created.");
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.bad()) {
+            throw std::filesystem::filesystem_error("cannot read the file", path,
+                                                    std::error_code(EIO, std::generic_category()));
+        }
+        const auto length = static_cast<std::size_t>(in.gcount());
+        const bool last = in.eof();
+        if (auto failure = feed(parser.get(), handler, buffer.data(), length, last)) return failure;
+        if (last) return std::nullopt;
+    }
 }
 
 }  // namespace XmlEventParser

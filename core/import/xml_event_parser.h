@@ -49,8 +49,9 @@ namespace XmlEventParser {
 // A parse ended by the handler's stop() returns its reason.
 std::optional<std::string> parse(std::string_view document, XmlEventHandler& handler);
 
-// A whole part read from disk; throws std::filesystem::filesystem_error when it cannot be read.
-std::string readDocument(const std::filesystem::path& path);
+// parse() over a file read piece by piece, so a large part is never held whole. Throws
+// std::filesystem::filesystem_error when the file cannot be read.
+std::optional<std::string> parseFile(const std::filesystem::path& path, XmlEventHandler& handler);
 
 }  // namespace XmlEventParser
 }  // namespace zentra

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 namespace zentra {
@@ -223,56 +224,84 @@ void checkEntryBounds(const Entry& entry, Budget& budget) {
     budget.total = total;
 }
 
-Bytes inflateEntry(ByteView compressed, std::int64_t expectedSize, const std::string& name) {
+// Receives an entry's unpacked bytes piece by piece, so a large entry never needs one buffer.
+using Sink = std::function<void(const std::uint8_t*, std::size_t)>;
+
+void inflateEntry(ByteView compressed, std::int64_t expectedSize, const std::string& name,
+                  const Sink& sink) {
     const auto failure = [&] { return ZipError::corruptArchive("Could not decompress " + name + "."); };
-    Bytes output(static_cast<std::size_t>(expectedSize));
+    constexpr std::size_t chunk = std::size_t{1} << 18;
+    std::vector<std::uint8_t> buffer(chunk);
 
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK) throw failure();
     stream.next_in = const_cast<Bytef*>(compressed.data());
     stream.avail_in = static_cast<uInt>(compressed.size());
-    stream.next_out = output.data();
-    stream.avail_out = static_cast<uInt>(output.size());
-
-    int rc = inflate(&stream, Z_FINISH);
-    if (rc != Z_STREAM_END && stream.avail_out == 0 && (rc == Z_OK || rc == Z_BUF_ERROR)) {
-        // The buffer is exactly full, yet the end-of-stream marker may still be unread: a
-        // sound stream ends now without producing another byte, which total_out then proves.
-        std::uint8_t probe = 0;
-        stream.next_out = &probe;
-        stream.avail_out = 1;
-        rc = inflate(&stream, Z_FINISH);
+    std::int64_t produced = 0;
+    int rc = Z_OK;
+    // Never produce more than the declared size plus one byte: that byte alone proves the entry
+    // is longer than it claims, without letting a bomb run on. Z_BUF_ERROR (no progress) means
+    // the input ended before the stream did.
+    while (rc == Z_OK) {
+        const std::int64_t room = expectedSize + 1 - produced;
+        stream.next_out = buffer.data();
+        stream.avail_out = static_cast<uInt>(std::min<std::int64_t>(room, chunk));
+        rc = inflate(&stream, Z_NO_FLUSH);
+        const auto got = static_cast<std::size_t>(stream.next_out - buffer.data());
+        produced += static_cast<std::int64_t>(got);
+        if (produced > expectedSize) break;
+        if (got > 0) {
+            try {
+                sink(buffer.data(), got);
+            } catch (...) {
+                inflateEnd(&stream);
+                throw;
+            }
+        }
     }
-    const bool complete = rc == Z_STREAM_END &&
-                          static_cast<std::int64_t>(stream.total_out) == expectedSize;
     inflateEnd(&stream);
-    if (!complete) throw failure();
-    return output;
+    if (rc != Z_STREAM_END || produced != expectedSize) throw failure();
 }
 
-Bytes entryBytes(const Entry& entry, ByteView data) {
+// The packed bytes of one entry, after checking that its header and data lie inside the
+// archive and that this reader knows its method.
+ByteView entryPayload(const Entry& entry, ByteView data) {
     const auto n = static_cast<std::int64_t>(data.size());
     const std::int64_t h = entry.localHeaderOffset;
     if (h + 30 > n || readUInt32(data, h) != kLocalFileHeader) {
         throw ZipError::corruptArchive("Local file header is malformed for " + entry.name + ".");
     }
     const std::int64_t start = h + 30 + readUInt16(data, h + 26) + readUInt16(data, h + 28);
-    const std::int64_t end = start + entry.compressedSize;
-    if (end > n) {
+    if (start + entry.compressedSize > n) {
         throw ZipError::corruptArchive("Entry data is truncated for " + entry.name + ".");
     }
-    const ByteView payload = data.subspan(static_cast<std::size_t>(start),
-                                          static_cast<std::size_t>(entry.compressedSize));
-    switch (entry.method) {
-        case 0:
-            return Bytes(payload.begin(), payload.end());
-        case 8:
-            if (entry.uncompressedSize == 0) return {};
-            return inflateEntry(payload, entry.uncompressedSize, entry.name);
-        default:
-            throw ZipError::unsupported("Compression method " + decimal(entry.method) + " in " +
-                                        entry.name + ".");
+    if (entry.method != 0 && entry.method != 8) {
+        throw ZipError::unsupported("Compression method " + decimal(entry.method) + " in " +
+                                    entry.name + ".");
     }
+    return data.subspan(static_cast<std::size_t>(start),
+                        static_cast<std::size_t>(entry.compressedSize));
+}
+
+// One entry's unpacked bytes, handed to the sink piece by piece.
+void unpack(const Entry& entry, ByteView payload, const Sink& sink) {
+    if (entry.method == 0) {
+        if (!payload.empty()) sink(payload.data(), payload.size());
+    } else if (entry.uncompressedSize > 0) {
+        inflateEntry(payload, entry.uncompressedSize, entry.name, sink);
+    }
+}
+
+Bytes entryBytes(const Entry& entry, ByteView data) {
+    const ByteView payload = entryPayload(entry, data);
+    Bytes bytes;
+    // Bounded: the declared size passed the limits before this call.
+    bytes.reserve(static_cast<std::size_t>(entry.method == 0 ? entry.compressedSize
+                                                             : entry.uncompressedSize));
+    unpack(entry, payload, [&bytes](const std::uint8_t* p, std::size_t size) {
+        bytes.insert(bytes.end(), p, p + size);
+    });
+    return bytes;
 }
 
 [[noreturn]] void throwFileError(const std::string& what, const std::filesystem::path& path,
@@ -299,11 +328,18 @@ Bytes readArchiveFile(const std::filesystem::path& path, const ZipLimits& limits
     return bytes;
 }
 
-void writeFile(const std::filesystem::path& target, const Bytes& bytes) {
+// Unpacks one entry straight into its file, so memory stays small whatever the entry's size.
+// An entry whose data is damaged leaves a partial file; the caller removes the whole folder.
+void writeEntry(const Entry& entry, ByteView data, const std::filesystem::path& target) {
+    const ByteView payload = entryPayload(entry, data);
+    std::filesystem::create_directories(target.parent_path());
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) throwFileError("cannot write the file", target, errno ? errno : EIO);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    unpack(entry, payload, [&](const std::uint8_t* p, std::size_t size) {
+        if (!out.write(reinterpret_cast<const char*>(p), static_cast<std::streamsize>(size))) {
+            throwFileError("cannot write the file", target, errno ? errno : EIO);
+        }
+    });
     out.close();
     if (!out) throwFileError("cannot write the file", target, errno ? errno : EIO);
 }
@@ -355,9 +391,7 @@ void extract(std::span<const std::uint8_t> archive, const std::filesystem::path&
         const std::filesystem::path target = (root / *relative).lexically_normal();
         if (!isInside(target, root)) throw escapes();
         checkEntryBounds(entry, budget);
-        const Bytes bytes = entryBytes(entry, archive);
-        std::filesystem::create_directories(target.parent_path());
-        writeFile(target, bytes);
+        writeEntry(entry, archive, target);
     }
 }
 

@@ -193,3 +193,28 @@ TEST(XmlEventParser, ReportsMalformedDocumentsAndLoadsNoExternalEntity) {
         EXPECT_EQ(entities.strings[0].find("SECRET"), std::string::npos);
     }
 }
+
+// Parts are parsed from disk in 1 MiB pieces: a cell text split across pieces arrives whole.
+TEST(XmlEventParser, ParsesLargeFilesPieceByPiece) {
+    testsupport::ScratchFolder scratch;
+    const auto path = scratch.path() / "sheet.xml";
+    const std::string longText(300000, 'x');
+    {
+        std::ofstream out(path);
+        out << "<worksheet><sheetData>";
+        for (int r = 1; r <= 10; ++r) {
+            out << "<row r=\"" << r << "\"><c r=\"A" << r << "\" t=\"inlineStr\"><is><t>" << longText
+                << r << "</t></is></c></row>";
+        }
+        out << "</sheetData></worksheet>";
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 2u << 20);
+    WorksheetParser parser({});
+    EXPECT_EQ(XmlEventParser::parseFile(path, parser), std::nullopt);
+    ASSERT_EQ(parser.rows.size(), 10u);
+    for (int r = 0; r < 10; ++r) {
+        EXPECT_EQ(parser.rows[r].values, std::vector<std::string>{longText + std::to_string(r + 1)});
+    }
+    EXPECT_THROW(XmlEventParser::parseFile(scratch.path() / "absent.xml", parser),
+                 std::filesystem::filesystem_error);
+}
