@@ -196,9 +196,15 @@ struct Budget {
     std::int64_t total = 0;
 };
 
+// What unpacking really produces: a stored entry is copied as its packed bytes, whatever size
+// it declares, so its declared size must not let overlapping copies slip past the total.
+std::int64_t unpackedSize(const Entry& entry) {
+    return entry.method == 0 ? entry.compressedSize : entry.uncompressedSize;
+}
+
 void checkEntryBounds(const Entry& entry, Budget& budget) {
     const ZipLimits& limits = budget.limits;
-    const std::int64_t size = entry.uncompressedSize;
+    const std::int64_t size = unpackedSize(entry);
     if (size > limits.maxEntryBytes) {
         throw ZipError::corruptArchive("Entry " + entry.name + " unpacks to " + sizeText(size) +
                                        ", more than the limit of " +
@@ -296,8 +302,7 @@ Bytes entryBytes(const Entry& entry, ByteView data) {
     const ByteView payload = entryPayload(entry, data);
     Bytes bytes;
     // Bounded: the declared size passed the limits before this call.
-    bytes.reserve(static_cast<std::size_t>(entry.method == 0 ? entry.compressedSize
-                                                             : entry.uncompressedSize));
+    bytes.reserve(static_cast<std::size_t>(unpackedSize(entry)));
     unpack(entry, payload, [&bytes](const std::uint8_t* p, std::size_t size) {
         bytes.insert(bytes.end(), p, p + size);
     });

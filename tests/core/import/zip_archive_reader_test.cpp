@@ -151,6 +151,14 @@ TEST(ZipArchiveReader, InMemoryArchivesCoverTheRemainingFailures) {
     small.maxTotalBytes = 5000;
     EXPECT_EQ(extractError(buildZip({zipEntry("a", big), zipEntry("b", big)}), small),
               "The archive is damaged. The archive unpacks to more than the limit of 5000 bytes.");
+    // Stored copies of one packed entry that each declare an unpacked size of 0 still count.
+    auto storedA = zipEntry("a", big, 0);
+    storedA.declaredSize = 0;
+    auto storedB = storedA;
+    storedB.name = "b";
+    storedB.localOffset = 0;
+    EXPECT_EQ(extractError(buildZip({storedA, storedB}), small),
+              "The archive is damaged. The archive unpacks to more than the limit of 5000 bytes.");
     small = {};
     small.maxEntryBytes = 2000;
     EXPECT_EQ(extractError(buildZip({zipEntry("a", big)}), small),
