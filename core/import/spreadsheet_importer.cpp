@@ -14,6 +14,10 @@ ImportedDataset delimitedText(const SpreadsheetImporter& importer, const std::fi
     return importer.csvImporter.importCSV(file);
 }
 
+ImportedDataset workbook(const SpreadsheetImporter& importer, const std::filesystem::path& file) {
+    return importer.xlsxImporter.importXLSX(file);
+}
+
 struct RouteRow {
     std::string_view extension;  // lower case; empty for a file name without a dot
     Route route;
@@ -25,6 +29,7 @@ constexpr RouteRow kRoutes[] = {
     {"txt", &delimitedText},
     {"tsv", &delimitedText},
     {"", &delimitedText},
+    {"xlsx", &workbook},
 };
 
 }  // namespace

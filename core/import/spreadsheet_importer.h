@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/import/csv_importer.h"
+#include "core/import/xlsx_importer.h"
 #include "core/model/imported_dataset.h"
 
 #include <exception>
@@ -35,6 +36,7 @@ private:
 // and its rows to the route table in spreadsheet_importer.cpp.
 struct SpreadsheetImporter {
     CSVImporter csvImporter;
+    XLSXImporter xlsxImporter;
 
     ImportedDataset importData(const std::filesystem::path& file) const;
 };

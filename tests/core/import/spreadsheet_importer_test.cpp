@@ -66,3 +66,14 @@ TEST(SpreadsheetImporter, ImportersErrorsArriveUnwrapped) {
     EXPECT_THROW(SpreadsheetImporter{}.importData(folder.write("zip.csv", std::string("PK\3\4\0\0\0\0", 8))),
                  CSVImportError);
 }
+
+TEST(SpreadsheetImporter, WorkbooksGoToTheWorkbookImporter) {
+    TempFolder folder;
+    std::ifstream in(fs::path(ZENTRA_FIXTURES_DIR) / "xlsx" / "survey.xlsx", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(SpreadsheetImporter{}.importData(folder.write("Book.XLSX", bytes)).name,
+              "Book.XLSX \xE2\x80\x94 Wave 1");
+    // The workbook importer's own error arrives unwrapped.
+    EXPECT_THROW(SpreadsheetImporter{}.importData(folder.write("text.xlsx", "a,b\n1,2\n")),
+                 XLSXImportError);
+}
