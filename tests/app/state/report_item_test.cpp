@@ -81,7 +81,7 @@ TEST(ReportItemJson, AbsentAndNullOptionalsReadAsAbsent) {
 
 TEST(ReportItemJson, EmptyListIsKeptApartFromAbsentList) {
     ReportItem empty;
-    empty.extraTables = QList<ReportTable>{};
+    empty.extraTables.emplace();
     ReportItem absent;
     absent.id = empty.id;
     EXPECT_NE(empty, absent);

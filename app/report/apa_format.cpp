@@ -1,0 +1,81 @@
+#include "app/report/apa_format.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace zentra {
+
+namespace ReportSymbols {
+
+bool isItalicSymbol(const QString& text) {
+    static const QSet<QString> symbols{
+        QStringLiteral("M"),  QStringLiteral("SD"), QStringLiteral("t"),  QStringLiteral("df"),
+        QStringLiteral("p"),  QStringLiteral("F"),  QStringLiteral("SS"), QStringLiteral("MS"),
+        QStringLiteral("B"),  QStringLiteral("SE"), QStringLiteral("r"),  QStringLiteral("n"),
+        QStringLiteral("U"),  QStringLiteral("z"),  QStringLiteral("W"),  QStringLiteral("b"),
+        QStringLiteral("β"),  QStringLiteral("R²"), QStringLiteral("d"),  QStringLiteral("H")};
+    return symbols.contains(text);
+}
+
+QString trimSpacesAndTabs(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+}  // namespace ReportSymbols
+
+namespace APAFormat {
+
+bool dropsLeadingZero(const QString& header) {
+    static const QRegularExpression factorColumn(QStringLiteral("^F\\d+$"));
+    static const QRegularExpression numberedColumn(QStringLiteral("^\\d+$"));
+    static const QSet<QString> exact{
+        "p",      "r",       "R²",   "β",        "Std.",          "W",           "h2",
+        "Cramer V", "Canonical r", "Wilks", "Wilks' lambda", "Pillai", "Pillai's trace", "η²",
+        "η²p",    "CFI",     "TLI",  "RMSEA",    "SRMR",          "GFI",         "AGFI",
+        "NFI",    "Proportion", "Estimated proportion", "Probability", "Entropy", "ICC"};
+    static const QSet<QString> fitIndices{"cfi", "tli", "rmsea", "srmr", "gfi", "agfi", "nfi"};
+
+    const QString h = ReportSymbols::trimSpacesAndTabs(header);
+    if (factorColumn.match(h).hasMatch() || numberedColumn.match(h).hasMatch()) return true;
+    if (exact.contains(h)) return true;
+    if (h.startsWith(u'α') || h.startsWith(u'ω')) return true;
+    const QString l = h.toLower();
+    if (l == u"p" || l.startsWith(u"p ") || l.startsWith(u"p-")) return true;
+    if (fitIndices.contains(l)) return true;
+    if (l.contains(u"eta") || l.contains(u"loading") || l.contains(u"wilks") ||
+        l.contains(u"pillai"))
+        return true;
+    return l == u"canonical r";
+}
+
+ReportTable normalize(const ReportTable& table) {
+    if (table.headers.isEmpty()) return table;
+    QList<bool> drops;
+    bool any = false;
+    for (const QString& header : table.headers) {
+        drops.push_back(dropsLeadingZero(header));
+        any = any || drops.back();
+    }
+    if (!any) return table;
+    ReportTable result = table;
+    for (QStringList& row : result.rows) {
+        const qsizetype columns = std::min(row.size(), drops.size());
+        for (qsizetype c = 0; c < columns; ++c) {
+            if (!drops[c]) continue;
+            QString& cell = row[c];
+            if (cell.startsWith(u"0."))
+                cell.remove(0, 1);
+            else if (cell.startsWith(u"-0."))
+                cell = u'-' + cell.mid(2);
+        }
+    }
+    return result;
+}
+
+}  // namespace APAFormat
+}  // namespace zentra

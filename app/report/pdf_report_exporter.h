@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <stdexcept>
+
+class QTextDocument;
+
+namespace zentra {
+
+// The report could not be written in the asked format; what() is the message shown.
+class ReportExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The report as PDF: US Letter pages, 48-point margins, paginated by the text layout so every
+// line lands on exactly one page. Pictures larger than a page are scaled down to fit it.
+namespace PDFReportExporter {
+
+inline constexpr double kPageWidth = 612;
+inline constexpr double kPageHeight = 792;
+inline constexpr double kMargin = 48;
+
+// Throws ReportExportError when no PDF could be produced; never returns empty bytes.
+QByteArray pdf(const QTextDocument& document);
+
+}  // namespace PDFReportExporter
+}  // namespace zentra

@@ -1,0 +1,176 @@
+#include "app/report/report_blocks.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QUrl>
+
+namespace zentra {
+
+QString ReportParagraph::text() const {
+    QString text;
+    for (const ReportRun& run : runs) text += run.text;
+    return text;
+}
+
+namespace ReportBlocks {
+namespace {
+
+QImage resourceImage(const QTextDocument& document, const QString& name) {
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
+    if (resource.canConvert<QImage>()) return resource.value<QImage>();
+    if (resource.typeId() == QMetaType::QByteArray) return QImage::fromData(resource.toByteArray());
+    return QImage();
+}
+
+ReportRun runFor(const QTextDocument& document, const QTextCharFormat& format) {
+    ReportRun run;
+    const QFont font = format.font().resolve(document.defaultFont());
+    if (font.pointSizeF() > 0) run.pointSize = font.pointSizeF();
+    run.bold = font.weight() >= QFont::DemiBold;
+    run.italic = font.italic();
+    run.underline = format.fontUnderline() || font.underline();
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+        run.colour = format.foreground().color();
+    return run;
+}
+
+ReportParagraph paragraphFor(const QTextDocument& document, const QTextBlock& block) {
+    ReportParagraph paragraph;
+    const QTextBlockFormat format = block.blockFormat();
+    paragraph.centred = (format.alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter;
+    paragraph.spaceAfter = format.bottomMargin();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid()) continue;
+        const QTextCharFormat charFormat = fragment.charFormat();
+        ReportRun base = runFor(document, charFormat);
+        if (charFormat.isImageFormat()) {
+            // Adjacent pictures of one format share a fragment: one run per picture.
+            const QTextImageFormat image = charFormat.toImageFormat();
+            base.image = resourceImage(document, image.name());
+            QSizeF size(image.width(), image.height());
+            if (size.width() <= 0 || size.height() <= 0) {
+                const QSizeF natural = base.image.size();
+                if (size.width() <= 0 && size.height() > 0 && natural.height() > 0)
+                    size.setWidth(natural.width() * size.height() / natural.height());
+                else if (size.height() <= 0 && size.width() > 0 && natural.width() > 0)
+                    size.setHeight(natural.height() * size.width() / natural.width());
+                else
+                    size = natural;
+            }
+            base.imageSize = size;
+            for (QChar c : fragment.text()) {
+                ReportRun picture = base;
+                picture.text = QString(c);
+                paragraph.runs.push_back(picture);
+            }
+            continue;
+        }
+        base.text = fragment.text();
+        paragraph.runs.push_back(base);
+    }
+    return paragraph;
+}
+
+void collectFrame(const QTextDocument& document, QTextFrame* frame, QList<ReportBlock>& out);
+
+// Paragraphs of a cell, tables nested in it flattened row by row.
+void collectCell(const QTextDocument& document, QTextFrame::iterator it, QList<ReportParagraph>& out) {
+    for (; !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame()) {
+            QList<ReportBlock> nested;
+            collectFrame(document, child, nested);
+            for (const ReportBlock& block : nested) {
+                if (const auto* paragraph = std::get_if<ReportParagraph>(&block))
+                    out.push_back(*paragraph);
+                else
+                    for (const ReportCell& cell : std::get<ReportGrid>(block).cells)
+                        out.append(cell.paragraphs);
+            }
+        } else if (it.currentBlock().isValid()) {
+            out.push_back(paragraphFor(document, it.currentBlock()));
+        }
+    }
+}
+
+double edge(const QTextTableCellFormat& cell, QTextFormat::Property width,
+            QTextFormat::Property style, double tableBorder) {
+    const double w = cell.hasProperty(width) ? cell.doubleProperty(width) : tableBorder;
+    if (cell.hasProperty(style) &&
+        cell.intProperty(style) == int(QTextFrameFormat::BorderStyle_None))
+        return 0;
+    return w > 0 ? w : 0;
+}
+
+ReportGrid gridFor(const QTextDocument& document, QTextTable* table) {
+    ReportGrid grid;
+    grid.columns = table->columns();
+    const QTextTableFormat format = table->format();
+    const double tableBorder =
+        format.borderStyle() == QTextFrameFormat::BorderStyle_None ? 0 : format.border();
+    for (int r = 0; r < table->rows(); ++r) {
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (!cell.isValid() || cell.row() != r || cell.column() != c) continue;  // covered
+            ReportCell out;
+            out.row = r;
+            out.col = c;
+            out.span = std::max(cell.columnSpan(), 1);
+            const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+            out.topBorder = edge(cellFormat, QTextFormat::TableCellTopBorder,
+                                 QTextFormat::TableCellTopBorderStyle, tableBorder);
+            out.bottomBorder = edge(cellFormat, QTextFormat::TableCellBottomBorder,
+                                    QTextFormat::TableCellBottomBorderStyle, tableBorder);
+            collectCell(document, cell.begin(), out.paragraphs);
+            grid.cells.push_back(std::move(out));
+        }
+    }
+    return grid;
+}
+
+void collectFrame(const QTextDocument& document, QTextFrame* frame, QList<ReportBlock>& out) {
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+        out.push_back(gridFor(document, table));
+        return;
+    }
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* child = it.currentFrame())
+            collectFrame(document, child, out);
+        else if (it.currentBlock().isValid())
+            out.push_back(paragraphFor(document, it.currentBlock()));
+    }
+}
+
+}  // namespace
+
+QList<ReportBlock> fromDocument(const QTextDocument& document) {
+    QList<ReportBlock> blocks;
+    if (document.isEmpty()) return blocks;
+    collectFrame(document, document.rootFrame(), blocks);
+    return blocks;
+}
+
+QString plainText(const QList<ReportBlock>& blocks) {
+    QString text;
+    auto add = [&text](const ReportParagraph& paragraph) {
+        for (const ReportRun& run : paragraph.runs) text += run.text;
+        text += u'\n';
+    };
+    for (const ReportBlock& block : blocks) {
+        if (const auto* paragraph = std::get_if<ReportParagraph>(&block)) {
+            add(*paragraph);
+        } else {
+            for (const ReportCell& cell : std::get<ReportGrid>(block).cells)
+                for (const ReportParagraph& paragraph : cell.paragraphs) add(paragraph);
+        }
+    }
+    text.remove(QChar::ObjectReplacementCharacter);
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+}  // namespace ReportBlocks
+}  // namespace zentra

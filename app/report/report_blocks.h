@@ -1,0 +1,72 @@
+#pragma once
+
+// A neutral form of the report document: paragraphs of styled runs and tables of cells. The
+// Word, RTF and plain-text writers all read this one list, so the three agree on what the
+// document holds.
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <optional>
+#include <variant>
+
+class QTextDocument;
+
+namespace zentra {
+
+struct ReportRun {
+    QString text;  // a picture is one U+FFFC character
+    std::optional<double> pointSize;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    std::optional<QColor> colour;
+    QImage image;  // set for a picture
+    QSizeF imageSize;  // points
+
+    bool operator==(const ReportRun&) const = default;
+};
+
+struct ReportParagraph {
+    QList<ReportRun> runs;
+    bool centred = false;
+    double spaceAfter = 0;
+
+    QString text() const;
+    bool operator==(const ReportParagraph&) const = default;
+};
+
+struct ReportCell {
+    int row = 0;
+    int col = 0;
+    int span = 1;
+    QList<ReportParagraph> paragraphs;
+    double topBorder = 0;  // points; 0 for none
+    double bottomBorder = 0;
+
+    bool operator==(const ReportCell&) const = default;
+};
+
+struct ReportGrid {
+    int columns = 0;
+    QList<ReportCell> cells;  // row by row, left to right
+
+    bool operator==(const ReportGrid&) const = default;
+};
+
+using ReportBlock = std::variant<ReportParagraph, ReportGrid>;
+
+namespace ReportBlocks {
+
+// Walks the document in reading order; a table nested in a cell adds its paragraphs to that
+// cell. An empty document gives no blocks.
+QList<ReportBlock> fromDocument(const QTextDocument& document);
+
+// Every paragraph (table cells one per line, in row order) followed by a line feed; pictures
+// leave nothing behind.
+QString plainText(const QList<ReportBlock>& blocks);
+
+}  // namespace ReportBlocks
+}  // namespace zentra

@@ -1,0 +1,172 @@
+#include "app/report/rtf_report_writer.h"
+
+#include <QBuffer>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace zentra::RtfReportWriter {
+namespace {
+
+constexpr int kTextWidthTwips = 12240 - 2 * 1440;  // US Letter less one-inch margins
+
+int twips(double points) { return int(std::lround(points * 20)); }
+
+class Writer {
+public:
+    explicit Writer(const QString& family) : family_(family) {}
+
+    QByteArray finish(const QList<ReportBlock>& blocks) {
+        for (const ReportBlock& block : blocks) {
+            if (const auto* paragraph = std::get_if<ReportParagraph>(&block)) {
+                body_ += "\\pard\\plain";
+                paragraphBody(*paragraph);
+                body_ += "\\par\n";
+            } else {
+                grid(std::get<ReportGrid>(block));
+            }
+        }
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil " +
+                         escape(family_) + ";}}\n{\\colortbl;";
+        for (const QColor& colour : colours_)
+            out += "\\red" + QByteArray::number(colour.red()) + "\\green" +
+                   QByteArray::number(colour.green()) + "\\blue" + QByteArray::number(colour.blue()) +
+                   ";";
+        out += "}\n\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";
+        out += body_;
+        out += "}";
+        return out;
+    }
+
+private:
+    int colourIndex(const QColor& colour) {
+        const QColor opaque = colour.toRgb();
+        for (qsizetype i = 0; i < colours_.size(); ++i)
+            if (colours_[i].rgb() == opaque.rgb()) return int(i) + 1;
+        colours_.push_back(opaque);
+        return int(colours_.size());
+    }
+
+    void paragraphBody(const ReportParagraph& paragraph) {
+        if (paragraph.centred) body_ += "\\qc";
+        if (paragraph.spaceAfter > 0) body_ += "\\sa" + QByteArray::number(twips(paragraph.spaceAfter));
+        body_ += ' ';
+        for (const ReportRun& run : paragraph.runs) {
+            body_ += "{\\f0\\fs" + QByteArray::number(run.pointSize ? std::lround(*run.pointSize * 2) : 24);
+            if (run.bold) body_ += "\\b";
+            if (run.italic) body_ += "\\i";
+            if (run.underline) body_ += "\\ul";
+            if (run.colour) body_ += "\\cf" + QByteArray::number(colourIndex(*run.colour));
+            body_ += ' ';
+            if (!run.image.isNull())
+                picture(run);
+            else
+                body_ += escape(run.text);
+            body_ += '}';
+        }
+    }
+
+    void picture(const ReportRun& run) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!run.image.save(&buffer, "PNG")) return;
+        body_ += "{\\pict\\pngblip\\picw" + QByteArray::number(run.image.width()) + "\\pich" +
+                 QByteArray::number(run.image.height()) + "\\picwgoal" +
+                 QByteArray::number(twips(run.imageSize.width())) + "\\pichgoal" +
+                 QByteArray::number(twips(run.imageSize.height())) + "\n";
+        const QByteArray hex = png.toHex();
+        for (qsizetype at = 0; at < hex.size(); at += 128) body_ += hex.mid(at, 128) + '\n';
+        body_ += '}';
+    }
+
+    static QByteArray border(const char* edge, double points) {
+        if (!(points > 0)) return QByteArray();
+        // \brdrw is in twips and at most 75.
+        const int width = std::clamp(twips(points), 1, 75);
+        return QByteArray("\\clbrdr") + edge + "\\brdrs\\brdrw" + QByteArray::number(width) +
+               "\\brdrcf1";
+    }
+
+    void grid(const ReportGrid& grid) {
+        int columns = grid.columns;
+        for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
+        if (columns < 1) return;
+        colourIndex(Qt::black);  // rules use colour 1
+        const double columnWidth = double(kTextWidthTwips) / columns;
+
+        std::map<int, std::map<int, const ReportCell*>> rows;
+        for (const ReportCell& cell : grid.cells) rows[cell.row].emplace(cell.col, &cell);
+        for (const auto& [row, cells] : rows) {
+            // Columns no cell starts in get an empty cell, so the others stay in place.
+            QList<std::pair<int, const ReportCell*>> laidOut;  // right edge column, cell
+            int column = 0;
+            for (const auto& [col, cell] : cells) {
+                if (col < column) continue;  // overlapped by a wider cell
+                while (column < col) laidOut.push_back({++column, nullptr});
+                column = col + std::max(cell->span, 1);
+                laidOut.push_back({column, cell});
+            }
+            while (column < columns) laidOut.push_back({++column, nullptr});
+
+            body_ += "\\trowd\\trgaph100\\trleft0";
+            for (const auto& [right, cell] : laidOut) {
+                if (cell) body_ += border("t", cell->topBorder) + border("b", cell->bottomBorder);
+                body_ += "\\cellx" + QByteArray::number(std::lround(right * columnWidth));
+            }
+            body_ += '\n';
+            for (const auto& [right, cell] : laidOut) {
+                body_ += "\\pard\\plain\\intbl";
+                if (cell) {
+                    for (qsizetype p = 0; p < cell->paragraphs.size(); ++p) {
+                        if (p > 0) body_ += "\\par\\pard\\plain\\intbl";
+                        paragraphBody(cell->paragraphs[p]);
+                    }
+                }
+                body_ += "\\cell\n";
+            }
+            body_ += "\\row\n";
+        }
+        body_ += "\\pard\n";
+    }
+
+    QString family_;
+    QByteArray body_;
+    QList<QColor> colours_;
+};
+
+}  // namespace
+
+QByteArray escape(const QString& text) {
+    QByteArray out;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\' || u == u'{' || u == u'}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == u'\t') {
+            out += "\\tab ";
+        } else if (u == u'\n' || u == QChar::LineSeparator || u == QChar::ParagraphSeparator) {
+            out += "\\line ";
+        } else if (u < 0x20 || u == QChar::ObjectReplacementCharacter) {
+            continue;  // controls, and a picture whose image is gone
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            // \uN takes a signed 16-bit value; each half of a surrogate pair is written alone.
+            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+        }
+    }
+    return out;
+}
+
+QByteArray rtf(const QList<ReportBlock>& blocks, const QString& fontFamily) {
+    return Writer(fontFamily).finish(blocks);
+}
+
+QByteArray rtf(const QTextDocument& document) {
+    return rtf(ReportBlocks::fromDocument(document), document.defaultFont().family());
+}
+
+}  // namespace zentra::RtfReportWriter

@@ -1,0 +1,99 @@
+#pragma once
+
+// Shared fixtures of the report tests: sample findings, a drawn figure, temporary files and
+// the external checkers (unzip, python3, xmllint, poppler) when this machine has them.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "app/state/report_item.h"
+
+namespace zentra::testing {
+
+// A PNG of a simple bar chart, `width` × `height` pixels.
+inline QByteArray chartPng(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawLine(20, height - 20, width - 10, height - 20);
+    painter.drawLine(20, 10, 20, height - 20);
+    const int bars = 5;
+    for (int i = 0; i < bars; ++i) {
+        const int barHeight = (height - 40) * (i + 2) / (bars + 2);
+        painter.fillRect(30 + i * (width - 50) / bars, height - 20 - barHeight,
+                         (width - 50) / bars - 10, barHeight, QColor(70, 110, 180));
+    }
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// A one-way comparison table with a grouped header, as the comparison screens stage it.
+inline ReportTable groupedTable() {
+    ReportTable table;
+    table.headers = {"Group", "n", "M", "SD", "M", "SD", "p"};
+    table.groupHeaders = QList<ReportGroupHeader>{{"", 2}, {"Pre-test", 2}, {"Post-test", 2}, {"", 1}};
+    table.rows = {{"Control", "42", "3.21", "0.84", "3.30", "0.79", "0.412"},
+                  {"Treatment", "40", "3.18", "0.91", "3.92", "0.70", "0.001"}};
+    table.note = QStringLiteral("Means on the 1–5 agreement scale.");
+    table.boldMask = QList<QList<bool>>{{}, {false, false, false, false, true, false, true}};
+    return table;
+}
+
+inline ReportItem sampleItem(const QString& title, bool withFigure) {
+    ReportItem item;
+    item.title = title;
+    item.apaSummary =
+        QStringLiteral("Post-test agreement was higher in the treatment group, t(80) = 3.87, "
+                       "p < .001, d = 0.85.");
+    item.table = groupedTable();
+    if (withFigure) {
+        item.figure = chartPng(640, 360);
+        item.figureCaption = QStringLiteral("Mean agreement by group");
+    }
+    item.caution = QStringLiteral("Groups were not randomly assigned.");
+    return item;
+}
+
+inline QString tool(const QString& name) { return QStandardPaths::findExecutable(name); }
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline ToolResult run(const QString& program, const QStringList& arguments,
+                      const QByteArray& input = {}) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted()) return {};
+    if (!input.isEmpty()) process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+}  // namespace zentra::testing
