@@ -6,6 +6,7 @@
 #include <QTextTableFormat>
 #include <QUrl>
 #include <QtEndian>
+#include <cmath>
 
 #include "app/report/apa_format.h"
 
@@ -196,8 +197,10 @@ std::optional<double> pngDpi(const QByteArray& bytes) {
         if (type == "pHYs" && length == 9 && at + 8 + 9 <= bytes.size()) {
             const quint32 perUnitX = qFromBigEndian<quint32>(bytes.constData() + at + 8);
             const bool metres = bytes[at + 16] == 1;
-            if (metres && perUnitX > 0) return perUnitX * 0.0254;
-            return std::nullopt;
+            if (!metres || perUnitX == 0) return std::nullopt;
+            // Writers store whole dots per inch as dots per metre (72 dpi as 2835): undo that.
+            const double dpi = perUnitX * 0.0254;
+            return std::abs(dpi - std::round(dpi)) < 0.05 ? std::round(dpi) : dpi;
         }
         if (length > quint32(bytes.size())) break;
         at += 12 + qsizetype(length);

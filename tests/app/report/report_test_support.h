@@ -13,8 +13,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <optional>
+#include <ostream>
 
 #include "app/state/report_item.h"
+
+// Readable failure messages for Qt text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace zentra::testing {
 
@@ -33,6 +37,9 @@ inline QByteArray chartPng(int width, int height) {
                          (width - 50) / bars - 10, barHeight, QColor(70, 110, 180));
     }
     painter.end();
+    // 72 dpi, so a pixel is a point.
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
