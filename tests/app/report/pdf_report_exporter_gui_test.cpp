@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include "app/report/report_blocks.h"
 #include "app/report/report_document.h"
 #include "tests/app/report/report_test_support.h"
 
@@ -14,7 +15,9 @@ namespace {
 
 QString pdfText(const QTemporaryDir& dir, const QByteArray& pdf) {
     const QString path = writeFile(dir, "report.pdf", pdf);
-    return QString::fromUtf8(run(tool("pdftotext"), {"-layout", path, "-"}).out);
+    QString text = QString::fromUtf8(run(tool("pdftotext"), {"-layout", path, "-"}).out);
+    // The PDF shapes "fi" and "fl" as ligatures; read them as letters.
+    return text.replace(QChar(0xFB01), "fi").replace(QChar(0xFB02), "fl");
 }
 
 }  // namespace
@@ -34,4 +37,68 @@ TEST(PDFReportExporter, RendersAReportWithAGroupedTableAndAFigure) {
     QTemporaryDir dir;
     const QString text = pdfText(dir, pdf);
     EXPECT_TRUE(text.contains("Veritrace Zentra Report")) << text.toStdString();
+}
+
+TEST(PDFReportExporter, PagesAreUSLetter) {
+    if (tool("pdfinfo").isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+    QTemporaryDir dir;
+    QTextDocument empty;
+    const QString path = writeFile(dir, "empty.pdf", PDFReportExporter::pdf(empty));
+    const QString info = QString::fromUtf8(run(tool("pdfinfo"), {path}).out);
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+612 x 792 pts"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n")));  // an empty report: one blank page
+}
+
+TEST(PDFReportExporter, LongReportHasEveryLineOnceInOrder) {
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    QTextDocument document;
+    document.setDefaultFont(ReportExporter::baseFont());
+    ReportComposer composer(document);
+    int tableRow = 0;
+    for (int section = 0; section < 12; ++section) {
+        for (int line = 0; line < 25; ++line)
+            composer.paragraph(QStringLiteral("Line %1 of the long report").arg(section * 25 + line, 4, 10, QChar(u'0')),
+                               ReportStyle::font(section % 3 == 0 ? 14 : 12), ReportStyle::spaceAfter(section % 4));
+        ReportTable table;
+        table.headers = {"Row", "Value"};
+        for (int r = 0; r < 18; ++r, ++tableRow)
+            table.rows.push_back({QStringLiteral("Row%1").arg(tableRow, 4, 10, QChar(u'0')), "1.00"});
+        ReportTableMaker::append(composer, table, section + 1, QStringLiteral("Section table"));
+    }
+    const QByteArray pdf = PDFReportExporter::pdf(document);
+    QTemporaryDir dir;
+    const QString text = pdfText(dir, pdf);
+    QStringList lines;
+    QRegularExpression marker("(Line \\d{4}|Row\\d{4})");
+    for (auto it = marker.globalMatch(text); it.hasNext();) lines << it.next().captured(1);
+    QStringList expected;
+    tableRow = 0;
+    for (int section = 0; section < 12; ++section) {
+        for (int line = 0; line < 25; ++line)
+            expected << QStringLiteral("Line %1").arg(section * 25 + line, 4, 10, QChar(u'0'));
+        for (int r = 0; r < 18; ++r, ++tableRow)
+            expected << QStringLiteral("Row%1").arg(tableRow, 4, 10, QChar(u'0'));
+    }
+    EXPECT_EQ(lines, expected);
+    const QString info = QString::fromUtf8(run(tool("pdfinfo"), {dir.filePath("report.pdf")}).out);
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+(1[0-9]|[5-9])\\n"))) << info.toStdString();
+}
+
+TEST(PDFReportExporter, FigureTallerThanThePageIsScaledAndNothingAfterItIsLost) {
+    ReportItem tall;
+    tall.title = "Tall figure";
+    tall.figure = chartPng(300, 2400);
+    ReportItem after;
+    after.title = "Finding after the figure";
+    after.apaSummary = "This sentence must survive.";
+    auto document = ReportExporter::attributed({tall, after}, "Pilot", 1);
+    const QByteArray pdf = PDFReportExporter::pdf(*document);
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const QString text = pdfText(dir, pdf);
+    EXPECT_TRUE(text.contains("2. Finding after the figure")) << text.toStdString();
+    EXPECT_TRUE(text.contains("This sentence must survive."));
+    // The source document keeps its own picture size.
+    const auto blocks = ReportBlocks::fromDocument(*document);
+    EXPECT_EQ(std::get<ReportParagraph>(blocks[6]).runs.first().imageSize, QSizeF(300, 2400));
 }

@@ -1,0 +1,147 @@
+#include "app/report/docx_report_exporter.h"
+
+#include <gtest/gtest.h>
+
+#include "app/report/report_document.h"
+#include "tests/app/report/report_test_support.h"
+
+using namespace zentra;
+using namespace zentra::testing;
+
+namespace {
+
+ReportRun run(const QString& text, std::optional<double> size = 12) {
+    ReportRun r;
+    r.text = text;
+    r.pointSize = size;
+    return r;
+}
+
+ReportParagraph paragraph(QList<ReportRun> runs, bool centred = false) {
+    ReportParagraph p;
+    p.runs = std::move(runs);
+    p.centred = centred;
+    return p;
+}
+
+// The body between "<w:body>\n" and "\n<w:sectPr>".
+QString body(const QString& xml) {
+    const qsizetype start = xml.indexOf("<w:body>\n") + 9;
+    return xml.mid(start, xml.indexOf("\n<w:sectPr>") - start);
+}
+
+}  // namespace
+
+TEST(DocxReportExporter, FixedPartsHaveTheirExactSizes) {
+    EXPECT_EQ(DocxReportExporter::contentTypesXML().size(), 434);
+    EXPECT_EQ(DocxReportExporter::rootRelsXML().size(), 300);
+    const QByteArray empty = DocxReportExporter::buildDocumentXML(QList<ReportBlock>{}).toUtf8();
+    EXPECT_EQ(empty.size(), 149 + 190);  // the three opening lines and the closing section
+    EXPECT_EQ(body(QString::fromUtf8(empty)), QString());
+    EXPECT_FALSE(empty.endsWith('\n'));
+    QTextDocument blank;
+    EXPECT_EQ(DocxReportExporter::buildDocumentXML(blank).toUtf8(), empty);
+}
+
+TEST(DocxReportExporter, WritesRunsWithSizeAndStyle) {
+    ReportRun bold = run("B", 10.5);
+    bold.bold = true;
+    ReportRun styled = run("I", 11.3);
+    styled.italic = true;
+    styled.underline = true;
+    const QList<ReportBlock> blocks{paragraph({}), paragraph({run("\n\r")}),
+                                    paragraph({bold, styled, run("plain", std::nullopt)})};
+    EXPECT_EQ(body(DocxReportExporter::buildDocumentXML(blocks)),
+              "<w:p/><w:p/><w:p>"
+              R"(<w:r><w:rPr><w:sz w:val="21"/><w:szCs w:val="21"/><w:b/></w:rPr><w:t xml:space="preserve">B</w:t></w:r>)"
+              R"(<w:r><w:rPr><w:sz w:val="22"/><w:szCs w:val="22"/><w:i/><w:u w:val="single"/></w:rPr><w:t xml:space="preserve">I</w:t></w:r>)"
+              R"(<w:r><w:rPr><w:sz w:val="26"/><w:szCs w:val="26"/></w:rPr><w:t xml:space="preserve">plain</w:t></w:r>)"
+              "</w:p>");
+}
+
+TEST(DocxReportExporter, EscapesSpecialsAndDropsControls) {
+    const QString text = QStringLiteral("a<b & \"c\" 'd'>\te") + QChar(0x01) + QChar(0x0B) +
+                         QChar(QChar::ObjectReplacementCharacter) + QChar(0xFFFF) + "é";
+    EXPECT_EQ(DocxReportExporter::escape(text),
+              QStringLiteral("a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;\te") +
+                  QChar(QChar::ObjectReplacementCharacter) + "é");
+}
+
+TEST(DocxReportExporter, TablesCarryRulesSpansAndCentring) {
+    EXPECT_EQ(DocxReportExporter::borderSize(1.5), 12);
+    EXPECT_EQ(DocxReportExporter::borderSize(0.75), 6);
+    EXPECT_EQ(DocxReportExporter::borderSize(0.1), 2);
+    EXPECT_EQ(DocxReportExporter::borderSize(0), 0);
+    EXPECT_EQ(DocxReportExporter::borderSize(-1), 0);
+
+    ReportGrid grid;
+    grid.columns = 2;
+    grid.cells = {ReportCell{1, 0, 1, {paragraph({run("x")})}, 0, 0},
+                  ReportCell{0, 1, 3, {paragraph({run("wide")}, true)}, 1.5, 0.75},
+                  ReportCell{0, 0, 0, {paragraph({run("a")}), paragraph({})}, 0.1, 0}};
+    const QString xml = DocxReportExporter::tableXML(grid);
+    EXPECT_EQ(xml,
+              R"(<w:tbl><w:tblPr><w:tblW w:w="5000" w:type="pct"/></w:tblPr><w:tblGrid>)"
+              "<w:gridCol/><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid>"
+              // row 0: cells in column order; a cell of two paragraphs stays one cell
+              R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/><w:tcBorders>)"
+              R"(<w:top w:val="single" w:sz="2" w:space="0" w:color="000000"/></w:tcBorders></w:tcPr>)"
+              R"(<w:p><w:r><w:rPr><w:sz w:val="24"/><w:szCs w:val="24"/></w:rPr><w:t xml:space="preserve">a</w:t></w:r></w:p>)"
+              R"(<w:p><w:r><w:t xml:space="preserve"></w:t></w:r></w:p></w:tc>)"
+              R"(<w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/><w:gridSpan w:val="3"/><w:tcBorders>)"
+              R"(<w:top w:val="single" w:sz="12" w:space="0" w:color="000000"/>)"
+              R"(<w:bottom w:val="single" w:sz="6" w:space="0" w:color="000000"/></w:tcBorders></w:tcPr>)"
+              R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:rPr><w:sz w:val="24"/><w:szCs w:val="24"/></w:rPr><w:t xml:space="preserve">wide</w:t></w:r></w:p></w:tc></w:tr>)"
+              R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr>)"
+              R"(<w:p><w:r><w:rPr><w:sz w:val="24"/><w:szCs w:val="24"/></w:rPr><w:t xml:space="preserve">x</w:t></w:r></w:p></w:tc></w:tr>)"
+              "</w:tbl>");
+    EXPECT_EQ(DocxReportExporter::tableXML(ReportGrid{}), QString());
+
+    // Two tables in a row have nothing between them; the last one precedes the section.
+    const QString twice = body(DocxReportExporter::buildDocumentXML({grid, grid}));
+    EXPECT_EQ(twice, xml + xml);
+}
+
+TEST(DocxReportExporter, ReportPackageIsAValidDeterministicDocument) {
+    const QList<ReportItem> items{sampleItem("Agreement & outcome", true)};
+    auto document = ReportExporter::attributed(items, "Pilot <2024>", 82);
+    const QString xml = DocxReportExporter::buildDocumentXML(*document);
+    EXPECT_TRUE(xml.contains(R"(<w:t xml:space="preserve">Veritrace Zentra Report</w:t>)"));
+    EXPECT_TRUE(xml.contains(R"(<w:sz w:val="40"/><w:szCs w:val="40"/><w:b/>)"));
+    EXPECT_TRUE(xml.contains("Dataset: Pilot &lt;2024&gt;   Cases: 82"));
+    EXPECT_TRUE(xml.contains(R"(<w:gridSpan w:val="2"/><w:tcBorders><w:top w:val="single" w:sz="12")"));
+    EXPECT_TRUE(xml.contains(R"(<w:bottom w:val="single" w:sz="6")"));
+    EXPECT_TRUE(xml.contains(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)"));
+    EXPECT_EQ(xml.count("<w:tbl>"), 1);
+    EXPECT_EQ(xml.count("<w:tr>"), 4);
+
+    const QByteArray docx = DocxReportExporter::package(xml);
+    EXPECT_EQ(docx, DocxReportExporter::package(DocxReportExporter::buildDocumentXML(*document)));
+
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "report.docx", docx);
+    if (!tool("unzip").isEmpty()) {
+        EXPECT_EQ(run(tool("unzip"), {"-t", path}).exitCode, 0);
+    }
+    if (!tool("python3").isEmpty()) {
+        const ToolResult listed = run(
+            tool("python3"),
+            {"-c",
+             "import sys, zipfile\n"
+             "z = zipfile.ZipFile(sys.argv[1])\n"
+             "assert z.testzip() is None\n"
+             "print(' '.join(f'{i.filename}:{i.file_size}' for i in z.infolist()))\n",
+             path});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+        EXPECT_EQ(listed.out.trimmed(),
+                  QByteArray("[Content_Types].xml:434 _rels/.rels:300 word/document.xml:") +
+                      QByteArray::number(xml.toUtf8().size()));
+    }
+    if (!tool("xmllint").isEmpty()) {
+        for (const QByteArray& part : {DocxReportExporter::contentTypesXML(),
+                                       DocxReportExporter::rootRelsXML(), xml.toUtf8()}) {
+            const ToolResult lint = run(tool("xmllint"), {"--noout", "-"}, part);
+            EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
+        }
+    }
+}
