@@ -9,6 +9,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QUrl>
+#include <algorithm>
 #include <memory>
 
 namespace zentra::PDFReportExporter {
@@ -17,30 +20,67 @@ namespace {
 constexpr double kBodyWidth = kPageWidth - 2 * kMargin;
 constexpr double kBodyHeight = kPageHeight - 2 * kMargin;
 
-// A picture that cannot fit on one page would be cut off; shrink it to the page body.
-void fitPictures(QTextDocument& document) {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat()) continue;
-            QTextImageFormat image = fragment.charFormat().toImageFormat();
-            const double width = image.width();
-            const double height = image.height();
-            if (width <= 0 || height <= 0) continue;
-            const double scale = std::min({kBodyWidth / width, kBodyHeight / height, 1.0});
-            if (scale >= 1.0) continue;
-            image.setWidth(width * scale);
-            image.setHeight(height * scale);
-            QTextCursor cursor(&document);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(image);
-        }
-    }
+// Qt draws a picture at its format size times the device's resolution over the screen's, so
+// on a 72-dpi device a picture comes out smaller than the points it was given. Measured once per
+// export rather than taken from the screen, which tests and headless runs may not have.
+double pictureScale(QPaintDevice* device) {
+    QTextDocument probe;
+    probe.documentLayout()->setPaintDevice(device);
+    probe.setDocumentMargin(0);
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::white);
+    probe.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("probe.png")), pixel);
+    QTextImageFormat format;
+    format.setName(QStringLiteral("probe.png"));
+    format.setWidth(1000);
+    format.setHeight(10);
+    QTextCursor(&probe).insertImage(format);
+    probe.setTextWidth(1e6);
+    const QTextLayout* layout = probe.begin().layout();
+    const double width = layout && layout->lineCount() > 0 ? layout->lineAt(0).naturalTextWidth() : 0;
+    return width > 0 ? width / 1000.0 : 1.0;
 }
 
-// Pictures inside table cells are found by the same walk: QTextDocument::begin() visits every
-// block, including those of cells.
+// Gives every picture its size in points on the device; one that cannot fit on a page would be
+// cut off, so it is shrunk to the page body.
+void preparePictures(QTextDocument& document, double deviceScale) {
+    struct Picture {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    QList<Picture> pictures;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                pictures.push_back({it.fragment().position(), it.fragment().length(),
+                                    it.fragment().charFormat().toImageFormat()});
+    for (Picture& picture : pictures) {
+        double width = picture.format.width();
+        double height = picture.format.height();
+        if (width <= 0 || height <= 0) {
+            const QVariant resource = document.resource(QTextDocument::ImageResource,
+                                                        QUrl(picture.format.name()));
+            const QSizeF natural = resource.value<QImage>().size();
+            if (natural.isEmpty()) continue;
+            if (width > 0) {
+                height = natural.height() * width / natural.width();
+            } else if (height > 0) {
+                width = natural.width() * height / natural.height();
+            } else {
+                width = natural.width();
+                height = natural.height();
+            }
+        }
+        const double fit = std::min({kBodyWidth / width, kBodyHeight / height, 1.0});
+        picture.format.setWidth(width * fit / deviceScale);
+        picture.format.setHeight(height * fit / deviceScale);
+        QTextCursor cursor(&document);
+        cursor.setPosition(picture.position);
+        cursor.setPosition(picture.position + picture.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(picture.format);
+    }
+}
 
 }  // namespace
 
@@ -61,7 +101,7 @@ QByteArray pdf(const QTextDocument& source) {
     document->documentLayout()->setPaintDevice(&writer);
     document->setDocumentMargin(0);
     document->setPageSize(QSizeF(kBodyWidth, kBodyHeight));
-    fitPictures(*document);
+    preparePictures(*document, pictureScale(&writer));
 
     QPainter painter;
     if (!painter.begin(&writer)) throw ReportExportError("The PDF could not be created.");

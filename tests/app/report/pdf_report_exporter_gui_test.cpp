@@ -15,6 +15,12 @@ namespace {
 
 QString pdfText(const QTemporaryDir& dir, const QByteArray& pdf) {
     const QString path = writeFile(dir, "report.pdf", pdf);
+    // ZENTRA_KEEP_PDF_DIR keeps every checked PDF for a look at the pages.
+    if (const QString keep = qEnvironmentVariable("ZENTRA_KEEP_PDF_DIR"); !keep.isEmpty()) {
+        const QString name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QFile::remove(keep + "/" + name + ".pdf");
+        QFile::copy(path, keep + "/" + name + ".pdf");
+    }
     QString text = QString::fromUtf8(run(tool("pdftotext"), {"-layout", path, "-"}).out);
     // The PDF shapes "fi" and "fl" as ligatures; read them as letters.
     return text.replace(QChar(0xFB01), "fi").replace(QChar(0xFB02), "fl");
@@ -28,15 +34,28 @@ TEST(PDFReportExporter, RendersAReportWithAGroupedTableAndAFigure) {
     auto document = ReportExporter::attributed(items, "Pilot Study", 82);
     const QByteArray pdf = PDFReportExporter::pdf(*document);
     ASSERT_TRUE(pdf.startsWith("%PDF-"));
-    if (const QByteArray keep = qgetenv("ZENTRA_KEEP_PDF"); !keep.isEmpty()) {
-        QFile file(QString::fromLocal8Bit(keep));
-        file.open(QIODevice::WriteOnly);
-        file.write(pdf);
-    }
     if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
     QTemporaryDir dir;
     const QString text = pdfText(dir, pdf);
-    EXPECT_TRUE(text.contains("Veritrace Zentra Report")) << text.toStdString();
+    // pdftotext lays words out again, so the data line is checked in its two parts.
+    for (const char* line : {"Veritrace Zentra Report", "Dataset: Pilot Study", "Cases: 82",
+                             "1. Agreement by group", "Table 1", "Pre-test", "Post-test",
+                             "Treatment", ".001", "Note. Means on the 1–5 agreement scale.",
+                             "Figure 1", "Mean agreement by group",
+                             "Caution: Groups were not randomly assigned.", "2. Agreement by site",
+                             "Table 2"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line;
+    if (tool("pdfimages").isEmpty()) return;
+    // The 640-pixel chart is shown 460 points wide: 640 / (460 / 72) = 100 pixels per inch.
+    const QString images =
+        QString::fromUtf8(run(tool("pdfimages"), {"-list", dir.filePath("report.pdf")}).out);
+    const QStringList rows = images.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(rows.size(), 3) << images.toStdString();
+    const QStringList fields = rows[2].simplified().split(' ');
+    ASSERT_GE(fields.size(), 14) << images.toStdString();
+    EXPECT_EQ(fields[3], "640");
+    EXPECT_EQ(fields[4], "360");
+    EXPECT_NEAR(fields[12].toDouble(), 100, 1) << images.toStdString();
 }
 
 TEST(PDFReportExporter, PagesAreUSLetter) {
