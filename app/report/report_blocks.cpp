@@ -39,7 +39,7 @@ ReportRun runFor(const QTextDocument& document, const QTextCharFormat& format) {
 ReportParagraph paragraphFor(const QTextDocument& document, const QTextBlock& block) {
     ReportParagraph paragraph;
     const QTextBlockFormat format = block.blockFormat();
-    paragraph.centred = (format.alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter;
+    paragraph.centred = (format.alignment() & Qt::AlignHCenter) != 0;
     paragraph.spaceAfter = format.bottomMargin();
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
@@ -71,6 +71,8 @@ ReportParagraph paragraphFor(const QTextDocument& document, const QTextBlock& bl
         base.text = fragment.text();
         paragraph.runs.push_back(base);
     }
+    // Alignment of an empty paragraph shows nothing, and Qt's HTML form does not keep it.
+    if (paragraph.runs.isEmpty()) paragraph.centred = false;
     return paragraph;
 }
 

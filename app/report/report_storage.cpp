@@ -13,8 +13,11 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <span>
 
+#include "app/report/report_document.h"
 #include "app/report/stored_zip_writer.h"
+#include "core/import/zip_archive_reader.h"
 
 namespace zentra::ReportStorage {
 namespace {
@@ -50,6 +53,58 @@ QImage resourceImage(const QTextDocument& document, const QString& name) {
     if (resource.canConvert<QImage>()) return resource.value<QImage>();
     if (resource.typeId() == QMetaType::QByteArray) return QImage::fromData(resource.toByteArray());
     return QImage();
+}
+
+QByteArray fromBytes(const ZipArchiveReader::Bytes& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// Qt's HTML reader opens an empty paragraph after every table before it reads the paragraph
+// that follows it, where the saved document had that paragraph right after the table. Folding
+// the empty one into its successor gives back the saved paragraphs.
+void closeTableSeams(QTextDocument& document) {
+    for (QTextTable* table : tablesInOrder(document.rootFrame())) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(table->lastPosition() + 1);
+        const QTextBlock seam = cursor.block();
+        const QTextBlock next = seam.next();
+        if (!seam.isValid() || seam.length() != 1 || !next.isValid()) continue;
+        QTextCursor nextCursor(next);
+        if (nextCursor.currentFrame() != table->parentFrame()) continue;
+        cursor.setBlockFormat(next.blockFormat());
+        cursor.setBlockCharFormat(next.charFormat());
+        cursor.deleteChar();
+    }
+}
+
+// Puts back the exact rule widths when the tables are the ones they were saved from.
+void restoreRules(QTextDocument& document, const QJsonObject& meta) {
+    const QJsonArray saved = meta.value("tables").toArray();
+    const QList<QTextTable*> tables = tablesInOrder(document.rootFrame());
+    if (saved.size() != tables.size()) return;
+    for (qsizetype t = 0; t < tables.size(); ++t) {
+        QTextTable* table = tables[t];
+        const QJsonObject entry = saved[t].toObject();
+        if (entry.value("rows").toInt(-1) != table->rows() ||
+            entry.value("columns").toInt(-1) != table->columns())
+            continue;
+        for (const QJsonValue& value : entry.value("cells").toArray()) {
+            const QJsonArray cell = value.toArray();
+            if (cell.size() != 6) continue;
+            const int r = cell[0].toInt(-1);
+            const int c = cell[1].toInt(-1);
+            if (r < 0 || c < 0 || r >= table->rows() || c >= table->columns()) continue;
+            QTextTableCell target = table->cellAt(r, c);
+            if (target.row() != r || target.column() != c) continue;
+            auto width = [](const QJsonValue& w) { return std::clamp(w.toDouble(), 0.0, 100.0); };
+            QTextTableCellFormat format = target.format().toTableCellFormat();
+            format.setTopBorder(width(cell[2]));
+            format.setRightBorder(width(cell[3]));
+            format.setBottomBorder(width(cell[4]));
+            format.setLeftBorder(width(cell[5]));
+            target.setFormat(format);
+        }
+    }
 }
 
 }  // namespace
@@ -104,6 +159,37 @@ QByteArray encode(const QTextDocument& source) {
     std::optional<QByteArray> bytes = ok ? zip.finish() : std::nullopt;
     if (!bytes) throw ReportStorageError("The report is too large to be saved.");
     return *bytes;
+}
+
+std::unique_ptr<QTextDocument> decode(const QByteArray& bytes) {
+    const std::span<const std::uint8_t> archive(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                std::size_t(bytes.size()));
+    // A report is text and a few pictures; anything near these bounds is not one of ours.
+    ZipArchiveReader::ZipLimits limits;
+    limits.maxArchiveBytes = limits.maxEntryBytes = limits.maxTotalBytes = std::int64_t{512} << 20;
+    limits.maxEntryCount = 5000;
+    try {
+        const std::optional<ZipArchiveReader::Bytes> html = ZipArchiveReader::entryData(archive, "content.html", limits);
+        if (!html) throw ReportStorageError("The report has no content.html.");
+        auto document = std::make_unique<QTextDocument>();
+        document->setDefaultFont(ReportExporter::baseFont());
+        for (const std::string& name : ZipArchiveReader::entryNames(archive, limits)) {
+            if (!name.starts_with("images/") || name.ends_with('/')) continue;
+            const std::optional<ZipArchiveReader::Bytes> data = ZipArchiveReader::entryData(archive, name, limits);
+            QImage image;
+            if (!data || !image.loadFromData(fromBytes(*data))) continue;  // shown as a missing picture
+            document->addResource(QTextDocument::ImageResource, QUrl(QString::fromStdString(name)), image);
+        }
+        document->setHtml(QString::fromUtf8(fromBytes(*html)));
+        closeTableSeams(*document);
+        if (const auto meta = ZipArchiveReader::entryData(archive, "report.json", limits)) {
+            const QJsonObject object = QJsonDocument::fromJson(fromBytes(*meta)).object();
+            if (object.value("format").toString() == u"zentra-report") restoreRules(*document, object);
+        }
+        return document;
+    } catch (const ZipArchiveReader::ZipError& error) {
+        throw ReportStorageError(error.what());
+    }
 }
 
 }  // namespace zentra::ReportStorage

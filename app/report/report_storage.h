@@ -20,5 +20,8 @@ public:
 
 // Throws ReportStorageError when the archive cannot be written.
 QByteArray encode(const QTextDocument& document);
+// Reads a stored report back with the engine's zip reader. Throws ReportStorageError, whose
+// what() names the problem, for bytes that are no readable report; never crashes on them.
+std::unique_ptr<QTextDocument> decode(const QByteArray& bytes);
 
 }  // namespace zentra::ReportStorage

@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/report/report_blocks.h"
 #include "app/report/report_document.h"
+#include "app/report/stored_zip_writer.h"
 #include "tests/app/report/report_test_support.h"
 
 using namespace zentra;
@@ -44,4 +46,89 @@ TEST(ReportStorage, WritesHtmlPicturesAndExactRulesInAStoredZip) {
     EXPECT_EQ(lines[2], "True");
     // Group row cell (0,2) "Pre-test": heavy top, thin bottom; last body cell: heavy bottom.
     EXPECT_EQ(lines[3], "zentra-report 1 [0, 2, 1.5, 0, 0.75, 0] [3, 6, 0, 0, 1.5, 0]");
+}
+
+namespace {
+
+void expectSameBlocks(const QList<ReportBlock>& got, const QList<ReportBlock>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (const auto* p = std::get_if<ReportParagraph>(&want[i])) {
+            const auto* q = std::get_if<ReportParagraph>(&got[i]);
+            ASSERT_TRUE(q);
+            EXPECT_EQ(q->text(), p->text());
+            EXPECT_TRUE(*q == *p) << "paragraph formats differ: " << p->text().toStdString();
+        } else {
+            const auto* q = std::get_if<ReportGrid>(&got[i]);
+            ASSERT_TRUE(q);
+            const ReportGrid& w = std::get<ReportGrid>(want[i]);
+            EXPECT_EQ(q->columns, w.columns);
+            ASSERT_EQ(q->cells.size(), w.cells.size());
+            for (qsizetype c = 0; c < w.cells.size(); ++c) {
+                const ReportCell& a = q->cells[c];
+                const ReportCell& b = w.cells[c];
+                EXPECT_TRUE(a.row == b.row && a.col == b.col && a.span == b.span) << c;
+                EXPECT_EQ(a.topBorder, b.topBorder) << c;
+                EXPECT_EQ(a.bottomBorder, b.bottomBorder) << c;
+                EXPECT_EQ(a.paragraphs.size(), b.paragraphs.size()) << c;
+                for (qsizetype p = 0; p < std::min(a.paragraphs.size(), b.paragraphs.size()); ++p) {
+                    const ReportParagraph& x = a.paragraphs[p];
+                    const ReportParagraph& y = b.paragraphs[p];
+                    EXPECT_EQ(x.text().toStdString(), y.text().toStdString()) << c;
+                    EXPECT_EQ(x.centred, y.centred) << c;
+                    EXPECT_EQ(x.runs.size(), y.runs.size()) << c;
+                    if (!x.runs.isEmpty() && !y.runs.isEmpty()) {
+                        EXPECT_EQ(x.runs[0].pointSize, y.runs[0].pointSize) << c;
+                        EXPECT_EQ(x.runs[0].bold, y.runs[0].bold) << c;
+                        EXPECT_EQ(x.runs[0].italic, y.runs[0].italic) << c;
+                        EXPECT_TRUE(x.runs[0] == y.runs[0]) << c;
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ReportStorage, RoundTripKeepsTextFontsRulesAndPictureSizes) {
+    ReportItem wide = sampleItem("Agreement", true);
+    ReportItem second = sampleItem("Ünïcode & <markup> η²", false);
+    second.figure = chartPng(300, 200);
+    second.figureCaption = QStringLiteral("Small chart");
+    auto document = ReportExporter::attributed({wide, second}, "Pilot", 82);
+    // An edit as the editor makes them: an underlined word.
+    QTextCursor cursor(document.get());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat underline = ReportStyle::font(10.5);
+    underline.setFontUnderline(true);
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("Edited\tline"), underline);
+
+    const auto restored = ReportStorage::decode(ReportStorage::encode(*document));
+    const QList<ReportBlock> before = ReportBlocks::fromDocument(*document);
+    const QList<ReportBlock> after = ReportBlocks::fromDocument(*restored);
+    expectSameBlocks(after, before);
+    EXPECT_EQ(restored->toPlainText(), document->toPlainText());
+    // A second trip gives the same archive.
+    EXPECT_EQ(ReportStorage::encode(*restored), ReportStorage::encode(*document));
+}
+
+TEST(ReportStorage, BytesThatAreNoReportGiveAnError) {
+    ZipWriter withoutContent;
+    withoutContent.addFile("other.txt", "x");
+    QByteArray truncated = ReportStorage::encode(*ReportExporter::attributed({}, "", 0));
+    truncated.chop(30);
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("{\\rtf1 not a zip}"),
+                                    withoutContent.finish().value(), truncated}) {
+        EXPECT_THROW(ReportStorage::decode(bytes), ReportStorage::ReportStorageError);
+    }
+    // A damaged picture is left out; the text still reads.
+    ZipWriter damaged;
+    damaged.addFile("content.html", "<p>Kept <img src=\"images/image1.png\" width=\"10\" height=\"10\"/></p>");
+    damaged.addFile("images/image1.png", "not a png");
+    damaged.addFile("report.json", "{\"format\":\"zentra-report\",\"tables\":[{\"rows\":-1}]}");
+    const auto document = ReportStorage::decode(damaged.finish().value());
+    EXPECT_TRUE(document->toPlainText().startsWith("Kept "));
 }
