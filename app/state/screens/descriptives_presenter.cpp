@@ -1,0 +1,257 @@
+#include "app/state/screens/descriptives_presenter.h"
+
+#include "app/state/screens/workspace_formatters.h"
+#include "core/describe/descriptive_statistics.h"
+#include "core/describe/normality_tests.h"
+#include "core/describe/stem_and_leaf.h"
+#include "core/model/text.h"
+#include "core/model/variable_kind.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zentra::DescriptivesPresenter {
+
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::optional<double> storedMinimum(const DataVariable& v) {
+    return v.numericSummary ? std::optional<double>(v.numericSummary->minimum) : std::nullopt;
+}
+std::optional<double> storedMaximum(const DataVariable& v) {
+    return v.numericSummary ? std::optional<double>(v.numericSummary->maximum) : std::nullopt;
+}
+
+std::optional<double> sampleSD(std::span<const double> values) {
+    return DescriptiveStatistics::standardDeviation(values, true);
+}
+
+QString statisticText(double value) {
+    return std::isfinite(value) ? QString::fromStdString(Text::formatFixed(value, 3)) : QStringLiteral("--");
+}
+
+std::vector<DescriptivesTile> tiles(const DataVariable& variable, std::span<const double> values) {
+    return {
+        {"Valid n", QString::number(values.size()), "Non-missing numeric values", "number"},
+        {"Mean", statText(DescriptiveStatistics::mean(values), 2), qs(variable.name), "sum"},
+        {"Median", statText(DescriptiveStatistics::median(values), 2), "Middle value", "align.horizontal.center"},
+        {"Mode", modeText(values), "Most frequent value", "chart.bar"},
+        {"SD", statText(sampleSD(values), 2), "Sample standard deviation", "plus.forwardslash.minus"},
+        {"Minimum", storedBoundText(storedMinimum(variable)), "Observed low", "arrow.down"},
+        {"Maximum", storedBoundText(storedMaximum(variable)), "Observed high", "arrow.up"},
+        {"Missing", QString::number(variable.missingCount), "Blank or missing markers", "questionmark.square"},
+        {"Skewness", statText(DescriptiveStatistics::skewness(values), 2), "Shape check", "waveform.path"},
+    };
+}
+
+QString stemLine(const StemAndLeafRow& row) {
+    QString text = QString::number(row.stem) + QStringLiteral(" | ");
+    for (int leaf : row.leaves) text += QString::number(leaf);
+    return text;
+}
+
+bool isBlankLabel(const std::string& label) { return label.find_first_not_of(" \t") == std::string::npos; }
+
+DescriptivesListRow listRow(const ImportedDataset& dataset, const DataVariable& variable) {
+    const std::vector<double> values = usableValues(dataset, variable);
+    return {qs(variable.name),
+            {{"n", QString::number(values.size())},
+             {"missing", QString::number(variable.missingCount)},
+             {"mean", statText(DescriptiveStatistics::mean(values), 2)},
+             {"median", statText(DescriptiveStatistics::median(values), 2)},
+             {"sd", statText(sampleSD(values), 2)},
+             {"min", storedBoundText(storedMinimum(variable))},
+             {"max", storedBoundText(storedMaximum(variable))}}};
+}
+
+}  // namespace
+
+std::optional<DataVariable> selectedVariable(const DescriptivesSnapshot& snapshot) {
+    const std::string wanted = snapshot.selectedVariableName.toStdString();
+    for (const DataVariable& v : snapshot.descriptiveNumericVariables) {
+        if (v.name == wanted) return v;
+    }
+    if (snapshot.descriptiveNumericVariables.empty()) return std::nullopt;
+    return snapshot.descriptiveNumericVariables.front();
+}
+
+std::vector<double> usableValues(const ImportedDataset& dataset, const DataVariable& variable) {
+    std::vector<double> values;
+    for (const std::optional<double>& cell : dataset.numericValues(variable.name)) {
+        if (cell) values.push_back(*cell);
+    }
+    return values;
+}
+
+std::vector<DescriptivesChartGroup> boxGroups(const ImportedDataset& dataset, const DataVariable& variable,
+                                              const DataVariable& groupingVariable) {
+    const std::vector<std::string> labels = dataset.values(groupingVariable.name);
+    const std::vector<std::optional<double>> numbers = dataset.numericValues(variable.name);
+    std::vector<DescriptivesChartGroup> groups;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (isBlankLabel(labels[i]) || i >= numbers.size() || !numbers[i]) continue;
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.name == labels[i]; });
+        if (it == groups.end()) {
+            groups.push_back({labels[i], {}});
+            it = std::prev(groups.end());
+        }
+        it->values.push_back(*numbers[i]);
+    }
+    return groups;
+}
+
+QString descriptiveSentence(const DataVariable& variable, std::span<const double> values) {
+    const QString name = qs(variable.name);
+    if (values.empty()) return name + QStringLiteral(" has no non-missing numeric values available for this summary.");
+    return name + QStringLiteral(" has ") + QString::number(values.size()) + QStringLiteral(" usable values. The mean is ") +
+           statText(DescriptiveStatistics::mean(values), 2) + QStringLiteral(", the median is ") +
+           statText(DescriptiveStatistics::median(values), 2) + QStringLiteral(", and the standard deviation is ") +
+           statText(sampleSD(values), 2) + QStringLiteral(", with observed values from ") +
+           storedBoundText(storedMinimum(variable)) + QStringLiteral(" to ") + storedBoundText(storedMaximum(variable)) +
+           QStringLiteral(". ") + QString::number(variable.missingCount) +
+           QStringLiteral(" row(s) were missing or nonnumeric.");
+}
+
+namespace {
+
+// One rule for the colour, the icon and the wording: significant only below .05, so a p of
+// exactly .05 reads as no departure.
+bool applyVerdict(DescriptivesLine& line, double p) {
+    const bool significant = p < 0.05;
+    line.icon = significant ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("checkmark.seal");
+    line.tint = significant ? EvidenceTint::orange : EvidenceTint::brand;
+    return significant;
+}
+
+}  // namespace
+
+DescriptivesLine shapiroWilkLine(const NormalityTestResult& result) {
+    DescriptivesLine line;
+    line.title = QStringLiteral("Shapiro-Wilk W = ") + statisticText(result.statistic) + QStringLiteral(", ") +
+                 pStr(result.pValue);
+    const QString n = QString::number(result.n);
+    line.detail = applyVerdict(line, result.pValue)
+                      ? QStringLiteral("Significant departure from normality (n = ") + n +
+                            QStringLiteral("); a rank-based test may be safer.")
+                      : QStringLiteral("No significant departure from normality (n = ") + n + QStringLiteral(").");
+    return line;
+}
+
+DescriptivesLine lillieforsLine(const NormalityTestResult& result) {
+    DescriptivesLine line;
+    line.title = QStringLiteral("Lilliefors KS D = ") + statisticText(result.statistic) + QStringLiteral(", ") +
+                 pStr(result.pValue);
+    line.detail = QStringLiteral("Kolmogorov-Smirnov test with estimated mean and SD.");
+    applyVerdict(line, result.pValue);
+    return line;
+}
+
+std::vector<DescriptivesLine> normalityLines(std::span<const double> values) {
+    const NormalityReport report{NormalityTests::shapiroWilk(values), NormalityTests::lillieforsKS(values)};
+    std::vector<DescriptivesLine> lines;
+    if (report.shapiroWilk) lines.push_back(shapiroWilkLine(*report.shapiroWilk));
+    if (report.lillieforsKS) lines.push_back(lillieforsLine(*report.lillieforsKS));
+    if (lines.empty()) {
+        lines.push_back({QStringLiteral("info.circle"), QStringLiteral("Normality not computed"),
+                         QStringLiteral("Needs enough spread and a sufficient sample size."), EvidenceTint::grey});
+    }
+    return lines;
+}
+
+std::optional<DescriptivesFinding> finding(const DataVariable& variable, std::span<const double> values) {
+    if (values.empty()) return std::nullopt;
+    const QString name = qs(variable.name);
+    const QString mean = statText(DescriptiveStatistics::mean(values), 2);
+    const QString sd = statText(sampleSD(values), 2);
+    const QString minimum = storedBoundText(storedMinimum(variable));
+    const QString maximum = storedBoundText(storedMaximum(variable));
+    DescriptivesFinding item;
+    item.title = QStringLiteral("Descriptives: ") + name;
+    item.apaSummary = QStringLiteral("Descriptive statistics for ") + name + QStringLiteral(": M = ") + mean +
+                      QStringLiteral(", SD = ") + sd + QStringLiteral(", N = ") + QString::number(values.size()) +
+                      QStringLiteral(", range ") + minimum + QStringLiteral(" to ") + maximum + QStringLiteral(".");
+    item.tableHeaders = {QStringLiteral("Statistic"), QStringLiteral("Value")};
+    item.tableRows = {
+        {"N (valid)", QString::number(values.size())},
+        {"Mean", mean},
+        {"Median", statText(DescriptiveStatistics::median(values), 2)},
+        {"Mode", modeText(values)},
+        {"SD", sd},
+        {"Minimum", minimum},
+        {"Maximum", maximum},
+        {"Skewness", statText(DescriptiveStatistics::skewness(values), 2)},
+        {"Missing", QString::number(variable.missingCount)},
+    };
+    item.caution = QStringLiteral("Descriptive summaries describe this sample only. They are not evidence of validity.");
+    return item;
+}
+
+DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot) {
+    DescriptivesScreenModel model;
+    if (snapshot.numericVariables.empty()) {
+        model.variableEmptyState = DescriptivesEmptyState{
+            "exclamationmark.triangle", "No numeric variables found",
+            "Import an Excel or CSV file with numeric columns, or check that numeric cells do not contain extra symbols.",
+            "Import data", "square.and.arrow.down", "importData"};
+    } else if (snapshot.descriptiveNumericVariables.empty()) {
+        model.variableEmptyState = DescriptivesEmptyState{
+            "sum", "No variables are marked for descriptives",
+            "Turn on the Descriptives toggle in Variable Roles for at least one numeric field.", "Open Variable Roles",
+            "map", "instrumentMap"};
+    }
+    model.chooseLine = {"arrow.right.circle", "Choose a variable on the right",
+                        "Pick the variable and optional grouping in the Setup panel. Summaries and charts update here.",
+                        EvidenceTint::brand};
+
+    static const ImportedDataset emptyDataset;
+    const ImportedDataset& dataset = snapshot.dataset ? *snapshot.dataset : emptyDataset;
+
+    if (const auto variable = selectedVariable(snapshot)) {
+        const std::vector<double> values = usableValues(dataset, *variable);
+        DescriptivesVariableBlock block;
+        block.variableName = qs(variable->name);
+        block.tiles = tiles(*variable, values);
+        block.readoutTag = qs(displayName(variable->assignedType));
+        block.readout = {"quote.opening", qs(variable->name), descriptiveSentence(*variable, values), EvidenceTint::brand};
+        block.histogramValues = values;
+        if (const auto& g = snapshot.groupingVariable) {
+            block.grouped = true;
+            block.distributionTag = QStringLiteral("By group");
+            block.boxPlotCaption = QStringLiteral("Box plot of ") + qs(variable->name) + QStringLiteral(" by ") + qs(g->name);
+            block.histogramCaption = QStringLiteral("Histogram (all cases)");
+            block.boxGroups = boxGroups(dataset, *variable, *g);
+            block.groupedTag = qs(g->name);
+        } else {
+            block.distributionTag = QStringLiteral("Histogram + box");
+            block.histogramCaption = QStringLiteral("Histogram");
+            block.boxPlotCaption = QStringLiteral("Box plot");
+            block.boxGroups = {{variable->name, values}};
+        }
+        block.normalityLines = normalityLines(values);
+        if (const auto plot = StemAndLeaf::plot(values)) {
+            block.stemTag = QStringLiteral("n = ") + QString::number(plot->n);
+            for (const StemAndLeafRow& row : plot->rows) block.stemLines << stemLine(row);
+            block.stemUnitsLine = QStringLiteral("Stem unit ") + qs(cleanText(plot->stemUnit)) +
+                                  QStringLiteral(" \u00B7 leaf unit ") + qs(cleanText(plot->leafUnit));
+        }
+        block.finding = finding(*variable, values);
+        model.block = std::move(block);
+    }
+
+    const auto& included = snapshot.descriptiveNumericVariables;
+    model.listTag = QString::number(included.size()) + QStringLiteral(" fields");
+    if (included.empty()) {
+        model.listEmptyState = DescriptivesEmptyState{
+            "sum", "No included numeric fields",
+            "Descriptive summary rows appear here as soon as numeric variables are included in Variable Roles.", {}, {}, {}};
+    }
+    const std::size_t shown = std::min<std::size_t>(included.size(), listRowLimit);
+    for (std::size_t i = 0; i < shown; ++i) model.listRows.push_back(listRow(dataset, included[i]));
+    if (included.size() > static_cast<std::size_t>(listRowLimit)) {
+        model.listNotice = QStringLiteral("Showing the first 160 numeric fields to keep the screen responsive.");
+    }
+    return model;
+}
+
+}  // namespace zentra::DescriptivesPresenter

@@ -1,0 +1,139 @@
+#pragma once
+
+// Everything the Descriptives & Explore screen shows, worked out from a read-only snapshot of
+// the window's data and choices. QtCore only: every text here is tested without a display.
+
+#include "core/describe/normality_tests.h"
+#include "core/model/data_variable.h"
+#include "core/model/imported_dataset.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zentra {
+
+enum class EvidenceTint { brand, orange, grey };
+
+struct DescriptivesTile {
+    QString title;
+    QString value;
+    QString detail;
+    QString icon;
+    bool operator==(const DescriptivesTile&) const = default;
+};
+
+struct DescriptivesLine {
+    QString icon;
+    QString title;
+    QString detail;
+    EvidenceTint tint = EvidenceTint::brand;
+    bool operator==(const DescriptivesLine&) const = default;
+};
+
+struct DescriptivesEmptyState {
+    QString icon;
+    QString title;
+    QString detail;
+    QString buttonLabel;  // empty: no button
+    QString buttonIcon;
+    QString targetScreen;  // raw value of the screen the button opens
+    bool operator==(const DescriptivesEmptyState&) const = default;
+};
+
+struct DescriptivesChartGroup {
+    std::string name;
+    std::vector<double> values;
+    bool operator==(const DescriptivesChartGroup&) const = default;
+};
+
+// The finding staged by "Add to report"; converted into the report's own record at the edge.
+struct DescriptivesFinding {
+    QString title;
+    QString apaSummary;
+    QStringList tableHeaders;
+    QList<QStringList> tableRows;
+    QString caution;
+    bool operator==(const DescriptivesFinding&) const = default;
+};
+
+struct DescriptivesCell {
+    QString label;  // shown upper-cased
+    QString value;
+    bool operator==(const DescriptivesCell&) const = default;
+};
+
+struct DescriptivesListRow {
+    QString name;
+    std::vector<DescriptivesCell> cells;
+    bool operator==(const DescriptivesListRow&) const = default;
+};
+
+struct DescriptivesVariableBlock {
+    QString variableName;
+    std::vector<DescriptivesTile> tiles;
+    QString readoutTag;
+    DescriptivesLine readout;
+    bool grouped = false;
+    QString distributionTag;
+    QString histogramCaption;
+    QString boxPlotCaption;
+    std::vector<double> histogramValues;
+    std::vector<DescriptivesChartGroup> boxGroups;
+    std::vector<DescriptivesLine> normalityLines;
+    std::optional<QString> stemTag;
+    QStringList stemLines;
+    QString stemUnitsLine;
+    std::optional<QString> groupedTag;  // the grouping variable's name when grouped
+    std::optional<DescriptivesFinding> finding;
+};
+
+struct DescriptivesScreenModel {
+    std::optional<DescriptivesEmptyState> variableEmptyState;  // none: the "choose" line shows
+    DescriptivesLine chooseLine;
+    std::optional<DescriptivesVariableBlock> block;
+    QString listTag;
+    std::optional<DescriptivesEmptyState> listEmptyState;
+    std::vector<DescriptivesListRow> listRows;
+    std::optional<QString> listNotice;
+};
+
+// What the presenter reads of the window state.
+struct DescriptivesSnapshot {
+    const ImportedDataset* dataset = nullptr;
+    std::vector<DataVariable> numericVariables;
+    std::vector<DataVariable> descriptiveNumericVariables;
+    QString selectedVariableName;
+    std::optional<DataVariable> groupingVariable;
+};
+
+namespace DescriptivesPresenter {
+
+inline constexpr int listRowLimit = 160;
+
+DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot);
+
+// The variable described: the included one named by the selection, else the first included.
+std::optional<DataVariable> selectedVariable(const DescriptivesSnapshot& snapshot);
+
+// The column's numbers with missing entries dropped, in row order.
+std::vector<double> usableValues(const ImportedDataset& dataset, const DataVariable& variable);
+
+// Groups of the grouped box plot: rows with a blank label (spaces and tabs only) or no number are
+// skipped; labels are kept exactly as stored; groups in order of first occurrence.
+std::vector<DescriptivesChartGroup> boxGroups(const ImportedDataset& dataset, const DataVariable& variable,
+                                              const DataVariable& groupingVariable);
+
+QString descriptiveSentence(const DataVariable& variable, std::span<const double> values);
+std::vector<DescriptivesLine> normalityLines(std::span<const double> values);
+DescriptivesLine shapiroWilkLine(const NormalityTestResult& result);
+DescriptivesLine lillieforsLine(const NormalityTestResult& result);
+std::optional<DescriptivesFinding> finding(const DataVariable& variable, std::span<const double> values);
+
+}  // namespace DescriptivesPresenter
+
+}  // namespace zentra

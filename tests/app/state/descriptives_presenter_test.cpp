@@ -1,0 +1,364 @@
+// The Descriptives & Explore screen's texts, worked out without a display.
+#include "app/state/screens/descriptives_presenter.h"
+#include "app/state/screens/descriptives_setup_presenter.h"
+#include "app/state/screens/workspace_formatters.h"
+
+#include "core/describe/descriptive_statistics.h"
+#include "core/model/variable_classifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+using namespace zentra;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A data set whose variables are classified from their cells, as an import would.
+ImportedDataset makeDataset(std::vector<std::string> headers, std::vector<std::vector<std::string>> rows) {
+    ImportedDataset dataset;
+    dataset.name = "test";
+    dataset.headers = std::move(headers);
+    dataset.rows = std::move(rows);
+    for (std::size_t c = 0; c < dataset.headers.size(); ++c) {
+        dataset.variables.push_back(VariableClassifier::classify(dataset.headers[c], dataset.values(dataset.headers[c])));
+    }
+    return dataset;
+}
+
+DataVariable numericVariable(std::string name, double minimum, double maximum, std::int64_t missing) {
+    DataVariableInit init;
+    init.name = std::move(name);
+    init.inferredType = VariableKind::outcome;
+    init.missingCount = missing;
+    init.numericSummary = NumericSummary{minimum, maximum, 0.0};
+    return DataVariable::make(init);
+}
+
+DescriptivesSnapshot snapshotOf(const ImportedDataset& dataset, std::vector<DataVariable> included, QString selected = {}) {
+    DescriptivesSnapshot snapshot;
+    snapshot.dataset = &dataset;
+    snapshot.numericVariables = included;
+    snapshot.descriptiveNumericVariables = std::move(included);
+    snapshot.selectedVariableName = std::move(selected);
+    return snapshot;
+}
+
+ImportedDataset loadCsv(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    auto split = [](const std::string& text) {
+        std::vector<std::string> cells;
+        std::stringstream stream(text);
+        std::string cell;
+        while (std::getline(stream, cell, ',')) cells.push_back(cell);
+        return cells;
+    };
+    const std::vector<std::string> headers = split(line);
+    std::vector<std::vector<std::string>> rows;
+    while (std::getline(in, line)) {
+        if (!line.empty()) rows.push_back(split(line));
+    }
+    return makeDataset(headers, rows);
+}
+
+const DataVariable& variableNamed(const ImportedDataset& dataset, const std::string& name) {
+    for (const DataVariable& v : dataset.variables) {
+        if (v.name == name) return v;
+    }
+    throw std::runtime_error("no variable " + name);
+}
+
+}  // namespace
+
+TEST(WorkspaceFormatters, StatTextKeepsLeadingZeroAndSign) {
+    const std::vector<std::tuple<std::optional<double>, int, const char*>> cases{
+        {std::nullopt, 2, "--"}, {kNaN, 2, "--"},      {INFINITY, 1, "--"},   {0.456, 2, "0.46"},
+        {-0.456, 2, "-0.46"},    {3.0, 0, "3"},       {2.5, 3, "2.500"},     {-0.001, 2, "-0.00"},
+        {1234.5678, 1, "1234.6"}};
+    for (const auto& [value, decimals, expected] : cases) {
+        EXPECT_EQ(statText(value, decimals), QString::fromUtf8(expected));
+    }
+}
+
+TEST(WorkspaceFormatters, PStrDropsOneLeadingZero) {
+    const std::vector<std::pair<double, const char*>> cases{
+        {kNaN, "p = --"},       {INFINITY, "p = --"},     {0.0004, "p < .001"}, {0.001, "p = .001"},
+        {0.0456, "p = .046"},  {0.05, "p = .050"},       {0.9996, "p = 1.000"}, {1.0, "p = 1.000"},
+        {0.00099, "p < .001"}, {0.0, "p < .001"}};
+    for (const auto& [p, expected] : cases) EXPECT_EQ(pStr(p), QString::fromUtf8(expected)) << p;
+}
+
+TEST(WorkspaceFormatters, ModeTextNamesUpToThreeModes) {
+    const std::vector<std::pair<std::vector<double>, const char*>> cases{
+        {{2, 2, 3, 3, 4, 4, 5, 5}, "4 modes"},
+        {{1, 2, 3}, "none"},
+        {{}, "none"},
+        {{1, 1, 2, 2, 3}, "1.00, 2.00"},
+        {{7, 1, 1, 2, 2, 3, 3}, "1.00, 2.00, 3.00"},
+        {{-0.5, -0.5, 9}, "-0.50"}};
+    for (const auto& [values, expected] : cases) EXPECT_EQ(modeText(values), QString::fromUtf8(expected));
+}
+
+TEST(DescriptivesPresenter, EmptyStatesAndTheirButtons) {
+    const ImportedDataset dataset = makeDataset({"name"}, {{"Ann"}, {"Bo"}});
+    DescriptivesSnapshot snapshot = snapshotOf(dataset, {});
+    DescriptivesScreenModel model = DescriptivesPresenter::present(snapshot);
+    ASSERT_TRUE(model.variableEmptyState);
+    EXPECT_EQ(*model.variableEmptyState,
+              (DescriptivesEmptyState{"exclamationmark.triangle", "No numeric variables found",
+                                      "Import an Excel or CSV file with numeric columns, or check that numeric cells "
+                                      "do not contain extra symbols.",
+                                      "Import data", "square.and.arrow.down", "importData"}));
+    EXPECT_FALSE(model.block);
+    EXPECT_EQ(model.listTag, QStringLiteral("0 fields"));
+    ASSERT_TRUE(model.listEmptyState);
+    EXPECT_EQ(model.listEmptyState->title, QStringLiteral("No included numeric fields"));
+    EXPECT_EQ(model.listEmptyState->detail,
+              QStringLiteral("Descriptive summary rows appear here as soon as numeric variables are included in "
+                             "Variable Roles."));
+    EXPECT_TRUE(model.listEmptyState->buttonLabel.isEmpty());
+
+    snapshot.numericVariables = {numericVariable("age", 1, 2, 0)};
+    model = DescriptivesPresenter::present(snapshot);
+    ASSERT_TRUE(model.variableEmptyState);
+    EXPECT_EQ(*model.variableEmptyState,
+              (DescriptivesEmptyState{"sum", "No variables are marked for descriptives",
+                                      "Turn on the Descriptives toggle in Variable Roles for at least one numeric "
+                                      "field.",
+                                      "Open Variable Roles", "map", "instrumentMap"}));
+
+    snapshot.descriptiveNumericVariables = snapshot.numericVariables;
+    model = DescriptivesPresenter::present(snapshot);
+    EXPECT_FALSE(model.variableEmptyState);
+    EXPECT_EQ(model.chooseLine.title, QStringLiteral("Choose a variable on the right"));
+    EXPECT_EQ(model.chooseLine.detail,
+              QStringLiteral("Pick the variable and optional grouping in the Setup panel. Summaries and charts update "
+                             "here."));
+}
+
+// Worked example 2, 4, 4, 5, 7, 9 with two missing rows. R: mean 5.166667, median 4.5,
+// sd 2.483277, psych::skew(type = 2) 0.5398271, shapiro.test W = 0.956686, p = 0.793868.
+TEST(DescriptivesPresenter, WorkedExampleSentenceSummaryTilesAndTable) {
+    const ImportedDataset dataset = makeDataset({"score"}, {{"2"}, {"4"}, {""}, {"4"}, {"5"}, {"NA"}, {"7"}, {"9"}});
+    const DataVariable score = numericVariable("score", 2, 9, 2);
+    const DescriptivesScreenModel model = DescriptivesPresenter::present(snapshotOf(dataset, {score}, "gone"));
+    ASSERT_TRUE(model.block);  // a stale selection falls back to the first included variable
+    const DescriptivesVariableBlock& block = *model.block;
+    EXPECT_EQ(block.readout.detail,
+              QStringLiteral("score has 6 usable values. The mean is 5.17, the median is 4.50, and the standard "
+                             "deviation is 2.48, with observed values from 2 to 9. 2 row(s) were missing or "
+                             "nonnumeric."));
+    EXPECT_EQ(block.readoutTag, QStringLiteral("Outcome"));
+
+    std::vector<QString> values;
+    for (const auto& tile : block.tiles) values.push_back(tile.title + "=" + tile.value);
+    EXPECT_EQ(values, (std::vector<QString>{"Valid n=6", "Mean=5.17", "Median=4.50", "Mode=4.00", "SD=2.48",
+                                            "Minimum=2", "Maximum=9", "Missing=2", "Skewness=0.54"}));
+    EXPECT_EQ(block.tiles[1].detail, QStringLiteral("score"));
+
+    ASSERT_TRUE(block.finding);
+    EXPECT_EQ(block.finding->title, QStringLiteral("Descriptives: score"));
+    EXPECT_EQ(block.finding->apaSummary,
+              QStringLiteral("Descriptive statistics for score: M = 5.17, SD = 2.48, N = 6, range 2 to 9."));
+    EXPECT_EQ(block.finding->tableHeaders, (QStringList{"Statistic", "Value"}));
+    EXPECT_EQ(block.finding->tableRows,
+              (QList<QStringList>{{"N (valid)", "6"}, {"Mean", "5.17"}, {"Median", "4.50"}, {"Mode", "4.00"},
+                                  {"SD", "2.48"}, {"Minimum", "2"}, {"Maximum", "9"}, {"Skewness", "0.54"},
+                                  {"Missing", "2"}}));
+    EXPECT_EQ(block.finding->caution,
+              QStringLiteral("Descriptive summaries describe this sample only. They are not evidence of validity."));
+
+    ASSERT_EQ(block.normalityLines.size(), 2u);
+    EXPECT_EQ(block.normalityLines[0],
+              (DescriptivesLine{"checkmark.seal", "Shapiro-Wilk W = 0.957, p = .794",
+                                "No significant departure from normality (n = 6).", EvidenceTint::brand}));
+    EXPECT_TRUE(block.normalityLines[1].title.startsWith(QStringLiteral("Lilliefors KS D = ")));
+    EXPECT_EQ(block.normalityLines[1].detail, QStringLiteral("Kolmogorov-Smirnov test with estimated mean and SD."));
+
+    EXPECT_EQ(block.distributionTag, QStringLiteral("Histogram + box"));
+    EXPECT_EQ(block.histogramCaption, QStringLiteral("Histogram"));
+    ASSERT_EQ(block.boxGroups.size(), 1u);
+    EXPECT_EQ(block.boxGroups[0].name, "score");
+    ASSERT_TRUE(block.stemTag);
+    EXPECT_EQ(*block.stemTag, QStringLiteral("n = 6"));
+
+    ASSERT_EQ(model.listRows.size(), 1u);
+    QStringList cells;
+    for (const auto& cell : model.listRows[0].cells) cells << cell.label + ":" + cell.value;
+    EXPECT_EQ(cells, (QStringList{"n:6", "missing:2", "mean:5.17", "median:4.50", "sd:2.48", "min:2", "max:9"}));
+}
+
+TEST(DescriptivesPresenter, AVariableWithoutValuesKeepsItsBlock) {
+    const ImportedDataset dataset = makeDataset({"score"}, {{""}, {"x"}});
+    DataVariableInit init;
+    init.name = "score";
+    init.missingCount = 2;
+    const DataVariable score = DataVariable::make(init);
+    const DescriptivesScreenModel model = DescriptivesPresenter::present(snapshotOf(dataset, {score}));
+    ASSERT_TRUE(model.block);
+    EXPECT_EQ(model.block->tiles[0].value, QStringLiteral("0"));
+    EXPECT_EQ(model.block->tiles[1].value, QStringLiteral("--"));
+    EXPECT_EQ(model.block->tiles[3].value, QStringLiteral("none"));
+    EXPECT_EQ(model.block->tiles[5].value, QStringLiteral("--"));
+    EXPECT_EQ(model.block->readout.detail,
+              QStringLiteral("score has no non-missing numeric values available for this summary."));
+    EXPECT_FALSE(model.block->stemTag);
+    EXPECT_FALSE(model.block->finding);
+    EXPECT_EQ(model.block->normalityLines.front().title, QStringLiteral("Normality not computed"));
+}
+
+TEST(DescriptivesPresenter, NormalityLinesForTooFewValuesAndTheFivePercentEdge) {
+    const std::vector<DescriptivesLine> two = DescriptivesPresenter::normalityLines(std::vector<double>{1, 2});
+    EXPECT_EQ(two, (std::vector<DescriptivesLine>{{"info.circle", "Normality not computed",
+                                                   "Needs enough spread and a sufficient sample size.",
+                                                   EvidenceTint::grey}}));
+    const std::vector<DescriptivesLine> three = DescriptivesPresenter::normalityLines(std::vector<double>{1, 2, 4});
+    ASSERT_EQ(three.size(), 1u);  // Lilliefors needs four values
+    EXPECT_TRUE(three[0].title.startsWith(QStringLiteral("Shapiro-Wilk W = ")));
+
+    // p of exactly .05 is not significant, and its text carries no star.
+    NormalityTestResult edge;
+    edge.statistic = 0.9;
+    edge.pValue = 0.05;
+    edge.n = 20;
+    EXPECT_EQ(DescriptivesPresenter::shapiroWilkLine(edge),
+              (DescriptivesLine{"checkmark.seal", "Shapiro-Wilk W = 0.900, p = .050",
+                                "No significant departure from normality (n = 20).", EvidenceTint::brand}));
+    edge.pValue = 0.0004;
+    EXPECT_EQ(DescriptivesPresenter::shapiroWilkLine(edge),
+              (DescriptivesLine{"exclamationmark.triangle", "Shapiro-Wilk W = 0.900, p < .001",
+                                "Significant departure from normality (n = 20); a rank-based test may be safer.",
+                                EvidenceTint::orange}));
+    edge.method = NormalityTestResult::Method::lillieforsKS;
+    edge.statistic = kNaN;
+    edge.pValue = 0.0499;
+    EXPECT_EQ(DescriptivesPresenter::lillieforsLine(edge),
+              (DescriptivesLine{"exclamationmark.triangle", "Lilliefors KS D = --, p = .050",
+                                "Kolmogorov-Smirnov test with estimated mean and SD.", EvidenceTint::orange}));
+}
+
+TEST(DescriptivesPresenter, ListShowsAtMost160RowsWithANoticeFrom161) {
+    const ImportedDataset dataset = makeDataset({"a"}, {{"1"}, {"2"}});
+    for (int count : {160, 161}) {
+        std::vector<DataVariable> included;
+        for (int i = 0; i < count; ++i) included.push_back(numericVariable("v" + std::to_string(i), 1, 2, 0));
+        const DescriptivesScreenModel model = DescriptivesPresenter::present(snapshotOf(dataset, included));
+        EXPECT_EQ(model.listRows.size(), 160u);
+        EXPECT_EQ(model.listTag, QString::number(count) + QStringLiteral(" fields"));
+        if (count == 160) {
+            EXPECT_FALSE(model.listNotice);
+        } else {
+            ASSERT_TRUE(model.listNotice);
+            EXPECT_EQ(*model.listNotice,
+                      QStringLiteral("Showing the first 160 numeric fields to keep the screen responsive."));
+        }
+    }
+}
+
+TEST(DescriptivesPresenter, BoxGroupsFromLabelsSkipBlanksAndKeepFirstOccurrenceOrder) {
+    const ImportedDataset dataset = makeDataset(
+        {"score", "site"},
+        {{"1", "North"}, {"2", " North"}, {"3", "  \t"}, {"4", "South"}, {"", "South"}, {"6", "North"}, {"7", "NA"},
+         {"8"}, {"9", "South"}});
+    const DataVariable score = numericVariable("score", 1, 9, 1);
+    const DataVariable site = variableNamed(dataset, "site");
+    const auto groups = DescriptivesPresenter::boxGroups(dataset, score, site);
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0], (DescriptivesChartGroup{"North", {1, 6}}));
+    EXPECT_EQ(groups[1], (DescriptivesChartGroup{" North", {2}}));
+    EXPECT_EQ(groups[2], (DescriptivesChartGroup{"South", {4, 9}}));
+    EXPECT_EQ(groups[3], (DescriptivesChartGroup{"NA", {7}}));
+
+    DescriptivesSnapshot snapshot = snapshotOf(dataset, {score});
+    snapshot.groupingVariable = site;
+    const DescriptivesScreenModel model = DescriptivesPresenter::present(snapshot);
+    ASSERT_TRUE(model.block);
+    EXPECT_TRUE(model.block->grouped);
+    EXPECT_EQ(model.block->distributionTag, QStringLiteral("By group"));
+    EXPECT_EQ(model.block->boxPlotCaption, QStringLiteral("Box plot of score by site"));
+    EXPECT_EQ(model.block->histogramCaption, QStringLiteral("Histogram (all cases)"));
+    EXPECT_EQ(model.block->groupedTag, QStringLiteral("site"));
+}
+
+// R's mtcars written by tools/mtcars_descriptives_reference.R. Reference values from R 4.x:
+// mean(), sd(), median(), medians of the lower and upper halves, psych::skew(type = 2) and
+// shapiro.test().
+TEST(DescriptivesPresenter, MtcarsMatchesR) {
+    const ImportedDataset dataset = loadCsv(std::string(ZENTRA_FIXTURES_DIR) + "/describe/mtcars.csv");
+    ASSERT_EQ(dataset.rowCount(), 32);
+    struct Reference {
+        const char* name;
+        double mean, sd, median, q1, q3, skew, w, p;
+        const char* tiles[4];  // Mean, Median, SD, Skewness as shown
+        const char* shapiroTitle;
+    };
+    const std::vector<Reference> references{
+        {"mpg", 20.0906250000, 6.0269480521, 19.2, 15.35, 22.8, 0.6723771376, 0.9475647265, 0.1228813585,
+         {"20.09", "19.20", "6.03", "0.67"}, "Shapiro-Wilk W = 0.948, p = .123"},
+        {"hp", 146.6875, 68.5628684893, 123, 96, 180, 0.7994066926, 0.9334193402, 0.0488082381,
+         {"146.69", "123.00", "68.56", "0.80"}, "Shapiro-Wilk W = 0.933, p = .049"},
+        {"wt", 3.21725, 0.9784574430, 3.325, 2.5425, 3.65, 0.4659161068, 0.9432577191, 0.0926549889,
+         {"3.22", "3.33", "0.98", "0.47"}, "Shapiro-Wilk W = 0.943, p = .093"},
+        {"qsec", 17.84875, 1.7869432361, 17.71, 16.885, 18.9, 0.4063466292, 0.9732509489, 0.5935176493,
+         {"17.85", "17.71", "1.79", "0.41"}, "Shapiro-Wilk W = 0.973, p = .594"}};
+    std::vector<DataVariable> included;
+    for (const auto& ref : references) included.push_back(variableNamed(dataset, ref.name));
+    for (const auto& ref : references) {
+        SCOPED_TRACE(ref.name);
+        const DescriptivesScreenModel model = DescriptivesPresenter::present(snapshotOf(dataset, included, ref.name));
+        ASSERT_TRUE(model.block);
+        const auto& values = model.block->histogramValues;
+        ASSERT_EQ(values.size(), 32u);
+        EXPECT_NEAR(*DescriptiveStatistics::mean(values), ref.mean, 1e-9);
+        EXPECT_NEAR(*DescriptiveStatistics::standardDeviation(values, true), ref.sd, 1e-9);
+        EXPECT_NEAR(*DescriptiveStatistics::median(values), ref.median, 1e-12);
+        const auto quartiles = DescriptiveStatistics::quartiles(values);
+        ASSERT_TRUE(quartiles);
+        EXPECT_NEAR(quartiles->q1, ref.q1, 1e-12);
+        EXPECT_NEAR(quartiles->q3, ref.q3, 1e-12);
+        EXPECT_NEAR(*DescriptiveStatistics::skewness(values), ref.skew, 1e-9);
+        const auto sw = NormalityTests::shapiroWilk(values);
+        ASSERT_TRUE(sw);
+        EXPECT_NEAR(sw->statistic, ref.w, 1e-6);
+        EXPECT_NEAR(sw->pValue, ref.p, 1e-5);
+
+        EXPECT_EQ(model.block->tiles[1].value, QString::fromUtf8(ref.tiles[0]));
+        EXPECT_EQ(model.block->tiles[2].value, QString::fromUtf8(ref.tiles[1]));
+        EXPECT_EQ(model.block->tiles[4].value, QString::fromUtf8(ref.tiles[2]));
+        EXPECT_EQ(model.block->tiles[8].value, QString::fromUtf8(ref.tiles[3]));
+        EXPECT_EQ(model.block->normalityLines[0].title, QString::fromUtf8(ref.shapiroTitle));
+        EXPECT_EQ(model.block->normalityLines[0].tint, ref.p < 0.05 ? EvidenceTint::orange : EvidenceTint::brand);
+    }
+}
+
+TEST(DescriptivesSetupPresenter, WarningAloneWithoutIncludedFields) {
+    const DescriptivesSetupModel model = DescriptivesSetupPresenter::present({}, {}, "x", "");
+    EXPECT_TRUE(model.showsWarning);
+    EXPECT_EQ(model.warningTitle, QStringLiteral("No numeric fields"));
+    EXPECT_EQ(model.warningDetail, QStringLiteral("Mark numeric fields for descriptives in Variable Roles."));
+    EXPECT_TRUE(model.variableEntries.empty());
+    EXPECT_TRUE(model.groupEntries.empty());
+}
+
+TEST(DescriptivesSetupPresenter, PickersListVariablesAndShowStaleChoicesAsNoSelection) {
+    const std::vector<DataVariable> numeric{numericVariable("age", 1, 2, 0), numericVariable("score", 1, 2, 0)};
+    const std::vector<DataVariable> groups{numericVariable("site", 1, 2, 0)};
+    DescriptivesSetupModel model = DescriptivesSetupPresenter::present(numeric, groups, "score", "");
+    EXPECT_FALSE(model.showsWarning);
+    EXPECT_EQ(model.variableEntries,
+              (std::vector<DescriptivesSetupEntry>{{"age", "age"}, {"score", "score"}}));
+    EXPECT_EQ(model.groupEntries, (std::vector<DescriptivesSetupEntry>{{"No grouping", ""}, {"site", "site"}}));
+    EXPECT_EQ(model.variableIndex, 1);
+    EXPECT_EQ(model.groupIndex, 0);
+    model = DescriptivesSetupPresenter::present(numeric, {}, "gone", "old group");
+    EXPECT_FALSE(model.variableIndex);
+    EXPECT_FALSE(model.groupIndex);
+    EXPECT_EQ(model.groupEntries.size(), 1u);
+}
