@@ -9,21 +9,21 @@ namespace zentra::ChartAxis {
 
 namespace {
 
-double niceStep(double rough) {
+double niceStep(double rough, bool wholeSteps) {
     const double exponent = std::floor(std::log10(rough));
     const double base = std::pow(10.0, exponent);
     const double fraction = rough / base;
     double nice = 10.0;
     if (fraction <= 1.0) nice = 1.0;
     else if (fraction <= 2.0) nice = 2.0;
-    else if (fraction <= 2.5) nice = 2.5;
+    else if (fraction <= 2.5 && !wholeSteps) nice = 2.5;
     else if (fraction <= 5.0) nice = 5.0;
-    return nice * base;
+    return wholeSteps ? std::max(1.0, std::round(nice * base)) : nice * base;
 }
 
 }  // namespace
 
-AxisScale niceScale(double low, double high, int maxTicks) {
+AxisScale niceScale(double low, double high, int maxTicks, bool wholeSteps) {
     if (!std::isfinite(low) || !std::isfinite(high)) {
         low = 0.0;
         high = 1.0;
@@ -35,7 +35,7 @@ AxisScale niceScale(double low, double high, int maxTicks) {
         high += pad;
     }
     maxTicks = std::max(2, maxTicks);
-    const double step = niceStep((high - low) / static_cast<double>(maxTicks - 1));
+    const double step = niceStep((high - low) / static_cast<double>(maxTicks - 1), wholeSteps);
     AxisScale scale;
     scale.step = step;
     scale.lower = std::floor(low / step + 1e-9) * step;

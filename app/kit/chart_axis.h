@@ -19,7 +19,8 @@ namespace ChartAxis {
 
 // A scale covering [low, high] with at most about `maxTicks` ticks. A degenerate range is
 // widened around its value; non-finite input gives the range 0 to 1.
-AxisScale niceScale(double low, double high, int maxTicks = 6);
+// With `wholeSteps` (counts) the step is a whole 1, 2 or 5 times a power of ten.
+AxisScale niceScale(double low, double high, int maxTicks = 6, bool wholeSteps = false);
 
 // The tick text: as many decimals as the step needs (0 for whole steps), "-0" written as "0".
 std::string tickLabel(double value, double step);

@@ -25,8 +25,7 @@ void HistogramChart::paintEvent(QPaintEvent*) {
     }
     long long maxCount = 1;
     for (const HistogramBin& bin : bins_) maxCount = std::max(maxCount, bin.count);
-    AxisScale yScale = ChartAxis::niceScale(0.0, static_cast<double>(maxCount), 5);
-    if (yScale.step < 1.0) yScale = ChartAxis::niceScale(0.0, std::max(4.0, static_cast<double>(maxCount)), 5);
+    const AxisScale yScale = ChartAxis::niceScale(0.0, static_cast<double>(maxCount), 5, true);
     const Frame frame = paintValueFrame(painter, yScale, QStringLiteral("Count"), QStringLiteral("Value"));
     const AxisScale xScale = ChartAxis::niceScale(bins_.front().lower, bins_.back().upper, 7);
     // Bars span the bins' own range; the axis ticks are read against that same range.

@@ -7,6 +7,7 @@
 #include "core/model/data_variable.h"
 #include "core/model/imported_dataset.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -137,3 +138,5 @@ std::optional<DescriptivesFinding> finding(const DataVariable& variable, std::sp
 }  // namespace DescriptivesPresenter
 
 }  // namespace zentra
+
+Q_DECLARE_METATYPE(zentra::DescriptivesFinding)

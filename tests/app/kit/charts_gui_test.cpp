@@ -106,6 +106,10 @@ TEST(ChartAxis, TicksAreRoundStepsCoveringTheRange) {
     EXPECT_EQ(ChartAxis::tickLabel(-1e-17, small.step), "0.0");
     EXPECT_EQ(ChartAxis::tickLabel(2.5, 2.5), "2.5");
     EXPECT_EQ(ChartAxis::tickLabel(1500, 500), "1500");
+    const AxisScale counts = ChartAxis::niceScale(0, 10, 5, true);
+    EXPECT_DOUBLE_EQ(counts.step, 5.0);  // 2.5 is no whole step; 2 would give more than five ticks
+    EXPECT_EQ(ChartAxis::tickLabel(counts.ticks[1], counts.step), "5");
+    EXPECT_DOUBLE_EQ(ChartAxis::niceScale(0, 2, 5, true).step, 1.0);
     const AxisScale flat = ChartAxis::niceScale(3, 3, 5);
     EXPECT_LT(flat.lower, 3.0);
     EXPECT_GT(flat.upper, 3.0);
