@@ -7,7 +7,7 @@
 #include "app/state/screens/descriptives_presenter.h"
 #include "app/state/screens/descriptives_setup_presenter.h"
 
-#include "core/model/variable_classifier.h"
+#include "core/import/spreadsheet_importer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,35 +22,14 @@
 #include <QStyleFactory>
 #include <QTest>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 using namespace zentra;
 
 namespace {
 
 ImportedDataset mtcars() {
-    std::ifstream in(std::string(ZENTRA_FIXTURES_DIR) + "/describe/mtcars.csv");
-    auto split = [](const std::string& text) {
-        std::vector<std::string> cells;
-        std::stringstream stream(text);
-        std::string cell;
-        while (std::getline(stream, cell, ',')) cells.push_back(cell);
-        return cells;
-    };
-    std::string line;
-    std::getline(in, line);
-    ImportedDataset dataset;
-    dataset.name = "mtcars";
-    dataset.headers = split(line);
-    while (std::getline(in, line)) {
-        if (!line.empty()) dataset.rows.push_back(split(line));
-    }
-    for (const auto& header : dataset.headers) {
-        dataset.variables.push_back(VariableClassifier::classify(header, dataset.values(header)));
-    }
-    return dataset;
+    return SpreadsheetImporter{}.importData(std::string(ZENTRA_FIXTURES_DIR) + "/describe/mtcars.csv");
 }
 
 std::vector<DataVariable> numericOf(const ImportedDataset& dataset) {
@@ -90,8 +69,12 @@ QPalette lightPalette() {
     return p;
 }
 
+// Written to docs/screenshots only when ZENTRA_UPDATE_SCREENSHOTS is set, so a test run leaves
+// the checkout untouched; otherwise into the temporary folder.
 void saveShot(QWidget& widget, const QString& name) {
-    const QString dir = QStringLiteral(ZENTRA_FIXTURES_DIR "/../../docs/screenshots");
+    const QString dir = qEnvironmentVariableIsSet("ZENTRA_UPDATE_SCREENSHOTS")
+                            ? QStringLiteral(ZENTRA_FIXTURES_DIR "/../../docs/screenshots")
+                            : QDir::tempPath() + QStringLiteral("/zentra-screenshots");
     QDir().mkpath(dir);
     ASSERT_TRUE(widget.grab().save(dir + QLatin1Char('/') + name));
 }

@@ -4,14 +4,13 @@
 #include "app/state/screens/workspace_formatters.h"
 
 #include "core/describe/descriptive_statistics.h"
+#include "core/import/spreadsheet_importer.h"
 #include "core/model/variable_classifier.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 using namespace zentra;
 
@@ -49,24 +48,8 @@ DescriptivesSnapshot snapshotOf(const ImportedDataset& dataset, std::vector<Data
     return snapshot;
 }
 
-ImportedDataset loadCsv(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    auto split = [](const std::string& text) {
-        std::vector<std::string> cells;
-        std::stringstream stream(text);
-        std::string cell;
-        while (std::getline(stream, cell, ',')) cells.push_back(cell);
-        return cells;
-    };
-    const std::vector<std::string> headers = split(line);
-    std::vector<std::vector<std::string>> rows;
-    while (std::getline(in, line)) {
-        if (!line.empty()) rows.push_back(split(line));
-    }
-    return makeDataset(headers, rows);
-}
+// Through the importer a user's "Import data" runs, so the figures are the ones the screen shows.
+ImportedDataset loadCsv(const std::string& path) { return SpreadsheetImporter{}.importData(path); }
 
 const DataVariable& variableNamed(const ImportedDataset& dataset, const std::string& name) {
     for (const DataVariable& v : dataset.variables) {
