@@ -64,7 +64,7 @@ std::uint64_t generateFile(const fs::path& path) {
         } else {
             // Quoted answers with commas and, now and then, a doubled quote.
             line += '"';
-            const int count = 3 + static_cast<int>(random.below(4));
+            const int count = 4 + static_cast<int>(random.below(6));
             for (int w = 0; w < count; ++w) {
                 if (w > 0) line += ", ";
                 line += words[random.below(14)];

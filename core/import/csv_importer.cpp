@@ -42,15 +42,15 @@ ImportedDataset CSVImporter::importCSV(std::string name, std::string content, st
 
     auto repaired = ImportReadinessBuilder::normalizedHeaders(parsed.headers);
 
+    // Each column's cells are lent to the classifier and then put back, so a large file is not
+    // copied cell by cell once more. The parser made every row as wide as the headers.
     std::vector<DataVariable> variables;
     variables.reserve(repaired.headers.size());
     std::vector<std::string> column(parsed.rows.size());
     for (std::size_t c = 0; c < repaired.headers.size(); ++c) {
-        for (std::size_t r = 0; r < parsed.rows.size(); ++r) {
-            const auto& row = parsed.rows[r];
-            column[r] = c < row.size() ? row[c] : std::string();
-        }
+        for (std::size_t r = 0; r < parsed.rows.size(); ++r) column[r] = std::move(parsed.rows[r][c]);
         variables.push_back(classifier.classify(repaired.headers[c], column));
+        for (std::size_t r = 0; r < parsed.rows.size(); ++r) parsed.rows[r][c] = std::move(column[r]);
     }
     column = {};
 

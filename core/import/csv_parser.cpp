@@ -130,6 +130,13 @@ std::array<std::size_t, 3> candidateCounts(std::string_view line) {
 class Scanner {
 public:
     Scanner(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {
+        // One record per line is the common case; reserving avoids moving every row as the list grows.
+        std::size_t lines = 1;
+        for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
+             ++p) {
+            ++lines;
+        }
+        finished_.reserve(lines);
         special_.fill(false);
         special_[static_cast<unsigned char>('"')] = true;
         special_[static_cast<unsigned char>('\n')] = true;
@@ -174,24 +181,30 @@ public:
                     inQuotes_ = true;
                 }
             } else if (isDelimiterAt(text_, i - 1, delimiter_)) {
-                row_.push_back(std::move(field_));
-                field_.clear();
+                takeField();
             } else {
                 field_.push_back(c);
             }
         }
         if (inQuotes_) throw CSVParserError::unterminatedQuote();
         if (!field_.empty() || !row_.empty()) {
-            row_.push_back(std::move(field_));
+            takeField();
             appendIfMeaningful();
         }
         return std::move(finished_);
     }
 
 private:
-    void endRecord() {
-        row_.push_back(std::move(field_));
+    // The cell gets a copy of exactly its length while the field buffer keeps its capacity:
+    // growing a fresh buffer for every long cell leaves millions of odd-sized freed blocks that
+    // make every later allocation slow.
+    void takeField() {
+        row_.emplace_back(field_);
         field_.clear();
+    }
+
+    void endRecord() {
+        takeField();
         appendIfMeaningful();
         row_.clear();
     }
