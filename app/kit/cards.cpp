@@ -1,0 +1,298 @@
+#include "app/kit/cards.h"
+
+#include "app/kit/palette.h"
+#include "app/kit/symbol_icons.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace zentra {
+
+QFont kitFont(int pixelSize, QFont::Weight weight) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+void setSecondaryText(QLabel* label) { label->setForegroundRole(QPalette::PlaceholderText); }
+void setTertiaryText(QLabel* label) { label->setForegroundRole(QPalette::Mid); }
+
+ColorSource fixedColor(QColor color) {
+    return [color](const QWidget*) { return color; };
+}
+
+namespace {
+
+QLabel* makeLabel(const QString& text, const QFont& font, QWidget* parent, bool wrap = false) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(wrap);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A 1-point hairline along the bottom of a rectangle.
+void paintBottomHairline(QPainter& p, const QRect& r, const QColor& color) {
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), color);
+}
+
+void paintIconTile(QPainter& p, const QRectF& tile, qreal radius, const QColor& fill, const QString& symbol,
+                   const QColor& tint, qreal iconEdge) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(tile, radius, radius);
+    const QRectF icon(tile.center().x() - iconEdge / 2, tile.center().y() - iconEdge / 2, iconEdge, iconEdge);
+    paintSymbol(p, icon, symbol, tint);
+}
+
+}  // namespace
+
+// ---- StatusPill ----
+
+StatusPill::StatusPill(QString text, ColorSource tint, std::optional<QString> symbol, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), tint_(std::move(tint)), symbol_(std::move(symbol)) {
+    setFont(kitFont(12, QFont::Bold));
+    setAccessibleName(QStringLiteral("Status: ") + text_);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+QSize StatusPill::sizeHint() const {
+    const QFontMetrics fm(font());
+    const int icon = symbol_ ? 12 + 6 : 0;
+    return {9 + icon + fm.horizontalAdvance(text_) + 9, fm.height() + 10};
+}
+
+QSize StatusPill::minimumSizeHint() const { return {40, sizeHint().height()}; }
+
+void StatusPill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor tint = tint_(this);
+    QColor fill = tint;
+    fill.setAlphaF(0.11f);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    int x = 9;
+    if (symbol_) {
+        paintSymbol(p, QRectF(x, (height() - 12) / 2.0, 12, 12), *symbol_, tint);
+        x += 18;
+    }
+    p.setPen(tint);
+    p.setFont(font());
+    const QRect textRect(x, 0, width() - x - 9, height());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect.width()));
+}
+
+// ---- StudioCard ----
+
+StudioCard::StudioCard(QString title, std::optional<QString> tag, QWidget* parent)
+    : QFrame(parent), title_(std::move(title)) {
+    setAccessibleName(title_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 4);  // border, and room for the soft shadow below
+    outer->setSpacing(0);
+
+    header_ = new QWidget(this);
+    headerLayout_ = new QHBoxLayout(header_);
+    headerLayout_->setContentsMargins(16, 12, 16, 13);
+    auto* titleLabel = makeLabel(title_, kitFont(15, QFont::DemiBold), header_);
+    titleLabel->setObjectName(QStringLiteral("cardTitle"));
+    headerLayout_->addWidget(titleLabel);
+    headerLayout_->addStretch(1);
+    outer->addWidget(header_);
+
+    auto* bodyHost = new QWidget(this);
+    body_ = new QVBoxLayout(bodyHost);
+    body_->setContentsMargins(16, 16, 16, 16);
+    body_->setSpacing(10);
+    outer->addWidget(bodyHost, 1);
+    setTag(std::move(tag));
+}
+
+void StudioCard::setTag(std::optional<QString> tag) {
+    tag_ = std::move(tag);
+    if (!tag_) {
+        delete tagLabel_;
+        tagLabel_ = nullptr;
+        return;
+    }
+    if (!tagLabel_) {
+        tagLabel_ = makeLabel(QString(), kitFont(12, QFont::Bold), header_);
+        tagLabel_->setObjectName(QStringLiteral("cardTag"));
+        tagLabel_->setContentsMargins(9, 4, 9, 4);
+        tagLabel_->setAutoFillBackground(false);
+        setSecondaryText(tagLabel_);
+        headerLayout_->addWidget(tagLabel_);
+    }
+    tagLabel_->setText(*tag_);
+    tagLabel_->setAccessibleName(QStringLiteral("Tag: ") + *tag_);
+    tagLabel_->setMinimumHeight(QFontMetrics(tagLabel_->font()).height() + 8);
+    update();
+}
+
+void StudioCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -3.5);
+    // Soft shadow: black at low opacity, a few pixels below.
+    for (int i = 1; i <= 3; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 4));
+        p.drawRoundedRect(box.translated(0, i), 8, 8);
+    }
+    p.setBrush(Palette::studioCard(this));
+    p.setPen(QPen(Palette::studioLine(this), 1));
+    p.drawRoundedRect(box, 8, 8);
+    const QRect header = header_->geometry();
+    paintBottomHairline(p, QRect(1, header.top(), width() - 2, header.height()), Palette::studioLine(this));
+    if (tagLabel_) {
+        const QRectF tag = QRectF(tagLabel_->geometry()).translated(header.topLeft());
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::studioBackground(this));
+        p.drawRoundedRect(tag, tag.height() / 2, tag.height() / 2);
+    }
+}
+
+// ---- MetricTile ----
+
+MetricTile::MetricTile(QString title, QString value, QString detail, QString symbol, QWidget* parent)
+    : QFrame(parent), symbol_(std::move(symbol)) {
+    setAccessibleName(title + QStringLiteral(": ") + value + QStringLiteral(", ") + detail);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14 + 30 + 8, 14, 14);
+    layout->setSpacing(6);
+    QFont valueFont = kitFont(24, QFont::Bold);
+    valueFont.setStyleHint(QFont::SansSerif);
+    auto* valueLabel = makeLabel(value, valueFont, this);
+    valueLabel->setObjectName(QStringLiteral("tileValue"));
+    auto* titleLabel = makeLabel(title, kitFont(12, QFont::DemiBold), this);
+    auto* detailLabel = makeLabel(detail, kitFont(12), this, true);
+    setSecondaryText(detailLabel);
+    detailLabel->setMaximumHeight(QFontMetrics(detailLabel->font()).lineSpacing() * 2 + 2);
+    detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(valueLabel);
+    layout->addWidget(titleLabel);
+    layout->addWidget(detailLabel);
+    layout->addStretch(1);
+}
+
+void MetricTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(Palette::studioCard(this));
+    p.setPen(QPen(Palette::studioLine(this), 1));
+    p.drawRoundedRect(box, 8, 8);
+    paintIconTile(p, QRectF(14, 14, 30, 30), 7, Palette::veritraceBlueSoft(this), symbol_, Palette::veritraceBlue(), 18);
+}
+
+// ---- EvidenceLine ----
+
+EvidenceLine::EvidenceLine(QString symbol, QString title, QString detail, ColorSource tint,
+                           std::optional<QString> statistic, QWidget* parent)
+    : QWidget(parent), symbol_(std::move(symbol)), tint_(std::move(tint)), statistic_(std::move(statistic)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28 + 11, 0, 0, 0);
+    layout->setSpacing(3);
+    title_ = makeLabel(title, kitFont(13, QFont::DemiBold), this, true);
+    title_->setObjectName(QStringLiteral("evidenceTitle"));
+    layout->addWidget(title_);
+    if (statistic_) {
+        QFont mono = kitFont(12);
+        mono.setFamily(QStringLiteral("monospace"));
+        mono.setStyleHint(QFont::Monospace);
+        auto* stat = makeLabel(*statistic_, mono, this, true);
+        stat->setObjectName(QStringLiteral("evidenceStatistic"));
+        setSecondaryText(stat);
+        layout->addWidget(stat);
+    }
+    detail_ = makeLabel(detail, kitFont(12), this, true);
+    detail_->setObjectName(QStringLiteral("evidenceDetail"));
+    setSecondaryText(detail_);
+    layout->addWidget(detail_);
+    setMinimumHeight(28);
+    setAccessibleName(title);
+    setAccessibleDescription(detail);
+}
+
+QString EvidenceLine::titleText() const { return title_->text(); }
+QString EvidenceLine::detailText() const { return detail_->text(); }
+
+void EvidenceLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor tint = tint_(this);
+    QColor fill = tint;
+    fill.setAlphaF(0.11f);
+    paintIconTile(p, QRectF(0, 0, 28, 28), 7, fill, symbol_, tint, 16);
+}
+
+// ---- EmptyStateView ----
+
+EmptyStateView::EmptyStateView(QString symbol, QString title, QString detail, ColorSource tint, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new EvidenceLine(std::move(symbol), std::move(title), std::move(detail), std::move(tint),
+                                       std::nullopt, this));
+    actions_ = new QHBoxLayout();
+    actions_->setContentsMargins(39, 0, 0, 0);
+    actions_->setSpacing(8);
+    layout->addLayout(actions_);
+    actions_->addStretch(1);
+}
+
+// ---- WorkspaceHeader ----
+
+WorkspaceHeader::WorkspaceHeader(QString eyebrow, QString title, QString subtitle, QWidget* parent)
+    : QWidget(parent) {
+    setAccessibleName(title);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto* eyebrowLabel = makeLabel(eyebrow, kitFont(13, QFont::DemiBold), this);
+    setSecondaryText(eyebrowLabel);
+    auto* titleLabel = makeLabel(title, kitFont(28, QFont::Bold), this, true);
+    titleLabel->setObjectName(QStringLiteral("headerTitle"));
+    auto* subtitleLabel = makeLabel(subtitle, kitFont(14), this, true);
+    setSecondaryText(subtitleLabel);
+    layout->addWidget(eyebrowLabel);
+    layout->addWidget(titleLabel);
+    layout->addWidget(subtitleLabel);
+}
+
+// ---- ValueRow ----
+
+ValueRow::ValueRow(QString label, QString value, QWidget* parent)
+    : QWidget(parent), label_(std::move(label)), value_(std::move(value)) {
+    setAccessibleName(label_ + QStringLiteral(": ") + value_);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 5, 0, 6);
+    auto* labelWidget = makeLabel(label_, kitFont(13), this);
+    setSecondaryText(labelWidget);
+    QFont valueFont = kitFont(11);
+    auto* valueWidget = makeLabel(value_, valueFont, this);
+    valueWidget->setObjectName(QStringLiteral("rowValue"));
+    valueWidget->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(labelWidget);
+    layout->addStretch(1);
+    layout->addWidget(valueWidget);
+}
+
+void ValueRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintBottomHairline(p, rect(), Palette::studioLine(this));
+}
+
+}  // namespace zentra

@@ -1,0 +1,140 @@
+#pragma once
+
+// The small building blocks every screen draws with: the result card, the metric tile, the
+// icon-and-text evidence line, the empty-state block, the status capsule, the screen header and
+// the label/value row. Each holds only what it was built with; colours come from the palette
+// while painting, so they follow the appearance.
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace zentra {
+
+// A font of the view kit: the application's family at a pixel size and weight.
+QFont kitFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Makes a label draw in the secondary (or tertiary) text colour of the current appearance.
+void setSecondaryText(QLabel* label);
+void setTertiaryText(QLabel* label);
+
+// A colour painted at paint time: a fixed colour, or one resolved for the widget's appearance.
+using ColorSource = std::function<QColor(const QWidget*)>;
+ColorSource fixedColor(QColor color);
+
+class StatusPill final : public QWidget {
+    Q_OBJECT
+public:
+    StatusPill(QString text, ColorSource tint, std::optional<QString> symbol = std::nullopt, QWidget* parent = nullptr);
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    ColorSource tint_;
+    std::optional<QString> symbol_;
+};
+
+// Card with a heading (and an optional tag capsule) over a body the caller fills.
+class StudioCard final : public QFrame {
+    Q_OBJECT
+public:
+    explicit StudioCard(QString title, std::optional<QString> tag = std::nullopt, QWidget* parent = nullptr);
+
+    QVBoxLayout* bodyLayout() const { return body_; }
+    QString title() const { return title_; }
+    std::optional<QString> tag() const { return tag_; }
+    void setTag(std::optional<QString> tag);
+    // The tag capsule, or null without a tag (for tests and accessibility).
+    QLabel* tagLabel() const { return tagLabel_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString title_;
+    std::optional<QString> tag_;
+    QWidget* header_ = nullptr;
+    QLabel* tagLabel_ = nullptr;
+    QHBoxLayout* headerLayout_ = nullptr;
+    QVBoxLayout* body_ = nullptr;
+};
+
+class MetricTile final : public QFrame {
+    Q_OBJECT
+public:
+    MetricTile(QString title, QString value, QString detail, QString symbol, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol_;
+};
+
+class EvidenceLine final : public QWidget {
+    Q_OBJECT
+public:
+    EvidenceLine(QString symbol, QString title, QString detail, ColorSource tint,
+                 std::optional<QString> statistic = std::nullopt, QWidget* parent = nullptr);
+
+    QString titleText() const;
+    QString detailText() const;
+    std::optional<QString> statisticText() const { return statistic_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol_;
+    ColorSource tint_;
+    std::optional<QString> statistic_;
+    QLabel* title_ = nullptr;
+    QLabel* detail_ = nullptr;
+};
+
+class EmptyStateView final : public QWidget {
+    Q_OBJECT
+public:
+    EmptyStateView(QString symbol, QString title, QString detail, ColorSource tint, QWidget* parent = nullptr);
+    // Buttons or other controls shown under the line.
+    QHBoxLayout* actionsLayout() const { return actions_; }
+
+private:
+    QHBoxLayout* actions_ = nullptr;
+};
+
+class WorkspaceHeader final : public QWidget {
+    Q_OBJECT
+public:
+    WorkspaceHeader(QString eyebrow, QString title, QString subtitle, QWidget* parent = nullptr);
+};
+
+class ValueRow final : public QWidget {
+    Q_OBJECT
+public:
+    ValueRow(QString label, QString value, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QString value() const { return value_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString label_;
+    QString value_;
+};
+
+}  // namespace zentra

@@ -1,0 +1,61 @@
+#pragma once
+
+// The application's colours and its light and dark appearance. Widgets ask for a colour while
+// they paint, passing themselves, so a colour on screen follows the appearance the moment it
+// changes, with no work by the views.
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+namespace zentra {
+
+enum class Appearance { light, dark };
+
+// The three appearance settings, stored under "zentra.spike.appearance".
+enum class AppearanceSetting { system, light, dark };
+
+// "light" and "dark" name themselves; "system" and any other text follow the system.
+AppearanceSetting appearanceSettingFromRaw(const QString& raw);
+
+namespace Palette {
+
+QColor veritraceBlue();
+QColor veritraceOrange();
+QColor veritraceBlueSoft(Appearance appearance);
+QColor studioBackground(Appearance appearance);
+QColor studioLine(Appearance appearance);
+QColor studioCard(Appearance appearance);
+
+// The platform-like colours the views use beside the brand palette.
+QColor cautionOrange();
+QColor violationRed();
+QColor successGreen();
+
+// The appearance a widget is drawn in: dark when its window colour is dark. Anything that is
+// not clearly dark draws light.
+Appearance appearanceOf(const QWidget* widget);
+Appearance appearanceOf(const QPalette& palette);
+
+// Same colours resolved for a widget at paint time.
+inline QColor veritraceBlueSoft(const QWidget* w) { return veritraceBlueSoft(appearanceOf(w)); }
+inline QColor studioBackground(const QWidget* w) { return studioBackground(appearanceOf(w)); }
+inline QColor studioLine(const QWidget* w) { return studioLine(appearanceOf(w)); }
+inline QColor studioCard(const QWidget* w) { return studioCard(appearanceOf(w)); }
+
+// The full widget palette of one appearance on the Fusion style.
+QPalette widgetPalette(Appearance appearance);
+
+}  // namespace Palette
+
+// Puts the application on the Fusion style with our palette for the setting; "system" asks the
+// platform's own palette whether it is dark.
+void applyAppearance(QApplication& app, AppearanceSetting setting);
+
+// The appearance a setting resolves to on this system.
+Appearance resolveAppearance(AppearanceSetting setting);
+
+}  // namespace zentra

@@ -1,0 +1,141 @@
+#include "app/kit/result_actions.h"
+
+#include "app/kit/palette.h"
+#include "app/kit/symbol_icons.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace zentra {
+
+QStringList resultTableNames(const ResultActionsItem& item) {
+    QStringList names;
+    for (size_t i = 0; i < item.tableTitles.size(); ++i) {
+        const auto& title = item.tableTitles[i];
+        if (title)
+            names << *title;
+        else if (i == 0)
+            names << QStringLiteral("Main table");
+        else
+            names << QStringLiteral("Table ") + QString::number(i + 1);
+    }
+    return names;
+}
+
+QStringList resultTableMenuEntries(const ResultActionsItem& item) {
+    QStringList entries;
+    for (const auto& title : item.tableTitles)
+        entries << (title ? QStringLiteral("Copy table: ") + *title : QStringLiteral("Copy table"));
+    return entries;
+}
+
+QString resultTableCaption(const ResultActionsItem& item, int index) {
+    if (index < 0 || index >= static_cast<int>(item.tableTitles.size())) return item.title;
+    const auto& title = item.tableTitles[static_cast<size_t>(index)];
+    return title ? *title : item.title;
+}
+
+namespace {
+
+QToolButton* makeButton(const QString& text, const QString& symbol, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setIcon(symbolIcon(symbol, Palette::veritraceBlue()));
+    button->setIconSize(QSize(14, 14));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
+}  // namespace
+
+ResultActions::ResultActions(ResultActionsItem item, Hooks hooks, QWidget* parent)
+    : QWidget(parent), item_(std::move(item)), hooks_(std::move(hooks)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    stage_ = makeButton(QStringLiteral("Add to report"), QStringLiteral("plus.circle"), this);
+    stage_->setObjectName(QStringLiteral("stageButton"));
+    connect(stage_, &QToolButton::clicked, this, [this] {
+        if (hooks_.addToReport && !inReport()) hooks_.addToReport();
+        refresh();
+    });
+    row->addWidget(stage_);
+    if (!item_.tableTitles.empty()) {
+        copyTable_ = makeButton(QStringLiteral("Copy table"), QStringLiteral("doc.on.doc"), this);
+        copyTable_->setObjectName(QStringLiteral("copyTableButton"));
+        copyTable_->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(copyTable_);
+        const QStringList names = resultTableNames(item_);
+        for (int i = 0; i < names.size(); ++i) {
+            menu->addAction(names[i], this, [this, i] {
+                if (hooks_.copyTable) hooks_.copyTable(i, resultTableCaption(item_, i));
+            });
+        }
+        copyTable_->setMenu(menu);
+        row->addWidget(copyTable_);
+    }
+    copyApa_ = makeButton(QStringLiteral("Copy APA text"), QStringLiteral("text.quote"), this);
+    copyApa_->setObjectName(QStringLiteral("copyApaButton"));
+    connect(copyApa_, &QToolButton::clicked, this, [this] { copyApaText(); });
+    row->addWidget(copyApa_);
+    row->addStretch(1);
+    column->addLayout(row);
+    refresh();
+}
+
+bool ResultActions::inReport() const {
+    return hooks_.isInReport && hooks_.isInReport(item_.title, item_.apaSummary);
+}
+
+void ResultActions::refresh() {
+    const bool staged = inReport();
+    stage_->setText(staged ? QStringLiteral("In report") : QStringLiteral("Add to report"));
+    stage_->setIcon(symbolIcon(staged ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("plus.circle"),
+                               Palette::veritraceBlue()));
+    stage_->setEnabled(!staged);
+}
+
+void ResultActions::copyApaText() {
+    // Plain text only: nothing from an earlier rich copy may remain on the clipboard.
+    auto* mime = new QMimeData();
+    mime->setText(item_.apaSummary);
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+QMenu* ResultActions::buildContextMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    QAction* add = menu->addAction(symbolIcon(QStringLiteral("plus.circle"), Palette::veritraceBlue()),
+                                   QStringLiteral("Add to report"), this, [this] {
+                                       if (hooks_.addToReport && !inReport()) hooks_.addToReport();
+                                       refresh();
+                                   });
+    add->setEnabled(!inReport());
+    const QStringList entries = resultTableMenuEntries(item_);
+    for (int i = 0; i < entries.size(); ++i) {
+        menu->addAction(symbolIcon(QStringLiteral("doc.on.doc"), Palette::veritraceBlue()), entries[i], this,
+                        [this, i] {
+                            if (hooks_.copyTable) hooks_.copyTable(i, resultTableCaption(item_, i));
+                        });
+    }
+    menu->addAction(symbolIcon(QStringLiteral("text.quote"), Palette::veritraceBlue()), QStringLiteral("Copy APA text"),
+                    this, [this] { copyApaText(); });
+    return menu;
+}
+
+void ResultActions::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = buildContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+}  // namespace zentra

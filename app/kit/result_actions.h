@@ -1,0 +1,67 @@
+#pragma once
+
+// The action bar at the end of every result card: stage the finding into the report, copy one
+// of its tables, copy its APA sentence. The bar keeps no state: whether the finding is already in
+// the report is asked each time it is drawn.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QMenu;
+class QToolButton;
+
+namespace zentra {
+
+// What the bar reads of the finding handed to it.
+struct ResultActionsItem {
+    QString title;
+    QString apaSummary;
+    // The main table (when present) and then the extra tables, each with its own title or none.
+    std::vector<std::optional<QString>> tableTitles;
+};
+
+// The names of the tables in the "Copy table" menu: the table's title, else "Main table" first
+// and "Table N" (N = position + 1) after.
+QStringList resultTableNames(const ResultActionsItem& item);
+// The context-menu entries of the tables: "Copy table: <title>" or "Copy table".
+QStringList resultTableMenuEntries(const ResultActionsItem& item);
+// The caption handed to the clipboard writer: the table's own title, else the finding's title.
+QString resultTableCaption(const ResultActionsItem& item, int index);
+
+class ResultActions final : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<bool(const QString& title, const QString& apaSummary)> isInReport;
+        std::function<void()> addToReport;
+        std::function<void(int tableIndex, const QString& caption)> copyTable;
+    };
+
+    ResultActions(ResultActionsItem item, Hooks hooks, QWidget* parent = nullptr);
+
+    QToolButton* stageButton() const { return stage_; }
+    QToolButton* copyTableButton() const { return copyTable_; }
+    QToolButton* copyApaButton() const { return copyApa_; }
+    // The context menu as it would open now.
+    QMenu* buildContextMenu(QWidget* parent);
+    void refresh();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void copyApaText();
+    bool inReport() const;
+
+    ResultActionsItem item_;
+    Hooks hooks_;
+    QToolButton* stage_ = nullptr;
+    QToolButton* copyTable_ = nullptr;
+    QToolButton* copyApa_ = nullptr;
+};
+
+}  // namespace zentra

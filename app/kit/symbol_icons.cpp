@@ -1,0 +1,129 @@
+#include "app/kit/symbol_icons.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <utility>
+
+static void initIconResources() {
+    // The icons live in a static library; its resource initialiser must be pulled in by hand.
+    static const bool done = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)done;
+}
+
+namespace zentra {
+
+namespace {
+
+const QHash<QString, QString>& table() {
+    static const QHash<QString, QString> map = [] {
+        const std::pair<const char*, const char*> rows[] = {
+            {"rectangle.3.group", "overview"},
+            {"square.and.arrow.down", "download"},
+            {"square.and.arrow.up", "upload"},
+            {"tablecells", "table"},
+            {"function", "function"},
+            {"map", "map"},
+            {"tag", "tag"},
+            {"checkmark.seal", "seal"},
+            {"xmark.seal", "xseal"},
+            {"diamond.lefthalf.filled", "diamond"},
+            {"sum", "sum"},
+            {"equal.square", "equal"},
+            {"point.3.connected.trianglepath.dotted", "network"},
+            {"point.3.filled.connected.trianglepath.dotted", "network.filled"},
+            {"chart.xyaxis.line", "chart.line"},
+            {"chart.bar.xaxis", "chart.bar"},
+            {"square.grid.3x3", "grid"},
+            {"circle.grid.cross", "circle.grid"},
+            {"circle.grid.3x3.circle", "circle.grid.circle"},
+            {"cube", "cube"},
+            {"arrow.triangle.branch", "branch"},
+            {"scalemass", "scalemass"},
+            {"square.stack.3d.up", "stack"},
+            {"heart.text.square", "heart"},
+            {"scale.3d", "scale3d"},
+            {"doc.text", "doc.text"},
+            {"doc.append", "doc.append"},
+            {"doc.badge.gearshape", "doc.gear"},
+            {"questionmark.circle", "question"},
+            {"folder", "folder"},
+            {"square.and.arrow.down.on.square", "import"},
+            {"plus.rectangle.on.rectangle", "add.grid"},
+            {"ipad.and.arrow.forward", "tablet.forward"},
+            {"list.bullet.rectangle.portrait", "list.portrait"},
+            {"list.bullet.rectangle", "list"},
+            {"sidebar.right", "sidebar.right"},
+            {"arrow.triangle.2.circlepath", "replace"},
+            {"waveform.path.ecg", "waveform"},
+            {"checkmark.circle.fill", "check.circle"},
+            {"plus.circle", "plus.circle"},
+            {"doc.on.doc", "copy"},
+            {"text.quote", "quote"},
+            {"exclamationmark.triangle", "warning"},
+            {"exclamationmark.triangle.fill", "warning.fill"},
+            {"bolt.fill", "bolt"},
+            {"lock.fill", "lock"},
+            {"person.2.badge.gearshape", "people.gear"},
+            {"number", "number"},
+            {"text.badge.plus", "text.plus"},
+            {"square", "square"},
+            {"checkmark.square.fill", "check.square"},
+            {"hammer.fill", "hammer"},
+            {"apple.logo", "brand"},
+        };
+        QHash<QString, QString> m;
+        for (const auto& [symbol, file] : rows)
+            m.insert(QString::fromLatin1(symbol), QStringLiteral(":/icons/%1.svg").arg(QLatin1String(file)));
+        return m;
+    }();
+    return map;
+}
+
+QPixmap tinted(const QString& path, QSize size, qreal dpr, const QColor& tint) {
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), tint);
+    return pixmap;
+}
+
+}  // namespace
+
+QString symbolIconPath(const QString& symbol) {
+    initIconResources();
+    return table().value(symbol);
+}
+
+QStringList knownSymbols() { return table().keys(); }
+
+void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& tint) {
+    const QString path = symbolIconPath(symbol);
+    if (path.isEmpty()) return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize size = rect.size().toSize().expandedTo(QSize(1, 1));
+    painter.drawPixmap(rect.topLeft(), tinted(path, size, dpr, tint));
+}
+
+QIcon symbolIcon(const QString& symbol, const QColor& tint, const QColor& disabledTint) {
+    const QString path = symbolIconPath(symbol);
+    QIcon icon;
+    if (path.isEmpty()) return icon;
+    for (int edge : {16, 20, 24, 32}) {
+        icon.addPixmap(tinted(path, QSize(edge, edge), 1.0, tint), QIcon::Normal);
+        icon.addPixmap(tinted(path, QSize(edge, edge), 1.0, disabledTint), QIcon::Disabled);
+    }
+    return icon;
+}
+
+}  // namespace zentra
