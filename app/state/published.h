@@ -1,0 +1,92 @@
+#pragma once
+
+// Observable fields of the window state. Every assignment through set() is announced to the
+// owner, also when the value does not change: views redraw on any write, and operations such as
+// the analysis reset rely on each write being seen. The owner turns announcements into a few
+// coarse Qt signals; views re-read what they show.
+
+#include <utility>
+#include <vector>
+
+namespace zentra {
+
+// Which coarse signal of the window state a field belongs to.
+enum class StateChange { dataset, selection, report, busy, messages, inspector, screenState };
+
+class PublishedBase;
+
+// The object that owns published fields: it keeps them in declaration order and hears every
+// assignment.
+class PublishedOwner {
+public:
+    PublishedOwner() = default;
+    PublishedOwner(const PublishedOwner&) = delete;
+    PublishedOwner& operator=(const PublishedOwner&) = delete;
+
+    // The published fields in declaration order.
+    const std::vector<const PublishedBase*>& publishedProperties() const { return published_; }
+
+protected:
+    ~PublishedOwner() = default;
+
+private:
+    friend class PublishedBase;
+    template <class T>
+    friend class Published;
+
+    virtual void announce(const PublishedBase& property) = 0;
+    void enroll(const PublishedBase* property) { published_.push_back(property); }
+
+    std::vector<const PublishedBase*> published_;
+};
+
+class PublishedBase {
+public:
+    PublishedBase(const PublishedBase&) = delete;
+    PublishedBase& operator=(const PublishedBase&) = delete;
+
+    const char* name() const { return name_; }
+    StateChange change() const { return change_; }
+
+protected:
+    PublishedBase(PublishedOwner* owner, const char* name, StateChange change)
+        : owner_(owner), name_(name), change_(change) {
+        owner_->enroll(this);
+    }
+    ~PublishedBase() = default;
+
+    void announce() { owner_->announce(*this); }
+
+private:
+    PublishedOwner* owner_;
+    const char* name_;
+    StateChange change_;
+};
+
+template <class T>
+class Published final : public PublishedBase {
+public:
+    Published(PublishedOwner* owner, const char* name, StateChange change, T initial = T{})
+        : PublishedBase(owner, name, change), value_(std::move(initial)) {}
+
+    const T& operator()() const { return value_; }
+    const T& get() const { return value_; }
+
+    void set(T value) {
+        value_ = std::move(value);
+        announce();
+    }
+
+    // Changes the value in place (one element of a list, one field of a record) as one
+    // announced assignment.
+    template <class Edit>
+    void edit(Edit&& change) {
+        std::forward<Edit>(change)(value_);
+        announce();
+    }
+
+private:
+    T value_;
+};
+
+}  // namespace zentra

@@ -1,0 +1,175 @@
+#include "app/state/studio_state.h"
+
+#include "core/model/missing_value.h"
+
+namespace zentra {
+
+StudioState::StudioState(StudioServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+StudioState::~StudioState() = default;
+
+ImportedDataset StudioState::emptyDataset() {
+    ImportedDataset empty;
+    empty.name = "No dataset";
+    empty.importMetadata.sourceKind = ImportSourceKind::unknown;
+    empty.importMetadata.missingValueMarkers = MissingValue::displayMarkers();
+    return empty;
+}
+
+QStringList StudioState::numberedHeaders(const QString& prefix, int first, int last) {
+    QStringList headers;
+    for (int k = first; k <= last; ++k) headers.append(prefix + QString::number(k));
+    return headers;
+}
+
+void StudioState::announce(const PublishedBase& property) {
+    switch (property.change()) {
+    case StateChange::dataset: emit datasetChanged(); break;
+    case StateChange::selection: emit selectionChanged(); break;
+    case StateChange::report: emit reportChanged(); break;
+    case StateChange::busy: emit busyChanged(); break;
+    case StateChange::messages: emit messagesChanged(); break;
+    case StateChange::inspector: emit inspectorChanged(); break;
+    case StateChange::screenState: emit screenStateChanged(); break;
+    }
+}
+
+void StudioState::resetAnalysisState() {
+    // Has-run flags and kept results.
+    cmHasRun.set(false);
+    regHasRun.set(false);
+    drHasRun.set(false);
+    mvHasRun.set(false);
+    svHasRun.set(false);
+    npHasRun.set(false);
+    semHasRun.set(false);
+
+    // Multilevel.
+    mlHasRun.set(false);
+    mlOutcome.set({});
+    mlCluster.set({});
+    mlCluster2.set({});
+    mlTime.set({});
+    mlPredictors.set({});
+    mlRandomSlope.set({});
+    mlCorrelateRandom.set(true);
+    mlStructure.set(MultilevelStructureKind::nested);
+
+    // Latent class, profile and factor mixture.
+    lcHasRun.set(false);
+    lcItems.set({});
+    lcClassCount.set(2);
+    lcKind.set(LatentScreenKind::profile);
+    lcSweepRows.set(std::nullopt);
+    fmHasRun.set(false);
+    fmDisplayNames.set({});
+
+    // Mediation and moderation.
+    medMode.set(MediationScreenMode::mediation);
+    medX.set({});
+    medM.set({});
+    medW.set({});
+    medY.set({});
+    medCovariates.set({});
+    medHasRun.set(false);
+
+    // Invariance.
+    invItems.set({});
+    invGroup.set({});
+    invHasRun.set(false);
+
+    // Survival.
+    survHasRun.set(false);
+    survTime.set({});
+    survEvent.set({});
+    survGroup.set({});
+    survPredictors.set({});
+    survMode.set(SurvivalAnalysisMode::kaplanMeier);
+
+    // Compare-means choices.
+    cmOutcome.set({});
+    cmGrouping.set({});
+    cmGroup1.set({});
+    cmGroup2.set({});
+    cmPairBefore.set({});
+    cmPairAfter.set({});
+    cmAncovaOutcome.set({});
+    cmAncovaGroup.set({});
+    cmAncovaCovariates.set({});
+    rmColumns.set({});
+
+    // Correlation, demographics, regression, data-reduction and multivariate choices.
+    corrX.set({});
+    corrY.set({});
+    corrControl.set({});
+    corrMatrixVars.set({});
+    demoVars.set({});
+    demoGroup.set({});
+    regOutcome.set({});
+    regPredictors.set({});
+    drItems.set({});
+    mvVars.set({});
+    mvGroup.set({});
+    mvSetX.set({});
+    mvSetY.set({});
+
+    // A fit still running keeps going; its result is dropped by the generation check when the
+    // data set changed, and the busy flag is cleared here so the window is usable at once.
+    isComputing.set(false);
+
+    dataChangeUndo.set(std::nullopt);
+    dataChangeUndoLabel.set({});
+
+    // The survey design is switched off; the estimand is a method choice and stays.
+    svWeight.set({});
+    svStrata.set({});
+    svCluster.set({});
+    svVar.set({});
+    surveyWeightsActive.set(false);
+
+    // Nonparametric choices.
+    npOutcome.set({});
+    npGroup.set({});
+    npG1.set({});
+    npG2.set({});
+    npBefore.set({});
+    npAfter.set({});
+    npRowCat.set({});
+    npColCat.set({});
+    npGoFVar.set({});
+    npFriedmanItems.set({});
+
+    // Imputation choices.
+    impTargets.set({});
+    impPredictors.set({});
+    impRegOutcome.set({});
+    impRegPredictors.set({});
+    impCorrX.set({});
+    impCorrY.set({});
+    impTarget.set({});
+
+    // Cleaning, compute, recode and SEM inputs.
+    clVar.set({});
+    clLower.set({});
+    clUpper.set({});
+    cvSources.set({});
+    cvVarA.set({});
+    cvVarB.set({});
+    rcSource.set({});
+    semModel.set({});
+
+    // Outcome messages.
+    cvMessage.set(std::nullopt);
+    rcMessage.set(std::nullopt);
+    clMessage.set(std::nullopt);
+    impMessage.set(std::nullopt);
+    projectMessage.set(std::nullopt);
+    projectError.set(std::nullopt);
+}
+
+void StudioState::clearReport() {
+    reportRTFData.set(std::nullopt);
+}
+
+}  // namespace zentra

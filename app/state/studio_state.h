@@ -1,0 +1,409 @@
+#pragma once
+
+// The one state object of a main window: the working data set, navigation, every screen's
+// setup fields, the kept results, the busy state of long fits, the one-level undo snapshot, the
+// outcome messages of file and data operations, the open project's file and the staged report.
+//
+// Fields are public Published<T> members, read with field() and written with field.set(v);
+// every write is announced through one of the coarse change signals below, also when the value
+// does not change. Operations are grouped by concern in separate source files:
+//   studio_state.cpp        creation, the analysis reset, the report clear
+//   dataset_adoption.cpp    adopting a data set, the blank grid and its edits, variable roles
+//   variable_selection.cpp  candidate lists, scale-item seeding, lookups, preselection, re-validation
+//   setup_defaults.cpp      the family default fillers and the nonparametric column pulls
+//   method_record.cpp       the variables a screen uses (method record, researcher notes)
+//
+// Everything runs on the GUI thread; nothing here needs a display.
+
+#include "app/state/published.h"
+#include "app/state/services.h"
+#include "app/state/setup_choices.h"
+#include "app/state/studio_screen.h"
+#include "core/model/imported_dataset.h"
+#include "core/model/scale_item_classifier.h"
+#include "core/model/uuid.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+// Declares a published field: its name, its coarse change signal and its initial value.
+#define ZENTRA_PUBLISHED(Type, field, change, ...) \
+    Published<Type> field { this, #field, StateChange::change, Type{__VA_ARGS__} }
+
+namespace zentra {
+
+// Researcher notes keyed by screen raw value.
+using NoteMap = QMap<QString, QString>;
+
+// Fit summary of one class count of a latent class sweep.
+struct LatentSweepRow {
+    std::int64_t k = 0;
+    double logLik = 0;
+    double aic = 0;
+    double bic = 0;
+    double entropy = 0;
+    bool converged = false;
+
+    friend bool operator==(const LatentSweepRow&, const LatentSweepRow&) = default;
+};
+
+// The item sets as they were before the last undoable change that altered them.
+struct DataChangeUndoFlags {
+    QString label;
+    QSet<QString> reverseCoded;
+    QSet<QString> unreliable;
+
+    friend bool operator==(const DataChangeUndoFlags&, const DataChangeUndoFlags&) = default;
+};
+
+// Names of the numeric columns of a selection with their values, in data set order.
+struct NamedNumericColumns {
+    QStringList names;
+    std::vector<std::vector<std::optional<double>>> columns;
+};
+
+// One distinct text of a column with the number of cells holding it.
+struct CategoryCount {
+    QString value;
+    std::int64_t n = 0;
+
+    friend bool operator==(const CategoryCount&, const CategoryCount&) = default;
+};
+
+template <class T>
+struct PairedLists {
+    std::vector<T> before;
+    std::vector<T> after;
+};
+
+class StudioState final : public QObject, public PublishedOwner {
+    Q_OBJECT
+
+public:
+    explicit StudioState(StudioServices services = {}, QObject* parent = nullptr);
+    ~StudioState() override;
+
+    const StudioServices& services() const { return services_; }
+
+    // The data set that stands for "nothing loaded": named "No dataset", no columns, no rows.
+    static ImportedDataset emptyDataset();
+
+    // ---- Navigation and inspector ----
+    ZENTRA_PUBLISHED(StudioScreen, selection, selection, StudioScreen::overview);
+    ZENTRA_PUBLISHED(InspectorTab, inspectorTab, inspector, InspectorTab::whyNative);
+    ZENTRA_PUBLISHED(InspectorPane, inspectorPane, inspector, InspectorPane::setup);
+    // Free-text note per screen, keyed by the screen's raw value.
+    ZENTRA_PUBLISHED(NoteMap, researcherNotes, inspector);
+
+    // ---- Working data set and blank-grid draft ----
+    ZENTRA_PUBLISHED(ImportedDataset, dataset, dataset, emptyDataset());
+    ZENTRA_PUBLISHED(std::optional<QString>, importError, messages);
+    ZENTRA_PUBLISHED(bool, isDatasetEditable, dataset, false);
+    ZENTRA_PUBLISHED(std::optional<std::int64_t>, selectedDatasetRow, screenState);
+    ZENTRA_PUBLISHED(std::optional<std::int64_t>, selectedDatasetColumn, screenState);
+    ZENTRA_PUBLISHED(QString, datasetDraftName, screenState, QStringLiteral("My dataset"));
+    ZENTRA_PUBLISHED(std::int64_t, datasetDraftRows, screenState, 20);
+    ZENTRA_PUBLISHED(std::int64_t, datasetDraftColumns, screenState, 10);
+    ZENTRA_PUBLISHED(QStringList, datasetDraftHeaders, screenState, numberedHeaders(QStringLiteral("Var"), 1, 10));
+
+    // ---- Scales, reliability, derived variables and screen selections ----
+    // scaleScoreMethod and reliabilityMissingDataRule join here with the reliability engine.
+    ZENTRA_PUBLISHED(QString, constructName, screenState);
+    ZENTRA_PUBLISHED(double, minimumItemCompletion, screenState, 0.8);
+    ZENTRA_PUBLISHED(std::vector<ScaleItemClassification>, scaleClassifications, dataset);
+    ZENTRA_PUBLISHED(QSet<QString>, reverseCodedItemNames, dataset);
+    ZENTRA_PUBLISHED(QSet<QString>, unreliableItemNames, dataset);
+    ZENTRA_PUBLISHED(QStringList, transformationLog, dataset);
+    // computedVariableMethod and binningMethod join with the data-preparation engine.
+    ZENTRA_PUBLISHED(QString, computedVariableName, screenState, QStringLiteral("Total Test Score"));
+    ZENTRA_PUBLISHED(double, computedVariableMinimumCompletion, screenState, 0.8);
+    ZENTRA_PUBLISHED(std::set<Uuid>, selectedComputedVariableIDs, screenState);
+    ZENTRA_PUBLISHED(std::optional<QString>, computedVariableMessage, messages);
+    ZENTRA_PUBLISHED(QString, selectedBinningVariableName, screenState);
+    ZENTRA_PUBLISHED(QString, binnedVariableName, screenState, QStringLiteral("Age Group"));
+    ZENTRA_PUBLISHED(std::int64_t, binningBinCount, screenState, 4);
+    ZENTRA_PUBLISHED(std::optional<QString>, binningMessage, messages);
+    ZENTRA_PUBLISHED(QString, selectedDescriptiveVariableName, screenState);
+    ZENTRA_PUBLISHED(QString, selectedDescriptiveGroupName, screenState);
+    ZENTRA_PUBLISHED(QString, selectedANOVAOutcomeName, screenState);
+    ZENTRA_PUBLISHED(QString, selectedANOVAGroupName, screenState);
+    ZENTRA_PUBLISHED(QString, scaleScoreVariableName, screenState, QStringLiteral("Scale score"));
+    ZENTRA_PUBLISHED(std::optional<QString>, scaleScoreCreationMessage, messages);
+
+    // ---- Compare means (cm, rm) ----
+    // cmAssumptionFindings joins with the assumption audit of the regression engine.
+    ZENTRA_PUBLISHED(InferentialTest, cmTest, screenState, InferentialTest::tTest);
+    ZENTRA_PUBLISHED(QSet<QString>, rmColumns, screenState);
+    ZENTRA_PUBLISHED(QString, cmOutcome, screenState);
+    ZENTRA_PUBLISHED(QString, cmGrouping, screenState);
+    ZENTRA_PUBLISHED(QString, cmGroup1, screenState);
+    ZENTRA_PUBLISHED(QString, cmGroup2, screenState);
+    ZENTRA_PUBLISHED(TTestType, cmTestType, screenState, TTestType::automatic);
+    ZENTRA_PUBLISHED(std::int64_t, cmConfidence, screenState, 95);
+    ZENTRA_PUBLISHED(bool, cmHasRun, screenState, false);
+    ZENTRA_PUBLISHED(QString, cmResultTab, screenState, QStringLiteral("result"));
+    ZENTRA_PUBLISHED(bool, cmAssumptionsExpanded, screenState, true);
+    ZENTRA_PUBLISHED(QString, cmPairBefore, screenState);
+    ZENTRA_PUBLISHED(QString, cmPairAfter, screenState);
+    ZENTRA_PUBLISHED(QString, cmAncovaOutcome, screenState);
+    ZENTRA_PUBLISHED(QString, cmAncovaGroup, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, cmAncovaCovariates, screenState);
+
+    // ---- Correlation, demographics, regression, data reduction (corr, demo, reg, dr) ----
+    // regAssumptionFindings and drLinkage join with their engines.
+    ZENTRA_PUBLISHED(QString, corrX, screenState);
+    ZENTRA_PUBLISHED(QString, corrY, screenState);
+    ZENTRA_PUBLISHED(QString, corrControl, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, corrMatrixVars, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, demoVars, screenState);
+    ZENTRA_PUBLISHED(QString, demoGroup, screenState);
+    ZENTRA_PUBLISHED(RegressionModel, regModel, screenState, RegressionModel::linear);
+    ZENTRA_PUBLISHED(QString, regOutcome, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, regPredictors, screenState);
+    ZENTRA_PUBLISHED(bool, regHasRun, screenState, false);
+    ZENTRA_PUBLISHED(bool, regAssumptionsExpanded, screenState, true);
+    ZENTRA_PUBLISHED(DataReductionMethod, drMethod, screenState, DataReductionMethod::pca);
+    ZENTRA_PUBLISHED(QSet<QString>, drItems, screenState);
+    ZENTRA_PUBLISHED(std::int64_t, drK, screenState, 3);
+    ZENTRA_PUBLISHED(bool, drStandardize, screenState, true);
+    ZENTRA_PUBLISHED(bool, drHasRun, screenState, false);
+    ZENTRA_PUBLISHED(std::int64_t, drFactorCount, screenState, 2);
+
+    // ---- Multivariate tests (mv); the three stored results join with their engines ----
+    ZENTRA_PUBLISHED(MVTest, mvTest, screenState, MVTest::manova);
+    ZENTRA_PUBLISHED(QSet<QString>, mvVars, screenState);
+    ZENTRA_PUBLISHED(QString, mvGroup, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, mvSetX, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, mvSetY, screenState);
+    ZENTRA_PUBLISHED(bool, mvHasRun, screenState, false);
+
+    // ---- Busy state and one-level undo; the imputation task handle joins with the runner ----
+    ZENTRA_PUBLISHED(bool, isComputing, busy, false);
+    ZENTRA_PUBLISHED(QString, computingLabel, busy);
+    ZENTRA_PUBLISHED(bool, computingCancellable, busy, false);
+    ZENTRA_PUBLISHED(std::optional<ImportedDataset>, dataChangeUndo, dataset);
+    ZENTRA_PUBLISHED(QString, dataChangeUndoLabel, dataset);
+    // Not published: writing it redraws nothing.
+    std::optional<DataChangeUndoFlags> dataChangeUndoFlags;
+
+    // ---- Survey design (sv) ----
+    ZENTRA_PUBLISHED(QString, svWeight, screenState);
+    ZENTRA_PUBLISHED(QString, svStrata, screenState);
+    ZENTRA_PUBLISHED(QString, svCluster, screenState);
+    ZENTRA_PUBLISHED(QString, svVar, screenState);
+    ZENTRA_PUBLISHED(QString, svEstimand, screenState, QStringLiteral("mean"));  // "mean", "total", "proportion"
+    ZENTRA_PUBLISHED(bool, svHasRun, screenState, false);
+    ZENTRA_PUBLISHED(bool, surveyWeightsActive, screenState, false);
+
+    // ---- Compute, manage and recode variables (cv, dv, rc) ----
+    // cvAggOp, cvPairOp and the two recode rule lists join with the data-preparation engine.
+    ZENTRA_PUBLISHED(QString, cvName, screenState, QStringLiteral("Computed"));
+    ZENTRA_PUBLISHED(QString, cvKind, screenState, QStringLiteral("aggregate"));  // "aggregate", "pair"
+    ZENTRA_PUBLISHED(QSet<QString>, cvSources, screenState);
+    ZENTRA_PUBLISHED(double, cvMinCompletion, screenState, 0.0);
+    ZENTRA_PUBLISHED(QString, cvVarA, screenState);
+    ZENTRA_PUBLISHED(QString, cvVarB, screenState);
+    ZENTRA_PUBLISHED(std::optional<QString>, cvMessage, messages);
+    ZENTRA_PUBLISHED(QString, dvName, screenState);
+    ZENTRA_PUBLISHED(QString, dvNewName, screenState);
+    ZENTRA_PUBLISHED(std::optional<QString>, dvMessage, messages);
+    ZENTRA_PUBLISHED(QString, rcSource, screenState);
+    ZENTRA_PUBLISHED(QString, rcName, screenState, QStringLiteral("Recoded"));
+    ZENTRA_PUBLISHED(bool, rcReplace, screenState, false);
+    ZENTRA_PUBLISHED(QString, rcMode, screenState, QStringLiteral("value"));  // "value", "range", "reverse"
+    ZENTRA_PUBLISHED(bool, rcCopyUnmatched, screenState, true);
+    ZENTRA_PUBLISHED(double, rcReverseMin, screenState, 1.0);
+    ZENTRA_PUBLISHED(double, rcReverseMax, screenState, 5.0);
+    ZENTRA_PUBLISHED(std::optional<QString>, rcMessage, messages);
+
+    // ---- Cleaning (cl); clOutlierMethod joins with the data-preparation engine ----
+    ZENTRA_PUBLISHED(QString, clVar, screenState);
+    ZENTRA_PUBLISHED(QString, clLower, screenState);
+    ZENTRA_PUBLISHED(QString, clUpper, screenState);
+    ZENTRA_PUBLISHED(std::optional<QString>, clMessage, messages);
+
+    // ---- Project messages and the open project's file ----
+    ZENTRA_PUBLISHED(std::optional<QString>, projectMessage, messages);
+    ZENTRA_PUBLISHED(std::optional<QString>, projectError, messages);
+    ZENTRA_PUBLISHED(std::optional<QString>, saveStatusMessage, messages);
+    // Absolute path of the open project's file; absent for a project never saved. Every
+    // adoption of another data set clears it, so Save cannot overwrite a project with
+    // unrelated data.
+    ZENTRA_PUBLISHED(std::optional<QString>, currentProjectURL, dataset);
+
+    // ---- Imputation (imp); the result and pooled estimates join with their engines ----
+    ZENTRA_PUBLISHED(QString, impMethod, screenState, QStringLiteral("mice"));  // "mice", "mean", "median", "regression"
+    ZENTRA_PUBLISHED(std::int64_t, impM, screenState, 5);
+    ZENTRA_PUBLISHED(QSet<QString>, impTargets, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, impPredictors, screenState);
+    ZENTRA_PUBLISHED(QString, impAnalysis, screenState, QStringLiteral("regression"));  // "regression", "mean", "correlation"
+    ZENTRA_PUBLISHED(QString, impTarget, screenState);
+    ZENTRA_PUBLISHED(QString, impRegOutcome, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, impRegPredictors, screenState);
+    ZENTRA_PUBLISHED(QString, impCorrX, screenState);
+    ZENTRA_PUBLISHED(QString, impCorrY, screenState);
+    ZENTRA_PUBLISHED(std::optional<QString>, impMessage, messages);
+
+    // ---- Structural equation model (sem); semResult joins with its engine ----
+    ZENTRA_PUBLISHED(QString, semModel, screenState);
+    ZENTRA_PUBLISHED(bool, semHasRun, screenState, false);
+
+    // ---- Multilevel models (ml); family, df method, estimator and results join with their engine ----
+    ZENTRA_PUBLISHED(MultilevelStructureKind, mlStructure, screenState, MultilevelStructureKind::nested);
+    ZENTRA_PUBLISHED(QString, mlOutcome, screenState);
+    ZENTRA_PUBLISHED(QString, mlCluster, screenState);
+    ZENTRA_PUBLISHED(QString, mlCluster2, screenState);
+    ZENTRA_PUBLISHED(QString, mlTime, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, mlPredictors, screenState);
+    ZENTRA_PUBLISHED(QString, mlRandomSlope, screenState);
+    ZENTRA_PUBLISHED(bool, mlCorrelateRandom, screenState, true);
+    ZENTRA_PUBLISHED(bool, mlHasRun, screenState, false);
+
+    // ---- Latent class, profile and factor mixture (lc, fm); lcMode and results join with their engine ----
+    ZENTRA_PUBLISHED(QSet<QString>, lcItems, screenState);
+    ZENTRA_PUBLISHED(std::int64_t, lcClassCount, screenState, 2);
+    ZENTRA_PUBLISHED(bool, lcHasRun, screenState, false);
+    ZENTRA_PUBLISHED(LatentScreenKind, lcKind, screenState, LatentScreenKind::profile);
+    ZENTRA_PUBLISHED(std::optional<std::vector<LatentSweepRow>>, lcSweepRows, screenState);
+    ZENTRA_PUBLISHED(bool, fmHasRun, screenState, false);
+    ZENTRA_PUBLISHED(QStringList, fmDisplayNames, screenState);
+
+    // ---- Mediation and moderation (med, mod); results join with their engine ----
+    ZENTRA_PUBLISHED(MediationScreenMode, medMode, screenState, MediationScreenMode::mediation);
+    ZENTRA_PUBLISHED(QString, medX, screenState);
+    ZENTRA_PUBLISHED(QString, medM, screenState);
+    ZENTRA_PUBLISHED(QString, medW, screenState);
+    ZENTRA_PUBLISHED(QString, medY, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, medCovariates, screenState);
+    ZENTRA_PUBLISHED(bool, medHasRun, screenState, false);
+
+    // ---- Measurement invariance (inv); the result joins with its engine ----
+    ZENTRA_PUBLISHED(QSet<QString>, invItems, screenState);
+    ZENTRA_PUBLISHED(QString, invGroup, screenState);
+    ZENTRA_PUBLISHED(bool, invHasRun, screenState, false);
+
+    // ---- Survival (surv); the results join with their engine ----
+    ZENTRA_PUBLISHED(SurvivalAnalysisMode, survMode, screenState, SurvivalAnalysisMode::kaplanMeier);
+    ZENTRA_PUBLISHED(QString, survTime, screenState);
+    ZENTRA_PUBLISHED(QString, survEvent, screenState);
+    ZENTRA_PUBLISHED(QString, survGroup, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, survPredictors, screenState);
+    ZENTRA_PUBLISHED(bool, survHasRun, screenState, false);
+
+    // ---- Report; the staged findings, editor and importer join with the report model ----
+    ZENTRA_PUBLISHED(std::optional<QByteArray>, reportRTFData, report);
+
+    // ---- Nonparametric and categorical tests (np) ----
+    ZENTRA_PUBLISHED(NPTest, npTest, screenState, NPTest::mannWhitney);
+    ZENTRA_PUBLISHED(QString, npOutcome, screenState);
+    ZENTRA_PUBLISHED(QString, npGroup, screenState);
+    ZENTRA_PUBLISHED(QString, npG1, screenState);
+    ZENTRA_PUBLISHED(QString, npG2, screenState);
+    ZENTRA_PUBLISHED(QString, npBefore, screenState);
+    ZENTRA_PUBLISHED(QString, npAfter, screenState);
+    ZENTRA_PUBLISHED(QString, npRowCat, screenState);
+    ZENTRA_PUBLISHED(QString, npColCat, screenState);
+    ZENTRA_PUBLISHED(QString, npGoFVar, screenState);
+    ZENTRA_PUBLISHED(QSet<QString>, npFriedmanItems, screenState);
+    ZENTRA_PUBLISHED(bool, npHasRun, screenState, false);
+    ZENTRA_PUBLISHED(QString, npResultTab, screenState, QStringLiteral("result"));
+
+    // ---- Data set generation ----
+    // Counts adoptions of another data set. A long fit remembers the generation it started on
+    // and drops its result when the window has moved to other data meanwhile.
+    std::uint64_t datasetGeneration() const { return datasetGeneration_; }
+    bool isCurrentDatasetGeneration(std::uint64_t generation) const { return generation == datasetGeneration_; }
+
+    // ---- Reset and report (studio_state.cpp) ----
+    // Returns every result, has-run flag and variable choice computed from the old data to its
+    // initial value; method and display choices, the data set, the report and the project's
+    // file are left to the callers.
+    void resetAnalysisState();
+    // Empties the staged findings and the report document.
+    void clearReport();
+
+    // ---- Adoption and the editable grid (dataset_adoption.cpp) ----
+    // Makes a data set the working one: the only door for imports, pasted data and blank grids.
+    void adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen, bool editable);
+    // Stores another data set as the working one and forgets the open project's file; the first
+    // step of every adoption and of opening a project (which sets the file again afterwards).
+    void replaceWorkingDataset(ImportedDataset newDataset, bool editable);
+    void createBlankDataset(const QString& name, std::int64_t rows, std::int64_t columns,
+                            const std::optional<QStringList>& headers = std::nullopt);
+    void syncDatasetDraftHeaders();
+    void updateDatasetHeader(std::int64_t column, const QString& name);
+    // The grid header field reads this and writes through updateDatasetHeader.
+    QString datasetHeader(std::int64_t column) const;
+    void deleteDatasetColumn(std::int64_t index, bool snapshot);
+    // prefix + k for the smallest k from (header count + 1) that no header equals.
+    QString uniqueHeaderNameWithPrefix(const QString& prefix) const;
+    void assignVariable(const Uuid& variableId, VariableKind kind);
+
+    // ---- Candidate lists and selections (variable_selection.cpp) ----
+    std::vector<DataVariable> numericVariables() const;
+    std::vector<DataVariable> descriptiveNumericVariables() const;
+    std::vector<DataVariable> anovaOutcomeVariables() const;
+    std::vector<DataVariable> anovaGroupingVariables() const;
+    std::vector<DataVariable> reliabilityVariables() const;
+    std::vector<DataVariable> computedSourceVariables() const;
+    std::vector<DataVariable> selectedComputedVariables() const;
+    std::optional<DataVariable> selectedDescriptiveVariable() const;
+    std::optional<DataVariable> selectedDescriptiveGroupingVariable() const;
+    std::optional<DataVariable> selectedANOVAOutcomeVariable() const;
+    std::optional<DataVariable> selectedANOVAGroupingVariable() const;
+    std::optional<ScaleItemClassification> classification(const QString& columnName) const;
+    NamedNumericColumns numericColumns(const QSet<QString>& names) const;
+    // The name when it is not empty and some variable of the list has exactly that name.
+    static std::optional<QString> firstExistingName(const QString& name, const std::vector<DataVariable>& variables);
+
+    void classifyAndSeedScaleItems(bool seedSelection);
+    void setDescriptivesIncluded(bool included, const Uuid& variableId);
+    void selectLikertCandidateItemsForReliability();
+    std::optional<DataVariable> preferredOutcomeVariable() const;
+    std::optional<DataVariable> preferredGroupingVariable() const;
+    void refreshAnalysisDefaults();
+
+    // ---- Family default fillers and nonparametric pulls (setup_defaults.cpp) ----
+    void corrSeed();
+    void regSeed();
+    void drSeed();
+    void npSeed();
+    // Distinct non-blank cells of a column with their counts, largest count first.
+    std::vector<CategoryCount> npCategories(const QString& variable) const;
+    std::vector<double> npGroupValues(const QString& label) const;
+    PairedLists<double> npPaired() const;
+    PairedLists<QString> npPairedStrings() const;
+    std::vector<std::vector<double>> npFriedmanRows() const;
+
+    // ---- Method record and researcher notes (method_record.cpp) ----
+    QStringList activeVariablesUsed() const;
+
+signals:
+    void datasetChanged();
+    void selectionChanged();
+    void reportChanged();
+    void busyChanged();
+    void messagesChanged();
+    void inspectorChanged();
+    void screenStateChanged();
+
+private:
+    static QStringList numberedHeaders(const QString& prefix, int first, int last);
+    void announce(const PublishedBase& property) override;
+
+    StudioServices services_;
+    std::uint64_t datasetGeneration_ = 0;
+};
+
+}  // namespace zentra
+
+#undef ZENTRA_PUBLISHED

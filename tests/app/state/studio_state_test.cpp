@@ -1,0 +1,349 @@
+#include "app/state/studio_state.h"
+
+#include "core/model/missing_value.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <type_traits>
+
+using namespace zentra;
+
+namespace {
+
+using S = StudioState;
+
+// One published field: its initial value, another value, and whether the analysis reset
+// returns it to the initial value (true) or leaves it alone (false).
+struct FieldCase {
+    const char* name;
+    std::function<bool(const S&)> hasInitialValue;
+    std::function<void(S&)> writeOtherValue;
+    std::function<void(S&)> writeInitialValue;
+    bool reset;
+};
+
+template <class T>
+FieldCase field(const char* name, Published<T> S::*member, std::type_identity_t<T> initial,
+                std::type_identity_t<T> other, bool reset) {
+    return {name,
+            [member, initial](const S& state) { return (state.*member)() == initial; },
+            [member, other](S& state) { (state.*member).set(other); },
+            [member, initial](S& state) { (state.*member).set(initial); },
+            reset};
+}
+
+constexpr bool reset = true;
+constexpr bool keep = false;
+const QString x = QStringLiteral("x");
+const QSet<QString> xs{QStringLiteral("x")};
+const std::optional<QString> message = QStringLiteral("Something happened.");
+
+ImportedDataset otherDataset() {
+    ImportedDataset data = S::emptyDataset();
+    data.name = "Other";
+    data.headers = {"a"};
+    return data;
+}
+
+// Every published field in declaration order.
+std::vector<FieldCase> fieldTable() {
+    using std::nullopt;
+    return {
+        field("selection", &S::selection, StudioScreen::overview, StudioScreen::sem, keep),
+        field("inspectorTab", &S::inspectorTab, InspectorTab::whyNative, InspectorTab::coach, keep),
+        field("inspectorPane", &S::inspectorPane, InspectorPane::setup, InspectorPane::notes, keep),
+        field("researcherNotes", &S::researcherNotes, {}, {{"sem", "note"}}, keep),
+        field("dataset", &S::dataset, S::emptyDataset(), otherDataset(), keep),
+        field("importError", &S::importError, nullopt, message, keep),
+        field("isDatasetEditable", &S::isDatasetEditable, false, true, keep),
+        field("selectedDatasetRow", &S::selectedDatasetRow, nullopt, 3, keep),
+        field("selectedDatasetColumn", &S::selectedDatasetColumn, nullopt, 2, keep),
+        field("datasetDraftName", &S::datasetDraftName, "My dataset", x, keep),
+        field("datasetDraftRows", &S::datasetDraftRows, 20, 7, keep),
+        field("datasetDraftColumns", &S::datasetDraftColumns, 10, 4, keep),
+        field("datasetDraftHeaders", &S::datasetDraftHeaders,
+              {"Var1", "Var2", "Var3", "Var4", "Var5", "Var6", "Var7", "Var8", "Var9", "Var10"}, {"A"}, keep),
+        field("constructName", &S::constructName, "", x, keep),
+        field("minimumItemCompletion", &S::minimumItemCompletion, 0.8, 0.5, keep),
+        field("scaleClassifications", &S::scaleClassifications, {}, {ScaleItemClassification{.columnName = "q1"}}, keep),
+        field("reverseCodedItemNames", &S::reverseCodedItemNames, {}, xs, keep),
+        field("unreliableItemNames", &S::unreliableItemNames, {}, xs, keep),
+        field("transformationLog", &S::transformationLog, {}, {"Did something."}, keep),
+        field("computedVariableName", &S::computedVariableName, "Total Test Score", x, keep),
+        field("computedVariableMinimumCompletion", &S::computedVariableMinimumCompletion, 0.8, 0.6, keep),
+        field("selectedComputedVariableIDs", &S::selectedComputedVariableIDs, {}, {Uuid::random()}, keep),
+        field("computedVariableMessage", &S::computedVariableMessage, nullopt, message, keep),
+        field("selectedBinningVariableName", &S::selectedBinningVariableName, "", x, keep),
+        field("binnedVariableName", &S::binnedVariableName, "Age Group", x, keep),
+        field("binningBinCount", &S::binningBinCount, 4, 5, keep),
+        field("binningMessage", &S::binningMessage, nullopt, message, keep),
+        field("selectedDescriptiveVariableName", &S::selectedDescriptiveVariableName, "", x, keep),
+        field("selectedDescriptiveGroupName", &S::selectedDescriptiveGroupName, "", x, keep),
+        field("selectedANOVAOutcomeName", &S::selectedANOVAOutcomeName, "", x, keep),
+        field("selectedANOVAGroupName", &S::selectedANOVAGroupName, "", x, keep),
+        field("scaleScoreVariableName", &S::scaleScoreVariableName, "Scale score", x, keep),
+        field("scaleScoreCreationMessage", &S::scaleScoreCreationMessage, nullopt, message, keep),
+        field("cmTest", &S::cmTest, InferentialTest::tTest, InferentialTest::ancova, keep),
+        field("rmColumns", &S::rmColumns, {}, xs, reset),
+        field("cmOutcome", &S::cmOutcome, "", x, reset),
+        field("cmGrouping", &S::cmGrouping, "", x, reset),
+        field("cmGroup1", &S::cmGroup1, "", x, reset),
+        field("cmGroup2", &S::cmGroup2, "", x, reset),
+        field("cmTestType", &S::cmTestType, TTestType::automatic, TTestType::welch, keep),
+        field("cmConfidence", &S::cmConfidence, 95, 99, keep),
+        field("cmHasRun", &S::cmHasRun, false, true, reset),
+        field("cmResultTab", &S::cmResultTab, "result", "diag", keep),
+        field("cmAssumptionsExpanded", &S::cmAssumptionsExpanded, true, false, keep),
+        field("cmPairBefore", &S::cmPairBefore, "", x, reset),
+        field("cmPairAfter", &S::cmPairAfter, "", x, reset),
+        field("cmAncovaOutcome", &S::cmAncovaOutcome, "", x, reset),
+        field("cmAncovaGroup", &S::cmAncovaGroup, "", x, reset),
+        field("cmAncovaCovariates", &S::cmAncovaCovariates, {}, xs, reset),
+        field("corrX", &S::corrX, "", x, reset),
+        field("corrY", &S::corrY, "", x, reset),
+        field("corrControl", &S::corrControl, "", x, reset),
+        field("corrMatrixVars", &S::corrMatrixVars, {}, xs, reset),
+        field("demoVars", &S::demoVars, {}, xs, reset),
+        field("demoGroup", &S::demoGroup, "", x, reset),
+        field("regModel", &S::regModel, RegressionModel::linear, RegressionModel::logistic, keep),
+        field("regOutcome", &S::regOutcome, "", x, reset),
+        field("regPredictors", &S::regPredictors, {}, xs, reset),
+        field("regHasRun", &S::regHasRun, false, true, reset),
+        field("regAssumptionsExpanded", &S::regAssumptionsExpanded, true, false, keep),
+        field("drMethod", &S::drMethod, DataReductionMethod::pca, DataReductionMethod::kmeans, keep),
+        field("drItems", &S::drItems, {}, xs, reset),
+        field("drK", &S::drK, 3, 4, keep),
+        field("drStandardize", &S::drStandardize, true, false, keep),
+        field("drHasRun", &S::drHasRun, false, true, reset),
+        field("drFactorCount", &S::drFactorCount, 2, 3, keep),
+        field("mvTest", &S::mvTest, MVTest::manova, MVTest::canonical, keep),
+        field("mvVars", &S::mvVars, {}, xs, reset),
+        field("mvGroup", &S::mvGroup, "", x, reset),
+        field("mvSetX", &S::mvSetX, {}, xs, reset),
+        field("mvSetY", &S::mvSetY, {}, xs, reset),
+        field("mvHasRun", &S::mvHasRun, false, true, reset),
+        field("isComputing", &S::isComputing, false, true, reset),
+        field("computingLabel", &S::computingLabel, "", QStringLiteral("Fitting…"), keep),
+        field("computingCancellable", &S::computingCancellable, false, true, keep),
+        field("dataChangeUndo", &S::dataChangeUndo, nullopt, otherDataset(), reset),
+        field("dataChangeUndoLabel", &S::dataChangeUndoLabel, "", x, reset),
+        field("svWeight", &S::svWeight, "", x, reset),
+        field("svStrata", &S::svStrata, "", x, reset),
+        field("svCluster", &S::svCluster, "", x, reset),
+        field("svVar", &S::svVar, "", x, reset),
+        field("svEstimand", &S::svEstimand, "mean", "total", keep),
+        field("svHasRun", &S::svHasRun, false, true, reset),
+        field("surveyWeightsActive", &S::surveyWeightsActive, false, true, reset),
+        field("cvName", &S::cvName, "Computed", x, keep),
+        field("cvKind", &S::cvKind, "aggregate", "pair", keep),
+        field("cvSources", &S::cvSources, {}, xs, reset),
+        field("cvMinCompletion", &S::cvMinCompletion, 0.0, 0.5, keep),
+        field("cvVarA", &S::cvVarA, "", x, reset),
+        field("cvVarB", &S::cvVarB, "", x, reset),
+        field("cvMessage", &S::cvMessage, nullopt, message, reset),
+        field("dvName", &S::dvName, "", x, keep),
+        field("dvNewName", &S::dvNewName, "", x, keep),
+        field("dvMessage", &S::dvMessage, nullopt, message, keep),
+        field("rcSource", &S::rcSource, "", x, reset),
+        field("rcName", &S::rcName, "Recoded", x, keep),
+        field("rcReplace", &S::rcReplace, false, true, keep),
+        field("rcMode", &S::rcMode, "value", "reverse", keep),
+        field("rcCopyUnmatched", &S::rcCopyUnmatched, true, false, keep),
+        field("rcReverseMin", &S::rcReverseMin, 1.0, 0.0, keep),
+        field("rcReverseMax", &S::rcReverseMax, 5.0, 7.0, keep),
+        field("rcMessage", &S::rcMessage, nullopt, message, reset),
+        field("clVar", &S::clVar, "", x, reset),
+        field("clLower", &S::clLower, "", x, reset),
+        field("clUpper", &S::clUpper, "", x, reset),
+        field("clMessage", &S::clMessage, nullopt, message, reset),
+        field("projectMessage", &S::projectMessage, nullopt, message, reset),
+        field("projectError", &S::projectError, nullopt, message, reset),
+        field("saveStatusMessage", &S::saveStatusMessage, nullopt, message, keep),
+        field("currentProjectURL", &S::currentProjectURL, nullopt, QStringLiteral("/tmp/a.vtq"), keep),
+        field("impMethod", &S::impMethod, "mice", "median", keep),
+        field("impM", &S::impM, 5, 10, keep),
+        field("impTargets", &S::impTargets, {}, xs, reset),
+        field("impPredictors", &S::impPredictors, {}, xs, reset),
+        field("impAnalysis", &S::impAnalysis, "regression", "mean", keep),
+        field("impTarget", &S::impTarget, "", x, reset),
+        field("impRegOutcome", &S::impRegOutcome, "", x, reset),
+        field("impRegPredictors", &S::impRegPredictors, {}, xs, reset),
+        field("impCorrX", &S::impCorrX, "", x, reset),
+        field("impCorrY", &S::impCorrY, "", x, reset),
+        field("impMessage", &S::impMessage, nullopt, message, reset),
+        field("semModel", &S::semModel, "", QStringLiteral("f =~ a + b"), reset),
+        field("semHasRun", &S::semHasRun, false, true, reset),
+        field("mlStructure", &S::mlStructure, MultilevelStructureKind::nested, MultilevelStructureKind::growth, reset),
+        field("mlOutcome", &S::mlOutcome, "", x, reset),
+        field("mlCluster", &S::mlCluster, "", x, reset),
+        field("mlCluster2", &S::mlCluster2, "", x, reset),
+        field("mlTime", &S::mlTime, "", x, reset),
+        field("mlPredictors", &S::mlPredictors, {}, xs, reset),
+        field("mlRandomSlope", &S::mlRandomSlope, "", x, reset),
+        field("mlCorrelateRandom", &S::mlCorrelateRandom, true, false, reset),
+        field("mlHasRun", &S::mlHasRun, false, true, reset),
+        field("lcItems", &S::lcItems, {}, xs, reset),
+        field("lcClassCount", &S::lcClassCount, 2, 4, reset),
+        field("lcHasRun", &S::lcHasRun, false, true, reset),
+        field("lcKind", &S::lcKind, LatentScreenKind::profile, LatentScreenKind::factorMixture, reset),
+        field("lcSweepRows", &S::lcSweepRows, nullopt, std::vector<LatentSweepRow>{}, reset),
+        field("fmHasRun", &S::fmHasRun, false, true, reset),
+        field("fmDisplayNames", &S::fmDisplayNames, {}, {"v1"}, reset),
+        field("medMode", &S::medMode, MediationScreenMode::mediation, MediationScreenMode::moderation, reset),
+        field("medX", &S::medX, "", x, reset),
+        field("medM", &S::medM, "", x, reset),
+        field("medW", &S::medW, "", x, reset),
+        field("medY", &S::medY, "", x, reset),
+        field("medCovariates", &S::medCovariates, {}, xs, reset),
+        field("medHasRun", &S::medHasRun, false, true, reset),
+        field("invItems", &S::invItems, {}, xs, reset),
+        field("invGroup", &S::invGroup, "", x, reset),
+        field("invHasRun", &S::invHasRun, false, true, reset),
+        field("survMode", &S::survMode, SurvivalAnalysisMode::kaplanMeier, SurvivalAnalysisMode::cox, reset),
+        field("survTime", &S::survTime, "", x, reset),
+        field("survEvent", &S::survEvent, "", x, reset),
+        field("survGroup", &S::survGroup, "", x, reset),
+        field("survPredictors", &S::survPredictors, {}, xs, reset),
+        field("survHasRun", &S::survHasRun, false, true, reset),
+        field("reportRTFData", &S::reportRTFData, nullopt, QByteArray("{\\rtf1}"), keep),
+        field("npTest", &S::npTest, NPTest::mannWhitney, NPTest::fisher, keep),
+        field("npOutcome", &S::npOutcome, "", x, reset),
+        field("npGroup", &S::npGroup, "", x, reset),
+        field("npG1", &S::npG1, "", x, reset),
+        field("npG2", &S::npG2, "", x, reset),
+        field("npBefore", &S::npBefore, "", x, reset),
+        field("npAfter", &S::npAfter, "", x, reset),
+        field("npRowCat", &S::npRowCat, "", x, reset),
+        field("npColCat", &S::npColCat, "", x, reset),
+        field("npGoFVar", &S::npGoFVar, "", x, reset),
+        field("npFriedmanItems", &S::npFriedmanItems, {}, xs, reset),
+        field("npHasRun", &S::npHasRun, false, true, reset),
+        field("npResultTab", &S::npResultTab, "result", "effect", keep),
+    };
+}
+
+int totalSignals(const std::vector<std::unique_ptr<QSignalSpy>>& spies) {
+    int total = 0;
+    for (const auto& spy : spies) total += static_cast<int>(spy->count());
+    return total;
+}
+
+std::vector<std::unique_ptr<QSignalSpy>> spyOnAll(S& state) {
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (auto signal : {&S::datasetChanged, &S::selectionChanged, &S::reportChanged, &S::busyChanged,
+                        &S::messagesChanged, &S::inspectorChanged, &S::screenStateChanged}) {
+        spies.push_back(std::make_unique<QSignalSpy>(&state, signal));
+    }
+    return spies;
+}
+
+}  // namespace
+
+TEST(StudioStateFields, TheTableCoversEveryPublishedFieldInDeclarationOrder) {
+    S state;
+    std::vector<std::string> declared;
+    for (const auto* property : state.publishedProperties()) declared.emplace_back(property->name());
+    std::vector<std::string> tabled;
+    for (const auto& row : fieldTable()) tabled.emplace_back(row.name);
+    EXPECT_EQ(declared, tabled);
+}
+
+TEST(StudioStateFields, ANewStateHoldsEveryInitialValue) {
+    S state;
+    for (const auto& row : fieldTable()) EXPECT_TRUE(row.hasInitialValue(state)) << row.name;
+    EXPECT_FALSE(state.dataChangeUndoFlags.has_value());
+}
+
+TEST(StudioStateFields, TheInitialDataSetStandsForNothingLoaded) {
+    S state;
+    const auto& data = state.dataset();
+    EXPECT_EQ(data.name, "No dataset");
+    EXPECT_TRUE(data.headers.empty());
+    EXPECT_TRUE(data.rows.empty());
+    EXPECT_TRUE(data.variables.empty());
+    EXPECT_EQ(data.importMetadata.sourceKind, ImportSourceKind::unknown);
+    EXPECT_FALSE(data.importMetadata.worksheetName.has_value());
+    EXPECT_EQ(data.importMetadata.rowCount, 0);
+    EXPECT_EQ(data.importMetadata.totalCellCount, 0);
+    EXPECT_EQ(data.importMetadata.missingValueMarkers, MissingValue::displayMarkers());
+    EXPECT_TRUE(data.importMetadata.issues.empty());
+    EXPECT_EQ(state.datasetDraftHeaders().size(), state.datasetDraftColumns());
+}
+
+TEST(StudioStateFields, EveryAssignmentIsAnnouncedEvenWhenTheValueIsUnchanged) {
+    for (const auto& row : fieldTable()) {
+        S state;
+        auto spies = spyOnAll(state);
+        row.writeInitialValue(state);
+        EXPECT_EQ(totalSignals(spies), 1) << row.name << ": equal assignment";
+        row.writeOtherValue(state);
+        EXPECT_FALSE(row.hasInitialValue(state)) << row.name << ": the other value must differ";
+        row.writeOtherValue(state);
+        EXPECT_EQ(totalSignals(spies), 3) << row.name;
+    }
+}
+
+TEST(StudioStateFields, EachFieldSpeaksThroughItsOwnCoarseSignal) {
+    S state;
+    QSignalSpy data(&state, &S::datasetChanged), selection(&state, &S::selectionChanged),
+        busy(&state, &S::busyChanged), messages(&state, &S::messagesChanged),
+        inspector(&state, &S::inspectorChanged), screen(&state, &S::screenStateChanged),
+        report(&state, &S::reportChanged);
+    state.selection.set(StudioScreen::findings);
+    state.inspectorTab.set(InspectorTab::notes);
+    state.isComputing.set(true);
+    state.importError.set(QStringLiteral("No."));
+    state.reportRTFData.set(QByteArray("x"));
+    state.transformationLog.set({});
+    state.corrX.set({});
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_EQ(inspector.count(), 1);
+    EXPECT_EQ(busy.count(), 1);
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(report.count(), 1);
+    EXPECT_EQ(data.count(), 1);
+    EXPECT_EQ(screen.count(), 1);
+}
+
+TEST(StudioStateFields, UnpublishedUndoFlagsAnnounceNothing) {
+    S state;
+    auto spies = spyOnAll(state);
+    state.dataChangeUndoFlags = DataChangeUndoFlags{QStringLiteral("recode"), {}, {}};
+    EXPECT_EQ(totalSignals(spies), 0);
+}
+
+TEST(AnalysisReset, ReturnsExactlyTheListedFieldsAndKeepsTheSurvivors) {
+    S state;
+    const auto table = fieldTable();
+    for (const auto& row : table) row.writeOtherValue(state);
+    state.dataChangeUndoFlags = DataChangeUndoFlags{QStringLiteral("recode"), {}, {}};
+
+    auto spies = spyOnAll(state);
+    state.resetAnalysisState();
+
+    int resetCount = 0;
+    for (const auto& row : table) {
+        if (row.reset) {
+            ++resetCount;
+            EXPECT_TRUE(row.hasInitialValue(state)) << row.name << " should be reset";
+        } else {
+            EXPECT_FALSE(row.hasInitialValue(state)) << row.name << " should survive the reset";
+        }
+    }
+    // One announcement per assignment, each separately.
+    EXPECT_EQ(totalSignals(spies), resetCount);
+    EXPECT_TRUE(state.dataChangeUndoFlags.has_value());
+}
+
+TEST(AnalysisReset, LeavesTheBusyLabelOfARunningFitButClearsTheBusyFlag) {
+    S state;
+    state.isComputing.set(true);
+    state.computingLabel.set(QStringLiteral("Fitting the model…"));
+    state.computingCancellable.set(true);
+    state.resetAnalysisState();
+    EXPECT_FALSE(state.isComputing());
+    EXPECT_EQ(state.computingLabel(), QStringLiteral("Fitting the model…"));
+    EXPECT_TRUE(state.computingCancellable());
+}
