@@ -19,6 +19,7 @@
 #include "app/state/services.h"
 #include "app/state/setup_choices.h"
 #include "app/state/studio_screen.h"
+#include "core/describe/scale_scores.h"
 #include "core/model/imported_dataset.h"
 #include "core/model/scale_item_classifier.h"
 #include "core/model/uuid.h"
@@ -116,8 +117,10 @@ public:
     ZENTRA_PUBLISHED(QStringList, datasetDraftHeaders, screenState, numberedHeaders(QStringLiteral("Var"), 1, 10));
 
     // ---- Scales, reliability, derived variables and screen selections ----
-    // scaleScoreMethod and reliabilityMissingDataRule join here with the reliability engine.
     ZENTRA_PUBLISHED(QString, constructName, screenState);
+    ZENTRA_PUBLISHED(ScaleScoreMethod, scaleScoreMethod, screenState, ScaleScoreMethod::mean);
+    ZENTRA_PUBLISHED(ReliabilityMissingDataRule, reliabilityMissingDataRule, screenState,
+                     ReliabilityMissingDataRule::listwiseDeletion);
     ZENTRA_PUBLISHED(double, minimumItemCompletion, screenState, 0.8);
     ZENTRA_PUBLISHED(std::vector<ScaleItemClassification>, scaleClassifications, dataset);
     ZENTRA_PUBLISHED(QSet<QString>, reverseCodedItemNames, dataset);
