@@ -1,6 +1,12 @@
-// What the current screen works on, for its method record and the technical appendix.
+// What the current screen works on, and its method record for the inspector and the technical
+// appendix.
 
 #include "app/state/studio_state.h"
+
+#include "core/model/engine_version.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace zentra {
 
@@ -24,6 +30,43 @@ QStringList StudioState::activeVariablesUsed() const {
     default: break;
     }
     return names;
+}
+
+MethodFile StudioState::activeMethodFile() const {
+    const auto nameIn = [](const std::vector<DataVariable>& candidates, const QString& name) {
+        return firstExistingName(name, candidates).value_or(QString()).toStdString();
+    };
+    QStringList reverseCoded(reverseCodedItemNames().begin(), reverseCodedItemNames().end());
+    // Plain text order, so q10 comes before q2.
+    std::sort(reverseCoded.begin(), reverseCoded.end());
+    const auto groupings = anovaGroupingVariables();
+
+    MethodFile record;
+    record.id = Uuid::random();
+    record.analysisType = methodName(selection()).toStdString();
+    for (const auto& name : activeVariablesUsed()) record.variablesUsed.push_back(name.toStdString());
+    switch (reliabilityMissingDataRule()) {
+    case ReliabilityMissingDataRule::listwiseDeletion: record.missingDataRule = "listwise deletion"; break;
+    case ReliabilityMissingDataRule::availableItemMean: record.missingDataRule = "available-item mean"; break;
+    case ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold:
+        record.missingDataRule = "exclude case if missing more than threshold";
+        break;
+    }
+    record.options = {
+        {"screen", title(selection()).toStdString()},
+        {"scale_score", scaleScoreMethod() == ScaleScoreMethod::sum ? "sum" : "mean"},
+        {"minimum_item_completion", QString::number(minimumItemCompletion(), 'f', 2).toStdString()},
+        {"reverse_coded_items", reverseCoded.join(QStringLiteral(", ")).toStdString()},
+        {"transformation_count", std::to_string(transformationLog().size())},
+        {"descriptive_variable", selectedDescriptiveVariableName().toStdString()},
+        {"descriptive_group", nameIn(groupings, selectedDescriptiveGroupName())},
+        {"anova_outcome", nameIn(anovaOutcomeVariables(), selectedANOVAOutcomeName())},
+        {"anova_group", nameIn(groupings, selectedANOVAGroupName())},
+    };
+    const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
+    record.timestamp = DateTime{std::chrono::milliseconds{now.toMSecsSinceEpoch()}};
+    record.engineVersion = std::string(VeritraceEngine::version);
+    return record;
 }
 
 }  // namespace zentra

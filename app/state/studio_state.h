@@ -21,6 +21,7 @@
 #include "app/state/studio_screen.h"
 #include "core/describe/scale_scores.h"
 #include "core/model/imported_dataset.h"
+#include "core/model/method_file.h"
 #include "core/model/scale_item_classifier.h"
 #include "core/model/uuid.h"
 
@@ -389,6 +390,9 @@ public:
 
     // ---- Method record and researcher notes (method_record.cpp) ----
     QStringList activeVariablesUsed() const;
+    // A new record on every call: a fresh id, the screen's method and variables, the reliability
+    // settings and the screen's selections, stamped with the clock's time.
+    MethodFile activeMethodFile() const;
 
 signals:
     void datasetChanged();

@@ -2,6 +2,7 @@
 #include "state_test_support.h"
 
 #include <QSignalSpy>
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace zentra;
@@ -426,4 +427,60 @@ TEST(ActiveVariables, NamesTheVariablesTheCurrentScreenWorksOn) {
     EXPECT_EQ(state.activeVariablesUsed(), (QStringList{"A", "site"}));
     state.selection.set(StudioScreen::regression);
     EXPECT_TRUE(state.activeVariablesUsed().isEmpty());
+}
+
+namespace {
+
+class FixedClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC); }
+};
+
+}  // namespace
+
+TEST(MethodRecord, DescribesTheCurrentScreenAndItsSettings) {
+    StudioServices services;
+    services.clock = std::make_shared<FixedClock>();
+    StudioState state(services);
+    state.dataset.set(fiveNumeric());
+    state.refreshAnalysisDefaults();
+    state.selection.set(StudioScreen::descriptives);
+    state.reverseCodedItemNames.set({"q9", "q2", "q10"});
+    state.transformationLog.set({"One.", "Two."});
+    state.selectedDescriptiveGroupName.set(QStringLiteral("B"));  // not a grouping candidate
+    state.selectedANOVAGroupName.set(QStringLiteral("site"));
+    state.reliabilityMissingDataRule.set(ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold);
+    state.scaleScoreMethod.set(ScaleScoreMethod::sum);
+
+    const auto first = state.activeMethodFile();
+    EXPECT_EQ(first.analysisType, "descriptive statistics");
+    EXPECT_EQ(first.variablesUsed, std::vector<std::string>{"A"});
+    EXPECT_TRUE(first.filtersUsed.empty());
+    EXPECT_EQ(first.missingDataRule, "exclude case if missing more than threshold");
+    EXPECT_EQ(first.engineVersion, "Veritrace native 0.1.0");
+    EXPECT_FALSE(first.resultHash.has_value());
+    EXPECT_EQ(first.timestamp, DateTime{std::chrono::seconds{1772357400}});  // 2026-03-01T09:30:00Z
+    const std::map<std::string, std::string> expected{
+        {"screen", "Descriptives & Explore"},
+        {"scale_score", "sum"},
+        {"minimum_item_completion", "0.80"},
+        {"reverse_coded_items", "q10, q2, q9"},
+        {"transformation_count", "2"},
+        {"descriptive_variable", "A"},
+        {"descriptive_group", ""},
+        {"anova_outcome", "A"},
+        {"anova_group", "site"},
+    };
+    EXPECT_EQ(first.options, expected);
+    EXPECT_NE(state.activeMethodFile().id, first.id);
+
+    state.selection.set(StudioScreen::userGuide);
+    state.reliabilityMissingDataRule.set(ReliabilityMissingDataRule::availableItemMean);
+    state.minimumItemCompletion.set(0.755);
+    const auto guide = state.activeMethodFile();
+    EXPECT_EQ(guide.analysisType, "project review");
+    EXPECT_EQ(guide.options.at("screen"), "User Guide");
+    EXPECT_EQ(guide.missingDataRule, "available-item mean");
+    EXPECT_TRUE(guide.variablesUsed.empty());
+    EXPECT_EQ(state.activeMethodFile().options.at("scale_score"), "sum");
 }
