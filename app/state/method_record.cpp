@@ -69,4 +69,34 @@ MethodFile StudioState::activeMethodFile() const {
     return record;
 }
 
+QString StudioState::researcherNoteTitle(StudioScreen screen) {
+    return QStringLiteral("Researcher Notes: ") + title(screen);
+}
+
+void StudioState::stageResearcherNote(StudioScreen screen) {
+    const QString note = researcherNotes().value(rawValue(screen)).trimmed();
+    if (note.isEmpty()) return;
+    const QString noteTitle = researcherNoteTitle(screen);
+    const auto& items = reportItems();
+    const auto found = std::find_if(items.begin(), items.end(), [&](const ReportItem& item) { return item.title == noteTitle; });
+    if (found != items.end()) {
+        const auto at = found - items.begin();
+        reportItems.edit([&](QList<ReportItem>& list) { list[at].apaSummary = note; });
+        return;
+    }
+    ReportItem item;
+    item.title = noteTitle;
+    item.apaSummary = note;
+    reportItems.edit([&](QList<ReportItem>& list) { list.append(std::move(item)); });
+}
+
+bool StudioState::researcherNoteIsStaged(StudioScreen screen) const {
+    const QString note = researcherNotes().value(rawValue(screen)).trimmed();
+    if (note.isEmpty()) return false;
+    const QString noteTitle = researcherNoteTitle(screen);
+    return std::any_of(reportItems().begin(), reportItems().end(), [&](const ReportItem& item) {
+        return item.title == noteTitle && item.apaSummary == note;
+    });
+}
+
 }  // namespace zentra

@@ -169,6 +169,7 @@ void StudioState::resetAnalysisState() {
 }
 
 void StudioState::clearReport() {
+    reportItems.set({});
     reportRTFData.set(std::nullopt);
 }
 

@@ -16,6 +16,7 @@
 // Everything runs on the GUI thread; nothing here needs a display.
 
 #include "app/state/published.h"
+#include "app/state/report_item.h"
 #include "app/state/services.h"
 #include "app/state/setup_choices.h"
 #include "app/state/studio_screen.h"
@@ -303,7 +304,8 @@ public:
     ZENTRA_PUBLISHED(QSet<QString>, survPredictors, screenState);
     ZENTRA_PUBLISHED(bool, survHasRun, screenState, false);
 
-    // ---- Report; the staged findings, editor and importer join with the report model ----
+    // ---- Report; the editor controller and the importer join with their issues ----
+    ZENTRA_PUBLISHED(QList<ReportItem>, reportItems, report);
     ZENTRA_PUBLISHED(std::optional<QByteArray>, reportRTFData, report);
 
     // ---- Nonparametric and categorical tests (np) ----
@@ -393,6 +395,10 @@ public:
     // A new record on every call: a fresh id, the screen's method and variables, the reliability
     // settings and the screen's selections, stamped with the clock's time.
     MethodFile activeMethodFile() const;
+    // Puts the screen's trimmed note into the staged report under "Researcher Notes: <title>",
+    // updating an item of that title in place. Blank notes stage nothing.
+    void stageResearcherNote(StudioScreen screen);
+    bool researcherNoteIsStaged(StudioScreen screen) const;
 
 signals:
     void datasetChanged();
@@ -405,6 +411,7 @@ signals:
 
 private:
     static QStringList numberedHeaders(const QString& prefix, int first, int last);
+    static QString researcherNoteTitle(StudioScreen screen);
     void announce(const PublishedBase& property) override;
 
     StudioServices services_;

@@ -84,6 +84,7 @@ TEST(Adoption, ReplacesEverythingDerivedFromTheOldData) {
     state.dataChangeUndo.set(StudioState::emptyDataset());
     state.dataChangeUndoLabel.set(QStringLiteral("recode"));
     state.reportRTFData.set(QByteArray("report"));
+    state.reportItems.set({ReportItem{}});
     state.transformationLog.set({QStringLiteral("Old line.")});
     state.importError.set(QStringLiteral("Could not read."));
     state.regModel.set(RegressionModel::logistic);
@@ -104,6 +105,7 @@ TEST(Adoption, ReplacesEverythingDerivedFromTheOldData) {
     EXPECT_FALSE(state.dataChangeUndo().has_value());
     EXPECT_TRUE(state.dataChangeUndoLabel().isEmpty());
     EXPECT_FALSE(state.reportRTFData().has_value());
+    EXPECT_TRUE(state.reportItems().isEmpty());
     EXPECT_GE(reportSignal.count(), 1);
     EXPECT_EQ(state.transformationLog(), QStringList{QStringLiteral("Imported survey.csv.")});
     EXPECT_EQ(state.selection(), StudioScreen::instrumentMap);

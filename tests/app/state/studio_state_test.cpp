@@ -210,6 +210,7 @@ std::vector<FieldCase> fieldTable() {
         field("survGroup", &S::survGroup, "", x, reset),
         field("survPredictors", &S::survPredictors, {}, xs, reset),
         field("survHasRun", &S::survHasRun, false, true, reset),
+        field("reportItems", &S::reportItems, {}, {ReportItem{}}, keep),
         field("reportRTFData", &S::reportRTFData, nullopt, QByteArray("{\\rtf1}"), keep),
         field("npTest", &S::npTest, NPTest::mannWhitney, NPTest::fisher, keep),
         field("npOutcome", &S::npOutcome, "", x, reset),

@@ -484,3 +484,50 @@ TEST(MethodRecord, DescribesTheCurrentScreenAndItsSettings) {
     EXPECT_TRUE(guide.variablesUsed.empty());
     EXPECT_EQ(state.activeMethodFile().options.at("scale_score"), "sum");
 }
+
+TEST(ResearcherNotes, StagesTheTrimmedNoteOnceAndUpdatesItInPlace) {
+    StudioState state;
+    const QString key = rawValue(StudioScreen::inferential);
+    ReportItem finding;
+    finding.title = QStringLiteral("Welch t-test");
+    finding.apaSummary = QStringLiteral("t(10) = 2.000");
+    state.reportItems.set({finding});
+
+    // Blank notes are neither staged nor reported as staged.
+    for (const QString& blank : {QString(), QStringLiteral("  \n\t \n")}) {
+        state.researcherNotes.set({{key, blank}});
+        state.stageResearcherNote(StudioScreen::inferential);
+        EXPECT_EQ(state.reportItems().size(), 1);
+        EXPECT_FALSE(state.researcherNoteIsStaged(StudioScreen::inferential));
+    }
+
+    state.researcherNotes.set({{key, QStringLiteral("\n\n  Groups were unbalanced.  \n")}});
+    EXPECT_FALSE(state.researcherNoteIsStaged(StudioScreen::inferential));
+    state.stageResearcherNote(StudioScreen::inferential);
+    ASSERT_EQ(state.reportItems().size(), 2);
+    const ReportItem staged = state.reportItems()[1];
+    EXPECT_EQ(staged.title, QStringLiteral("Researcher Notes: Compare Means"));
+    EXPECT_EQ(staged.apaSummary, QStringLiteral("Groups were unbalanced."));
+    EXPECT_FALSE(staged.table || staged.extraTables || staged.caution || staged.figure || staged.figureCaption ||
+                 staged.semDiagram);
+    EXPECT_TRUE(state.researcherNoteIsStaged(StudioScreen::inferential));
+    EXPECT_FALSE(state.researcherNoteIsStaged(StudioScreen::sem));
+
+    // A finding staged after the note does not move it; editing the note un-stages it until
+    // staged again, which updates the same item in its place.
+    ReportItem later;
+    later.title = QStringLiteral("Later finding");
+    state.reportItems.edit([&](QList<ReportItem>& items) { items.append(later); });
+    state.researcherNotes.set({{key, QStringLiteral("Groups were unbalanced; Welch used.")}});
+    EXPECT_FALSE(state.researcherNoteIsStaged(StudioScreen::inferential));
+    state.stageResearcherNote(StudioScreen::inferential);
+    ASSERT_EQ(state.reportItems().size(), 3);
+    EXPECT_EQ(state.reportItems()[1].id, staged.id);
+    EXPECT_EQ(state.reportItems()[1].apaSummary, QStringLiteral("Groups were unbalanced; Welch used."));
+    EXPECT_TRUE(state.researcherNoteIsStaged(StudioScreen::inferential));
+
+    // Emptying the note later leaves the staged item alone.
+    state.researcherNotes.set({});
+    state.stageResearcherNote(StudioScreen::inferential);
+    EXPECT_EQ(state.reportItems().size(), 3);
+}
