@@ -80,6 +80,7 @@ void StudioState::updateDatasetHeader(std::int64_t column, const QString& name) 
     if (!isDatasetEditable() || column < 0) return;
     const auto index = static_cast<size_t>(column);
     if (index >= dataset().headers.size()) return;
+    invalidateDataChangeUndo();
     dataset.edit([&](ImportedDataset& data) {
         const std::string text = name.toStdString();
         data.headers[index] = text;
@@ -105,12 +106,13 @@ void StudioState::deleteDatasetColumn(std::int64_t index, bool snapshot) {
     }
     selectedDatasetRow.set(std::nullopt);
     selectedDatasetColumn.set(std::nullopt);
+    const ImportedDataset before = current;
     dataset.edit([&](ImportedDataset& data) {
         data.headers.erase(data.headers.begin() + static_cast<std::ptrdiff_t>(at));
         for (auto& row : data.rows) {
             if (row.size() > at) row.erase(row.begin() + static_cast<std::ptrdiff_t>(at));
         }
-        DatasetGridEditor::refreshMetadata(data);
+        refreshGridMetadata(data, before);
     });
     refreshAnalysisDefaults();
     transformationLog.edit([&](QStringList& log) {

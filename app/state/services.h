@@ -17,6 +17,8 @@
 
 namespace zentra {
 
+class ReportDocuments;
+
 // User defaults: keys as the application names them.
 class SettingsStore {
 public:
@@ -81,6 +83,7 @@ struct StudioServices {
     std::shared_ptr<TaskRunner> tasks;
     std::shared_ptr<AppPaths> paths;
     std::shared_ptr<Clock> clock;
+    std::shared_ptr<ReportDocuments> reportDocuments;
 };
 
 }  // namespace zentra

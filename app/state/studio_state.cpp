@@ -171,6 +171,7 @@ void StudioState::resetAnalysisState() {
 void StudioState::clearReport() {
     reportItems.set({});
     reportRTFData.set(std::nullopt);
+    if (const auto editor = reportEditor_.lock()) editor->showDocument(std::nullopt);
 }
 
 }  // namespace zentra

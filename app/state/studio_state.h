@@ -15,7 +15,9 @@
 //
 // Everything runs on the GUI thread; nothing here needs a display.
 
+#include "app/state/autosave_slot.h"
 #include "app/state/published.h"
+#include "app/state/report_documents.h"
 #include "app/state/report_item.h"
 #include "app/state/services.h"
 #include "app/state/setup_choices.h"
@@ -400,6 +402,59 @@ public:
     void stageResearcherNote(StudioScreen screen);
     bool researcherNoteIsStaged(StudioScreen screen) const;
 
+    // ---- Report staging (studio_state_report.cpp) ----
+    // Replaces the staged finding with the same id, else the first with the same title and APA
+    // summary, in place; otherwise appends it (the installation's first append sends the
+    // first-analysis ping).
+    void addToReport(const ReportItem& item);
+    // Builds the report document from the staged findings, replacing any edited one.
+    void assembleReport();
+    // Stores the editor's document after an edit (its stored bytes; nothing or empty = none).
+    void updateReportDocument(const std::optional<QByteArray>& bytes);
+    // The report editor on screen, if any; the state does not own it.
+    void attachReportEditor(std::weak_ptr<ReportEditorLink> editor) { reportEditor_ = std::move(editor); }
+
+    // ---- Projects, files, imports and autosave (studio_state_project.cpp) ----
+    QMap<QString, QString> projectSettings() const;
+    void restoreProjectSettings(const QMap<QString, QString>& settings);
+    // Never throws; reports "Could not open the project: …" and changes nothing else on bad bytes.
+    void loadArchive(const QByteArray& bytes, const std::optional<QString>& path);
+    void saveProject(bool saveAs);
+    // The written file, or nothing (importError then says why).
+    std::optional<QString> exportDatasetCSV();
+    void openProject();
+    void openProject(const QString& path);
+    void importData(const QString& path);
+    void importPastedData(const QString& text);
+    void beginBlankDataset();
+    void resetToSample();
+    void openReport();
+    void saveReport();
+    // This window's autosave file; creates its owner-only folder. Nothing without a data folder.
+    std::optional<QString> autosaveURL();
+    bool hasAutosave();
+    void autosave();
+    void discardAutosave();
+    // Loads this window's autosave file. True, with "Restored your last session.", only when it
+    // was actually loaded; otherwise projectError says what went wrong.
+    bool resumeAutosave();
+    // Paths of the recent projects that exist now, newest first.
+    QStringList recentProjects() const;
+    ImportedDataset loadBundledSample() const;
+
+    // ---- Grid editing and undo (studio_state_grid.cpp) ----
+    void updateDatasetName(const QString& name);
+    void updateDatasetCell(std::int64_t row, std::int64_t column, const QString& value);
+    void addDatasetRow();
+    void addDatasetColumn(const std::optional<QString>& name = std::nullopt);
+    void setDatasetRowCount(std::int64_t count);
+    void setDatasetColumnCount(std::int64_t count);
+    void finalizeDatasetHeaders();
+    void undoLastDataChange();
+    // A change of the data that takes no snapshot of its own makes the older snapshot unsafe to
+    // restore (it would silently drop the change): the snapshot is forgotten.
+    void invalidateDataChangeUndo();
+
 signals:
     void datasetChanged();
     void selectionChanged();
@@ -408,13 +463,22 @@ signals:
     void messagesChanged();
     void inspectorChanged();
     void screenStateChanged();
+    // A command for this window's shell ("showInspector", …).
+    void actionRequested(const QString& action);
 
 private:
     static QStringList numberedHeaders(const QString& prefix, int first, int last);
     static QString researcherNoteTitle(StudioScreen screen);
     void announce(const PublishedBase& property) override;
 
+    void rememberRecentProject(const QString& path);
+    // Re-derives the grid's variable records after an edit, keeping what the user set on
+    // columns whose header did not change.
+    void refreshGridMetadata(ImportedDataset& data, const ImportedDataset& before) const;
+
     StudioServices services_;
+    std::weak_ptr<ReportEditorLink> reportEditor_;
+    AutosaveSlot autosaveSlot_;
     std::uint64_t datasetGeneration_ = 0;
 };
 

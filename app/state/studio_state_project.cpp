@@ -1,0 +1,500 @@
+// Projects, imports, report drafts and the autosave file of a window.
+
+#include "app/state/studio_state.h"
+
+#include "app/state/app_info.h"
+#include "app/state/app_resources.h"
+#include "app/state/atomic_file.h"
+#include "app/state/dataset_csv.h"
+#include "app/state/recent_projects.h"
+#include "core/import/csv_importer.h"
+#include "core/import/import_file.h"
+#include "core/import/spreadsheet_importer.h"
+#include "core/model/project_archive.h"
+#include "core/model/variable_classifier.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+
+namespace zentra {
+
+namespace {
+
+const QString kProjectFilter = QStringLiteral("Zentra project (*.vtq *.veritrace)");
+const QString kSaveProjectFilter = QStringLiteral("Zentra project (*.vtq)");
+const QString kReportFilter = QStringLiteral("Zentra report draft (*.zentrareport)");
+const QString kCsvFilter = QStringLiteral("Comma-separated values (*.csv)");
+
+QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+// Reads a whole file the user chose; nothing when it cannot be read (or is absurdly large).
+std::optional<QByteArray> readWholeFile(const QString& path, QString* reason = nullptr) {
+    try {
+        const std::string bytes = readImportFile(std::filesystem::path(path.toStdString()));
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    } catch (const std::exception& error) {
+        if (reason) *reason = QString::fromUtf8(error.what());
+        return std::nullopt;
+    }
+}
+
+// A name typed into the save panel without the extension gets it.
+QString withExtension(const QString& path, const QString& extension) {
+    if (QFileInfo(path).suffix().isEmpty()) return path + u'.' + extension;
+    return path;
+}
+
+std::optional<QByteArray> strictBase64(const QString& text) {
+    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return *decoded;
+}
+
+std::vector<std::string> toStd(const QStringList& list) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(list.size()));
+    for (const auto& text : list) out.push_back(text.toStdString());
+    return out;
+}
+
+std::set<std::string> toStd(const QSet<QString>& set) {
+    std::set<std::string> out;
+    for (const auto& text : set) out.insert(text.toStdString());
+    return out;
+}
+
+DateTime toDateTime(const QDateTime& time) {
+    return DateTime(std::chrono::duration_cast<DateTime::duration>(std::chrono::milliseconds(time.toMSecsSinceEpoch())));
+}
+
+}  // namespace
+
+// ---- The settings dictionary ----
+
+QMap<QString, QString> StudioState::projectSettings() const {
+    QMap<QString, QString> settings;
+    settings.insert(QStringLiteral("sv_weight"), svWeight());
+    settings.insert(QStringLiteral("sv_strata"), svStrata());
+    settings.insert(QStringLiteral("sv_cluster"), svCluster());
+    settings.insert(QStringLiteral("sv_estimand"), svEstimand());
+    settings.insert(QStringLiteral("sv_active"), surveyWeightsActive() ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.insert(QStringLiteral("screen"), rawValue(selection()));
+    settings.insert(QStringLiteral("dataset_editable"), isDatasetEditable() ? QStringLiteral("1") : QStringLiteral("0"));
+    const auto kind = rawValue(dataset().importMetadata.sourceKind);
+    settings.insert(QStringLiteral("import_source_kind"),
+                    QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size())));
+    if (reportRTFData() && !reportRTFData()->isEmpty()) {
+        settings.insert(QStringLiteral("report_rtfd"), QString::fromLatin1(reportRTFData()->toBase64()));
+    }
+    if (!reportItems().isEmpty()) {
+        settings.insert(QStringLiteral("report_items"),
+                        QString::fromLatin1(ReportItemJson::encodeList(reportItems()).toBase64()));
+    }
+    QJsonObject notes;
+    for (auto it = researcherNotes().cbegin(); it != researcherNotes().cend(); ++it) {
+        if (!it.value().trimmed().isEmpty()) notes.insert(it.key(), it.value());
+    }
+    if (!notes.isEmpty()) {
+        settings.insert(QStringLiteral("researcher_notes"),
+                        QString::fromLatin1(QJsonDocument(notes).toJson(QJsonDocument::Compact).toBase64()));
+    }
+    return settings;
+}
+
+void StudioState::restoreProjectSettings(const QMap<QString, QString>& settings) {
+    svWeight.set(settings.value(QStringLiteral("sv_weight")));
+    svStrata.set(settings.value(QStringLiteral("sv_strata")));
+    svCluster.set(settings.value(QStringLiteral("sv_cluster")));
+    svEstimand.set(settings.value(QStringLiteral("sv_estimand"), QStringLiteral("mean")));
+    surveyWeightsActive.set(settings.value(QStringLiteral("sv_active")) == QStringLiteral("1"));
+
+    QList<ReportItem> items;
+    if (settings.contains(QStringLiteral("report_items"))) {
+        if (const auto json = strictBase64(settings.value(QStringLiteral("report_items")))) {
+            try {
+                items = ReportItemJson::decodeList(*json);
+            } catch (const std::exception&) {
+                items.clear();
+            }
+        }
+    }
+    reportItems.set(std::move(items));
+
+    NoteMap notes;
+    if (settings.contains(QStringLiteral("researcher_notes"))) {
+        if (const auto json = strictBase64(settings.value(QStringLiteral("researcher_notes")))) {
+            QJsonParseError error{};
+            const QJsonDocument document = QJsonDocument::fromJson(*json, &error);
+            bool allText = error.error == QJsonParseError::NoError && document.isObject();
+            const QJsonObject object = document.object();
+            for (auto it = object.begin(); allText && it != object.end(); ++it) {
+                if (!it.value().isString()) allText = false;
+                else notes.insert(it.key(), it.value().toString());
+            }
+            if (!allText) notes.clear();
+        }
+    }
+    researcherNotes.set(std::move(notes));
+
+    std::optional<QByteArray> report;
+    if (settings.contains(QStringLiteral("report_rtfd"))) {
+        report = strictBase64(settings.value(QStringLiteral("report_rtfd")));
+        if (report && report->isEmpty()) report.reset();
+    }
+    reportRTFData.set(report);
+    if (const auto editor = reportEditor_.lock()) editor->showDocument(report);
+
+    if (settings.contains(QStringLiteral("screen"))) {
+        if (const auto screen = fromRawValue<StudioScreen>(settings.value(QStringLiteral("screen")))) {
+            selection.set(*screen);
+        }
+    }
+}
+
+// ---- Loading and saving ----
+
+void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QString>& path) {
+    ProjectArchive archive;
+    try {
+        archive = ProjectArchive::decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const std::exception& error) {
+        projectError.set(QStringLiteral("Could not open the project: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+
+    ImportedDataset loaded;
+    loaded.name = archive.datasetName;
+    loaded.headers = archive.headers;
+    loaded.rows = archive.rows;
+    loaded.importMetadata = ImportReadinessMetadata::empty();
+    for (size_t i = 0; i < archive.headers.size(); ++i) {
+        std::vector<std::string> column;
+        column.reserve(archive.rows.size());
+        for (const auto& row : archive.rows) column.push_back(i < row.size() ? row[i] : std::string());
+        DataVariable variable = VariableClassifier::classify(archive.headers[i], column);
+        const auto state = std::find_if(archive.variableStates.begin(), archive.variableStates.end(),
+                                        [&](const ProjectVariableState& s) { return s.name == archive.headers[i]; });
+        if (state != archive.variableStates.end()) {
+            variable.assignedType = state->assignedType;
+            variable.assignedConstruct = state->assignedConstruct;
+            variable.scaleRange = state->scaleRange;
+            variable.includeInReliability = state->includeInReliability;
+            variable.includeInDescriptives = state->includeInDescriptives;
+            // The user's label is part of the variable's description; keep it over the classifier's.
+            if (state->label) variable.label = state->label;
+        }
+        loaded.variables.push_back(std::move(variable));
+    }
+
+    replaceWorkingDataset(std::move(loaded), false);
+    currentProjectURL.set(path);
+    QSet<QString> reverse;
+    QSet<QString> unreliable;
+    for (const auto& state : archive.variableStates) {
+        if (state.isReverseCoded) reverse.insert(QString::fromStdString(state.name));
+        if (state.isUnreliableFlagged) unreliable.insert(QString::fromStdString(state.name));
+    }
+    reverseCodedItemNames.set(std::move(reverse));
+    unreliableItemNames.set(std::move(unreliable));
+    resetAnalysisState();
+    clearReport();
+    classifyAndSeedScaleItems(false);
+    QStringList log;
+    for (const auto& entry : archive.transformationLog) log.append(QString::fromStdString(entry));
+    transformationLog.set(std::move(log));
+
+    QMap<QString, QString> settings;
+    for (const auto& [key, value] : archive.settings) {
+        settings.insert(QString::fromStdString(key), QString::fromStdString(value));
+    }
+    restoreProjectSettings(settings);
+    if (settings.value(QStringLiteral("dataset_editable")) == QStringLiteral("1")) isDatasetEditable.set(true);
+    if (settings.value(QStringLiteral("import_source_kind")) == QStringLiteral("blank")) {
+        dataset.edit([](ImportedDataset& data) {
+            data.importMetadata.sourceKind = ImportSourceKind::blank;
+            data.importMetadata.worksheetName = "New dataset";
+        });
+    }
+    if (path) {
+        rememberRecentProject(*path);
+        const QString message = QStringLiteral("Opened ") + fileNameOf(*path) + u'.';
+        projectMessage.set(message);
+        saveStatusMessage.set(message);
+    }
+    refreshAnalysisDefaults();
+}
+
+namespace {
+
+std::optional<QByteArray> encodeProject(const StudioState& state, const QDateTime& now) {
+    std::map<std::string, std::string> settings;
+    const auto dictionary = state.projectSettings();
+    for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
+        settings.emplace(it.key().toStdString(), it.value().toStdString());
+    }
+    const DateTime time = toDateTime(now);
+    try {
+        const auto archive = ProjectArchive::fromDataset(state.dataset(), toStd(state.transformationLog()),
+                                                         std::move(settings), toStd(state.reverseCodedItemNames()),
+                                                         toStd(state.unreliableItemNames()), time, time);
+        const std::string bytes = ProjectArchive::encode(archive);
+        return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void StudioState::saveProject(bool saveAs) {
+    const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
+    const auto bytes = encodeProject(*this, now);
+    if (!bytes) {
+        const QString message = QStringLiteral("Could not encode the project.");
+        projectMessage.set(message);
+        saveStatusMessage.set(std::nullopt);
+        importError.set(message);
+        return;
+    }
+
+    QString target;
+    const bool throughPanel = saveAs || !currentProjectURL();
+    if (!throughPanel) {
+        target = *currentProjectURL();
+    } else {
+        if (!services_.fileDialogs) return;
+        const auto chosen = services_.fileDialogs->saveFile(
+            QStringLiteral("Save Zentra Project"), QString::fromStdString(dataset().name) + QStringLiteral(".vtq"),
+            {kSaveProjectFilter});
+        if (!chosen || chosen->isEmpty()) return;
+        target = withExtension(*chosen, QStringLiteral("vtq"));
+    }
+
+    if (const auto reason = AtomicFile::write(target, *bytes)) {
+        const QString message = QStringLiteral("Save failed: ") + *reason;
+        projectMessage.set(message);
+        saveStatusMessage.set(std::nullopt);
+        importError.set(message);
+        return;
+    }
+    if (throughPanel) currentProjectURL.set(QFileInfo(target).absoluteFilePath());
+    rememberRecentProject(target);
+    const QString message = QStringLiteral("Saved ") + fileNameOf(target) + u'.';
+    projectMessage.set(message);
+    saveStatusMessage.set(message);
+}
+
+std::optional<QString> StudioState::exportDatasetCSV() {
+    std::optional<QString> chosen;
+    if (services_.fileDialogs) {
+        chosen = services_.fileDialogs->saveFile(QStringLiteral("Export dataset"),
+                                                 QString::fromStdString(dataset().name) + QStringLiteral(".csv"),
+                                                 {kCsvFilter});
+    }
+    if (!chosen || chosen->isEmpty()) {
+        importError.set(QStringLiteral("Export cancelled."));
+        return std::nullopt;
+    }
+    const QString target = withExtension(*chosen, QStringLiteral("csv"));
+    if (const auto reason = AtomicFile::write(target, DatasetCsv::encode(dataset()))) {
+        importError.set(*reason);
+        return std::nullopt;
+    }
+    const QString name = fileNameOf(target);
+    transformationLog.edit([&](QStringList& log) { log.append(QStringLiteral("Exported dataset to ") + name + u'.'); });
+    const QString message = QStringLiteral("Exported CSV to ") + name + u'.';
+    projectMessage.set(message);
+    saveStatusMessage.set(message);
+    return target;
+}
+
+void StudioState::openProject() {
+    if (!services_.fileDialogs) return;
+    const auto chosen = services_.fileDialogs->openFile(QStringLiteral("Open Project"), {kProjectFilter});
+    if (!chosen || chosen->isEmpty()) return;
+    openProject(*chosen);
+}
+
+void StudioState::openProject(const QString& path) {
+    // One message for every way of opening a file that cannot be read.
+    const auto bytes = readWholeFile(path);
+    if (!bytes) {
+        projectError.set(QStringLiteral("Could not read ") + fileNameOf(path) + u'.');
+        return;
+    }
+    loadArchive(*bytes, QFileInfo(path).absoluteFilePath());
+}
+
+void StudioState::rememberRecentProject(const QString& path) {
+    if (services_.settings) RecentProjects::remember(*services_.settings, QFileInfo(path).absoluteFilePath());
+}
+
+QStringList StudioState::recentProjects() const {
+    if (!services_.settings) return {};
+    return RecentProjects::existingPaths(*services_.settings);
+}
+
+// ---- Imports, the blank grid and the sample ----
+
+void StudioState::importData(const QString& path) {
+    const QString name = fileNameOf(path);
+    ImportedDataset imported;
+    try {
+        imported = SpreadsheetImporter{}.importData(std::filesystem::path(path.toStdString()));
+    } catch (const std::exception& error) {
+        importError.set(QStringLiteral("Could not import ") + name + QStringLiteral(": ") +
+                        QString::fromUtf8(error.what()));
+        return;
+    }
+    const QString log = QStringLiteral("Imported %1 with %2 row(s) and %3 variable(s).")
+                            .arg(name, QString::number(imported.rowCount()), QString::number(imported.columnCount()));
+    adoptDataset(std::move(imported), log, StudioScreen::instrumentMap, false);
+}
+
+void StudioState::importPastedData(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        importError.set(QStringLiteral("Paste some tabular data first."));
+        return;
+    }
+    ImportedDataset imported;
+    try {
+        imported = CSVImporter{}.importCSV("Pasted data", trimmed.toStdString());
+    } catch (const std::exception& error) {
+        importError.set(QStringLiteral("Could not import pasted data: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    const QString log = QStringLiteral("Imported pasted data with %1 row(s) and %2 variable(s).")
+                            .arg(QString::number(imported.rowCount()), QString::number(imported.columnCount()));
+    adoptDataset(std::move(imported), log, StudioScreen::instrumentMap, false);
+}
+
+void StudioState::beginBlankDataset() {
+    syncDatasetDraftHeaders();
+    createBlankDataset(datasetDraftName(), datasetDraftRows(), datasetDraftColumns(), datasetDraftHeaders());
+    emit actionRequested(QStringLiteral("showInspector"));
+}
+
+ImportedDataset StudioState::loadBundledSample() const {
+    std::optional<QString> path = services_.paths
+                                      ? services_.paths->resourceFile(QStringLiteral("SampleEIStudy"), QStringLiteral("csv"))
+                                      : AppResources::file(QStringLiteral("SampleEIStudy"), QStringLiteral("csv"));
+    return AppResources::loadSample(path);
+}
+
+void StudioState::resetToSample() {
+    replaceWorkingDataset(loadBundledSample(), false);
+    resetAnalysisState();
+    clearReport();
+    reverseCodedItemNames.set({});
+    unreliableItemNames.set({});
+    selectedComputedVariableIDs.set({});
+    computedVariableName.set(QStringLiteral("Total Test Score"));
+    computedVariableMinimumCompletion.set(0.8);
+    computedVariableMessage.set(std::nullopt);
+    selectedBinningVariableName.set({});
+    binnedVariableName.set(QStringLiteral("Age Group"));
+    binningBinCount.set(4);
+    binningMessage.set(std::nullopt);
+    scaleScoreVariableName.set(QStringLiteral("Scale score"));
+    scaleScoreCreationMessage.set(std::nullopt);
+    transformationLog.set({QStringLiteral("Loaded bundled sample dataset: ") + QString::fromStdString(dataset().name) +
+                           u'.'});
+    refreshAnalysisDefaults();
+    importError.set(std::nullopt);
+    selection.set(StudioScreen::scalesReliability);
+}
+
+// ---- Report drafts ----
+
+void StudioState::openReport() {
+    if (!services_.fileDialogs) return;
+    const auto chosen = services_.fileDialogs->openFile(QStringLiteral("Open Report Draft"), {kReportFilter});
+    if (!chosen || chosen->isEmpty()) return;
+    QString reason;
+    const auto bytes = readWholeFile(*chosen, &reason);
+    if (!bytes) {
+        projectError.set(QStringLiteral("Could not open the report: ") + reason);
+        return;
+    }
+    if (!services_.reportDocuments || !services_.reportDocuments->isReadable(*bytes)) {
+        projectError.set(QStringLiteral("That file is not a readable Veritrace Zentra report."));
+        return;
+    }
+    reportRTFData.set(*bytes);
+    if (const auto editor = reportEditor_.lock()) editor->showDocument(*bytes);
+    selection.set(StudioScreen::findings);
+    projectMessage.set(QStringLiteral("Opened ") + fileNameOf(*chosen) + u'.');
+}
+
+void StudioState::saveReport() {
+    if (!reportRTFData() || reportRTFData()->isEmpty()) {
+        projectError.set(QStringLiteral("Assemble a report first (Findings > Assemble), then save it."));
+        return;
+    }
+    const QString name = QString::fromStdString(dataset().name);
+    const QString base = name.isEmpty() ? QStringLiteral("Veritrace Zentra Report") : name + QStringLiteral(" Report");
+    if (!services_.fileDialogs) return;
+    const auto chosen = services_.fileDialogs->saveFile(QStringLiteral("Save Report Draft"),
+                                                        base + QStringLiteral(".zentrareport"), {kReportFilter});
+    if (!chosen || chosen->isEmpty()) return;
+    const QString target = withExtension(*chosen, QStringLiteral("zentrareport"));
+    if (const auto reason = AtomicFile::write(target, *reportRTFData())) {
+        projectError.set(QStringLiteral("Save failed: ") + *reason);
+        return;
+    }
+    projectMessage.set(QStringLiteral("Saved ") + fileNameOf(target) + u'.');
+}
+
+// ---- Autosave ----
+
+std::optional<QString> StudioState::autosaveURL() {
+    if (!services_.paths) return std::nullopt;
+    const auto base = services_.paths->appDataFolder();
+    if (!base || base->isEmpty()) return std::nullopt;
+    const QString folder = QDir(*base).filePath(AppInfo::supportFolderName());
+    // The autosave holds the user's data: its folder is readable by the user alone.
+    AtomicFile::makePrivateFolder(folder);
+    return QDir(folder).filePath(autosaveSlot_.fileName());
+}
+
+bool StudioState::hasAutosave() {
+    const auto path = autosaveURL();
+    return path && QFileInfo(*path).isFile();
+}
+
+void StudioState::autosave() {
+    if (dataset().headers.empty()) return;
+    const auto path = autosaveURL();
+    if (!path) return;
+    const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
+    if (const auto bytes = encodeProject(*this, now)) AtomicFile::write(*path, *bytes);
+}
+
+void StudioState::discardAutosave() {
+    if (const auto path = autosaveURL()) QFile::remove(*path);
+}
+
+bool StudioState::resumeAutosave() {
+    const auto path = autosaveURL();
+    const auto bytes = path ? readWholeFile(*path) : std::nullopt;
+    if (!bytes) {
+        projectError.set(QStringLiteral("Could not read ") +
+                         (path ? fileNameOf(*path) : autosaveSlot_.fileName()) + u'.');
+        return false;
+    }
+    projectError.set(std::nullopt);
+    loadArchive(*bytes, std::nullopt);
+    if (projectError()) return false;
+    projectMessage.set(QStringLiteral("Restored your last session."));
+    return true;
+}
+
+}  // namespace zentra

@@ -1,0 +1,44 @@
+// Staging findings and keeping the report document.
+
+#include "app/state/studio_state.h"
+
+#include "app/state/usage_ping.h"
+
+namespace zentra {
+
+void StudioState::addToReport(const ReportItem& item) {
+    QList<ReportItem> items = reportItems();
+    // The id is looked for across the whole list before the title and summary, so a finding
+    // never ends up staged twice under one id.
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < items.size() && at < 0; ++i) {
+        if (items[i].id == item.id) at = i;
+    }
+    for (qsizetype i = 0; i < items.size() && at < 0; ++i) {
+        if (items[i].title == item.title && items[i].apaSummary == item.apaSummary) at = i;
+    }
+    const bool appended = at < 0;
+    if (appended) {
+        items.append(item);
+    } else {
+        items[at] = item;
+    }
+    reportItems.set(std::move(items));
+    if (appended) UsagePing(services_.settings, services_.network).trackFirstAnalysis(QStringLiteral("zentra"));
+}
+
+void StudioState::assembleReport() {
+    std::optional<QByteArray> bytes;
+    if (services_.reportDocuments) {
+        bytes = services_.reportDocuments->assemble(reportItems(), QString::fromStdString(dataset().name),
+                                                    dataset().rowCount());
+    }
+    if (bytes && bytes->isEmpty()) bytes.reset();
+    reportRTFData.set(std::move(bytes));
+}
+
+void StudioState::updateReportDocument(const std::optional<QByteArray>& bytes) {
+    reportRTFData.set(bytes && !bytes->isEmpty() ? bytes : std::nullopt);
+}
+
+}  // namespace zentra
