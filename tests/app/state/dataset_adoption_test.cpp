@@ -260,8 +260,9 @@ TEST(ColumnDeletion, ShortRowsStayAndRolesAreDerivedAnew) {
     state.deleteDatasetColumn(2, true);
     EXPECT_EQ(state.dataset().rows, (std::vector<std::vector<std::string>>{{"1", "2"}, {"4", "5"}}));
     EXPECT_EQ(state.transformationLog().back(), QStringLiteral("Deleted column 3."));
-    // Every remaining record is classified again: the assigned role falls back to the inferred one.
-    EXPECT_EQ(state.dataset().variables[0].assignedType, state.dataset().variables[0].inferredType);
+    // Every remaining record is classified again, but a role the user gave to a column whose
+    // header did not change is kept.
+    EXPECT_EQ(state.dataset().variables[0].assignedType, VariableKind::exclude);
     EXPECT_EQ(state.dataset().variables[1].assignedType, derived);
     ASSERT_TRUE(state.dataChangeUndo().has_value());
     EXPECT_EQ(state.dataChangeUndo()->columnCount(), 3);

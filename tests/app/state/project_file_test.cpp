@@ -203,7 +203,7 @@ TEST_F(Projects, RoundTripKeepsEverythingTheProjectHolds) {
     item.apaSummary = QStringLiteral("Cronbach's alpha was .81.");
     item.caution = QStringLiteral("Small sample.");
     state->reportItems.set({item});
-    state->reportRTFData.set(QByteArray("PK\x03\x04 stored report", 20));
+    state->reportRTFData.set(QByteArray("PK\x03\x04 stored report"));
     state->researcherNotes.set({{"scalesReliability", "Q3 reads oddly."}});
     state->svWeight.set(QStringLiteral("Q1"));
     state->svEstimand.set(QStringLiteral("total"));
@@ -240,7 +240,7 @@ TEST_F(Projects, RoundTripKeepsEverythingTheProjectHolds) {
     EXPECT_EQ(reopened.reverseCodedItemNames(), (QSet<QString>{"Q2"}));
     EXPECT_EQ(reopened.unreliableItemNames(), (QSet<QString>{"Q3"}));
     EXPECT_EQ(reopened.reportItems(), QList<ReportItem>{item});
-    EXPECT_EQ(reopened.reportRTFData(), QByteArray("PK\x03\x04 stored report", 20));
+    EXPECT_EQ(reopened.reportRTFData(), QByteArray("PK\x03\x04 stored report"));
     EXPECT_EQ(reopened.researcherNotes(), (NoteMap{{"scalesReliability", "Q3 reads oddly."}}));
     EXPECT_EQ(reopened.svWeight(), QStringLiteral("Q1"));
     EXPECT_EQ(reopened.svEstimand(), QStringLiteral("total"));

@@ -10,7 +10,7 @@
 #include <QList>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QTimeZone>
+
 
 #include <deque>
 #include <memory>
@@ -87,7 +87,7 @@ public:
 class FixedClock final : public Clock {
 public:
     QDateTime now() const override { return time; }
-    QDateTime time = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), QTimeZone::UTC);
+    QDateTime time = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), Qt::UTC);
 };
 
 // Every fake, wired into one services record, with a temporary application folder.
