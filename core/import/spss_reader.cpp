@@ -90,6 +90,7 @@ struct Dictionary {
     std::vector<VariableRecord> variables;
     std::vector<ValueLabelSet> valueLabelSets;
     double bias = 0;
+    std::int32_t caseCount = 0;  // only sizes buffers: the data is read until it ends
     bool compressed = false;
     bool bigEndian = false;
     Encoding stringEncoding = Encoding::windows1252;
@@ -431,6 +432,7 @@ std::optional<Dictionary> readDictionary(ByteReader& reader) {
     if (!header) return std::nullopt;
     Dictionary dict;
     dict.bias = header->bias;
+    dict.caseCount = header->caseCount;
     dict.compressed = header->compression != 0;
     if (!parseDictionary(reader, dict)) return std::nullopt;
     auto [encoding, note] = resolveEncoding(dict);
@@ -682,12 +684,12 @@ bool readUncompressed(ByteReader& reader, Assembler& out, const Dictionary& dict
     return true;
 }
 
-bool readCompressed(ByteReader& reader, Assembler& out, const Dictionary& dict, std::int32_t caseCount) {
+bool readCompressed(ByteReader& reader, Assembler& out, const Dictionary& dict) {
     const std::size_t slotCount = out.slotCount();
-    if (caseCount > 0)
+    if (dict.caseCount > 0)
         // Every slot takes at least one command byte, so the bytes bound the cases whatever
         // the header claims.
-        out.reserveRows(std::min<std::size_t>(static_cast<std::size_t>(caseCount), reader.remaining() / slotCount + 1));
+        out.reserveRows(std::min<std::size_t>(static_cast<std::size_t>(dict.caseCount), reader.remaining() / slotCount + 1));
     std::array<std::uint8_t, 8> block{};
     std::size_t blockIndex = 8;
     std::vector<Slot> row(slotCount);
@@ -731,14 +733,11 @@ bool readCompressed(ByteReader& reader, Assembler& out, const Dictionary& dict, 
 
 std::optional<TabularImport> readRaw(Bytes bytes) {
     ByteReader reader{bytes};
-    // The case count is read from the header only to size buffers; data is read until it ends.
-    std::int32_t caseCount = 0;
-    if (bytes.size() >= 84) caseCount = readInt32(bytes, 80, false);
     const auto dict = readDictionary(reader);
     if (!dict) return std::nullopt;
     Assembler assembler(*dict);
     if (assembler.slotCount() > 0) {
-        const bool ok = dict->compressed ? readCompressed(reader, assembler, *dict, caseCount)
+        const bool ok = dict->compressed ? readCompressed(reader, assembler, *dict)
                                          : readUncompressed(reader, assembler, *dict);
         if (!ok) return std::nullopt;
     }
