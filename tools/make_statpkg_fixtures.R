@@ -48,6 +48,7 @@ dta_data <- data.frame(
   name = c("Zürich", "naïve café", "", "plain"),
   born = as.Date(c("1960-01-01", "2021-03-07", NA, "1959-12-31")),
   essay = c(strrep("x", 3000), "tiny", "", paste0(strrep("é", 1500), "!")),
+  medium = c(strrep("m", 300), "mid dle", "", "end"),  # a fixed-width str300
   stringsAsFactors = FALSE
 )
 attr(dta_data$score, "label") <- "Test score"

@@ -28,13 +28,14 @@ TEST(StataReaderFixtures, CellsMatchWhatHavenReadsBack) {
         const auto r = StataReader::read(testing::fixtureBytes(file));
         ASSERT_TRUE(r.has_value());
         testing::expectCellsMatch(r->variableNames, r->rows, testing::expectedCells(file), {"born"});
-        EXPECT_EQ(r->variableNames, (std::vector<std::string>{"id", "small", "score", "group", "name", "born", "essay"}));
+        EXPECT_EQ(r->variableNames, (std::vector<std::string>{"id", "small", "score", "group", "name", "born", "essay", "medium"}));
         EXPECT_EQ(r->variableLabels,
                   (std::map<std::string, std::string>{{"group", "Study arm"}, {"score", "Test score"}}));
         EXPECT_EQ(r->valueLabels.at("group"), (std::map<std::string, std::string>{{"1", "Control"}, {"2", "Treatment"}}));
         // Shortest round-trip text: every digit haven reports survives.
         EXPECT_EQ(column(*r, 2), (std::vector<std::string>{"0.1", "123456.789012345", "", "-2.5e-07"}));
         EXPECT_EQ(r->rows[0][6], std::string(3000, 'x'));  // a strL
+        EXPECT_EQ(r->rows[0][7], std::string(300, 'm'));   // a str300
         EXPECT_FALSE(r->unsupportedRelease.has_value());
     }
 }
