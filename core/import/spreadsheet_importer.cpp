@@ -18,6 +18,14 @@ ImportedDataset workbook(const SpreadsheetImporter& importer, const std::filesys
     return importer.xlsxImporter.importXLSX(file);
 }
 
+ImportedDataset spssSystemFile(const SpreadsheetImporter& importer, const std::filesystem::path& file) {
+    return importer.statImporter.importSPSS(file);
+}
+
+ImportedDataset stataFile(const SpreadsheetImporter& importer, const std::filesystem::path& file) {
+    return importer.statImporter.importStata(file);
+}
+
 struct RouteRow {
     std::string_view extension;  // lower case; empty for a file name without a dot
     Route route;
@@ -30,6 +38,8 @@ constexpr RouteRow kRoutes[] = {
     {"tsv", &delimitedText},
     {"", &delimitedText},
     {"xlsx", &workbook},
+    {"sav", &spssSystemFile},
+    {"dta", &stataFile},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/import/csv_importer.h"
+#include "core/import/stat_package_importer.h"
 #include "core/import/xlsx_importer.h"
 #include "core/model/imported_dataset.h"
 
@@ -37,6 +38,7 @@ private:
 struct SpreadsheetImporter {
     CSVImporter csvImporter;
     XLSXImporter xlsxImporter;
+    StatPackageImporter statImporter;
 
     ImportedDataset importData(const std::filesystem::path& file) const;
 };

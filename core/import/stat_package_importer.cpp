@@ -1,9 +1,8 @@
 #include "core/import/stat_package_importer.h"
 
-#include <cerrno>
-#include <fstream>
-#include <system_error>
+#include <span>
 
+#include "core/import/import_file.h"
 #include "core/import/spss_reader.h"
 #include "core/import/stata_reader.h"
 #include "core/model/import_readiness_builder.h"
@@ -61,32 +60,21 @@ StatPackageImportError StatPackageImportError::unsupportedStataRelease(std::int6
     return {Kind::unsupportedStataRelease, {}, release};
 }
 
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        const int error = errno != 0 ? errno : ENOENT;
-        throw std::filesystem::filesystem_error("cannot open file", file, std::error_code(error, std::generic_category()));
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw std::filesystem::filesystem_error("cannot read file", file, std::make_error_code(std::errc::io_error));
-    return bytes;
+std::span<const std::uint8_t> asBytes(const std::string& content) {
+    return {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()};
 }
 
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file) const {
-    const auto bytes = readWholeFile(file);
-    auto result = SPSSReader::read(bytes);
+    const std::string content = readImportFile(file);
+    auto result = SPSSReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableSPSS();
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels,
                  result->userMissingSpecs, std::move(result->rows));
 }
 
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file) const {
-    const auto bytes = readWholeFile(file);
-    auto result = StataReader::read(bytes);
+    const std::string content = readImportFile(file);
+    auto result = StataReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableStata();
     // A release this reader does not read is the user's answer, not "0 variables".
     if (result->unsupportedRelease) throw StatPackageImportError::unsupportedStataRelease(*result->unsupportedRelease);

@@ -55,7 +55,7 @@ private:
 struct StatPackageImporter {
     VariableClassifier classifier{};
 
-    // Each reads the whole file; a file-system error reaches the caller unchanged.
+    // Each reads the whole file; its ImportFileError reaches the caller unchanged.
     ImportedDataset importSPSS(const std::filesystem::path& file) const;
     ImportedDataset importStata(const std::filesystem::path& file) const;
 
@@ -67,8 +67,5 @@ struct StatPackageImporter {
                           const std::map<std::string, std::string>& userMissingSpecs,
                           std::vector<std::vector<std::string>> rows) const;
 };
-
-// The whole file's bytes; throws std::filesystem::filesystem_error when it cannot be read.
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& file);
 
 }  // namespace zentra

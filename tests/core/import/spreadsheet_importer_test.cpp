@@ -77,3 +77,20 @@ TEST(SpreadsheetImporter, WorkbooksGoToTheWorkbookImporter) {
     EXPECT_THROW(SpreadsheetImporter{}.importData(folder.write("text.xlsx", "a,b\n1,2\n")),
                  XLSXImportError);
 }
+
+TEST(SpreadsheetImporter, StatisticalPackageFilesGoToTheirImporters) {
+    TempFolder folder;
+    auto fixture = [](const std::string& relative) {
+        std::ifstream in(fs::path(ZENTRA_FIXTURES_DIR) / relative, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const ImportedDataset sav = SpreadsheetImporter{}.importData(folder.write("Results.SAV", fixture("spss/pspp_compressed.sav")));
+    EXPECT_EQ(sav.name, "Results.SAV");
+    EXPECT_EQ(sav.headers.front(), "id");
+    const ImportedDataset dta = SpreadsheetImporter{}.importData(folder.write("results.dta", fixture("stata/haven_v14.dta")));
+    EXPECT_EQ(dta.name, "results.dta");
+    EXPECT_EQ(dta.rowCount(), 4);
+    // Their importer's errors arrive unwrapped.
+    EXPECT_THROW(SpreadsheetImporter{}.importData(folder.write("broken.sav", "$FL3")), StatPackageImportError);
+    EXPECT_THROW(SpreadsheetImporter{}.importData(folder.write("broken.dta", "<stata_dta>")), StatPackageImportError);
+}

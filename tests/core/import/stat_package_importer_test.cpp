@@ -1,5 +1,7 @@
 #include "core/import/stat_package_importer.h"
 
+#include "core/import/import_file.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -113,7 +115,7 @@ TEST(StatPackageImporter, ErrorsAndTheirMessages) {
     TempFile emptyDta("empty.dta", noObservations.build());
     EXPECT_EQ(errorOf([&] { StatPackageImporter{}.importStata(emptyDta.path()); }), StatPackageImportError::noDataRows(3));
 
-    EXPECT_THROW(StatPackageImporter{}.importSPSS("/nonexistent/zentra/file.sav"), std::filesystem::filesystem_error);
+    EXPECT_THROW(StatPackageImporter{}.importSPSS("/nonexistent/zentra/file.sav"), ImportFileError);
     EXPECT_STREQ(StatPackageImportError::ordoHasNoData("No data here.").what(), "No data here.");
     EXPECT_STREQ(StatPackageImportError::unreadableOrdo().what(),
                  "This .ordo file could not be read as a Veritrace Tessel Studio survey package.");
