@@ -1,5 +1,6 @@
 #include "core/describe/descriptive_summary.h"
 
+#include "core/model/engine_version.h"
 #include "core/describe/descriptive_statistics.h"
 #include "core/model/text.h"
 #include "core/numerics/math_distributions.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* kMissingDataRule = "available-case deletion";
 constexpr const char* kVarianceMethod = "sample variance with n - 1 denominator";
 constexpr const char* kIntervalMethod = "Student t confidence interval for the mean";
-constexpr const char* kEngineVersion = "Veritrace native 0.1.0";
+const std::string kEngineVersion{VeritraceEngine::version};
 constexpr const char* kMinimumRequired = "at least one numeric value; at least two for spread estimates";
 
 // Every statistic comes from one sorted copy of the valid values.

@@ -1,5 +1,6 @@
 #include "core/describe/reliability_analyzer.h"
 
+#include "core/model/engine_version.h"
 #include "core/describe/correlation_analysis.h"
 #include "core/describe/descriptive_statistics.h"
 #include "core/model/text.h"
@@ -19,7 +20,7 @@ namespace {
 using ResponseMatrix = ReliabilityAnalyzer::ResponseMatrix;
 using Row = std::vector<std::optional<double>>;
 
-constexpr const char* kEngineVersion = "Veritrace native 0.1.0";
+const std::string kEngineVersion{VeritraceEngine::version};
 constexpr const char* kMinimumRequired = "at least two items and at least two usable cases";
 
 bool isComplete(const Row& row) {
