@@ -1,5 +1,7 @@
 #include "core/import/binary_text.h"
 
+#include "core/import/text_decoding.h"
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -9,23 +11,7 @@
 namespace zentra::BinaryText {
 namespace {
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+using TextDecoding::appendUtf8;
 
 // Length of the well-formed UTF-8 sequence at i, or 0 when it is ill-formed; the length of
 // the maximal ill-formed prefix goes to badLength so a repair replaces it with one U+FFFD.

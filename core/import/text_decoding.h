@@ -23,6 +23,9 @@ namespace TextDecoding {
 // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
 
+// Appends one code point (assumed valid) as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
+
 // Strict UTF-8; a leading byte-order mark is removed. Takes the bytes by value so that a
 // valid file becomes the text without a second copy.
 std::optional<std::string> decodeUtf8(std::string bytes);
