@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QSettings>
 
+#include "app/kit/palette.h"
 #include "app/shell/main_window.h"
 #include "app/state/app_info.h"
 
@@ -7,7 +9,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(zentra::AppInfo::displayName());
     QApplication::setOrganizationName(QStringLiteral("Zentra"));
-    zentra::MainWindow window;
-    window.show();
+    zentra::applyAppearance(app, zentra::appearanceSettingFromRaw(
+                                     QSettings().value(QStringLiteral("zentra.spike.appearance"), QStringLiteral("system")).toString()));
+    auto* window = new zentra::MainWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
     return QApplication::exec();
 }

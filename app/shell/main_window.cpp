@@ -1,32 +1,665 @@
 #include "app/shell/main_window.h"
 
+#include "app/kit/cards.h"
+#include "app/kit/palette.h"
+#include "app/kit/symbol_icons.h"
+#include "app/shell/agreement_view.h"
+#include "app/shell/inspector_view.h"
+#include "app/shell/menu_table.h"
+#include "app/shell/update_check.h"
+#include "app/state/studio_state.h"
+
+#include <QApplication>
+#include <QSignalBlocker>
+
+#include <functional>
+#include <utility>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zentra {
+
+namespace {
+
+constexpr int screenRole = Qt::UserRole + 1;
+constexpr int countRole = Qt::UserRole + 2;
+
+// Paints a widget's background in one palette colour chosen at paint time.
+class Surface final : public QWidget {
+public:
+    Surface(std::function<QColor(const QWidget*)> color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), color_(this));
+    }
+
+private:
+    std::function<QColor(const QWidget*)> color_;
+};
+
+// Sidebar rows: icon and title, a right-aligned count where the row has one, section headers
+// in small bold capitals.
+class SidebarDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const bool header = !index.data(screenRole).isValid();
+        return {option.rect.width(), header ? 30 : 28};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QWidget* w = option.widget;
+        const QRect r = option.rect.adjusted(8, 1, -8, -1);
+        const bool header = !index.data(screenRole).isValid();
+        const QPalette pal = w ? w->palette() : option.palette;
+        if (header) {
+            p->setFont(kitFont(11, QFont::Bold));
+            p->setPen(pal.color(QPalette::PlaceholderText));
+            p->drawText(r.adjusted(6, 8, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString().toUpper());
+            p->restore();
+            return;
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(Palette::veritraceBlue());
+            p->drawRoundedRect(QRectF(r), 6, 6);
+        } else if (option.state & QStyle::State_MouseOver) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(Palette::studioLine(w));
+            p->drawRoundedRect(QRectF(r), 6, 6);
+        }
+        const QColor text = selected ? QColor(Qt::white) : pal.color(QPalette::WindowText);
+        const QColor icon = selected ? QColor(Qt::white) : Palette::veritraceBlue();
+        paintSymbol(*p, QRectF(r.left() + 8, r.center().y() - 8, 16, 16), index.data(Qt::DecorationRole + 100).toString(), icon);
+        p->setFont(kitFont(13));
+        p->setPen(text);
+        QRect textRect = r.adjusted(32, 0, -8, 0);
+        const QString count = index.data(countRole).toString();
+        if (!count.isEmpty()) {
+            p->setFont(kitFont(11, QFont::Bold));
+            p->setPen(selected ? QColor(255, 255, 255, 220) : pal.color(QPalette::PlaceholderText));
+            p->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, count);
+            textRect.adjust(0, 0, -24, 0);
+            p->setFont(kitFont(13));
+            p->setPen(text);
+        }
+        p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(p->font()).elidedText(index.data().toString(), Qt::ElideRight, textRect.width()));
+        p->restore();
+    }
+};
+
+QToolButton* datasetAction(const QString& text, const QString& symbol, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(text);
+    b->setIcon(symbolIcon(symbol, Palette::veritraceBlue()));
+    b->setIconSize(QSize(14, 14));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    b->setFont(kitFont(13, QFont::DemiBold));
+    b->setMinimumHeight(28);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QPalette p = b->palette();
+    p.setColor(QPalette::ButtonText, Palette::veritraceBlue());
+    b->setPalette(p);
+    b->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 0px; }"));
+    return b;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QStringLiteral("Zentra"));
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
+    bus_ = new CommandBus(this);
+    connect(bus_, &CommandBus::command, this, &MainWindow::execute);
+    root_ = new QStackedWidget(this);
+    agreement_ = new AgreementView(root_);
+    connect(agreement_, &AgreementView::quitRequested, qApp, &QApplication::quit, Qt::QueuedConnection);
+    root_->addWidget(agreement_);
+    setCentralWidget(root_);
+    buildMenus();
+    connect(&AgreementFlag::instance(), &AgreementFlag::acceptedChanged, this, &MainWindow::showAgreementOrShell);
+    showAgreementOrShell();
+}
 
-    auto* placeholder = new QWidget(this);
-    auto* layout = new QVBoxLayout(placeholder);
-    auto* title = new QLabel(QStringLiteral("Zentra"), placeholder);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 2.2);
-    font.setBold(true);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
-    auto* subtitle = new QLabel(
-        QStringLiteral("Statistics for survey, questionnaire and measurement research"), placeholder);
-    subtitle->setAlignment(Qt::AlignCenter);
-    subtitle->setStyleSheet(QStringLiteral("color: palette(mid);"));
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addWidget(subtitle);
-    layout->addStretch();
-    setCentralWidget(placeholder);
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::currentPageName() const {
+    if (!state_ || root_->currentWidget() == agreement_) return QStringLiteral("agreement");
+    return content_->currentWidget() == startPage_ ? QStringLiteral("start") : QStringLiteral("workspace");
+}
+
+QAction* MainWindow::menuAction(const QString& title) const { return menuActions_.value(title); }
+
+bool MainWindow::isSidebarVisible() const { return sidebarPane_ && !sidebarPane_->isHidden(); }
+
+void MainWindow::showAgreementOrShell() {
+    if (!AgreementFlag::instance().isAccepted()) {
+        root_->setCurrentWidget(agreement_);
+        return;
+    }
+    if (!state_) buildShell();
+    root_->setCurrentWidget(content_);
+}
+
+void MainWindow::buildMenus() {
+    QMap<QString, QMenu*> menus;
+    for (const MenuItemSpec& spec : menuTable()) {
+        QMenu*& menu = menus[spec.menu];
+        if (!menu) menu = menuBar()->addMenu(spec.menu);
+        if (spec.kind == MenuItemKind::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(spec.title);
+        action->setShortcut(spec.shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        const QString value = spec.value;
+        switch (spec.kind) {
+        case MenuItemKind::navigate: connect(action, &QAction::triggered, this, [this, value] { bus_->navigate(value); }); break;
+        case MenuItemKind::action: connect(action, &QAction::triggered, this, [this, value] { bus_->action(value); }); break;
+        case MenuItemKind::updateCheck:
+            connect(action, &QAction::triggered, this, [this] {
+                const auto outcome = UpdateCheck::instance().checkNow();
+                if (outcome == UpdateCheck::Outcome::off)
+                    QMessageBox::information(this, QStringLiteral("Check for Updates"),
+                                             QStringLiteral("Update checks are off: no update feed is configured."));
+            });
+            break;
+        case MenuItemKind::newWindow:
+            connect(action, &QAction::triggered, this, [] {
+                auto* window = new MainWindow();
+                window->setAttribute(Qt::WA_DeleteOnClose);
+                window->show();
+            });
+            break;
+        case MenuItemKind::about:
+            connect(action, &QAction::triggered, this, [this] {
+                QMessageBox::about(this, QStringLiteral("About Veritrace Zentra"),
+                                   QStringLiteral("Veritrace Zentra\nStatistics for survey, questionnaire and measurement research."));
+            });
+            break;
+        case MenuItemKind::quit: connect(action, &QAction::triggered, qApp, &QApplication::closeAllWindows); break;
+        case MenuItemKind::settings:
+        case MenuItemKind::separator: break;
+        }
+        menuActions_.insert(spec.title + QLatin1Char('@') + spec.menu, action);
+        if (!menuActions_.contains(spec.title)) menuActions_.insert(spec.title, action);
+    }
+}
+
+void MainWindow::buildShell() {
+    state_ = std::make_unique<StudioState>();
+    content_ = new QStackedWidget(root_);
+    root_->addWidget(content_);
+
+    startPage_ = new Surface([](const QWidget* w) { return Palette::studioBackground(w); }, content_);
+    {
+        auto* layout = new QVBoxLayout(startPage_);
+        layout->addStretch(1);
+        auto* row = new QHBoxLayout();
+        row->addStretch(1);
+        auto* card = new StudioCard(QStringLiteral("Start"), std::nullopt, startPage_);
+        card->setFixedWidth(520);
+        auto* empty = new EmptyStateView(QStringLiteral("tablecells"), QStringLiteral("Bring in a dataset"),
+                                         QStringLiteral("Import a file, open a project or start a blank grid. The full start page "
+                                                        "with templates and recent projects arrives here."),
+                                         fixedColor(Palette::veritraceBlue()), card);
+        auto* import = new QPushButton(QStringLiteral("Import Data…"), card);
+        auto* open = new QPushButton(QStringLiteral("Open Project…"), card);
+        auto* blank = new QPushButton(QStringLiteral("Create New Dataset…"), card);
+        connect(import, &QPushButton::clicked, this, [this] { bus_->action(QStringLiteral("import")); });
+        connect(open, &QPushButton::clicked, this, [this] { bus_->action(QStringLiteral("open")); });
+        connect(blank, &QPushButton::clicked, this, [this] { bus_->action(QStringLiteral("createDataset")); });
+        empty->actionsLayout()->insertWidget(0, import);
+        empty->actionsLayout()->insertWidget(1, open);
+        empty->actionsLayout()->insertWidget(2, blank);
+        card->bodyLayout()->addWidget(empty);
+        row->addWidget(card);
+        row->addStretch(1);
+        layout->addLayout(row);
+        layout->addStretch(1);
+    }
+    content_->addWidget(startPage_);
+
+    workspace_ = new QWidget(content_);
+    auto* column = new QVBoxLayout(workspace_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    splitter_ = new QSplitter(Qt::Horizontal, workspace_);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(1);
+    sidebarPane_ = buildSidebar();
+    router_ = new QStackedWidget(splitter_);
+    router_->setMinimumWidth(520);
+    auto* inspectorHost = new QWidget(splitter_);
+    auto* ih = new QVBoxLayout(inspectorHost);
+    ih->setContentsMargins(0, 0, 0, 0);
+    NoteStaging staging;
+    staging.stage = [this](StudioScreen screen) {
+        const QString note = state_->researcherNotes().value(rawValue(screen)).trimmed();
+        if (note.isEmpty()) return;
+        stagedNotes_.insert(QStringLiteral("Researcher Notes: ") + title(screen), note);
+    };
+    staging.isStaged = [this](StudioScreen screen) {
+        const QString note = state_->researcherNotes().value(rawValue(screen)).trimmed();
+        return !note.isEmpty() && stagedNotes_.value(QStringLiteral("Researcher Notes: ") + title(screen)) == note;
+    };
+    inspector_ = new InspectorView(*state_, staging, inspectorHost);
+    ih->addWidget(inspector_);
+    inspectorHost->setMinimumWidth(240);
+    inspectorHost->setMaximumWidth(280);
+    splitter_->addWidget(sidebarPane_);
+    splitter_->addWidget(router_);
+    splitter_->addWidget(inspectorHost);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 0);
+    splitter_->setSizes({260, 800, 260});
+    column->addWidget(splitter_, 1);
+    auto* rule = new QFrame(workspace_);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setForegroundRole(QPalette::Midlight);
+    rule->setFixedHeight(1);
+    column->addWidget(rule);
+    column->addWidget(buildFooter());
+    content_->addWidget(workspace_);
+
+    buildToolbar();
+    for (auto signal : {&StudioState::datasetChanged, &StudioState::selectionChanged, &StudioState::reportChanged,
+                        &StudioState::messagesChanged, &StudioState::screenStateChanged, &StudioState::inspectorChanged})
+        connect(state_.get(), signal, this, &MainWindow::refreshChrome);
+    connect(state_.get(), &StudioState::selectionChanged, this, &MainWindow::storeSession);
+    restoreSession();
+    refreshChrome();
+}
+
+QWidget* MainWindow::buildDatasetBlock() {
+    auto* block = new Surface([](const QWidget* w) { return Palette::studioCard(w); }, nullptr);
+    datasetBlock_ = block;
+    block->setObjectName(QStringLiteral("datasetBlock"));
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(13, 13, 13, 13);
+    layout->setSpacing(8);
+    auto* heading = new QLabel(QStringLiteral("DATASET"), block);
+    heading->setFont(kitFont(11, QFont::Bold));
+    setSecondaryText(heading);
+    layout->addWidget(heading);
+    auto* nameRow = new QHBoxLayout();
+    nameRow->setSpacing(9);
+    auto* tile = new QLabel(block);
+    tile->setFixedSize(28, 28);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(symbolIcon(QStringLiteral("tablecells"), Palette::veritraceBlue()).pixmap(16, 16));
+    tile->setAutoFillBackground(true);
+    QPalette tp = tile->palette();
+    tp.setColor(QPalette::Window, Palette::veritraceBlueSoft(Palette::appearanceOf(QApplication::palette())));
+    tile->setPalette(tp);
+    nameRow->addWidget(tile);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    datasetName_ = new QLabel(block);
+    datasetName_->setObjectName(QStringLiteral("datasetName"));
+    datasetName_->setFont(kitFont(13, QFont::DemiBold));
+    datasetSubtitle_ = new QLabel(block);
+    datasetSubtitle_->setObjectName(QStringLiteral("datasetSubtitle"));
+    datasetSubtitle_->setFont(kitFont(12));
+    datasetSubtitle_->setWordWrap(true);
+    setSecondaryText(datasetSubtitle_);
+    texts->addWidget(datasetName_);
+    texts->addWidget(datasetSubtitle_);
+    nameRow->addLayout(texts, 1);
+    layout->addLayout(nameRow);
+    auto* actions = new QVBoxLayout();
+    actions->setSpacing(4);
+    importRow_ = datasetAction(QStringLiteral("Import data"), QStringLiteral("square.and.arrow.down"), block);
+    importRow_->setObjectName(QStringLiteral("importRow"));
+    auto* createRow = datasetAction(QStringLiteral("Create new dataset"), QStringLiteral("plus.rectangle.on.rectangle"), block);
+    createRow->setObjectName(QStringLiteral("createRow"));
+    connect(importRow_, &QToolButton::clicked, this, [this] { execute({ShellEffect::openImporter, std::nullopt}); });
+    connect(createRow, &QToolButton::clicked, this, [this] { execute({ShellEffect::createDataset, std::nullopt}); });
+    actions->addWidget(importRow_);
+    actions->addWidget(createRow);
+    layout->addLayout(actions);
+    return block;
+}
+
+QWidget* MainWindow::buildSidebar() {
+    auto* pane = new Surface([](const QWidget* w) { return Palette::studioBackground(w); }, splitter_);
+    pane->setObjectName(QStringLiteral("sidebarPane"));
+    pane->setMinimumWidth(220);
+    pane->setMaximumWidth(300);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* blockRow = new QVBoxLayout();
+    blockRow->setContentsMargins(12, 10, 12, 6);
+    auto* block = buildDatasetBlock();
+    block->setParent(pane);
+    blockRow->addWidget(block);
+    layout->addLayout(blockRow);
+    sidebar_ = new QListWidget(pane);
+    sidebar_->setAccessibleName(QStringLiteral("Zentra navigation sidebar"));
+    sidebar_->setFrameShape(QFrame::NoFrame);
+    sidebar_->setItemDelegate(new SidebarDelegate(sidebar_));
+    sidebar_->setMouseTracking(true);
+    sidebar_->setAutoFillBackground(false);
+    sidebar_->viewport()->setAutoFillBackground(false);
+    sidebar_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    for (const SidebarSection& section : sidebarSections(0)) {
+        auto* header = new QListWidgetItem(section.title, sidebar_);
+        header->setFlags(Qt::NoItemFlags);
+        for (const SidebarRow& row : section.rows) {
+            auto* item = new QListWidgetItem(row.title, sidebar_);
+            item->setData(screenRole, rawValue(row.screen));
+            item->setData(Qt::DecorationRole + 100, row.symbol);
+            item->setData(Qt::AccessibleTextRole, row.accessibleName);
+        }
+    }
+    connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        if (!item || !state_) return;
+        if (auto screen = fromRawValue<StudioScreen>(item->data(screenRole).toString()))
+            if (state_->selection() != *screen) state_->selection.set(*screen);
+    });
+    layout->addWidget(sidebar_, 1);
+    return pane;
+}
+
+QWidget* MainWindow::buildFooter() {
+    auto* footer = new Surface([](const QWidget* w) { return w->palette().color(QPalette::Window); }, workspace_);
+    footer->setObjectName(QStringLiteral("footer"));
+    footer->setFixedHeight(34);
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(10);
+    footerStatus_ = new QWidget(footer);
+    footerStatus_->setMaximumWidth(360);
+    auto* status = new QHBoxLayout(footerStatus_);
+    status->setContentsMargins(8, 0, 0, 0);
+    status->setSpacing(6);
+    auto* check = new QLabel(footerStatus_);
+    check->setPixmap(symbolIcon(QStringLiteral("checkmark.circle.fill"), Palette::successGreen()).pixmap(14, 14));
+    footerStatusText_ = new QLabel(footerStatus_);
+    footerStatusText_->setObjectName(QStringLiteral("footerStatus"));
+    footerStatusText_->setFont(kitFont(12));
+    setSecondaryText(footerStatusText_);
+    status->addWidget(check);
+    status->addWidget(footerStatusText_, 1);
+    row->addWidget(footerStatus_);
+    row->addStretch(1);
+    auto* mark = new QLabel(footer);
+    mark->setPixmap(symbolIcon(QStringLiteral("waveform.path.ecg"), Palette::veritraceOrange()).pixmap(16, 16));
+    auto* brand = new QLabel(QStringLiteral("Veritrace"), footer);
+    brand->setFont(kitFont(13, QFont::Bold));
+    auto* hair = new Surface([](const QWidget* w) { return Palette::studioLine(w); }, footer);
+    hair->setFixedSize(1, 14);
+    auto* motto = new QLabel(QStringLiteral("something matters"), footer);
+    QFont italic = kitFont(12);
+    italic.setItalic(true);
+    motto->setFont(italic);
+    QPalette mp = motto->palette();
+    QColor orange = Palette::veritraceOrange();
+    orange.setAlphaF(0.9f);
+    mp.setColor(QPalette::WindowText, orange);
+    motto->setPalette(mp);
+    row->addWidget(mark);
+    row->addWidget(brand);
+    row->addWidget(hair);
+    row->addWidget(motto);
+    row->addStretch(1);
+    return footer;
+}
+
+void MainWindow::buildToolbar() {
+    toolbar_ = addToolBar(QStringLiteral("Shell"));
+    toolbar_->setObjectName(QStringLiteral("shellToolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setIconSize(QSize(18, 18));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* weights = new QLabel(toolbar_);
+    weights->setObjectName(QStringLiteral("weightsLabel"));
+    weights->setFont(kitFont(12, QFont::Medium));
+    setSecondaryText(weights);
+    weights->setToolTip(QStringLiteral("Survey weights are declared. Weighted population estimates appear in Descriptives."));
+    weights->setAccessibleName(QStringLiteral("Survey weights active"));
+    weights->setContentsMargins(8, 0, 8, 0);
+    toolbarActions_.insert(QStringLiteral("weights"), toolbar_->addWidget(weights));
+    auto* spacer = new QWidget(toolbar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar_->addWidget(spacer);
+    struct Button {
+        const char* key;
+        const char* title;
+        const char* symbol;
+        const char* tip;
+        const char* accessible;
+        ShellCommand command;
+    };
+    const Button buttons[] = {
+        {"open", "Open", "folder", "Open project (.vtq)", "Open project", {ShellEffect::openProject, std::nullopt}},
+        {"save", "Save", "square.and.arrow.down", "Save project (.vtq)", "Save project", {ShellEffect::saveProject, std::nullopt}},
+        {"import", "Import", "square.and.arrow.down.on.square", "Import data", "Import data", {ShellEffect::openImporter, std::nullopt}},
+        {"create", "Create dataset", "plus.rectangle.on.rectangle", "Create a blank dataset grid", "Create new dataset",
+         {ShellEffect::createDataset, std::nullopt}},
+        {"export", "Export to tablet", "ipad.and.arrow.forward", "Export a presentation packet (.zpk) for Podium Studio on the tablet",
+         "Export to tablet", {ShellEffect::exportToTablet, std::nullopt}},
+        {"share", "Share…", "square.and.arrow.up", "PDF, Word, or export to the tablet", "Share and export",
+         {ShellEffect::selectScreen, StudioScreen::exportScreen}},
+        {"roles", "Assign roles", "list.bullet.rectangle.portrait", "Open variable roles (instrument map)", "Assign variable roles",
+         {ShellEffect::selectScreen, StudioScreen::instrumentMap}},
+    };
+    const QColor tint = palette().color(QPalette::ButtonText);
+    for (const Button& b : buttons) {
+        QAction* a = toolbar_->addAction(symbolIcon(QString::fromUtf8(b.symbol), tint), QString::fromUtf8(b.title));
+        a->setToolTip(QString::fromUtf8(b.tip));
+        a->setObjectName(QString::fromUtf8(b.key));
+        const ShellCommand command = b.command;
+        connect(a, &QAction::triggered, this, [this, command] { execute(command); });
+        if (auto* w = toolbar_->widgetForAction(a)) w->setAccessibleName(QString::fromUtf8(b.accessible));
+        toolbarActions_.insert(QString::fromUtf8(b.key), a);
+    }
+    QAction* inspector = toolbar_->addAction(symbolIcon(QStringLiteral("sidebar.right"), tint), QStringLiteral("Inspector"));
+    inspector->setObjectName(QStringLiteral("inspector"));
+    connect(inspector, &QAction::triggered, this, &MainWindow::toggleInspector);
+    if (auto* w = toolbar_->widgetForAction(inspector)) w->setAccessibleName(QStringLiteral("Setup inspector"));
+    toolbarActions_.insert(QStringLiteral("inspector"), inspector);
+}
+
+ChromeSnapshot MainWindow::snapshot() const {
+    ChromeSnapshot s;
+    if (!state_) return s;
+    const auto& d = state_->dataset();
+    s.selection = state_->selection();
+    s.datasetName = QString::fromStdString(d.name);
+    s.hasColumns = !d.headers.empty();
+    s.rowCount = d.rowCount();
+    s.columnCount = d.columnCount();
+    s.isDatasetEditable = state_->isDatasetEditable();
+    s.reportItemCount = stagedNotes_.size();
+    s.reliabilityItemCount = static_cast<std::int64_t>(state_->reliabilityVariables().size());
+    s.surveyWeightsActive = state_->surveyWeightsActive();
+    s.surveyWeight = state_->svWeight();
+    s.saveStatusMessage = state_->saveStatusMessage();
+    s.inspectorVisible = inspectorVisible_;
+    return s;
+}
+
+void MainWindow::refreshChrome() {
+    if (!state_) return;
+    const ChromeSnapshot s = snapshot();
+    content_->setCurrentWidget(showsStartPage(s) ? startPage_ : workspace_);
+    toolbar_->setVisible(!showsStartPage(s));
+
+    const ToolbarState t = toolbarState(s);
+    QAction* weights = toolbarActions_.value(QStringLiteral("weights"));
+    weights->setVisible(t.weightsLabel.has_value());
+    if (auto* label = qobject_cast<QLabel*>(toolbar_->widgetForAction(weights))) label->setText(t.weightsLabel.value_or(QString()));
+    toolbarActions_.value(QStringLiteral("export"))->setEnabled(t.exportEnabled);
+    toolbarActions_.value(QStringLiteral("roles"))->setVisible(t.assignRolesVisible);
+    QAction* inspector = toolbarActions_.value(QStringLiteral("inspector"));
+    inspector->setToolTip(t.inspectorToolTip);
+    if (auto* w = toolbar_->widgetForAction(inspector)) w->setAccessibleDescription(t.inspectorAccessibleValue);
+
+    const DatasetBlockText b = datasetBlockText(s);
+    datasetName_->setText(b.name);
+    datasetSubtitle_->setText(b.subtitle);
+    importRow_->setText(b.importTitle);
+    importRow_->setIcon(symbolIcon(b.importSymbol, Palette::veritraceBlue()));
+    datasetBlock_->setAccessibleName(b.accessibleName);
+
+    footerStatus_->setVisible(s.saveStatusMessage.has_value());
+    if (s.saveStatusMessage) {
+        footerStatusText_->setText(QFontMetrics(footerStatusText_->font()).elidedText(*s.saveStatusMessage, Qt::ElideMiddle, 320));
+        footerStatusText_->setToolTip(*s.saveStatusMessage);
+    }
+
+    {
+        const QSignalBlocker block(sidebar_);
+        sidebar_->setCurrentItem(nullptr);
+        sidebar_->clearSelection();
+        for (int i = 0; i < sidebar_->count(); ++i) {
+            QListWidgetItem* item = sidebar_->item(i);
+            if (item->data(screenRole).toString() == rawValue(StudioScreen::scalesReliability)) {
+                item->setData(countRole, QString::number(s.reliabilityItemCount));
+                item->setData(Qt::AccessibleTextRole, title(StudioScreen::scalesReliability) + QStringLiteral(", ") +
+                                                          QString::number(s.reliabilityItemCount) + QStringLiteral(" items"));
+            }
+            if (item->data(screenRole).toString() == rawValue(s.selection)) sidebar_->setCurrentItem(item);
+        }
+    }
+    refreshRouter();
+}
+
+void MainWindow::refreshRouter() {
+    const StudioScreen screen = state_->selection();
+    const QString key = rawValue(screen);
+    if (router_->property("screen").toString() == key) return;
+    router_->setProperty("screen", key);
+    while (router_->count() > 0) {
+        QWidget* old = router_->widget(0);
+        router_->removeWidget(old);
+        old->deleteLater();
+    }
+    auto* page = new QWidget();
+    page->setObjectName(QStringLiteral("screen_") + key);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 28, 32, 28);
+    column->setSpacing(20);
+    column->addWidget(new WorkspaceHeader(title(section(screen)).toUpper(), title(screen),
+                                          QStringLiteral("This screen is being built. Its setup lives in the inspector on the "
+                                                         "right; its results will appear here as cards, tables and APA sentences."),
+                                          page));
+    auto* tiles = new QHBoxLayout();
+    tiles->setSpacing(12);
+    const auto& d = state_->dataset();
+    tiles->addWidget(new MetricTile(QStringLiteral("Cases"), QString::number(d.rowCount()),
+                                    QStringLiteral("Rows in the working dataset"), QStringLiteral("tablecells"), page));
+    tiles->addWidget(new MetricTile(QStringLiteral("Variables"), QString::number(d.columnCount()),
+                                    QStringLiteral("Columns available to this screen"), QStringLiteral("tag"), page));
+    tiles->addWidget(new MetricTile(QStringLiteral("Scale items"), QString::number(state_->reliabilityVariables().size()),
+                                    QStringLiteral("Items eligible for reliability"), QStringLiteral("diamond.lefthalf.filled"), page));
+    column->addLayout(tiles);
+    auto* card = new StudioCard(title(screen), QStringLiteral("Coming soon"), page);
+    auto* empty = new EmptyStateView(symbol(screen), QStringLiteral("Nothing to show yet"),
+                                     QStringLiteral("Choose variables in the setup inspector. Results, assumption checks and "
+                                                    "the report actions appear in this card."),
+                                     fixedColor(Palette::veritraceBlue()), card);
+    card->bodyLayout()->addWidget(empty);
+    column->addWidget(card);
+    column->addStretch(1);
+    auto* scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(page);
+    auto* surface = new Surface([](const QWidget* w) { return Palette::studioBackground(w); }, nullptr);
+    auto* sl = new QVBoxLayout(surface);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->addWidget(scroll);
+    scroll->viewport()->setAutoFillBackground(false);
+    page->setAutoFillBackground(false);
+    router_->addWidget(surface);
+}
+
+void MainWindow::execute(const ShellCommand& command) {
+    if (!state_) return;  // nothing to act on before the agreement is accepted
+    switch (command.effect) {
+    case ShellEffect::ignore: return;
+    case ShellEffect::selectScreen: state_->selection.set(*command.screen); return;
+    case ShellEffect::openImporter:
+        importRequested_ = true;
+        emit importerRequested();
+        return;
+    case ShellEffect::createDataset:
+        beginBlankDataset();
+        setInspectorVisible(true);
+        return;
+    case ShellEffect::showInspector: setInspectorVisible(true); return;
+    case ShellEffect::toggleInspector: toggleInspector(); return;
+    case ShellEffect::openProject:
+    case ShellEffect::saveProject:
+    case ShellEffect::openReport:
+    case ShellEffect::saveReport:
+    case ShellEffect::exportToTablet:
+    case ShellEffect::presentOnTablet:
+        // Project files, report drafts and the tablet packet arrive with their own work.
+        state_->projectMessage.set(QStringLiteral("This command is not available yet."));
+        return;
+    }
+}
+
+void MainWindow::beginBlankDataset() {
+    state_->syncDatasetDraftHeaders();
+    state_->createBlankDataset(state_->datasetDraftName(), state_->datasetDraftRows(), state_->datasetDraftColumns(),
+                               state_->datasetDraftHeaders());
+    state_->saveStatusMessage.set(std::nullopt);
+}
+
+void MainWindow::toggleInspector() { setInspectorVisible(!inspectorVisible_); }
+
+void MainWindow::setInspectorVisible(bool visible) {
+    inspectorVisible_ = visible;
+    if (splitter_) splitter_->widget(2)->setVisible(visible);
+    storeSession();
+    refreshChrome();
+}
+
+void MainWindow::restoreSession() {
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("window.main"));
+    if (auto screen = fromRawValue<StudioScreen>(settings.value(QStringLiteral("zentra.shell.selection")).toString()))
+        state_->selection.set(*screen);
+    inspectorVisible_ = settings.value(QStringLiteral("zentra.shell.inspectorVisible"), true).toBool();
+    splitter_->widget(2)->setVisible(inspectorVisible_);
+}
+
+void MainWindow::storeSession() {
+    if (!state_) return;
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("window.main"));
+    settings.setValue(QStringLiteral("zentra.shell.selection"), rawValue(state_->selection()));
+    settings.setValue(QStringLiteral("zentra.shell.inspectorVisible"), inspectorVisible_);
 }
 
 }  // namespace zentra

@@ -1,17 +1,227 @@
+// The main window: agreement gate shared by all windows, sizes, menus and shortcuts acting on
+// their own window, sidebar, toolbar, footer, inspector and notes. With ZENTRA_WRITE_SCREENSHOTS
+// set, the light and dark shell are written to docs/screenshots/.
+#include "app/kit/cards.h"
+#include "app/kit/palette.h"
+#include "app/shell/agreement_view.h"
+#include "app/shell/inspector_view.h"
 #include "app/shell/main_window.h"
+#include "app/state/studio_state.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
-TEST(MainWindow, OpensWithTitleAndSizeAndCloses) {
-    zentra::MainWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zentra"));
-    EXPECT_GE(window.width(), zentra::MainWindow::minimumWidth);
-    EXPECT_GE(window.height(), zentra::MainWindow::minimumHeight);
-    EXPECT_TRUE(window.close());
-    EXPECT_FALSE(window.isVisible());
+namespace zentra {
+namespace {
+
+class ShellWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+        QSettings().clear();
+        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+    }
+    static void accept() { AgreementFlag::instance().accept(); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(ShellWindow, AgreementUntilAcceptedThenEveryWindowSwitches) {
+    MainWindow a;
+    MainWindow b;
+    a.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+    EXPECT_EQ(a.windowTitle(), QStringLiteral("Zentra"));
+    EXPECT_EQ(a.size(), QSize(MainWindow::defaultWidth, MainWindow::defaultHeight));
+    EXPECT_EQ(a.minimumSize(), QSize(MainWindow::minimumWidth, MainWindow::minimumHeight));
+    EXPECT_EQ(a.currentPageName(), QStringLiteral("agreement"));
+    EXPECT_EQ(a.state(), nullptr);  // no state before acceptance
+    // Menu commands before acceptance have nothing to act on.
+    a.bus().navigate(QStringLiteral("descriptives"));
+    EXPECT_EQ(a.currentPageName(), QStringLiteral("agreement"));
+
+    auto* agree = a.findChild<QPushButton*>(QStringLiteral("agreeButton"));
+    ASSERT_NE(agree, nullptr);
+    agree->click();
+    EXPECT_TRUE(QSettings().value(AgreementFlag::settingsKey()).toBool());
+    EXPECT_EQ(a.currentPageName(), QStringLiteral("start"));
+    EXPECT_EQ(b.currentPageName(), QStringLiteral("start"));
+    ASSERT_NE(a.state(), nullptr);
+    EXPECT_NE(a.state(), b.state());
+    MainWindow c;  // a later window never shows the agreement again
+    EXPECT_EQ(c.currentPageName(), QStringLiteral("start"));
 }
+
+TEST_F(ShellWindow, MenusAndShortcutsActOnTheirOwnWindowOnly) {
+    accept();
+    MainWindow a;
+    MainWindow b;
+    a.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&a));
+    a.menuAction(QStringLiteral("Regression"))->trigger();
+    EXPECT_EQ(a.state()->selection(), StudioScreen::regression);
+    EXPECT_EQ(b.state()->selection(), StudioScreen::overview);
+    EXPECT_EQ(a.currentPageName(), QStringLiteral("workspace"));
+    EXPECT_EQ(b.currentPageName(), QStringLiteral("start"));
+
+    EXPECT_TRUE(a.isInspectorVisible());
+    QTest::keyClick(&a, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(a.isInspectorVisible());
+    EXPECT_TRUE(b.isInspectorVisible());
+    // Hiding the setup inspector hides the inspector pane, not the sidebar.
+    EXPECT_TRUE(a.inspector()->isHidden() || !a.inspector()->isVisibleTo(&a));
+    EXPECT_TRUE(a.isSidebarVisible());
+    QTest::keyClick(&a, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(a.isInspectorVisible());
+
+    QTest::keyClick(&a, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(a.state()->selection(), StudioScreen::exportScreen);
+    QTest::keyClick(&a, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(a.state()->selection(), StudioScreen::overview);
+    EXPECT_EQ(a.currentPageName(), QStringLiteral("start"));
+
+    QTest::keyClick(&a, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(a.state()->isDatasetEditable());
+    EXPECT_FALSE(b.state()->isDatasetEditable());
+    EXPECT_EQ(a.currentPageName(), QStringLiteral("workspace"));
+
+    QTest::keyClick(&a, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(a.isImporterRequested());
+    EXPECT_FALSE(b.isImporterRequested());
+    a.bus().navigate(QStringLiteral("notAScreen"));
+    EXPECT_EQ(a.state()->selection(), StudioScreen::overview);
+}
+
+TEST_F(ShellWindow, SidebarToolbarFooterAndDatasetCard) {
+    accept();
+    MainWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.bus().navigate(QStringLiteral("descriptives"));
+    // No data: 25 rows under 5 headers, card says nothing is loaded.
+    EXPECT_EQ(w.sidebarList()->count(), 30);
+    EXPECT_EQ(w.sidebarList()->currentItem()->text(), QStringLiteral("Descriptives & Explore"));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("datasetName"))->text(), QStringLiteral("No data loaded"));
+    auto* exportAction = w.shellToolbar()->findChild<QAction*>(QStringLiteral("export"));
+    auto* roles = w.shellToolbar()->findChild<QAction*>(QStringLiteral("roles"));
+    ASSERT_TRUE(exportAction && roles);
+    EXPECT_FALSE(exportAction->isEnabled());
+    EXPECT_FALSE(roles->isVisible());
+
+    // A hidden screen shows with no row highlighted.
+    w.bus().navigate(QStringLiteral("userGuide"));
+    EXPECT_EQ(w.sidebarList()->currentItem(), nullptr);
+
+    // Choosing a row selects its screen.
+    for (int i = 0; i < w.sidebarList()->count(); ++i)
+        if (w.sidebarList()->item(i)->text() == QStringLiteral("Correlation")) w.sidebarList()->setCurrentRow(i);
+    EXPECT_EQ(w.state()->selection(), StudioScreen::correlation);
+
+    w.bus().action(QStringLiteral("createDataset"));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("datasetSubtitle"))->text(),
+              QStringLiteral("Blank grid \u00b7 20 rows \u00b7 10 columns"));
+    EXPECT_TRUE(exportAction->isEnabled());
+    EXPECT_TRUE(roles->isVisible());
+    w.bus().navigate(QStringLiteral("instrumentMap"));
+    EXPECT_FALSE(roles->isVisible());
+
+    EXPECT_FALSE(w.findChild<QLabel*>(QStringLiteral("footerStatus"))->isVisibleTo(&w));
+    w.state()->saveStatusMessage.set(QStringLiteral("Saved study.vtq."));
+    EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("footerStatus"))->isVisibleTo(&w));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("footerStatus"))->text(), QStringLiteral("Saved study.vtq."));
+    w.bus().action(QStringLiteral("createDataset"));  // a new grid clears the status
+    EXPECT_FALSE(w.findChild<QLabel*>(QStringLiteral("footerStatus"))->isVisibleTo(&w));
+}
+
+TEST_F(ShellWindow, InspectorChoiceAndNotesPane) {
+    accept();
+    MainWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.bus().navigate(QStringLiteral("inferential"));
+    EXPECT_EQ(w.inspector()->currentContent(), InspectorContent::analysis);
+    w.state()->inspectorPane.set(InspectorPane::guide);
+    w.bus().navigate(QStringLiteral("overview"));
+    EXPECT_EQ(w.inspector()->currentContent(), InspectorContent::tabbed);
+    w.bus().navigate(QStringLiteral("regression"));
+    EXPECT_EQ(w.state()->inspectorPane(), InspectorPane::guide);  // the pane stays chosen
+    w.bus().navigate(QStringLiteral("findings"));
+    EXPECT_EQ(w.inspector()->currentContent(), InspectorContent::reportFormat);
+    w.bus().navigate(QStringLiteral("dataPreview"));
+    EXPECT_EQ(w.inspector()->currentContent(), InspectorContent::tabbed);
+    w.bus().action(QStringLiteral("createDataset"));
+    EXPECT_EQ(w.inspector()->currentContent(), InspectorContent::tableInspector);
+
+    // Notes: per screen, shared by the Notes pane and the Notes tab, staged once.
+    w.bus().navigate(QStringLiteral("regression"));
+    w.state()->inspectorPane.set(InspectorPane::notes);
+    ResearcherNotesPane* notes = w.inspector()->notesPane();
+    EXPECT_EQ(notes->editor()->accessibleName(), QStringLiteral("Researcher notes for Regression"));
+    EXPECT_FALSE(notes->stageButton()->isEnabled());
+    notes->editor()->setPlainText(QStringLiteral("   \n"));
+    EXPECT_FALSE(notes->stageButton()->isEnabled());
+    notes->editor()->setPlainText(QStringLiteral("  Outlier in case 12  "));
+    EXPECT_EQ(w.state()->researcherNotes().value(QStringLiteral("regression")), QStringLiteral("  Outlier in case 12  "));
+    EXPECT_TRUE(notes->stageButton()->isEnabled());
+    EXPECT_EQ(notes->stageButton()->text(), QStringLiteral("Add to Report"));
+    notes->stageButton()->click();
+    EXPECT_EQ(notes->stageButton()->text(), QStringLiteral("Staged in Report"));
+    EXPECT_FALSE(notes->stageButton()->isEnabled());
+    notes->editor()->setPlainText(QStringLiteral("Outlier in case 12, kept"));
+    EXPECT_TRUE(notes->stageButton()->isEnabled());
+
+    w.bus().navigate(QStringLiteral("overview"));
+    w.state()->inspectorTab.set(InspectorTab::notes);
+    EXPECT_TRUE(notes->editor()->toPlainText().isEmpty());  // overview has its own note
+    w.bus().navigate(QStringLiteral("regression"));
+    EXPECT_EQ(notes->editor()->toPlainText(), QStringLiteral("Outlier in case 12, kept"));
+}
+
+void writeShot(MainWindow& w, const char* name) {
+    const QByteArray dir = qgetenv("ZENTRA_WRITE_SCREENSHOTS");
+    const QImage image = w.grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    if (dir.isEmpty()) return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    EXPECT_TRUE(image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name)));
+}
+
+TEST_F(ShellWindow, ScreenshotsLightAndDark) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(Palette::widgetPalette(appearance));
+        accept();
+        MainWindow w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.bus().action(QStringLiteral("createDataset"));
+        w.bus().navigate(QStringLiteral("descriptives"));
+        w.state()->saveStatusMessage.set(QStringLiteral("Saved study.vtq."));
+        QTest::qWait(50);
+        writeShot(w, appearance == Appearance::light ? "shell_light.png" : "shell_dark.png");
+        if (appearance == Appearance::light) {
+            QSettings().setValue(AgreementFlag::settingsKey(), false);
+            MainWindow fresh;
+            fresh.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+            writeShot(fresh, "agreement_light.png");
+        }
+    }
+    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+}
+
+}  // namespace
+}  // namespace zentra
