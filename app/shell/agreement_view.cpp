@@ -69,7 +69,8 @@ AgreementView::AgreementView(QWidget* parent) : QWidget(parent) {
     auto* scroll = new QScrollArea(column);
     scroll->setFixedHeight(200);
     scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* text = new QLabel(QString::fromUtf8(agreementText));
     text->setObjectName(QStringLiteral("agreementText"));
@@ -123,6 +124,7 @@ AgreementView::AgreementView(QWidget* parent) : QWidget(parent) {
 
     auto* notice = new QLabel(QStringLiteral("© Veritrace. Statistics for survey, questionnaire and measurement research."), column);
     notice->setFont(kitFont(11));
+    notice->setWordWrap(true);
     setTertiaryText(notice);
     body->addWidget(notice);
 

@@ -1,5 +1,7 @@
 #include "app/shell/inspector_view.h"
 
+#include "app/shell/screen_registry.h"
+
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
@@ -190,16 +192,18 @@ void ResearcherNotesPane::refresh() {
 
 // ---- Inspector ----
 
-InspectorView::InspectorView(StudioState& state, NoteStaging staging, QWidget* parent)
-    : QWidget(parent), state_(state) {
+InspectorView::InspectorView(StudioState& state, CommandBus& bus, NoteStaging staging, QWidget* parent)
+    : QWidget(parent), state_(state), bus_(bus) {
     setObjectName(QStringLiteral("inspector"));
     setAccessibleName(QStringLiteral("Setup inspector"));
     notes_ = new ResearcherNotesPane(state_, std::move(staging), this);
     pages_ = new QStackedWidget(this);
     tabbed_ = buildTabbed();
     analysis_ = buildAnalysis();
-    tableInspector_ = buildPlaceholder(QStringLiteral("Table inspector"),
-                                       QStringLiteral("Column names, types and grid size of the blank dataset."));
+    tablePages_ = new QStackedWidget(this);
+    tablePages_->addWidget(buildPlaceholder(QStringLiteral("Table inspector"),
+                                            QStringLiteral("Column names, types and grid size of the blank dataset.")));
+    tableInspector_ = tablePages_;
     reportFormat_ = buildPlaceholder(QStringLiteral("Report formatting"),
                                      QStringLiteral("Fonts, headings and table styles of the assembled report."));
     for (QWidget* w : {tabbed_, analysis_, tableInspector_, reportFormat_}) pages_->addWidget(w);
@@ -323,7 +327,10 @@ QWidget* InspectorView::buildAnalysis() {
     setSecondaryText(setupNote);
     sl->addWidget(setupNote);
     sl->addStretch(1);
-    panePages_->addWidget(setup);
+    setupPlaceholder_ = setup;
+    setupPages_ = new QStackedWidget();
+    setupPages_->addWidget(setup);
+    panePages_->addWidget(setupPages_);
 
     auto* guide = new QWidget();
     auto* gl = new QVBoxLayout(guide);
@@ -371,7 +378,36 @@ void InspectorView::fillReproduce() {
     for (const auto& [label, value] : rows) reproduceLayout_->addWidget(new ValueRow(label, value));
 }
 
+void InspectorView::placeScreenPanels() {
+    const StudioScreen screen = state_.selection();
+    if (panelsScreen_ == screen) return;
+    panelsScreen_ = screen;
+    for (QWidget** old : {&screenSetup_, &screenTableInspector_}) {
+        if (*old) {
+            (*old)->deleteLater();
+            *old = nullptr;
+        }
+    }
+    const ScreenEntry* entry = ScreenRegistry::shared().find(screen);
+    const ScreenContext context{state_, bus_, window()};
+    if (entry && entry->setup) {
+        screenSetup_ = entry->setup(context);
+        setupPages_->addWidget(screenSetup_);
+        setupPages_->setCurrentWidget(screenSetup_);
+    } else {
+        setupPages_->setCurrentWidget(setupPlaceholder_);
+    }
+    if (entry && entry->tableInspector) {
+        screenTableInspector_ = entry->tableInspector(context);
+        tablePages_->addWidget(screenTableInspector_);
+        tablePages_->setCurrentWidget(screenTableInspector_);
+    } else {
+        tablePages_->setCurrentIndex(0);
+    }
+}
+
 void InspectorView::refresh() {
+    placeScreenPanels();
     content_ = inspectorContentFor(state_.selection(), state_.isDatasetEditable());
     notes_->setScreen(state_.selection());
     switch (content_) {

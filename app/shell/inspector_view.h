@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QStackedWidget;
@@ -19,6 +20,7 @@ class QVBoxLayout;
 
 namespace zentra {
 
+class CommandBus;
 class StudioState;
 
 // Staging a screen's note into the report; the window supplies it.
@@ -48,7 +50,7 @@ private:
 class InspectorView final : public QWidget {
     Q_OBJECT
 public:
-    InspectorView(StudioState& state, NoteStaging staging, QWidget* parent = nullptr);
+    InspectorView(StudioState& state, CommandBus& bus, NoteStaging staging, QWidget* parent = nullptr);
 
     InspectorContent currentContent() const { return content_; }
     ResearcherNotesPane* notesPane() const { return notes_; }
@@ -63,8 +65,18 @@ private:
     QWidget* buildAnalysis();
     QWidget* buildPlaceholder(const QString& title, const QString& detail);
     void fillReproduce();
+    void placeScreenPanels();
 
     StudioState& state_;
+    CommandBus& bus_;
+    // The registered setup panel and table inspector of the current screen, rebuilt when the
+    // selection moves to another screen.
+    std::optional<StudioScreen> panelsScreen_;
+    QStackedWidget* setupPages_ = nullptr;
+    QWidget* setupPlaceholder_ = nullptr;
+    QWidget* screenSetup_ = nullptr;
+    QStackedWidget* tablePages_ = nullptr;
+    QWidget* screenTableInspector_ = nullptr;
     InspectorContent content_ = InspectorContent::tabbed;
     QStackedWidget* pages_ = nullptr;
     QWidget* tabbed_ = nullptr;

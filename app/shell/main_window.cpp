@@ -6,6 +6,7 @@
 #include "app/shell/agreement_view.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/menu_table.h"
+#include "app/shell/screen_registry.h"
 #include "app/shell/update_check.h"
 #include "app/state/studio_state.h"
 
@@ -257,16 +258,9 @@ void MainWindow::buildShell() {
     auto* ih = new QVBoxLayout(inspectorHost);
     ih->setContentsMargins(0, 0, 0, 0);
     NoteStaging staging;
-    staging.stage = [this](StudioScreen screen) {
-        const QString note = state_->researcherNotes().value(rawValue(screen)).trimmed();
-        if (note.isEmpty()) return;
-        stagedNotes_.insert(QStringLiteral("Researcher Notes: ") + title(screen), note);
-    };
-    staging.isStaged = [this](StudioScreen screen) {
-        const QString note = state_->researcherNotes().value(rawValue(screen)).trimmed();
-        return !note.isEmpty() && stagedNotes_.value(QStringLiteral("Researcher Notes: ") + title(screen)) == note;
-    };
-    inspector_ = new InspectorView(*state_, staging, inspectorHost);
+    staging.stage = [this](StudioScreen screen) { state_->stageResearcherNote(screen); };
+    staging.isStaged = [this](StudioScreen screen) { return state_->researcherNoteIsStaged(screen); };
+    inspector_ = new InspectorView(*state_, *bus_, staging, inspectorHost);
     ih->addWidget(inspector_);
     inspectorHost->setMinimumWidth(240);
     inspectorHost->setMaximumWidth(280);
@@ -362,6 +356,8 @@ QWidget* MainWindow::buildSidebar() {
     sidebar_ = new QListWidget(pane);
     sidebar_->setAccessibleName(QStringLiteral("Zentra navigation sidebar"));
     sidebar_->setFrameShape(QFrame::NoFrame);
+    sidebar_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebar_->setTextElideMode(Qt::ElideRight);
     sidebar_->setItemDelegate(new SidebarDelegate(sidebar_));
     sidebar_->setMouseTracking(true);
     sidebar_->setAutoFillBackground(false);
@@ -497,7 +493,7 @@ ChromeSnapshot MainWindow::snapshot() const {
     s.rowCount = d.rowCount();
     s.columnCount = d.columnCount();
     s.isDatasetEditable = state_->isDatasetEditable();
-    s.reportItemCount = stagedNotes_.size();
+    s.reportItemCount = state_->reportItems().size();
     s.reliabilityItemCount = static_cast<std::int64_t>(state_->reliabilityVariables().size());
     s.surveyWeightsActive = state_->surveyWeightsActive();
     s.surveyWeight = state_->svWeight();
@@ -561,6 +557,12 @@ void MainWindow::refreshRouter() {
         QWidget* old = router_->widget(0);
         router_->removeWidget(old);
         old->deleteLater();
+    }
+    if (const ScreenEntry* entry = ScreenRegistry::shared().find(screen); entry && entry->content) {
+        QWidget* built = entry->content(ScreenContext{*state_, *bus_, this});
+        built->setObjectName(QStringLiteral("screen_") + key);
+        router_->addWidget(built);
+        return;
     }
     auto* page = new QWidget();
     page->setObjectName(QStringLiteral("screen_") + key);

@@ -93,9 +93,6 @@ private:
     QLabel* footerStatusText_ = nullptr;
     bool inspectorVisible_ = true;
     bool importRequested_ = false;
-    // Researcher notes staged into the report, by note title; stands in until the window state
-    // holds the staged findings.
-    QMap<QString, QString> stagedNotes_;
 };
 
 }  // namespace zentra

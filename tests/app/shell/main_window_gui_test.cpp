@@ -102,8 +102,10 @@ TEST_F(ShellWindow, MenusAndShortcutsActOnTheirOwnWindowOnly) {
     QTest::keyClick(&a, Qt::Key_I, Qt::ControlModifier);
     EXPECT_TRUE(a.isImporterRequested());
     EXPECT_FALSE(b.isImporterRequested());
+    // An unknown screen key leaves the selection where it was.
+    const StudioScreen before = a.state()->selection();
     a.bus().navigate(QStringLiteral("notAScreen"));
-    EXPECT_EQ(a.state()->selection(), StudioScreen::overview);
+    EXPECT_EQ(a.state()->selection(), before);
 }
 
 TEST_F(ShellWindow, SidebarToolbarFooterAndDatasetCard) {
