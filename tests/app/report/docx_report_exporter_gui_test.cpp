@@ -10,7 +10,7 @@ using namespace zentra::testing;
 
 namespace {
 
-ReportRun run(const QString& text, std::optional<double> size = 12) {
+ReportRun textRun(const QString& text, std::optional<double> size = 12) {
     ReportRun r;
     r.text = text;
     r.pointSize = size;
@@ -44,13 +44,13 @@ TEST(DocxReportExporter, FixedPartsHaveTheirExactSizes) {
 }
 
 TEST(DocxReportExporter, WritesRunsWithSizeAndStyle) {
-    ReportRun bold = run("B", 10.5);
+    ReportRun bold = textRun("B", 10.5);
     bold.bold = true;
-    ReportRun styled = run("I", 11.3);
+    ReportRun styled = textRun("I", 11.3);
     styled.italic = true;
     styled.underline = true;
-    const QList<ReportBlock> blocks{paragraph({}), paragraph({run("\n\r")}),
-                                    paragraph({bold, styled, run("plain", std::nullopt)})};
+    const QList<ReportBlock> blocks{paragraph({}), paragraph({textRun("\n\r")}),
+                                    paragraph({bold, styled, textRun("plain", std::nullopt)})};
     EXPECT_EQ(body(DocxReportExporter::buildDocumentXML(blocks)),
               "<w:p/><w:p/><w:p>"
               R"(<w:r><w:rPr><w:sz w:val="21"/><w:szCs w:val="21"/><w:b/></w:rPr><w:t xml:space="preserve">B</w:t></w:r>)"
@@ -76,9 +76,9 @@ TEST(DocxReportExporter, TablesCarryRulesSpansAndCentring) {
 
     ReportGrid grid;
     grid.columns = 2;
-    grid.cells = {ReportCell{1, 0, 1, {paragraph({run("x")})}, 0, 0},
-                  ReportCell{0, 1, 3, {paragraph({run("wide")}, true)}, 1.5, 0.75},
-                  ReportCell{0, 0, 0, {paragraph({run("a")}), paragraph({})}, 0.1, 0}};
+    grid.cells = {ReportCell{1, 0, 1, {paragraph({textRun("x")})}, 0, 0},
+                  ReportCell{0, 1, 3, {paragraph({textRun("wide")}, true)}, 1.5, 0.75},
+                  ReportCell{0, 0, 0, {paragraph({textRun("a")}), paragraph({})}, 0.1, 0}};
     const QString xml = DocxReportExporter::tableXML(grid);
     EXPECT_EQ(xml,
               R"(<w:tbl><w:tblPr><w:tblW w:w="5000" w:type="pct"/></w:tblPr><w:tblGrid>)"

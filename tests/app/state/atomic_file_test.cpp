@@ -19,7 +19,7 @@ using namespace zentra;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
@@ -35,9 +35,9 @@ TEST(AtomicFile, WritesAndReplacesWholeFiles) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Study.vtq"));
     EXPECT_EQ(AtomicFile::write(path, "first"), std::nullopt);
-    EXPECT_EQ(readAll(path), QByteArray("first"));
+    EXPECT_EQ(fileBytes(path), QByteArray("first"));
     EXPECT_EQ(AtomicFile::write(path, "second, longer"), std::nullopt);
-    EXPECT_EQ(readAll(path), QByteArray("second, longer"));
+    EXPECT_EQ(fileBytes(path), QByteArray("second, longer"));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Study.vtq")});
 }
 
@@ -68,7 +68,7 @@ TEST(AtomicFile, AWriteThatFailsHalfwayLeavesTheEarlierFileIntact) {
     std::signal(SIGXFSZ, previousHandler);
 
     ASSERT_TRUE(reason.has_value());
-    EXPECT_EQ(readAll(path), earlier);
+    EXPECT_EQ(fileBytes(path), earlier);
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Study.vtq")});
 }
 
@@ -90,7 +90,7 @@ TEST(AtomicFile, KillingTheWriterLeavesEitherTheOldOrTheNewFile) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        const QByteArray now = readAll(path);
+        const QByteArray now = fileBytes(path);
         ASSERT_EQ(now.size(), old.size());
         EXPECT_TRUE(now == old || now == QByteArray(3 << 20, 'n'));
     }

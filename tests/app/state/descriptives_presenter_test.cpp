@@ -51,7 +51,7 @@ DescriptivesSnapshot snapshotOf(const ImportedDataset& dataset, std::vector<Data
 // Through the importer a user's "Import data" runs, so the figures are the ones the screen shows.
 ImportedDataset loadCsv(const std::string& path) { return SpreadsheetImporter{}.importData(path); }
 
-const DataVariable& variableNamed(const ImportedDataset& dataset, const std::string& name) {
+const DataVariable& importedVariable(const ImportedDataset& dataset, const std::string& name) {
     for (const DataVariable& v : dataset.variables) {
         if (v.name == name) return v;
     }
@@ -251,7 +251,7 @@ TEST(DescriptivesPresenter, BoxGroupsFromLabelsSkipBlanksAndKeepFirstOccurrenceO
         {{"1", "North"}, {"2", " North"}, {"3", "  \t"}, {"4", "South"}, {"", "South"}, {"6", "North"}, {"7", "NA"},
          {"8"}, {"9", "South"}});
     const DataVariable score = numericVariable("score", 1, 9, 1);
-    const DataVariable site = variableNamed(dataset, "site");
+    const DataVariable site = importedVariable(dataset, "site");
     const auto groups = DescriptivesPresenter::boxGroups(dataset, score, site);
     ASSERT_EQ(groups.size(), 4u);
     EXPECT_EQ(groups[0], (DescriptivesChartGroup{"North", {1, 6}}));
@@ -292,7 +292,7 @@ TEST(DescriptivesPresenter, MtcarsMatchesR) {
         {"qsec", 17.84875, 1.7869432361, 17.71, 16.885, 18.9, 0.4063466292, 0.9732509489, 0.5935176493,
          {"17.85", "17.71", "1.79", "0.41"}, "Shapiro-Wilk W = 0.973, p = .594"}};
     std::vector<DataVariable> included;
-    for (const auto& ref : references) included.push_back(variableNamed(dataset, ref.name));
+    for (const auto& ref : references) included.push_back(importedVariable(dataset, ref.name));
     for (const auto& ref : references) {
         SCOPED_TRACE(ref.name);
         const DescriptivesScreenModel model = DescriptivesPresenter::present(snapshotOf(dataset, included, ref.name));

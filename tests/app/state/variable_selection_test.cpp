@@ -431,7 +431,7 @@ TEST(ActiveVariables, NamesTheVariablesTheCurrentScreenWorksOn) {
 
 namespace {
 
-class FixedClock final : public Clock {
+class MarchFirstClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime(QDate(2026, 3, 1), QTime(9, 30), Qt::UTC); }
 };
@@ -440,7 +440,7 @@ public:
 
 TEST(MethodRecord, DescribesTheCurrentScreenAndItsSettings) {
     StudioServices services;
-    services.clock = std::make_shared<FixedClock>();
+    services.clock = std::make_shared<MarchFirstClock>();
     StudioState state(services);
     state.dataset.set(fiveNumeric());
     state.refreshAnalysisDefaults();

@@ -1,6 +1,7 @@
 #include "core/describe/correlation_analysis.h"
 
 #include "likert_fixture.h"
+#include "tests/core/describe/describe_shorthands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,7 @@
 using namespace zentra;
 using RelationshipTests::Column;
 using RelationshipTests::OptionalColumn;
-
-namespace {
-
-const std::optional<double> NA = std::nullopt;
-
-}  // namespace
+using zentra::testing::NA;
 
 TEST(RelationshipTests, PairCountsAndLengths) {
     // Lengths 5 and 3: only the first 3 positions pair up.

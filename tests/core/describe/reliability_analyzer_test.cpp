@@ -2,6 +2,7 @@
 
 #include "core/describe/correlation_analysis.h"
 #include "likert_fixture.h"
+#include "tests/core/describe/describe_shorthands.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -13,13 +14,13 @@
 using namespace zentra;
 using Matrix = ReliabilityAnalyzer::ResponseMatrix;
 using Status = AnalysisReadinessStatus;
-constexpr auto listwise = ReliabilityMissingDataRule::listwiseDeletion;
-constexpr auto available = ReliabilityMissingDataRule::availableItemMean;
-constexpr auto threshold = ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold;
+using zentra::testing::available;
+using zentra::testing::listwise;
+using zentra::testing::NA;
+using zentra::testing::threshold;
 
 namespace {
 
-const std::optional<double> NA = std::nullopt;
 const std::string kAlways = "Reliability evidence does not prove validity.";
 const std::string kSmallSample = "Sample size is below 30; treat reliability as unstable and descriptive.";
 const std::string kFewItems = "Fewer than 3 items gives limited reliability evidence.";

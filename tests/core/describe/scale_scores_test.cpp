@@ -1,5 +1,7 @@
 #include "core/describe/scale_scores.h"
 
+#include "tests/core/describe/describe_shorthands.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,9 +11,9 @@
 
 using namespace zentra;
 using Row = std::vector<std::optional<double>>;
-constexpr auto listwise = ReliabilityMissingDataRule::listwiseDeletion;
-constexpr auto available = ReliabilityMissingDataRule::availableItemMean;
-constexpr auto threshold = ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold;
+using zentra::testing::available;
+using zentra::testing::listwise;
+using zentra::testing::threshold;
 
 TEST(ScaleScoreBuilder, RulesAndMethods) {
     struct Case {

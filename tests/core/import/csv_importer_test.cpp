@@ -11,30 +11,16 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "tests/support/temp_folder.h"
+
 using namespace zentra;
 namespace fs = std::filesystem;
+using zentra::testing::TempFolder;
 
 namespace {
 
 const fs::path kFixtures = fs::path(ZENTRA_FIXTURES_DIR) / "csv";
 
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() / ("zentra-csv-import-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    fs::path write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-        return path_ / name;
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 CSVImporter importer() { return CSVImporter{CSVParser{}, VariableClassifier{}}; }
 

@@ -5,27 +5,13 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "tests/support/temp_folder.h"
+
 using namespace zentra;
 namespace fs = std::filesystem;
+using zentra::testing::TempFolder;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() / ("zentra-dispatch-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    fs::path write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
-        return path_ / name;
-    }
-
-private:
-    fs::path path_;
-};
 
 std::string refusal(const fs::path& file) {
     try {

@@ -17,7 +17,7 @@ namespace Zip = zentra::ZipArchiveReader;
 
 namespace {
 
-const fs::path fixtures = fs::path(ZENTRA_FIXTURES_DIR) / "xlsx";
+const fs::path zipFixtures = fs::path(ZENTRA_FIXTURES_DIR) / "xlsx";
 
 std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -47,7 +47,7 @@ std::string extractError(const std::vector<std::uint8_t>& archive, const ZipLimi
 // empty entry, a UTF-8 name and an archive comment.
 TEST(ZipArchiveReader, ExtractsStoredDeflatedAndNestedEntries) {
     ScratchFolder scratch;
-    Zip::extract(fixtures / "mixed.zip", scratch.path());
+    Zip::extract(zipFixtures / "mixed.zip", scratch.path());
     EXPECT_EQ(readText(scratch.path() / "folder/inner/stored.txt"), "stored text");
     std::string deflated;
     for (int i = 0; i < 200; ++i) deflated += "deflated ";
@@ -58,7 +58,7 @@ TEST(ZipArchiveReader, ExtractsStoredDeflatedAndNestedEntries) {
 }
 
 TEST(ZipArchiveReader, ReadsEntriesFromBytesInMemory) {
-    const std::string text = readText(fixtures / "mixed.zip");
+    const std::string text = readText(zipFixtures / "mixed.zip");
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     EXPECT_EQ(Zip::entryNames(bytes),
               (std::vector<std::string>{"folder/", "folder/inner/stored.txt", "deflated.txt",
@@ -68,7 +68,7 @@ TEST(ZipArchiveReader, ReadsEntriesFromBytesInMemory) {
     EXPECT_FALSE(Zip::entryData(bytes, "missing.txt").has_value());
     // Names match exactly: no path clean-up on lookup.
     EXPECT_FALSE(Zip::entryData(bytes, "folder//inner/stored.txt").has_value());
-    EXPECT_EQ(asText(*Zip::entryData(fixtures / "mixed.zip", "caf\xC3\xA9.txt")), "accent");
+    EXPECT_EQ(asText(*Zip::entryData(zipFixtures / "mixed.zip", "caf\xC3\xA9.txt")), "accent");
 }
 
 TEST(ZipArchiveReader, HostileAndDamagedArchivesGiveTheirMessages) {
@@ -101,14 +101,14 @@ TEST(ZipArchiveReader, HostileAndDamagedArchivesGiveTheirMessages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(extractError(fixtures / c.file), c.message);
+        EXPECT_EQ(extractError(zipFixtures / c.file), c.message);
     }
 }
 
 TEST(ZipArchiveReader, TraversalWritesNothingOutsideTheDestination) {
     ScratchFolder scratch;
     const fs::path destination = scratch.path() / "deep" / "out";
-    EXPECT_THROW(Zip::extract(fixtures / "traversal_dotdot.zip", destination), ZipError);
+    EXPECT_THROW(Zip::extract(zipFixtures / "traversal_dotdot.zip", destination), ZipError);
     EXPECT_FALSE(fs::exists(scratch.path() / "deep" / "evil.txt"));
     EXPECT_FALSE(fs::exists(destination / "evil.txt"));
 }

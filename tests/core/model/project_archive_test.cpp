@@ -13,7 +13,7 @@ using nlohmann::json;
 
 namespace {
 
-DateTime at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
+DateTime archiveTime(int y, unsigned mo, unsigned d, int h, int mi, int s) {
     return DateTime(sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s});
 }
 
@@ -39,7 +39,7 @@ ImportedDataset smallDataset() {
 
 ProjectArchive smallArchive() {
     return ProjectArchive::fromDataset(smallDataset(), {"Reverse-coded q1"}, {{"zentra.note", "pilot"}}, {"q1"}, {},
-                                       at(2026, 3, 1, 9, 30, 0), at(2026, 3, 2, 17, 5, 9));
+                                       archiveTime(2026, 3, 1, 9, 30, 0), archiveTime(2026, 3, 2, 17, 5, 9));
 }
 
 // The position of each key's first appearance, to show the members' written order.
@@ -178,7 +178,7 @@ TEST(ProjectArchive, RoundTripIsEqual) {
     fractional.modifiedAt += milliseconds{250};
     const ProjectArchive back = ProjectArchive::decode(ProjectArchive::encode(fractional));
     EXPECT_NE(back, fractional);
-    EXPECT_EQ(back.modifiedAt, at(2026, 3, 2, 17, 5, 9));
+    EXPECT_EQ(back.modifiedAt, archiveTime(2026, 3, 2, 17, 5, 9));
 }
 
 TEST(ProjectArchive, ReadingIsStrictAboutKeysAndTypes) {

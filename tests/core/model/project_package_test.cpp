@@ -11,25 +11,14 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "tests/support/temp_folder.h"
+
 using namespace zentra;
 using nlohmann::json;
 namespace fs = std::filesystem;
+using zentra::testing::TempFolder;
 
 namespace {
-
-class TempFolder {
-public:
-    TempFolder() {
-        path_ = fs::temp_directory_path() / ("zentra-package-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
