@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QSettings>
 
+#include "app/kit/brand_icon.h"
 #include "app/kit/palette.h"
 #include "app/shell/main_window.h"
 #include "app/state/app_info.h"
@@ -9,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(zentra::AppInfo::displayName());
     QApplication::setOrganizationName(QStringLiteral("Zentra"));
+    if (const auto icon = zentra::ZentraBrandIcon::image()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
     zentra::applyAppearance(app, zentra::appearanceSettingFromRaw(
                                      QSettings().value(QStringLiteral("zentra.spike.appearance"), QStringLiteral("system")).toString()));
     auto* window = new zentra::MainWindow();
