@@ -76,6 +76,17 @@ const QHash<QString, QString>& table() {
             {"checkmark.square.fill", "check.square"},
             {"hammer.fill", "hammer"},
             {"apple.logo", "brand"},
+            {"house", "house"},
+            {"plus.rectangle", "plus.rectangle"},
+            {"tray.and.arrow.down", "tray.down"},
+            {"arrow.triangle.merge", "merge"},
+            {"doc.badge.arrow.down", "doc.down"},
+            {"chart.bar.fill", "chart.bar.fill"},
+            {"doc.on.clipboard", "clipboard"},
+            {"circle.lefthalf.filled", "circle.half"},
+            {"chart.line.uptrend.xyaxis", "uptrend"},
+            {"scope", "scope"},
+            {"magnifyingglass", "search"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)

@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
+#include "app/screens/start/start_page_view.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/menu_table.h"
@@ -215,33 +216,7 @@ void MainWindow::buildShell() {
     content_ = new QStackedWidget(root_);
     root_->addWidget(content_);
 
-    startPage_ = new Surface([](const QWidget* w) { return Palette::studioBackground(w); }, content_);
-    {
-        auto* layout = new QVBoxLayout(startPage_);
-        layout->addStretch(1);
-        auto* row = new QHBoxLayout();
-        row->addStretch(1);
-        auto* card = new StudioCard(QStringLiteral("Start"), std::nullopt, startPage_);
-        card->setFixedWidth(520);
-        auto* empty = new EmptyStateView(QStringLiteral("tablecells"), QStringLiteral("Bring in a dataset"),
-                                         QStringLiteral("Import a file, open a project or start a blank grid. The full start page "
-                                                        "with templates and recent projects arrives here."),
-                                         fixedColor(Palette::veritraceBlue()), card);
-        auto* import = new QPushButton(QStringLiteral("Import Data…"), card);
-        auto* open = new QPushButton(QStringLiteral("Open Project…"), card);
-        auto* blank = new QPushButton(QStringLiteral("Create New Dataset…"), card);
-        connect(import, &QPushButton::clicked, this, [this] { bus_->action(QStringLiteral("import")); });
-        connect(open, &QPushButton::clicked, this, [this] { bus_->action(QStringLiteral("open")); });
-        connect(blank, &QPushButton::clicked, this, [this] { bus_->action(QStringLiteral("createDataset")); });
-        empty->actionsLayout()->insertWidget(0, import);
-        empty->actionsLayout()->insertWidget(1, open);
-        empty->actionsLayout()->insertWidget(2, blank);
-        card->bodyLayout()->addWidget(empty);
-        row->addWidget(card);
-        row->addStretch(1);
-        layout->addLayout(row);
-        layout->addStretch(1);
-    }
+    startPage_ = new ZentraStartPageView(*state_, *bus_, content_);
     content_->addWidget(startPage_);
 
     workspace_ = new QWidget(content_);
