@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLineEdit;
+class QMimeData;
 class QPainter;
 class QPushButton;
 

@@ -151,6 +151,8 @@ ZentraStartPageView::ZentraStartPageView(StudioState& state, CommandBus& bus, QW
 
 ZentraStartPageView::~ZentraStartPageView() = default;
 
+ZentraPasteDataSheet* ZentraStartPageView::pasteSheet() const { return sheet_.data(); }
+
 void ZentraStartPageView::setImportRoutes(StartPageModel::ImportRoutes routes) {
     if (!routes.chooseFile) routes.chooseFile = [this] { bus_.action(QStringLiteral("import")); };
     model_.setRoutes(std::move(routes));

@@ -35,7 +35,7 @@ public:
     // The panel of the current mode ("startPanel_<raw value>").
     QWidget* currentPanel() const { return panel_; }
     QWidget* sidebarRecentList() const { return recentList_; }
-    ZentraPasteDataSheet* pasteSheet() const { return sheet_; }
+    ZentraPasteDataSheet* pasteSheet() const;
 
     // Rebuilds the recent list and the current panel from the model (coalesced, after the
     // event that asked for it has finished).

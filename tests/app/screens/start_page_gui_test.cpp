@@ -38,7 +38,7 @@ namespace {
 using testing::FakeServices;
 
 // Thursday 14 March 2026, 09:30 in the clock's own zone.
-const QDateTime kNow(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::UTC);
+const QDateTime kNow(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC);
 
 QString writeProject(const QString& path, std::size_t rows, const char* kind, const QDateTime& modified) {
     ProjectArchive a;
@@ -77,7 +77,7 @@ protected:
         const QString d = fakes_.dir.path();
         const QStringList paths{
             writeProject(d + QStringLiteral("/Wellbeing Survey 2025 with a rather long file name.vtq"), 1234, "csv", kNow.addSecs(-3600)),
-            writeProject(d + QStringLiteral("/Pilot survey.vtq"), 1, "xlsx", QDateTime(QDate(2026, 3, 13), QTime(21, 0), QTimeZone::UTC)),
+            writeProject(d + QStringLiteral("/Pilot survey.vtq"), 1, "xlsx", QDateTime(QDate(2026, 3, 13), QTime(21, 0), Qt::UTC)),
             writeProject(d + QStringLiteral("/Baseline.vtq"), 0, "blank", kNow.addDays(-3)),
             writeProject(d + QStringLiteral("/Archive 2025.vtq"), 12500, "csv", kNow.addDays(-365)),
             writeProject(d + QStringLiteral("/Follow-up.vtq"), 88, "csv", kNow.addDays(-5)),

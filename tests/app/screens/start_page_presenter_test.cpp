@@ -147,7 +147,7 @@ TEST(RecentSummaries, CacheReadsRegularFilesOnceAndAgainAfterAChange) {
 }
 
 TEST(RecentSummaries, RelativeModifiedTexts) {
-    const QDateTime now(QDate(2026, 3, 14), QTime(12, 0), QTimeZone::UTC);
+    const QDateTime now(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC);
     const struct {
         qint64 secondsAgo;
         const char* text;
@@ -160,11 +160,11 @@ TEST(RecentSummaries, RelativeModifiedTexts) {
 }
 
 TEST(OpenProjectPanel, SearchAndDateGroupsUnderAFixedClock) {
-    const QDateTime now(QDate(2026, 3, 14), QTime(9, 30), QTimeZone::UTC);
+    const QDateTime now(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC);
     const QMap<QString, std::optional<QDateTime>> times{
         {QStringLiteral("/p/Morning Survey.vtq"), now.addSecs(-3600)},
-        {QStringLiteral("/p/Pilot survey.vtq"), QDateTime(QDate(2026, 3, 13), QTime(22, 15), QTimeZone::UTC)},  // yesterday evening
-        {QStringLiteral("/p/Baseline.vtq"), QDateTime(QDate(2026, 3, 12), QTime(23, 59), QTimeZone::UTC)},
+        {QStringLiteral("/p/Pilot survey.vtq"), QDateTime(QDate(2026, 3, 13), QTime(22, 15), Qt::UTC)},  // yesterday evening
+        {QStringLiteral("/p/Baseline.vtq"), QDateTime(QDate(2026, 3, 12), QTime(23, 59), Qt::UTC)},
         {QStringLiteral("/p/Old vtq notes.vtq"), now.addDays(-365)},
         {QStringLiteral("/p/Future.vtq"), now.addDays(2)},
         {QStringLiteral("/p/No date.vtq"), std::nullopt},
@@ -329,8 +329,11 @@ TEST_F(StartPage, ThumbnailsOpenProjectsAndImportsFollowTheirRoutes) {
 
     QStringList routed;
     bool chose = false;
-    StartPageModel routedPage(*state_, {[&](const QString& p) { routed << p; }, [&](const QString& t) { routed << t; },
-                                        [&] { chose = true; }});
+    StartPageModel::ImportRoutes routes;
+    routes.importFile = [&](const QString& p) { routed << p; };
+    routes.importPastedText = [&](const QString& t) { routed << t; };
+    routes.chooseFile = [&] { chose = true; };
+    StartPageModel routedPage(*state_, routes);
     routedPage.importFile(QStringLiteral("/x/data.csv"));
     routedPage.setPastedDataText(QStringLiteral("a\n1"));
     routedPage.importPastedData();
