@@ -8,7 +8,12 @@ namespace zentra::RecentProjects {
 QStringList storedPaths(const SettingsStore& settings) {
     const QVariant stored = settings.value(kListKey);
     if (!stored.isValid()) return {};
-    // QSettings hands back a lone entry as a plain string; only a list of texts is a list here.
+    // The settings file keeps a list of one path as a plain line, which reads back as a single
+    // text after a restart: that is the one-entry list, not a malformed value.
+    if (stored.typeId() == QMetaType::QString) {
+        const QString path = stored.toString();
+        return path.isEmpty() ? QStringList{} : QStringList{path};
+    }
     if (stored.typeId() == QMetaType::QStringList) return stored.toStringList();
     if (stored.typeId() == QMetaType::QVariantList) {
         QStringList paths;

@@ -12,18 +12,11 @@ namespace zentra {
 
 namespace {
 
+// The same colours as the kit's secondary and tertiary labels.
 QColor toneColor(const QWidget* w, int tone) {
     const QPalette& p = w->palette();
-    if (tone == 1) {
-        QColor c = p.color(QPalette::WindowText);
-        c.setAlphaF(0.62f);
-        return c;
-    }
-    if (tone == 2) {
-        QColor c = p.color(QPalette::WindowText);
-        c.setAlphaF(0.42f);
-        return c;
-    }
+    if (tone == 1) return p.color(QPalette::PlaceholderText);
+    if (tone == 2) return p.color(QPalette::Mid);
     return p.color(QPalette::WindowText);
 }
 

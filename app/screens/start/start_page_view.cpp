@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QEvent>
+#include <QHideEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -133,7 +134,10 @@ ZentraStartPageView::ZentraStartPageView(StudioState& state, CommandBus& bus, QW
     body->setSpacing(0);
     body->addWidget(buildSidebar());
     body->addWidget(hairline(Qt::Vertical, this));
-    auto* main = new Fill([](const QWidget* w) { return w->palette().color(QPalette::Base); }, this);
+    // The text background: white in the light appearance, a shade under the window in the dark one,
+    // so that the cards stand out in both.
+    auto* main = new Fill([](const QWidget* w) { return StartColors::pick(w, w->palette().color(QPalette::Base), QColor(24, 26, 29)); },
+                          this);
     main->setObjectName(QStringLiteral("startMain"));
     mainLayout_ = new QVBoxLayout(main);
     mainLayout_->setContentsMargins(0, 0, 0, 0);
@@ -167,6 +171,16 @@ void ZentraStartPageView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_.appear();
     refreshNow();
+}
+
+void ZentraStartPageView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The shell replaced the page by the workspace: the next time it shows, it starts afresh.
+    // A minimised window hides the page too, but spontaneously, and keeps everything.
+    if (!event->spontaneous()) {
+        if (sheet_) sheet_->reject();
+        model_.reset();
+    }
 }
 
 void ZentraStartPageView::changeEvent(QEvent* event) {

@@ -119,6 +119,14 @@ QDateTime StartPageModel::now() const {
     return QDateTime::currentDateTime();
 }
 
+void StartPageModel::reset() {
+    mode_ = ZentraStartMode::home;
+    selectedRecent_.reset();
+    projectSearchQuery_.clear();
+    showPasteDataSheet_ = false;
+    pastedDataText_.clear();
+}
+
 void StartPageModel::appear() {
     if (selectedRecent_) return;
     const QStringList recent = state_.recentProjects();

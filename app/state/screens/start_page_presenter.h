@@ -132,6 +132,8 @@ public:
     void setProjectSearchQuery(const QString& query) { projectSearchQuery_ = query; }
     void setPastedDataText(const QString& text) { pastedDataText_ = text; }
 
+    // The page's view state as a freshly created page has it (Home, nothing picked or typed).
+    void reset();
     // Each time the page comes on screen: picks the newest recent project when none is picked.
     void appear();
     // A sidebar recent item: picks it and shows Open Project; opens nothing.

@@ -3,6 +3,7 @@
 #include "project_test_support.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,24 @@ TEST(RecentProjects, UnreadableStoredValuesCountAsEmpty) {
         RecentProjects::remember(settings, QStringLiteral("/p/one.vtq"));
         EXPECT_EQ(RecentProjects::storedPaths(settings), QStringList{QStringLiteral("/p/one.vtq")});
     }
+}
+
+TEST(RecentProjects, AOneEntryListReadBackFromTheSettingsFileIsKept) {
+    // A settings file stores ["/p/only.vtq"] as the line "vt.recentProjects=/p/only.vtq", which a
+    // later run reads as one text.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\nvt.recentProjects=/p/only.vtq\n");
+    }
+    const QSettings ini(file, QSettings::IniFormat);
+    FakeSettings settings;
+    settings.setValue(RecentProjects::kListKey, ini.value(RecentProjects::kListKey));
+    EXPECT_EQ(RecentProjects::storedPaths(settings), QStringList{QStringLiteral("/p/only.vtq")});
+    settings.setValue(RecentProjects::kListKey, QString());
+    EXPECT_TRUE(RecentProjects::storedPaths(settings).isEmpty());
 }
 
 TEST(RecentProjects, MissingFilesAreHiddenButStayStored) {
