@@ -147,8 +147,9 @@ std::optional<ProjectFileFacts> RecentSummaryCache::facts(const QString& path) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             ++fileReads_;
-            // Read at most one byte past the cap: a file that grew since the check is not read whole.
-            const QByteArray bytes = file.read(RecentSummaries::kMaximumFileBytes + 1);
+            // One byte more than the size seen: a file that grew past the cap since is not read whole
+            // (and the buffer is never larger than the file).
+            const QByteArray bytes = file.read(size + 1);
             if (bytes.size() <= RecentSummaries::kMaximumFileBytes) entry.facts = RecentSummaries::factsFromBytes(bytes);
         }
     }

@@ -317,10 +317,7 @@ private:
 
 void ZentraStartPageView::rebuildRecentList() {
     while (QLayoutItem* item = recentLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
+        delete item->widget();  // rebuilds run after the click that asked for them has returned
         delete item;
     }
     for (const ZentraRecentItemSummary& item : model_.sidebarRecentItems()) {
@@ -360,8 +357,7 @@ QWidget* ZentraStartPageView::buildFooter() {
 void ZentraStartPageView::rebuildPanel() {
     if (panel_) {
         mainLayout_->removeWidget(panel_);
-        panel_->hide();
-        panel_->deleteLater();
+        delete panel_;
         panel_ = nullptr;
     }
     openGroups_ = nullptr;
@@ -540,8 +536,7 @@ void ZentraStartPageView::refreshOpenGroups() {
     if (!openGroupsHost_) return;
     if (openGroups_) {
         openGroupsHost_->removeWidget(openGroups_);
-        openGroups_->hide();
-        openGroups_->deleteLater();
+        delete openGroups_;
     }
     openGroups_ = buildOpenGroups();
     openGroupsHost_->addWidget(openGroups_);

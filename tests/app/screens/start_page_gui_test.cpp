@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -51,6 +52,7 @@ QString writeProject(const QString& path, std::size_t rows, const char* kind, co
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text.data(), static_cast<qint64>(text.size()));
+    f.flush();  // before the time is set, or closing would stamp it again
     EXPECT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
     return path;
 }
@@ -66,6 +68,7 @@ protected:
     void SetUp() override {
         QApplication::setPalette(Palette::widgetPalette(Appearance::light));
         fakes_.clock->time = kNow;
+        fakes_.paths->resources = QStringLiteral(ZENTRA_FIXTURES_DIR "/../../resources");  // the sample study
         state_ = std::make_unique<StudioState>(fakes_.services());
         listen();
     }
@@ -95,7 +98,10 @@ protected:
         return page;
     }
     static void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     FakeServices fakes_;
@@ -252,7 +258,7 @@ TEST_F(StartPageView, PasteSheetFromTheClipboard) {
     settle();
     page->currentPanel()->findChild<QAbstractButton*>(QStringLiteral("action_paste"))->click();
     settle();
-    ZentraPasteDataSheet* sheet = page->pasteSheet();
+    QPointer<ZentraPasteDataSheet> sheet = page->pasteSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->width(), 520);

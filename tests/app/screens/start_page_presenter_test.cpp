@@ -201,7 +201,10 @@ TEST(OpenProjectPanel, SearchAndDateGroupsUnderAFixedClock) {
 
 class StartPage : public ::testing::Test {
 protected:
-    void SetUp() override { state_ = std::make_unique<StudioState>(fakes_.services()); }
+    void SetUp() override {
+        fakes_.paths->resources = QStringLiteral(ZENTRA_FIXTURES_DIR "/../../resources");  // the sample study
+        state_ = std::make_unique<StudioState>(fakes_.services());
+    }
 
     QString project(const QString& name, std::size_t rows) {
         const QString path = fakes_.dir.filePath(name);
