@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/symbol_icons.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -127,6 +128,13 @@ ZentraStartNavRow::ZentraStartNavRow(ZentraStartMode item, bool isSelected, QCol
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void ZentraStartNavRow::focusInEvent(QFocusEvent* event) {
+    // Only a row reached with the keyboard shows its focus ring: the first row takes the focus
+    // when the window opens, and a ring there would read as a second selection.
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void ZentraStartNavRow::setSelected(bool selected) {
     selected_ = selected;
     update();
@@ -141,7 +149,7 @@ void ZentraStartNavRow::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(accent_);
         p.drawRoundedRect(QRectF(rect()), 8, 8);
-    } else if (hasFocus()) {
+    } else if (hasFocus() && keyboardFocus_) {
         p.setPen(QPen(accent_, 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -195,7 +203,10 @@ ZentraStartPageTitle::ZentraStartPageTitle(const QString& title, const QString& 
     sub->setObjectName(QStringLiteral("pageSubtitle"));
     sub->setFont(StartFonts::title3());
     sub->setWordWrap(true);
-    sub->setMaximumWidth(640);
+    // A wrapped label's height is worked out for the width it gets; a fixed width keeps the two in step
+    // (every panel is wider than this).
+    sub->setFixedWidth(640);
+    sub->setMinimumHeight(sub->heightForWidth(640));
     setSecondaryText(sub);
     column->addWidget(heading);
     column->addWidget(sub);
@@ -206,7 +217,6 @@ ZentraStartSectionLabel::ZentraStartSectionLabel(const QString& text, QWidget* p
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
     setFont(f);
     setSecondaryText(this);
-    setContentsMargins(0, 30, 0, 14);
 }
 
 ZentraStartOrDivider::ZentraStartOrDivider(const QString& text, QWidget* parent) : QWidget(parent) {
@@ -245,9 +255,10 @@ ZentraStartHeroCard::ZentraStartHeroCard(ZentraStartTheme theme, const QString& 
     t->setObjectName(QStringLiteral("heroTitle"));
     t->setFont(StartFonts::title2(QFont::Bold));
     t->setWordWrap(true);
-    t->setContentsMargins(0, 6, 0, 12);
     column->addWidget(k);
+    column->addSpacing(6);
     column->addWidget(t);
+    column->addSpacing(12);
     auto* list = new QVBoxLayout();
     list->setSpacing(11);
     const QColor secondary = StartColors::primary(parent, 0.62);

@@ -58,11 +58,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     ZentraStartMode item_;
     bool selected_;
     QColor accent_;
+    bool keyboardFocus_ = false;
 };
 
 class VeritraceStartBrandStrip final : public QWidget {
@@ -77,6 +79,7 @@ public:
     ZentraStartPageTitle(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 };
 
+// The caller's layout gives it 30 points above and 14 below.
 class ZentraStartSectionLabel final : public QLabel {
     Q_OBJECT
 public:

@@ -107,18 +107,15 @@ QWidget* dropRow(ZentraStartDropZone* zone, ZentraStartHeroCard* hero, QWidget* 
     row->setSpacing(20);
     zone->setParent(host);
     hero->setParent(host);
-    hero->setMaximumWidth(340);
-    hero->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    hero->setFixedWidth(340);
     row->addWidget(zone, 1);
     row->addWidget(hero, 0);
     return host;
 }
 
 QWidget* sectionLabel(const QString& text, QWidget* parent) {
-    auto* label = new ZentraStartSectionLabel(text, parent);
     // The cards under a label keep their shadow margin above them.
-    label->setContentsMargins(0, 30, 0, 14 - kCardInset / 2);
-    return inset(label);
+    return inset(new ZentraStartSectionLabel(text, parent), 30, 14 - kCardInset / 2);
 }
 
 }  // namespace
