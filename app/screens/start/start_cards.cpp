@@ -471,7 +471,7 @@ ZentraOpenProjectThumb::ZentraOpenProjectThumb(const ZentraRecentItemSummary& it
 
 ZentraOpenBrowseTile::ZentraOpenBrowseTile(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kShadow.left() + 20, kShadow.top() + 22, kShadow.right() + 20, kShadow.bottom() + 22);
+    column->setContentsMargins(kShadow.left() + 14, kShadow.top() + 22, kShadow.right() + 14, kShadow.bottom() + 22);
     column->setSpacing(0);
     auto* chip = new QLabel(this);
     chip->setFixedSize(50, 50);
@@ -497,7 +497,8 @@ ZentraOpenBrowseTile::ZentraOpenBrowseTile(QWidget* parent) : QWidget(parent) {
     d->setFont(StartFonts::callout());
     d->setAlignment(Qt::AlignCenter);
     d->setWordWrap(true);
-    d->setMaximumWidth(200);
+    d->setFixedWidth(180);
+    d->setMinimumHeight(d->heightForWidth(180));
     setSecondaryText(d);
     column->addWidget(t);
     column->addSpacing(4);

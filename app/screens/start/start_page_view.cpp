@@ -540,6 +540,7 @@ void ZentraStartPageView::refreshOpenGroups() {
 }
 
 QWidget* ZentraStartPageView::buildOpenGroups() {
+    const auto page = [this] { return static_cast<const QWidget*>(this); };
     auto* host = new QWidget();
     host->setObjectName(QStringLiteral("openGroups"));
     auto* column = new QVBoxLayout(host);
@@ -571,11 +572,28 @@ QWidget* ZentraStartPageView::buildOpenGroups() {
         column->addWidget(grid(groups.earlier));
     }
     if (groups.today.empty() && groups.earlier.empty()) {
-        auto* empty = new EmptyStateView(QStringLiteral("folder"), QStringLiteral("No matching projects"),
-                                         QStringLiteral("Saved .vtq projects appear here after you open or save one."),
-                                         [](const QWidget* w) { return StartColors::primary(w, 0.42); }, host);
+        // The platform's "content unavailable" look: a large symbol over a bold title and a line.
+        auto* empty = new QWidget(host);
         empty->setObjectName(QStringLiteral("noMatchingProjects"));
         empty->setMinimumHeight(140);
+        auto* ec = new QVBoxLayout(empty);
+        ec->setContentsMargins(0, 24, 0, 24);
+        ec->setSpacing(8);
+        auto* icon = new QLabel(empty);
+        icon->setPixmap(symbolIcon(QStringLiteral("folder"), StartColors::primary(page(), 0.35)).pixmap(40, 40));
+        icon->setAlignment(Qt::AlignCenter);
+        auto* title = new QLabel(QStringLiteral("No matching projects"), empty);
+        title->setFont(StartFonts::title3(QFont::Bold));
+        title->setAlignment(Qt::AlignCenter);
+        auto* line = new QLabel(QStringLiteral("Saved .vtq projects appear here after you open or save one."), empty);
+        line->setFont(StartFonts::body());
+        line->setAlignment(Qt::AlignCenter);
+        setSecondaryText(line);
+        ec->addStretch(1);
+        ec->addWidget(icon);
+        ec->addWidget(title);
+        ec->addWidget(line);
+        ec->addStretch(1);
         column->addWidget(inset(empty, 8));
     }
     return host;
