@@ -432,6 +432,17 @@ TEST_F(StartPageView, ScreenshotsOfEveryModeLightAndDark) {
             writeShot(w, QStringLiteral("start_%1_%2.png")
                              .arg(rawValue(mode), appearance == Appearance::light ? QStringLiteral("light") : QStringLiteral("dark")));
         }
+        // The page over a window state with recent projects: sidebar, thumbnails and tags.
+        ZentraStartPageView withRecents(*state_, bus_);
+        withRecents.resize(1320, 800);
+        withRecents.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&withRecents));
+        for (ZentraStartMode mode : {ZentraStartMode::open, ZentraStartMode::importData, ZentraStartMode::veritrace}) {
+            withRecents.setMode(mode);
+            settle();
+            writeShot(withRecents, QStringLiteral("start_%1_recents_%2.png")
+                                       .arg(rawValue(mode), appearance == Appearance::light ? QStringLiteral("light") : QStringLiteral("dark")));
+        }
     }
     QApplication::setPalette(Palette::widgetPalette(Appearance::light));
 }
