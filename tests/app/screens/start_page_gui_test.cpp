@@ -39,9 +39,9 @@ namespace {
 using testing::FakeServices;
 
 // Thursday 14 March 2026, 09:30 in the clock's own zone.
-const QDateTime kNow(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC);
+const QDateTime kStartNow(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC);
 
-QString writeProject(const QString& path, std::size_t rows, const char* kind, const QDateTime& modified) {
+QString writeStartProject(const QString& path, std::size_t rows, const char* kind, const QDateTime& modified) {
     ProjectArchive a;
     a.schemaVersion = "1.0";
     a.datasetName = "Study";
@@ -57,7 +57,7 @@ QString writeProject(const QString& path, std::size_t rows, const char* kind, co
     return path;
 }
 
-QStringList labelTexts(QWidget* root, const QString& objectName) {
+QStringList startLabelTexts(QWidget* root, const QString& objectName) {
     QStringList out;
     for (QLabel* l : root->findChildren<QLabel*>(objectName)) out << l->text();
     return out;
@@ -67,7 +67,7 @@ class StartPageView : public ::testing::Test {
 protected:
     void SetUp() override {
         QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-        fakes_.clock->time = kNow;
+        fakes_.clock->time = kStartNow;
         fakes_.paths->resources = QStringLiteral(ZENTRA_FIXTURES_DIR "/../../resources");  // the sample study
         state_ = std::make_unique<StudioState>(fakes_.services());
         listen();
@@ -79,12 +79,12 @@ protected:
     QStringList addProjects() {
         const QString d = fakes_.dir.path();
         const QStringList paths{
-            writeProject(d + QStringLiteral("/Wellbeing Survey 2025 with a rather long file name.vtq"), 1234, "csv", kNow.addSecs(-3600)),
-            writeProject(d + QStringLiteral("/Pilot survey.vtq"), 1, "xlsx", QDateTime(QDate(2026, 3, 13), QTime(21, 0), Qt::UTC)),
-            writeProject(d + QStringLiteral("/Baseline.vtq"), 0, "blank", kNow.addDays(-3)),
-            writeProject(d + QStringLiteral("/Archive 2025.vtq"), 12500, "csv", kNow.addDays(-365)),
-            writeProject(d + QStringLiteral("/Follow-up.vtq"), 88, "csv", kNow.addDays(-5)),
-            writeProject(d + QStringLiteral("/Teachers.vtq"), 240, "xlsx", kNow.addDays(-6)),
+            writeStartProject(d + QStringLiteral("/Wellbeing Survey 2025 with a rather long file name.vtq"), 1234, "csv", kStartNow.addSecs(-3600)),
+            writeStartProject(d + QStringLiteral("/Pilot survey.vtq"), 1, "xlsx", QDateTime(QDate(2026, 3, 13), QTime(21, 0), Qt::UTC)),
+            writeStartProject(d + QStringLiteral("/Baseline.vtq"), 0, "blank", kStartNow.addDays(-3)),
+            writeStartProject(d + QStringLiteral("/Archive 2025.vtq"), 12500, "csv", kStartNow.addDays(-365)),
+            writeStartProject(d + QStringLiteral("/Follow-up.vtq"), 88, "csv", kStartNow.addDays(-5)),
+            writeStartProject(d + QStringLiteral("/Teachers.vtq"), 240, "xlsx", kStartNow.addDays(-6)),
         };
         for (auto it = paths.rbegin(); it != paths.rend(); ++it) RecentProjects::remember(*fakes_.settings, *it);
         return paths;
@@ -114,15 +114,15 @@ TEST_F(StartPageView, HomeTextsFiveModesAndFooter) {
     auto page = makePage();
     EXPECT_EQ(page->currentPanel()->objectName(), QStringLiteral("startPanel_home"));
     EXPECT_EQ(qobject_cast<QScrollArea*>(page->currentPanel()), nullptr);  // Home does not scroll
-    EXPECT_EQ(labelTexts(page.get(), QStringLiteral("homeTitle")), QStringList{QStringLiteral("Welcome to Zentra")});
-    EXPECT_EQ(labelTexts(page.get(), QStringLiteral("homeSubtitle")),
+    EXPECT_EQ(startLabelTexts(page.get(), QStringLiteral("homeTitle")), QStringList{QStringLiteral("Welcome to Zentra")});
+    EXPECT_EQ(startLabelTexts(page.get(), QStringLiteral("homeSubtitle")),
               QStringList{QStringLiteral("Choose an option from the sidebar to begin.")});
-    EXPECT_EQ(labelTexts(page.get(), QStringLiteral("homeHint")),
+    EXPECT_EQ(startLabelTexts(page.get(), QStringLiteral("homeHint")),
               (QStringList{QStringLiteral("\u00B7 New Project: import a file or start with a blank spreadsheet"),
                            QStringLiteral("\u00B7 Open Project: browse saved .vtq projects on this computer"),
                            QStringLiteral("\u00B7 Import Data or Import from Veritrace for a focused import flow")}));
-    EXPECT_EQ(labelTexts(page.get(), QStringLiteral("startVersion")), QStringList{QStringLiteral("Zentra 0.9.92")});
-    EXPECT_EQ(labelTexts(page.get(), QStringLiteral("recentLabel")), QStringList{QStringLiteral("RECENT")});
+    EXPECT_EQ(startLabelTexts(page.get(), QStringLiteral("startVersion")), QStringList{QStringLiteral("Zentra 0.9.92")});
+    EXPECT_EQ(startLabelTexts(page.get(), QStringLiteral("recentLabel")), QStringList{QStringLiteral("RECENT")});
     EXPECT_TRUE(page->findChildren<QAbstractButton*>(QStringLiteral("sidebarRecent")).isEmpty());
     EXPECT_FALSE(page->model().selectedRecent().has_value());
 
@@ -160,7 +160,7 @@ TEST_F(StartPageView, SidebarListsEveryRecentAndPicksWithoutOpening) {
     const QStringList paths = addProjects();
     for (int i = 0; i < 4; ++i)  // eight kept, the oldest dropped
         RecentProjects::remember(*fakes_.settings,
-                                 writeProject(fakes_.dir.filePath(QStringLiteral("extra%1.vtq").arg(i)), 2, "csv", kNow.addDays(-9)));
+                                 writeStartProject(fakes_.dir.filePath(QStringLiteral("extra%1.vtq").arg(i)), 2, "csv", kStartNow.addDays(-9)));
     auto page = makePage();
     const auto buttons = page->sidebarRecentList()->findChildren<QAbstractButton*>(QStringLiteral("sidebarRecent"));
     ASSERT_EQ(buttons.size(), 8);
@@ -170,7 +170,7 @@ TEST_F(StartPageView, SidebarListsEveryRecentAndPicksWithoutOpening) {
     EXPECT_EQ(titles.front(), QStringLiteral("extra3"));
     EXPECT_TRUE(titles.contains(QStringLiteral("Wellbeing Survey 2025 with a rather long file name")));
     EXPECT_FALSE(titles.contains(QStringLiteral("Teachers")));
-    const QStringList details = labelTexts(page->sidebarRecentList(), QStringLiteral("recentDetail"));
+    const QStringList details = startLabelTexts(page->sidebarRecentList(), QStringLiteral("recentDetail"));
     EXPECT_TRUE(details.contains(QStringLiteral("3 days ago \u00B7 0 rows"))) << details.join(u'|').toStdString();
     EXPECT_TRUE(details.contains(QStringLiteral("12 hr. ago \u00B7 1 row"))) << details.join(u'|').toStdString();
 
@@ -329,7 +329,7 @@ TEST_F(StartPageView, NewProjectCardsAndTemplatesLandOnTheirScreens) {
 }
 
 // A drop of `mime` on the widget, as the platform delivers it.
-bool dropOn(QWidget* target, QMimeData* mime) {
+bool dropOnZone(QWidget* target, QMimeData* mime) {
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);
@@ -360,10 +360,10 @@ TEST_F(StartPageView, ImportPanelCardsAndDropsOfLocalFilesOnly) {
     ASSERT_NE(zone, nullptr);
     auto text = std::make_unique<QMimeData>();
     text->setText(QStringLiteral("score,group\n1,A"));
-    EXPECT_FALSE(dropOn(zone, text.get()));
+    EXPECT_FALSE(dropOnZone(zone, text.get()));
     auto web = std::make_unique<QMimeData>();
     web->setUrls({QUrl(QStringLiteral("https://example.org/data.csv"))});
-    EXPECT_FALSE(dropOn(zone, web.get()));
+    EXPECT_FALSE(dropOnZone(zone, web.get()));
 
     const QString csv = fakes_.dir.filePath(QStringLiteral("drop.csv"));
     {
@@ -373,7 +373,7 @@ TEST_F(StartPageView, ImportPanelCardsAndDropsOfLocalFilesOnly) {
     }
     auto files = std::make_unique<QMimeData>();
     files->setUrls({QUrl::fromLocalFile(csv), QUrl::fromLocalFile(fakes_.dir.filePath(QStringLiteral("second.csv")))});
-    EXPECT_TRUE(dropOn(zone, files.get()));
+    EXPECT_TRUE(dropOnZone(zone, files.get()));
     EXPECT_TRUE(state_->dataset().headers.empty());  // not inside the drop event
     settle();
     EXPECT_EQ(state_->dataset().rowCount(), 3);  // only the first file
@@ -401,7 +401,7 @@ TEST_F(StartPageView, PackagePanelIsTheOrangeImportFlow) {
     EXPECT_EQ(commands_.back().effect, ShellEffect::openImporter);
 }
 
-void writeShot(QWidget& w, const QString& name) {
+void writeStartShot(QWidget& w, const QString& name) {
     const QImage image = w.grab().toImage();
     EXPECT_FALSE(image.isNull());
     const QByteArray dir = qgetenv("ZENTRA_WRITE_SCREENSHOTS");
@@ -429,7 +429,7 @@ TEST_F(StartPageView, ScreenshotsOfEveryModeLightAndDark) {
             page->setMode(mode);
             settle();
             QTest::qWait(20);
-            writeShot(w, QStringLiteral("start_%1_%2.png")
+            writeStartShot(w, QStringLiteral("start_%1_%2.png")
                              .arg(rawValue(mode), appearance == Appearance::light ? QStringLiteral("light") : QStringLiteral("dark")));
         }
         // The page over a window state with recent projects: sidebar, thumbnails and tags.
@@ -440,7 +440,7 @@ TEST_F(StartPageView, ScreenshotsOfEveryModeLightAndDark) {
         for (ZentraStartMode mode : {ZentraStartMode::open, ZentraStartMode::importData, ZentraStartMode::veritrace}) {
             withRecents.setMode(mode);
             settle();
-            writeShot(withRecents, QStringLiteral("start_%1_recents_%2.png")
+            writeStartShot(withRecents, QStringLiteral("start_%1_recents_%2.png")
                                        .arg(rawValue(mode), appearance == Appearance::light ? QStringLiteral("light") : QStringLiteral("dark")));
         }
     }

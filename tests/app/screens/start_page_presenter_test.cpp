@@ -20,7 +20,7 @@ namespace {
 
 using testing::FakeServices;
 
-QByteArray archiveBytes(std::size_t rows, std::vector<std::optional<std::string>> constructs,
+QByteArray startArchiveBytes(std::size_t rows, std::vector<std::optional<std::string>> constructs,
                         std::map<std::string, std::string> settings) {
     ProjectArchive a;
     a.schemaVersion = "1.0";
@@ -38,13 +38,13 @@ QByteArray archiveBytes(std::size_t rows, std::vector<std::optional<std::string>
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
+void writeStartFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-void touch(const QString& path, const QDateTime& when) {
+void touchStartFile(const QString& path, const QDateTime& when) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
@@ -106,7 +106,7 @@ TEST(RecentSummaries, TagsRowAndScaleTextsAsACaseTable) {
 TEST(RecentSummaries, FactsComeFromTheArchiveAndScalesCountDistinctExactNames) {
     // One name twice, an empty text, absent and a second name: two scales. Case matters.
     const auto f = RecentSummaries::factsFromBytes(
-        archiveBytes(1234, {"Anxiety", "Anxiety", "", std::nullopt, "Mood", "mood"}, {{"import_source_kind", "xlsx"}}));
+        startArchiveBytes(1234, {"Anxiety", "Anxiety", "", std::nullopt, "Mood", "mood"}, {{"import_source_kind", "xlsx"}}));
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(f->rowCount, 1234);
     EXPECT_EQ(f->scaleCount, 3);
@@ -119,7 +119,7 @@ TEST(RecentSummaries, FactsComeFromTheArchiveAndScalesCountDistinctExactNames) {
 TEST(RecentSummaries, CacheReadsRegularFilesOnceAndAgainAfterAChange) {
     QTemporaryDir dir;
     const QString good = dir.filePath(QStringLiteral("Survey 2025.vtq"));
-    writeFile(good, archiveBytes(1234, {}, {{"import_source_kind", "csv"}}));
+    writeStartFile(good, startArchiveBytes(1234, {}, {{"import_source_kind", "csv"}}));
     const QString folder = dir.filePath(QStringLiteral("Folder.vtq"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString huge = dir.filePath(QStringLiteral("Huge.vtq"));
@@ -140,8 +140,8 @@ TEST(RecentSummaries, CacheReadsRegularFilesOnceAndAgainAfterAChange) {
     EXPECT_EQ(cache.summary(huge, now, false).tag, QStringLiteral("VTQ"));
 
     // Saved again elsewhere: a new size and time make the card follow the file.
-    writeFile(good, archiveBytes(1, {}, {{"import_source_kind", "xlsx"}}));
-    touch(good, QDateTime::currentDateTime().addSecs(-60));
+    writeStartFile(good, startArchiveBytes(1, {}, {{"import_source_kind", "xlsx"}}));
+    touchStartFile(good, QDateTime::currentDateTime().addSecs(-60));
     EXPECT_EQ(cache.summary(good, now, false).tag, QStringLiteral("XLS"));
     EXPECT_EQ(cache.fileReads(), 2);
 }
@@ -208,7 +208,7 @@ protected:
 
     QString project(const QString& name, std::size_t rows) {
         const QString path = fakes_.dir.filePath(name);
-        writeFile(path, archiveBytes(rows, {}, {{"import_source_kind", "csv"}}));
+        writeStartFile(path, startArchiveBytes(rows, {}, {{"import_source_kind", "csv"}}));
         return path;
     }
 
