@@ -62,41 +62,6 @@ private:
 
 }  // namespace
 
-ZentraBrandIconView::ZentraBrandIconView(int size, QWidget* parent) : QWidget(parent) {
-    setFixedSize(size, size);
-    setAccessibleName(QStringLiteral("Zentra"));
-}
-
-void ZentraBrandIconView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = r.width() * 0.225;
-    QLinearGradient g(r.topLeft(), r.bottomRight());
-    g.setColorAt(0, QColor(46, 140, 255));
-    g.setColorAt(1, QColor(8, 84, 190));
-    QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    p.fillPath(path, g);
-    // A pulse line under the monogram, in the brand orange.
-    const qreal s = r.width();
-    QPen pulse(Palette::veritraceOrange(), qMax(1.5, s * 0.045), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pulse);
-    const qreal y = r.top() + s * 0.78;
-    QPainterPath wave;
-    wave.moveTo(r.left() + s * 0.2, y);
-    wave.lineTo(r.left() + s * 0.4, y);
-    wave.lineTo(r.left() + s * 0.47, y - s * 0.07);
-    wave.lineTo(r.left() + s * 0.54, y + s * 0.05);
-    wave.lineTo(r.left() + s * 0.6, y);
-    wave.lineTo(r.left() + s * 0.8, y);
-    p.drawPath(wave);
-    QFont f = kitFont(qMax(8, static_cast<int>(s * 0.5)), QFont::Black);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(r.left(), r.top() - s * 0.06, s, s * 0.8), Qt::AlignCenter, QStringLiteral("Z"));
-}
-
 ElidedLabel::ElidedLabel(QString text, QFont font, Qt::TextElideMode mode, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), mode_(mode) {
     setFont(font);

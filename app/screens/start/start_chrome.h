@@ -1,9 +1,10 @@
 #pragma once
 
-// The start page's small views: the brand icon, a one-line label that shortens its text, the
+// The start page's small views: a one-line label that shortens its text, the
 // sidebar row of a mode, the brand strip of the footer, the title block of each panel, the
 // upper-case section label, the divider with a word in it and the numbered hero card.
 
+#include "app/kit/brand_icon.h"
 #include "app/screens/start/start_theme.h"
 #include "app/state/screens/start_page_presenter.h"
 
@@ -16,16 +17,6 @@
 #include <vector>
 
 namespace zentra {
-
-// The application's mark: a rounded blue tile with its monogram.
-class ZentraBrandIconView final : public QWidget {
-    Q_OBJECT
-public:
-    explicit ZentraBrandIconView(int size, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
 
 // One line of text, shortened with an ellipsis (at the end or in the middle) when too long.
 class ElidedLabel final : public QWidget {
