@@ -10,6 +10,8 @@
 namespace zentra::DocxReportExporter {
 namespace {
 
+constexpr int kTextWidthTwips = 12240 - 2 * 1440;  // US Letter less one-inch margins
+
 const char* const kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 
 QString paragraphXML(const ReportParagraph& paragraph, bool inCell) {
@@ -78,9 +80,15 @@ QString tableXML(const ReportGrid& grid) {
     for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
     if (columns < 1) return QString();
 
+    // Readers lay a grid without widths out row by row, so a row of column spans (the grouped
+    // header of an APA table) drifts away from the columns below it. Equal columns over the
+    // text width, as the RTF writer uses, keep every row on one grid.
+    const auto edge = [columns](int column) { return kTextWidthTwips * column / columns; };
     QString xml = QStringLiteral(
-        R"(<w:tbl><w:tblPr><w:tblW w:w="5000" w:type="pct"/></w:tblPr><w:tblGrid>)");
-    for (int c = 0; c < columns; ++c) xml += QStringLiteral("<w:gridCol/>");
+        R"(<w:tbl><w:tblPr><w:tblW w:w="5000" w:type="pct"/><w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>)");
+    for (int c = 0; c < columns; ++c)
+        xml += QStringLiteral(R"(<w:gridCol w:w=")") + QString::number(edge(c + 1) - edge(c)) +
+               QStringLiteral(R"("/>)");
     xml += QStringLiteral("</w:tblGrid>");
 
     std::map<int, QList<const ReportCell*>> rows;
@@ -90,7 +98,10 @@ QString tableXML(const ReportGrid& grid) {
                          [](const ReportCell* a, const ReportCell* b) { return a->col < b->col; });
         xml += QStringLiteral("<w:tr>");
         for (const ReportCell* cell : cells) {
-            xml += QStringLiteral(R"(<w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/>)");
+            const int last = std::min(cell->col + std::max(cell->span, 1), columns);
+            xml += QStringLiteral(R"(<w:tc><w:tcPr><w:tcW w:w=")") +
+                   QString::number(edge(last) - edge(std::clamp(cell->col, 0, last))) +
+                   QStringLiteral(R"(" w:type="dxa"/>)");
             if (cell->span >= 2)
                 xml += QStringLiteral(R"(<w:gridSpan w:val=")") + QString::number(cell->span) +
                        QStringLiteral(R"("/>)");

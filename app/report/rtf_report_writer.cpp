@@ -81,19 +81,20 @@ private:
         body_ += '}';
     }
 
-    static QByteArray border(const char* edge, double points) {
+    static QByteArray border(const char* edge, double points, int colour) {
         if (!(points > 0)) return QByteArray();
         // \brdrw is in twips and at most 75.
         const int width = std::clamp(twips(points), 1, 75);
         return QByteArray("\\clbrdr") + edge + "\\brdrs\\brdrw" + QByteArray::number(width) +
-               "\\brdrcf1";
+               "\\brdrcf" + QByteArray::number(colour);
     }
 
     void grid(const ReportGrid& grid) {
         int columns = grid.columns;
         for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
         if (columns < 1) return;
-        colourIndex(Qt::black);  // rules use colour 1
+        // Text colours used earlier (the grey data line) come first in the table.
+        const int black = colourIndex(Qt::black);
         const double columnWidth = double(kTextWidthTwips) / columns;
 
         std::map<int, std::map<int, const ReportCell*>> rows;
@@ -112,7 +113,7 @@ private:
 
             body_ += "\\trowd\\trgaph100\\trleft0";
             for (const auto& [right, cell] : laidOut) {
-                if (cell) body_ += border("t", cell->topBorder) + border("b", cell->bottomBorder);
+                if (cell) body_ += border("t", cell->topBorder, black) + border("b", cell->bottomBorder, black);
                 body_ += "\\cellx" + QByteArray::number(std::lround(right * columnWidth));
             }
             body_ += '\n';

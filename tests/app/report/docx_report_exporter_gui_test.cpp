@@ -81,21 +81,31 @@ TEST(DocxReportExporter, TablesCarryRulesSpansAndCentring) {
                   ReportCell{0, 0, 0, {paragraph({textRun("a")}), paragraph({})}, 0.1, 0}};
     const QString xml = DocxReportExporter::tableXML(grid);
     EXPECT_EQ(xml,
-              R"(<w:tbl><w:tblPr><w:tblW w:w="5000" w:type="pct"/></w:tblPr><w:tblGrid>)"
-              "<w:gridCol/><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid>"
+              R"(<w:tbl><w:tblPr><w:tblW w:w="5000" w:type="pct"/><w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>)"
+              // four equal columns over the 9360-twip text width, so spans line up with them
+              R"(<w:gridCol w:w="2340"/><w:gridCol w:w="2340"/><w:gridCol w:w="2340"/><w:gridCol w:w="2340"/></w:tblGrid>)"
               // row 0: cells in column order; a cell of two paragraphs stays one cell
-              R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/><w:tcBorders>)"
+              R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="2340" w:type="dxa"/><w:tcBorders>)"
               R"(<w:top w:val="single" w:sz="2" w:space="0" w:color="000000"/></w:tcBorders></w:tcPr>)"
               R"(<w:p><w:r><w:rPr><w:sz w:val="24"/><w:szCs w:val="24"/></w:rPr><w:t xml:space="preserve">a</w:t></w:r></w:p>)"
               R"(<w:p><w:r><w:t xml:space="preserve"></w:t></w:r></w:p></w:tc>)"
-              R"(<w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/><w:gridSpan w:val="3"/><w:tcBorders>)"
+              R"(<w:tc><w:tcPr><w:tcW w:w="7020" w:type="dxa"/><w:gridSpan w:val="3"/><w:tcBorders>)"
               R"(<w:top w:val="single" w:sz="12" w:space="0" w:color="000000"/>)"
               R"(<w:bottom w:val="single" w:sz="6" w:space="0" w:color="000000"/></w:tcBorders></w:tcPr>)"
               R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:rPr><w:sz w:val="24"/><w:szCs w:val="24"/></w:rPr><w:t xml:space="preserve">wide</w:t></w:r></w:p></w:tc></w:tr>)"
-              R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="0" w:type="auto"/></w:tcPr>)"
+              R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="2340" w:type="dxa"/></w:tcPr>)"
               R"(<w:p><w:r><w:rPr><w:sz w:val="24"/><w:szCs w:val="24"/></w:rPr><w:t xml:space="preserve">x</w:t></w:r></w:p></w:tc></w:tr>)"
               "</w:tbl>");
     EXPECT_EQ(DocxReportExporter::tableXML(ReportGrid{}), QString());
+    // Widths that do not divide evenly still add up to the text width.
+    ReportGrid seven;
+    seven.columns = 7;
+    seven.cells = {ReportCell{0, 0, 2, {}, 0, 0}, ReportCell{0, 2, 5, {}, 0, 0}};
+    const QString sevenXML = DocxReportExporter::tableXML(seven);
+    EXPECT_EQ(sevenXML.count(R"(<w:gridCol w:w="1337"/>)"), 6) << sevenXML.toStdString();
+    EXPECT_EQ(sevenXML.count(R"(<w:gridCol w:w="1338"/>)"), 1) << sevenXML.toStdString();
+    EXPECT_TRUE(sevenXML.contains(R"(<w:tcW w:w="2674" w:type="dxa"/><w:gridSpan w:val="2"/>)")) << sevenXML.toStdString();
+    EXPECT_TRUE(sevenXML.contains(R"(<w:tcW w:w="6686" w:type="dxa"/><w:gridSpan w:val="5"/>)")) << sevenXML.toStdString();
 
     // Two tables in a row have nothing between them; the last one precedes the section.
     const QString twice = body(DocxReportExporter::buildDocumentXML({grid, grid}));

@@ -83,13 +83,13 @@ struct ToolResult {
 };
 
 inline ToolResult run(const QString& program, const QStringList& arguments,
-                      const QByteArray& input = {}) {
+                      const QByteArray& input = {}, int timeoutMs = 60000) {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted()) return {};
     if (!input.isEmpty()) process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(60000);
+    process.waitForFinished(timeoutMs);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput(), process.readAllStandardError()};
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "app/report/report_document.h"
 #include "tests/app/report/report_test_support.h"
 
@@ -84,6 +86,11 @@ TEST(RtfReportWriter, ReportReadsAsTheSameTextAsThePlainExport) {
     EXPECT_EQ(rtf.count('{') - rtf.count("\\{"), rtf.count('}') - rtf.count("\\}"));
     EXPECT_TRUE(rtf.contains("\\paperw12240\\paperh15840"));
     EXPECT_TRUE(rtf.contains("\\clbrdrt\\brdrs\\brdrw30"));  // 1.5-point rules
+    // The rules are black, though the grey data line took the colour table's first entry.
+    EXPECT_TRUE(QString::fromLatin1(rtf).contains(
+        QRegularExpression(R"(\{\\colortbl;\\red\d+\\green\d+\\blue\d+;\\red0\\green0\\blue0;)")));
+    EXPECT_GT(rtf.count("\\brdrcf2"), 0);
+    EXPECT_EQ(rtf.count("\\brdrcf"), rtf.count("\\brdrcf2"));
     EXPECT_TRUE(rtf.contains("\\clbrdrb\\brdrs\\brdrw15"));  // 0.75-point rule
     EXPECT_TRUE(rtf.contains("{\\pict\\pngblip\\picw640\\pich360\\picwgoal9200\\pichgoal5175"));
     EXPECT_TRUE(rtf.contains("\\fs40\\b "));

@@ -1,0 +1,127 @@
+// Our .docx and .rtf as another office suite reads them: LibreOffice converts each to PDF and
+// the PDF's text must hold every paragraph and every table row of the report, in order. Runs
+// only where soffice and pdftotext are installed (CI has no office suite).
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <map>
+
+#include "app/report/docx_report_exporter.h"
+#include "app/report/report_blocks.h"
+#include "app/report/report_document.h"
+#include "app/report/rtf_report_writer.h"
+#include "tests/app/report/report_test_support.h"
+
+using namespace zentra;
+using namespace zentra::testing;
+
+namespace {
+
+// A report with what a reader trips over: a grouped APA table, a figure, typographic quotes,
+// accents, mathematical signs, Greek and a character outside the Basic Multilingual Plane.
+std::unique_ptr<QTextDocument> representativeReport() {
+    ReportItem special = sampleItem(QStringLiteral("Café “quotes” & <angles>"), false);
+    special.apaSummary = QStringLiteral(
+        "Scores ≤ 3 were “low”, naïve raters’ η² = .12, 𝛽 = .4 and β = −0.35, 95% CI [−0.61, −0.09]; "
+        "{braces} and the \\ back-slash stay as written.");
+    special.table->rows.push_back({"Ünïcodé", "12", "2.90", "1.02", "3.05", "0.97", "≤ .05"});
+    return ReportExporter::attributed({sampleItem("Agreement by group", true), special},
+                                      QStringLiteral("Pilot Study é"), 82);
+}
+
+// What the reader should show, in order: every paragraph with text, and every table row as its
+// non-empty cells side by side (pdftotext -layout keeps a row on one line).
+QStringList expectedLines(const QList<ReportBlock>& blocks) {
+    QStringList lines;
+    const auto add = [&lines](QString text) {
+        text.remove(QChar::ObjectReplacementCharacter);
+        // The Word document keeps a picture's placeholder character (it carries no pictures).
+    text.remove(QChar::ObjectReplacementCharacter);
+    text = text.simplified();
+        if (!text.isEmpty()) lines << text;
+    };
+    for (const ReportBlock& block : blocks) {
+        if (const auto* paragraph = std::get_if<ReportParagraph>(&block)) {
+            add(paragraph->text());
+            continue;
+        }
+        std::map<int, QStringList> rows;
+        for (const ReportCell& cell : std::get<ReportGrid>(block).cells) {
+            QStringList texts;
+            for (const ReportParagraph& paragraph : cell.paragraphs) texts << paragraph.text();
+            rows[cell.row] << texts.join(u' ');
+        }
+        for (const auto& [row, cells] : rows) add(cells.join(u' '));
+    }
+    return lines;
+}
+
+class LibreOfficeReader : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LibreOfficeReader, ShowsEveryParagraphAndTableRowInOrder) {
+    const QString soffice = tool("soffice");
+    if (soffice.isEmpty() || tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "needs LibreOffice (soffice) and poppler's pdftotext on PATH";
+    const QString format = QString::fromLatin1(GetParam());
+    auto document = representativeReport();
+    const QByteArray bytes = format == "docx"
+        ? DocxReportExporter::package(DocxReportExporter::buildDocumentXML(*document))
+        : RtfReportWriter::rtf(*document);
+
+    QTemporaryDir dir;
+    const QString input = writeFile(dir, "report." + format, bytes);
+    // A profile of its own, so runs side by side do not wait on one another's lock.
+    const ToolResult converted =
+        run(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile")).toString(),
+                      "--headless", "--norestore", "--convert-to", "pdf", "--outdir", dir.filePath("out"),
+                      input},
+            {}, 300000);  // a first start on a fresh profile is slow on a busy machine
+    const QString pdf = dir.filePath("out/report.pdf");
+    ASSERT_TRUE(QFile::exists(pdf)) << "LibreOffice did not convert the ." << format.toStdString()
+                                     << ": " << converted.out.toStdString() << converted.err.toStdString();
+    // ZENTRA_KEEP_PDF_DIR keeps the document and its conversion for a look at the pages.
+    if (const QString keep = qEnvironmentVariable("ZENTRA_KEEP_PDF_DIR"); !keep.isEmpty()) {
+        for (const QString& file : {input, pdf}) {
+            const QString kept = keep + "/report_" + format + "_libreoffice." + QFileInfo(file).suffix();
+            QFile::remove(kept);
+            QFile::copy(file, kept);
+        }
+    }
+
+    QString text = QString::fromUtf8(run(tool("pdftotext"), {"-layout", pdf, "-"}).out);
+    text.replace(QChar(0xFB01), "fi").replace(QChar(0xFB02), "fl");
+    // The Word document keeps a picture's placeholder character (it carries no pictures).
+    text.remove(QChar::ObjectReplacementCharacter);
+    text = text.simplified();
+    qsizetype at = 0;
+    for (const QString& line : expectedLines(ReportBlocks::fromDocument(*document))) {
+        const qsizetype found = text.indexOf(line, at);
+        ASSERT_GE(found, 0) << "missing or out of order: " << line.toStdString() << "\nafter: "
+                            << text.mid(at, 300).toStdString();
+        at = found + line.size();
+    }
+    // No character was lost to a wrong encoding.
+    EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
+    // The RTF carries the figure as a picture (the Word document carries none).
+    if (format == "rtf" && !tool("pdfimages").isEmpty()) {
+        const QStringList images = QString::fromUtf8(run(tool("pdfimages"), {"-list", pdf}).out)
+                                       .split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(images.size(), 3) << images.join(u'\n').toStdString();  // two header lines
+        const QStringList fields = images[2].simplified().split(u' ');
+        ASSERT_GE(fields.size(), 14);
+        EXPECT_EQ(fields[3], "640");
+        EXPECT_EQ(fields[4], "360");
+        EXPECT_NEAR(fields[12].toDouble(), 100, 1);  // shown 460 points wide, as in the report
+    }
+    if (!tool("pdfinfo").isEmpty()) {
+        const QString info = QString::fromUtf8(run(tool("pdfinfo"), {pdf}).out);
+        EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+612 x 792 pts"))) << info.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LibreOfficeReader, ::testing::Values("docx", "rtf"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
