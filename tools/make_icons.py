@@ -59,6 +59,8 @@ ICONS = {
     'square': f'<rect x="4" y="4" width="16" height="16" rx="3" {S}/>',
     'check.square': f'<rect x="3.5" y="3.5" width="17" height="17" rx="3.5" {F}/><path d="m7.5 12.3 3 3 6-6.3" fill="none" stroke="#fff" stroke-width="2.2" stroke-linecap="round" stroke-linejoin="round"/>',
     'hammer': f'<path d="M4 20 13 11" {S}/><path d="M10.5 5.5 14 2.5l7 7-3 3-2-2-3 3-3.5-3.5 3-3z" {F}/>',
+    'plus': f'<path d="M12 5v14M5 12h14" {S}/>',
+    'uturn.backward': f'<path d="M9 14 4.5 9.5 9 5" {S}/><path d="M4.5 9.5h10a5 5 0 0 1 0 10H11" {S}/>',
     'brand': f'<circle cx="12" cy="12" r="9" {S}/><path d="M7 12h2.5l1.5-3.5 2.5 7 1.5-3.5h2" {S}/>',
 }
 

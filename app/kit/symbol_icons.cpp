@@ -87,6 +87,8 @@ const QHash<QString, QString>& table() {
             {"chart.line.uptrend.xyaxis", "uptrend"},
             {"scope", "scope"},
             {"magnifyingglass", "search"},
+            {"plus", "plus"},
+            {"arrow.uturn.backward", "uturn.backward"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)

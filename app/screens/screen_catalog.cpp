@@ -2,10 +2,14 @@
 
 #include "app/shell/screen_registry.h"
 
+#include "app/screens/grid/dataset_table_inspector.h"
+
 namespace zentra {
 
 void registerAppScreens(ScreenRegistry& registry) {
-    (void)registry;
+    // The data preview screen hosts the editable grid; its table inspector fills the inspector.
+    registry.add(StudioScreen::dataPreview,
+                 ScreenEntry{{}, {}, [](const ScreenContext& c) -> QWidget* { return new DatasetTableInspector(c.state); }});
 }
 
 }  // namespace zentra

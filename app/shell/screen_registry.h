@@ -37,6 +37,7 @@ public:
     // The application's registry, filled by registerAppScreens() on first use.
     static ScreenRegistry& shared();
 
+    // Merges into the screen's entry: only the factories the entry holds are set.
     void add(StudioScreen screen, ScreenEntry entry);
     const ScreenEntry* find(StudioScreen screen) const;
 

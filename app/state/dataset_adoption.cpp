@@ -106,7 +106,7 @@ void StudioState::deleteDatasetColumn(std::int64_t index, bool snapshot) {
     }
     selectedDatasetRow.set(std::nullopt);
     selectedDatasetColumn.set(std::nullopt);
-    const ImportedDataset before = current;
+    const std::vector<DataVariable> before = current.variables;
     dataset.edit([&](ImportedDataset& data) {
         data.headers.erase(data.headers.begin() + static_cast<std::ptrdiff_t>(at));
         for (auto& row : data.rows) {

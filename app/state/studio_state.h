@@ -473,8 +473,9 @@ private:
 
     void rememberRecentProject(const QString& path);
     // Re-derives the grid's variable records after an edit, keeping what the user set on
-    // columns whose header did not change.
-    void refreshGridMetadata(ImportedDataset& data, const ImportedDataset& before) const;
+    // columns whose header did not change. Only the records are kept from before the edit: a
+    // copy of every cell per keystroke would make typing into a large grid crawl.
+    void refreshGridMetadata(ImportedDataset& data, const std::vector<DataVariable>& before) const;
 
     StudioServices services_;
     std::weak_ptr<ReportEditorLink> reportEditor_;

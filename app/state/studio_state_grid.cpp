@@ -24,15 +24,15 @@ DataVariable defaultsFor(VariableKind kind) {
 
 }  // namespace
 
-void StudioState::refreshGridMetadata(ImportedDataset& data, const ImportedDataset& before) const {
+void StudioState::refreshGridMetadata(ImportedDataset& data, const std::vector<DataVariable>& before) const {
     DatasetGridEditor::refreshMetadata(data);
     // Records are matched by header (the n-th column of a name to the n-th earlier one): a role,
     // construct or inclusion flag the user chose differs from what the classifier derives and
     // survives the edit; what the classifier derived is derived afresh from the new cells.
-    std::vector<bool> used(before.variables.size(), false);
+    std::vector<bool> used(before.size(), false);
     for (auto& fresh : data.variables) {
-        for (size_t k = 0; k < before.variables.size(); ++k) {
-            const DataVariable& old = before.variables[k];
+        for (size_t k = 0; k < before.size(); ++k) {
+            const DataVariable& old = before[k];
             if (used[k] || old.name != fresh.name) continue;
             used[k] = true;
             fresh.id = old.id;
@@ -70,7 +70,7 @@ void StudioState::updateDatasetCell(std::int64_t row, std::int64_t column, const
     const auto& current = dataset();
     if (row < 0 || column < 0 || row >= current.rowCount() || column >= current.columnCount()) return;
     invalidateDataChangeUndo();
-    const ImportedDataset before = current;
+    const std::vector<DataVariable> before = current.variables;
     dataset.edit([&](ImportedDataset& data) {
         auto& cells = data.rows[static_cast<size_t>(row)];
         if (cells.size() < data.headers.size()) cells.resize(data.headers.size());
@@ -83,7 +83,7 @@ void StudioState::updateDatasetCell(std::int64_t row, std::int64_t column, const
 void StudioState::addDatasetRow() {
     if (!isDatasetEditable()) return;
     invalidateDataChangeUndo();
-    const ImportedDataset before = dataset();
+    const std::vector<DataVariable> before = dataset().variables;
     dataset.edit([&](ImportedDataset& data) {
         data.rows.emplace_back(data.headers.size());
         refreshGridMetadata(data, before);
@@ -98,7 +98,7 @@ void StudioState::addDatasetColumn(const std::optional<QString>& name) {
     QString header = name ? name->trimmed() : QString();
     if (header.isEmpty()) header = uniqueHeaderNameWithPrefix(QStringLiteral("Var"));
     invalidateDataChangeUndo();
-    const ImportedDataset before = dataset();
+    const std::vector<DataVariable> before = dataset().variables;
     dataset.edit([&](ImportedDataset& data) {
         data.headers.push_back(header.toStdString());
         // A row that was already short stays short by the same number of cells.
@@ -122,7 +122,7 @@ void StudioState::setDatasetRowCount(std::int64_t count) {
     } else if (target > current) {
         invalidateDataChangeUndo();
     }
-    const ImportedDataset before = dataset();
+    const std::vector<DataVariable> before = dataset().variables;
     dataset.edit([&](ImportedDataset& data) {
         while (static_cast<std::int64_t>(data.rows.size()) < target) data.rows.emplace_back(data.headers.size());
         data.rows.resize(static_cast<size_t>(target));
@@ -153,7 +153,7 @@ void StudioState::finalizeDatasetHeaders() {
     const auto sanitized = DatasetGridEditor::sanitizeHeaders(dataset().headers);
     // Settling headers that were already clean changes no data and keeps the undo snapshot.
     if (sanitized != dataset().headers) invalidateDataChangeUndo();
-    const ImportedDataset before = dataset();
+    const std::vector<DataVariable> before = dataset().variables;
     dataset.edit([&](ImportedDataset& data) {
         data.headers = sanitized;
         refreshGridMetadata(data, before);
