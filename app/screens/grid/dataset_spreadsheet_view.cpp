@@ -118,14 +118,21 @@ public:
         model_->finishHeaderEditing();
     }
 
+    // Closes the field without telling the state.
+    void dropEditor() {
+        if (!editor_) return;
+        QLineEdit* editor = std::exchange(editor_, nullptr);
+        editor->removeEventFilter(this);
+        disconnect(editor, nullptr, this, nullptr);
+        editor->hide();
+        editor->deleteLater();
+    }
+
     void positionEditor() {
         if (!editor_) return;
         if (column_ >= count()) {
-            // The column went away under the field (undo, a removal): drop the field quietly.
-            QLineEdit* editor = std::exchange(editor_, nullptr);
-            disconnect(editor, nullptr, this, nullptr);
-            editor->hide();
-            editor->deleteLater();
+            // The column went away under the field (undo, a removal).
+            dropEditor();
             return;
         }
         editor_->setGeometry(sectionViewportPosition(column_), kLetterHeight, sectionSize(column_), kNameHeight);
@@ -390,7 +397,7 @@ bool GridTableView::eventFilter(QObject* watched, QEvent* event) {
 // ---- The view ----
 
 DatasetSpreadsheetView::DatasetSpreadsheetView(StudioState& state, QWidget* parent, DatasetGridModel* model)
-    : QWidget(parent), state_(state), model_(model ? model : new DatasetGridModel(state, this)) {
+    : QWidget(parent), state_(state), stateAlive_(&state), model_(model ? model : new DatasetGridModel(state, this)) {
     setObjectName(QStringLiteral("datasetSpreadsheet"));
     if (!model_->parent()) model_->setParent(this);
     setMinimumSize(320, 240);
@@ -455,6 +462,16 @@ DatasetSpreadsheetView::DatasetSpreadsheetView(StudioState& state, QWidget* pare
     });
     connect(&state_, &StudioState::datasetChanged, this, &DatasetSpreadsheetView::refresh);
     refresh();
+}
+
+// A name being typed when the grid goes away is kept and repaired, as when its field is left,
+// unless the window's state has gone first.
+DatasetSpreadsheetView::~DatasetSpreadsheetView() {
+    if (stateAlive_) {
+        disconnect(stateAlive_, nullptr, this, nullptr);
+        columns_->finishEdit(false);
+    }
+    columns_->dropEditor();
 }
 
 QString DatasetSpreadsheetView::titleText() const { return title_->text(); }

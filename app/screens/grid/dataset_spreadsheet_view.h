@@ -6,6 +6,7 @@
 // every edit goes through the state's grid operations. Hosted by the data preview screen while
 // the data set is editable; the table inspector beside it edits the same data set.
 
+#include <QPointer>
 #include <QTableView>
 #include <QWidget>
 
@@ -43,6 +44,7 @@ class DatasetSpreadsheetView final : public QWidget {
 public:
     // `model` lets a caller supply its own (for measuring); by default the view makes one.
     explicit DatasetSpreadsheetView(StudioState& state, QWidget* parent = nullptr, DatasetGridModel* model = nullptr);
+    ~DatasetSpreadsheetView() override;
 
     GridTableView* table() const { return table_; }
     DatasetGridModel* gridModel() const { return model_; }
@@ -61,6 +63,7 @@ private:
     void paintCorner(QWidget* corner);
 
     StudioState& state_;
+    QPointer<StudioState> stateAlive_;
     DatasetGridModel* model_ = nullptr;
     GridTableView* table_ = nullptr;
     GridColumnHeader* columns_ = nullptr;

@@ -181,10 +181,14 @@ DatasetTableInspector::DatasetTableInspector(StudioState& state, QWidget* parent
     stack->addStretch(1);
     setWidget(content);
 
-    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.updateDatasetName(text); });
+    connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        nameTyping_ = true;
+        state_.updateDatasetName(text);
+    });
     // While the field is being typed in it keeps what was typed (spaces between words included);
     // once left it shows the stored, trimmed name.
     connect(name_, &QLineEdit::editingFinished, this, [this] {
+        nameTyping_ = false;
         const QString stored = QString::fromStdString(state_.dataset().name);
         if (name_->text() != stored) name_->setText(stored);
     });
@@ -199,6 +203,13 @@ DatasetTableInspector::DatasetTableInspector(StudioState& state, QWidget* parent
     connect(&state_, &StudioState::datasetChanged, this, &DatasetTableInspector::refresh);
     connect(&state_, &StudioState::messagesChanged, this, &DatasetTableInspector::refresh);
     refresh();
+}
+
+// Children going away may still report a finished edit; by then nothing here may answer (and the
+// window's state may already be gone).
+DatasetTableInspector::~DatasetTableInspector() {
+    for (QLineEdit* field : nameFields_) disconnect(field, nullptr, this, nullptr);
+    disconnect(name_, nullptr, this, nullptr);
 }
 
 void DatasetTableInspector::rebuildNameRows(const TableInspectorModel& model) {
@@ -263,7 +274,7 @@ void DatasetTableInspector::rebuildNameRows(const TableInspectorModel& model) {
 
 void DatasetTableInspector::refresh() {
     const TableInspectorModel model = TableInspectorPresenter::present(state_);
-    if (!name_->hasFocus() && name_->text() != model.tableName) name_->setText(model.tableName);
+    if (!nameTyping_ && name_->text() != model.tableName) name_->setText(model.tableName);
     {
         const QSignalBlocker blockRows(rows_);
         const QSignalBlocker blockColumns(columns_);

@@ -24,6 +24,7 @@ class DatasetTableInspector final : public QScrollArea {
     Q_OBJECT
 public:
     explicit DatasetTableInspector(StudioState& state, QWidget* parent = nullptr);
+    ~DatasetTableInspector() override;
 
     QLineEdit* tableNameField() const { return name_; }
     QSpinBox* rowsStepper() const { return rows_; }
@@ -59,6 +60,8 @@ private:
     QVBoxLayout* saveSection_ = nullptr;
     QWidget* saved_ = nullptr;
     std::optional<QString> savedShown_;
+    // The table name is being typed: the field keeps the typed text until it is left.
+    bool nameTyping_ = false;
     // A name field was typed in since the names were last repaired.
     bool namesDirty_ = false;
 };

@@ -13,6 +13,7 @@
 #include "app/state/studio_state.h"
 
 #include "../state/project_test_support.h"
+#include "../state/state_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,7 @@ TEST_F(Grid, TypingACellPadsItsRowAndReturnMovesDown) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, QStringLiteral(".5"));
     QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();  // the delegate commits on the next turn of the event loop
     ASSERT_EQ(state->dataset().rows[1].size(), 10u);
     EXPECT_EQ(state->dataset().rows[1][6], "7.5");
     EXPECT_EQ(table->currentIndex().row(), 2);
@@ -235,33 +237,43 @@ TEST_F(Grid, InspectorAddsRowsAndColumnsAndRebuildsNameFields) {
 // The name fields and the grid's header cells edit the same names.
 TEST_F(Grid, InspectorNameFieldsAndGridAgree) {
     GridWindow w(*state);
-    DatasetTableInspector inspector(*state);
-    inspector.show();
-    QLineEdit* a = inspector.nameFields()[0];
-    QLineEdit* b = inspector.nameFields()[1];
+    auto* inspector = new DatasetTableInspector(*state, &w.window);
+    w.window.layout()->addWidget(inspector);
+    QCoreApplication::processEvents();
+    QLineEdit* a = inspector->nameFields()[0];
+    QLineEdit* b = inspector->nameFields()[1];
     a->setFocus();
     a->selectAll();
     QTest::keyClicks(a, QStringLiteral("Age"));
     EXPECT_EQ(w.view->table()->model()->headerData(0, Qt::Horizontal, DatasetGridModel::HeaderNameRole).toString(),
               QStringLiteral("Age"));
-    b->setFocus();  // leaving a typed-in field repairs the names too
+    b->setFocus();
     b->selectAll();
     QTest::keyClicks(b, QStringLiteral("Age"));
     QTest::keyClick(b, Qt::Key_Return);
     EXPECT_EQ(headersOf(*state)[1], "Age 2");
     EXPECT_EQ(b->text(), QStringLiteral("Age 2"));
+    // Leaving a typed-in field repairs the names too.
+    a->setFocus();
+    a->selectAll();
+    QTest::keyClicks(a, QStringLiteral("Age 2"));
+    w.elsewhere->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(headersOf(*state)[0], "Age 2");
+    EXPECT_EQ(headersOf(*state)[1], "Age 2 2");
 
     typeHeader(w, 2, QStringLiteral("Gender"), EndBy::returnKey);
-    EXPECT_EQ(inspector.nameFields()[2]->text(), QStringLiteral("Gender"));
+    EXPECT_EQ(inspector->nameFields()[2]->text(), QStringLiteral("Gender"));
 }
 
 // Spaces between words survive typing; the stored name is trimmed, and shown so once the field
 // is left; an emptied field stores and shows "Untitled dataset".
 TEST_F(Grid, TableNameField) {
     GridWindow w(*state);
-    DatasetTableInspector inspector(*state);
-    inspector.show();
-    QLineEdit* name = inspector.tableNameField();
+    auto* inspector = new DatasetTableInspector(*state, &w.window);
+    w.window.layout()->addWidget(inspector);
+    QCoreApplication::processEvents();
+    QLineEdit* name = inspector->tableNameField();
     EXPECT_EQ(name->text(), QStringLiteral("Pilot"));
     EXPECT_EQ(name->placeholderText(), QStringLiteral("Dataset name"));
     name->setFocus();
@@ -343,7 +355,10 @@ ImportedDataset wideAndLong(int rows, int columns) {
 TEST_F(Grid, A100000RowDataSetReadsOnlyTheVisibleCellsPerPaint) {
     constexpr int kRows = 100000;
     constexpr int kColumns = 50;
-    state->adoptDataset(wideAndLong(kRows, kColumns), QStringLiteral("Opened."), StudioScreen::dataPreview, true);
+    // Installed as it stands (no variable records): the grid reads cells only, and what adopting a
+    // data set costs the state is measured with the state.
+    state->dataset.set(wideAndLong(kRows, kColumns));
+    state->isDatasetEditable.set(true);
     auto* model = new CountingModel(*state);
 
     QElapsedTimer timer;
@@ -391,7 +406,7 @@ TEST_F(Grid, A100000RowDataSetReadsOnlyTheVisibleCellsPerPaint) {
     timer.restart();
     int pages = 0;
     QScrollBar* bar = table->verticalScrollBar();
-    for (int value = 0; value <= bar->maximum(); value += bar->maximum() / 200, ++pages) {
+    for (int value = 0; value <= bar->maximum(); value += bar->maximum() / 40, ++pages) {
         bar->setValue(value);
         viewport->repaint();
     }

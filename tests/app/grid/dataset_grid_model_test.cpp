@@ -6,6 +6,7 @@
 #include "app/state/studio_state.h"
 
 #include "../state/project_test_support.h"
+#include "../state/state_test_support.h"
 
 #include <gtest/gtest.h>
 
