@@ -33,7 +33,9 @@ StudioState& largeState() {
             auto& cells = data.rows[static_cast<size_t>(r)];
             for (int c = 0; c < kColumns; ++c) cells.push_back(std::to_string((r * 7 + c * 3) % 97));
         }
-        s->adoptDataset(std::move(data), QStringLiteral("Opened."), StudioScreen::dataPreview, true);
+        // Installed as it stands: the grid reads cells only.
+        s->dataset.set(std::move(data));
+        s->isDatasetEditable.set(true);
         return s;
     }();
     return *state;
