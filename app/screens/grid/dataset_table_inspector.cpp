@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -202,6 +203,7 @@ DatasetTableInspector::DatasetTableInspector(StudioState& state, QWidget* parent
     connect(export_, &QPushButton::clicked, this, [this] { (void)state_.exportDatasetCSV(); });
     connect(&state_, &StudioState::datasetChanged, this, &DatasetTableInspector::refresh);
     connect(&state_, &StudioState::messagesChanged, this, &DatasetTableInspector::refresh);
+    rebuildNameRows(TableInspectorPresenter::present(state_));
     refresh();
 }
 
@@ -285,7 +287,15 @@ void DatasetTableInspector::refresh() {
     QStringList identities;
     for (const auto& row : model.names) identities.append(row.identity);
     if (identities != identities_) {
-        rebuildNameRows(model);
+        // A column count typed into the stepper adds columns one at a time; the fields are
+        // made once, for the count the table ends with.
+        if (!rebuildPending_) {
+            rebuildPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                rebuildPending_ = false;
+                rebuildNameRows(TableInspectorPresenter::present(state_));
+            });
+        }
     } else {
         for (size_t i = 0; i < model.names.size(); ++i) {
             if (nameFields_[i]->text() != model.names[i].name) {

@@ -60,6 +60,7 @@ private:
     QVBoxLayout* saveSection_ = nullptr;
     QWidget* saved_ = nullptr;
     std::optional<QString> savedShown_;
+    bool rebuildPending_ = false;
     // The table name is being typed: the field keeps the typed text until it is left.
     bool nameTyping_ = false;
     // A name field was typed in since the names were last repaired.

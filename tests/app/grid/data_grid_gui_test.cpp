@@ -228,6 +228,7 @@ TEST_F(Grid, InspectorAddsRowsAndColumnsAndRebuildsNameFields) {
     inspector.addColumnButton()->click();
     EXPECT_EQ(state->transformationLog().back(), QStringLiteral("Added column \"Var11\"."));
     EXPECT_EQ(w.view->table()->model()->columnCount(), 11);
+    QCoreApplication::processEvents();  // the name fields are made anew once the count settles
     ASSERT_EQ(inspector.nameFields().size(), 11u);
     EXPECT_EQ(inspector.nameFields()[0]->parentWidget()->objectName(), QStringLiteral("var-0-11"));
     EXPECT_NE(inspector.nameFields()[0], firstField);  // every field made anew
