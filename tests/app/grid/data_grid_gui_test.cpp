@@ -42,6 +42,9 @@ using zentra::testing::FakeSettings;
 
 std::vector<std::string> headersOf(const StudioState& state) { return state.dataset().headers; }
 
+}  // namespace
+
+// Outside the anonymous namespace: the test programs are unity builds.
 struct Grid : ::testing::Test {
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
     std::unique_ptr<StudioState> state;
@@ -56,6 +59,8 @@ struct Grid : ::testing::Test {
         state->createBlankDataset(QStringLiteral("Pilot"), 20, 10);
     }
 };
+
+namespace {
 
 // The grid and something else to click, in one window.
 struct GridWindow {

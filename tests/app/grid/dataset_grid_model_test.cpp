@@ -21,13 +21,14 @@ namespace {
 
 std::vector<std::string> headersOf(const StudioState& state) { return state.dataset().headers; }
 
+}  // namespace
+
+// Outside the anonymous namespace: the test programs are unity builds.
 struct GridModel : ::testing::Test {
     StudioState state;
     DatasetGridModel model{state};
     void SetUp() override { state.createBlankDataset(QStringLiteral("Pilot"), 20, 10); }
 };
-
-}  // namespace
 
 TEST(ColumnLetter, BijectiveBase26) {
     const std::pair<std::int64_t, const char*> cases[] = {{0, "A"},   {25, "Z"},  {26, "AA"},  {27, "AB"},  {51, "AZ"},
