@@ -7,10 +7,14 @@
 #include "core/import/csv_importer.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <malloc.h>
+#include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -88,12 +92,13 @@ std::uint64_t generateFile(const fs::path& path) {
     return fs::file_size(path);
 }
 
-// Peak resident set since the last reset (VmHWM), in bytes.
-std::uint64_t peakResidentBytes() {
+// A field of /proc/self/status in bytes: VmHWM is the peak resident set since the last reset,
+// VmRSS the current one.
+std::uint64_t statusBytes(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmHWM:") {
+        if (key == field) {
             std::uint64_t kilobytes = 0;
             status >> kilobytes;
             return kilobytes * 1024;
@@ -106,6 +111,19 @@ std::uint64_t peakResidentBytes() {
 // Writing 5 to clear_refs resets the peak so the next reading covers only what follows.
 void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// CPU seconds of this process so far, in user mode and in the kernel (mostly page faults).
+struct CpuSeconds {
+    double user = 0;
+    double system = 0;
+};
+
+CpuSeconds cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
 void BM_ImportGeneratedCSV(benchmark::State& state) {
     const fs::path folder = fs::temp_directory_path() / ("zentra-bench-csv-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -114,19 +132,37 @@ void BM_ImportGeneratedCSV(benchmark::State& state) {
 
     const zentra::CSVImporter importer{zentra::CSVParser{}, zentra::VariableClassifier{}};
     std::uint64_t peak = 0;
+    std::uint64_t peakAboveStart = 0;
+    CpuSeconds spent;
     for (auto _ : state) {
+        // Every import starts from a heap that has given back what the last one freed, so the
+        // peak above the start is what this import needed.
+        const std::uint64_t start = statusBytes("VmRSS:");
         resetPeakResident();
-        {
-            zentra::ImportedDataset dataset = importer.importCSV(file);
-            benchmark::DoNotOptimize(dataset.rows.data());
-            if (dataset.rows.size() != static_cast<std::size_t>(kRows)) state.SkipWithError("wrong row count");
-        }
-        peak = std::max(peak, peakResidentBytes());
+        const CpuSeconds before = cpuSeconds();
+        auto dataset = std::make_unique<zentra::ImportedDataset>(importer.importCSV(file));
+        const CpuSeconds after = cpuSeconds();
+        spent.user += after.user - before.user;
+        spent.system += after.system - before.system;
+        const std::uint64_t iterationPeak = statusBytes("VmHWM:");
+        peak = std::max(peak, iterationPeak);
+        peakAboveStart = std::max(peakAboveStart, iterationPeak - std::min(iterationPeak, start));
+        if (dataset->rows.size() != static_cast<std::size_t>(kRows)) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(dataset->rows.data());
+        state.PauseTiming();
+        dataset.reset();
+        ::malloc_trim(0);
+        state.ResumeTiming();
     }
+    const double megabytes = static_cast<double>(fileBytes) / 1e6;
+    const double iterations = static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(fileBytes) * state.iterations());
-    state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
+    state.counters["file_MB"] = megabytes;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["peak_per_file_size"] = static_cast<double>(peak) / static_cast<double>(fileBytes);
+    state.counters["import_peak_per_file_size"] = static_cast<double>(peakAboveStart) / static_cast<double>(fileBytes);
+    state.counters["user_cpu_s_per_100MB"] = spent.user / iterations * 100.0 / megabytes;
+    state.counters["system_cpu_s_per_100MB"] = spent.system / iterations * 100.0 / megabytes;
     fs::remove_all(folder);
 }
 

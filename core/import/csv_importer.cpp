@@ -2,8 +2,14 @@
 
 #include "core/import/import_file.h"
 #include "core/import/text_decoding.h"
+#include "core/model/column_profile.h"
 #include "core/model/import_readiness_builder.h"
+#include "core/model/missing_value.h"
 #include "core/model/text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace zentra {
 
@@ -24,46 +30,152 @@ CSVImportError CSVImportError::unreadableTextEncoding() {
             "The file could not be read as a text-based CSV. Try exporting it as UTF-8 CSV."};
 }
 
+namespace {
+
+// Builds the data set while the scanner reads: every record is brought to the header width,
+// put in its final place and profiled column by column at once, while its cells are still in
+// the cache, and the text behind it is given back. No list of all records, no second copy of
+// the rows and no pass per column over a million scattered rows.
+class DatasetAssembler {
+public:
+    DatasetAssembler(std::size_t recordBound, ImportBuffer* buffer, std::size_t textOffset)
+        : buffer_(buffer), textOffset_(textOffset) {
+        rows_.reserve(recordBound);
+        rowSummaries_.reserve(recordBound);
+    }
+    DatasetAssembler(const DatasetAssembler&) = delete;  // the profiles point at rows_
+    DatasetAssembler& operator=(const DatasetAssembler&) = delete;
+
+    void take(std::vector<std::string>& cells, std::size_t consumed) {
+        ++recordCount_;
+        if (recordCount_ == 1) {
+            takeHeaders(cells);
+        } else {
+            takeRecord(cells);
+        }
+        // The scanner never looks back more than a few bytes past the end of the last record.
+        if (buffer_ && consumed >= released_ + kReleaseStep) {
+            released_ = consumed;
+            buffer_->release(textOffset_ + consumed - 64);
+        }
+    }
+
+    ImportedDataset finish(std::string name) {
+        if (recordCount_ == 0) throw CSVParserError::emptyFile();
+        if (rows_.empty()) throw CSVImportError::noDataRows(width_);
+
+        std::vector<DataVariable> variables;
+        std::vector<ImportColumnSummary> columnSummaries;
+        variables.reserve(profiles_.size());
+        columnSummaries.reserve(profiles_.size());
+        for (std::size_t c = 0; c < profiles_.size(); ++c) {
+            variables.push_back(VariableClassifier::classify(headers_.headers[c], profiles_[c]));
+            columnSummaries.push_back(
+                ImportReadinessBuilder::columnSummary(static_cast<std::int64_t>(c), headers_.headers[c], profiles_[c]));
+        }
+        profiles_.clear();
+
+        std::vector<ImportReadinessIssue> issues = std::move(headers_.issues);
+        issues.insert(issues.end(), std::make_move_iterator(rowIssues_.begin()), std::make_move_iterator(rowIssues_.end()));
+
+        ImportedDataset dataset;
+        dataset.name = std::move(name);
+        dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, width_,
+                                                                  std::move(rowSummaries_), std::move(columnSummaries),
+                                                                  std::move(issues));
+        dataset.headers = std::move(headers_.headers);
+        dataset.rows = std::move(rows_);
+        dataset.variables = std::move(variables);
+        return dataset;
+    }
+
+private:
+    static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+
+    void takeHeaders(std::vector<std::string>& cells) {
+        std::vector<std::string> cleaned;
+        cleaned.reserve(cells.size());
+        for (std::string& cell : cells) cleaned.push_back(CSVParser::cleanedHeader(std::move(cell)));
+        headers_ = ImportReadinessBuilder::normalizedHeaders(cleaned);
+        width_ = static_cast<std::int64_t>(headers_.headers.size());
+        profiles_.reserve(headers_.headers.size());
+        for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
+            profiles_.emplace_back(CellSource{.rows = &rows_, .columnIndex = c});
+        }
+    }
+
+    void takeRecord(std::vector<std::string>& cells) {
+        // A record without any value, even past the header width, is left out; it still had
+        // its line, so later rows keep their source row numbers.
+        if (std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return MissingValue::isMissing(cell); })) {
+            return;
+        }
+        const auto originalWidth = static_cast<std::int64_t>(cells.size());
+        cells.resize(static_cast<std::size_t>(width_));
+        rows_.push_back(std::move(cells));
+        const auto position = static_cast<std::uint32_t>(rows_.size() - 1);
+        const std::vector<std::string>& row = rows_.back();
+        std::int64_t missing = 0;
+        for (std::size_t c = 0; c < profiles_.size(); ++c) {
+            if (profiles_[c].add(row[c], position)) ++missing;
+        }
+        // The header record is source row 1.
+        const ImportRowNormalizationReport widths(recordCount_, originalWidth, width_);
+        rowSummaries_.push_back(ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(rows_.size()), widths,
+                                                                   missing, width_));
+        if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) rowIssues_.push_back(std::move(*issue));
+    }
+
+    ImportBuffer* buffer_;
+    std::size_t textOffset_;
+    std::size_t released_ = 0;
+    std::int64_t recordCount_ = 0;
+    std::int64_t width_ = 0;
+    ImportReadinessBuilder::NormalizedHeaders headers_;
+    std::vector<ColumnProfile> profiles_;
+    std::vector<std::vector<std::string>> rows_;
+    std::vector<ImportRowSummary> rowSummaries_;
+    std::vector<ImportReadinessIssue> rowIssues_;
+};
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// `buffer`, when given, holds the text at `textOffset` and is given back as the text is read.
+ImportedDataset assemble(std::string name, std::string_view text, std::optional<char> delimiter,
+                         ImportBuffer* buffer = nullptr, std::size_t textOffset = 0) {
+    const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
+    DatasetAssembler assembler(CSVParser::recordCountBound(text), buffer, textOffset);
+    CSVParser::scan(text, chosen,
+                    [&](std::vector<std::string>& cells, std::size_t consumed) { assembler.take(cells, consumed); });
+    return assembler.finish(std::move(name));
+}
+
+}  // namespace
+
 ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file) const {
     const std::string extension = lowercasedExtension(file);
     if (!extension.empty() && extension != "csv" && extension != "txt" && extension != "tsv") {
         throw CSVImportError::unsupportedFileType(extension);
     }
-    auto decoded = TextDecoding::decode(readImportFile(file));
-    if (!decoded) throw CSVImportError::unreadableTextEncoding();
     // A .tsv file says what its delimiter is; commas inside its answers must not count.
     const std::optional<char> delimiter = extension == "tsv" ? std::optional<char>('\t') : std::nullopt;
+
+    ImportBuffer bytes = readImportFileReleasable(file);
+    const std::string_view view = bytes.bytes();
+    // Well-formed UTF-8 (the usual case) is read where it lies; other encodings are decoded first.
+    if (std::memchr(view.data(), 0, view.size()) == nullptr && TextDecoding::isValidUtf8(view)) {
+        const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
+        return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset);
+    }
+    std::string copy(view);
+    bytes = ImportBuffer();
+    auto decoded = TextDecoding::decode(std::move(copy));
+    if (!decoded) throw CSVImportError::unreadableTextEncoding();
     return importCSV(file.filename().string(), std::move(decoded->text), delimiter);
 }
 
 ImportedDataset CSVImporter::importCSV(std::string name, std::string content, std::optional<char> delimiter) const {
-    CSVParseResult parsed = parser.parse(std::move(content), delimiter);
-    if (parsed.rows.empty()) throw CSVImportError::noDataRows(static_cast<std::int64_t>(parsed.headers.size()));
-
-    auto repaired = ImportReadinessBuilder::normalizedHeaders(parsed.headers);
-
-    // Each column's cells are lent to the classifier and then put back, so a large file is not
-    // copied cell by cell once more. The parser made every row as wide as the headers.
-    std::vector<DataVariable> variables;
-    variables.reserve(repaired.headers.size());
-    std::vector<std::string> column(parsed.rows.size());
-    for (std::size_t c = 0; c < repaired.headers.size(); ++c) {
-        for (std::size_t r = 0; r < parsed.rows.size(); ++r) column[r] = std::move(parsed.rows[r][c]);
-        variables.push_back(classifier.classify(repaired.headers[c], column));
-        for (std::size_t r = 0; r < parsed.rows.size(); ++r) parsed.rows[r][c] = std::move(column[r]);
-    }
-    column = {};
-
-    ImportReadinessMetadata metadata = ImportReadinessBuilder::metadata(
-        ImportSourceKind::csv, std::nullopt, repaired.headers, parsed.rows, parsed.rowReports, repaired.issues);
-
-    ImportedDataset dataset;
-    dataset.name = std::move(name);
-    dataset.headers = std::move(repaired.headers);
-    dataset.rows = std::move(parsed.rows);
-    dataset.variables = std::move(variables);
-    dataset.importMetadata = std::move(metadata);
-    return dataset;
+    return assemble(std::move(name), content, delimiter);
 }
 
 }  // namespace zentra

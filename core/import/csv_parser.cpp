@@ -40,40 +40,31 @@ char32_t codePointBefore(std::string_view t, std::size_t i) {
 // non-ASCII neighbours can join it: a following extending mark (a combining accent, a zero-width
 // joiner, a spacing mark) or a preceding prepended mark. Tab and LF are controls, which never
 // join anything, so callers only ask for comma, semicolon and the double quote.
-bool standsAlone(std::string_view t, std::size_t i) {
+bool joinsNeighbour(std::string_view t, std::size_t i);
+
+inline bool standsAlone(std::string_view t, std::size_t i) {
+    const bool asciiAfter = i + 1 >= t.size() || static_cast<unsigned char>(t[i + 1]) < 0x80;
+    const bool asciiBefore = i == 0 || static_cast<unsigned char>(t[i - 1]) < 0x80;
+    return (asciiAfter && asciiBefore) || !joinsNeighbour(t, i);
+}
+
+bool joinsNeighbour(std::string_view t, std::size_t i) {
     if (i + 1 < t.size() && static_cast<unsigned char>(t[i + 1]) >= 0x80) {
         const auto next = u_getIntPropertyValue(static_cast<UChar32>(codePointAt(t, i + 1)), UCHAR_GRAPHEME_CLUSTER_BREAK);
-        if (next == U_GCB_EXTEND || next == U_GCB_ZWJ || next == U_GCB_SPACING_MARK) return false;
+        if (next == U_GCB_EXTEND || next == U_GCB_ZWJ || next == U_GCB_SPACING_MARK) return true;
     }
     if (i > 0 && static_cast<unsigned char>(t[i - 1]) >= 0x80) {
         const auto previous =
             u_getIntPropertyValue(static_cast<UChar32>(codePointBefore(t, i)), UCHAR_GRAPHEME_CLUSTER_BREAK);
-        if (previous == U_GCB_PREPEND) return false;
+        if (previous == U_GCB_PREPEND) return true;
     }
-    return true;
+    return false;
 }
 
 bool isQuoteAt(std::string_view t, std::size_t i) { return t[i] == '"' && standsAlone(t, i); }
 
 bool isDelimiterAt(std::string_view t, std::size_t i, char delimiter) {
     return t[i] == delimiter && (delimiter == '\t' || standsAlone(t, i));
-}
-
-// Every CR LF becomes LF, then every CR left becomes LF; done in place.
-void normalizeLineEnds(std::string& text) {
-    const auto first = text.find('\r');
-    if (first == std::string::npos) return;
-    std::size_t write = first;
-    for (std::size_t read = first; read < text.size(); ++read) {
-        const char c = text[read];
-        if (c == '\r') {
-            text[write++] = '\n';
-            if (read + 1 < text.size() && text[read + 1] == '\n') ++read;
-        } else {
-            text[write++] = c;
-        }
-    }
-    text.resize(write);
 }
 
 // Length of the line-break character at byte i (LF, VT, FF, CR, U+0085, U+2028, U+2029), 0 if none.
@@ -127,37 +118,36 @@ std::array<std::size_t, 3> candidateCounts(std::string_view line) {
     return counts;
 }
 
+// Splits the text into records. CR LF and a lone CR end a record as LF does, and inside quotes
+// they are read as LF. A field that is one stretch of the text becomes its cell directly; only
+// fields with doubled quotes, line ends inside quotes or text after a closing quote are put
+// together in a buffer first.
 class Scanner {
 public:
-    Scanner(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {
-        // One record per line is the common case; reserving avoids moving every row as the list grows.
-        std::size_t lines = 1;
-        for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
-             ++p) {
-            ++lines;
-        }
-        finished_.reserve(lines);
+    Scanner(std::string_view text, char delimiter, const CSVParser::RecordHandler& onRecord)
+        : text_(text), delimiter_(delimiter), onRecord_(onRecord) {
         special_.fill(false);
         special_[static_cast<unsigned char>('"')] = true;
         special_[static_cast<unsigned char>('\n')] = true;
+        special_[static_cast<unsigned char>('\r')] = true;
         special_[static_cast<unsigned char>(delimiter)] = true;
     }
 
-    std::vector<std::vector<std::string>> run() {
+    void run() {
         const std::size_t n = text_.size();
         std::size_t i = 0;
         while (i < n) {
             if (inQuotes_) {
                 const void* hit = std::memchr(text_.data() + i, '"', n - i);
                 const std::size_t q = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data()) : n;
-                field_.append(text_.data() + i, q - i);
+                appendQuoted(i, q);
                 i = q;
                 if (i >= n) break;
                 if (!standsAlone(text_, i)) {
-                    field_.push_back('"');
+                    appendChar('"');
                     ++i;
                 } else if (i + 1 < n && isQuoteAt(text_, i + 1)) {
-                    field_.push_back('"');
+                    appendChar('"');
                     i += 2;
                 } else {
                     inQuotes_ = false;
@@ -167,72 +157,120 @@ public:
             }
             std::size_t j = i;
             while (j < n && !special_[static_cast<unsigned char>(text_[j])]) ++j;
-            field_.append(text_.data() + i, j - i);
+            append(i, j - i);
             i = j;
             if (i >= n) break;
             const char c = text_[i];
             ++i;
             if (c == '\n') {
-                endRecord();
+                endRecord(i);
+            } else if (c == '\r') {
+                if (i < n && text_[i] == '\n') ++i;
+                endRecord(i);
             } else if (c == '"') {
-                if (!standsAlone(text_, i - 1) || !field_.empty()) {
-                    field_.push_back('"');
+                if (!standsAlone(text_, i - 1) || fieldLength() != 0) {
+                    appendChar('"');
                 } else {
                     inQuotes_ = true;
                 }
             } else if (isDelimiterAt(text_, i - 1, delimiter_)) {
                 takeField();
             } else {
-                field_.push_back(c);
+                appendChar(c);
             }
         }
         if (inQuotes_) throw CSVParserError::unterminatedQuote();
-        if (!field_.empty() || !row_.empty()) {
+        if (fieldLength() != 0 || !row_.empty()) {
             takeField();
-            appendIfMeaningful();
+            handOver(n);
         }
-        return std::move(finished_);
     }
 
 private:
-    // The cell gets a copy of exactly its length while the field buffer keeps its capacity:
-    // growing a fresh buffer for every long cell leaves millions of odd-sized freed blocks that
-    // make every later allocation slow.
-    void takeField() {
-        row_.emplace_back(field_);
-        field_.clear();
+    std::size_t fieldLength() const { return buffered_ ? field_.size() : spanLength_; }
+
+    void append(std::size_t start, std::size_t length) {
+        if (length == 0) return;
+        if (!buffered_) {
+            if (spanLength_ == 0) {
+                spanStart_ = start;
+                spanLength_ = length;
+                return;
+            }
+            if (spanStart_ + spanLength_ == start) {
+                spanLength_ += length;
+                return;
+            }
+            startBuffer();
+        }
+        field_.append(text_.data() + start, length);
     }
 
-    void endRecord() {
+    // Quoted text up to `end`, with its line ends read as LF.
+    void appendQuoted(std::size_t start, std::size_t end) {
+        while (start < end) {
+            const void* hit = std::memchr(text_.data() + start, '\r', end - start);
+            if (!hit) {
+                append(start, end - start);
+                return;
+            }
+            const auto cr = static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
+            append(start, cr - start);
+            appendChar('\n');
+            start = cr + 1;
+            if (start < end && text_[start] == '\n') ++start;
+        }
+    }
+
+    void appendChar(char c) {
+        if (!buffered_) startBuffer();
+        field_.push_back(c);
+    }
+
+    void startBuffer() {
+        field_.assign(text_.data() + spanStart_, spanLength_);
+        buffered_ = true;
+    }
+
+    // The field buffer keeps its capacity from cell to cell: growing a fresh buffer for every
+    // long cell leaves millions of odd-sized freed blocks that make every later allocation slow.
+    void takeField() {
+        if (buffered_) {
+            row_.emplace_back(field_);
+        } else {
+            row_.emplace_back(text_.data() + spanStart_, spanLength_);
+        }
+        field_.clear();
+        buffered_ = false;
+        spanLength_ = 0;
+    }
+
+    void endRecord(std::size_t consumed) {
         takeField();
-        appendIfMeaningful();
+        handOver(consumed);
         row_.clear();
     }
 
     // A record of one blank field is an empty line (or a line of spaces): it is not a record.
-    void appendIfMeaningful() {
+    void handOver(std::size_t consumed) {
         if (row_.size() == 1 && Text::trimmedView(row_.front()).empty()) return;
         const std::size_t width = row_.size();
-        finished_.push_back(std::move(row_));
-        row_ = {};
-        row_.reserve(width);
+        onRecord_(row_, consumed);
+        row_.clear();
+        if (row_.capacity() == 0) row_.reserve(width);
     }
 
     std::string_view text_;
     char delimiter_;
+    const CSVParser::RecordHandler& onRecord_;
     std::array<bool, 256> special_{};
-    std::vector<std::vector<std::string>> finished_;
     std::vector<std::string> row_;
     std::string field_;
+    std::size_t spanStart_ = 0;
+    std::size_t spanLength_ = 0;
+    bool buffered_ = false;
     bool inQuotes_ = false;
 };
-
-std::string cleanedHeader(std::string header) {
-    for (auto pos = header.find(kByteOrderMark); pos != std::string::npos; pos = header.find(kByteOrderMark, pos)) {
-        header.erase(pos, kByteOrderMark.size());
-    }
-    return Text::trimmed(header);
-}
 
 }  // namespace
 
@@ -284,15 +322,41 @@ char CSVParser::detectDelimiter(std::string_view text) {
     return *pick(false);
 }
 
+std::string CSVParser::cleanedHeader(std::string header) {
+    for (auto pos = header.find(kByteOrderMark); pos != std::string::npos; pos = header.find(kByteOrderMark, pos)) {
+        header.erase(pos, kByteOrderMark.size());
+    }
+    return Text::trimmed(header);
+}
+
+std::size_t CSVParser::recordCountBound(std::string_view text) {
+    std::size_t lineEnds = 0;
+    const char* const end = text.data() + text.size();
+    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
+         ++p) {
+        ++lineEnds;
+    }
+    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p))));
+         ++p) {
+        if (p + 1 == end || p[1] != '\n') ++lineEnds;
+    }
+    return lineEnds + 1;
+}
+
+void CSVParser::scan(std::string_view text, char delimiter, const RecordHandler& onRecord) {
+    Scanner(text, delimiter, onRecord).run();
+}
+
 CSVParseResult CSVParser::parse(std::string text, std::optional<char> delimiter) const {
-    normalizeLineEnds(text);
     const char chosen = delimiter ? *delimiter : detectDelimiter(text);
 
-    std::vector<std::vector<std::string>> records = Scanner(text, chosen).run();
+    // One record per line is the common case; reserving avoids moving every row as the list grows.
+    std::vector<std::vector<std::string>> records;
+    records.reserve(recordCountBound(text));
+    scan(text, chosen, [&](std::vector<std::string>& cells, std::size_t) { records.push_back(std::move(cells)); });
     text.clear();
     text.shrink_to_fit();  // the cells now hold the text; do not keep both
     if (records.empty() || records.front().empty()) throw CSVParserError::emptyFile();
-
     CSVParseResult result;
     result.headers.reserve(records.front().size());
     for (std::string& header : records.front()) result.headers.push_back(cleanedHeader(std::move(header)));

@@ -3,6 +3,7 @@
 #include "core/model/import_readiness.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,16 +43,29 @@ private:
 // (comma, tab or semicolon) itself unless told. A delimiter or quote followed by a combining
 // mark is part of that character, not a delimiter or quote.
 struct CSVParser {
-    // `text` is UTF-8; it is taken by value because line ends are rewritten in place.
-    // `delimiter` forces the delimiter (',' '\t' or ';'), as for files that declare it by
-    // their extension; without it the delimiter is detected.
+    // `text` is UTF-8. `delimiter` forces the delimiter (',' '\t' or ';'), as for files that
+    // declare it by their extension; without it the delimiter is detected.
     CSVParseResult parse(std::string text, std::optional<char> delimiter = std::nullopt) const;
 
-    // The delimiter of a text whose line ends are already LF: the candidate (comma, tab,
-    // semicolon) that splits every one of the first eight non-empty lines into the same
-    // number of fields, more than one; else the one met most often outside quotes, ties going
-    // to the earlier candidate, and comma when none occurs.
+    // The delimiter of a text: the candidate (comma, tab, semicolon) that splits every one of
+    // the first eight non-empty lines into the same number of fields, more than one; else the
+    // one met most often outside quotes, ties going to the earlier candidate, and comma when
+    // none occurs.
     static char detectDelimiter(std::string_view text);
+
+    // Receives one record (its cells, which it may take) and the bytes of the text consumed so far.
+    using RecordHandler = std::function<void(std::vector<std::string>& cells, std::size_t consumed)>;
+
+    // Reads the text record by record, handing each that is not blank over as soon as it ends,
+    // so a caller can build its rows without all records held at once and let go of the text
+    // it has passed. Throws CSVParserError::unterminatedQuote when the text ends inside quotes.
+    static void scan(std::string_view text, char delimiter, const RecordHandler& onRecord);
+
+    // More than the records the text can hold: its line ends plus one.
+    static std::size_t recordCountBound(std::string_view text);
+
+    // A header cell as the headers list holds it: byte-order marks and outer white space removed.
+    static std::string cleanedHeader(std::string cell);
 };
 
 }  // namespace zentra

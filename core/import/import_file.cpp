@@ -4,8 +4,12 @@
 #include <unicode/unistr.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
+#include <new>
+#include <utility>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,7 +108,11 @@ std::string lowercasedExtension(const std::filesystem::path& path) {
     return lowered;
 }
 
-std::string readImportFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+namespace {
+
+// Reads the whole file into `content` (std::string or ImportBuffer: reserve, resize, data).
+template <typename Buffer>
+void readInto(const std::filesystem::path& path, std::uint64_t maxBytes, Buffer& content) {
     const std::string fileName = path.filename().string();
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw errorFor(errno, fileName);
@@ -117,7 +125,6 @@ std::string readImportFile(const std::filesystem::path& path, std::uint64_t maxB
         throw ImportFileError::tooLarge(fileName, static_cast<std::uint64_t>(info.st_size), maxBytes);
     }
 
-    std::string content;
     if (regular) content.reserve(static_cast<std::size_t>(info.st_size) + (std::size_t{1} << 20));
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     std::size_t used = 0;
@@ -133,7 +140,68 @@ std::string readImportFile(const std::filesystem::path& path, std::uint64_t maxB
         if (used > maxBytes) throw ImportFileError::tooLarge(fileName, used, maxBytes);
     }
     content.resize(used);
+}
+
+std::size_t pageSize() {
+    static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+}  // namespace
+
+std::string readImportFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    std::string content;
+    readInto(path, maxBytes, content);
     return content;
+}
+
+ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    ImportBuffer content;
+    readInto(path, maxBytes, content);
+    return content;
+}
+
+ImportBuffer::~ImportBuffer() {
+    if (data_) ::munmap(data_, capacity_);
+}
+
+ImportBuffer::ImportBuffer(ImportBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      released_(std::exchange(other.released_, 0)) {}
+
+ImportBuffer& ImportBuffer::operator=(ImportBuffer&& other) noexcept {
+    if (this != &other) {
+        if (data_) ::munmap(data_, capacity_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        released_ = std::exchange(other.released_, 0);
+    }
+    return *this;
+}
+
+void ImportBuffer::reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    capacity = (capacity + pageSize() - 1) / pageSize() * pageSize();
+    void* memory = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                         : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<char*>(memory);
+    capacity_ = capacity;
+}
+
+void ImportBuffer::resize(std::size_t size) {
+    if (size > capacity_) reserve(std::max(size, capacity_ * 2));
+    size_ = size;
+}
+
+void ImportBuffer::release(std::size_t offset) {
+    const std::size_t end = std::min(offset, size_) / pageSize() * pageSize();
+    if (end <= released_) return;
+    ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
 }
 
 }  // namespace zentra

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace zentra {
 
@@ -43,6 +44,39 @@ private:
 // file that grows while it is read (or a device that never ends) is cut off at the same limit
 // and refused too.
 std::string readImportFile(const std::filesystem::path& path, std::uint64_t maxBytes = kMaximumImportFileBytes);
+
+// A file's bytes in memory of their own, which can be given back from the front as they are
+// used up: an importer that turns the text into cells need not hold the whole file and all its
+// cells at once.
+class ImportBuffer {
+public:
+    ImportBuffer() = default;
+    ~ImportBuffer();
+    ImportBuffer(ImportBuffer&& other) noexcept;
+    ImportBuffer& operator=(ImportBuffer&& other) noexcept;
+    ImportBuffer(const ImportBuffer&) = delete;
+    ImportBuffer& operator=(const ImportBuffer&) = delete;
+
+    std::string_view bytes() const { return {data_, size_}; }
+    // Gives back the whole pages before `offset`; the bytes there must not be read afterwards.
+    void release(std::size_t offset);
+
+    // For filling the buffer.
+    char* data() { return data_; }
+    std::size_t size() const { return size_; }
+    void reserve(std::size_t capacity);
+    void resize(std::size_t size);
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t released_ = 0;
+};
+
+// readImportFile, into a buffer that can be given back as it is read.
+ImportBuffer readImportFileReleasable(const std::filesystem::path& path,
+                                      std::uint64_t maxBytes = kMaximumImportFileBytes);
 
 // Size in the unit a person reads it in: "2.1 GB", "640 KB", "12 bytes" (decimal units,
 // one decimal below ten, locale-independent).

@@ -1,5 +1,6 @@
 #include "core/model/import_readiness_builder.h"
 
+#include "core/model/column_profile.h"
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
 
@@ -8,15 +9,6 @@
 #include <unordered_set>
 
 namespace zentra::ImportReadinessBuilder {
-
-namespace {
-
-const std::string& emptyCell() {
-    static const std::string empty;
-    return empty;
-}
-
-}  // namespace
 
 NormalizedHeaders normalizedHeaders(const std::vector<std::string>& headerCells) {
     NormalizedHeaders result;
@@ -96,34 +88,27 @@ std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& valu
 
 ImportColumnSummary columnSummary(std::int64_t index, const std::string& header,
                                   const std::vector<std::vector<std::string>>& rows) {
+    const auto column = static_cast<size_t>(index);
+    ColumnProfile profile(CellSource{.rows = &rows, .columnIndex = column});
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const auto& row = rows[r];
+        profile.add(column < row.size() ? std::string_view(row[column]) : std::string_view(), static_cast<std::uint32_t>(r));
+    }
+    return columnSummary(index, header, profile);
+}
+
+ImportColumnSummary columnSummary(std::int64_t index, const std::string& header, const ColumnProfile& profile) {
     ImportColumnSummary summary;
     summary.columnIndex = index + 1;
     summary.header = header;
-    Text::Lowercaser lowercase;
-    Text::DistinctTexts distinct(rows.size());
-    std::vector<double> numbers;
-    const auto column = static_cast<size_t>(index);
-    for (const auto& row : rows) {
-        const std::string& cell = column < row.size() ? row[column] : emptyCell();
-        const std::string_view trimmed = Text::trimmedView(cell);
-        const std::string_view normal = lowercase(trimmed);
-        if (MissingValue::isMarker(normal)) {
-            auto& count = summary.observedMissingMarkers[normal.empty() ? std::string(MissingValue::blankDisplayMarker)
-                                                                        : std::string(normal)];
-            ++count;
-            continue;
-        }
-        ++summary.nonMissingCount;
-        if (summary.sampleValues.size() < 4) summary.sampleValues.push_back(cell);
-        // Only finite numbers count: an "Inf" cell would make the summary meaningless.
-        if (const auto number = Text::parseFiniteNumber(trimmed)) numbers.push_back(*number);
-        distinct.insert(normal, normal.data() == trimmed.data());
-    }
-    summary.missingCount = static_cast<std::int64_t>(rows.size()) - summary.nonMissingCount;
-    summary.uniqueNonMissingCount = distinct.size();
-    summary.numericCount = static_cast<std::int64_t>(numbers.size());
+    summary.missingCount = profile.missingCount();
+    summary.nonMissingCount = profile.nonMissingCount();
+    summary.uniqueNonMissingCount = profile.uniqueCount();
+    summary.numericCount = profile.numericCount();
     summary.textCount = summary.nonMissingCount - summary.numericCount;
-    summary.numericSummary = makeNumericSummary(numbers);
+    summary.observedMissingMarkers = profile.observedMissingMarkers();
+    summary.sampleValues = profile.sampleValues();
+    summary.numericSummary = profile.numericSummary();
     return summary;
 }
 
@@ -147,15 +132,27 @@ std::optional<ImportReadinessIssue> rowColumnMismatchIssue(const ImportRowNormal
                                 .actualColumnCount = report.originalColumnCount};
 }
 
+ImportRowSummary rowSummary(std::int64_t dataRowIndex, const ImportRowNormalizationReport& widths,
+                            std::int64_t missingCount, std::int64_t headerCount) {
+    return {.dataRowIndex = dataRowIndex,
+            .sourceRowNumber = widths.sourceRowNumber,
+            .missingCount = missingCount,
+            .nonMissingCount = std::max<std::int64_t>(headerCount - missingCount, 0),
+            .originalColumnCount = widths.originalColumnCount,
+            .normalizedColumnCount = widths.normalizedColumnCount,
+            .extraFieldCount = widths.extraFieldCount,
+            .paddedFieldCount = widths.paddedFieldCount};
+}
+
 ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
                                  const std::vector<std::string>& headers,
                                  const std::vector<std::vector<std::string>>& rows,
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues) {
-    ImportReadinessMetadata report;
     const auto headerCount = static_cast<std::int64_t>(headers.size());
 
-    report.rowSummaries.reserve(rows.size());
+    std::vector<ImportRowSummary> rowSummaries;
+    rowSummaries.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
         const ImportRowNormalizationReport widths =
@@ -164,24 +161,30 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
                 : ImportRowNormalizationReport(static_cast<std::int64_t>(i) + 2, static_cast<std::int64_t>(row.size()),
                                                headerCount);
         const std::int64_t missing = static_cast<std::int64_t>(row.size()) - meaningfulValueCount(row);
-        report.rowSummaries.push_back({.dataRowIndex = static_cast<std::int64_t>(i) + 1,
-                                       .sourceRowNumber = widths.sourceRowNumber,
-                                       .missingCount = missing,
-                                       .nonMissingCount = std::max<std::int64_t>(headerCount - missing, 0),
-                                       .originalColumnCount = widths.originalColumnCount,
-                                       .normalizedColumnCount = widths.normalizedColumnCount,
-                                       .extraFieldCount = widths.extraFieldCount,
-                                       .paddedFieldCount = widths.paddedFieldCount});
+        rowSummaries.push_back(rowSummary(static_cast<std::int64_t>(i) + 1, widths, missing, headerCount));
     }
 
-    report.columnSummaries.reserve(headers.size());
+    std::vector<ImportColumnSummary> columnSummaries;
+    columnSummaries.reserve(headers.size());
     for (size_t c = 0; c < headers.size(); ++c) {
-        report.columnSummaries.push_back(columnSummary(static_cast<std::int64_t>(c), headers[c], rows));
+        columnSummaries.push_back(columnSummary(static_cast<std::int64_t>(c), headers[c], rows));
     }
 
     for (const auto& rowReport : rowReports) {
         if (auto issue = rowColumnMismatchIssue(rowReport)) issues.push_back(std::move(*issue));
     }
+    return metadata(sourceKind, std::move(worksheetName), headerCount, std::move(rowSummaries),
+                    std::move(columnSummaries), std::move(issues));
+}
+
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 std::int64_t headerCount, std::vector<ImportRowSummary> rowSummaries,
+                                 std::vector<ImportColumnSummary> columnSummaries,
+                                 std::vector<ImportReadinessIssue> issues) {
+    ImportReadinessMetadata report;
+    report.rowCount = static_cast<std::int64_t>(rowSummaries.size());
+    report.rowSummaries = std::move(rowSummaries);
+    report.columnSummaries = std::move(columnSummaries);
     report.issues = std::move(issues);
 
     std::int64_t missingCells = 0;
@@ -194,7 +197,6 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
     report.worksheetName = std::move(worksheetName);
     report.expectedColumnCount = headerCount;
     report.columnCount = headerCount;
-    report.rowCount = static_cast<std::int64_t>(rows.size());
     report.totalCellCount = report.rowCount * headerCount;
     report.missingCellCount = missingCells;
     report.nonMissingCellCount = report.totalCellCount - missingCells;

@@ -4,6 +4,7 @@
 // names, rows of exactly one cell per header, and the import readiness report. Pure functions:
 // nothing here reads files, classifies columns or fails; bad input shows only as issues and counts.
 
+#include "core/model/column_profile.h"
 #include "core/model/import_readiness.h"
 
 #include <cstdint>
@@ -44,9 +45,22 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues);
 
+// The report from the parts an importer gathered as it read: one summary per data row and per
+// column, and the issues (header issues first, then the row-width issues in row order).
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 std::int64_t headerCount, std::vector<ImportRowSummary> rowSummaries,
+                                 std::vector<ImportColumnSummary> columnSummaries,
+                                 std::vector<ImportReadinessIssue> issues);
+
+// One data row's summary (dataRowIndex 1-based) from its width report and its missing cells.
+ImportRowSummary rowSummary(std::int64_t dataRowIndex, const ImportRowNormalizationReport& widths,
+                            std::int64_t missingCount, std::int64_t headerCount);
+
 // One column's summary; index is 0-based, a row too short to reach it counts as a blank cell.
 ImportColumnSummary columnSummary(std::int64_t index, const std::string& header,
                                   const std::vector<std::vector<std::string>>& rows);
+// The same from the column's profile, for importers that profile the cells as they read them.
+ImportColumnSummary columnSummary(std::int64_t index, const std::string& header, const ColumnProfile& profile);
 
 // Minimum, maximum and mean (summed first to last); absent for no values.
 std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& values);

@@ -25,8 +25,18 @@ bool isMarker(std::string_view normalizedText) {
 
 bool isMissing(std::string_view text) {
     const std::string_view trimmed = Text::trimmedView(text);
-    // The longest marker has 14 characters and no character lower-cases to fewer than a third
-    // of its bytes, so longer texts need no lower-casing at all.
+    // Plain ASCII keeps its length when lower-cased: longer than the longest marker (14) it is
+    // none, shorter it is lower-cased on the stack.
+    char lowered[14];
+    bool ascii = true;
+    for (std::size_t i = 0; ascii && i < trimmed.size(); ++i) {
+        const char c = trimmed[i];
+        ascii = static_cast<unsigned char>(c) < 0x80;
+        if (i < sizeof lowered) lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (ascii) return trimmed.size() <= sizeof lowered && isMarker(std::string_view(lowered, trimmed.size()));
+    // No character lower-cases to fewer than a third of its bytes, so longer texts need no
+    // lower-casing at all.
     if (trimmed.size() > 48) return false;
     return isMarker(Text::lowercased(trimmed));
 }

@@ -34,6 +34,59 @@ locale_t posixLocale() {
     return locale;
 }
 
+struct PlainDecimal {
+    enum class Kind { value, notANumber, undecided };
+    Kind kind = Kind::undecided;
+    double value = 0;
+};
+
+// Texts made only of digits, '.', '-', 'e' and 'E'. Of those, strtod reads exactly
+// -?(digits[.digits]|.digits) with an optional exponent. Without an exponent the value is
+// decided here: a mantissa below 2^53 divided by a power of ten up to 10^22 (both exact in a
+// double) is one correctly rounded division, the same double strtod finds. Nothing for other
+// texts.
+std::optional<PlainDecimal> plainDecimal(std::string_view text) {
+    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    bool exponent = false;
+    for (char c : text) {
+        if (c == 'e' || c == 'E') {
+            exponent = true;
+        } else if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) {
+            return std::nullopt;
+        }
+    }
+    if (exponent) return PlainDecimal{};
+
+    std::size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (negative) ++i;
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    std::size_t digits = 0;
+    std::size_t fractionDigits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            if (point) return PlainDecimal{PlainDecimal::Kind::notANumber};
+            point = true;
+            continue;
+        }
+        if (c == '-') return PlainDecimal{PlainDecimal::Kind::notANumber};
+        ++digits;
+        if (point) ++fractionDigits;
+        if (mantissa == 0 && c == '0') continue;  // leading zeros carry no digits of the mantissa
+        if (++significant > 19) return PlainDecimal{};
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (digits == 0) return PlainDecimal{PlainDecimal::Kind::notANumber};
+    if (mantissa > (std::uint64_t{1} << 53) || fractionDigits > 22) return PlainDecimal{};
+    const double magnitude = static_cast<double>(mantissa) / powersOfTen[fractionDigits];
+    return PlainDecimal{PlainDecimal::Kind::value, negative ? -magnitude : magnitude};
+}
+
 }  // namespace
 
 bool isWhiteSpaceOrNewline(char32_t codePoint) {
@@ -41,6 +94,11 @@ bool isWhiteSpaceOrNewline(char32_t codePoint) {
 }
 
 std::string_view trimmedView(std::string_view text) {
+    // Most cells start and end with a visible ASCII character and have nothing to trim.
+    if (text.empty()) return text;
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    if (first < 0x80 && last < 0x80 && !isAsciiWhiteSpace(first) && !isAsciiWhiteSpace(last)) return text;
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     int32_t start = 0;
@@ -210,6 +268,17 @@ std::optional<double> parseNumber(std::string_view text) {
     const bool plausible = (first >= '0' && first <= '9') || first == '+' || first == '-' ||
                            first == '.' || first == 'i' || first == 'I' || first == 'n' || first == 'N';
     if (!plausible) return std::nullopt;
+
+    // Plain decimals ("-12", "3.25", ".5") are read directly; other decimal forms (exponents)
+    // go through from_chars, which rounds exactly as strtod does and needs no copy. Anything
+    // else (a plus sign, hexadecimal, infinities, out-of-range magnitudes) is left to strtod.
+    if (const auto plain = plainDecimal(text)) {
+        if (plain->kind == PlainDecimal::Kind::value) return plain->value;
+        if (plain->kind == PlainDecimal::Kind::notANumber) return std::nullopt;
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc() && end == text.data() + text.size()) return value;
+    }
 
     char small[128];
     std::string large;

@@ -1,6 +1,6 @@
 #include "core/model/variable_classifier.h"
 
-#include "core/model/missing_value.h"
+#include "core/model/column_profile.h"
 #include "core/model/text.h"
 
 #include <unicode/regex.h>
@@ -115,27 +115,16 @@ bool VariableClassifier::isAdministrative(const std::vector<std::string>& tokens
     return anyTokenIn(tokens, words) || endsWith(lowerName, "_id") || startsWith(lowerName, "id_") || lowerName == "id";
 }
 
-namespace {
-
-bool longTextOver(const std::vector<const std::string*>& values) {
+bool VariableClassifier::looksLikeLongText(const std::vector<std::string>& values) {
     if (values.empty()) return false;
     Text::GraphemeCounter counter;
     std::int64_t total = 0;
-    for (const auto* value : values) {
-        const auto length = counter.count(*value);
+    for (const auto& value : values) {
+        const auto length = counter.count(value);
         if (length > 89) return true;
         total += length;
     }
     return static_cast<double>(total) / static_cast<double>(values.size()) >= 45.0;
-}
-
-}  // namespace
-
-bool VariableClassifier::looksLikeLongText(const std::vector<std::string>& values) {
-    std::vector<const std::string*> cells;
-    cells.reserve(values.size());
-    for (const auto& value : values) cells.push_back(&value);
-    return longTextOver(cells);
 }
 
 bool VariableClassifier::isLikertLike(const ScaleRange& range, std::int64_t uniqueCount) {
@@ -160,42 +149,26 @@ bool VariableClassifier::looksLikeItemName(std::string_view name, const std::vec
 }
 
 DataVariable VariableClassifier::classify(std::string_view name, const std::vector<std::string>& values) {
+    ColumnProfile profile(CellSource{.column = &values});
+    for (std::size_t i = 0; i < values.size(); ++i) profile.add(values[i], static_cast<std::uint32_t>(i));
+    return classify(name, profile);
+}
+
+DataVariable VariableClassifier::classify(std::string_view name, const ColumnProfile& profile) {
     const auto tokens = tokenize(name);
     const std::string lowerName = Text::lowercased(name);
 
-    std::vector<const std::string*> nonMissing;
-    nonMissing.reserve(values.size());
-    Text::Lowercaser lowercase;
-    Text::DistinctTexts distinct(values.size());
-    std::vector<double> numbers;
-    numbers.reserve(values.size());
-    for (const auto& cell : values) {
-        const std::string_view trimmed = Text::trimmedView(cell);
-        const std::string_view normal = lowercase(trimmed);
-        if (MissingValue::isMarker(normal)) continue;
-        nonMissing.push_back(&cell);
-        // One number rule with the readiness report: infinities are text here, so one "Inf" cell
-        // cannot make the range or summary infinite.
-        if (const auto number = Text::parseFiniteNumber(trimmed)) numbers.push_back(*number);
-        distinct.insert(normal, normal.data() == trimmed.data());
-    }
-
-    const auto nonMissingCount = static_cast<std::int64_t>(nonMissing.size());
-    const auto uniqueCount = static_cast<std::int64_t>(distinct.size());
-    const double numericRatio =
-        nonMissingCount == 0 ? 0.0 : static_cast<double>(numbers.size()) / static_cast<double>(nonMissingCount);
+    const std::int64_t nonMissingCount = profile.nonMissingCount();
+    const std::int64_t uniqueCount = profile.uniqueCount();
+    const double numericRatio = nonMissingCount == 0 ? 0.0
+                                                     : static_cast<double>(profile.numericCount()) /
+                                                           static_cast<double>(nonMissingCount);
     const bool isNumeric = numericRatio >= 0.85;
-    const auto summary = numericSummary(numbers);
-    const auto scaleRange = inferredScaleRange(numbers, numericRatio);
+    const auto summary = profile.numericSummary();
+    const auto scaleRange = numericRatio >= 0.85 ? profile.numberRange() : std::nullopt;
     const std::int64_t categoryCodeLimit = std::clamp<std::int64_t>(nonMissingCount / 3, 2, 20);
-    const bool allWhole =
-        !numbers.empty() && std::all_of(numbers.begin(), numbers.end(), [](double v) { return Text::isWhole(v); });
-
-    std::optional<bool> longTextCache;
-    const auto longText = [&] {
-        if (!longTextCache) longTextCache = longTextOver(nonMissing);
-        return *longTextCache;
-    };
+    const bool allWhole = profile.numericCount() > 0 && profile.allNumbersWhole();
+    const auto longText = [&] { return profile.looksLikeLongText(); };
 
     VariableKind kind = VariableKind::status;
     const char* warning = nullptr;
@@ -234,17 +207,14 @@ DataVariable VariableClassifier::classify(std::string_view name, const std::vect
         warning = (!allWhole || uniqueCount > categoryCodeLimit) ? warningUnnamedNumeric : warningCategoryCodes;
     }
 
-    std::vector<std::string> samples;
-    for (size_t i = 0; i < nonMissing.size() && i < 4; ++i) samples.push_back(*nonMissing[i]);
-
     return DataVariable::make({.name = std::string(name),
                                .inferredType = kind,
                                .scaleRange = scaleRange,
-                               .missingCount = static_cast<std::int64_t>(values.size()) - nonMissingCount,
+                               .missingCount = profile.missingCount(),
                                .nonMissingCount = nonMissingCount,
                                .uniqueCount = uniqueCount,
                                .numericSummary = summary,
-                               .sampleValues = std::move(samples),
+                               .sampleValues = profile.sampleValues(),
                                .warnings = warning ? std::vector<std::string>{warning} : std::vector<std::string>{}});
 }
 

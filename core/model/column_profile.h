@@ -1,0 +1,105 @@
+#pragma once
+
+// What one pass over a column's cells learns about it: the figures that both the column's
+// variable record and its readiness summary are made from. Importers feed each cell once, in row
+// order, while the row is still fresh in the cache, instead of walking every column twice.
+
+#include "core/model/data_variable.h"
+#include "core/model/text.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zentra {
+
+// Where the cells fed to a profile can be read again by their position (row): either one column
+// list, or one column of a grid whose short rows read as blank cells. The profile keeps positions,
+// not copies, of the texts it has seen, so the cells must stay where they are while it is fed.
+struct CellSource {
+    const std::vector<std::string>* column = nullptr;
+    const std::vector<std::vector<std::string>>* rows = nullptr;
+    std::size_t columnIndex = 0;
+
+    std::string_view at(std::uint32_t position) const {
+        if (column) return (*column)[position];
+        const auto& row = (*rows)[position];
+        return columnIndex < row.size() ? std::string_view(row[columnIndex]) : std::string_view();
+    }
+};
+
+class ColumnProfile {
+public:
+    explicit ColumnProfile(CellSource source);
+    ColumnProfile(ColumnProfile&&) noexcept = default;
+    ColumnProfile& operator=(ColumnProfile&&) noexcept = default;
+
+    // Takes the next cell, which the source holds at `position`. A cell is missing when, trimmed
+    // and lower-cased, it is one of the missing-value markers. Returns whether it was missing.
+    bool add(std::string_view cell, std::uint32_t position);
+
+    std::int64_t cellCount() const { return cellCount_; }
+    std::int64_t nonMissingCount() const { return nonMissingCount_; }
+    std::int64_t missingCount() const { return cellCount_ - nonMissingCount_; }
+    // Distinct non-missing cells, compared trimmed and lower-cased.
+    std::int64_t uniqueCount() const { return distinct_.size(); }
+    // Non-missing cells that read as finite numbers.
+    std::int64_t numericCount() const { return numericCount_; }
+    // Minimum, maximum and mean of those numbers, summed first to last; absent without numbers.
+    std::optional<NumericSummary> numericSummary() const;
+    // Lowest and highest number where the first lowest and the last highest are kept (as a
+    // minmax search over the numbers finds them); absent without numbers.
+    std::optional<ScaleRange> numberRange() const;
+    bool allNumbersWhole() const { return allWhole_; }
+    // Missing cells per display marker ("(blank)" for the empty text).
+    std::map<std::string, std::int64_t> observedMissingMarkers() const;
+    // The first four non-missing cells as they stand.
+    const std::vector<std::string>& sampleValues() const { return samples_; }
+    // Some non-missing cell is longer than 89 user-perceived characters, or they average 45 or more.
+    bool looksLikeLongText() const;
+
+private:
+    // Distinct texts by position: each slot holds a 32-bit hash tag and the position of the
+    // first cell with that text, so a column of a million different answers costs a few
+    // megabytes rather than a copy of every answer.
+    class DistinctPositions {
+    public:
+        bool insert(std::string_view normal, std::uint32_t position, bool lowered, const CellSource& source);
+        std::int64_t size() const { return count_; }
+
+    private:
+        struct Slot {
+            std::uint32_t tag = 0;       // 0: empty
+            std::uint32_t position = 0;  // top bit: the stored cell must be lower-cased to compare
+        };
+        void grow();
+
+        std::vector<Slot> slots_;
+        int shift_ = 60;  // 64 less the bits of the slot count
+        std::int64_t count_ = 0;
+        Text::Lowercaser scratch_;
+    };
+
+    CellSource source_;
+    std::int64_t cellCount_ = 0;
+    std::int64_t nonMissingCount_ = 0;
+    std::int64_t numericCount_ = 0;
+    double minimum_ = 0;
+    double maximum_ = 0;
+    double rangeMaximum_ = 0;
+    double sum_ = 0;
+    bool allWhole_ = true;
+    std::int64_t characterTotal_ = 0;
+    bool hasVeryLongCell_ = false;
+    std::vector<std::int64_t> markerCounts_;
+    std::vector<std::string> samples_;
+    DistinctPositions distinct_;
+    Text::Lowercaser lowercase_;
+    std::unique_ptr<Text::GraphemeCounter> graphemes_;
+};
+
+}  // namespace zentra
