@@ -138,6 +138,29 @@ TEST(CSVImporter, RaggedRowsShowInTheReportAndColumnsAreClassified) {
     EXPECT_EQ(dataset.variables[1].missingCount, 1);
 }
 
+// A file of several megabytes is read while the text behind the reader is given back; every
+// cell, variable and report figure must come out as from the same text in memory.
+TEST(CSVImporter, ALargeFileImportsAsTheSameTextInMemory) {
+    std::string text = "\xEF\xBB\xBFid,Score,group,comment\r\n";
+    std::mt19937 random(11);
+    for (int r = 0; r < 60000; ++r) {
+        text += std::to_string(r) + "," + std::to_string(random() % 100) + "." + std::to_string(random() % 10) + ",";
+        text += (random() % 3 == 0) ? "Control" : "treatment";
+        text += ",\"answer " + std::to_string(random() % 5000) + ", with \"\"quotes\"\"\r\nand a line\"";
+        if (r % 997 == 0) text += ",extra";
+        text += r % 2 ? "\r\n" : "\n";
+    }
+    TempFolder folder;
+    const ImportedDataset fromFile = importer().importCSV(folder.write("large.csv", text));
+    ImportedDataset inMemory = importer().importCSV("large.csv", text.substr(3));
+    ASSERT_EQ(fromFile.rows.size(), 60000u);
+    EXPECT_EQ(fromFile.rows[1][3].substr(0, 7), "answer ");
+    EXPECT_NE(fromFile.rows[1][3].find("\"quotes\"\nand a line"), std::string::npos);
+    for (std::size_t c = 0; c < inMemory.variables.size(); ++c) inMemory.variables[c].id = fromFile.variables[c].id;
+    EXPECT_EQ(fromFile, inMemory);
+    EXPECT_EQ(fromFile.importMetadata.issues.size(), 61u);  // one per row with an extra field
+}
+
 TEST(CSVImporter, ArbitraryBytesNeverCrashTheImport) {
     // Whatever the bytes, the import either gives a data set or throws one of its errors.
     std::mt19937 generator(20260301);

@@ -5,10 +5,13 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <locale.h>
 #include <limits>
 #include <locale>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace zentra;
 
@@ -132,6 +135,36 @@ TEST(Text, ParseNumberAcceptsExactlyWhatStrtodReadsInThePosixLocale) {
                               "1\xC2\xA0"};
     for (const char* text : rejected) EXPECT_FALSE(Text::parseNumber(text).has_value()) << text;
     EXPECT_FALSE(Text::parseNumber(std::string_view("1\0" "2", 3)).has_value());
+}
+
+// Plain decimals are read without strtod; the double must be the very one strtod returns in
+// the C locale, bit for bit (sign of zero included), whatever the digits.
+TEST(Text, PlainDecimalsReadToTheSameDoubleAsStrtod) {
+    std::vector<std::string> texts = {"0",      "-0",       "-0.0",   "-.0",    "0.1",   "0.30000000000000004",
+                                      "2.675",  "1.005",    "9007199254740993",   "9007199254740992.5",
+                                      "123456789012345678901234", "0.1234567890123456789012345", "00012.50",
+                                      "-999.999", "1e5",    "2024-01-05", "1-2",  "-",     ".",      "5.", ".5",
+                                      "1.7976931348623157", "4.9406564584124654e-324", "100000000000000000000000"};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        text += std::to_string(random() % 1000000000000ULL);
+        if (random() % 3) text += "." + std::to_string(random() % 100000000000ULL);
+        texts.push_back(text);
+    }
+    locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    for (const std::string& text : texts) {
+        char* end = nullptr;
+        const double expected = strtod_l(text.c_str(), &end, c);
+        const auto value = Text::parseNumber(text);
+        if (end != text.c_str() + text.size()) {
+            EXPECT_FALSE(value.has_value()) << text;
+            continue;
+        }
+        ASSERT_TRUE(value.has_value()) << text;
+        EXPECT_EQ(std::memcmp(&*value, &expected, sizeof expected), 0) << text;
+    }
+    freelocale(c);
 }
 
 TEST(Text, ParseFiniteNumberRejectsInfinitiesAndNaN) {

@@ -163,6 +163,25 @@ TEST(VariableClassifier, DistinctCountIgnoresCaseAndPaddingButSamplesKeepCells) 
     EXPECT_EQ(variable.sampleValues, (Strings{"Yes", "yes ", "YES", "\u00A0yes"}));
 }
 
+// Thousands of different answers, each also written in other letter cases and with padding:
+// the distinct count stays exact while the set of seen answers grows many times over.
+TEST(VariableClassifier, DistinctCountStaysExactForManyAnswers) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string answer = "Answer " + std::to_string(i);
+        cells.push_back(answer);
+        cells.push_back("  ANSWER " + std::to_string(i));
+        cells.push_back("answer " + std::to_string(i) + "\u00A0");
+    }
+    cells.push_back("N/A");
+    cells.push_back("\u00C4rger");  // upper-case non-ASCII letter: lower-cased through ICU
+    cells.push_back("\u00E4RGER");
+    const auto variable = VariableClassifier::classify("Answer", cells);
+    EXPECT_EQ(variable.uniqueCount, 5001);
+    EXPECT_EQ(variable.nonMissingCount, 15002);
+    EXPECT_EQ(variable.missingCount, 1);
+}
+
 TEST(VariableClassifier, LongTextThresholdsCountUserPerceivedCharacters) {
     EXPECT_FALSE(VariableClassifier::looksLikeLongText({}));
     EXPECT_TRUE(VariableClassifier::looksLikeLongText({std::string(45, 'x')}));
