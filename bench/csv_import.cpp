@@ -1,7 +1,18 @@
 // Imports a generated 100 MB delimited file (1,000,000 rows x 12 columns of numbers, text answers
 // and missing markers) from disk to a classified data set, and reports throughput and the peak
 // resident memory of the import. The file is written to a temporary folder when the benchmark
-// starts and removed at the end; it is never part of the repository.
+// starts and removed at the end; it is never part of the repository. Every iteration starts from
+// a trimmed heap; the peak is reported absolute and above the resident set at the start.
+//
+// Measured 2026-12-13, release preset, on a shared 8-core machine at load average 35-50 (its
+// wall-clock and CPU figures are several times what an idle machine gives; the instruction
+// counts are load-free: callgrind, the first 100,000 rows, 9.9 MB):
+//   before the one-pass import: 396 instructions per byte; 20.8 s user + 3.0 s system CPU per
+//     100 MB; 0.7 MB/s wall under that load; peak 7.27x the file size (7.18x above the start)
+//   one-pass import:            118 instructions per byte; 11.1 s user + 3.0 s system CPU per
+//     100 MB; 1.2 MB/s wall under that load; peak 5.86x the file size (5.79x above the start)
+// The rows themselves (one vector of twelve strings per row) and the row summaries of the report
+// are about 5.5x the file size of that peak; the text is given back as it is read.
 #include <benchmark/benchmark.h>
 
 #include "core/import/csv_importer.h"
