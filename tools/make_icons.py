@@ -62,6 +62,16 @@ ICONS = {
     'plus': f'<path d="M12 5v14M5 12h14" {S}/>',
     'uturn.backward': f'<path d="M9 14 4.5 9.5 9 5" {S}/><path d="M4.5 9.5h10a5 5 0 0 1 0 10H11" {S}/>',
     'brand': f'<circle cx="12" cy="12" r="9" {S}/><path d="M7 12h2.5l1.5-3.5 2.5 7 1.5-3.5h2" {S}/>',
+    'align.center': f'<path d="M12 3v18" {S}/><rect x="5" y="6.5" width="14" height="4" rx="1" {S}/><rect x="7.5" y="13.5" width="9" height="4" rx="1" {S}/>',
+    'plus.minus': f'<path d="M7 4v7M3.5 7.5h7M13.5 17.5h7M18 4 6 20" {S}/>',
+    'arrow.down': f'<path d="M12 4v16M6 14l6 6 6-6" {S}/>',
+    'arrow.up': f'<path d="M12 20V4M6 10l6-6 6 6" {S}/>',
+    'question.square': f'<rect x="3.5" y="3.5" width="17" height="17" rx="3" {S}/><path d="M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.7v.5" {S}/><circle cx="12" cy="17" r="1.1" {F}/>',
+    'waveform.path': f'<path d="M2.5 12h2.5l1.5-4 2 9 2.5-13 2.5 16 2-11 1.5 5h4.5" {S}/>',
+    'arrow.right.circle': f'<circle cx="12" cy="12" r="9" {S}/><path d="M7.5 12h9M13 8.5l3.5 3.5-3.5 3.5" {S}/>',
+    'quote.opening': f'<path d="M10 6.5c-3 .8-4.5 3-4.5 6.5v4.5h4.5V13H7.5 M18.5 6.5c-3 .8-4.5 3-4.5 6.5v4.5h4.5V13H16" {S}/>',
+    'info.circle': f'<circle cx="12" cy="12" r="9" {S}/><path d="M12 11v6" {S}/><circle cx="12" cy="7.8" r="1.1" {F}/>',
+    'wand': f'<path d="M4 20 15 9M13 7l4 4" {S}/><path d="M18 2.5l.8 1.7 1.7.8-1.7.8-.8 1.7-.8-1.7-1.7-.8 1.7-.8zM7.5 4l.5 1 1 .5-1 .5-.5 1-.5-1-1-.5 1-.5zM19.5 13l.5 1 1 .5-1 .5-.5 1-.5-1-1-.5 1-.5z" {F}/>',
 }
 
 

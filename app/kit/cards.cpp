@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -23,6 +24,30 @@ QFont kitFont(int pixelSize, QFont::Weight weight) {
 
 void setSecondaryText(QLabel* label) { label->setForegroundRole(QPalette::PlaceholderText); }
 void setTertiaryText(QLabel* label) { label->setForegroundRole(QPalette::Mid); }
+
+QPushButton* prominentButton(const QString& text, const QString& symbol, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(kitFont(13, QFont::DemiBold));
+    if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, Qt::white));
+    button->setIconSize(QSize(15, 15));
+    const QColor blue = Palette::veritraceBlue();
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 7px; "
+                                         "padding: 6px 14px; } QPushButton:hover { background: %2; } "
+                                         "QPushButton:pressed { background: %3; }")
+                              .arg(blue.name(), blue.lighter(110).name(), blue.darker(115).name()));
+    return button;
+}
+
+QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFont(kitFont(13));
+    if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, Palette::veritraceBlue()));
+    button->setIconSize(QSize(15, 15));
+    button->setMinimumHeight(28);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
 
 ColorSource fixedColor(QColor color) {
     return [color](const QWidget*) { return color; };

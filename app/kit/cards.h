@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class QHBoxLayout;
 
@@ -25,6 +26,12 @@ QFont kitFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 // Makes a label draw in the secondary (or tertiary) text colour of the current appearance.
 void setSecondaryText(QLabel* label);
 void setTertiaryText(QLabel* label);
+
+// The two button looks of the screens: prominent (filled brand blue, white text and icon) for
+// the one action an empty state offers, bordered (the style's own button, full width when the
+// layout allows) for panel actions. The symbol may be empty.
+QPushButton* prominentButton(const QString& text, const QString& symbol, QWidget* parent = nullptr);
+QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent = nullptr);
 
 // A colour painted at paint time: a fixed colour, or one resolved for the widget's appearance.
 using ColorSource = std::function<QColor(const QWidget*)>;

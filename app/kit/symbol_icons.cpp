@@ -89,6 +89,17 @@ const QHash<QString, QString>& table() {
             {"magnifyingglass", "search"},
             {"plus", "plus"},
             {"arrow.uturn.backward", "uturn.backward"},
+            {"chart.bar", "chart.bar"},
+            {"align.horizontal.center", "align.center"},
+            {"plus.forwardslash.minus", "plus.minus"},
+            {"arrow.down", "arrow.down"},
+            {"arrow.up", "arrow.up"},
+            {"questionmark.square", "question.square"},
+            {"waveform.path", "waveform.path"},
+            {"arrow.right.circle", "arrow.right.circle"},
+            {"quote.opening", "quote.opening"},
+            {"info.circle", "info.circle"},
+            {"wand.and.sparkles", "wand"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)
