@@ -1,14 +1,19 @@
 #include "app/state/screens/descriptives_presenter.h"
 
 #include "app/state/screens/workspace_formatters.h"
+#include "app/state/studio_state.h"
 #include "core/describe/descriptive_statistics.h"
 #include "core/describe/normality_tests.h"
 #include "core/describe/stem_and_leaf.h"
+#include "core/model/missing_value.h"
 #include "core/model/text.h"
 #include "core/model/variable_kind.h"
 
+#include <QCollator>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace zentra::DescriptivesPresenter {
 
@@ -159,20 +164,21 @@ std::vector<DescriptivesLine> normalityLines(std::span<const double> values) {
     return lines;
 }
 
-std::optional<DescriptivesFinding> finding(const DataVariable& variable, std::span<const double> values) {
+std::optional<ReportItem> reportItem(const DataVariable& variable, std::span<const double> values) {
     if (values.empty()) return std::nullopt;
     const QString name = qs(variable.name);
     const QString mean = statText(DescriptiveStatistics::mean(values), 2);
     const QString sd = statText(sampleSD(values), 2);
     const QString minimum = storedBoundText(storedMinimum(variable));
     const QString maximum = storedBoundText(storedMaximum(variable));
-    DescriptivesFinding item;
+    ReportItem item;
     item.title = QStringLiteral("Descriptives: ") + name;
     item.apaSummary = QStringLiteral("Descriptive statistics for ") + name + QStringLiteral(": M = ") + mean +
                       QStringLiteral(", SD = ") + sd + QStringLiteral(", N = ") + QString::number(values.size()) +
                       QStringLiteral(", range ") + minimum + QStringLiteral(" to ") + maximum + QStringLiteral(".");
-    item.tableHeaders = {QStringLiteral("Statistic"), QStringLiteral("Value")};
-    item.tableRows = {
+    ReportTable table;
+    table.headers = {QStringLiteral("Statistic"), QStringLiteral("Value")};
+    table.rows = {
         {"N (valid)", QString::number(values.size())},
         {"Mean", mean},
         {"Median", statText(DescriptiveStatistics::median(values), 2)},
@@ -183,8 +189,67 @@ std::optional<DescriptivesFinding> finding(const DataVariable& variable, std::sp
         {"Skewness", statText(DescriptiveStatistics::skewness(values), 2)},
         {"Missing", QString::number(variable.missingCount)},
     };
+    item.table = std::move(table);
     item.caution = QStringLiteral("Descriptive summaries describe this sample only. They are not evidence of validity.");
     return item;
+}
+
+std::vector<std::pair<QString, DescriptiveSummary>> groupedSummaries(const ImportedDataset& dataset,
+                                                                      const std::string& variableName,
+                                                                      const std::string& groupName) {
+    const std::vector<std::string> labels = dataset.values(groupName);
+    const std::vector<std::optional<double>> numbers = dataset.numericValues(variableName);
+    std::vector<QString> order;  // first occurrence, before sorting
+    std::map<QString, std::vector<std::optional<double>>> columns;
+    const std::size_t rows = std::min(labels.size(), numbers.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string_view label = Text::trimmedView(labels[i]);
+        if (MissingValue::isMissing(label)) continue;
+        const QString key = qs(label);
+        auto [it, inserted] = columns.try_emplace(key);
+        if (inserted) order.push_back(key);
+        it->second.push_back(numbers[i]);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::vector<std::vector<std::optional<double>>> lists;
+    for (const QString& key : order) lists.push_back(std::move(columns[key]));
+    const std::vector<DescriptiveSummary> summaries = DescriptiveStatistics::summaries(
+        lists, std::vector<std::optional<std::string>>(lists.size(), variableName), 0.95);
+    std::vector<std::pair<QString, DescriptiveSummary>> out;
+    for (std::size_t i = 0; i < order.size() && i < summaries.size(); ++i) out.emplace_back(order[i], summaries[i]);
+    return out;
+}
+
+DescriptivesGroupedTable groupedTable(const ImportedDataset& dataset, const DataVariable& variable,
+                                      const DataVariable& groupingVariable) {
+    DescriptivesGroupedTable table;
+    const auto pairs = groupedSummaries(dataset, variable.name, groupingVariable.name);
+    if (pairs.empty()) {
+        table.emptyState = DescriptivesEmptyState{
+            "exclamationmark.triangle", "No grouped summary available",
+            "This grouping variable does not have at least one non-missing group with numeric values.", {}, {}, {}};
+        return table;
+    }
+    table.headers = {qs(groupingVariable.name), "N", "Missing", "Mean", "Median", "SD", "Q1", "Q3", "Min", "Max"};
+    for (const auto& [label, s] : pairs) {
+        table.rows.push_back({label, QString::number(s.validN), QString::number(s.missingN), statText(s.mean, 2),
+                              statText(s.median, 2), statText(s.standardDeviation, 2), statText(s.firstQuartile, 2),
+                              statText(s.thirdQuartile, 2), statText(s.minimum, 2), statText(s.maximum, 2)});
+    }
+    return table;
+}
+
+DescriptivesSnapshot snapshot(const StudioState& state) {
+    DescriptivesSnapshot s;
+    s.dataset = &state.dataset();
+    s.numericVariables = state.numericVariables();
+    s.descriptiveNumericVariables = state.descriptiveNumericVariables();
+    s.selectedVariableName = state.selectedDescriptiveVariableName();
+    s.groupingVariable = state.selectedDescriptiveGroupingVariable();
+    return s;
 }
 
 DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot) {
@@ -222,6 +287,7 @@ DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot) {
             block.histogramCaption = QStringLiteral("Histogram (all cases)");
             block.boxGroups = boxGroups(dataset, *variable, *g);
             block.groupedTag = qs(g->name);
+            block.groupedTable = groupedTable(dataset, *variable, *g);
         } else {
             block.distributionTag = QStringLiteral("Histogram + box");
             block.histogramCaption = QStringLiteral("Histogram");
@@ -235,7 +301,7 @@ DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot) {
             block.stemUnitsLine = QStringLiteral("Stem unit ") + qs(cleanText(plot->stemUnit)) +
                                   QStringLiteral(" \u00B7 leaf unit ") + qs(cleanText(plot->leafUnit));
         }
-        block.finding = finding(*variable, values);
+        block.reportItem = reportItem(*variable, values);
         model.block = std::move(block);
     }
 

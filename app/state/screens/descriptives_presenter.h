@@ -3,17 +3,19 @@
 // Everything the Descriptives & Explore screen shows, worked out from a read-only snapshot of
 // the window's data and choices. QtCore only: every text here is tested without a display.
 
+#include "app/state/report_item.h"
+#include "core/describe/descriptive_summary.h"
 #include "core/describe/normality_tests.h"
 #include "core/model/data_variable.h"
 #include "core/model/imported_dataset.h"
 
-#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zentra {
@@ -52,16 +54,6 @@ struct DescriptivesChartGroup {
     bool operator==(const DescriptivesChartGroup&) const = default;
 };
 
-// The finding staged by "Add to report"; converted into the report's own record at the edge.
-struct DescriptivesFinding {
-    QString title;
-    QString apaSummary;
-    QStringList tableHeaders;
-    QList<QStringList> tableRows;
-    QString caution;
-    bool operator==(const DescriptivesFinding&) const = default;
-};
-
 struct DescriptivesCell {
     QString label;  // shown upper-cased
     QString value;
@@ -72,6 +64,14 @@ struct DescriptivesListRow {
     QString name;
     std::vector<DescriptivesCell> cells;
     bool operator==(const DescriptivesListRow&) const = default;
+};
+
+// The grouped descriptives card: one row per group label, or its empty state.
+struct DescriptivesGroupedTable {
+    QStringList headers;  // the grouping variable's name first
+    QList<QStringList> rows;
+    std::optional<DescriptivesEmptyState> emptyState;
+    bool operator==(const DescriptivesGroupedTable&) const = default;
 };
 
 struct DescriptivesVariableBlock {
@@ -90,7 +90,10 @@ struct DescriptivesVariableBlock {
     QStringList stemLines;
     QString stemUnitsLine;
     std::optional<QString> groupedTag;  // the grouping variable's name when grouped
-    std::optional<DescriptivesFinding> finding;
+    std::optional<DescriptivesGroupedTable> groupedTable;
+    // Built anew (with a new id) on every presentation; staging it again is matched by title
+    // and summary.
+    std::optional<ReportItem> reportItem;
 };
 
 struct DescriptivesScreenModel {
@@ -102,6 +105,8 @@ struct DescriptivesScreenModel {
     std::vector<DescriptivesListRow> listRows;
     std::optional<QString> listNotice;
 };
+
+class StudioState;
 
 // What the presenter reads of the window state.
 struct DescriptivesSnapshot {
@@ -118,6 +123,10 @@ inline constexpr int listRowLimit = 160;
 
 DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot);
 
+// The window state's data set, candidate lists and choices; the dataset pointer lives as long as
+// the state keeps that data set.
+DescriptivesSnapshot snapshot(const StudioState& state);
+
 // The variable described: the included one named by the selection, else the first included.
 std::optional<DataVariable> selectedVariable(const DescriptivesSnapshot& snapshot);
 
@@ -133,10 +142,16 @@ QString descriptiveSentence(const DataVariable& variable, std::span<const double
 std::vector<DescriptivesLine> normalityLines(std::span<const double> values);
 DescriptivesLine shapiroWilkLine(const NormalityTestResult& result);
 DescriptivesLine lillieforsLine(const NormalityTestResult& result);
-std::optional<DescriptivesFinding> finding(const DataVariable& variable, std::span<const double> values);
+std::optional<ReportItem> reportItem(const DataVariable& variable, std::span<const double> values);
+
+// Summaries of the variable per group label: labels trimmed, missing-value markers skipped,
+// groups ordered by a case-insensitive locale-aware comparison of their labels.
+std::vector<std::pair<QString, DescriptiveSummary>> groupedSummaries(const ImportedDataset& dataset,
+                                                                      const std::string& variableName,
+                                                                      const std::string& groupName);
+DescriptivesGroupedTable groupedTable(const ImportedDataset& dataset, const DataVariable& variable,
+                                      const DataVariable& groupingVariable);
 
 }  // namespace DescriptivesPresenter
 
 }  // namespace zentra
-
-Q_DECLARE_METATYPE(zentra::DescriptivesFinding)

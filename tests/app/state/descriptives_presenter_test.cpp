@@ -146,16 +146,20 @@ TEST(DescriptivesPresenter, WorkedExampleSentenceSummaryTilesAndTable) {
                                             "Minimum=2", "Maximum=9", "Missing=2", "Skewness=0.54"}));
     EXPECT_EQ(block.tiles[1].detail, QStringLiteral("score"));
 
-    ASSERT_TRUE(block.finding);
-    EXPECT_EQ(block.finding->title, QStringLiteral("Descriptives: score"));
-    EXPECT_EQ(block.finding->apaSummary,
+    ASSERT_TRUE(block.reportItem);
+    const ReportItem& item = *block.reportItem;
+    EXPECT_EQ(item.title, QStringLiteral("Descriptives: score"));
+    EXPECT_EQ(item.apaSummary,
               QStringLiteral("Descriptive statistics for score: M = 5.17, SD = 2.48, N = 6, range 2 to 9."));
-    EXPECT_EQ(block.finding->tableHeaders, (QStringList{"Statistic", "Value"}));
-    EXPECT_EQ(block.finding->tableRows,
+    ASSERT_TRUE(item.table);
+    EXPECT_EQ(item.table->headers, (QStringList{"Statistic", "Value"}));
+    EXPECT_FALSE(item.table->note || item.table->groupHeaders || item.table->boldMask || item.table->title);
+    EXPECT_FALSE(item.extraTables || item.figure || item.figureCaption || item.semDiagram);
+    EXPECT_EQ(item.table->rows,
               (QList<QStringList>{{"N (valid)", "6"}, {"Mean", "5.17"}, {"Median", "4.50"}, {"Mode", "4.00"},
                                   {"SD", "2.48"}, {"Minimum", "2"}, {"Maximum", "9"}, {"Skewness", "0.54"},
                                   {"Missing", "2"}}));
-    EXPECT_EQ(block.finding->caution,
+    EXPECT_EQ(item.caution,
               QStringLiteral("Descriptive summaries describe this sample only. They are not evidence of validity."));
 
     ASSERT_EQ(block.normalityLines.size(), 2u);
@@ -193,7 +197,7 @@ TEST(DescriptivesPresenter, AVariableWithoutValuesKeepsItsBlock) {
     EXPECT_EQ(model.block->readout.detail,
               QStringLiteral("score has no non-missing numeric values available for this summary."));
     EXPECT_FALSE(model.block->stemTag);
-    EXPECT_FALSE(model.block->finding);
+    EXPECT_FALSE(model.block->reportItem);
     EXPECT_EQ(model.block->normalityLines.front().title, QStringLiteral("Normality not computed"));
 }
 
@@ -319,6 +323,49 @@ TEST(DescriptivesPresenter, MtcarsMatchesR) {
         EXPECT_EQ(model.block->normalityLines[0].title, QString::fromUtf8(ref.shapiroTitle));
         EXPECT_EQ(model.block->normalityLines[0].tint, ref.p < 0.05 ? EvidenceTint::orange : EvidenceTint::brand);
     }
+}
+
+// mpg by cyl in R's mtcars. R: tapply(mpg, cyl, mean / sd / median / length); quartiles by the
+// engine's rule (median of the lower and upper n %/% 2 sorted values):
+// median(sort(x)[1:h]) and median(sort(x)[(n-h+1):n]).
+TEST(DescriptivesPresenter, GroupedTableMatchesRForMtcarsMpgByCyl) {
+    const ImportedDataset dataset = loadCsv(std::string(ZENTRA_FIXTURES_DIR) + "/describe/mtcars.csv");
+    const auto table = DescriptivesPresenter::groupedTable(dataset, variableNamed(dataset, "mpg"),
+                                                           variableNamed(dataset, "cyl"));
+    EXPECT_FALSE(table.emptyState);
+    EXPECT_EQ(table.headers, (QStringList{"cyl", "N", "Missing", "Mean", "Median", "SD", "Q1", "Q3", "Min", "Max"}));
+    EXPECT_EQ(table.rows, (QList<QStringList>{
+                              {"4", "11", "0", "26.66", "26.00", "4.51", "22.80", "30.40", "21.40", "33.90"},
+                              {"6", "7", "0", "19.74", "19.70", "1.45", "18.10", "21.00", "17.80", "21.40"},
+                              {"8", "14", "0", "15.10", "15.20", "2.56", "14.30", "16.40", "10.40", "19.20"}}));
+}
+
+TEST(DescriptivesPresenter, GroupedSummariesTrimLabelsSkipMarkersAndSortWithoutCase) {
+    const ImportedDataset dataset = makeDataset(
+        {"score", "site"},
+        {{"1", "b"}, {"2", " A"}, {"3", "NA"}, {"4", ""}, {"x", "c"}, {"6", "A\t"}, {"7", "b"}, {"8", "a"}});
+    const DataVariable score = numericVariable("score", 1, 8, 1);
+    const auto pairs = DescriptivesPresenter::groupedSummaries(dataset, "score", "site");
+    QStringList labels;
+    for (const auto& [label, summary] : pairs) labels << label + ":" + QString::number(summary.validN) + "/" +
+                                                         QString::number(summary.missingN);
+    // " A" and "A<tab>" are one group once trimmed; "a" stays apart from "A" (case is kept), and
+    // the comparison ignores case so "a" sorts with "A" before "b".
+    ASSERT_EQ(labels.size(), 4);
+    EXPECT_TRUE(labels[0] == "A:2/0" || labels[0] == "a:1/0") << labels.join(',').toStdString();
+    EXPECT_TRUE(labels.contains("A:2/0"));
+    EXPECT_TRUE(labels.contains("a:1/0"));
+    EXPECT_EQ(labels[2], QStringLiteral("b:2/0"));
+    EXPECT_EQ(labels[3], QStringLiteral("c:0/1"));  // a group whose only number is missing still shows
+
+    const ImportedDataset blank = makeDataset({"score", "site"}, {{"1", ""}, {"2", "n/a"}});
+    const auto empty = DescriptivesPresenter::groupedTable(blank, score, variableNamed(blank, "site"));
+    ASSERT_TRUE(empty.emptyState);
+    EXPECT_EQ(empty.emptyState->title, QStringLiteral("No grouped summary available"));
+    EXPECT_EQ(empty.emptyState->detail,
+              QStringLiteral("This grouping variable does not have at least one non-missing group with numeric "
+                             "values."));
+    EXPECT_TRUE(empty.rows.isEmpty());
 }
 
 TEST(DescriptivesSetupPresenter, WarningAloneWithoutIncludedFields) {
