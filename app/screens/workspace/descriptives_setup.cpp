@@ -1,6 +1,7 @@
 #include "app/screens/workspace/descriptives_setup.h"
 
-#include "app/screens/workspace/workspace_blocks.h"
+#include "app/kit/cards.h"
+#include "app/kit/palette.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,16 +12,21 @@
 
 namespace zentra {
 
-using namespace WorkspaceBlocks;
-
 namespace {
+
+QLabel* caption(const QString& text, int pixelSize, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(kitFont(pixelSize, QFont::Bold));
+    setTertiaryText(label);
+    return label;
+}
 
 QWidget* section(const QString& captionText, QComboBox* picker, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    layout->addWidget(caption(captionText, box));
+    layout->addWidget(caption(captionText, 12, box));
     layout->addWidget(picker);
     return box;
 }
@@ -44,21 +50,19 @@ DescriptivesSetup::DescriptivesSetup(QWidget* parent) : QWidget(parent) {
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("descriptivesSetupContent"));
-    content->setBackgroundRole(QPalette::Base);
-    content->setAutoFillBackground(true);
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
-    column->addWidget(caption(QStringLiteral("SETUP"), content));
+    column->addWidget(caption(QStringLiteral("SETUP"), 13, content));
     auto* title = new QLabel(QStringLiteral("Descriptives & Explore"), content);
-    QFont titleFont = title->font();
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    title->setFont(kitFont(14, QFont::DemiBold));
     column->addWidget(title);
 
-    warning_ = line({QStringLiteral("exclamationmark.triangle"), QStringLiteral("No numeric fields"),
-                     QStringLiteral("Mark numeric fields for descriptives in Variable Roles."), EvidenceTint::orange},
-                    content);
+    warning_ = new EvidenceLine(QStringLiteral("exclamationmark.triangle"), QStringLiteral("No numeric fields"),
+                                QStringLiteral("Mark numeric fields for descriptives in Variable Roles."),
+                                fixedColor(Palette::cautionOrange()), std::nullopt, content);
     column->addWidget(warning_);
 
     controls_ = new QWidget(content);
@@ -71,8 +75,8 @@ DescriptivesSetup::DescriptivesSetup(QWidget* parent) : QWidget(parent) {
     group_->setAccessibleName(QStringLiteral("Group by"));
     controls->addWidget(section(QStringLiteral("VARIABLE"), variable_, controls_));
     controls->addWidget(section(QStringLiteral("GROUP BY"), group_, controls_));
-    bestGuess_ = new QPushButton(QStringLiteral("Best guess"), controls_);
-    editRoles_ = new QPushButton(QStringLiteral("Edit roles"), controls_);
+    bestGuess_ = borderedButton(QStringLiteral("Best guess"), QStringLiteral("wand.and.sparkles"), controls_);
+    editRoles_ = borderedButton(QStringLiteral("Edit roles"), QStringLiteral("map"), controls_);
     controls->addWidget(bestGuess_);
     controls->addWidget(editRoles_);
     column->addWidget(controls_);
@@ -96,7 +100,7 @@ void DescriptivesSetup::setModel(const DescriptivesSetupModel& model) {
 
 void DescriptivesSetup::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    emit bestGuessRequested();  // coming on screen re-seeds stale choices, like "Best guess"
+    emit shown();
 }
 
 }  // namespace zentra

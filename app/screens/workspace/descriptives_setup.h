@@ -27,6 +27,8 @@ signals:
     void groupChosen(const QString& name);  // empty: no grouping
     void bestGuessRequested();
     void editRolesRequested();
+    // Each time the panel comes on screen, so stale choices can be re-seeded.
+    void shown();
 
 protected:
     void showEvent(QShowEvent* event) override;

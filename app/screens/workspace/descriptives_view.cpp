@@ -1,8 +1,10 @@
 #include "app/screens/workspace/descriptives_view.h"
 
 #include "app/kit/box_plot_chart.h"
+#include "app/kit/cards.h"
 #include "app/kit/histogram_chart.h"
-#include "app/screens/workspace/workspace_blocks.h"
+#include "app/kit/palette.h"
+#include "app/kit/result_actions.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -16,82 +18,162 @@
 
 namespace zentra {
 
-using namespace WorkspaceBlocks;
+QColor descriptivesTintColor(EvidenceTint tint) {
+    switch (tint) {
+    case EvidenceTint::brand: return Palette::veritraceBlue();
+    case EvidenceTint::orange: return Palette::cautionOrange();
+    case EvidenceTint::grey: return QColor(142, 142, 147);
+    }
+    return Palette::veritraceBlue();
+}
 
 namespace {
 
 constexpr int nameColumnWidth = 170;
 constexpr int valueColumnWidth = 72;
 
-// One list row with a hairline along its bottom edge.
-class SummaryRow final : public QWidget {
+ColorSource tintOf(EvidenceTint tint) { return fixedColor(descriptivesTintColor(tint)); }
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(kitFont(12, QFont::Bold));
+    setTertiaryText(label);
+    return label;
+}
+
+QFont digitsFont(int pixelSize) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+// A widget with a 1-point hairline along its bottom edge: the rule under table rows.
+class RuledRow final : public QWidget {
 public:
-    SummaryRow(const DescriptivesListRow& row, QWidget* parent) : QWidget(parent) {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 7, 0, 7);
-        layout->setSpacing(8);
-        auto* name = new QLabel(row.name, this);
-        QFont bold = name->font();
-        bold.setWeight(QFont::DemiBold);
-        name->setFont(bold);
-        name->setFixedWidth(nameColumnWidth);
-        name->setText(name->fontMetrics().elidedText(row.name, Qt::ElideRight, nameColumnWidth));
-        name->setToolTip(row.name);
-        layout->addWidget(name);
-        for (const DescriptivesCell& cell : row.cells) {
-            auto* box = new QWidget(this);
-            box->setFixedWidth(valueColumnWidth);
-            auto* stack = new QVBoxLayout(box);
-            stack->setContentsMargins(0, 0, 0, 0);
-            stack->setSpacing(1);
-            auto* label = new QLabel(cell.label.toUpper(), box);
-            QFont small = label->font();
-            small.setPointSizeF(small.pointSizeF() * 0.72);
-            small.setWeight(QFont::Bold);
-            label->setFont(small);
-            label->setForegroundRole(QPalette::PlaceholderText);
-            auto* value = new QLabel(cell.value, box);
-            stack->addWidget(label);
-            stack->addWidget(value);
-            layout->addWidget(box);
-        }
-        layout->addStretch();
-    }
+    using QWidget::QWidget;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(QRectF(0, height() - 1, width(), 1), hairline(this));
+        p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::studioLine(this));
     }
 };
 
-QPushButton* actionButton(const QString& text, bool prominent, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    if (prominent) {
-        const QColor blue = brandBlue(parent);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 7px; "
-                                             "padding: 6px 14px; font-weight: 600; } QPushButton:hover { background: %2; }")
-                                  .arg(blue.name(), blue.darker(115).name()));
+// One row of the included-fields list: the name, then seven small label-over-value cells.
+QWidget* summaryRow(const DescriptivesListRow& row, QWidget* parent) {
+    auto* widget = new RuledRow(parent);
+    widget->setAccessibleName(row.name);
+    auto* layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 7, 0, 7);
+    layout->setSpacing(8);
+    auto* name = new QLabel(widget);
+    name->setFont(kitFont(13, QFont::DemiBold));
+    name->setFixedWidth(nameColumnWidth);
+    name->setText(name->fontMetrics().elidedText(row.name, Qt::ElideRight, nameColumnWidth));
+    name->setToolTip(row.name);
+    layout->addWidget(name);
+    for (const DescriptivesCell& cell : row.cells) {
+        auto* box = new QWidget(widget);
+        box->setFixedWidth(valueColumnWidth);
+        auto* stack = new QVBoxLayout(box);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(1);
+        auto* label = new QLabel(cell.label.toUpper(), box);
+        label->setFont(kitFont(10, QFont::Bold));
+        setTertiaryText(label);
+        auto* value = new QLabel(cell.value, box);
+        value->setFont(kitFont(13));
+        stack->addWidget(label);
+        stack->addWidget(value);
+        layout->addWidget(box);
     }
-    return button;
+    layout->addStretch();
+    return widget;
+}
+
+QWidget* emptyState(const DescriptivesEmptyState& state, QWidget* parent, const std::function<void(const QString&)>& go) {
+    auto* view = new EmptyStateView(state.icon, state.title, state.detail, tintOf(EvidenceTint::orange), parent);
+    if (!state.buttonLabel.isEmpty()) {
+        auto* button = prominentButton(state.buttonLabel, state.buttonIcon, view);
+        const QString target = state.targetScreen;
+        QObject::connect(button, &QPushButton::clicked, view, [go, target] {
+            if (go) go(target);
+        });
+        view->actionsLayout()->insertWidget(0, button);
+    }
+    return view;
+}
+
+QWidget* evidence(const DescriptivesLine& line, QWidget* parent) {
+    return new EvidenceLine(line.icon, line.title, line.detail, tintOf(line.tint), std::nullopt, parent);
+}
+
+// The grouped table: fixed column widths, scrolling sideways when the card is narrower.
+QWidget* groupedTableWidget(const DescriptivesGroupedTable& table, QWidget* parent) {
+    if (table.emptyState) {
+        return new EmptyStateView(table.emptyState->icon, table.emptyState->title, table.emptyState->detail,
+                                  tintOf(EvidenceTint::orange), parent);
+    }
+    static constexpr int widths[] = {170, 60, 80, 90, 90, 90, 80, 80, 80, 80};
+    auto* grid = new QWidget();
+    grid->setObjectName(QStringLiteral("groupedTable"));
+    auto* rows = new QVBoxLayout(grid);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto addRow = [&](const QStringList& cells, bool header) {
+        auto* row = new RuledRow(grid);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, header ? 6 : 8, 0, header ? 6 : 8);
+        layout->setSpacing(0);
+        for (int c = 0; c < cells.size() && c < 10; ++c) {
+            auto* label = new QLabel(header ? cells[c].toUpper() : cells[c], row);
+            label->setFixedWidth(widths[c]);
+            label->setAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            if (header) {
+                label->setFont(kitFont(10, QFont::Bold));
+                setTertiaryText(label);
+            } else {
+                label->setFont(c == 0 ? kitFont(13, QFont::DemiBold) : digitsFont(12));
+                if (c == 0) label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, widths[c] - 8));
+                label->setToolTip(cells[c]);
+            }
+            layout->addWidget(label);
+        }
+        layout->addStretch();
+        rows->addWidget(row);
+    };
+    addRow(table.headers, true);
+    for (const QStringList& r : table.rows) addRow(r, false);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(grid);
+    scroll->viewport()->setAutoFillBackground(false);
+    grid->setAutoFillBackground(false);
+    grid->adjustSize();
+    scroll->setMinimumHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    return scroll;
 }
 
 }  // namespace
 
-DescriptivesView::DescriptivesView(QWidget* parent) : QWidget(parent) {
+DescriptivesView::DescriptivesView(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
+    setAccessibleName(QStringLiteral("Descriptives & Explore"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll_);
     rebuild();
 }
 
 void DescriptivesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    emit variableCardShown();
+    if (actions_.shown) actions_.shown();
 }
 
 void DescriptivesView::setModel(const DescriptivesScreenModel& model) {
@@ -99,40 +181,30 @@ void DescriptivesView::setModel(const DescriptivesScreenModel& model) {
     rebuild();
 }
 
+void DescriptivesView::refreshStaging() {
+    if (resultActions_) resultActions_->refresh();
+}
+
 void DescriptivesView::rebuild() {
     const int scrollPosition = content_ ? scroll_->verticalScrollBar()->value() : 0;
-    content_ = new QWidget(this);  // parented at once so blocks see the window's appearance
+    resultActions_ = nullptr;
+    content_ = new QWidget(this);  // parented at once so the kit resolves the window's appearance
     content_->setObjectName(QStringLiteral("descriptivesContent"));
+    content_->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(28, 24, 28, 28);
-    column->setSpacing(16);
+    column->setContentsMargins(32, 28, 32, 32);
+    column->setSpacing(18);
 
-    // Header
-    auto* eyebrow = caption(QStringLiteral("EVIDENCE"), content_);
-    eyebrow->setStyleSheet(QStringLiteral("color: %1;").arg(brandBlue(this).name()));
-    auto* title = new QLabel(QStringLiteral("Descriptive statistics"), content_);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.9);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
-    auto* subtitle = secondary(
+    column->addWidget(new WorkspaceHeader(
+        QStringLiteral("Evidence"), QStringLiteral("Descriptive statistics"),
         QStringLiteral("Summaries are computed natively from local numeric fields and keep missing counts visible."),
-        content_);
-    auto* header = new QVBoxLayout;
-    header->setSpacing(4);
-    header->addWidget(eyebrow);
-    header->addWidget(title);
-    header->addWidget(subtitle);
-    column->addLayout(header);
+        content_));
 
-    // Variable card
-    auto* variableCard = new Card(QStringLiteral("Choose variable"), QStringLiteral("Live calculation"), content_);
+    auto* variableCard = new StudioCard(QStringLiteral("Choose variable"), QStringLiteral("Live calculation"), content_);
     if (model_.variableEmptyState) {
-        const QString target = model_.variableEmptyState->targetScreen;
-        variableCard->body()->addWidget(
-            emptyState(*model_.variableEmptyState, variableCard, [this, target] { emit navigateRequested(target); }));
+        variableCard->bodyLayout()->addWidget(emptyState(*model_.variableEmptyState, variableCard, actions_.navigate));
     } else {
-        variableCard->body()->addWidget(line(model_.chooseLine, variableCard));
+        variableCard->bodyLayout()->addWidget(evidence(model_.chooseLine, variableCard));
     }
     column->addWidget(variableCard);
 
@@ -140,16 +212,18 @@ void DescriptivesView::rebuild() {
         auto* grid = new QGridLayout;
         grid->setSpacing(12);
         for (std::size_t i = 0; i < block->tiles.size(); ++i) {
-            grid->addWidget(new Tile(block->tiles[i], content_), static_cast<int>(i / 4), static_cast<int>(i % 4));
+            const DescriptivesTile& t = block->tiles[i];
+            grid->addWidget(new MetricTile(t.title, t.value, t.detail, t.icon, content_), static_cast<int>(i / 4),
+                            static_cast<int>(i % 4));
         }
         for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, 1);
         column->addLayout(grid);
 
-        auto* readout = new Card(QStringLiteral("Plain-language readout"), block->readoutTag, content_);
-        readout->body()->addWidget(line(block->readout, readout));
+        auto* readout = new StudioCard(QStringLiteral("Plain-language readout"), block->readoutTag, content_);
+        readout->bodyLayout()->addWidget(evidence(block->readout, readout));
         column->addWidget(readout);
 
-        auto* distribution = new Card(QStringLiteral("Distribution"), block->distributionTag, content_);
+        auto* distribution = new StudioCard(QStringLiteral("Distribution"), block->distributionTag, content_);
         auto* histogram = new HistogramChart(distribution);
         histogram->setChartHeight(180);
         histogram->setValues(block->histogramValues);
@@ -158,67 +232,87 @@ void DescriptivesView::rebuild() {
         std::vector<BoxPlotGroup> groups;
         for (const auto& g : block->boxGroups) groups.push_back({g.name, g.values});
         box->setGroups(std::move(groups));
+        auto* body = distribution->bodyLayout();
         if (block->grouped) {
-            distribution->body()->addWidget(caption(block->boxPlotCaption, distribution));
-            distribution->body()->addWidget(box);
-            distribution->body()->addWidget(caption(block->histogramCaption, distribution));
-            distribution->body()->addWidget(histogram);
+            body->addWidget(caption(block->boxPlotCaption, distribution));
+            body->addWidget(box);
+            body->addWidget(caption(block->histogramCaption, distribution));
+            body->addWidget(histogram);
         } else {
-            distribution->body()->addWidget(caption(block->histogramCaption, distribution));
-            distribution->body()->addWidget(histogram);
-            distribution->body()->addWidget(caption(block->boxPlotCaption, distribution));
-            distribution->body()->addWidget(box);
+            body->addWidget(caption(block->histogramCaption, distribution));
+            body->addWidget(histogram);
+            body->addWidget(caption(block->boxPlotCaption, distribution));
+            body->addWidget(box);
         }
         column->addWidget(distribution);
 
-        auto* normality = new Card(QStringLiteral("Normality"), QStringLiteral("Shapiro-Wilk + Lilliefors"), content_);
-        for (const auto& l : block->normalityLines) normality->body()->addWidget(line(l, normality));
+        auto* normality = new StudioCard(QStringLiteral("Normality"), QStringLiteral("Shapiro-Wilk + Lilliefors"), content_);
+        for (const auto& l : block->normalityLines) normality->bodyLayout()->addWidget(evidence(l, normality));
         column->addWidget(normality);
 
         if (block->stemTag) {
-            auto* stem = new Card(QStringLiteral("Stem-and-leaf"), *block->stemTag, content_);
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPointSizeF(font().pointSizeF() * 1.05);
+            auto* stem = new StudioCard(QStringLiteral("Stem-and-leaf"), *block->stemTag, content_);
             auto* lines = new QLabel(block->stemLines.join(QLatin1Char('\n')), stem);
-            lines->setFont(mono);
+            lines->setObjectName(QStringLiteral("stemLines"));
+            lines->setFont(digitsFont(14));
+            lines->setTextFormat(Qt::PlainText);
             lines->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            stem->body()->addWidget(lines);
-            stem->body()->addWidget(secondary(block->stemUnitsLine, stem));
+            stem->bodyLayout()->addWidget(lines);
+            auto* units = new QLabel(block->stemUnitsLine, stem);
+            units->setFont(kitFont(12));
+            setSecondaryText(units);
+            stem->bodyLayout()->addWidget(units);
             column->addWidget(stem);
         }
 
-        if (const auto& finding = block->finding) {
-            auto* actions = new QHBoxLayout;
-            actions->setSpacing(8);
-            auto* add = actionButton(QStringLiteral("Add to report"), true, content_);
-            auto* copyTable = actionButton(QStringLiteral("Copy table"), false, content_);
-            auto* copyApa = actionButton(QStringLiteral("Copy APA text"), false, content_);
-            const DescriptivesFinding item = *finding;
-            connect(add, &QPushButton::clicked, this, [this, item] { emit addToReportRequested(item); });
-            connect(copyTable, &QPushButton::clicked, this, [this, item] { emit copyTableRequested(item); });
-            connect(copyApa, &QPushButton::clicked, this, [this, item] { emit copyApaTextRequested(item); });
-            actions->addWidget(add);
-            actions->addWidget(copyTable);
-            actions->addWidget(copyApa);
-            actions->addStretch();
-            column->addLayout(actions);
+        if (block->groupedTag && block->groupedTable) {
+            auto* grouped = new StudioCard(QStringLiteral("Grouped descriptives"), *block->groupedTag, content_);
+            grouped->bodyLayout()->addWidget(groupedTableWidget(*block->groupedTable, grouped));
+            column->addWidget(grouped);
+        }
+
+        if (const auto& item = block->reportItem) {
+            ResultActionsItem bar{item->title, item->apaSummary, {}};
+            if (item->table) bar.tableTitles.push_back(item->table->title);
+            ResultActions::Hooks hooks;
+            hooks.isInReport = actions_.isInReport;
+            const ReportItem staged = *item;
+            hooks.addToReport = [this, staged] {
+                if (actions_.addToReport) actions_.addToReport(staged);
+            };
+            hooks.copyTable = [this, staged](int, const QString& caption) {
+                if (actions_.copyTable && staged.table) actions_.copyTable(*staged.table, caption);
+            };
+            resultActions_ = new ResultActions(std::move(bar), std::move(hooks), content_);
+            column->addWidget(resultActions_);
         }
     }
 
-    auto* list = new Card(QStringLiteral("Included numeric summaries"), model_.listTag, content_);
+    auto* list = new StudioCard(QStringLiteral("Included numeric summaries"), model_.listTag, content_);
     if (model_.listEmptyState) {
-        list->body()->addWidget(emptyState(*model_.listEmptyState, list, [] {}));
+        list->bodyLayout()->addWidget(emptyState(*model_.listEmptyState, list, actions_.navigate));
     } else {
         auto* rows = new QVBoxLayout;
         rows->setSpacing(0);
-        for (const auto& row : model_.listRows) rows->addWidget(new SummaryRow(row, list));
-        list->body()->addLayout(rows);
-        if (model_.listNotice) list->body()->addWidget(secondary(*model_.listNotice, list));
+        for (const auto& row : model_.listRows) rows->addWidget(summaryRow(row, list));
+        list->bodyLayout()->addLayout(rows);
+        if (model_.listNotice) {
+            auto* notice = new QLabel(*model_.listNotice, list);
+            notice->setFont(kitFont(12));
+            setSecondaryText(notice);
+            list->bodyLayout()->addWidget(notice);
+        }
     }
     column->addWidget(list);
     column->addStretch();
 
-    scroll_->setWidget(content_);  // deletes the previous content
+    // The old content may hold the button whose click led here: delete it once control is back
+    // in the event loop.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    scroll_->setWidget(content_);
     scroll_->verticalScrollBar()->setValue(scrollPosition);
 }
 

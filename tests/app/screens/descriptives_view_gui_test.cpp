@@ -1,36 +1,48 @@
-// The Descriptives & Explore screen and its setup panel as widgets: what they draw from the
-// presenter's model, what they ask for, and screenshots in both appearances.
+// The Descriptives & Explore screen and its setup panel as widgets, alone and inside a real main
+// window: what they draw from the presenter's model, what they ask of the window, a user's path
+// from import to the report, and screenshots in both appearances.
 #include "app/kit/box_plot_chart.h"
+#include "app/kit/cards.h"
 #include "app/kit/histogram_chart.h"
+#include "app/kit/palette.h"
+#include "app/kit/result_actions.h"
 #include "app/screens/workspace/descriptives_setup.h"
 #include "app/screens/workspace/descriptives_view.h"
+#include "app/shell/agreement_view.h"
+#include "app/shell/inspector_view.h"
+#include "app/shell/main_window.h"
 #include "app/state/screens/descriptives_presenter.h"
 #include "app/state/screens/descriptives_setup_presenter.h"
+#include "app/state/studio_state.h"
 
 #include "core/import/spreadsheet_importer.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
+#include <QToolButton>
 
 using namespace zentra;
 
 namespace {
 
-ImportedDataset mtcars() {
-    return SpreadsheetImporter{}.importData(std::string(ZENTRA_FIXTURES_DIR) + "/describe/mtcars.csv");
-}
+const QString mtcarsPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/describe/mtcars.csv");
+
+ImportedDataset mtcars() { return SpreadsheetImporter{}.importData(mtcarsPath.toStdString()); }
 
 std::vector<DataVariable> numericOf(const ImportedDataset& dataset) {
     std::vector<DataVariable> out;
@@ -45,38 +57,6 @@ std::optional<DataVariable> named(const ImportedDataset& dataset, const std::str
         if (v.name == name) return v;
     }
     return std::nullopt;
-}
-
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(0x1B, 0x1D, 0x22));
-    p.setColor(QPalette::WindowText, QColor(0xEC, 0xEE, 0xF2));
-    p.setColor(QPalette::Base, QColor(0x23, 0x26, 0x2C));
-    p.setColor(QPalette::AlternateBase, QColor(0x2A, 0x2D, 0x34));
-    p.setColor(QPalette::Text, QColor(0xEC, 0xEE, 0xF2));
-    p.setColor(QPalette::Button, QColor(0x30, 0x34, 0x3C));
-    p.setColor(QPalette::ButtonText, QColor(0xEC, 0xEE, 0xF2));
-    p.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xA6, 0xB0));
-    p.setColor(QPalette::Highlight, QColor(0x4C, 0x8D, 0xF6));
-    return p;
-}
-
-QPalette lightPalette() {
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette p = fusion->standardPalette();
-    p.setColor(QPalette::Window, QColor(0xF2, 0xF3, 0xF6));
-    p.setColor(QPalette::PlaceholderText, QColor(0x6B, 0x70, 0x7A));
-    return p;
-}
-
-// Written to docs/screenshots only when ZENTRA_UPDATE_SCREENSHOTS is set, so a test run leaves
-// the checkout untouched; otherwise into the temporary folder.
-void saveShot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariableIsSet("ZENTRA_UPDATE_SCREENSHOTS")
-                            ? QStringLiteral(ZENTRA_FIXTURES_DIR "/../../docs/screenshots")
-                            : QDir::tempPath() + QStringLiteral("/zentra-screenshots");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(widget.grab().save(dir + QLatin1Char('/') + name));
 }
 
 template <class T>
@@ -94,9 +74,39 @@ QStringList labelTexts(QWidget& root) {
     return texts;
 }
 
-}  // namespace
+QStringList cardTitles(QWidget& root) {
+    QStringList titles;
+    for (StudioCard* card : visible<StudioCard>(root)) titles << card->title();
+    return titles;
+}
 
-TEST(DescriptivesView, DrawsTheModelAndAsksForStagingAndNavigation) {
+QPushButton* buttonNamed(QWidget& root, const QString& text) {
+    for (QPushButton* b : visible<QPushButton>(root)) {
+        if (b->text() == text) return b;
+    }
+    return nullptr;
+}
+
+// What a user does with a combo box: opens it and picks the entry showing `text`.
+void pick(QComboBox* box, const QString& text) {
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+// Written to docs/screenshots only when ZENTRA_UPDATE_SCREENSHOTS is set, so a test run leaves
+// the checkout untouched; otherwise into the temporary folder.
+void saveShot(QWidget& widget, const QString& name) {
+    const QString dir = qEnvironmentVariableIsSet("ZENTRA_UPDATE_SCREENSHOTS")
+                            ? QStringLiteral(ZENTRA_FIXTURES_DIR "/../../docs/screenshots")
+                            : QDir::tempPath() + QStringLiteral("/zentra-screenshots");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(widget.grab().save(dir + QLatin1Char('/') + name));
+}
+
+TEST(DescriptivesView, DrawsTheModelWithTheKitAndHandsRequestsToTheWindow) {
+    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
     const ImportedDataset dataset = mtcars();
     DescriptivesSnapshot snapshot;
     snapshot.dataset = &dataset;
@@ -104,11 +114,29 @@ TEST(DescriptivesView, DrawsTheModelAndAsksForStagingAndNavigation) {
     snapshot.descriptiveNumericVariables = snapshot.numericVariables;
     snapshot.selectedVariableName = QStringLiteral("mpg");
 
-    DescriptivesView view;
+    QStringList navigated;
+    QList<ReportItem> staged;
+    QList<std::pair<ReportTable, QString>> copied;
+    int shown = 0;
+    DescriptivesView::Actions actions;
+    actions.navigate = [&](const QString& screen) { navigated << screen; };
+    actions.isInReport = [&](const QString& title, const QString& apa) {
+        return std::any_of(staged.begin(), staged.end(),
+                           [&](const ReportItem& i) { return i.title == title && i.apaSummary == apa; });
+    };
+    actions.addToReport = [&](const ReportItem& item) { staged << item; };
+    actions.copyTable = [&](const ReportTable& table, const QString& caption) { copied.append({table, caption}); };
+    actions.shown = [&] { ++shown; };
+
+    DescriptivesView view(actions);
     view.resize(1000, 900);
     view.setModel(DescriptivesPresenter::present(snapshot));
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(cardTitles(view), (QStringList{"Choose variable", "Plain-language readout", "Distribution", "Normality",
+                                             "Stem-and-leaf", "Included numeric summaries"}));
+    EXPECT_EQ(visible<MetricTile>(view).size(), 9);
     const QStringList texts = labelTexts(view);
     EXPECT_TRUE(texts.contains(QStringLiteral("Descriptive statistics")));
     EXPECT_TRUE(texts.contains(QStringLiteral("20.09")));
@@ -116,23 +144,52 @@ TEST(DescriptivesView, DrawsTheModelAndAsksForStagingAndNavigation) {
     ASSERT_EQ(visible<HistogramChart>(view).size(), 1);
     EXPECT_EQ(visible<HistogramChart>(view).front()->accessibleName(),
               QStringLiteral("Histogram of 32 values across 6 bins."));
+    ASSERT_EQ(visible<BoxPlotChart>(view).size(), 1);
 
-    QSignalSpy add(&view, &DescriptivesView::addToReportRequested);
-    for (QPushButton* b : visible<QPushButton>(view)) {
-        if (b->text() == QStringLiteral("Add to report")) b->click();
-    }
-    ASSERT_EQ(add.count(), 1);
-    EXPECT_EQ(add.front().front().value<DescriptivesFinding>().title, QStringLiteral("Descriptives: mpg"));
+    ResultActions* bar = view.resultActions();
+    ASSERT_NE(bar, nullptr);
+    bar->stageButton()->click();
+    ASSERT_EQ(staged.size(), 1);
+    EXPECT_EQ(staged.front().title, QStringLiteral("Descriptives: mpg"));
+    EXPECT_EQ(bar->stageButton()->text(), QStringLiteral("In report"));
+    bar->stageButton()->click();  // already staged: nothing more
+    EXPECT_EQ(staged.size(), 1);
+    bar->copyTableButton()->menu()->actions().front()->trigger();
+    ASSERT_EQ(copied.size(), 1);
+    EXPECT_EQ(copied.front().second, QStringLiteral("Descriptives: mpg"));
+    EXPECT_EQ(copied.front().first.rows.size(), 9);
+    bar->copyApaButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("Descriptive statistics for mpg: M = 20.09, SD = 6.03, N = 32, range 10.40 to 33.90."));
 
-    // No numeric variable: the import button asks for the import screen.
+    // Grouped: box plot first, the grouped card after the stem-and-leaf card.
+    snapshot.groupingVariable = named(dataset, "cyl");
+    view.setModel(DescriptivesPresenter::present(snapshot));
+    EXPECT_EQ(cardTitles(view), (QStringList{"Choose variable", "Plain-language readout", "Distribution", "Normality",
+                                             "Stem-and-leaf", "Grouped descriptives", "Included numeric summaries"}));
+    ASSERT_EQ(visible<BoxPlotChart>(view).size(), 1);
+    EXPECT_EQ(visible<BoxPlotChart>(view).front()->boxes().size(), 3u);
+    EXPECT_TRUE(labelTexts(view).contains(QStringLiteral("Box plot of mpg by cyl")));
+    EXPECT_TRUE(labelTexts(view).contains(QStringLiteral("26.66")));  // mean mpg of the 4-cylinder cars
+
+    // No numeric variable: the import button asks for the import screen; no variable block.
     view.setModel(DescriptivesPresenter::present(DescriptivesSnapshot{&dataset, {}, {}, {}, std::nullopt}));
-    QSignalSpy navigate(&view, &DescriptivesView::navigateRequested);
-    for (QPushButton* b : visible<QPushButton>(view)) {
-        if (b->text() == QStringLiteral("Import data")) b->click();
-    }
-    ASSERT_EQ(navigate.count(), 1);
-    EXPECT_EQ(navigate.front().front().toString(), QStringLiteral("importData"));
+    QApplication::processEvents();
+    QPushButton* import = buttonNamed(view, QStringLiteral("Import data"));
+    ASSERT_NE(import, nullptr);
+    import->click();
+    EXPECT_EQ(navigated, QStringList{"importData"});
     EXPECT_TRUE(visible<HistogramChart>(view).isEmpty());
+    EXPECT_EQ(view.resultActions(), nullptr);
+
+    // Numeric fields but none included: the roles button.
+    view.setModel(DescriptivesPresenter::present(
+        DescriptivesSnapshot{&dataset, numericOf(dataset), {}, {}, std::nullopt}));
+    QApplication::processEvents();
+    QPushButton* roles = buttonNamed(view, QStringLiteral("Open Variable Roles"));
+    ASSERT_NE(roles, nullptr);
+    roles->click();
+    EXPECT_EQ(navigated.back(), QStringLiteral("instrumentMap"));
 }
 
 TEST(DescriptivesSetup, RefillingWritesNothingAndAUserPickWritesItsName) {
@@ -155,43 +212,151 @@ TEST(DescriptivesSetup, RefillingWritesNothingAndAUserPickWritesItsName) {
     EXPECT_EQ(chosen.count(), 0);
 }
 
-// Screen and panel side by side as the window shows them, for the screenshots in docs/.
-TEST(DescriptivesView, ScreenshotsLightAndDark) {
-    const ImportedDataset dataset = mtcars();
-    const auto numeric = numericOf(dataset);
-    for (const bool dark : {false, true}) {
+class DescriptivesWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+        QSettings().clear();
+        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+        AgreementFlag::instance().accept();
+    }
+    void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
+
+    // The window's import command, answered as the file dialog would with the mtcars CSV.
+    static void importMtcars(MainWindow& window) {
+        QObject::connect(&window, &MainWindow::importerRequested, &window,
+                         [&window] { window.state()->importData(mtcarsPath); });
+        window.bus().action(QStringLiteral("import"));
+        QApplication::processEvents();
+    }
+
+    static void openDescriptivesFromSidebar(MainWindow& window) {
+        QListWidget* sidebar = window.sidebarList();
+        for (int i = 0; i < sidebar->count(); ++i) {
+            if (sidebar->item(i)->text() == QStringLiteral("Descriptives & Explore")) sidebar->setCurrentRow(i);
+        }
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir_;
+};
+
+// Start, import a CSV, open Descriptives & Explore, pick a variable, group it, add it to the
+// report: all through the window's own widgets.
+TEST_F(DescriptivesWindow, UsersPathFromImportToTheReport) {
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.currentPageName(), QStringLiteral("start"));
+    importMtcars(window);
+    ASSERT_EQ(window.state()->dataset().rowCount(), 32);
+    EXPECT_EQ(window.currentPageName(), QStringLiteral("workspace"));
+
+    openDescriptivesFromSidebar(window);
+    ASSERT_EQ(window.state()->selection(), StudioScreen::descriptives);
+    auto* view = window.findChild<DescriptivesView*>();
+    auto* setup = window.inspector()->findChild<DescriptivesSetup*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(view->isVisible());
+    ASSERT_TRUE(setup->isVisible());
+    // Coming on screen seeded the first included variable.
+    EXPECT_EQ(window.state()->selectedDescriptiveVariableName(), QStringLiteral("mpg"));
+    EXPECT_EQ(setup->variablePicker()->currentText(), QStringLiteral("mpg"));
+    ASSERT_TRUE(view->model().block);
+    EXPECT_EQ(view->model().block->variableName, QStringLiteral("mpg"));
+
+    pick(setup->variablePicker(), QStringLiteral("hp"));
+    EXPECT_EQ(window.state()->selectedDescriptiveVariableName(), QStringLiteral("hp"));
+    ASSERT_TRUE(view->model().block);
+    EXPECT_EQ(view->model().block->tiles[1].value, QStringLiteral("146.69"));  // R: mean(mtcars$hp)
+    EXPECT_TRUE(labelTexts(*view).contains(QStringLiteral("146.69")));
+
+    pick(setup->groupPicker(), QStringLiteral("cyl"));
+    EXPECT_EQ(window.state()->selectedDescriptiveGroupName(), QStringLiteral("cyl"));
+    EXPECT_EQ(view->model().block->distributionTag, QStringLiteral("By group"));
+    EXPECT_TRUE(cardTitles(*view).contains(QStringLiteral("Grouped descriptives")));
+
+    ResultActions* bar = view->resultActions();
+    ASSERT_NE(bar, nullptr);
+    bar->stageButton()->click();
+    ASSERT_EQ(window.state()->reportItems().size(), 1);
+    EXPECT_EQ(window.state()->reportItems().front().title, QStringLiteral("Descriptives: hp"));
+    EXPECT_EQ(window.state()->reportItems().front().apaSummary,
+              QStringLiteral("Descriptive statistics for hp: M = 146.69, SD = 68.56, N = 32, range 52 to 335."));
+    EXPECT_EQ(bar->stageButton()->text(), QStringLiteral("In report"));
+
+    // A redraw builds the item anew with another id; staging it again replaces, not appends.
+    window.state()->addToReport(*view->model().block->reportItem);
+    EXPECT_EQ(window.state()->reportItems().size(), 1);
+    // Clearing the report elsewhere offers "Add to report" again.
+    window.state()->clearReport();
+    EXPECT_EQ(view->resultActions()->stageButton()->text(), QStringLiteral("Add to report"));
+
+    // "Edit roles" goes through the window's command bus to the variable-roles screen.
+    QPushButton* editRoles = buttonNamed(*setup, QStringLiteral("Edit roles"));
+    ASSERT_NE(editRoles, nullptr);
+    editRoles->click();
+    EXPECT_EQ(window.state()->selection(), StudioScreen::instrumentMap);
+}
+
+TEST_F(DescriptivesWindow, EmptyStateButtonNavigatesThroughTheWindow) {
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.bus().action(QStringLiteral("createDataset"));  // a blank grid: no numeric variable
+    window.bus().navigate(QStringLiteral("descriptives"));
+    QApplication::processEvents();
+    auto* view = window.findChild<DescriptivesView*>();
+    ASSERT_NE(view, nullptr);
+    QPushButton* import = buttonNamed(*view, QStringLiteral("Import data"));
+    ASSERT_NE(import, nullptr);
+    import->click();
+    EXPECT_EQ(window.state()->selection(), StudioScreen::importData);
+    // The setup panel shows its warning alone.
+    window.bus().navigate(QStringLiteral("descriptives"));
+    QApplication::processEvents();
+    auto* setup = window.inspector()->findChild<DescriptivesSetup*>();
+    ASSERT_NE(setup, nullptr);
+    EXPECT_FALSE(setup->variablePicker()->isVisibleTo(setup));
+    EXPECT_TRUE(labelTexts(*setup).contains(QStringLiteral("No numeric fields")));
+}
+
+// The screen inside the real window (sidebar, toolbar, inspector), light and dark, with the
+// histogram and the box plot in view.
+TEST_F(DescriptivesWindow, ScreenshotsInTheWindowLightAndDark) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         for (const bool grouped : {false, true}) {
-            QWidget window;
-            QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-            fusion->setParent(&window);
-            window.setStyle(fusion);
-            window.setPalette(dark ? darkPalette() : lightPalette());
-            window.setAutoFillBackground(true);
-            auto* layout = new QHBoxLayout(&window);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(0);
-            auto* view = new DescriptivesView(&window);
-            auto* setup = new DescriptivesSetup(&window);
-            setup->setFixedWidth(280);
-            layout->addWidget(view, 1);
-            layout->addWidget(setup);
-            DescriptivesSnapshot snapshot{&dataset, numeric, numeric, QStringLiteral("mpg"), std::nullopt};
-            if (grouped) snapshot.groupingVariable = named(dataset, "cyl");
-            view->setModel(DescriptivesPresenter::present(snapshot));
-            setup->setModel(DescriptivesSetupPresenter::present(numeric, {*named(dataset, "cyl")}, "mpg",
-                                                                grouped ? "cyl" : ""));
-            window.resize(1320, 900);
+            QApplication::setPalette(Palette::widgetPalette(appearance));
+            QSettings().clear();
+            AgreementFlag::instance().accept();
+            MainWindow window;
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.state()->importData(mtcarsPath);
+            window.bus().navigate(QStringLiteral("descriptives"));
             QApplication::processEvents();
-            // Tall enough to show the whole screen without scrolling.
-            const auto* content = view->findChild<QWidget*>(QStringLiteral("descriptivesContent"));
-            ASSERT_NE(content, nullptr);
-            window.resize(1320, content->sizeHint().height() + 2);
+            auto* setup = window.inspector()->findChild<DescriptivesSetup*>();
+            ASSERT_NE(setup, nullptr);
+            pick(setup->variablePicker(), QStringLiteral("hp"));
+            if (grouped) pick(setup->groupPicker(), QStringLiteral("cyl"));
             QApplication::processEvents();
+            auto* view = window.findChild<DescriptivesView*>();
+            ASSERT_NE(view, nullptr);
+            // Scroll so the distribution card sits near the top of the screen.
+            auto* scroll = view->findChild<QScrollArea*>();
+            for (StudioCard* card : visible<StudioCard>(*view)) {
+                if (card->title() == QStringLiteral("Distribution"))
+                    scroll->verticalScrollBar()->setValue(card->y() - 24);
+            }
+            QTest::qWait(30);
             saveShot(window, QStringLiteral("descriptives_%1%2.png")
                                  .arg(grouped ? QStringLiteral("grouped_") : QString(),
-                                      dark ? QStringLiteral("dark") : QStringLiteral("light")));
+                                      appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")));
         }
     }
 }
+
+}  // namespace
