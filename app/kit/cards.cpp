@@ -201,6 +201,7 @@ MetricTile::MetricTile(QString title, QString value, QString detail, QString sym
     valueFont.setStyleHint(QFont::SansSerif);
     auto* valueLabel = makeLabel(value, valueFont, this);
     valueLabel->setObjectName(QStringLiteral("tileValue"));
+    valueLabel->setWordWrap(true);  // a list of values wraps in a narrow tile
     auto* titleLabel = makeLabel(title, kitFont(12, QFont::DemiBold), this);
     auto* detailLabel = makeLabel(detail, kitFont(12), this, true);
     setSecondaryText(detailLabel);

@@ -65,7 +65,7 @@ QWidget* summaryRow(const DescriptivesListRow& row, QWidget* parent) {
     widget->setAccessibleName(row.name);
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 7, 0, 7);
-    layout->setSpacing(8);
+    layout->setSpacing(4);
     auto* name = new QLabel(widget);
     name->setFont(kitFont(13, QFont::DemiBold));
     name->setFixedWidth(nameColumnWidth);
@@ -166,6 +166,7 @@ DescriptivesView::DescriptivesView(Actions actions, QWidget* parent) : QWidget(p
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll_);
     rebuild();
@@ -192,7 +193,7 @@ void DescriptivesView::rebuild() {
     content_->setObjectName(QStringLiteral("descriptivesContent"));
     content_->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(32, 28, 32, 32);
+    column->setContentsMargins(24, 24, 24, 28);
     column->setSpacing(18);
 
     column->addWidget(new WorkspaceHeader(
@@ -213,8 +214,11 @@ void DescriptivesView::rebuild() {
         grid->setSpacing(12);
         for (std::size_t i = 0; i < block->tiles.size(); ++i) {
             const DescriptivesTile& t = block->tiles[i];
-            grid->addWidget(new MetricTile(t.title, t.value, t.detail, t.icon, content_), static_cast<int>(i / 4),
-                            static_cast<int>(i % 4));
+            auto* tile = new MetricTile(t.title, t.value, t.detail, t.icon, content_);
+            // Four equal columns: a long value (three modes) wraps inside its tile instead of
+            // widening its column.
+            tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            grid->addWidget(tile, static_cast<int>(i / 4), static_cast<int>(i % 4));
         }
         for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, 1);
         column->addLayout(grid);

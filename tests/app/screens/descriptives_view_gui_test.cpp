@@ -345,11 +345,20 @@ TEST_F(DescriptivesWindow, ScreenshotsInTheWindowLightAndDark) {
             QApplication::processEvents();
             auto* view = window.findChild<DescriptivesView*>();
             ASSERT_NE(view, nullptr);
-            // Scroll so the distribution card sits near the top of the screen.
-            auto* scroll = view->findChild<QScrollArea*>();
-            for (StudioCard* card : visible<StudioCard>(*view)) {
-                if (card->title() == QStringLiteral("Distribution"))
-                    scroll->verticalScrollBar()->setValue(card->y() - 24);
+            // Nothing of the screen may hide beyond its right edge.
+            auto* content = view->findChild<QWidget*>(QStringLiteral("descriptivesContent"));
+            ASSERT_NE(content, nullptr);
+            EXPECT_LE(content->minimumSizeHint().width(), view->width());
+            // Tall enough for the header, tiles and charts; the grouped shot starts at the charts
+            // so the grouped table is in view too.
+            window.resize(MainWindow::defaultWidth, 1560);
+            QApplication::processEvents();
+            if (grouped) {
+                auto* scroll = view->findChild<QScrollArea*>();
+                for (StudioCard* card : visible<StudioCard>(*view)) {
+                    if (card->title() == QStringLiteral("Distribution"))
+                        scroll->verticalScrollBar()->setValue(card->y() - 20);
+                }
             }
             QTest::qWait(30);
             saveShot(window, QStringLiteral("descriptives_%1%2.png")
