@@ -36,9 +36,8 @@
 #include <QTest>
 #include <QToolButton>
 
-using namespace zentra;
-
-namespace {
+// Helpers live in a namespace of their own: the folder's test files may share one translation unit.
+namespace zentra::descriptives_view_test {
 
 const QString mtcarsPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/describe/mtcars.csv");
 
@@ -368,4 +367,4 @@ TEST_F(DescriptivesWindow, ScreenshotsInTheWindowLightAndDark) {
     }
 }
 
-}  // namespace
+}  // namespace zentra::descriptives_view_test

@@ -330,8 +330,8 @@ TEST(DescriptivesPresenter, MtcarsMatchesR) {
 // median(sort(x)[1:h]) and median(sort(x)[(n-h+1):n]).
 TEST(DescriptivesPresenter, GroupedTableMatchesRForMtcarsMpgByCyl) {
     const ImportedDataset dataset = loadCsv(std::string(ZENTRA_FIXTURES_DIR) + "/describe/mtcars.csv");
-    const auto table = DescriptivesPresenter::groupedTable(dataset, variableNamed(dataset, "mpg"),
-                                                           variableNamed(dataset, "cyl"));
+    const auto table = DescriptivesPresenter::groupedTable(dataset, importedVariable(dataset, "mpg"),
+                                                           importedVariable(dataset, "cyl"));
     EXPECT_FALSE(table.emptyState);
     EXPECT_EQ(table.headers, (QStringList{"cyl", "N", "Missing", "Mean", "Median", "SD", "Q1", "Q3", "Min", "Max"}));
     EXPECT_EQ(table.rows, (QList<QStringList>{
@@ -359,7 +359,7 @@ TEST(DescriptivesPresenter, GroupedSummariesTrimLabelsSkipMarkersAndSortWithoutC
     EXPECT_EQ(labels[3], QStringLiteral("c:0/1"));  // a group whose only number is missing still shows
 
     const ImportedDataset blank = makeDataset({"score", "site"}, {{"1", ""}, {"2", "n/a"}});
-    const auto empty = DescriptivesPresenter::groupedTable(blank, score, variableNamed(blank, "site"));
+    const auto empty = DescriptivesPresenter::groupedTable(blank, score, importedVariable(blank, "site"));
     ASSERT_TRUE(empty.emptyState);
     EXPECT_EQ(empty.emptyState->title, QStringLiteral("No grouped summary available"));
     EXPECT_EQ(empty.emptyState->detail,
