@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     if (const auto icon = zentra::ZentraBrandIcon::image()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
     zentra::applyAppearance(app, zentra::appearanceSettingFromRaw(
                                      QSettings().value(QStringLiteral("zentra.spike.appearance"), QStringLiteral("system")).toString()));
-    auto* window = new zentra::MainWindow();
+    auto* window = new zentra::MainWindow(zentra::desktopPlatform());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return QApplication::exec();

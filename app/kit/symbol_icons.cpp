@@ -27,6 +27,8 @@ const QHash<QString, QString>& table() {
             {"square.and.arrow.down", "download"},
             {"square.and.arrow.up", "upload"},
             {"tablecells", "table"},
+            {"tablecells.badge.plus", "table.plus"},
+            {"sparkles", "sparkles"},
             {"function", "function"},
             {"map", "map"},
             {"tag", "tag"},

@@ -4,12 +4,25 @@
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 #include "app/screens/start/start_page_view.h"
+#include "app/platform/desktop_services.h"
 #include "app/shell/agreement_view.h"
+#include "app/shell/import_entry.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/menu_table.h"
 #include "app/shell/screen_registry.h"
+#include "app/shell/shell_alerts.h"
+#include "app/shell/shell_dialogs.h"
 #include "app/shell/update_check.h"
+#include "app/shell/workspace_router.h"
+#include "app/shell/computing_overlay.h"
 #include "app/state/studio_state.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTimer>
 
 #include <QApplication>
 #include <QSignalBlocker>
@@ -129,8 +142,16 @@ QToolButton* datasetAction(const QString& text, const QString& symbol, QWidget* 
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+WindowPlatform desktopPlatform() {
+    WindowPlatform platform;
+    platform.dialogs = std::make_shared<QtShellDialogs>();
+    platform.services = [](QWidget* window) { return desktopServices(window); };
+    return platform;
+}
+
+MainWindow::MainWindow(WindowPlatform platform, QWidget* parent) : QMainWindow(parent), platform_(std::move(platform)) {
     setWindowTitle(QStringLiteral("Zentra"));
+    setAcceptDrops(true);
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
     bus_ = new CommandBus(this);
@@ -190,8 +211,8 @@ void MainWindow::buildMenus() {
             });
             break;
         case MenuItemKind::newWindow:
-            connect(action, &QAction::triggered, this, [] {
-                auto* window = new MainWindow();
+            connect(action, &QAction::triggered, this, [this] {
+                auto* window = new MainWindow(platform_);
                 window->setAttribute(Qt::WA_DeleteOnClose);
                 window->show();
             });
@@ -212,7 +233,15 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::buildShell() {
-    state_ = std::make_unique<StudioState>();
+    state_ = std::make_unique<StudioState>(platform_.services ? platform_.services(this) : StudioServices{});
+    importEntry_ = new ImportEntry(*state_, platform_.dialogs, this, this);
+    alerts_ = new ShellAlerts(*state_, platform_.dialogs, this, this);
+    connect(state_.get(), &StudioState::actionRequested, this, [this](const QString& action) { bus_->action(action); });
+    // The autosave is written whenever the application stops being the active one and when it quits.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState applicationState) {
+        if (applicationState != Qt::ApplicationActive) autosave();
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::autosave);
     content_ = new QStackedWidget(root_);
     root_->addWidget(content_);
 
@@ -227,7 +256,7 @@ void MainWindow::buildShell() {
     splitter_->setChildrenCollapsible(false);
     splitter_->setHandleWidth(1);
     sidebarPane_ = buildSidebar();
-    router_ = new QStackedWidget(splitter_);
+    router_ = new WorkspaceRouter(ScreenContext{*state_, *bus_, this, importEntry_}, ScreenRegistry::shared(), splitter_);
     router_->setMinimumWidth(520);
     auto* inspectorHost = new QWidget(splitter_);
     auto* ih = new QVBoxLayout(inspectorHost);
@@ -254,14 +283,18 @@ void MainWindow::buildShell() {
     column->addWidget(rule);
     column->addWidget(buildFooter());
     content_->addWidget(workspace_);
+    overlay_ = new ComputingOverlay(*state_, content_);
 
     buildToolbar();
     for (auto signal : {&StudioState::datasetChanged, &StudioState::selectionChanged, &StudioState::reportChanged,
-                        &StudioState::messagesChanged, &StudioState::screenStateChanged, &StudioState::inspectorChanged})
+                        &StudioState::messagesChanged, &StudioState::screenStateChanged, &StudioState::inspectorChanged,
+                        &StudioState::busyChanged})
         connect(state_.get(), signal, this, &MainWindow::refreshChrome);
     connect(state_.get(), &StudioState::selectionChanged, this, &MainWindow::storeSession);
     restoreSession();
     refreshChrome();
+    // Asked once the window is on screen, from the event loop.
+    QTimer::singleShot(0, this, &MainWindow::askToResume);
 }
 
 QWidget* MainWindow::buildDatasetBlock() {
@@ -524,59 +557,8 @@ void MainWindow::refreshChrome() {
 }
 
 void MainWindow::refreshRouter() {
-    const StudioScreen screen = state_->selection();
-    const QString key = rawValue(screen);
-    if (router_->property("screen").toString() == key) return;
-    router_->setProperty("screen", key);
-    while (router_->count() > 0) {
-        QWidget* old = router_->widget(0);
-        router_->removeWidget(old);
-        old->deleteLater();
-    }
-    if (const ScreenEntry* entry = ScreenRegistry::shared().find(screen); entry && entry->content) {
-        QWidget* built = entry->content(ScreenContext{*state_, *bus_, this});
-        built->setObjectName(QStringLiteral("screen_") + key);
-        router_->addWidget(built);
-        return;
-    }
-    auto* page = new QWidget();
-    page->setObjectName(QStringLiteral("screen_") + key);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 28, 32, 28);
-    column->setSpacing(20);
-    column->addWidget(new WorkspaceHeader(title(section(screen)).toUpper(), title(screen),
-                                          QStringLiteral("This screen is being built. Its setup lives in the inspector on the "
-                                                         "right; its results will appear here as cards, tables and APA sentences."),
-                                          page));
-    auto* tiles = new QHBoxLayout();
-    tiles->setSpacing(12);
-    const auto& d = state_->dataset();
-    tiles->addWidget(new MetricTile(QStringLiteral("Cases"), QString::number(d.rowCount()),
-                                    QStringLiteral("Rows in the working dataset"), QStringLiteral("tablecells"), page));
-    tiles->addWidget(new MetricTile(QStringLiteral("Variables"), QString::number(d.columnCount()),
-                                    QStringLiteral("Columns available to this screen"), QStringLiteral("tag"), page));
-    tiles->addWidget(new MetricTile(QStringLiteral("Scale items"), QString::number(state_->reliabilityVariables().size()),
-                                    QStringLiteral("Items eligible for reliability"), QStringLiteral("diamond.lefthalf.filled"), page));
-    column->addLayout(tiles);
-    auto* card = new StudioCard(title(screen), QStringLiteral("Coming soon"), page);
-    auto* empty = new EmptyStateView(symbol(screen), QStringLiteral("Nothing to show yet"),
-                                     QStringLiteral("Choose variables in the setup inspector. Results, assumption checks and "
-                                                    "the report actions appear in this card."),
-                                     fixedColor(Palette::veritraceBlue()), card);
-    card->bodyLayout()->addWidget(empty);
-    column->addWidget(card);
-    column->addStretch(1);
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(page);
-    auto* surface = new Surface([](const QWidget* w) { return Palette::studioBackground(w); }, nullptr);
-    auto* sl = new QVBoxLayout(surface);
-    sl->setContentsMargins(0, 0, 0, 0);
-    sl->addWidget(scroll);
-    scroll->viewport()->setAutoFillBackground(false);
-    page->setAutoFillBackground(false);
-    router_->addWidget(surface);
+    router_->refresh();
+    overlay_->refresh(showsStartPage(snapshot()));
 }
 
 void MainWindow::execute(const ShellCommand& command) {
@@ -587,30 +569,70 @@ void MainWindow::execute(const ShellCommand& command) {
     case ShellEffect::openImporter:
         importRequested_ = true;
         emit importerRequested();
+        importEntry_->chooseAndImport();
         return;
     case ShellEffect::createDataset:
-        beginBlankDataset();
+        if (!importEntry_->createDataset()) return;
+        state_->saveStatusMessage.set(std::nullopt);
         setInspectorVisible(true);
         return;
     case ShellEffect::showInspector: setInspectorVisible(true); return;
     case ShellEffect::toggleInspector: toggleInspector(); return;
-    case ShellEffect::openProject:
-    case ShellEffect::saveProject:
-    case ShellEffect::openReport:
-    case ShellEffect::saveReport:
+    case ShellEffect::openProject: state_->openProject(); return;
+    case ShellEffect::saveProject: state_->saveProject(false); return;
+    case ShellEffect::openReport: state_->openReport(); return;
+    case ShellEffect::saveReport: state_->saveReport(); return;
     case ShellEffect::exportToTablet:
     case ShellEffect::presentOnTablet:
-        // Project files, report drafts and the tablet packet arrive with their own work.
+        // The tablet packet arrives with its own work.
         state_->projectMessage.set(QStringLiteral("This command is not available yet."));
         return;
     }
 }
 
-void MainWindow::beginBlankDataset() {
-    state_->syncDatasetDraftHeaders();
-    state_->createBlankDataset(state_->datasetDraftName(), state_->datasetDraftRows(), state_->datasetDraftColumns(),
-                               state_->datasetDraftHeaders());
-    state_->saveStatusMessage.set(std::nullopt);
+void MainWindow::askToResume() {
+    if (!state_ || !state_->dataset().headers.empty() || !state_->hasAutosave()) return;
+    // Without a way to ask, the autosave is kept for a later window.
+    if (!platform_.dialogs) return;
+    if (platform_.dialogs->ask(this, resumeQuestion())) state_->resumeAutosave();
+    else state_->discardAutosave();
+}
+
+void MainWindow::autosave() {
+    if (state_) state_->autosave();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (state_ && root_->currentWidget() == content_ && ImportEntry::droppedFile(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (state_ && root_->currentWidget() == content_ && ImportEntry::droppedFile(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const auto path = state_ && root_->currentWidget() == content_ ? ImportEntry::droppedFile(event->mimeData())
+                                                                  : std::nullopt;
+    if (!path) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The drop is reported handled at once; its question and import run after this returns.
+    importEntry_->importAfterEvent(*path);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // Quitting closes every window before the application's quit signal: each window keeps its
+    // work in its autosave file while it still has its state.
+    autosave();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::toggleInspector() { setInspectorVisible(!inspectorVisible_); }

@@ -2,10 +2,12 @@
 
 #include "app/shell/command_bus.h"
 #include "app/shell/shell_presenter.h"
+#include "app/state/services.h"
 
 #include <QMainWindow>
 #include <QMap>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -19,8 +21,23 @@ class QToolButton;
 namespace zentra {
 
 class AgreementView;
+class ComputingOverlay;
+class ImportEntry;
 class InspectorView;
+class ShellAlerts;
+class ShellDialogs;
 class StudioState;
+class WorkspaceRouter;
+
+// What a window shows its dialogs with and hands its state. Left empty (as in tests), the window
+// asks nothing (a question counts as cancelled), chooses no files and its state has no platform
+// services; the application passes desktopPlatform().
+struct WindowPlatform {
+    std::shared_ptr<ShellDialogs> dialogs;
+    std::function<StudioServices(QWidget* window)> services;
+};
+
+WindowPlatform desktopPlatform();
 
 // One main window: the agreement until it is accepted, then the start page or the three-pane
 // workspace (sidebar, screen, inspector) over the footer, with the window's own state, command
@@ -28,7 +45,7 @@ class StudioState;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(WindowPlatform platform = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     static constexpr int defaultWidth = 1320;
@@ -48,12 +65,22 @@ public:
     QToolBar* shellToolbar() const { return toolbar_; }
     QListWidget* sidebarList() const { return sidebar_; }
     InspectorView* inspector() const { return inspector_; }
+    WorkspaceRouter* router() const { return router_; }
+    ComputingOverlay* computingOverlay() const { return overlay_; }
+    // Null while the agreement is shown.
+    ImportEntry* importEntry() const { return importEntry_; }
 
     void toggleInspector();
     void setInspectorVisible(bool visible);
 
 signals:
     void importerRequested();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void showAgreementOrShell();
@@ -64,14 +91,18 @@ private:
     QWidget* buildFooter();
     QWidget* buildDatasetBlock();
     void execute(const ShellCommand& command);
-    void beginBlankDataset();
+    void autosave();
     void refreshChrome();
     void refreshRouter();
     void restoreSession();
+    void askToResume();
     void storeSession();
 
+    WindowPlatform platform_;
     std::unique_ptr<StudioState> state_;
     CommandBus* bus_ = nullptr;
+    ImportEntry* importEntry_ = nullptr;
+    ShellAlerts* alerts_ = nullptr;
     QStackedWidget* root_ = nullptr;
     AgreementView* agreement_ = nullptr;
     QStackedWidget* content_ = nullptr;
@@ -80,7 +111,8 @@ private:
     QSplitter* splitter_ = nullptr;
     QWidget* sidebarPane_ = nullptr;
     QListWidget* sidebar_ = nullptr;
-    QStackedWidget* router_ = nullptr;
+    WorkspaceRouter* router_ = nullptr;
+    ComputingOverlay* overlay_ = nullptr;
     InspectorView* inspector_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QMap<QString, QAction*> toolbarActions_;

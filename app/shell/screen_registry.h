@@ -14,14 +14,18 @@ class QWidget;
 namespace zentra {
 
 class CommandBus;
+class ImportEntry;
 class StudioState;
 
-// What a screen's widgets may reach: the window's own state and command bus, and the window
-// itself as the parent for dialogs. Screens never reach another window.
+// What a screen's widgets may reach: the window's own state and command bus, the window itself
+// as the parent for dialogs, and the window's import entry (every import, sample reload and
+// blank grid goes through it, so the window's questions are asked). Screens never reach another
+// window.
 struct ScreenContext {
     StudioState& state;
     CommandBus& bus;
     QWidget* window = nullptr;
+    ImportEntry* importEntry = nullptr;
 };
 
 using ScreenFactory = std::function<QWidget*(const ScreenContext&)>;

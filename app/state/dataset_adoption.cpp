@@ -42,6 +42,7 @@ void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMes
     refreshAnalysisDefaults();
     selection.set(screen);
     importError.set(std::nullopt);
+    markWorkSaved();
 }
 
 void StudioState::createBlankDataset(const QString& name, std::int64_t rows, std::int64_t columns,

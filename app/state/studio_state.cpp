@@ -2,6 +2,8 @@
 
 #include "core/model/missing_value.h"
 
+#include <utility>
+
 namespace zentra {
 
 StudioState::StudioState(StudioServices services, QObject* parent)
@@ -24,6 +26,10 @@ QStringList StudioState::numberedHeaders(const QString& prefix, int first, int l
 }
 
 void StudioState::announce(const PublishedBase& property) {
+    // The fields a project file keeps of the user's work; anything else is recomputed or a choice.
+    if (&property == &dataset || &property == &reverseCodedItemNames || &property == &unreliableItemNames ||
+        &property == &transformationLog || &property == &reportItems || &property == &reportRTFData)
+        ++workRevision_;
     switch (property.change()) {
     case StateChange::dataset: emit datasetChanged(); break;
     case StateChange::selection: emit selectionChanged(); break;
@@ -33,6 +39,14 @@ void StudioState::announce(const PublishedBase& property) {
     case StateChange::inspector: emit inspectorChanged(); break;
     case StateChange::screenState: emit screenStateChanged(); break;
     }
+}
+
+void StudioState::cancelComputing() {
+    if (!computingCancellable()) return;
+    if (auto cancel = std::exchange(cancelRunningTask, nullptr)) cancel();
+    isComputing.set(false);
+    computingCancellable.set(false);
+    impMessage.set(QStringLiteral("Imputation canceled. Nothing was changed."));
 }
 
 void StudioState::resetAnalysisState() {

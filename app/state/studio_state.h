@@ -36,6 +36,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -201,6 +202,12 @@ public:
     ZENTRA_PUBLISHED(QString, dataChangeUndoLabel, dataset);
     // Not published: writing it redraws nothing.
     std::optional<DataChangeUndoFlags> dataChangeUndoFlags;
+    // Stops the cancellable run (multiple imputation): the runner sets this when it starts such a
+    // run; cancelComputing() calls and forgets it.
+    std::function<void()> cancelRunningTask;
+    // While the running fit can be cancelled: stops it, closes the busy state and says in
+    // impMessage that nothing changed. Otherwise nothing happens.
+    void cancelComputing();
 
     // ---- Survey design (sv) ----
     ZENTRA_PUBLISHED(QString, svWeight, screenState);
@@ -330,6 +337,12 @@ public:
     // and drops its result when the window has moved to other data meanwhile.
     std::uint64_t datasetGeneration() const { return datasetGeneration_; }
     bool isCurrentDatasetGeneration(std::uint64_t generation) const { return generation == datasetGeneration_; }
+
+    // ---- Unsaved work (studio_state.cpp) ----
+    // True when the data, its roles and flags, or the staged report changed since the data set
+    // was adopted, opened from a project or saved: replacing it now would lose that work.
+    bool hasUnsavedWork() const { return workRevision_ != savedWorkRevision_; }
+    void markWorkSaved() { savedWorkRevision_ = workRevision_; }
 
     // ---- Reset and report (studio_state.cpp) ----
     // Returns every result, has-run flag and variable choice computed from the old data to its
@@ -481,6 +494,8 @@ private:
     std::weak_ptr<ReportEditorLink> reportEditor_;
     AutosaveSlot autosaveSlot_;
     std::uint64_t datasetGeneration_ = 0;
+    std::uint64_t workRevision_ = 0;
+    std::uint64_t savedWorkRevision_ = 0;
 };
 
 }  // namespace zentra

@@ -229,6 +229,8 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
         saveStatusMessage.set(message);
     }
     refreshAnalysisDefaults();
+    // A project file holds this work now; a resumed autosave is the only copy and stays unsaved.
+    if (path) markWorkSaved();
 }
 
 namespace {
@@ -289,6 +291,7 @@ void StudioState::saveProject(bool saveAs) {
     const QString message = QStringLiteral("Saved ") + fileNameOf(target) + u'.';
     projectMessage.set(message);
     saveStatusMessage.set(message);
+    markWorkSaved();
 }
 
 std::optional<QString> StudioState::exportDatasetCSV() {
@@ -410,6 +413,8 @@ void StudioState::resetToSample() {
     refreshAnalysisDefaults();
     importError.set(std::nullopt);
     selection.set(StudioScreen::scalesReliability);
+    // The sample can always be loaded again: nothing of it is the user's yet.
+    markWorkSaved();
 }
 
 // ---- Report drafts ----

@@ -1,0 +1,103 @@
+#include "app/platform/desktop_services.h"
+
+#include "app/platform/network_poster.h"
+#include "app/report/report_document_service.h"
+#include "app/state/app_resources.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QPointer>
+#include <QRunnable>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QWidget>
+
+namespace zentra {
+
+namespace {
+
+class QtSettingsStore final : public SettingsStore {
+public:
+    QVariant value(const QString& key) const override { return QSettings().value(key); }
+    void setValue(const QString& key, const QVariant& value) override { QSettings().setValue(key, value); }
+    void remove(const QString& key) override { QSettings().remove(key); }
+};
+
+class QtFileDialogs final : public FileDialogs {
+public:
+    explicit QtFileDialogs(QWidget* window) : window_(window) {}
+
+    std::optional<QString> openFile(const QString& title, const QStringList& nameFilters) override {
+        const QString path = QFileDialog::getOpenFileName(window_, title, QString(), nameFilters.join(QStringLiteral(";;")));
+        if (path.isEmpty()) return std::nullopt;
+        return path;
+    }
+    std::optional<QString> saveFile(const QString& title, const QString& suggestedName,
+                                    const QStringList& nameFilters) override {
+        const QString path =
+            QFileDialog::getSaveFileName(window_, title, suggestedName, nameFilters.join(QStringLiteral(";;")));
+        if (path.isEmpty()) return std::nullopt;
+        return path;
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+
+class QtClipboard final : public Clipboard {
+public:
+    void setContent(const QString& plainText, const QString& html) override {
+        auto* mime = new QMimeData();
+        mime->setText(plainText);
+        if (!html.isEmpty()) mime->setHtml(html);
+        QApplication::clipboard()->setMimeData(mime);
+    }
+};
+
+// Work on the global thread pool; the completion is queued back to the GUI thread.
+class QtTaskRunner final : public TaskRunner {
+public:
+    void run(std::function<void()> work, std::function<void()> completion) override {
+        QThreadPool::globalInstance()->start([work = std::move(work), completion = std::move(completion)]() mutable {
+            work();
+            QMetaObject::invokeMethod(qApp, std::move(completion), Qt::QueuedConnection);
+        });
+    }
+};
+
+class QtAppPaths final : public AppPaths {
+public:
+    std::optional<QString> appDataFolder() const override {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (folder.isEmpty()) return std::nullopt;
+        return folder;
+    }
+    std::optional<QString> resourceFile(const QString& name, const QString& extension) const override {
+        return AppResources::file(name, extension);
+    }
+};
+
+class QtClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+};
+
+}  // namespace
+
+StudioServices desktopServices(QWidget* window) {
+    StudioServices services;
+    services.settings = std::make_shared<QtSettingsStore>();
+    services.fileDialogs = std::make_shared<QtFileDialogs>(window);
+    services.clipboard = std::make_shared<QtClipboard>();
+    services.network = std::make_shared<QtNetworkPoster>();
+    services.tasks = std::make_shared<QtTaskRunner>();
+    services.paths = std::make_shared<QtAppPaths>();
+    services.clock = std::make_shared<QtClock>();
+    services.reportDocuments = std::make_shared<QtReportDocuments>();
+    return services;
+}
+
+}  // namespace zentra

@@ -1,0 +1,77 @@
+#include "app/state/workspace_routes.h"
+
+namespace zentra {
+
+const std::array<WorkspaceRoute, 29>& workspaceRoutes() {
+    using S = StudioScreen;
+    // screen, needs data, carries the weights banner
+    static const std::array<WorkspaceRoute, 29> table{{
+        {S::overview, false, false},
+        {S::importData, false, false},
+        {S::dataPreview, true, false},
+        {S::dataPrep, true, false},
+        {S::instrumentMap, true, false},
+        {S::variableTypes, true, false},
+        {S::dataQuality, true, true},
+        {S::scalesReliability, true, true},
+        {S::descriptives, true, false},
+        {S::inferential, true, true},
+        {S::correlation, true, false},
+        {S::regression, true, false},
+        {S::nonparametric, true, true},
+        {S::dataReduction, true, true},
+        {S::multivariate, true, true},
+        {S::sem, true, true},
+        {S::survey, true, false},
+        {S::multilevel, false, true},
+        {S::latentClass, false, true},
+        {S::survival, false, true},
+        {S::mediation, false, true},
+        {S::invariance, false, true},
+        {S::groupPatterns, true, true},
+        {S::relationships, true, true},
+        {S::categoricalTests, true, true},
+        {S::findings, true, false},
+        {S::technicalAppendix, true, false},
+        {S::exportScreen, false, false},
+        {S::userGuide, false, false},
+    }};
+    return table;
+}
+
+const WorkspaceRoute& workspaceRoute(StudioScreen screen) { return workspaceRoutes()[static_cast<size_t>(screen)]; }
+
+RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWeightsActive, InferentialTest cmTest) {
+    const WorkspaceRoute& route = workspaceRoute(screen);
+    if (route.needsData && !hasColumns) return {true, false};
+    bool banner = surveyWeightsActive && route.carriesBanner;
+    if (screen == StudioScreen::inferential && cmTest == InferentialTest::tTest) banner = false;
+    return {false, banner};
+}
+
+WeightsBannerText weightsBannerText() {
+    return {QStringLiteral("Survey weights are on. This screen is unweighted."),
+            QStringLiteral("Results here use the unweighted sample. Weighted population means, totals, and proportions "
+                           "appear in Descriptives, and the design lives on the Survey Design screen. Best practice: "
+                           "report weighted estimates, base significance tests on the unweighted N."),
+            QStringLiteral("Open Survey Design")};
+}
+
+EmptyDataCardText emptyDataCardText(const QString& screenTitle) {
+    return {screenTitle,
+            QStringLiteral("No data loaded yet"),
+            screenTitle + QStringLiteral(" needs a dataset. Import a file to begin, or open an example to explore "
+                                         "the workspace."),
+            QStringLiteral("Get started"),
+            QStringLiteral("Data"),
+            {{{QStringLiteral("square.and.arrow.down"), QStringLiteral("Import your data"),
+               QStringLiteral("CSV, TSV, Excel (.xlsx), SPSS (.sav), or Stata (.dta)."), QStringLiteral("Import…")},
+              {QStringLiteral("tablecells.badge.plus"), QStringLiteral("Create a blank dataset"),
+               QStringLiteral("Start with an empty grid, type values, then assign variable roles."),
+               QStringLiteral("Create…")},
+              {QStringLiteral("sparkles"), QStringLiteral("Open an example dataset"),
+               QStringLiteral("A small teaching dataset, just to look around. Replace it any time."),
+               QStringLiteral("Open example")}}}};
+}
+
+}  // namespace zentra

@@ -1,0 +1,230 @@
+// The router in a real window: the empty-data card in place of screens that need data (its texts
+// and its three buttons), the weights banner and its button, the computing overlay, and the
+// resume question with both answers. With ZENTRA_WRITE_SCREENSHOTS set, the card is written to
+// that folder in light and dark.
+#include "app/shell/computing_overlay.h"
+#include "app/shell/empty_data_view.h"
+#include "app/shell/import_entry.h"
+#include "app/shell/workspace_router.h"
+#include "app/state/studio_state.h"
+#include "tests/app/shell/shell_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace zentra {
+namespace {
+
+using testing::fixture;
+
+QStringList labelTexts(const QWidget* root) {
+    QStringList out;
+    for (const QLabel* label : root->findChildren<QLabel*>())
+        if (label->isVisibleTo(root) && !label->text().isEmpty()) out.append(label->text());
+    return out;
+}
+
+class RouterTest : public ::testing::Test {
+protected:
+    void open() {
+        window = std::make_unique<MainWindow>(env.platform());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();  // the resume question, when there is one
+        state = window->state();
+    }
+    EmptyDataView* card() const { return window->router()->currentPage()->findChild<EmptyDataView*>(); }
+
+    testing::ShellEnvironment env;
+    std::unique_ptr<MainWindow> window;
+    StudioState* state = nullptr;
+};
+
+TEST_F(RouterTest, EmptyDataCardNamesTheScreenAndStandsInItsPlace) {
+    open();
+    state->surveyWeightsActive.set(true);
+    window->bus().navigate(QStringLiteral("descriptives"));
+    ASSERT_TRUE(window->router()->showsEmptyDataCard());
+    ASSERT_NE(card(), nullptr);
+    EXPECT_FALSE(window->router()->showsWeightsBanner());  // no banner over the card
+    const QStringList texts = labelTexts(card());
+    for (const char* expected :
+         {"Descriptives & Explore", "No data loaded yet",
+          "Descriptives & Explore needs a dataset. Import a file to begin, or open an example to explore the workspace.",
+          "Get started", "Data", "Import your data", "Create a blank dataset", "Open an example dataset",
+          "CSV, TSV, Excel (.xlsx), SPSS (.sav), or Stata (.dta)."})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_EQ(card()->importButton()->text(), QStringLiteral("Import…"));
+    EXPECT_EQ(card()->createButton()->text(), QStringLiteral("Create…"));
+    EXPECT_EQ(card()->exampleButton()->text(), QStringLiteral("Open example"));
+
+    // Screens usable without data are shown themselves, with the banner where they carry it.
+    window->bus().navigate(QStringLiteral("multilevel"));
+    EXPECT_FALSE(window->router()->showsEmptyDataCard());
+    EXPECT_TRUE(window->router()->showsWeightsBanner());
+    window->bus().navigate(QStringLiteral("userGuide"));
+    EXPECT_FALSE(window->router()->showsEmptyDataCard());
+    EXPECT_FALSE(window->router()->showsWeightsBanner());
+}
+
+TEST_F(RouterTest, CardButtons) {
+    open();
+    window->bus().navigate(QStringLiteral("inferential"));
+    EXPECT_TRUE(labelTexts(card()).contains(
+        QStringLiteral("Compare Means needs a dataset. Import a file to begin, or open an example to explore the workspace.")));
+
+    // "Import…" with a cancelled panel changes nothing.
+    card()->importButton()->click();
+    EXPECT_EQ(env.dialogs->panelsShown, 1);
+    EXPECT_EQ(state->selection(), StudioScreen::inferential);
+    ASSERT_NE(card(), nullptr);
+
+    // "Create…" ends on Data Preview with the inspector open, not on the screen the card named.
+    window->toggleInspector();
+    ASSERT_FALSE(window->isInspectorVisible());
+    window->bus().navigate(QStringLiteral("descriptives"));
+    card()->createButton()->click();
+    EXPECT_EQ(state->selection(), StudioScreen::dataPreview);
+    EXPECT_TRUE(state->isDatasetEditable());
+    EXPECT_TRUE(window->isInspectorVisible());
+    EXPECT_FALSE(window->router()->showsEmptyDataCard());
+
+    // "Open example" ends on Scale & Reliability with the sample loaded.
+    StudioState fresh;
+    state->adoptDataset(fresh.dataset(), QString(), StudioScreen::regression, false);
+    ASSERT_NE(card(), nullptr);
+    card()->exampleButton()->click();
+    EXPECT_EQ(state->selection(), StudioScreen::scalesReliability);
+    EXPECT_FALSE(state->dataset().headers.empty());
+    EXPECT_FALSE(window->router()->showsEmptyDataCard());
+
+    // "Import…" with a file lands on the roles screen.
+    window->bus().navigate(QStringLiteral("overview"));
+    state->adoptDataset(fresh.dataset(), QString(), StudioScreen::sem, false);
+    env.dialogs->files.push_back(fixture("study.csv"));
+    card()->importButton()->click();
+    EXPECT_EQ(state->selection(), StudioScreen::instrumentMap);
+    EXPECT_EQ(state->dataset().columnCount(), 3);
+}
+
+TEST_F(RouterTest, WeightsBannerFollowsTheTestAndOpensSurveyDesign) {
+    open();
+    ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+    window->bus().navigate(QStringLiteral("inferential"));
+    QWidget* screen = window->router()->currentPage();
+    EXPECT_FALSE(window->router()->showsWeightsBanner());  // weights off
+    state->surveyWeightsActive.set(true);
+    EXPECT_FALSE(window->router()->showsWeightsBanner());  // the t-test is weighted
+    state->cmTest.set(InferentialTest::anova);
+    EXPECT_TRUE(window->router()->showsWeightsBanner());
+    EXPECT_EQ(window->router()->currentPage(), screen);  // the screen is kept, not rebuilt
+    state->cmTest.set(InferentialTest::tTest);
+    EXPECT_FALSE(window->router()->showsWeightsBanner());
+
+    window->bus().navigate(QStringLiteral("sem"));
+    ASSERT_TRUE(window->router()->showsWeightsBanner());
+    const QStringList texts = labelTexts(window->findChild<QWidget*>(QStringLiteral("weightsBanner")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Survey weights are on. This screen is unweighted.")));
+    EXPECT_EQ(window->router()->bannerButton()->text(), QStringLiteral("Open Survey Design"));
+    window->router()->bannerButton()->click();
+    EXPECT_EQ(state->selection(), StudioScreen::survey);
+    EXPECT_FALSE(window->router()->showsWeightsBanner());
+}
+
+TEST_F(RouterTest, ComputingOverlay) {
+    open();
+    ComputingOverlay* overlay = window->computingOverlay();
+    // Never over the start page.
+    state->isComputing.set(true);
+    EXPECT_EQ(window->currentPageName(), QStringLiteral("start"));
+    EXPECT_FALSE(overlay->isVisible());
+
+    ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+    window->bus().action(QStringLiteral("new"));  // the overview of the loaded data, not the start page
+    ASSERT_EQ(window->currentPageName(), QStringLiteral("workspace"));
+    state->isComputing.set(true);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->labelText(), QStringLiteral("Working…"));
+    EXPECT_FALSE(overlay->cancelButton()->isVisibleTo(overlay));
+
+    bool cancelled = false;
+    state->cancelRunningTask = [&cancelled] { cancelled = true; };
+    state->computingLabel.set(QStringLiteral("Running multiple imputation…"));
+    state->computingCancellable.set(true);
+    EXPECT_EQ(overlay->labelText(), QStringLiteral("Running multiple imputation…"));
+    ASSERT_TRUE(overlay->cancelButton()->isVisibleTo(overlay));
+    const ImportedDataset before = state->dataset();
+    overlay->cancelButton()->click();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(state->isComputing());
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(state->impMessage(), QStringLiteral("Imputation canceled. Nothing was changed."));
+    EXPECT_EQ(state->dataset(), before);
+
+    // A run that cannot be cancelled ignores a cancel request.
+    state->isComputing.set(true);
+    state->computingCancellable.set(false);
+    state->cancelComputing();
+    EXPECT_TRUE(state->isComputing());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), overlay->parentWidget()->rect());
+}
+
+TEST_F(RouterTest, ResumeQuestionWithBothAnswers) {
+    {
+        // A window with data leaves its autosave behind.
+        open();
+        ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+        state->autosave();
+        window.reset();
+    }
+    ASSERT_TRUE(env.dialogs->asked.empty());
+
+    env.dialogs->answers.push_back(true);  // "Resume"
+    open();
+    ASSERT_EQ(env.dialogs->asked.size(), 1u);
+    EXPECT_EQ(env.dialogs->asked[0].title, QStringLiteral("Resume your last session?"));
+    EXPECT_EQ(state->dataset().name, "study.csv");
+    EXPECT_EQ(state->projectMessage(), QStringLiteral("Restored your last session."));
+    EXPECT_TRUE(state->hasAutosave());  // the file stays after a resume
+    window.reset();
+
+    env.dialogs->answers.push_back(false);  // "Start fresh"
+    open();
+    ASSERT_EQ(env.dialogs->asked.size(), 2u);
+    EXPECT_TRUE(state->dataset().headers.empty());
+    EXPECT_FALSE(state->hasAutosave());
+    window.reset();
+
+    open();  // nothing to resume: not asked
+    EXPECT_EQ(env.dialogs->asked.size(), 2u);
+}
+
+void writeShot(QWidget& w, const QString& name) {
+    const QImage image = w.grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const QByteArray dir = qgetenv("ZENTRA_WRITE_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    EXPECT_TRUE(image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name));
+}
+
+TEST_F(RouterTest, EmptyDataCardScreenshots) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(Palette::widgetPalette(appearance));
+        open();
+        window->bus().navigate(QStringLiteral("descriptives"));
+        QTest::qWait(50);
+        writeShot(*window, appearance == Appearance::light ? QStringLiteral("empty_data_card_light.png")
+                                                           : QStringLiteral("empty_data_card_dark.png"));
+        window.reset();
+    }
+    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+}
+
+}  // namespace
+}  // namespace zentra
