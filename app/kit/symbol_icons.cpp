@@ -111,7 +111,7 @@ const QHash<QString, QString>& table() {
     return map;
 }
 
-QPixmap tinted(const QString& path, QSize size, qreal dpr, const QColor& tint) {
+QPixmap render(const QString& path, QSize size, qreal dpr, const QColor& tint) {
     QPixmap pixmap(size * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
@@ -121,6 +121,19 @@ QPixmap tinted(const QString& path, QSize size, qreal dpr, const QColor& tint) {
     renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), tint);
+    return pixmap;
+}
+
+// Windows redraw the same few icons many times (every sidebar row on every paint, the chrome on
+// every state change): each tinted size is rendered from its file once.
+QPixmap tinted(const QString& path, QSize size, qreal dpr, const QColor& tint) {
+    static QHash<QString, QPixmap> cache;
+    const QString key = path + u'|' + QString::number(size.width()) + u'x' + QString::number(size.height()) + u'@' +
+                        QString::number(dpr) + u'#' + QString::number(tint.rgba(), 16);
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    if (cache.size() > 2048) cache.clear();  // a bound for windows resized through many scales
+    QPixmap pixmap = render(path, size, dpr, tint);
+    cache.insert(key, pixmap);
     return pixmap;
 }
 

@@ -530,7 +530,10 @@ void MainWindow::refreshChrome() {
     datasetName_->setText(b.name);
     datasetSubtitle_->setText(b.subtitle);
     importRow_->setText(b.importTitle);
-    importRow_->setIcon(symbolIcon(b.importSymbol, Palette::veritraceBlue()));
+    if (importRow_->property("symbol").toString() != b.importSymbol) {
+        importRow_->setProperty("symbol", b.importSymbol);
+        importRow_->setIcon(symbolIcon(b.importSymbol, Palette::veritraceBlue()));
+    }
     datasetBlock_->setAccessibleName(b.accessibleName);
 
     footerStatus_->setVisible(s.saveStatusMessage.has_value());
