@@ -9,7 +9,21 @@
 #include "tests/app/state/state_test_support.h"
 
 #include <QSignalSpy>
+#include <ostream>
 #include <gtest/gtest.h>
+
+// Readable failure messages for the view texts.
+static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+namespace zentra {
+static void PrintTo(const TileText& t, std::ostream* os) {
+    *os << '{' << t.title.toStdString() << " | " << t.value.toStdString() << " | " << t.detail.toStdString() << " | "
+        << t.symbol.toStdString() << '}';
+}
+static void PrintTo(const LineText& t, std::ostream* os) {
+    *os << '{' << t.symbol.toStdString() << " | " << t.title.toStdString() << " | " << t.detail.toStdString() << " | "
+        << static_cast<int>(t.tint) << '}';
+}
+}  // namespace zentra
 
 using namespace zentra;
 using zentra::testing::datasetOf;
