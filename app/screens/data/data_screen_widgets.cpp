@@ -104,11 +104,13 @@ void styleDataTable(QTableView* table, bool rowNumbers) {
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->verticalHeader()->setDefaultSectionSize(rowHeight);
     table->verticalHeader()->setMinimumSectionSize(rowHeight);
+    // The header's height is fixed too, so a table can be sized to its rows before it is shown.
+    table->horizontalHeader()->setFixedHeight(rowHeight + 4);
 }
 
 void fitTableHeight(QTableView* table, int maximumRows) {
     const int rows = std::min(table->model() ? table->model()->rowCount() : 0, maximumRows);
-    const int header = table->horizontalHeader()->isVisible() ? table->horizontalHeader()->sizeHint().height() : 0;
+    const int header = table->horizontalHeader()->isHidden() ? 0 : table->horizontalHeader()->height();
     // Room for the horizontal scroll bar, so a wide table never hides its last row under it.
     const int scrollBar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
     table->setFixedHeight(header + rows * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth() + scrollBar);

@@ -57,9 +57,18 @@ void ImportDataView::rebuild() {
     body->setSpacing(14);
     body->addLayout(tileRow(model.tiles, card));
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    for (const ImportButtonText& b : model.buttons) {
+    // The actions wrap after the fourth so the card fits beside the sidebar and the inspector.
+    auto* buttonRows = new QVBoxLayout();
+    buttonRows->setSpacing(8);
+    QHBoxLayout* buttons = nullptr;
+    for (size_t i = 0; i < model.buttons.size(); ++i) {
+        const ImportButtonText& b = model.buttons[i];
+        if (i % 4 == 0) {
+            if (buttons) buttons->addStretch(1);
+            buttons = new QHBoxLayout();
+            buttons->setSpacing(8);
+            buttonRows->addLayout(buttons);
+        }
         QPushButton* button = actionButton(b.label, b.symbol, b.prominent, card);
         button->setObjectName(QStringLiteral("action_") + actionName(b.action));
         const ImportAction action = b.action;
@@ -67,8 +76,8 @@ void ImportDataView::rebuild() {
         connect(button, &QPushButton::clicked, this, [this, action] { trigger(action); });
         buttons->addWidget(button);
     }
-    buttons->addStretch(1);
-    body->addLayout(buttons);
+    if (buttons) buttons->addStretch(1);
+    body->addLayout(buttonRows);
 
     if (model.savedLine) {
         auto* saved = evidenceLine(*model.savedLine, card);

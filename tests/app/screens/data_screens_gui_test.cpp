@@ -283,6 +283,10 @@ TEST_F(DataScreensInWindow, ScreensInTheWindowLightAndDark) {
         w.bus().navigate(QStringLiteral("importData"));
         ASSERT_NE(w.findChild<ImportDataView*>(), nullptr);
         writeShot(w, QStringLiteral("import_data") + suffix);
+        // The screen's own picker is the window's import entry, the same one the menus open.
+        EXPECT_FALSE(w.isImporterRequested());
+        w.findChild<QPushButton*>(QStringLiteral("action_importFile"))->click();
+        EXPECT_TRUE(w.isImporterRequested());
 
         ReportItem finding;
         finding.title = QStringLiteral("Scale reliability: Wellbeing");
