@@ -2,6 +2,7 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/screens/grid/dataset_spreadsheet_view.h"
 #include "app/state/screens/data_preview_presenter.h"
 #include "app/state/screens/data_preview_table_model.h"
 #include "app/state/studio_state.h"
@@ -103,13 +104,9 @@ void DataPreviewView::buildEditablePage() {
     header->addWidget(assignRoles_, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    // Until the spreadsheet grid is available here, the hand-made data set is shown read-only
-    // over the same model as the preview, without limits and with row numbers.
-    auto* grid = new QTableView(content);
+    // A hand-made data set is edited in place in the spreadsheet grid.
+    auto* grid = new DataGridView(state_, content);
     grid->setObjectName(QStringLiteral("editableGrid"));
-    grid->setModel(new DataPreviewTableModel(state_, {}, grid));
-    styleDataTable(grid, true);
-    grid->horizontalHeader()->setDefaultSectionSize(previewCellWidth);
     grid->setMinimumHeight(editableGridMinimumHeight);
     editableGrid_ = grid;
     column->addWidget(grid, 1);
@@ -126,7 +123,7 @@ void DataPreviewView::refresh() {
         editablePage_->findChild<QLabel*>(QStringLiteral("editLine"))->setText(model.editLine);
         assignRoles_->setVisible(model.showsGrid);
         editableGrid_->setVisible(model.showsGrid);
-        previewTable_ = model.showsGrid ? qobject_cast<QTableView*>(editableGrid_) : nullptr;
+        previewTable_ = model.showsGrid ? static_cast<DataGridView*>(editableGrid_)->table() : nullptr;
         pages_->setCurrentWidget(editablePage_);
         return;
     }

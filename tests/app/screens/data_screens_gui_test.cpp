@@ -215,12 +215,14 @@ TEST_F(DataScreens, LargeDataSetPaintsOnlyVisibleCells) {
     big.rows.assign(100000, std::vector<std::string>(12, "3"));
     state_->beginBlankDataset();
     state_->dataset.set(std::move(big));
-    DataPreviewView view(*state_);
-    view.resize(1100, 900);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTableView* grid = view.previewTable();
-    ASSERT_NE(grid, nullptr);
+    // The preview's table model without limits, as a plain table shows it (the editable screen
+    // itself uses the spreadsheet grid, measured in its own tests).
+    QTableView table;
+    table.setModel(new DataPreviewTableModel(*state_, {}, &table));
+    table.resize(1100, 900);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QTableView* grid = &table;
     auto* model = qobject_cast<DataPreviewTableModel*>(grid->model());
     ASSERT_NE(model, nullptr);
     const int visibleRows = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize() + 2;
