@@ -299,6 +299,9 @@ TEST_F(DataScreensInWindow, ScreensInTheWindowLightAndDark) {
         ASSERT_NE(w.findChild<OverviewView*>(), nullptr);
         writeShot(w, QStringLiteral("overview") + suffix);
 
+        // With nothing unsaved and nothing staged, a blank grid replaces the data without a question.
+        state.clearReport();
+        state.markWorkSaved();
         w.bus().action(QStringLiteral("createDataset"));
         EXPECT_EQ(state.selection(), StudioScreen::dataPreview);
         writeShot(w, QStringLiteral("data_preview_editable") + suffix);
