@@ -1,6 +1,7 @@
 #include "app/shell/main_window.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/painted_fill.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 #include "app/screens/start/start_page_view.h"
@@ -53,20 +54,6 @@ constexpr int screenRole = Qt::UserRole + 1;
 constexpr int countRole = Qt::UserRole + 2;
 
 // Paints a widget's background in one palette colour chosen at paint time.
-class Surface final : public QWidget {
-public:
-    Surface(std::function<QColor(const QWidget*)> color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), color_(this));
-    }
-
-private:
-    std::function<QColor(const QWidget*)> color_;
-};
-
 // Sidebar rows: icon and title, a right-aligned count where the row has one, section headers
 // in small bold capitals.
 class SidebarDelegate final : public QStyledItemDelegate {
@@ -298,7 +285,7 @@ void MainWindow::buildShell() {
 }
 
 QWidget* MainWindow::buildDatasetBlock() {
-    auto* block = new Surface([](const QWidget* w) { return Palette::studioCard(w); }, nullptr);
+    auto* block = new PaintedFill([](const QWidget* w) { return Palette::studioCard(w); }, nullptr);
     datasetBlock_ = block;
     block->setObjectName(QStringLiteral("datasetBlock"));
     auto* layout = new QVBoxLayout(block);
@@ -348,7 +335,7 @@ QWidget* MainWindow::buildDatasetBlock() {
 }
 
 QWidget* MainWindow::buildSidebar() {
-    auto* pane = new Surface([](const QWidget* w) { return Palette::studioBackground(w); }, splitter_);
+    auto* pane = new PaintedFill([](const QWidget* w) { return Palette::studioBackground(w); }, splitter_);
     pane->setObjectName(QStringLiteral("sidebarPane"));
     pane->setMinimumWidth(220);
     pane->setMaximumWidth(300);
@@ -391,7 +378,7 @@ QWidget* MainWindow::buildSidebar() {
 }
 
 QWidget* MainWindow::buildFooter() {
-    auto* footer = new Surface([](const QWidget* w) { return w->palette().color(QPalette::Window); }, workspace_);
+    auto* footer = new PaintedFill([](const QWidget* w) { return w->palette().color(QPalette::Window); }, workspace_);
     footer->setObjectName(QStringLiteral("footer"));
     footer->setFixedHeight(34);
     auto* row = new QHBoxLayout(footer);
@@ -416,7 +403,7 @@ QWidget* MainWindow::buildFooter() {
     mark->setPixmap(symbolIcon(QStringLiteral("waveform.path.ecg"), Palette::veritraceOrange()).pixmap(16, 16));
     auto* brand = new QLabel(QStringLiteral("Veritrace"), footer);
     brand->setFont(kitFont(13, QFont::Bold));
-    auto* hair = new Surface([](const QWidget* w) { return Palette::studioLine(w); }, footer);
+    auto* hair = new PaintedFill([](const QWidget* w) { return Palette::studioLine(w); }, footer);
     hair->setFixedSize(1, 14);
     auto* motto = new QLabel(QStringLiteral("something matters"), footer);
     QFont italic = kitFont(12);

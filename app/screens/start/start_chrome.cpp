@@ -1,6 +1,7 @@
 #include "app/screens/start/start_chrome.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/painted_fill.h"
 #include "app/kit/symbol_icons.h"
 
 #include <QFocusEvent>
@@ -46,20 +47,6 @@ private:
 };
 
 // A rectangle of one colour, resolved while painting.
-class Hairline final : public QWidget {
-public:
-    Hairline(std::function<QColor(const QWidget*)> color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), color_(this));
-    }
-
-private:
-    std::function<QColor(const QWidget*)> color_;
-};
-
 }  // namespace
 
 ElidedLabel::ElidedLabel(QString text, QFont font, Qt::TextElideMode mode, QWidget* parent)
@@ -138,7 +125,7 @@ VeritraceStartBrandStrip::VeritraceStartBrandStrip(QWidget* parent) : QWidget(pa
     QPalette np = name->palette();
     np.setColor(QPalette::WindowText, StartColors::navyText(parent));
     name->setPalette(np);
-    auto* hair = new Hairline([](const QWidget* w) { return StartColors::primary(w, 0.12); }, this);
+    auto* hair = new PaintedFill([](const QWidget* w) { return StartColors::primary(w, 0.12); }, this);
     hair->setFixedSize(1, 12);
     auto* motto = new QLabel(QStringLiteral("something matters"), this);
     QFont italic = StartFonts::subheadline();
@@ -189,7 +176,7 @@ ZentraStartOrDivider::ZentraStartOrDivider(const QString& text, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
     const auto line = [this] {
-        auto* h = new Hairline([](const QWidget* w) { return StartColors::primary(w, 0.1); }, this);
+        auto* h = new PaintedFill([](const QWidget* w) { return StartColors::primary(w, 0.1); }, this);
         h->setFixedHeight(1);
         h->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return h;

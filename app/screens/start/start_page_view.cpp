@@ -1,6 +1,7 @@
 #include "app/screens/start/start_page_view.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/painted_fill.h"
 #include "app/kit/symbol_icons.h"
 #include "app/screens/start/paste_data_sheet.h"
 #include "app/screens/start/start_cards.h"
@@ -31,22 +32,8 @@ namespace {
 constexpr int kCardInset = 4;
 constexpr int kPanelSide = 44;
 
-class Fill final : public QWidget {
-public:
-    Fill(std::function<QColor(const QWidget*)> color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), color_(this));
-    }
-
-private:
-    std::function<QColor(const QWidget*)> color_;
-};
-
 QWidget* hairline(Qt::Orientation o, QWidget* parent) {
-    auto* line = new Fill([](const QWidget* w) { return StartColors::primary(w, 0.12); }, parent);
+    auto* line = new PaintedFill([](const QWidget* w) { return StartColors::primary(w, 0.12); }, parent);
     if (o == Qt::Horizontal) line->setFixedHeight(1);
     else line->setFixedWidth(1);
     return line;
@@ -133,7 +120,7 @@ ZentraStartPageView::ZentraStartPageView(StudioState& state, CommandBus& bus, QW
     body->addWidget(hairline(Qt::Vertical, this));
     // The text background: white in the light appearance, a shade under the window in the dark one,
     // so that the cards stand out in both.
-    auto* main = new Fill([](const QWidget* w) { return StartColors::pick(w, w->palette().color(QPalette::Base), QColor(24, 26, 29)); },
+    auto* main = new PaintedFill([](const QWidget* w) { return StartColors::pick(w, w->palette().color(QPalette::Base), QColor(24, 26, 29)); },
                           this);
     main->setObjectName(QStringLiteral("startMain"));
     mainLayout_ = new QVBoxLayout(main);
@@ -210,7 +197,7 @@ void ZentraStartPageView::refreshNow() {
 // ---- Sidebar ----
 
 QWidget* ZentraStartPageView::buildSidebar() {
-    auto* side = new Fill([](const QWidget* w) { return Palette::studioBackground(w); }, this);
+    auto* side = new PaintedFill([](const QWidget* w) { return Palette::studioBackground(w); }, this);
     side->setObjectName(QStringLiteral("startSidebar"));
     side->setFixedWidth(246);
     auto* column = new QVBoxLayout(side);
@@ -330,7 +317,7 @@ void ZentraStartPageView::rebuildRecentList() {
 }
 
 QWidget* ZentraStartPageView::buildFooter() {
-    auto* footer = new Fill([](const QWidget* w) { return w->palette().color(QPalette::Window); }, this);
+    auto* footer = new PaintedFill([](const QWidget* w) { return w->palette().color(QPalette::Window); }, this);
     footer->setObjectName(QStringLiteral("startFooter"));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(0, 10, 0, 10);
