@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
 #include <QRunnable>
@@ -26,24 +28,36 @@ public:
     void remove(const QString& key) override { QSettings().remove(key); }
 };
 
+// The panels open in the folder of the file last chosen in any of them (kept across sessions), and
+// in the documents folder the first time, rather than in whatever folder the program started from.
 class QtFileDialogs final : public FileDialogs {
 public:
     explicit QtFileDialogs(QWidget* window) : window_(window) {}
 
     std::optional<QString> openFile(const QString& title, const QStringList& nameFilters) override {
-        const QString path = QFileDialog::getOpenFileName(window_, title, QString(), nameFilters.join(QStringLiteral(";;")));
-        if (path.isEmpty()) return std::nullopt;
-        return path;
+        return remembered(
+            QFileDialog::getOpenFileName(window_, title, startFolder(), nameFilters.join(QStringLiteral(";;"))));
     }
     std::optional<QString> saveFile(const QString& title, const QString& suggestedName,
                                     const QStringList& nameFilters) override {
-        const QString path =
-            QFileDialog::getSaveFileName(window_, title, suggestedName, nameFilters.join(QStringLiteral(";;")));
-        if (path.isEmpty()) return std::nullopt;
-        return path;
+        const QString start = QFileInfo(suggestedName).isAbsolute() ? suggestedName
+                                                                     : QDir(startFolder()).filePath(suggestedName);
+        return remembered(QFileDialog::getSaveFileName(window_, title, start, nameFilters.join(QStringLiteral(";;"))));
     }
 
 private:
+    static QString startFolder() {
+        const QString last = QSettings().value(QStringLiteral("zentra.lastFileFolder")).toString();
+        if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    }
+    static std::optional<QString> remembered(const QString& path) {
+        if (path.isEmpty()) return std::nullopt;
+        QSettings().setValue(QStringLiteral("zentra.lastFileFolder"), QFileInfo(path).absolutePath());
+        return path;
+    }
+
     QPointer<QWidget> window_;
 };
 

@@ -142,7 +142,7 @@ DataPreviewModel dataPreviewModel(const ImportedDataset& dataset, bool editable)
         model.editEyebrow = QStringLiteral("PROJECT");
         model.editTitle = QStringLiteral("Edit dataset");
         model.editLine = QStringLiteral(
-            "Type in the table. Set names, rows, and columns in the panel on the right, like Numbers.");
+            "Type in the table. Set names, rows, and columns in the panel on the right, like a spreadsheet.");
         model.showsGrid = hasColumns;
         return model;
     }

@@ -234,7 +234,7 @@ TEST(DataPreviewScreen, EmptyAndEditableModes) {
     EXPECT_TRUE(noColumns.editable);
     EXPECT_EQ(noColumns.editEyebrow, "PROJECT");
     EXPECT_EQ(noColumns.editTitle, "Edit dataset");
-    EXPECT_EQ(noColumns.editLine, "Type in the table. Set names, rows, and columns in the panel on the right, like Numbers.");
+    EXPECT_EQ(noColumns.editLine, "Type in the table. Set names, rows, and columns in the panel on the right, like a spreadsheet.");
     EXPECT_FALSE(noColumns.showsGrid);
     EXPECT_TRUE(dataPreviewModel(wide(2, 2), true).showsGrid);
 }

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Walks the application as a user would, on a virtual X display, and keeps a screenshot of each
+# step: agree, open Import Data on the start page, import mtcars.csv through the file panel, open
+# Descriptives & Explore, pick hp grouped by cyl, add it to the report, import survey.xlsx through
+# the Import Data screen (answering the question), preview it, create a blank grid, type a cell,
+# add a column, remove one with the stepper and undo.
+#
+# Needs Xvfb, xdotool and ImageMagick; a fresh settings folder is used so no earlier session or
+# agreement interferes. The clicks are positions in the default 1320 x 860 window: when a screen's
+# layout changes, look at the screenshots and adjust them.
+#
+#   tools/xvfb_user_path.sh [build/dev/app/zentra] [output folder]
+set -euo pipefail
+app=$(realpath "${1:-build/dev/app/zentra}")
+out=$(realpath -m "${2:-docs/screenshots}")
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'kill $app_pid $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$out" "$work/home" "$work/config"
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1500x950x24 >/dev/null 2>&1 &
+xvfb_pid=$!
+sleep 2
+export DISPLAY=$display
+HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/home/.local ASAN_OPTIONS=detect_leaks=0 \
+    "$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+sleep 8
+
+shot() { import -window root "$work/shot.png" && convert "$work/shot.png" -crop 1320x860+0+0 +repage "$out/xvfb_$1.png"; }
+click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-2}"; }
+typePath() {  # into the file panel's name field
+    click 647 542 0.5
+    xdotool type --delay 30 "$1"
+    sleep 0.5
+    xdotool key Return
+    sleep "${2:-6}"
+}
+scroll() { for _ in $(seq "$1"); do xdotool click 5; done; sleep 1.5; }
+
+click 802 582 3                        # "I Agree"
+click 89 226                           # start page: Import Data
+shot start_import_data
+click 602 339 3                        # Browse…
+typePath "$root/tests/fixtures/describe/mtcars.csv"
+shot import_landed
+click 113 571 4                        # Descriptives & Explore
+click 1189 207 1.5; click 1091 274     # variable: hp
+click 1189 264 1.5; click 1091 287     # group by: cyl
+xdotool mousemove 600 500; scroll 13
+shot descriptives_charts
+scroll 12
+click 341 663                          # Add to report
+shot descriptives_in_report
+click 78 286 3                         # Import Data screen
+click 596 433 2                        # Import Excel or CSV
+typePath "$root/tests/fixtures/xlsx/survey.xlsx" 3
+shot import_question
+click 607 436 3                        # Import and clear report
+click 78 315 3                         # Data Preview
+shot preview_xlsx
+click 115 182 3                        # Create new dataset
+shot grid_new
+xdotool mousemove 409 306 click --repeat 2 --delay 80 1; sleep 1
+xdotool type --delay 50 "42"; xdotool key Return; sleep 1.5
+click 1213 636                         # Add column
+shot grid_edited
+click 1296 187 1.5; click 1296 187     # Columns stepper down, twice
+shot grid_before_undo
+click 1187 635                         # Undo the removal of 1 column(s)
+shot grid_after_undo
+if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/app.log"; then
+    cat "$work/app.log" >&2
+    exit 1
+fi
+echo "screenshots in $out"
