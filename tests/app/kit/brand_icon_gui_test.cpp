@@ -45,7 +45,9 @@ TEST(BrandIcon, LookupOrderAndUndecodableFiles) {
             return name == QStringLiteral("ZentraAppIcon") ? c.pngPath : c.icnsPath;
         });
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
-        if (got) EXPECT_EQ(got->pixelColor(4, 4), *c.expected) << c.name;
+        if (got) {
+            EXPECT_EQ(got->pixelColor(4, 4), *c.expected) << c.name;
+        }
     }
 }
 
@@ -61,7 +63,9 @@ TEST(BrandIcon, TileAndCornerClipFollowTheSize) {
         EXPECT_EQ(tile.pixelColor(2, size / 2).rgb(), QColor::fromRgbF(0.31f, 0.36f, 0.44f).rgb()) << size;
         // Just inside the clip radius along the diagonal stays clear, just past it is painted.
         const int inside = qRound(size * 0.208 * (1 - 0.7071)) - 2;
-        if (inside >= 0) EXPECT_LT(qAlpha(tile.pixel(inside, inside)), 40) << size;
+        if (inside >= 0) {
+            EXPECT_LT(qAlpha(tile.pixel(inside, inside)), 40) << size;
+        }
     }
     QImage red(10, 20, QImage::Format_ARGB32);
     red.fill(Qt::red);

@@ -49,9 +49,12 @@ TEST(MenuTable, ShortcutsAreLinuxAndUniqueAndTargetsExist) {
             EXPECT_TRUE(shortcuts.insert(item.shortcut.toString()).second) << item.title.toStdString();
             EXPECT_FALSE(item.shortcut.toString().contains(QLatin1String("Meta")));
         }
-        if (item.kind == MenuItemKind::navigate) EXPECT_TRUE(fromRawValue<StudioScreen>(item.value)) << item.value.toStdString();
-        if (item.kind == MenuItemKind::action)
+        if (item.kind == MenuItemKind::navigate) {
+            EXPECT_TRUE(fromRawValue<StudioScreen>(item.value)) << item.value.toStdString();
+        }
+        if (item.kind == MenuItemKind::action) {
             EXPECT_NE(dispatch({BusRequestKind::action, item.value}).effect, ShellEffect::ignore) << item.value.toStdString();
+        }
         if (item.value == QLatin1String("createDataset")) ++createDataset;
     }
     EXPECT_EQ(createDataset, 2);  // File (with Ctrl+Shift+N) and Data (without)
