@@ -47,6 +47,12 @@ bool ImportEntry::createDataset() {
     return true;
 }
 
+bool ImportEntry::importPastedText(const QString& text) {
+    if (!confirmed(DataReplacement::importFile)) return false;
+    state_.importPastedData(text);
+    return true;
+}
+
 std::optional<QString> ImportEntry::droppedFile(const QMimeData* mime) {
     if (!mime || !mime->hasUrls()) return std::nullopt;
     const QList<QUrl> urls = mime->urls();

@@ -1,7 +1,7 @@
 #pragma once
 
 // The one path by which data replaces a window's working data set: the file importer, files
-// dropped on the window or on a drop zone, the sample and the blank grid. Before anything is
+// dropped on the window or on a drop zone, pasted text, the sample and the blank grid. Before anything is
 // replaced it asks the window's question (report, staged findings or unsaved changes would be
 // lost); a cancelled question changes nothing. A file that does not import leaves its sentence in
 // the state's importError, which the window shows in its "Import" alert; a file that imports
@@ -43,6 +43,8 @@ public:
     // The built-in sample and a blank grid, with the same question over unsaved work.
     bool reloadSample();
     bool createDataset();
+    // Pasted tabular text, behind the same question as a file import.
+    bool importPastedText(const QString& text);
 
     // The file a drop offers: the first dropped address, when it is a local file. Web addresses,
     // plain text and anything without an address are refused (nothing).

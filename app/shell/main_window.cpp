@@ -233,6 +233,14 @@ void MainWindow::buildShell() {
     root_->addWidget(content_);
 
     startPage_ = new ZentraStartPageView(*state_, *bus_, content_);
+    // Every way the start page brings in data asks the window's question first.
+    StartPageModel::ImportRoutes routes;
+    routes.importFile = [this](const QString& path) { importEntry_->importFile(path); };
+    routes.importPastedText = [this](const QString& text) { importEntry_->importPastedText(text); };
+    routes.chooseFile = [this] { importEntry_->chooseAndImport(); };
+    routes.reloadSample = [this] { return importEntry_->reloadSample(); };
+    routes.createDataset = [this] { return importEntry_->createDataset(); };
+    startPage_->setImportRoutes(std::move(routes));
     content_->addWidget(startPage_);
 
     workspace_ = new QWidget(content_);

@@ -28,6 +28,7 @@ class ShellAlerts;
 class ShellDialogs;
 class StudioState;
 class WorkspaceRouter;
+class ZentraStartPageView;
 
 // What a window shows its dialogs with and hands its state. Left empty (as in tests), the window
 // asks nothing (a question counts as cancelled), chooses no files and its state has no platform
@@ -106,7 +107,7 @@ private:
     QStackedWidget* root_ = nullptr;
     AgreementView* agreement_ = nullptr;
     QStackedWidget* content_ = nullptr;
-    QWidget* startPage_ = nullptr;
+    ZentraStartPageView* startPage_ = nullptr;
     QWidget* workspace_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* sidebarPane_ = nullptr;

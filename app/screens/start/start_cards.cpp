@@ -3,18 +3,17 @@
 #include "app/kit/cards.h"
 #include "app/kit/symbol_icons.h"
 #include "app/screens/start/start_chrome.h"
+#include "app/shell/import_entry.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace zentra {
@@ -218,17 +217,8 @@ ZentraStartDropZone::ZentraStartDropZone(ZentraStartTheme theme, const QString& 
     column->addStretch(1);
 }
 
-std::optional<QString> ZentraStartDropZone::droppedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls()) return std::nullopt;
-    const QList<QUrl> urls = data->urls();
-    if (urls.isEmpty() || !urls.front().isLocalFile()) return std::nullopt;
-    const QString path = urls.front().toLocalFile();
-    if (path.isEmpty()) return std::nullopt;
-    return path;
-}
-
 void ZentraStartDropZone::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFile(event->mimeData())) {
+    if (!ImportEntry::droppedFile(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -246,7 +236,7 @@ void ZentraStartDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
 void ZentraStartDropZone::dropEvent(QDropEvent* event) {
     targeted_ = false;
     update();
-    const auto path = droppedFile(event->mimeData());
+    const auto path = ImportEntry::droppedFile(event->mimeData());
     if (!path) {
         event->ignore();
         return;

@@ -12,10 +12,8 @@
 #include <QWidget>
 
 #include <functional>
-#include <optional>
 
 class QLineEdit;
-class QMimeData;
 class QPainter;
 class QPushButton;
 
@@ -43,8 +41,6 @@ public:
 
     bool isTargeted() const { return targeted_; }
     QPushButton* button() const { return button_; }
-    // The local file a drop would hand over: the first address, when it names a local file.
-    static std::optional<QString> droppedFile(const QMimeData* data);
 
 signals:
     void dropped(const QString& path);

@@ -1,7 +1,10 @@
 // The window's import entry: the importer, drops (first local file only, refused text and web
 // addresses, the import after the drop returns), the question over staged work with both
 // answers, the "Import" and "Project" alerts, and the blank grid and sample behind the same
-// question.
+// question, and the start page's drop zone, paste sheet and sample card going through it.
+#include "app/screens/start/paste_data_sheet.h"
+#include "app/screens/start/start_cards.h"
+#include "app/screens/start/start_page_view.h"
 #include "app/shell/import_entry.h"
 #include "app/state/atomic_file.h"
 #include "app/state/studio_state.h"
@@ -11,6 +14,10 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QPointer>
+#include <QPushButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -216,6 +223,76 @@ TEST_F(ImportEntryTest, AutosaveOnDeactivationCloseAndQuitOnlyWithData) {
     QFile::remove(*path);
     window->close();
     EXPECT_TRUE(QFileInfo::exists(*path));
+}
+
+TEST_F(ImportEntryTest, StartPageImportsAskOverUnsavedWorkFirst) {
+    // Staged findings without data columns: the start page stays on screen with work to lose.
+    state->addToReport(finding());
+    ASSERT_TRUE(state->hasUnsavedWork());
+    ASSERT_EQ(window->currentPageName(), QStringLiteral("start"));
+    auto* page = window->findChild<ZentraStartPageView*>();
+    ASSERT_NE(page, nullptr);
+    page->setMode(ZentraStartMode::newProject);
+    QCoreApplication::processEvents();
+    const auto kept = [&](const char* step) {
+        EXPECT_TRUE(state->dataset().headers.empty()) << step;
+        EXPECT_EQ(state->reportItems().size(), 1) << step;
+        EXPECT_EQ(window->currentPageName(), QStringLiteral("start")) << step;
+    };
+
+    // A file dropped on the drop zone: asked once the drop has returned, cancelled.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(fixture("study.csv"))});
+    const auto dropOnZone = [&] {
+        QCoreApplication::processEvents();
+        auto* zone = page->currentPanel()->findChild<ZentraStartDropZone*>();
+        ASSERT_NE(zone, nullptr);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+        QCoreApplication::processEvents();
+    };
+    dropOnZone();
+    ASSERT_EQ(env.dialogs->asked.size(), 1u);
+    EXPECT_EQ(env.dialogs->asked[0].title, QStringLiteral("Import new data?"));
+    EXPECT_EQ(env.dialogs->asked[0].confirmLabel, QStringLiteral("Import and clear report"));
+    kept("drop");
+
+    // The paste sheet's Import.
+    QGuiApplication::clipboard()->setText(QStringLiteral("score\tgroup\n4\tA\n5\tB"));
+    page->currentPanel()->findChild<QAbstractButton*>(QStringLiteral("action_paste"))->click();
+    QCoreApplication::processEvents();
+    QPointer<ZentraPasteDataSheet> sheet = page->pasteSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->importButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.dialogs->asked.size(), 2u);
+    EXPECT_EQ(env.dialogs->asked[1].title, QStringLiteral("Import new data?"));
+    kept("paste");
+
+    // The sample card and the blank spreadsheet card.
+    page->setMode(ZentraStartMode::newProject);
+    QCoreApplication::processEvents();
+    page->currentPanel()->findChild<QAbstractButton*>(QStringLiteral("action_sample"))->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.dialogs->asked.size(), 3u);
+    EXPECT_EQ(env.dialogs->asked[2].title, QStringLiteral("Reload the sample?"));
+    kept("sample");
+    page->currentPanel()->findChild<QAbstractButton*>(QStringLiteral("action_blank"))->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.dialogs->asked.size(), 4u);
+    EXPECT_EQ(env.dialogs->asked[3].title, QStringLiteral("Create a new dataset?"));
+    kept("blank");
+
+    // Confirmed, the drop zone's file replaces the staged work.
+    env.dialogs->answers.push_back(true);
+    dropOnZone();
+    EXPECT_EQ(env.dialogs->asked.size(), 5u);
+    EXPECT_EQ(state->dataset().name, "study.csv");
+    EXPECT_TRUE(state->reportItems().isEmpty());
 }
 
 }  // namespace
