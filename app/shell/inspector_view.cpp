@@ -47,21 +47,83 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
-// A segmented picker: one checkable button per label, in a framed row.
+// The recessed track of a segmented picker.
+class SegmentTrack final : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = Palette::appearanceOf(this) == Appearance::dark;
+        p.setPen(Qt::NoPen);
+        p.setBrush(dark ? QColor(0, 0, 0, 70) : QColor(0, 0, 0, 16));
+        p.drawRoundedRect(QRectF(rect()), 7, 7);
+    }
+};
+
+// One segment. Only the checked one is drawn raised: a light thumb over the track with the
+// primary text, the others leave the track showing and use the secondary text. The style's own
+// checked look (a sunken, darker button) reads as the unselected one next to raised neighbours in
+// the dark appearance, so the segments draw themselves in both.
+class SegmentButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool dark = Palette::appearanceOf(this) == Appearance::dark;
+        const QRectF thumb = QRectF(rect()).adjusted(2, 2, -2, -2);
+        if (isChecked()) {
+            p.setPen(QPen(dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 30), 1));
+            p.setBrush(dark ? QColor(92, 96, 103) : QColor(255, 255, 255));
+            p.drawRoundedRect(thumb.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        } else if (underMouse() && isEnabled()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(dark ? QColor(255, 255, 255, 14) : QColor(0, 0, 0, 10));
+            p.drawRoundedRect(thumb, 5, 5);
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(Palette::veritraceBlue(), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(thumb.adjusted(1, 1, -1, -1), 4, 4);
+        }
+        // A narrow inspector leaves a long label less room than it needs: the label shrinks a
+        // little rather than running into its neighbours.
+        QFont f = font();
+        while (QFontMetricsF(f).horizontalAdvance(text()) > width() - 6 && f.pointSizeF() > 9)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        p.setFont(f);
+        p.setPen(palette().color(isChecked() ? QPalette::WindowText : QPalette::PlaceholderText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+    void enterEvent(QEnterEvent* event) override {
+        QToolButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override {
+        QToolButton::leaveEvent(event);
+        update();
+    }
+};
+
+// A segmented picker: one checkable segment per label on a shared track.
 QWidget* segmented(const QStringList& labels, QButtonGroup* group, const QString& accessibleName, QWidget* parent) {
-    auto* row = new QFrame(parent);
+    auto* row = new SegmentTrack(parent);
     row->setAccessibleName(accessibleName);
     row->setObjectName(QStringLiteral("segmented"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (int i = 0; i < labels.size(); ++i) {
-        auto* b = new QToolButton(row);
+        auto* b = new SegmentButton(row);
         b->setText(labels[i]);
         b->setCheckable(true);
-        b->setAutoRaise(false);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setMinimumHeight(24);
+        b->setMinimumSize(1, 26);  // the track keeps its width; a long label shrinks instead
         b->setFont(kitFont(12, QFont::Medium));
         group->addButton(b, i);
         layout->addWidget(b);

@@ -214,6 +214,27 @@ TEST_F(ShellWindow, ScreenshotsLightAndDark) {
         w.state()->saveStatusMessage.set(QStringLiteral("Saved study.vtq."));
         QTest::qWait(50);
         writeShot(w, appearance == Appearance::light ? "shell_light.png" : "shell_dark.png");
+        // The checked segment of the pane picker is the raised, lighter one in both appearances,
+        // whichever segment it is.
+        QWidget* picker = nullptr;
+        for (auto* frame : w.inspector()->findChildren<QWidget*>(QStringLiteral("segmented")))
+            if (frame->accessibleName() == QStringLiteral("Inspector pane")) picker = frame;
+        ASSERT_NE(picker, nullptr);
+        const auto segments = picker->findChildren<QToolButton*>();
+        ASSERT_EQ(segments.size(), 3);
+        for (QToolButton* checked : {segments[0], segments[1]}) {
+            checked->click();
+            QApplication::processEvents();
+            const QImage track = picker->grab().toImage();
+            const auto lightness = [&](QToolButton* b) {
+                const QPoint p = b->geometry().topLeft() + QPoint(6, b->height() / 2);
+                return track.pixelColor(p * track.devicePixelRatio()).lightness();
+            };
+            for (QToolButton* other : segments)
+                if (other != checked)
+                    EXPECT_GT(lightness(checked), lightness(other) + 10)
+                        << checked->text().toStdString() << " over " << other->text().toStdString();
+        }
         if (appearance == Appearance::light) {
             QSettings().setValue(AgreementFlag::settingsKey(), false);
             MainWindow fresh;
