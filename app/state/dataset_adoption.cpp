@@ -28,6 +28,7 @@ void StudioState::replaceWorkingDataset(ImportedDataset newDataset, bool editabl
 
 void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen,
                                bool editable) {
+    const AnnouncementBatch batch(*this);
     replaceWorkingDataset(std::move(newDataset), editable);
     reverseCodedItemNames.set({});
     unreliableItemNames.set({});
@@ -47,6 +48,7 @@ void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMes
 
 void StudioState::createBlankDataset(const QString& name, std::int64_t rows, std::int64_t columns,
                                      const std::optional<QStringList>& headers) {
+    const AnnouncementBatch batch(*this);
     QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) trimmed = QStringLiteral("Untitled dataset");
 

@@ -30,7 +30,15 @@ void StudioState::announce(const PublishedBase& property) {
     if (&property == &dataset || &property == &reverseCodedItemNames || &property == &unreliableItemNames ||
         &property == &transformationLog || &property == &reportItems || &property == &reportRTFData)
         ++workRevision_;
-    switch (property.change()) {
+    if (batchDepth_ > 0) {
+        heldChanges_ |= 1u << static_cast<unsigned>(property.change());
+        return;
+    }
+    emitChange(property.change());
+}
+
+void StudioState::emitChange(StateChange change) {
+    switch (change) {
     case StateChange::dataset: emit datasetChanged(); break;
     case StateChange::selection: emit selectionChanged(); break;
     case StateChange::report: emit reportChanged(); break;
@@ -38,6 +46,18 @@ void StudioState::announce(const PublishedBase& property) {
     case StateChange::messages: emit messagesChanged(); break;
     case StateChange::inspector: emit inspectorChanged(); break;
     case StateChange::screenState: emit screenStateChanged(); break;
+    }
+}
+
+StudioState::AnnouncementBatch::AnnouncementBatch(StudioState& state) : state_(state) { ++state_.batchDepth_; }
+
+StudioState::AnnouncementBatch::~AnnouncementBatch() {
+    if (--state_.batchDepth_ > 0) return;
+    // In the order of the change kinds; a listener that writes the state again is heard at once.
+    const std::uint32_t held = std::exchange(state_.heldChanges_, 0u);
+    for (StateChange change : {StateChange::dataset, StateChange::selection, StateChange::report, StateChange::busy,
+                               StateChange::messages, StateChange::inspector, StateChange::screenState}) {
+        if (held & (1u << static_cast<unsigned>(change))) state_.emitChange(change);
     }
 }
 

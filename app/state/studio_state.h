@@ -483,6 +483,22 @@ private:
     static QStringList numberedHeaders(const QString& prefix, int first, int last);
     static QString researcherNoteTitle(StudioScreen screen);
     void announce(const PublishedBase& property) override;
+    void emitChange(StateChange change);
+
+    // Holds back the change signals while a step writes many fields (adopting a data set writes
+    // dozens): each signal that was due is sent once when the outermost batch ends, so the window
+    // and its screens refresh once per step rather than once per field. Callers still find
+    // everything refreshed when the step returns.
+    class AnnouncementBatch {
+    public:
+        explicit AnnouncementBatch(StudioState& state);
+        ~AnnouncementBatch();
+        AnnouncementBatch(const AnnouncementBatch&) = delete;
+        AnnouncementBatch& operator=(const AnnouncementBatch&) = delete;
+
+    private:
+        StudioState& state_;
+    };
 
     void rememberRecentProject(const QString& path);
     // Re-derives the grid's variable records after an edit, keeping what the user set on
@@ -496,6 +512,8 @@ private:
     std::uint64_t datasetGeneration_ = 0;
     std::uint64_t workRevision_ = 0;
     std::uint64_t savedWorkRevision_ = 0;
+    int batchDepth_ = 0;
+    std::uint32_t heldChanges_ = 0;  // one bit per StateChange
 };
 
 }  // namespace zentra

@@ -169,6 +169,7 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
         return;
     }
 
+    const AnnouncementBatch batch(*this);
     ImportedDataset loaded;
     loaded.name = archive.datasetName;
     loaded.headers = archive.headers;
@@ -393,6 +394,7 @@ ImportedDataset StudioState::loadBundledSample() const {
 }
 
 void StudioState::resetToSample() {
+    const AnnouncementBatch batch(*this);
     replaceWorkingDataset(loadBundledSample(), false);
     resetAnalysisState();
     clearReport();

@@ -135,14 +135,12 @@ void StudioState::classifyAndSeedScaleItems(bool seedSelection) {
         scaleClassifications.set({});
         return;
     }
-    std::vector<std::vector<std::string>> columns;
-    columns.reserve(data.headers.size());
-    for (const auto& header : data.headers) columns.push_back(data.values(header));
     std::map<std::string, std::string> questionText;
     for (const auto& variable : data.variables) {
         if (variable.label && !variable.label->empty()) questionText[variable.name] = *variable.label;
     }
-    scaleClassifications.set(ScaleItemClassifier::classify(data.headers, columns, questionText));
+    // Read in place: a large data set is not copied column by column to be classified.
+    scaleClassifications.set(ScaleItemClassifier::classify(data, questionText));
     if (!seedSelection) return;
 
     // First classification of a name counts when two columns share it.

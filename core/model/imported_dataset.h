@@ -28,6 +28,9 @@ struct ImportedDataset {
     // The cells of the first column whose header equals the name, one per row; a row too short
     // to reach the column gives the empty text. Unknown name: an empty list.
     std::vector<std::string> values(std::string_view name) const;
+    // values() as views into the rows, for reading a large column without copying it; they are
+    // valid while the rows are not changed.
+    std::vector<std::string_view> cellViews(std::string_view name) const;
 
     // values() read as numbers, one entry per row: a missing marker or a text that is no whole
     // number (POSIX strtod syntax, after trimming) gives an absent entry.

@@ -1,5 +1,6 @@
 #include "core/model/scale_item_classifier.h"
 
+#include "core/model/imported_dataset.h"
 #include "core/model/json_fields.h"
 #include "core/model/text.h"
 
@@ -44,6 +45,116 @@ const icu::RegexPattern* datePattern() {
     }();
     return pattern.get();
 }
+
+using Cells = std::vector<std::string_view>;
+
+// Equality of short texts, compared in place: classifying reads every cell through here, and a
+// library call per comparison of one- or two-letter cells costs more than the comparison.
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+struct SameText {
+    bool operator()(std::string_view a, std::string_view b) const { return sameText(a, b); }
+};
+
+bool isMissingToken(std::string_view lowered) {
+    for (const auto token : ScaleItemClassifier::missingTokens())
+        if (sameText(token, lowered)) return true;
+    return false;
+}
+
+// Adds the cells `forEachCell` hands over, trimmed and without the missing markers, to `cleaned`
+// (emptied first); the views point into the cells.
+template <class ForEachCell>
+void cleanInto(Cells& cleaned, ForEachCell&& forEachCell) {
+    cleaned.clear();
+    Text::Lowercaser lower;
+    forEachCell([&](std::string_view cell) {
+        const std::string_view trimmed = Text::trimmedView(cell);
+        if (!isMissingToken(lower(trimmed))) cleaned.push_back(trimmed);
+    });
+}
+
+Cells cleanedCells(const std::vector<std::string>& cells) {
+    Cells cleaned;
+    cleaned.reserve(cells.size());
+    cleanInto(cleaned, [&](auto&& take) {
+        for (const auto& cell : cells) take(cell);
+    });
+    return cleaned;
+}
+
+std::optional<ScaleItemClassifier::LikertRange> likertRangeOf(const Cells& cleaned) {
+    if (cleaned.empty()) return std::nullopt;
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    bool first = true;
+    for (const auto cell : cleaned) {
+        const auto number = Text::parseNumber(cell);
+        if (!number || !std::isfinite(*number) || !Text::isWhole(*number)) return std::nullopt;
+        // Whole numbers past the 64-bit range have no integer form and so no range.
+        if (*number < -9223372036854775808.0 || *number >= 9223372036854775808.0) return std::nullopt;
+        const auto value = static_cast<std::int64_t>(*number);
+        // One value outside 0-10 settles it: no range.
+        if (value < 0 || value > 10) return std::nullopt;
+        low = first ? value : std::min(low, value);
+        high = first ? value : std::max(high, value);
+        first = false;
+    }
+    if (low < 0 || high > 10) return std::nullopt;
+    const auto span = high - low;
+    if (span < 1 || span > 10) return std::nullopt;
+    return ScaleItemClassifier::LikertRange{low, high};
+}
+
+bool looksLikeDatesIn(const Cells& cleaned) {
+    if (cleaned.empty()) return false;
+    const auto* pattern = datePattern();
+    if (!pattern) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(status));
+    if (U_FAILURE(status)) return false;
+    // Dates need at least 80% of the cells; the count stops as soon as the verdict is settled.
+    const auto n = static_cast<double>(cleaned.size());
+    std::int64_t matches = 0;
+    std::int64_t misses = 0;
+    for (const auto cell : cleaned) {
+        const icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(cell.data(), static_cast<int32_t>(cell.size())));
+        matcher->reset(text);
+        status = U_ZERO_ERROR;
+        if (matcher->find(status) && U_SUCCESS(status)) ++matches;
+        else ++misses;
+        if (static_cast<double>(matches) >= 0.8 * n) return true;
+        if (n - static_cast<double>(misses) < 0.8 * n) return false;
+    }
+    return static_cast<double>(matches) >= 0.8 * n;
+}
+
+bool looksLikeLongTextIn(const Cells& cleaned) {
+    if (cleaned.empty()) return false;
+    const auto n = static_cast<double>(cleaned.size());
+    std::int64_t bytes = 0;
+    std::int64_t spacey = 0;
+    for (const auto cell : cleaned) {
+        bytes += static_cast<std::int64_t>(cell.size());
+        if (std::count(cell.begin(), cell.end(), ' ') > 3) ++spacey;
+    }
+    // A character takes at least one byte: only a column averaging over 40 bytes can average over
+    // 40 characters, so the others are not counted character by character.
+    if (static_cast<double>(bytes) / n > 40.0) {
+        Text::GraphemeCounter counter;
+        std::int64_t characters = 0;
+        for (const auto cell : cleaned) characters += counter.count(cell);
+        if (static_cast<double>(characters) / n > 40.0) return true;
+    }
+    return spacey * 2 >= static_cast<std::int64_t>(cleaned.size());
+}
+
+std::vector<std::string> copies(const Cells& cells) { return {cells.begin(), cells.end()}; }
 
 }  // namespace
 
@@ -141,35 +252,11 @@ const std::vector<std::string_view>& ScaleItemClassifier::booleanTokens() {
 }
 
 std::vector<std::string> ScaleItemClassifier::cleanValues(const std::vector<std::string>& cells) {
-    std::vector<std::string> cleaned;
-    cleaned.reserve(cells.size());
-    for (const auto& cell : cells) {
-        const std::string_view trimmed = Text::trimmedView(cell);
-        if (contains(missingTokens(), Text::lowercased(trimmed))) continue;
-        cleaned.emplace_back(trimmed);
-    }
-    return cleaned;
+    return copies(cleanedCells(cells));
 }
 
 std::optional<ScaleItemClassifier::LikertRange> ScaleItemClassifier::likertRange(const std::vector<std::string>& cleaned) {
-    if (cleaned.empty()) return std::nullopt;
-    std::int64_t low = 0;
-    std::int64_t high = 0;
-    bool first = true;
-    for (const auto& cell : cleaned) {
-        const auto number = Text::parseNumber(cell);
-        if (!number || !std::isfinite(*number) || !Text::isWhole(*number)) return std::nullopt;
-        // Whole numbers past the 64-bit range have no integer form and so no range.
-        if (*number < -9223372036854775808.0 || *number >= 9223372036854775808.0) return std::nullopt;
-        const auto value = static_cast<std::int64_t>(*number);
-        low = first ? value : std::min(low, value);
-        high = first ? value : std::max(high, value);
-        first = false;
-    }
-    if (low < 0 || high > 10) return std::nullopt;
-    const auto span = high - low;
-    if (span < 1 || span > 10) return std::nullopt;
-    return LikertRange{low, high};
+    return likertRangeOf(Cells(cleaned.begin(), cleaned.end()));
 }
 
 bool ScaleItemClassifier::neighborSharesLikert(size_t index, const std::vector<std::optional<LikertRange>>& ranges) {
@@ -194,33 +281,11 @@ std::vector<std::string> ScaleItemClassifier::matchedKeywords(const std::vector<
 }
 
 bool ScaleItemClassifier::looksLikeDates(const std::vector<std::string>& cleaned) {
-    if (cleaned.empty()) return false;
-    const auto* pattern = datePattern();
-    if (!pattern) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(status));
-    if (U_FAILURE(status)) return false;
-    std::int64_t matches = 0;
-    for (const auto& cell : cleaned) {
-        const icu::UnicodeString text = icu::UnicodeString::fromUTF8(cell);
-        matcher->reset(text);
-        status = U_ZERO_ERROR;
-        if (matcher->find(status) && U_SUCCESS(status)) ++matches;
-    }
-    return static_cast<double>(matches) >= 0.8 * static_cast<double>(cleaned.size());
+    return looksLikeDatesIn(Cells(cleaned.begin(), cleaned.end()));
 }
 
 bool ScaleItemClassifier::looksLikeLongText(const std::vector<std::string>& cleaned) {
-    if (cleaned.empty()) return false;
-    Text::GraphemeCounter counter;
-    std::int64_t characters = 0;
-    std::int64_t spacey = 0;
-    for (const auto& cell : cleaned) {
-        characters += counter.count(cell);
-        if (std::count(cell.begin(), cell.end(), ' ') > 3) ++spacey;
-    }
-    if (static_cast<double>(characters) / static_cast<double>(cleaned.size()) > 40.0) return true;
-    return spacey * 2 >= static_cast<std::int64_t>(cleaned.size());
+    return looksLikeLongTextIn(Cells(cleaned.begin(), cleaned.end()));
 }
 
 ScaleItemClassification ScaleItemClassifier::classifyColumn(std::string_view columnName,
@@ -228,23 +293,39 @@ ScaleItemClassification ScaleItemClassifier::classifyColumn(std::string_view col
                                                             std::string_view questionText,
                                                             const std::optional<LikertRange>& range,
                                                             bool neighborHasLikert) {
-    const auto cleaned = cleanValues(values);
+    return classifyCleaned(columnName, cleanedCells(values), questionText, range, neighborHasLikert);
+}
+
+ScaleItemClassification ScaleItemClassifier::classifyCleaned(std::string_view columnName,
+                                                             const std::vector<std::string_view>& cleaned,
+                                                             std::string_view questionText,
+                                                             const std::optional<LikertRange>& range,
+                                                             bool neighborHasLikert) {
     const auto n = static_cast<std::int64_t>(cleaned.size());
     const std::string text = Text::lowercased(columnName) + " " + Text::lowercased(questionText);
 
+    // Distinct values without case, in the order they first occur: the distinct cells first, so
+    // that only they are lower-cased.
     std::vector<std::string> distinct;
     {
+        std::unordered_set<std::string_view, std::hash<std::string_view>, SameText> rawSeen;
         std::unordered_set<std::string> seen;
-        for (const auto& cell : cleaned) {
+        for (const auto cell : cleaned) {
+            if (!rawSeen.insert(cell).second) continue;
             auto lower = Text::lowercased(cell);
             if (seen.insert(lower).second) distinct.push_back(std::move(lower));
         }
     }
     const auto u = static_cast<std::int64_t>(distinct.size());
 
+    // The numbers only matter without a Likert range (a range already says the cells are whole
+    // numbers from 0 to 10).
     std::vector<double> numbers;
-    for (const auto& cell : cleaned) {
-        if (const auto number = Text::parseNumber(cell)) numbers.push_back(*number);
+    if (!range) {
+        numbers.reserve(cleaned.size());
+        for (const auto cell : cleaned) {
+            if (const auto number = Text::parseNumber(cell)) numbers.push_back(*number);
+        }
     }
     const auto m = static_cast<std::int64_t>(numbers.size());
     const bool numeric = n > 0 && static_cast<double>(m) / static_cast<double>(n) >= 0.85;
@@ -291,19 +372,19 @@ ScaleItemClassification ScaleItemClassifier::classifyColumn(std::string_view col
             reasons.push_back("Mostly unique values (looks like an ID)");
         }
         const bool allEmails = std::all_of(cleaned.begin(), cleaned.end(),
-                                           [](const std::string& cell) { return cell.find('@') != std::string::npos; });
+                                           [](std::string_view cell) { return cell.find('@') != std::string_view::npos; });
         if (allEmails) {
             scale -= 0.35;
             identifier += 0.35;
             reasons.push_back("Values look like emails");
-        } else if (looksLikeDates(cleaned)) {
+        } else if (looksLikeDatesIn(cleaned)) {
             scale -= 0.3;
             identifier += 0.3;
             reasons.push_back("Values look like dates / timestamps");
         }
     }
 
-    if (looksLikeLongText(cleaned)) {
+    if (looksLikeLongTextIn(cleaned)) {
         scale -= 0.3;
         informational += 0.3;
         reasons.push_back("Long free-text values");
@@ -361,24 +442,61 @@ ScaleItemClassification ScaleItemClassifier::classifyColumn(std::string_view col
     return result;
 }
 
-std::vector<ScaleItemClassification> ScaleItemClassifier::classify(const std::vector<std::string>& headers,
-                                                                   const std::vector<std::vector<std::string>>& columns,
-                                                                   const std::map<std::string, std::string>& questionText) {
+template <class ForEachCellOf>
+std::vector<ScaleItemClassification> ScaleItemClassifier::classifyColumns(const std::vector<std::string>& headers,
+                                                                          ForEachCellOf&& forEachCellOf,
+                                                                          const std::map<std::string, std::string>& questionText) {
+    // One buffer of cleaned cells serves every column: the Likert ranges of all columns come
+    // first (a verdict looks at the neighbours' ranges), then each column's verdict.
+    Cells cleaned;
+    const auto clean = [&](size_t column) {
+        cleanInto(cleaned, [&](auto&& take) { forEachCellOf(column, take); });
+    };
     std::vector<std::optional<LikertRange>> ranges;
-    ranges.reserve(columns.size());
-    for (const auto& column : columns) ranges.push_back(likertRange(cleanValues(column)));
-
-    static const std::vector<std::string> noCells;
+    ranges.reserve(headers.size());
+    for (size_t i = 0; i < headers.size(); ++i) {
+        clean(i);
+        ranges.push_back(likertRangeOf(cleaned));
+    }
     std::vector<ScaleItemClassification> results;
     results.reserve(headers.size());
     for (size_t i = 0; i < headers.size(); ++i) {
-        const auto& values = i < columns.size() ? columns[i] : noCells;
+        clean(i);
         const auto question = questionText.find(headers[i]);
         const std::string_view wording = question == questionText.end() ? std::string_view() : question->second;
-        const std::optional<LikertRange> range = i < ranges.size() ? ranges[i] : std::nullopt;
-        results.push_back(classifyColumn(headers[i], values, wording, range, neighborSharesLikert(i, ranges)));
+        results.push_back(classifyCleaned(headers[i], cleaned, wording, ranges[i], neighborSharesLikert(i, ranges)));
     }
     return results;
+}
+
+std::vector<ScaleItemClassification> ScaleItemClassifier::classify(const std::vector<std::string>& headers,
+                                                                   const std::vector<std::vector<std::string>>& columns,
+                                                                   const std::map<std::string, std::string>& questionText) {
+    // A missing column counts as empty.
+    return classifyColumns(
+        headers,
+        [&](size_t column, auto&& take) {
+            if (column >= columns.size()) return;
+            for (const auto& cell : columns[column]) take(cell);
+        },
+        questionText);
+}
+
+std::vector<ScaleItemClassification> ScaleItemClassifier::classify(const ImportedDataset& data,
+                                                                   const std::map<std::string, std::string>& questionText) {
+    // Read in place, row by row; a header names the first column of that name, as
+    // ImportedDataset::values has it, and a short row gives the empty text.
+    std::vector<size_t> index;
+    index.reserve(data.headers.size());
+    for (const auto& header : data.headers)
+        index.push_back(static_cast<size_t>(std::find(data.headers.begin(), data.headers.end(), header) - data.headers.begin()));
+    return classifyColumns(
+        data.headers,
+        [&](size_t column, auto&& take) {
+            const size_t at = index[column];
+            for (const auto& row : data.rows) take(at < row.size() ? std::string_view(row[at]) : std::string_view());
+        },
+        questionText);
 }
 
 }  // namespace zentra

@@ -18,6 +18,8 @@
 
 namespace zentra {
 
+struct ImportedDataset;
+
 struct ScaleItemClassification {
     enum class Category { likelyScale, likelyInformational, likelyIDMetadata, unclear };
 
@@ -52,6 +54,9 @@ struct ScaleItemClassifier {
     static std::vector<ScaleItemClassification> classify(
         const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& columns,
         const std::map<std::string, std::string>& questionText = {});
+    // The same for every column of a data set, read in place rather than copied column by column.
+    static std::vector<ScaleItemClassification> classify(const ImportedDataset& data,
+                                                         const std::map<std::string, std::string>& questionText = {});
 
     // The pieces, exposed for tests and for screens that explain a verdict.
     static std::vector<std::string> cleanValues(const std::vector<std::string>& cells);
@@ -70,6 +75,17 @@ struct ScaleItemClassifier {
     static const std::vector<std::string_view>& scaleKeywords();
     static const std::vector<std::string_view>& informationalKeywords();
     static const std::vector<std::string_view>& booleanTokens();
+
+private:
+    // forEachCellOf(i, take) calls take(cell) for every cell of column i.
+    template <class ForEachCellOf>
+    static std::vector<ScaleItemClassification> classifyColumns(const std::vector<std::string>& headers,
+                                                                ForEachCellOf&& forEachCellOf,
+                                                                const std::map<std::string, std::string>& questionText);
+    // classifyColumn over cells already cleaned.
+    static ScaleItemClassification classifyCleaned(std::string_view columnName, const std::vector<std::string_view>& cleaned,
+                                                   std::string_view questionText, const std::optional<LikertRange>& likertRange,
+                                                   bool neighborHasLikert);
 };
 
 }  // namespace zentra

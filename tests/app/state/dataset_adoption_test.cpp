@@ -144,6 +144,38 @@ TEST(Adoption, EveryAdoptionStartsANewDataSetGeneration) {
     EXPECT_TRUE(state.isCurrentDatasetGeneration(third));
 }
 
+TEST(Adoption, EachChangeSignalIsSentOnceWhenTheStepIsDone) {
+    // Adopting and reloading the sample write dozens of fields; listeners hear each kind of change
+    // once, after the last write, and a change a listener makes in turn is sent at once.
+    StudioState state;
+    std::map<QString, int> heard;
+    QStringList logSeen;
+    const std::pair<void (StudioState::*)(), const char*> changeSignals[] = {
+        {&StudioState::datasetChanged, "dataset"},   {&StudioState::selectionChanged, "selection"},
+        {&StudioState::reportChanged, "report"},     {&StudioState::messagesChanged, "messages"},
+        {&StudioState::screenStateChanged, "screen"}};
+    for (const auto& [changeSignal, name] : changeSignals)
+        QObject::connect(&state, changeSignal, &state, [&heard, n = QString::fromUtf8(name)] { ++heard[n]; });
+    QObject::connect(&state, &StudioState::datasetChanged, &state, [&] {
+        logSeen = state.transformationLog();
+        if (state.selection() == StudioScreen::instrumentMap) state.selectedDatasetRow.set(1);
+    });
+    int rowHeard = 0;
+    QObject::connect(&state, &StudioState::screenStateChanged, &state, [&] { rowHeard += state.selectedDatasetRow() == 1; });
+
+    state.adoptDataset(surveyData(), QStringLiteral("Imported."), StudioScreen::instrumentMap, false);
+    EXPECT_EQ(logSeen, QStringList{QStringLiteral("Imported.")});  // the finished state
+    for (const auto& [name, count] : heard) EXPECT_LE(count, name == QStringLiteral("screen") ? 2 : 1) << name.toStdString();
+    EXPECT_EQ(heard[QStringLiteral("dataset")], 1);
+    EXPECT_EQ(heard[QStringLiteral("selection")], 1);
+    EXPECT_GE(rowHeard, 1);  // the listener's own write was heard
+
+    heard.clear();
+    state.resetToSample();
+    for (const auto& [name, count] : heard) EXPECT_LE(count, name == QStringLiteral("screen") ? 2 : 1) << name.toStdString();
+    EXPECT_EQ(heard[QStringLiteral("dataset")], 1);
+}
+
 TEST(DraftHeaders, FollowTheDraftColumnCountAndKeepEditedNames) {
     struct Case {
         QStringList before;

@@ -1,5 +1,7 @@
 #include "core/model/scale_item_classifier.h"
 
+#include "core/model/imported_dataset.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -136,6 +138,43 @@ TEST(ScaleItemClassifier, LikertRangeRules) {
     EXPECT_FALSE(ScaleItemClassifier::neighborSharesLikert(4, ranges));
 
     EXPECT_EQ(ScaleItemClassifier::cleanValues({" 4 ", "NA", "nan", "", "Missing", "x"}), (Strings{"4", "nan", "x"}));
+}
+
+TEST(ScaleItemClassifier, DateAndLongTextVerdictsAtTheirThresholds) {
+    // Dates need 80% of the cells, however early the other cells come.
+    EXPECT_TRUE(ScaleItemClassifier::looksLikeDates({"2024-01-05", "x", "2024-02-11", "2024-03-17", "2024-04-23"}));
+    EXPECT_FALSE(ScaleItemClassifier::looksLikeDates({"x", "y", "2024-01-05", "2024-02-11", "2024-03-17", "2024-04-23"}));
+    EXPECT_FALSE(ScaleItemClassifier::looksLikeDates({"1", "2", "3"}));
+    // Over 40 characters on average; "é" is two bytes, so 30 of them are 60 bytes but 30 characters.
+    std::string accents;
+    for (int i = 0; i < 30; ++i) accents += "\xC3\xA9";
+    EXPECT_FALSE(ScaleItemClassifier::looksLikeLongText({accents, accents}));
+    EXPECT_TRUE(ScaleItemClassifier::looksLikeLongText({accents + accents}));  // 60 characters
+    EXPECT_FALSE(ScaleItemClassifier::looksLikeLongText({std::string(40, 'x')}));
+    EXPECT_TRUE(ScaleItemClassifier::looksLikeLongText({std::string(41, 'x')}));
+    EXPECT_TRUE(ScaleItemClassifier::looksLikeLongText({"a b c d e", "x"}));  // half the cells have over three spaces
+}
+
+TEST(ScaleItemClassifier, DataSetIsClassifiedAsItsColumnsAre) {
+    // Short rows, a repeated header (both read the first column of the name), missing markers in
+    // any case and values differing only in case.
+    ImportedDataset data;
+    data.headers = {"Q1", "Q2", "Q1", "gender", "id"};
+    for (int r = 0; r < 30; ++r) {
+        std::vector<std::string> row{std::to_string(r % 5 + 1), std::to_string((r + 2) % 5 + 1), "9",
+                                     r % 3 ? "Female" : "FEMALE", "P" + std::to_string(r)};
+        if (r % 7 == 0) row[1] = r % 2 ? "N/A" : " na ";
+        if (r % 4 == 0) row.resize(3);
+        data.rows.push_back(row);
+    }
+    std::vector<std::vector<std::string>> columns;
+    for (const auto& header : data.headers) columns.push_back(data.values(header));
+    const std::map<std::string, std::string> questions{{"Q2", "I feel supported"}};
+    const auto inPlace = ScaleItemClassifier::classify(data, questions);
+    EXPECT_EQ(inPlace, ScaleItemClassifier::classify(data.headers, columns, questions));
+    ASSERT_EQ(inPlace.size(), 5u);
+    EXPECT_EQ(inPlace[2], inPlace[0]);  // the repeated header reads the first Q1 and shares its neighbour
+    EXPECT_EQ(inPlace[0].category, Category::likelyScale);
 }
 
 TEST(ScaleItemClassifier, MoreHeadersThanColumns) {

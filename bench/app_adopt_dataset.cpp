@@ -1,0 +1,124 @@
+// Adopting a 100,000-row × 50-column data set: into a bare window state, and into a shown main
+// window whose chrome, router, inspector and current screen follow the state (the event loop is
+// run until the window has caught up). Ten of the columns are five-point items, the rest whole
+// numbers; the data set is read by the CSV importer beforehand, as a real import hands it over.
+// The "signals" counter is the number of change signals one adoption sends.
+//
+// Measured 2026-12-14 on a shared 8-core machine (load average 1-4), ms per adoption, before and
+// after the changes described below:
+//                                   release before   release after   dev (ASan) before   dev (ASan) after
+//   bare state                               1,128             444               7,436              1,542
+//   window, from Overview                    1,113             423              12,407              1,745
+//   window, from Import Data                 1,053             409              13,301              1,564
+//   window, from Data Preview                1,848             437              10,255              2,016
+//   window, from a blank grid                1,248             420              11,802              1,698
+//   window, from Descriptives               14,871             960             160,769              9,110
+// Before, the state copied every column out of the rows and cleaned each column twice to
+// classify it (allocating a lower-cased copy of every cell), and each of the 122 field writes of
+// an adoption sent its own change signal, so the window and the current screen refreshed dozens
+// of times; Descriptives recomputed its summaries of all 50 columns on each of them. After:
+// the classifier reads the rows in place into one reused buffer of views, lower-cases only the
+// distinct values and compares short cells without a library call, and the adoption sends 6
+// signals once it is done. What remains on Descriptives is the screen's own single refresh.
+#include <benchmark/benchmark.h>
+
+#include "app/kit/palette.h"
+#include "app/shell/agreement_view.h"
+#include "app/shell/main_window.h"
+#include "app/state/studio_state.h"
+#include "core/import/csv_importer.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace zentra;
+
+constexpr int kRows = 100000;
+constexpr int kColumns = 50;
+
+// Read by the CSV importer, so the variable records are there as after a real import.
+const ImportedDataset& largeDataset() {
+    static const ImportedDataset data = [] {
+        std::string text;
+        text.reserve(static_cast<size_t>(kRows) * kColumns * 3);
+        for (int c = 0; c < kColumns; ++c) text += (c ? ",V" : "V") + std::to_string(c + 1);
+        text += '\n';
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < kColumns; ++c) {
+                if (c) text += ',';
+                text += std::to_string(c % 5 == 0 ? (r + c) % 5 + 1 : (r * 7 + c * 3) % 97);
+            }
+            text += '\n';
+        }
+        return CSVImporter{}.importCSV("panel.csv", text);
+    }();
+    return data;
+}
+
+void adoptOnce(StudioState& state, benchmark::State& bench) {
+    bench.PauseTiming();
+    ImportedDataset copy = largeDataset();
+    bench.ResumeTiming();
+    state.adoptDataset(std::move(copy), QStringLiteral("Imported panel"), StudioScreen::instrumentMap, false);
+    QCoreApplication::processEvents();
+}
+
+void BM_AdoptIntoState(benchmark::State& bench) {
+    StudioState state;
+    // Every change signal the window and its screens would refresh on.
+    std::int64_t signalsSent = 0;
+    for (auto signal : {&StudioState::datasetChanged, &StudioState::selectionChanged, &StudioState::reportChanged,
+                        &StudioState::busyChanged, &StudioState::messagesChanged, &StudioState::inspectorChanged,
+                        &StudioState::screenStateChanged})
+        QObject::connect(&state, signal, &state, [&signalsSent] { ++signalsSent; });
+    for (auto _ : bench) adoptOnce(state, bench);
+    bench.counters["signals"] = benchmark::Counter(static_cast<double>(signalsSent), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_AdoptIntoState)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The window shows the screen the import was started from (Overview, Import Data, Data Preview
+// with the read-only preview or a blank grid, Descriptives) while the data set is adopted; the adoption then lands on the roles screen.
+void BM_AdoptIntoWindow(benchmark::State& bench) {
+    static const char* const screens[] = {"overview", "importData", "dataPreview", "dataPreview", "descriptives"};
+    const char* from = screens[bench.range(0)];
+    const bool fromGrid = bench.range(0) == 3;  // the editable grid of a blank data set
+    bench.SetLabel(fromGrid ? "blank grid" : from);
+    MainWindow window;
+    window.resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        if (fromGrid) window.state()->createBlankDataset(QStringLiteral("Grid"), 20, 10);
+        window.bus().navigate(QString::fromUtf8(from));
+        QCoreApplication::processEvents();
+        bench.ResumeTiming();
+        adoptOnce(*window.state(), bench);
+    }
+}
+BENCHMARK(BM_AdoptIntoWindow)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Settings of this run in a temporary folder, the agreement accepted.
+    QTemporaryDir settings;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+    AgreementFlag::instance().accept();
+    (void)largeDataset();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
