@@ -78,14 +78,17 @@ void BM_AdoptIntoState(benchmark::State& bench) {
                         &StudioState::screenStateChanged})
         QObject::connect(&state, signal, &state, [&signalsSent] { ++signalsSent; });
     for (auto _ : bench) adoptOnce(state, bench);
-    bench.counters["signals"] = benchmark::Counter(static_cast<double>(signalsSent), benchmark::Counter::kAvgIterations);
+    bench.counters["signals"] =
+        benchmark::Counter(static_cast<double>(signalsSent), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AdoptIntoState)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The window shows the screen the import was started from (Overview, Import Data, Data Preview
-// with the read-only preview or a blank grid, Descriptives) while the data set is adopted; the adoption then lands on the roles screen.
+// with the read-only preview or a blank grid, Descriptives) while the data set is adopted; the
+// adoption then lands on the roles screen.
 void BM_AdoptIntoWindow(benchmark::State& bench) {
-    static const char* const screens[] = {"overview", "importData", "dataPreview", "dataPreview", "descriptives"};
+    static const char* const screens[] = {"overview", "importData", "dataPreview", "dataPreview",
+                                          "descriptives"};
     const char* from = screens[bench.range(0)];
     const bool fromGrid = bench.range(0) == 3;  // the editable grid of a blank data set
     bench.SetLabel(fromGrid ? "blank grid" : from);
