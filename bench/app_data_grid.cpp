@@ -2,16 +2,26 @@
 // it (building the view and painting the first screen), jumping to the last row and column and
 // painting there, and paging through the whole data set. Each paint reads only the cells it
 // shows, so none of these grows with the data set's length. Also the cost of one committed cell
-// edit on the largest grid the table inspector makes.
+// edit on the largest grid the table inspector makes. The "data_calls" counter is the number of
+// the model's data() calls per iteration, i.e. per paint of the 1280 × 800 view.
+//
+// Measured 2026-12-14, release preset, offscreen, on a shared 8-core machine at load average
+// 2.7-3.0 (median of three repetitions, wall time):
+//   opening the grid and painting its first screen   11.9 ms (10.0 ms CPU), 288 data() calls
+//   jumping to the last row and column and painting    9.7 ms ( 7.9 ms CPU), 288 data() calls
+//   one page down and its paint, anywhere             2.1 ms, 290 data() calls on average
+//   one committed cell edit, 10,000 × 200 grid        120 ms
 #include <benchmark/benchmark.h>
 
 #include "app/kit/palette.h"
 #include "app/screens/grid/dataset_spreadsheet_view.h"
+#include "app/state/screens/dataset_grid_model.h"
 #include "app/state/studio_state.h"
 
 #include <QApplication>
 #include <QScrollBar>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +31,17 @@ using namespace zentra;
 
 constexpr int kRows = 100000;
 constexpr int kColumns = 50;
+
+// The grid's model, counting the cells the view reads.
+class CountingGridModel final : public DatasetGridModel {
+public:
+    using DatasetGridModel::DatasetGridModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        ++calls;
+        return DatasetGridModel::data(index, role);
+    }
+    mutable std::int64_t calls = 0;
+};
 
 StudioState& largeState() {
     static StudioState* state = [] {
@@ -43,34 +64,44 @@ StudioState& largeState() {
 
 void BM_OpenAndPaintFirstScreen(benchmark::State& bench) {
     StudioState& state = largeState();
+    std::int64_t calls = 0;
     for (auto _ : bench) {
-        DatasetSpreadsheetView view(state);
+        auto* model = new CountingGridModel(state);
+        DatasetSpreadsheetView view(state, nullptr, model);
         view.resize(1280, 800);
         benchmark::DoNotOptimize(view.grab());
+        calls += model->calls;
     }
+    bench.counters["data_calls"] = benchmark::Counter(static_cast<double>(calls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenAndPaintFirstScreen)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollToEndAndPaint(benchmark::State& bench) {
     StudioState& state = largeState();
-    DatasetSpreadsheetView view(state);
+    auto* model = new CountingGridModel(state);
+    DatasetSpreadsheetView view(state, nullptr, model);
     view.resize(1280, 800);
     benchmark::DoNotOptimize(view.grab());
+    model->calls = 0;
     for (auto _ : bench) {
         view.table()->scrollToTop();
         view.table()->scrollToBottom();
         view.table()->horizontalScrollBar()->setValue(view.table()->horizontalScrollBar()->maximum());
         benchmark::DoNotOptimize(view.grab());
     }
+    bench.counters["data_calls"] =
+        benchmark::Counter(static_cast<double>(model->calls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ScrollToEndAndPaint)->Unit(benchmark::kMillisecond);
 
 // One page down and its paint, anywhere in the data set.
 void BM_PageDownAndPaint(benchmark::State& bench) {
     StudioState& state = largeState();
-    DatasetSpreadsheetView view(state);
+    auto* model = new CountingGridModel(state);
+    DatasetSpreadsheetView view(state, nullptr, model);
     view.resize(1280, 800);
     benchmark::DoNotOptimize(view.grab());
+    model->calls = 0;
     QScrollBar* bar = view.table()->verticalScrollBar();
     int value = 0;
     for (auto _ : bench) {
@@ -79,6 +110,8 @@ void BM_PageDownAndPaint(benchmark::State& bench) {
         bar->setValue(value);
         benchmark::DoNotOptimize(view.table()->viewport()->grab());
     }
+    bench.counters["data_calls"] =
+        benchmark::Counter(static_cast<double>(model->calls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PageDownAndPaint)->Unit(benchmark::kMicrosecond);
 
