@@ -42,6 +42,8 @@ public:
         : buffer_(buffer), textOffset_(textOffset) {
         rows_.reserve(recordBound);
         rowSummaries_.reserve(recordBound);
+        adviseLargePages(rows_.data(), rows_.capacity() * sizeof(rows_[0]));
+        adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
     }
     DatasetAssembler(const DatasetAssembler&) = delete;  // the profiles point at rows_
     DatasetAssembler& operator=(const DatasetAssembler&) = delete;
