@@ -80,44 +80,84 @@ ByteClasses byteClasses(std::string_view cell) {
 
 }  // namespace
 
-ColumnProfile::ColumnProfile(CellSource source) : source_(source), markerCounts_(markerTable().markers.size(), 0) {}
+ColumnProfile::ColumnProfile(CellSource source)
+    : source_(source),
+      markerCounts_(markerTable().markers.size(), 0),
+      recent_(std::make_unique<Recent[]>(std::size_t{1} << kRecentBits)) {}
 
 bool ColumnProfile::add(std::string_view cell, std::uint32_t position) {
     ++cellCount_;
+    if (cell.size() > 16) return addFresh(cell, position, nullptr);
+    std::uint64_t words[2] = {0, 0};
+    std::memcpy(words, cell.data(), cell.size());
+    const std::uint64_t mixed = (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ULL) ^ cell.size()) * 0xBF58476D1CE4E5B9ULL;
+    Recent& recent = recent_[mixed >> (64 - kRecentBits)];
+    if (recent.length != cell.size() || recent.low != words[0] || recent.high != words[1]) {
+        const bool missing = addFresh(cell, position, &recent);
+        recent.low = words[0];
+        recent.high = words[1];
+        recent.length = static_cast<std::uint8_t>(cell.size());
+        return missing;
+    }
+    // The same bytes as a cell already taken: the same marker, number and length, and nothing new.
+    if (recent.marker >= 0) {
+        ++markerCounts_[static_cast<std::size_t>(recent.marker)];
+        return true;
+    }
+    ++nonMissingCount_;
+    if (samples_.size() < 4) samples_.emplace_back(cell);
+    if (recent.hasNumber) countNumber(recent.number);
+    if (!hasVeryLongCell_) characterTotal_ += recent.characters;  // never more than 16 characters
+    return false;
+}
+
+// `recent`, when given, receives what the cell turned out to be.
+bool ColumnProfile::addFresh(std::string_view cell, std::uint32_t position, Recent* recent) {
     const ByteClasses classes = byteClasses(cell);
     const std::string_view trimmed = Text::trimmedView(cell);
     const std::string_view normal = classes.nonAscii || classes.upper ? lowercase_(trimmed) : trimmed;
     if (const auto marker = markerTable().find(normal)) {
         ++markerCounts_[*marker];
+        if (recent) recent->marker = static_cast<std::int16_t>(*marker);
         return true;
     }
     ++nonMissingCount_;
     if (samples_.size() < 4) samples_.emplace_back(cell);
     // Only finite numbers count: one "Inf" cell would make the range and summary meaningless.
-    if (const auto number = Text::parseFiniteNumber(trimmed)) {
-        const double value = *number;
-        if (numericCount_ == 0) {
-            minimum_ = maximum_ = rangeMaximum_ = value;
-        } else {
-            minimum_ = std::min(minimum_, value);
-            maximum_ = std::max(maximum_, value);
-            if (!(value < rangeMaximum_)) rangeMaximum_ = value;
-        }
-        sum_ += value;
-        allWhole_ = allWhole_ && Text::isWhole(value);
-        ++numericCount_;
-    }
+    const auto number = Text::parseFiniteNumber(trimmed);
+    if (number) countNumber(*number);
     distinct_.insert(normal, position, normal.data() != trimmed.data(), source_);
-    if (!hasVeryLongCell_) {
+    if (!hasVeryLongCell_ || recent) {
         std::int64_t characters = static_cast<std::int64_t>(cell.size());
         if (classes.nonAscii || classes.carriageReturn) {
             if (!graphemes_) graphemes_ = std::make_unique<Text::GraphemeCounter>();
             characters = graphemes_->count(cell);
         }
-        hasVeryLongCell_ = characters > 89;
-        characterTotal_ += characters;
+        if (!hasVeryLongCell_) {
+            hasVeryLongCell_ = characters > 89;
+            characterTotal_ += characters;
+        }
+        if (recent) {
+            recent->marker = -1;
+            recent->hasNumber = number.has_value();
+            recent->number = number.value_or(0);
+            recent->characters = static_cast<std::int32_t>(characters);
+        }
     }
     return false;
+}
+
+void ColumnProfile::countNumber(double value) {
+    if (numericCount_ == 0) {
+        minimum_ = maximum_ = rangeMaximum_ = value;
+    } else {
+        minimum_ = std::min(minimum_, value);
+        maximum_ = std::max(maximum_, value);
+        if (!(value < rangeMaximum_)) rangeMaximum_ = value;
+    }
+    sum_ += value;
+    allWhole_ = allWhole_ && Text::isWhole(value);
+    ++numericCount_;
 }
 
 std::optional<NumericSummary> ColumnProfile::numericSummary() const {
@@ -147,8 +187,28 @@ bool ColumnProfile::looksLikeLongText() const {
     return static_cast<double>(characterTotal_) / static_cast<double>(nonMissingCount_) >= 45.0;
 }
 
+namespace {
+
+// Mixes all 64 bits of a key into the high ones (the finaliser of MurmurHash3).
+std::uint64_t mixedKey(std::uint64_t key) {
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDULL;
+    key ^= key >> 33;
+    key *= 0xC4CEB9FE1A85EC53ULL;
+    return key ^ (key >> 33);
+}
+
+}  // namespace
+
 bool ColumnProfile::DistinctPositions::insert(std::string_view normal, std::uint32_t position, bool lowered,
                                               const CellSource& source) {
+    // A text of one to eight bytes without a zero byte is its bytes, zero-padded; the key of no
+    // other such text.
+    if (!normal.empty() && normal.size() <= 8 && std::memchr(normal.data(), 0, normal.size()) == nullptr) {
+        std::uint64_t key = 0;
+        std::memcpy(&key, normal.data(), normal.size());
+        return insertShort(key);
+    }
     if (slots_.empty()) slots_.resize(16);
     if ((count_ + 1) * 4 > static_cast<std::int64_t>(slots_.size()) * 3) grow();
     const std::size_t hash = std::hash<std::string_view>{}(normal);
@@ -178,6 +238,34 @@ void ColumnProfile::DistinctPositions::grow() {
         std::size_t i = (slot.tag * 0x9E3779B97F4A7C15ULL) >> shift_;
         while (slots_[i].tag != 0) i = (i + 1) & mask;
         slots_[i] = slot;
+    }
+}
+
+bool ColumnProfile::DistinctPositions::insertShort(std::uint64_t key) {
+    if (shortKeys_.empty()) shortKeys_.resize(16);
+    if ((shortCount_ + 1) * 4 > static_cast<std::int64_t>(shortKeys_.size()) * 3) growShort();
+    const std::size_t mask = shortKeys_.size() - 1;
+    for (std::size_t i = mixedKey(key) >> shortShift_;; i = (i + 1) & mask) {
+        std::uint64_t& slot = shortKeys_[i];
+        if (slot == key) return false;
+        if (slot == 0) {
+            slot = key;
+            ++shortCount_;
+            return true;
+        }
+    }
+}
+
+void ColumnProfile::DistinctPositions::growShort() {
+    std::vector<std::uint64_t> old(shortKeys_.size() * 2);
+    old.swap(shortKeys_);
+    --shortShift_;
+    const std::size_t mask = shortKeys_.size() - 1;
+    for (const std::uint64_t key : old) {
+        if (key == 0) continue;
+        std::size_t i = mixedKey(key) >> shortShift_;
+        while (shortKeys_[i] != 0) i = (i + 1) & mask;
+        shortKeys_[i] = key;
     }
 }
 

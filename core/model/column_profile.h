@@ -63,26 +63,48 @@ public:
     bool looksLikeLongText() const;
 
 private:
-    // Distinct texts by position: each slot holds a 32-bit hash tag and the position of the
-    // first cell with that text, so a column of a million different answers costs a few
-    // megabytes rather than a copy of every answer.
+    // Distinct texts. Texts of up to eight bytes are their own key, so a column of codes, ages or
+    // ids is compared without reading any cell again. Longer texts are kept by position: each slot
+    // holds a 32-bit hash tag and the position of the first cell with that text, so a column of a
+    // million different answers costs a few megabytes rather than a copy of every answer.
     class DistinctPositions {
     public:
         bool insert(std::string_view normal, std::uint32_t position, bool lowered, const CellSource& source);
-        std::int64_t size() const { return count_; }
+        std::int64_t size() const { return count_ + shortCount_; }
 
     private:
         struct Slot {
             std::uint32_t tag = 0;       // 0: empty
             std::uint32_t position = 0;  // top bit: the stored cell must be lower-cased to compare
         };
+        bool insertShort(std::uint64_t key);
         void grow();
+        void growShort();
 
         std::vector<Slot> slots_;
         int shift_ = 60;  // 64 less the bits of the slot count
         std::int64_t count_ = 0;
+        std::vector<std::uint64_t> shortKeys_;  // 0: empty
+        int shortShift_ = 60;
+        std::int64_t shortCount_ = 0;
         Text::Lowercaser scratch_;
     };
+
+    // What add() found for a cell of up to 16 bytes, kept so that the same bytes met again (most
+    // cells of a coded column) are counted without being read again.
+    struct Recent {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        double number = 0;
+        std::int32_t characters = 0;
+        std::int16_t marker = -1;   // index of the missing-value marker, or -1
+        std::uint8_t length = 0xFF;  // 0xFF: empty entry
+        bool hasNumber = false;
+    };
+    static constexpr std::size_t kRecentBits = 6;
+
+    bool addFresh(std::string_view cell, std::uint32_t position, Recent* recent);
+    void countNumber(double value);
 
     CellSource source_;
     std::int64_t cellCount_ = 0;
@@ -98,6 +120,7 @@ private:
     std::vector<std::int64_t> markerCounts_;
     std::vector<std::string> samples_;
     DistinctPositions distinct_;
+    std::unique_ptr<Recent[]> recent_;
     Text::Lowercaser lowercase_;
     std::unique_ptr<Text::GraphemeCounter> graphemes_;
 };
