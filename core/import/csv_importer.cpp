@@ -4,6 +4,7 @@
 #include "core/import/text_decoding.h"
 #include "core/model/column_profile.h"
 #include "core/model/import_readiness_builder.h"
+#include "core/model/large_pages.h"
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
 
@@ -63,6 +64,7 @@ public:
     }
 
     ImportedDataset finish(std::string name) {
+        if (pending_) profileRow(*pending_);
         if (recordCount_ == 0) throw CSVParserError::emptyFile();
         if (rows_.empty()) throw CSVImportError::noDataRows(width_);
 
@@ -115,16 +117,32 @@ private:
         const auto originalWidth = static_cast<std::int64_t>(cells.size());
         cells.resize(static_cast<std::size_t>(width_));
         rows_.push_back(std::move(cells));
-        const auto position = static_cast<std::uint32_t>(rows_.size() - 1);
         const std::vector<std::string>& row = rows_.back();
+        // Each row is profiled one record later, after its distinct-text lookups have been asked
+        // for: the wait for memory in columns of mostly different texts overlaps the work on the
+        // row before.
+        for (std::size_t c = 0; c < profiles_.size(); ++c) profiles_[c].prefetch(row[c]);
+        if (pending_) profileRow(*pending_);
+        pending_ = PendingRow{rows_.size() - 1, recordCount_, originalWidth};
+    }
+
+    struct PendingRow {
+        std::size_t position;
+        std::int64_t sourceRowNumber;
+        std::int64_t originalWidth;
+    };
+
+    void profileRow(const PendingRow& pending) {
+        const auto position = static_cast<std::uint32_t>(pending.position);
+        const std::vector<std::string>& row = rows_[pending.position];
         std::int64_t missing = 0;
         for (std::size_t c = 0; c < profiles_.size(); ++c) {
             if (profiles_[c].add(row[c], position)) ++missing;
         }
         // The header record is source row 1.
-        const ImportRowNormalizationReport widths(recordCount_, originalWidth, width_);
-        rowSummaries_.push_back(ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(rows_.size()), widths,
-                                                                   missing, width_));
+        const ImportRowNormalizationReport widths(pending.sourceRowNumber, pending.originalWidth, width_);
+        rowSummaries_.push_back(ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(pending.position) + 1,
+                                                                   widths, missing, width_));
         if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) rowIssues_.push_back(std::move(*issue));
     }
 
@@ -138,6 +156,7 @@ private:
     std::vector<std::vector<std::string>> rows_;
     std::vector<ImportRowSummary> rowSummaries_;
     std::vector<ImportReadinessIssue> rowIssues_;
+    std::optional<PendingRow> pending_;
 };
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";

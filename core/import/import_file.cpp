@@ -1,5 +1,7 @@
 #include "core/import/import_file.h"
 
+#include "core/model/large_pages.h"
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -190,24 +192,12 @@ void ImportBuffer::reserve(std::size_t capacity) {
     if (memory == MAP_FAILED) throw std::bad_alloc();
     data_ = static_cast<char*>(memory);
     capacity_ = capacity;
-    // The buffer is filled whole straight away, so it may as well be mapped in large pages where
-    // the system allows them (a hint; it may be refused): a few hundred page faults fewer per
-    // megabyte, which are costly on virtual machines.
-    ::madvise(data_, capacity_, MADV_HUGEPAGE);
+    adviseLargePages(data_, capacity_);  // the buffer is filled whole straight away
 }
 
 void ImportBuffer::resize(std::size_t size) {
     if (size > capacity_) reserve(std::max(size, capacity_ * 2));
     size_ = size;
-}
-
-void adviseLargePages(const void* data, std::size_t bytes) {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-    if (bytes < kLargePage) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + pageSize() - 1) / pageSize() * pageSize();
-    const std::uintptr_t last = (start + bytes) / pageSize() * pageSize();
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 void ImportBuffer::release(std::size_t offset) {

@@ -74,11 +74,6 @@ private:
     std::size_t released_ = 0;
 };
 
-// Asks for large pages for the whole pages inside [data, data + bytes), memory an importer is
-// about to fill from one end to the other: a hint that the system may refuse, and that changes
-// nothing but how many page faults filling it takes.
-void adviseLargePages(const void* data, std::size_t bytes);
-
 // readImportFile, into a buffer that can be given back as it is read.
 ImportBuffer readImportFileReleasable(const std::filesystem::path& path,
                                       std::uint64_t maxBytes = kMaximumImportFileBytes);

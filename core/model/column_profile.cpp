@@ -1,5 +1,6 @@
 #include "core/model/column_profile.h"
 
+#include "core/model/large_pages.h"
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
 
@@ -85,17 +86,50 @@ ColumnProfile::ColumnProfile(CellSource source)
       markerCounts_(markerTable().markers.size(), 0),
       recent_(std::make_unique<Recent[]>(std::size_t{1} << kRecentBits)) {}
 
+ColumnProfile::RecentKey ColumnProfile::recentKey(std::string_view cell) {
+    // The cell's bytes zero-padded to sixteen, read as two words with overlapping loads rather
+    // than a copy of odd length.
+    RecentKey key;
+    const char* p = cell.data();
+    const std::size_t n = cell.size();
+    const auto load = [](const char* at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return static_cast<std::uint64_t>(word);
+    };
+    if (n >= 8) {
+        key.words[0] = load(p, std::uint64_t{});
+        if (n > 8) key.words[1] = load(p + n - 8, std::uint64_t{}) >> (8 * (16 - n));
+    } else if (n >= 4) {
+        key.words[0] = load(p, std::uint32_t{}) | (load(p + n - 4, std::uint32_t{}) << (8 * (n - 4)));
+    } else if (n > 0) {
+        key.words[0] = static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
+                       (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
+    }
+    const std::uint64_t mixed =
+        (key.words[0] ^ (key.words[1] * 0x9E3779B97F4A7C15ULL) ^ cell.size()) * 0xBF58476D1CE4E5B9ULL;
+    key.index = mixed >> (64 - kRecentBits);
+    return key;
+}
+
+void ColumnProfile::prefetch(std::string_view cell) const {
+    if (cell.size() <= 16) {
+        const RecentKey key = recentKey(cell);
+        if (matches(recent_[key.index], key, cell.size())) return;
+    }
+    // Only where the normal form is the trimmed cell as it stands; other cells simply wait.
+    const ByteClasses classes = byteClasses(cell);
+    if (!classes.nonAscii && !classes.upper) distinct_.prefetch(Text::trimmedView(cell));
+}
+
 bool ColumnProfile::add(std::string_view cell, std::uint32_t position) {
     ++cellCount_;
     if (cell.size() > 16) return addFresh(cell, position, nullptr);
-    std::uint64_t words[2] = {0, 0};
-    std::memcpy(words, cell.data(), cell.size());
-    const std::uint64_t mixed = (words[0] ^ (words[1] * 0x9E3779B97F4A7C15ULL) ^ cell.size()) * 0xBF58476D1CE4E5B9ULL;
-    Recent& recent = recent_[mixed >> (64 - kRecentBits)];
-    if (recent.length != cell.size() || recent.low != words[0] || recent.high != words[1]) {
+    const RecentKey key = recentKey(cell);
+    Recent& recent = recent_[key.index];
+    if (!matches(recent, key, cell.size())) {
         const bool missing = addFresh(cell, position, &recent);
-        recent.low = words[0];
-        recent.high = words[1];
+        recent.low = key.words[0];
+        recent.high = key.words[1];
         recent.length = static_cast<std::uint8_t>(cell.size());
         return missing;
     }
@@ -198,23 +232,64 @@ std::uint64_t mixedKey(std::uint64_t key) {
     return key ^ (key >> 33);
 }
 
+// A table of `count` empty slots. The big ones are probed at random, one cache line per cell:
+// large pages spare most of the address-translation misses.
+template <typename T>
+std::unique_ptr<T[]> emptySlots(std::size_t count) {
+    std::unique_ptr<T[]> slots(new T[count]);
+    adviseLargePages(slots.get(), count * sizeof(T));
+    std::fill_n(slots.get(), count, T{});
+    return slots;
+}
+
+std::uint32_t hashTag(std::string_view normal) {
+    const std::size_t hash = std::hash<std::string_view>{}(normal);
+    const auto tag = static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    return tag == 0 ? 1 : tag;
+}
+
+// A text of one to sixteen bytes without a zero byte is its bytes, zero-padded: the key of no
+// other such text, and never the zero key.
+bool isShortKey(std::string_view normal) {
+    return !normal.empty() && normal.size() <= 16 && std::memchr(normal.data(), 0, normal.size()) == nullptr;
+}
+
 }  // namespace
+
+std::uint64_t ColumnProfile::DistinctPositions::hashOf(std::uint64_t key) { return mixedKey(key); }
+
+std::uint64_t ColumnProfile::DistinctPositions::hashOf(const Wide& key) {
+    return mixedKey(key.low ^ (key.high * 0x9E3779B97F4A7C15ULL));
+}
+
+void ColumnProfile::DistinctPositions::prefetch(std::string_view normal) const {
+    if (isShortKey(normal)) {
+        Wide key{0, 0};
+        std::memcpy(&key, normal.data(), normal.size());
+        if (normal.size() <= 8) {
+            narrow_.prefetch(key.low);
+        } else {
+            wide_.prefetch(key);
+        }
+    } else if (slotCount_ != 0) {
+        __builtin_prefetch(&slots_[(hashTag(normal) * 0x9E3779B97F4A7C15ULL) >> shift_]);
+    }
+}
 
 bool ColumnProfile::DistinctPositions::insert(std::string_view normal, std::uint32_t position, bool lowered,
                                               const CellSource& source) {
-    // A text of one to eight bytes without a zero byte is its bytes, zero-padded; the key of no
-    // other such text.
-    if (!normal.empty() && normal.size() <= 8 && std::memchr(normal.data(), 0, normal.size()) == nullptr) {
-        std::uint64_t key = 0;
+    if (isShortKey(normal)) {
+        Wide key{0, 0};
         std::memcpy(&key, normal.data(), normal.size());
-        return insertShort(key);
+        return normal.size() <= 8 ? narrow_.insert(key.low) : wide_.insert(key);
     }
-    if (slots_.empty()) slots_.resize(16);
-    if ((count_ + 1) * 4 > static_cast<std::int64_t>(slots_.size()) * 3) grow();
-    const std::size_t hash = std::hash<std::string_view>{}(normal);
-    std::uint32_t tag = static_cast<std::uint32_t>(hash ^ (hash >> 32));
-    if (tag == 0) tag = 1;
-    const std::size_t mask = slots_.size() - 1;
+    if (slotCount_ == 0) {
+        slots_ = emptySlots<Slot>(16);
+        slotCount_ = 16;
+    }
+    if ((count_ + 1) * 4 > static_cast<std::int64_t>(slotCount_) * 3) grow();
+    const std::uint32_t tag = hashTag(normal);
+    const std::size_t mask = slotCount_ - 1;
     for (std::size_t i = (tag * 0x9E3779B97F4A7C15ULL) >> shift_;; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
         if (slot.tag == 0) {
@@ -229,11 +304,14 @@ bool ColumnProfile::DistinctPositions::insert(std::string_view normal, std::uint
 }
 
 void ColumnProfile::DistinctPositions::grow() {
-    std::vector<Slot> old(slots_.size() * 2);
+    std::unique_ptr<Slot[]> old = emptySlots<Slot>(slotCount_ * 2);
     old.swap(slots_);
+    const std::size_t oldCount = slotCount_;
+    slotCount_ *= 2;
     --shift_;
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
+    const std::size_t mask = slotCount_ - 1;
+    for (std::size_t k = 0; k < oldCount; ++k) {
+        const Slot& slot = old[k];
         if (slot.tag == 0) continue;
         std::size_t i = (slot.tag * 0x9E3779B97F4A7C15ULL) >> shift_;
         while (slots_[i].tag != 0) i = (i + 1) & mask;
@@ -241,31 +319,44 @@ void ColumnProfile::DistinctPositions::grow() {
     }
 }
 
-bool ColumnProfile::DistinctPositions::insertShort(std::uint64_t key) {
-    if (shortKeys_.empty()) shortKeys_.resize(16);
-    if ((shortCount_ + 1) * 4 > static_cast<std::int64_t>(shortKeys_.size()) * 3) growShort();
-    const std::size_t mask = shortKeys_.size() - 1;
-    for (std::size_t i = mixedKey(key) >> shortShift_;; i = (i + 1) & mask) {
-        std::uint64_t& slot = shortKeys_[i];
+template <typename Key>
+bool ColumnProfile::DistinctPositions::KeySet<Key>::insert(const Key& key) {
+    if (capacity_ == 0) {
+        slots_ = emptySlots<Key>(16);
+        capacity_ = 16;
+    }
+    if ((count_ + 1) * 4 > static_cast<std::int64_t>(capacity_) * 3) grow();
+    const std::size_t mask = capacity_ - 1;
+    for (std::size_t i = hashOf(key) >> shift_;; i = (i + 1) & mask) {
+        Key& slot = slots_[i];
         if (slot == key) return false;
-        if (slot == 0) {
+        if (slot == Key{}) {
             slot = key;
-            ++shortCount_;
+            ++count_;
             return true;
         }
     }
 }
 
-void ColumnProfile::DistinctPositions::growShort() {
-    std::vector<std::uint64_t> old(shortKeys_.size() * 2);
-    old.swap(shortKeys_);
-    --shortShift_;
-    const std::size_t mask = shortKeys_.size() - 1;
-    for (const std::uint64_t key : old) {
-        if (key == 0) continue;
-        std::size_t i = mixedKey(key) >> shortShift_;
-        while (shortKeys_[i] != 0) i = (i + 1) & mask;
-        shortKeys_[i] = key;
+template <typename Key>
+void ColumnProfile::DistinctPositions::KeySet<Key>::prefetch(const Key& key) const {
+    if (capacity_ != 0) __builtin_prefetch(&slots_[hashOf(key) >> shift_]);
+}
+
+template <typename Key>
+void ColumnProfile::DistinctPositions::KeySet<Key>::grow() {
+    std::unique_ptr<Key[]> old = emptySlots<Key>(capacity_ * 2);
+    old.swap(slots_);
+    const std::size_t oldCapacity = capacity_;
+    capacity_ *= 2;
+    --shift_;
+    const std::size_t mask = capacity_ - 1;
+    for (std::size_t k = 0; k < oldCapacity; ++k) {
+        const Key& key = old[k];
+        if (key == Key{}) continue;
+        std::size_t i = hashOf(key) >> shift_;
+        while (!(slots_[i] == Key{})) i = (i + 1) & mask;
+        slots_[i] = key;
     }
 }
 

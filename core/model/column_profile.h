@@ -41,6 +41,10 @@ public:
     // Takes the next cell, which the source holds at `position`. A cell is missing when, trimmed
     // and lower-cased, it is one of the missing-value markers. Returns whether it was missing.
     bool add(std::string_view cell, std::uint32_t position);
+    // Says that `cell` will be added soon: starts loading the part of the distinct-text table it
+    // will look at, so that a column of mostly different texts need not wait for memory on every
+    // cell. Changes nothing that the profile reports.
+    void prefetch(std::string_view cell) const;
 
     std::int64_t cellCount() const { return cellCount_; }
     std::int64_t nonMissingCount() const { return nonMissingCount_; }
@@ -63,30 +67,56 @@ public:
     bool looksLikeLongText() const;
 
 private:
-    // Distinct texts. Texts of up to eight bytes are their own key, so a column of codes, ages or
-    // ids is compared without reading any cell again. Longer texts are kept by position: each slot
-    // holds a 32-bit hash tag and the position of the first cell with that text, so a column of a
-    // million different answers costs a few megabytes rather than a copy of every answer.
+    // Distinct texts. Texts of up to sixteen bytes are their own key, so a column of codes, ages,
+    // ids or dates is compared without reading any cell again. Longer texts are kept by position:
+    // each slot holds a 32-bit hash tag and the position of the first cell with that text, so a
+    // column of a million different answers costs a few megabytes rather than a copy of every
+    // answer.
     class DistinctPositions {
     public:
         bool insert(std::string_view normal, std::uint32_t position, bool lowered, const CellSource& source);
-        std::int64_t size() const { return count_ + shortCount_; }
+        void prefetch(std::string_view normal) const;
+        std::int64_t size() const { return count_ + narrow_.size() + wide_.size(); }
+
+        // A short text's bytes, zero-padded.
+        struct Wide {
+            std::uint64_t low;
+            std::uint64_t high;
+            friend bool operator==(const Wide&, const Wide&) = default;
+        };
+        static std::uint64_t hashOf(std::uint64_t key);
+        static std::uint64_t hashOf(const Wide& key);
+
+        // An open-addressing set of keys; the zero key marks an empty slot.
+        template <typename Key>
+        class KeySet {
+        public:
+            bool insert(const Key& key);
+            void prefetch(const Key& key) const;
+            std::int64_t size() const { return count_; }
+
+        private:
+            void grow();
+
+            std::unique_ptr<Key[]> slots_;
+            std::size_t capacity_ = 0;
+            int shift_ = 60;
+            std::int64_t count_ = 0;
+        };
 
     private:
         struct Slot {
-            std::uint32_t tag = 0;       // 0: empty
-            std::uint32_t position = 0;  // top bit: the stored cell must be lower-cased to compare
+            std::uint32_t tag;       // 0: empty
+            std::uint32_t position;  // top bit: the stored cell must be lower-cased to compare
         };
-        bool insertShort(std::uint64_t key);
         void grow();
-        void growShort();
 
-        std::vector<Slot> slots_;
+        std::unique_ptr<Slot[]> slots_;
+        std::size_t slotCount_ = 0;
         int shift_ = 60;  // 64 less the bits of the slot count
         std::int64_t count_ = 0;
-        std::vector<std::uint64_t> shortKeys_;  // 0: empty
-        int shortShift_ = 60;
-        std::int64_t shortCount_ = 0;
+        KeySet<std::uint64_t> narrow_;  // texts of up to eight bytes
+        KeySet<Wide> wide_;             // of nine to sixteen
         Text::Lowercaser scratch_;
     };
 
@@ -102,6 +132,14 @@ private:
         bool hasNumber = false;
     };
     static constexpr std::size_t kRecentBits = 6;
+    struct RecentKey {
+        std::uint64_t words[2] = {0, 0};
+        std::size_t index = 0;
+    };
+    static RecentKey recentKey(std::string_view cell);
+    static bool matches(const Recent& recent, const RecentKey& key, std::size_t length) {
+        return recent.length == length && recent.low == key.words[0] && recent.high == key.words[1];
+    }
 
     bool addFresh(std::string_view cell, std::uint32_t position, Recent* recent);
     void countNumber(double value);
