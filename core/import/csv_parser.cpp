@@ -42,7 +42,8 @@ char32_t codePointBefore(std::string_view t, std::size_t i) {
 // join anything, so callers only ask for comma, semicolon and the double quote.
 bool joinsNeighbour(std::string_view t, std::size_t i);
 
-inline bool standsAlone(std::string_view t, std::size_t i) {
+// Called for every delimiter and quote: inlined, so that its common case is two byte tests.
+[[gnu::always_inline]] inline bool standsAlone(std::string_view t, std::size_t i) {
     const bool asciiAfter = i + 1 >= t.size() || static_cast<unsigned char>(t[i + 1]) < 0x80;
     const bool asciiBefore = i == 0 || static_cast<unsigned char>(t[i - 1]) < 0x80;
     return (asciiAfter && asciiBefore) || !joinsNeighbour(t, i);
@@ -61,9 +62,9 @@ bool joinsNeighbour(std::string_view t, std::size_t i) {
     return false;
 }
 
-bool isQuoteAt(std::string_view t, std::size_t i) { return t[i] == '"' && standsAlone(t, i); }
+inline bool isQuoteAt(std::string_view t, std::size_t i) { return t[i] == '"' && standsAlone(t, i); }
 
-bool isDelimiterAt(std::string_view t, std::size_t i, char delimiter) {
+inline bool isDelimiterAt(std::string_view t, std::size_t i, char delimiter) {
     return t[i] == delimiter && (delimiter == '\t' || standsAlone(t, i));
 }
 

@@ -112,6 +112,8 @@ ColumnProfile::RecentKey ColumnProfile::recentKey(std::string_view cell) {
 }
 
 void ColumnProfile::prefetch(std::string_view cell) const {
+    // Tables that fit in the cache need no early start.
+    if (!distinct_.large()) return;
     if (cell.size() <= 16) {
         const RecentKey key = recentKey(cell);
         if (matches(recent_[key.index], key, cell.size())) return;
@@ -242,6 +244,23 @@ std::unique_ptr<T[]> emptySlots(std::size_t count) {
     return slots;
 }
 
+// Moves an open-addressing table to one twice its size; a slot's home is the top bits of its hash.
+template <typename T, typename IsEmpty, typename Hash>
+void doubleTable(std::unique_ptr<T[]>& slots, std::size_t& capacity, int& shift, IsEmpty isEmpty, Hash hash) {
+    std::unique_ptr<T[]> old = emptySlots<T>(capacity * 2);
+    old.swap(slots);
+    const std::size_t oldCapacity = capacity;
+    capacity *= 2;
+    --shift;
+    const std::size_t mask = capacity - 1;
+    for (std::size_t k = 0; k < oldCapacity; ++k) {
+        if (isEmpty(old[k])) continue;
+        std::size_t i = hash(old[k]) >> shift;
+        while (!isEmpty(slots[i])) i = (i + 1) & mask;
+        slots[i] = old[k];
+    }
+}
+
 std::uint32_t hashTag(std::string_view normal) {
     const std::size_t hash = std::hash<std::string_view>{}(normal);
     const auto tag = static_cast<std::uint32_t>(hash ^ (hash >> 32));
@@ -304,19 +323,8 @@ bool ColumnProfile::DistinctPositions::insert(std::string_view normal, std::uint
 }
 
 void ColumnProfile::DistinctPositions::grow() {
-    std::unique_ptr<Slot[]> old = emptySlots<Slot>(slotCount_ * 2);
-    old.swap(slots_);
-    const std::size_t oldCount = slotCount_;
-    slotCount_ *= 2;
-    --shift_;
-    const std::size_t mask = slotCount_ - 1;
-    for (std::size_t k = 0; k < oldCount; ++k) {
-        const Slot& slot = old[k];
-        if (slot.tag == 0) continue;
-        std::size_t i = (slot.tag * 0x9E3779B97F4A7C15ULL) >> shift_;
-        while (slots_[i].tag != 0) i = (i + 1) & mask;
-        slots_[i] = slot;
-    }
+    doubleTable(slots_, slotCount_, shift_, [](const Slot& slot) { return slot.tag == 0; },
+                [](const Slot& slot) -> std::uint64_t { return slot.tag * 0x9E3779B97F4A7C15ULL; });
 }
 
 template <typename Key>
@@ -345,19 +353,8 @@ void ColumnProfile::DistinctPositions::KeySet<Key>::prefetch(const Key& key) con
 
 template <typename Key>
 void ColumnProfile::DistinctPositions::KeySet<Key>::grow() {
-    std::unique_ptr<Key[]> old = emptySlots<Key>(capacity_ * 2);
-    old.swap(slots_);
-    const std::size_t oldCapacity = capacity_;
-    capacity_ *= 2;
-    --shift_;
-    const std::size_t mask = capacity_ - 1;
-    for (std::size_t k = 0; k < oldCapacity; ++k) {
-        const Key& key = old[k];
-        if (key == Key{}) continue;
-        std::size_t i = hashOf(key) >> shift_;
-        while (!(slots_[i] == Key{})) i = (i + 1) & mask;
-        slots_[i] = key;
-    }
+    doubleTable(slots_, capacity_, shift_, [](const Key& key) { return key == Key{}; },
+                [](const Key& key) { return hashOf(key); });
 }
 
 }  // namespace zentra

@@ -77,6 +77,11 @@ private:
         bool insert(std::string_view normal, std::uint32_t position, bool lowered, const CellSource& source);
         void prefetch(std::string_view normal) const;
         std::int64_t size() const { return count_ + narrow_.size() + wide_.size(); }
+        // Some table has outgrown the caches (half a megabyte or more).
+        bool large() const {
+            return slotCount_ * sizeof(Slot) >= kLargeBytes || narrow_.bytes() >= kLargeBytes ||
+                   wide_.bytes() >= kLargeBytes;
+        }
 
         // A short text's bytes, zero-padded.
         struct Wide {
@@ -94,6 +99,7 @@ private:
             bool insert(const Key& key);
             void prefetch(const Key& key) const;
             std::int64_t size() const { return count_; }
+            std::size_t bytes() const { return capacity_ * sizeof(Key); }
 
         private:
             void grow();
@@ -105,6 +111,7 @@ private:
         };
 
     private:
+        static constexpr std::size_t kLargeBytes = std::size_t{1} << 19;
         struct Slot {
             std::uint32_t tag;       // 0: empty
             std::uint32_t position;  // top bit: the stored cell must be lower-cased to compare
@@ -131,7 +138,7 @@ private:
         std::uint8_t length = 0xFF;  // 0xFF: empty entry
         bool hasNumber = false;
     };
-    static constexpr std::size_t kRecentBits = 6;
+    static constexpr std::size_t kRecentBits = 7;
     struct RecentKey {
         std::uint64_t words[2] = {0, 0};
         std::size_t index = 0;

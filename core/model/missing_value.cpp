@@ -3,6 +3,7 @@
 #include "core/model/text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace zentra::MissingValue {
 
@@ -20,6 +21,15 @@ std::string normalized(std::string_view text) { return Text::trimmedLowercased(t
 
 bool isMarker(std::string_view normalizedText) {
     static const std::unordered_set<std::string_view> views(knownMarkers().begin(), knownMarkers().end());
+    // Most texts are ruled out by their first byte, without hashing them.
+    static const std::array<bool, 256> firstBytes = [] {
+        std::array<bool, 256> bytes{};
+        for (const auto& marker : knownMarkers()) {
+            if (!marker.empty()) bytes[static_cast<unsigned char>(marker.front())] = true;
+        }
+        return bytes;
+    }();
+    if (!normalizedText.empty() && !firstBytes[static_cast<unsigned char>(normalizedText.front())]) return false;
     return normalizedText.size() <= 14 && views.contains(normalizedText);
 }
 
