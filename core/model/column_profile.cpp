@@ -5,6 +5,7 @@
 #include "core/model/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -327,8 +328,41 @@ void ColumnProfile::DistinctPositions::grow() {
                 [](const Slot& slot) -> std::uint64_t { return slot.tag * 0x9E3779B97F4A7C15ULL; });
 }
 
+bool ColumnProfile::DistinctPositions::before(std::uint64_t a, std::uint64_t b) {
+    // Texts without zero bytes, zero-padded: the longer one has more non-zero high bytes, and
+    // of two as long, the byte-reversed words compare as the texts do.
+    const int lengthA = 64 - std::countl_zero(a);
+    const int lengthB = 64 - std::countl_zero(b);
+    if ((lengthA + 7) / 8 != (lengthB + 7) / 8) return lengthA < lengthB;
+    return __builtin_bswap64(a) < __builtin_bswap64(b);
+}
+
+bool ColumnProfile::DistinctPositions::before(const Wide& a, const Wide& b) {
+    if (a.high != b.high) {
+        const int lengthA = 64 - std::countl_zero(a.high);
+        const int lengthB = 64 - std::countl_zero(b.high);
+        if ((lengthA + 7) / 8 != (lengthB + 7) / 8) return lengthA < lengthB;
+    }
+    if (a.low != b.low) return __builtin_bswap64(a.low) < __builtin_bswap64(b.low);
+    return __builtin_bswap64(a.high) < __builtin_bswap64(b.high);
+}
+
 template <typename Key>
 bool ColumnProfile::DistinctPositions::KeySet<Key>::insert(const Key& key) {
+    if (inOrder_) {
+        if (ascending_.empty() || before(ascending_.back(), key)) {
+            ascending_.push_back(key);
+            return true;
+        }
+        inOrder_ = false;
+        for (const Key& listed : ascending_) insertHashed(listed);
+        std::vector<Key>().swap(ascending_);
+    }
+    return insertHashed(key);
+}
+
+template <typename Key>
+bool ColumnProfile::DistinctPositions::KeySet<Key>::insertHashed(const Key& key) {
     if (capacity_ == 0) {
         slots_ = emptySlots<Key>(16);
         capacity_ = 16;
@@ -348,7 +382,7 @@ bool ColumnProfile::DistinctPositions::KeySet<Key>::insert(const Key& key) {
 
 template <typename Key>
 void ColumnProfile::DistinctPositions::KeySet<Key>::prefetch(const Key& key) const {
-    if (capacity_ != 0) __builtin_prefetch(&slots_[hashOf(key) >> shift_]);
+    if (!inOrder_ && capacity_ != 0) __builtin_prefetch(&slots_[hashOf(key) >> shift_]);
 }
 
 template <typename Key>

@@ -92,18 +92,29 @@ private:
         static std::uint64_t hashOf(std::uint64_t key);
         static std::uint64_t hashOf(const Wide& key);
 
-        // An open-addressing set of keys; the zero key marks an empty slot.
+        // Orders short texts by length, then byte by byte: the order of ids and codes written
+        // with the same number of digits or more digits for larger numbers.
+        static bool before(std::uint64_t a, std::uint64_t b);
+        static bool before(const Wide& a, const Wide& b);
+
+        // A set of keys. While every key comes after the one before (a column of ascending ids),
+        // the keys are only listed: each is new, and nothing is looked up at random. The first
+        // key out of order moves them into an open-addressing table, where the zero key marks
+        // an empty slot.
         template <typename Key>
         class KeySet {
         public:
             bool insert(const Key& key);
             void prefetch(const Key& key) const;
-            std::int64_t size() const { return count_; }
+            std::int64_t size() const { return count_ + static_cast<std::int64_t>(ascending_.size()); }
             std::size_t bytes() const { return capacity_ * sizeof(Key); }
 
         private:
+            bool insertHashed(const Key& key);
             void grow();
 
+            std::vector<Key> ascending_;
+            bool inOrder_ = true;
             std::unique_ptr<Key[]> slots_;
             std::size_t capacity_ = 0;
             int shift_ = 60;

@@ -1,9 +1,11 @@
 #include "core/model/import_readiness_builder.h"
 
 #include "core/model/missing_value.h"
+#include "core/model/text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -150,6 +152,54 @@ TEST(ReadinessReport, ColumnSummaryOfMixedCells) {
     const auto shortRow = Builder::columnSummary(1, "b", {{"1", "2"}, {"3"}});
     EXPECT_EQ(shortRow.missingCount, 1);
     EXPECT_EQ(shortRow.observedMissingMarkers.at("(blank)"), 1);
+}
+
+// Distinct values are counted by several paths (short texts as keys, ascending runs, long texts
+// by position, cells met again); each column below must agree with a plain set of the trimmed,
+// lower-cased non-missing cells.
+TEST(ReadinessReport, UniqueCountsAgreeWithASetOfNormalForms) {
+    std::mt19937 random(11);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto padded = [](int value, int width) {
+        std::string text = std::to_string(value);
+        return std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(text.size()))), '0') + text;
+    };
+    std::vector<std::pair<std::string, Strings>> columns;
+    Strings ids;  // ascending across a change of length, ending on the last id again
+    for (int i = 1; i <= 3000; ++i) ids.push_back(std::to_string(i));
+    ids.push_back(" 3000");  // the same text as the cell before once trimmed
+    columns.emplace_back("ascending ids", ids);
+    ids.pop_back();
+    for (int i = 0; i < 500; ++i) ids.push_back(std::to_string(1 + pick(4000)));
+    columns.emplace_back("ascending ids then ids met before", ids);
+    Strings codes;  // the same with codes of nine to sixteen bytes
+    for (int i = 1; i <= 2000; ++i) codes.push_back("ID-" + padded(i, 7));
+    codes.push_back("id-" + padded(2000, 7));
+    columns.emplace_back("ascending codes", codes);
+    for (int i = 0; i < 300; ++i) codes.push_back("id-" + padded(pick(2500), 7));
+    columns.emplace_back("ascending codes then codes met before", codes);
+    Strings mixed;  // short, wide and long texts in varying case and padding, with markers
+    const Strings words{"Alpha", "beta", "GAMMA", " delta ", "Äpfel", "äpfel", "NA", "", "Ω", "x\u0301"};
+    for (int i = 0; i < 60000; ++i) {
+        std::string cell = words[static_cast<std::size_t>(pick(static_cast<int>(words.size())))];
+        const int shape = pick(4);
+        if (shape == 1) cell += std::to_string(pick(40000));
+        if (shape == 2) cell += " and a longer answer " + std::to_string(pick(20000));
+        if (pick(5) == 0) cell = " " + cell + "\t";
+        mixed.push_back(cell);
+    }
+    columns.emplace_back("mixed", mixed);
+
+    for (const auto& [name, cells] : columns) {
+        std::set<std::string> normal;
+        for (const auto& cell : cells) {
+            if (!MissingValue::isMissing(cell)) normal.insert(Text::trimmedLowercased(cell));
+        }
+        std::vector<Strings> rows;
+        for (const auto& cell : cells) rows.push_back({cell});
+        EXPECT_EQ(Builder::columnSummary(0, name, rows).uniqueNonMissingCount, static_cast<std::int64_t>(normal.size()))
+            << name;
+    }
 }
 
 TEST(ReadinessReport, NonFiniteNumbersCountAsText) {
