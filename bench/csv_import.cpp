@@ -13,6 +13,20 @@
 //     100 MB; 1.2 MB/s wall under that load; peak 5.86x the file size (5.79x above the start)
 // The rows themselves (one vector of twelve strings per row) and the row summaries of the report
 // are about 5.5x the file size of that peak; the text is given back as it is read.
+//
+// Measured 2026-12-14, release preset, `taskset -c 2`, on the same machine nearly quiet (load
+// average 2.1-2.7 of 8 cores), the two programs taking turns:
+//   one-pass import (as above):  20.9-21.1 MB/s, 4.48-4.50 s per import; 3.19 s user +
+//     1.33-1.37 s system CPU per 100 MB; peak 5.86x the file size (5.80x above the start)
+//   large pages for the file buffer, the row lists and big tables; repeated cells, short texts
+//   and ascending ids counted without hash lookups:
+//                                34.4-35.3 MB/s, 2.67-2.74 s per import; 1.84 s user +
+//     0.86-0.93 s system CPU per 100 MB; peak 5.79x the file size (5.72x above the start)
+// What is left is mostly the first touch of the cells' memory: about 115,000 page faults per
+// import for the 1,000,000 row vectors and the longer answers, which cost some 10 us each on
+// this virtual machine. Run with GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (large pages for the
+// whole heap, a process-wide choice) the same program reads 66 MB/s: 1.02 s user + 0.42 s
+// system CPU per 100 MB.
 #include <benchmark/benchmark.h>
 
 #include "core/import/csv_importer.h"

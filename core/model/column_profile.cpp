@@ -103,8 +103,8 @@ ColumnProfile::RecentKey ColumnProfile::recentKey(std::string_view cell) {
     } else if (n >= 4) {
         key.words[0] = load(p, std::uint32_t{}) | (load(p + n - 4, std::uint32_t{}) << (8 * (n - 4)));
     } else if (n > 0) {
-        key.words[0] = static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
-                       (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
+        const auto byte = [p](std::size_t at) { return std::uint64_t{static_cast<unsigned char>(p[at])} << (8 * at); };
+        key.words[0] = byte(0) | byte(n / 2) | byte(n - 1);
     }
     const std::uint64_t mixed =
         (key.words[0] ^ (key.words[1] * 0x9E3779B97F4A7C15ULL) ^ cell.size()) * 0xBF58476D1CE4E5B9ULL;
