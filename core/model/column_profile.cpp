@@ -351,6 +351,14 @@ template <typename Key>
 bool ColumnProfile::DistinctPositions::KeySet<Key>::insert(const Key& key) {
     if (inOrder_) {
         if (ascending_.empty() || before(ascending_.back(), key)) {
+            if (ascending_.size() == ascending_.capacity()) {
+                // Grown by hand, so that a long list is asked for large pages before it is filled.
+                std::vector<Key> longer;
+                longer.reserve(std::max<std::size_t>(16, ascending_.size() * 2));
+                adviseLargePages(longer.data(), longer.capacity() * sizeof(Key));
+                longer.assign(ascending_.begin(), ascending_.end());
+                ascending_.swap(longer);
+            }
             ascending_.push_back(key);
             return true;
         }
