@@ -34,8 +34,8 @@ CSVImportError CSVImportError::unreadableTextEncoding() {
 namespace {
 
 // Builds the data set while the scanner reads: every record is brought to the header width,
-// put in its final place and profiled column by column at once, while its cells are still in
-// the cache, and the text behind it is given back. No list of all records, no second copy of
+// put in its final place and profiled column by column one record later, while its cells are
+// still in the cache, and the text behind it is given back. No list of all records, no second copy of
 // the rows and no pass per column over a million scattered rows.
 class DatasetAssembler {
 public:
