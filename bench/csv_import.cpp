@@ -24,12 +24,18 @@
 //     0.86-0.93 s system CPU per 100 MB; peak 5.79x the file size (5.72x above the start)
 // What is left is mostly the first touch of the cells' memory: about 115,000 page faults per
 // import for the 1,000,000 row vectors and the longer answers, which cost some 10 us each on
-// this virtual machine. Run with GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (large pages for the
-// whole heap, a process-wide choice) the same program reads 66 MB/s: 1.02 s user + 0.42 s
-// system CPU per 100 MB.
+// this virtual machine.
+//   the application's heap (large pages for the main heap, one heap for all threads; see
+//   restartWithLargePageHeap), the import on a worker thread as in the application, same day,
+//   load average 1.0-1.8, five runs:
+//                                54.3-75.5 MB/s (Google Benchmark's M = 2^20 bytes), 1.25-1.74 s
+//     per import; 1.04-1.33 s user + 0.22-0.43 s system CPU per 100 MB; peak 5.79-5.81x the
+//     file size. With ZENTRA_DEFAULT_HEAP=1 (the C library's usual heap) on the same thread:
+//     29.4 MB/s, 2.21 s user + 1.02 s system CPU per 100 MB, peak 5.79x.
 #include <benchmark/benchmark.h>
 
 #include "core/import/csv_importer.h"
+#include "core/model/large_pages.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -37,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
@@ -165,7 +172,9 @@ void BM_ImportGeneratedCSV(benchmark::State& state) {
         const std::uint64_t start = statusBytes("VmRSS:");
         resetPeakResident();
         const CpuSeconds before = cpuSeconds();
-        auto dataset = std::make_unique<zentra::ImportedDataset>(importer.importCSV(file));
+        // On a worker thread, as the application imports.
+        std::unique_ptr<zentra::ImportedDataset> dataset;
+        std::thread([&] { dataset = std::make_unique<zentra::ImportedDataset>(importer.importCSV(file)); }).join();
         const CpuSeconds after = cpuSeconds();
         spent.user += after.user - before.user;
         spent.system += after.system - before.system;
@@ -194,3 +203,14 @@ void BM_ImportGeneratedCSV(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ImportGeneratedCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The import runs with the heap the application gives it (large pages unless ZENTRA_DEFAULT_HEAP
+// is set), so the figures are the application's.
+int main(int argc, char** argv) {
+    zentra::restartWithLargePageHeap(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
