@@ -230,10 +230,11 @@ TEST_F(ShellWindow, ScreenshotsLightAndDark) {
                 const QPoint p = b->geometry().topLeft() + QPoint(6, b->height() / 2);
                 return track.pixelColor(p * track.devicePixelRatio()).lightness();
             };
-            for (QToolButton* other : segments)
-                if (other != checked)
-                    EXPECT_GT(lightness(checked), lightness(other) + 10)
-                        << checked->text().toStdString() << " over " << other->text().toStdString();
+            for (QToolButton* other : segments) {
+                if (other == checked) continue;
+                EXPECT_GT(lightness(checked), lightness(other) + 10)
+                    << checked->text().toStdString() << " over " << other->text().toStdString();
+            }
         }
         if (appearance == Appearance::light) {
             QSettings().setValue(AgreementFlag::settingsKey(), false);
