@@ -120,13 +120,14 @@ QWidget* groupedTableWidget(const DescriptivesGroupedTable& table, QWidget* pare
     auto* rows = new QVBoxLayout(grid);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    auto addRow = [&](const QStringList& cells, bool header) {
+    auto addRow = [&](const QStringList& cells, bool header, bool small = false) {
         auto* row = new RuledRow(grid);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, header ? 6 : 8, 0, header ? 6 : 8);
         layout->setSpacing(0);
         for (int c = 0; c < cells.size() && c < 10; ++c) {
             auto* label = new QLabel(header ? cells[c].toUpper() : cells[c], row);
+            label->setTextFormat(Qt::PlainText);
             label->setFixedWidth(widths[c]);
             label->setAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
             if (header) {
@@ -135,6 +136,11 @@ QWidget* groupedTableWidget(const DescriptivesGroupedTable& table, QWidget* pare
             } else {
                 label->setFont(c == 0 ? kitFont(13, QFont::DemiBold) : digitsFont(12));
                 if (c == 0) label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, widths[c] - 8));
+                if (c == 0 && small) {
+                    QPalette palette = label->palette();
+                    palette.setColor(QPalette::WindowText, descriptivesTintColor(EvidenceTint::orange));
+                    label->setPalette(palette);
+                }
                 label->setToolTip(cells[c]);
             }
             layout->addWidget(label);
@@ -143,7 +149,7 @@ QWidget* groupedTableWidget(const DescriptivesGroupedTable& table, QWidget* pare
         rows->addWidget(row);
     };
     addRow(table.headers, true);
-    for (const QStringList& r : table.rows) addRow(r, false);
+    for (qsizetype i = 0; i < table.rows.size(); ++i) addRow(table.rows[i], false, table.smallGroup.value(i));
     auto* scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -154,7 +160,19 @@ QWidget* groupedTableWidget(const DescriptivesGroupedTable& table, QWidget* pare
     grid->setAutoFillBackground(false);
     grid->adjustSize();
     scroll->setMinimumHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
-    return scroll;
+    if (!table.footnote) return scroll;
+    auto* holder = new QWidget(parent);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(scroll);
+    auto* footnote = new QLabel(*table.footnote, holder);
+    footnote->setTextFormat(Qt::PlainText);
+    footnote->setWordWrap(true);
+    footnote->setFont(kitFont(11));
+    setSecondaryText(footnote);
+    column->addWidget(footnote);
+    return holder;
 }
 
 }  // namespace

@@ -235,7 +235,14 @@ DescriptivesGroupedTable groupedTable(const ImportedDataset& dataset, const Data
     }
     table.headers = {qs(groupingVariable.name), "N", "Missing", "Mean", "Median", "SD", "Q1", "Q3", "Min", "Max"};
     for (const auto& [label, s] : pairs) {
-        table.rows.push_back({label, QString::number(s.validN), QString::number(s.missingN), statText(s.mean, 2),
+        const bool small = s.validN < 10;
+        table.smallGroup.push_back(small);
+        if (small) {
+            table.footnote = QStringLiteral(
+                "⚠ Groups under n = 10 are kept visible rather than collapsed into an “other” category; read "
+                "their estimates descriptively, not inferentially.");
+        }
+        table.rows.push_back({small ? label + QStringLiteral(" ⚠") : label, QString::number(s.validN), QString::number(s.missingN), statText(s.mean, 2),
                               statText(s.median, 2), statText(s.standardDeviation, 2), statText(s.firstQuartile, 2),
                               statText(s.thirdQuartile, 2), statText(s.minimum, 2), statText(s.maximum, 2)});
     }

@@ -70,6 +70,10 @@ struct DescriptivesListRow {
 struct DescriptivesGroupedTable {
     QStringList headers;  // the grouping variable's name first
     QList<QStringList> rows;
+    // Per row: a group under n = 10, whose label carries " ⚠" and is drawn in orange. Small
+    // groups stay in the table; the footnote says how to read them.
+    QList<bool> smallGroup;
+    std::optional<QString> footnote;
     std::optional<DescriptivesEmptyState> emptyState;
     bool operator==(const DescriptivesGroupedTable&) const = default;
 };

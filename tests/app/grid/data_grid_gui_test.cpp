@@ -15,6 +15,8 @@
 #include "../state/project_test_support.h"
 #include "../state/state_test_support.h"
 
+#include "tests/support/screenshots.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -444,15 +446,6 @@ TEST_F(Grid, A100000RowDataSetReadsOnlyTheVisibleCellsPerPaint) {
 
 namespace {
 
-void writeShot(QWidget& w, const char* name) {
-    const QByteArray dir = qgetenv("ZENTRA_WRITE_SCREENSHOTS");
-    const QImage image = w.grab().toImage();
-    EXPECT_FALSE(image.isNull());
-    if (dir.isEmpty()) return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    EXPECT_TRUE(image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name)));
-}
-
 void fillPilot(StudioState& state) {
     const QStringList headers{QStringLiteral("Participant"), QStringLiteral("Age"),  QStringLiteral("Gender"),
                               QStringLiteral("Group"),       QStringLiteral("Q1"),   QStringLiteral("Q2"),
@@ -509,7 +502,7 @@ TEST_F(Grid, ScreenshotsLightAndDark) {
         grid->table()->setFocus();
         grid->table()->setCurrentIndex(grid->table()->model()->index(2, 1));
         QTest::qWait(20);
-        writeShot(w, appearance == Appearance::light ? "data_grid_light.png" : "data_grid_dark.png");
+        zentra::test::writeScreenshot(w, appearance == Appearance::light ? "data_grid_light.png" : "data_grid_dark.png");
     }
     QApplication::setPalette(Palette::widgetPalette(Appearance::light));
 }

@@ -14,6 +14,8 @@
 #include "app/state/studio_state.h"
 #include "tests/app/state/state_test_support.h"
 
+#include "tests/support/screenshots.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -257,16 +259,6 @@ protected:
     QTemporaryDir dir_;
 };
 
-void writeShot(QWidget& w, const QString& name) {
-    const QByteArray dir = qgetenv("ZENTRA_WRITE_SCREENSHOTS");
-    QTest::qWait(30);
-    const QImage image = w.grab().toImage();
-    EXPECT_FALSE(image.isNull());
-    if (dir.isEmpty()) return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    EXPECT_TRUE(image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name));
-}
-
 TEST_F(DataScreensInWindow, ScreensInTheWindowLightAndDark) {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         QApplication::setPalette(Palette::widgetPalette(appearance));
@@ -280,11 +272,13 @@ TEST_F(DataScreensInWindow, ScreensInTheWindowLightAndDark) {
 
         w.bus().navigate(QStringLiteral("dataPreview"));
         ASSERT_NE(w.findChild<DataPreviewView*>(), nullptr);
-        writeShot(w, QStringLiteral("data_preview") + suffix);
+        QTest::qWait(30);
+        zentra::test::writeScreenshot(w, QStringLiteral("data_preview") + suffix);
 
         w.bus().navigate(QStringLiteral("importData"));
         ASSERT_NE(w.findChild<ImportDataView*>(), nullptr);
-        writeShot(w, QStringLiteral("import_data") + suffix);
+        QTest::qWait(30);
+        zentra::test::writeScreenshot(w, QStringLiteral("import_data") + suffix);
         // The screen's own picker is the window's import entry, the same one the menus open.
         EXPECT_FALSE(w.isImporterRequested());
         w.findChild<QPushButton*>(QStringLiteral("action_importFile"))->click();
@@ -297,14 +291,16 @@ TEST_F(DataScreensInWindow, ScreensInTheWindowLightAndDark) {
         state.addToReport(finding);
         w.bus().navigate(QStringLiteral("overview"));
         ASSERT_NE(w.findChild<OverviewView*>(), nullptr);
-        writeShot(w, QStringLiteral("overview") + suffix);
+        QTest::qWait(30);
+        zentra::test::writeScreenshot(w, QStringLiteral("overview") + suffix);
 
         // With nothing unsaved and nothing staged, a blank grid replaces the data without a question.
         state.clearReport();
         state.markWorkSaved();
         w.bus().action(QStringLiteral("createDataset"));
         EXPECT_EQ(state.selection(), StudioScreen::dataPreview);
-        writeShot(w, QStringLiteral("data_preview_editable") + suffix);
+        QTest::qWait(30);
+        zentra::test::writeScreenshot(w, QStringLiteral("data_preview_editable") + suffix);
     }
 }
 

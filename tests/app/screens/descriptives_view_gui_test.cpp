@@ -17,6 +17,8 @@
 
 #include "core/import/spreadsheet_importer.h"
 
+#include "tests/support/screenshots.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -92,16 +94,6 @@ void pick(QComboBox* box, const QString& text) {
     ASSERT_GE(index, 0) << text.toStdString();
     box->setCurrentIndex(index);
     emit box->activated(index);
-}
-
-// Written to docs/screenshots only when ZENTRA_UPDATE_SCREENSHOTS is set, so a test run leaves
-// the checkout untouched; otherwise into the temporary folder.
-void saveShot(QWidget& widget, const QString& name) {
-    const QString dir = qEnvironmentVariableIsSet("ZENTRA_UPDATE_SCREENSHOTS")
-                            ? QStringLiteral(ZENTRA_FIXTURES_DIR "/../../docs/screenshots")
-                            : QDir::tempPath() + QStringLiteral("/zentra-screenshots");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(widget.grab().save(dir + QLatin1Char('/') + name));
 }
 
 TEST(DescriptivesView, DrawsTheModelWithTheKitAndHandsRequestsToTheWindow) {
@@ -360,7 +352,7 @@ TEST_F(DescriptivesWindow, ScreenshotsInTheWindowLightAndDark) {
                 }
             }
             QTest::qWait(30);
-            saveShot(window, QStringLiteral("descriptives_%1%2.png")
+            zentra::test::writeScreenshot(window, QStringLiteral("descriptives_%1%2.png")
                                  .arg(grouped ? QStringLiteral("grouped_") : QString(),
                                       appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")));
         }

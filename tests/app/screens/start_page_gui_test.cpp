@@ -15,6 +15,8 @@
 #include "core/model/project_archive.h"
 #include "tests/app/state/project_test_support.h"
 
+#include "tests/support/screenshots.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -401,15 +403,6 @@ TEST_F(StartPageView, PackagePanelIsTheOrangeImportFlow) {
     EXPECT_EQ(commands_.back().effect, ShellEffect::openImporter);
 }
 
-void writeStartShot(QWidget& w, const QString& name) {
-    const QImage image = w.grab().toImage();
-    EXPECT_FALSE(image.isNull());
-    const QByteArray dir = qgetenv("ZENTRA_WRITE_SCREENSHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    EXPECT_TRUE(image.save(QString::fromLocal8Bit(dir) + u'/' + name));
-}
-
 TEST_F(StartPageView, ScreenshotsOfEveryModeLightAndDark) {
     QTemporaryDir settingsDir;
     QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -429,7 +422,7 @@ TEST_F(StartPageView, ScreenshotsOfEveryModeLightAndDark) {
             page->setMode(mode);
             settle();
             QTest::qWait(20);
-            writeStartShot(w, QStringLiteral("start_%1_%2.png")
+            zentra::test::writeScreenshot(w, QStringLiteral("start_%1_%2.png")
                              .arg(rawValue(mode), appearance == Appearance::light ? QStringLiteral("light") : QStringLiteral("dark")));
         }
         // The page over a window state with recent projects: sidebar, thumbnails and tags.
@@ -440,7 +433,7 @@ TEST_F(StartPageView, ScreenshotsOfEveryModeLightAndDark) {
         for (ZentraStartMode mode : {ZentraStartMode::open, ZentraStartMode::importData, ZentraStartMode::veritrace}) {
             withRecents.setMode(mode);
             settle();
-            writeStartShot(withRecents, QStringLiteral("start_%1_recents_%2.png")
+            zentra::test::writeScreenshot(withRecents, QStringLiteral("start_%1_recents_%2.png")
                                        .arg(rawValue(mode), appearance == Appearance::light ? QStringLiteral("light") : QStringLiteral("dark")));
         }
     }

@@ -8,6 +8,8 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 
+#include "tests/support/screenshots.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -193,15 +195,6 @@ TEST_F(ShellWindow, InspectorChoiceAndNotesPane) {
     EXPECT_EQ(notes->editor()->toPlainText(), QStringLiteral("Outlier in case 12, kept"));
 }
 
-void writeShot(MainWindow& w, const char* name) {
-    const QByteArray dir = qgetenv("ZENTRA_WRITE_SCREENSHOTS");
-    const QImage image = w.grab().toImage();
-    EXPECT_FALSE(image.isNull());
-    if (dir.isEmpty()) return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    EXPECT_TRUE(image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name)));
-}
-
 TEST_F(ShellWindow, ScreenshotsLightAndDark) {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         QApplication::setPalette(Palette::widgetPalette(appearance));
@@ -213,7 +206,7 @@ TEST_F(ShellWindow, ScreenshotsLightAndDark) {
         w.bus().navigate(QStringLiteral("descriptives"));
         w.state()->saveStatusMessage.set(QStringLiteral("Saved study.vtq."));
         QTest::qWait(50);
-        writeShot(w, appearance == Appearance::light ? "shell_light.png" : "shell_dark.png");
+        zentra::test::writeScreenshot(w, appearance == Appearance::light ? "shell_light.png" : "shell_dark.png");
         // The checked segment of the pane picker is the raised, lighter one in both appearances,
         // whichever segment it is.
         QWidget* picker = nullptr;
@@ -241,7 +234,7 @@ TEST_F(ShellWindow, ScreenshotsLightAndDark) {
             MainWindow fresh;
             fresh.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-            writeShot(fresh, "agreement_light.png");
+            zentra::test::writeScreenshot(fresh, "agreement_light.png");
         }
     }
     QApplication::setPalette(Palette::widgetPalette(Appearance::light));

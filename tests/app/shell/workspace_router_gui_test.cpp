@@ -9,6 +9,8 @@
 #include "app/state/studio_state.h"
 #include "tests/app/shell/shell_test_support.h"
 
+#include "tests/support/screenshots.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -204,22 +206,13 @@ TEST_F(RouterTest, ResumeQuestionWithBothAnswers) {
     EXPECT_EQ(env.dialogs->asked.size(), 2u);
 }
 
-void writeShot(QWidget& w, const QString& name) {
-    const QImage image = w.grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    const QByteArray dir = qgetenv("ZENTRA_WRITE_SCREENSHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    EXPECT_TRUE(image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name));
-}
-
 TEST_F(RouterTest, EmptyDataCardScreenshots) {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         QApplication::setPalette(Palette::widgetPalette(appearance));
         open();
         window->bus().navigate(QStringLiteral("descriptives"));
         QTest::qWait(50);
-        writeShot(*window, appearance == Appearance::light ? QStringLiteral("empty_data_card_light.png")
+        zentra::test::writeScreenshot(*window, appearance == Appearance::light ? QStringLiteral("empty_data_card_light.png")
                                                            : QStringLiteral("empty_data_card_dark.png"));
         window.reset();
     }

@@ -336,8 +336,13 @@ TEST(DescriptivesPresenter, GroupedTableMatchesRForMtcarsMpgByCyl) {
     EXPECT_EQ(table.headers, (QStringList{"cyl", "N", "Missing", "Mean", "Median", "SD", "Q1", "Q3", "Min", "Max"}));
     EXPECT_EQ(table.rows, (QList<QStringList>{
                               {"4", "11", "0", "26.66", "26.00", "4.51", "22.80", "30.40", "21.40", "33.90"},
-                              {"6", "7", "0", "19.74", "19.70", "1.45", "18.10", "21.00", "17.80", "21.40"},
+                              {"6 ⚠", "7", "0", "19.74", "19.70", "1.45", "18.10", "21.00", "17.80", "21.40"},
                               {"8", "14", "0", "15.10", "15.20", "2.56", "14.30", "16.40", "10.40", "19.20"}}));
+    // Only the group of seven is under n = 10; it stays in the table and brings the footnote.
+    EXPECT_EQ(table.smallGroup, (QList<bool>{false, true, false}));
+    EXPECT_EQ(table.footnote,
+              QStringLiteral("⚠ Groups under n = 10 are kept visible rather than collapsed into an “other” "
+                             "category; read their estimates descriptively, not inferentially."));
 }
 
 TEST(DescriptivesPresenter, GroupedSummariesTrimLabelsSkipMarkersAndSortWithoutCase) {
@@ -366,6 +371,7 @@ TEST(DescriptivesPresenter, GroupedSummariesTrimLabelsSkipMarkersAndSortWithoutC
               QStringLiteral("This grouping variable does not have at least one non-missing group with numeric "
                              "values."));
     EXPECT_TRUE(empty.rows.isEmpty());
+    EXPECT_FALSE(empty.footnote);
 }
 
 TEST(DescriptivesSetupPresenter, WarningAloneWithoutIncludedFields) {

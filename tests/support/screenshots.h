@@ -1,0 +1,25 @@
+#pragma once
+
+// Screenshots from GUI tests: the widget is always grabbed (a blank grab fails the test), and
+// written as <name> into the folder named by ZENTRA_WRITE_SCREENSHOTS when it is set, which is
+// how docs/screenshots/ is refreshed:
+//   ZENTRA_WRITE_SCREENSHOTS=$PWD/docs/screenshots ctest --preset dev -L gui
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+namespace zentra::test {
+
+inline void writeScreenshot(QWidget& widget, const QString& name) {
+    const QImage image = widget.grab().toImage();
+    ASSERT_FALSE(image.isNull()) << name.toStdString();
+    const QString dir = qEnvironmentVariable("ZENTRA_WRITE_SCREENSHOTS");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+}  // namespace zentra::test
