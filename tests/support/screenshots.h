@@ -6,6 +6,7 @@
 //   ZENTRA_WRITE_SCREENSHOTS=$PWD/docs/screenshots ctest --preset dev -L gui
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -14,6 +15,8 @@
 namespace zentra::test {
 
 inline void writeScreenshot(QWidget& widget, const QString& name) {
+    // Pending layout requests first, as the event loop would run them before painting.
+    QCoreApplication::processEvents();
     const QImage image = widget.grab().toImage();
     ASSERT_FALSE(image.isNull()) << name.toStdString();
     const QString dir = qEnvironmentVariable("ZENTRA_WRITE_SCREENSHOTS");
