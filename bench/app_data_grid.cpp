@@ -48,7 +48,8 @@ StudioState& largeState() {
         auto* s = new StudioState();
         ImportedDataset data;
         data.name = "Panel";
-        for (int c = 0; c < kColumns; ++c) data.headers.push_back("V" + std::to_string(c + 1));
+        // Appended, not "V" + text: GCC 12 warns falsely (-Wrestrict) on that form at -O2.
+        for (int c = 0; c < kColumns; ++c) data.headers.push_back(std::string("V").append(std::to_string(c + 1)));
         data.rows.assign(kRows, {});
         for (int r = 0; r < kRows; ++r) {
             auto& cells = data.rows[static_cast<size_t>(r)];

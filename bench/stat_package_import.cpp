@@ -67,7 +67,8 @@ std::vector<std::uint8_t> makeSav() {
         const std::int32_t format = isString ? (1 << 16) | (12 << 8) : (5 << 16) | (8 << 8) | (v < 60 ? 0 : 2);
         o.i32(format);
         o.i32(format);
-        o.text("V" + std::to_string(v), 8);
+        // Appended, not "V" + text: GCC 12 warns falsely (-Wrestrict) on that form at -O2.
+        o.text(std::string("V").append(std::to_string(v)), 8);
         if (isString) {
             o.i32(2), o.i32(-1), o.i32(0), o.i32(0), o.i32(0), o.i32(0);
             o.text("", 8);
@@ -137,7 +138,8 @@ std::vector<std::uint8_t> makeDta() {
     offsets[3] = o.b.size();
     o.raw("<varnames>");
     for (int v = 0; v < k; ++v) {
-        const std::string name = "v" + std::to_string(v);
+        // Appended, not "V" + text: GCC 12 warns falsely (-Wrestrict) on that form at -O2.
+        const std::string name = std::string("v").append(std::to_string(v));
         o.raw(name);
         o.b.resize(o.b.size() + 129 - name.size());
     }
