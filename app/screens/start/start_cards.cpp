@@ -151,6 +151,28 @@ void addCaption(QVBoxLayout* column, const QString& title, const QString& detail
     column->addWidget(d);
 }
 
+// A rounded square of `side` points with a symbol centred in it, drawn at twice the resolution.
+QLabel* symbolChip(int side, qreal radius, qreal symbolSide, const QColor& background, const QString& symbol,
+                   const QColor& ink, QWidget* parent) {
+    auto* chip = new QLabel(parent);
+    chip->setFixedSize(side, side);
+    chip->setAlignment(Qt::AlignCenter);
+    QPixmap pm(side * 2, side * 2);
+    pm.setDevicePixelRatio(2);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(background);
+        p.drawRoundedRect(QRectF(0, 0, side, side), radius, radius);
+        const qreal at = (side - symbolSide) / 2;
+        paintSymbol(p, QRectF(at, at, symbolSide, symbolSide), symbol, ink);
+    }
+    chip->setPixmap(pm);
+    return chip;
+}
+
 }  // namespace
 
 // ---- Card button ----
@@ -181,22 +203,7 @@ ZentraStartDropZone::ZentraStartDropZone(ZentraStartTheme theme, const QString& 
     column->setContentsMargins(26, 30, 26, 30);
     column->setSpacing(14);
     column->addStretch(1);
-    auto* chip = new QLabel(this);
-    chip->setFixedSize(56, 56);
-    chip->setAlignment(Qt::AlignCenter);
-    {
-        QPixmap pm(56 * 2, 56 * 2);
-        pm.setDevicePixelRatio(2);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(StartColors::accentSoft(theme, parent));
-        p.drawRoundedRect(QRectF(0, 0, 56, 56), 14, 14);
-        paintSymbol(p, QRectF(14, 14, 28, 28), symbol, StartColors::accent(theme));
-        p.end();
-        chip->setPixmap(pm);
-    }
+    auto* chip = symbolChip(56, 14, 28, StartColors::accentSoft(theme, parent), symbol, StartColors::accent(theme), this);
     column->addWidget(chip, 0, Qt::AlignHCenter);
     auto* t = new QLabel(title, this);
     t->setObjectName(QStringLiteral("dropTitle"));
@@ -271,20 +278,8 @@ ZentraNewProjectActionCard::ZentraNewProjectActionCard(const ZentraNewProjectAct
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kShadow.left() + 16, kShadow.top() + 16, kShadow.right() + 16, kShadow.bottom() + 16);
     column->setSpacing(0);
-    auto* chip = new QLabel(this);
-    chip->setFixedSize(42, 42);
-    QPixmap pm(84, 84);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(StartColors::chipBackground(action.chip, parent));
-        p.drawRoundedRect(QRectF(0, 0, 42, 42), 10, 10);
-        paintSymbol(p, QRectF(10, 10, 22, 22), action.symbol, StartColors::chipIcon(action.chip, parent));
-    }
-    chip->setPixmap(pm);
+    auto* chip = symbolChip(42, 10, 22, StartColors::chipBackground(action.chip, parent), action.symbol,
+                            StartColors::chipIcon(action.chip, parent), this);
     column->addWidget(chip);
     column->addSpacing(12);
     auto* t = new QLabel(action.title, this);
@@ -463,20 +458,8 @@ ZentraOpenBrowseTile::ZentraOpenBrowseTile(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kShadow.left() + 14, kShadow.top() + 22, kShadow.right() + 14, kShadow.bottom() + 22);
     column->setSpacing(0);
-    auto* chip = new QLabel(this);
-    chip->setFixedSize(50, 50);
-    QPixmap pm(100, 100);
-    pm.setDevicePixelRatio(2);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::veritraceBlueSoft(parent));
-        p.drawRoundedRect(QRectF(0, 0, 50, 50), 12, 12);
-        paintSymbol(p, QRectF(12, 12, 26, 26), QStringLiteral("folder"), Palette::veritraceBlue());
-    }
-    chip->setPixmap(pm);
+    auto* chip = symbolChip(50, 12, 26, Palette::veritraceBlueSoft(parent), QStringLiteral("folder"),
+                            Palette::veritraceBlue(), this);
     column->addWidget(chip, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     auto* t = new QLabel(QStringLiteral("Browse this computer"), this);
