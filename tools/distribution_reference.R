@@ -60,6 +60,16 @@ for (df in t_dfs) {
 for (alpha in c(0.5, 0.05, 0.001, 1e-12)) {
   add("t_critical", alpha, Inf, NA, qnorm(alpha / 2, lower.tail = FALSE))
 }
+# Beyond |t| of about 1.3e154, t^2 overflows; the tail there is still a normal double at small df.
+for (df in c(0.5, 1, 1.5, 2, 3)) {
+  for (t in c(1e20, 1e60, 1e120, 1e154, 1e155, 1e200, 1e300, 1.7e308)) {
+    p <- pt(-t, df)
+    if (p > 1e-300) {
+      add("t_pvalue", t, df, NA, 2 * p)
+      add("t_cdf", -t, df, NA, p)
+    }
+  }
+}
 for (t in c(0.5, 2, 6, 30)) add("t_pvalue", t, Inf, NA, 2 * pnorm(-t))
 
 # Regularised incomplete beta and gamma.

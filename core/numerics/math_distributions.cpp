@@ -33,6 +33,19 @@ double clampUnit(double p) { return std::clamp(p, 0.0, 1.0); }
 // Upper normal tail 1 - Phi(z), without the cancellation of 1 - Phi for large z.
 double normalUpperTail(double z) { return 0.5 * std::erfc(z / std::sqrt(2.0)); }
 
+// P(T <= -|t|) where |t| / sqrt(df) is so large that forming t * t, or x = df / (df + t^2),
+// would overflow or leave nothing of x: I_x(df/2, 1/2) / 2 is then its leading term
+// x^(df/2) / (df/2 * B(df/2, 1/2)) / 2 (Abramowitz and Stegun 26.5.4), evaluated through logs
+// with ln x = ln df - 2 ln|t|. The next term is smaller by a factor of order df * x. Returns NaN
+// where the ordinary evaluation is still exact.
+double farStudentTLowerTail(double t, double df) {
+    const double logRatio = std::log(std::abs(t)) - 0.5 * std::log(df);  // ln(|t| / sqrt(df))
+    if (!(logRatio > 70.0)) return kNaN;  // x above about 1e-61: the ordinary path is exact
+    const double a = df / 2.0;
+    const double logBeta = logGamma(a) + logGamma(0.5) - logGamma(a + 0.5);
+    return 0.5 * std::exp(-df * logRatio - std::log(a) - logBeta);
+}
+
 }  // namespace
 
 double logGamma(double x) {
@@ -116,6 +129,8 @@ double studentTCDF(double t, double df) {
     if (t == 0) return 0.5;
     if (std::isinf(t)) return t > 0 ? 1.0 : 0.0;
     if (std::isinf(df)) return t > 0 ? 1.0 - normalUpperTail(t) : normalUpperTail(-t);
+    if (const double far = farStudentTLowerTail(t, df); !std::isnan(far))
+        return t > 0 ? 1.0 - far : far;
     const boost::math::students_t_distribution<double, Policy> dist(df);
     return boost::math::cdf(dist, t);
 }
@@ -126,6 +141,8 @@ double studentTPValue(double t, double df) {
     const double a = std::abs(t);
     if (a == 0) return 1.0;
     if (std::isinf(df)) return clampUnit(2.0 * normalUpperTail(a));
+    if (const double far = farStudentTLowerTail(a, df); !std::isnan(far))
+        return clampUnit(2.0 * far);
     const boost::math::students_t_distribution<double, Policy> dist(df);
     return clampUnit(2.0 * boost::math::cdf(boost::math::complement(dist, a)));
 }
