@@ -82,24 +82,38 @@ double shapiroWilkPValue(double w, std::size_t n) {
     return clampP(p);
 }
 
+// Below 0.1 the Dallal-Wilkinson (1986) approximation, which keeps its digits far into the tail
+// (for n above 100 with the statistic rescaled to n = 100); above it Stephens' polynomials in the
+// modified statistic D (sqrt(n) - 0.01 + 0.85 / sqrt(n)). The tail never reaches exactly 0: a
+// value that underflows is reported as the smallest positive double.
 double lillieforsPValue(double d, std::size_t n) {
     if (!(d > 0.0)) return 1.0;
     const double nd = static_cast<double>(n);
-    const double k = d * ((nd + 0.83) / std::sqrt(nd) - 0.01);
+    const double kd = n <= 100 ? d : d * std::pow(nd / 100.0, 0.49);
+    const double nk = n <= 100 ? nd : 100.0;
+    const double dallalWilkinson =
+        std::exp(-7.01256 * kd * kd * (nk + 2.78019) + 2.99587 * kd * std::sqrt(nk + 2.78019) -
+                 0.122119 + 0.974598 / std::sqrt(nk) + 1.67997 / nk);
+    if (dallalWilkinson <= 0.1)
+        return std::max(dallalWilkinson, std::numeric_limits<double>::min());
+
+    const double root = std::sqrt(nd);
+    const double k = d * (root - 0.01 + 0.85 / root);
     double p;
     if (k <= 0.302) {
         p = 1.0;
-    } else if (k < 0.5) {
+    } else if (k <= 0.5) {
         static constexpr double c[] = {2.76773, -19.828315, 80.709644, -138.55152, 81.218052};
         p = poly(c, k);
-    } else if (k < 0.9) {
+    } else if (k <= 0.9) {
         static constexpr double c[] = {-4.901232, 40.662806, -97.490286, 94.029866, -32.355711};
         p = poly(c, k);
-    } else if (k < 1.31) {
+    } else if (k <= 1.31) {
         static constexpr double c[] = {6.198765, -19.558097, 23.186922, -12.234627, 2.423045};
         p = poly(c, k);
     } else {
-        p = 0.0;
+        // Not reached: Dallal-Wilkinson falls below 0.1 by a modified statistic of about 0.9.
+        p = dallalWilkinson;
     }
     return clampP(p);
 }
@@ -162,8 +176,13 @@ double inverseStandardNormalCDF(double p) {
         x = -(((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
             ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
     }
-    const double e = standardNormalCDF(x) - p;
+    // One Halley step on Phi(x) - p. Phi is taken from erfc on the side of the tail that p lies
+    // in: (1 + erf) / 2 cancels below about -5 and left q(1e-20) wrong in the fourth digit, and
+    // above 0.5 the error is formed as (1 - p) - (1 - Phi(x)), where 1 - p is exact.
+    const double e = p <= 0.5 ? 0.5 * std::erfc(-x / 1.4142135623730951) - p
+                              : (1.0 - p) - standardNormalUpperTail(x);
     const double u = e * 2.506628274631 * std::exp(x * x / 2.0);
+    if (!std::isfinite(u)) return x;  // p within a few hundred ulps of the smallest double
     return x - u / (1.0 + x * u / 2.0);
 }
 

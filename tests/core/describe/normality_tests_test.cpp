@@ -3,9 +3,11 @@
 #include "reference_samples.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -132,6 +134,58 @@ TEST(NormalityTests, InverseNormal) {
         EXPECT_NEAR(NormalityTests::inverseStandardNormalCDF(p[i]), q[i], 1e-12);
         EXPECT_NEAR(NormalityTests::inverseStandardNormalCDF(1.0 - p[i]), -q[i], 1e-12);
     }
+}
+
+// Relative error at most 1e-14 (14 correct digits) from the centre to p = 1e-300, on both sides.
+TEST(NormalityTests, InverseNormalKeepsFourteenDigitsIntoTheFarTails) {
+    // R 4.2: sprintf("%.17g", qnorm(p)) for the double p as written here.
+    const struct {
+        double p, q;
+    } cases[] = {
+        {1.0000000000000001e-05, -4.2648907939228256}, {1e-10, -6.3613409024040557},
+        {9.9999999999999995e-21, -9.2623400897984052}, {1e-50, -14.933337534788489},
+        {1e-100, -21.273453560965319},                 {9.9999999999999998e-201, -30.205594179579634},
+        {1e-300, -37.047096299361201},                 {0.02, -2.0537489106318225},
+        {0.29999999999999999, -0.52440051270804067},   {0.999, 3.0902323061678132},
+        {0.99999899999999997, 4.7534243088170891},     {0.99999999989999999, 6.3613408896974208},
+        {0.999999999999999, 7.9414444874159766},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(NormalityTests::inverseStandardNormalCDF(c.p), c.q, 1e-14 * std::fabs(c.q)) << "p = " << c.p;
+    }
+}
+
+// nortest 1.0-4: lillie.test(x[!is.na(x)]) on every numeric column of mtcars, iris and
+// airquality, written by tools/lilliefors_reference.R. Many of these columns lie far in the tail
+// (cyl, vs, am, Petal.Length), where the p value must stay above 0.
+TEST(NormalityTests, LillieforsAgreesWithNortestOnRDataSets) {
+    std::ifstream in(std::string(ZENTRA_FIXTURES_DIR) + "/describe/lilliefors_r.json");
+    const nlohmann::json doc = nlohmann::json::parse(in);
+    ASSERT_EQ(doc.size(), 21u);
+    for (const auto& column : doc) {
+        SCOPED_TRACE(column.at("dataset").get<std::string>() + " " + column.at("column").get<std::string>());
+        std::vector<std::optional<double>> values;
+        for (const auto& v : column.at("values")) {
+            values.push_back(v.is_null() ? std::nullopt : std::optional<double>(v.get<double>()));
+        }
+        const auto r = NormalityTests::report(values).lillieforsKS;
+        ASSERT_TRUE(r);
+        EXPECT_NEAR(r->statistic, column.at("D").get<double>(), 1e-12);
+        const double p = column.at("p").get<double>();
+        EXPECT_NEAR(r->pValue, p, 1e-6);
+        EXPECT_NEAR(r->pValue, p, 1e-9 * p);
+        EXPECT_GT(r->pValue, 0.0);
+    }
+}
+
+TEST(NormalityTests, LillieforsPNeverReachesZero) {
+    // Two clusters far apart: D is near its largest, and at n = 2000 the tail underflows.
+    V split(2000);
+    for (std::size_t i = 0; i < split.size(); ++i) split[i] = i % 2 ? 1000.0 + double(i) * 1e-3 : double(i) * 1e-3;
+    const auto r = NormalityTests::lillieforsKS(split);
+    ASSERT_TRUE(r);
+    EXPECT_GT(r->pValue, 0.0);
+    EXPECT_LT(r->pValue, 1e-300);
 }
 
 TEST(NormalityTests, ShapiroWilkAgreesWithR) {
