@@ -211,10 +211,26 @@ std::int64_t sortCountingInversions(std::vector<double>& values) {
 
 // S = concordant - discordant pairs, counted in O(n log n) (Knight's method): order the pairs by
 // x then y; the discordant pairs are then exactly the inversions of the y sequence.
+// Sums over the tie groups of one column (group size t) that the variance of S needs.
+struct TieSums {
+    double t1 = 0.0;  // sum of t(t - 1)
+    double t2 = 0.0;  // sum of t(t - 1)(t - 2)
+    double t5 = 0.0;  // sum of t(t - 1)(2t + 5)
+
+    void add(std::int64_t run) {
+        const double t = static_cast<double>(run);
+        t1 += t * (t - 1.0);
+        t2 += t * (t - 1.0) * (t - 2.0);
+        t5 += t * (t - 1.0) * (2.0 * t + 5.0);
+    }
+};
+
 struct KendallCounts {
     std::int64_t s = 0;
     std::int64_t tiedX = 0;
     std::int64_t tiedY = 0;
+    TieSums groupsX;
+    TieSums groupsY;
 };
 
 KendallCounts kendallCounts(const Column& xs, const Column& ys) {
@@ -234,6 +250,7 @@ KendallCounts kendallCounts(const Column& xs, const Column& ys) {
         std::size_t j = i + 1;
         while (j < n && xs[order[j]] == xs[order[i]]) ++j;
         c.tiedX += tiedPairs(static_cast<std::int64_t>(j - i));
+        c.groupsX.add(static_cast<std::int64_t>(j - i));
         std::size_t a = i;
         while (a < j) {
             std::size_t b = a + 1;
@@ -252,6 +269,7 @@ KendallCounts kendallCounts(const Column& xs, const Column& ys) {
         std::size_t j = i + 1;
         while (j < n && ySequence[j] == ySequence[i]) ++j;
         c.tiedY += tiedPairs(static_cast<std::int64_t>(j - i));
+        c.groupsY.add(static_cast<std::int64_t>(j - i));
         i = j;
     }
 
@@ -304,8 +322,15 @@ std::optional<CorrelationResult> kendallTauB(const OptionalColumn& x, const Opti
 
     const double s = static_cast<double>(counts.s);
     const double tau = s / std::sqrt(denominator);
-    // Normal approximation with the variance of untied data; no tie correction.
-    const double z = 3.0 * s / std::sqrt(nd * (nd - 1.0) * (2.0 * nd + 5.0) / 2.0);
+    // Normal approximation of S with Kendall's variance of S under ties in both columns. Ordinal
+    // and Likert data are full of ties, and the untied variance n(n - 1)(2n + 5)/18 overstates the
+    // spread of S there, which makes p too large.
+    const TieSums& gx = counts.groupsX;
+    const TieSums& gy = counts.groupsY;
+    const double variance = (nd * (nd - 1.0) * (2.0 * nd + 5.0) - gx.t5 - gy.t5) / 18.0 +
+                            gx.t1 * gy.t1 / (2.0 * nd * (nd - 1.0)) +
+                            gx.t2 * gy.t2 / (9.0 * nd * (nd - 1.0) * (nd - 2.0));
+    const double z = s / std::sqrt(variance);
     // 2 * (1 - Phi(|z|)) written as erfc, which keeps far tails from collapsing to 0.
     const double p = std::isfinite(z) ? std::clamp(std::erfc(std::fabs(z) / std::sqrt(2.0)), 0.0, 1.0)
                                       : std::nan("");

@@ -58,7 +58,7 @@ std::optional<CorrelationResult> spearman(const OptionalColumn& x, const Optiona
 std::optional<CorrelationResult> spearman(const Column& x, const Column& y);
 
 // Tau-b = S / sqrt((N - tx)(N - ty)); its p comes from the normal approximation of S with the
-// variance of untied data n(n - 1)(2n + 5)/18. O(n log n).
+// tie-corrected variance of S. O(n log n).
 std::optional<CorrelationResult> kendallTauB(const OptionalColumn& x, const OptionalColumn& y);
 std::optional<CorrelationResult> kendallTauB(const Column& x, const Column& y);
 

@@ -4,10 +4,14 @@
 #include "tests/core/describe/describe_shorthands.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace zentra;
@@ -92,6 +96,42 @@ TEST(RelationshipTests, KendallSmallCases) {
     const auto tied = RelationshipTests::kendallTauB(Column{1, 1, 2, 3}, Column{1, 2, 3, 4});
     ASSERT_TRUE(tied);
     EXPECT_NEAR(tied->r, 0.912870929175277, 1e-14);
+}
+
+namespace {
+OptionalColumn kendallFixtureColumn(const nlohmann::json& values) {
+    OptionalColumn out;
+    for (const auto& v : values) out.push_back(v.is_null() ? std::nullopt : std::optional<double>(v.get<double>()));
+    return out;
+}
+}  // namespace
+
+// Ties shrink the variance of S, so ordinal data get a smaller p than the untied variance gives:
+// HolzingerSwineford grade ~ x1 has p = .0082 (.0225 without the correction). Reference: R 4.2
+// cor.test(x, y, method = "kendall", exact = FALSE), written by tools/kendall_reference.R.
+TEST(RelationshipTests, KendallPValueCorrectsForTiesAsR) {
+    std::ifstream in(std::string(ZENTRA_FIXTURES_DIR) + "/describe/kendall_r.json");
+    const nlohmann::json doc = nlohmann::json::parse(in);
+    const auto check = [](const std::optional<CorrelationResult>& r, const nlohmann::json& expected) {
+        ASSERT_TRUE(r);
+        EXPECT_NEAR(r->r, expected.at("tau").get<double>(), 1e-12);
+        const double p = expected.at("p").get<double>();
+        EXPECT_NEAR(r->pValue, p, 1e-9 * p);
+    };
+    const nlohmann::json& hs = doc.at("holzingerSwineford");
+    ASSERT_EQ(hs.at("pairs").size(), 8u);
+    for (const auto& pair : hs.at("pairs")) {
+        const std::string x = pair.at("x").get<std::string>(), y = pair.at("y").get<std::string>();
+        SCOPED_TRACE(x + " ~ " + y);
+        check(RelationshipTests::kendallTauB(kendallFixtureColumn(hs.at("columns").at(x)),
+                                             kendallFixtureColumn(hs.at("columns").at(y))),
+              pair);
+    }
+    ASSERT_EQ(doc.at("likert").size(), 3u);
+    for (const auto& table : doc.at("likert")) {
+        SCOPED_TRACE(table.at("name").get<std::string>());
+        check(RelationshipTests::kendallTauB(table.at("x").get<Column>(), table.at("y").get<Column>()), table);
+    }
 }
 
 // The O(n log n) count must give exactly the S of the pairwise definition, ties included.
