@@ -2,17 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <optional>
 
 namespace zentra::StemAndLeaf {
 namespace {
-
-// floor(a / b) for b > 0, for negative a too.
-long long floorDiv(long long a, long long b) {
-    long long q = a / b;
-    if ((a % b != 0) && (a < 0)) --q;
-    return q;
-}
 
 // Exponent e with 10^e <= m < 10^(e+1). log10 alone can land one off near exact powers of ten.
 int decimalExponent(double m) {
@@ -27,14 +22,27 @@ struct Placement {
     int leaf;
 };
 
-// Each value is turned into a whole number of leaf units once; the stem and the leaf both come
-// from that integer. Taking them from two separate floating-point quotients misplaces values such
-// as 0.47 (0.47 / 0.01 is just under 47) and 0.7 (0.7 / 0.1 is just under 7).
+// A quotient within a few ulps of a whole number counts as that number: decimal data rarely
+// divide exactly in binary (0.47 / 0.01 is just under 47, 0.7 / 0.1 just under 7), and the digit
+// written in the data is the one meant.
+std::optional<double> nearWhole(double q) {
+    const double whole = std::nearbyint(q);
+    if (std::fabs(q - whole) <= 4.0 * std::numeric_limits<double>::epsilon() * std::fabs(whole))
+        return whole;
+    return std::nullopt;
+}
+
+// Leaves are cut, not rounded: 12.7 at a leaf unit of 1 is stem 1, leaf 2. The whole leaf units
+// in |v| give the leaf digit; a value below zero lies in the row floor(v / u), so negative rows,
+// like the others, hold [s, s + 1) stems.
 Placement place(double v, double leafUnit) {
-    const long long k = std::llround(v / leafUnit);
-    const long long magnitude = k < 0 ? -k : k;
-    if (v < 0.0 && k == 0) return {-1, 0};  // rounds to zero but is still below zero
-    return {floorDiv(k, 10), static_cast<int>(magnitude % 10)};
+    const double q = std::fabs(v) / leafUnit;
+    const std::optional<double> whole = nearWhole(q);
+    const auto k = static_cast<long long>(whole ? *whole : std::floor(q));
+    const int leaf = static_cast<int>(k % 10);
+    if (!(v < 0.0)) return {k / 10, leaf};
+    const bool onStem = whole && k % 10 == 0;
+    return {onStem ? -(k / 10) : -(k / 10) - 1, leaf};
 }
 
 }  // namespace
@@ -73,8 +81,8 @@ std::optional<StemAndLeafPlot> plot(const std::vector<double>& values) {
     result.stemUnit = unit;
     result.leafUnit = leafUnit;
     result.n = finite.size();
-    // Rows run over the stems of the smallest and largest value by the same integer rule, so a
-    // value that rounds up to the next stem still has its row.
+    // Rows run over the stems of the smallest and largest value by the same rule that placed
+    // them, so a value within an ulp of a stem boundary still has its row.
     const long long firstStem = leavesByStem.begin()->first;
     const long long lastStem = leavesByStem.rbegin()->first;
     for (long long s = firstStem; s <= lastStem; ++s) {

@@ -39,9 +39,21 @@ TEST(StemAndLeaf, PowerOfTenUnits) {
     EXPECT_EQ(small->rows.back(), (StemAndLeafRow{9, {0}}));
 }
 
+TEST(StemAndLeaf, LeavesAreCutNotRounded) {
+    // 12.7 at a leaf unit of 1 is stem 1, leaf 2; 19.9 stays on stem 1.
+    const auto p = StemAndLeaf::plot(V{12.7, 19.9, 31.5, 40});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->leafUnit, 1.0);
+    EXPECT_EQ(p->rows, (Rows{{1, {2, 9}}, {2, {}}, {3, {1}}, {4, {0}}}));
+    // 99.7 is stem 9, leaf 9: no row beyond the largest value's own stem.
+    EXPECT_EQ(StemAndLeaf::plot(V{10, 99.7})->rows,
+              (Rows{{1, {0}}, {2, {}}, {3, {}}, {4, {}}, {5, {}}, {6, {}}, {7, {}}, {8, {}}, {9, {9}}}));
+}
+
 TEST(StemAndLeaf, ValuesLandOnTheirOwnDigitsDespiteBinaryFractions) {
-    // 0.47 / 0.01 and 0.7 / 0.1 fall just short of 47 and 7 in binary; each value's count of
-    // leaf units is rounded once, so 0.47 is stem 4 leaf 7 and 0.7 is stem 7 leaf 0.
+    // 0.47 / 0.01 and 0.7 / 0.1 fall just short of 47 and 7 in binary; a quotient within a few
+    // ulps of a whole number is taken as that number, so 0.47 is stem 4 leaf 7 and 0.7 is stem 7
+    // leaf 0.
     const auto p = StemAndLeaf::plot(V{0.47, 0.7, 0.29, 0.58, 0.9});
     ASSERT_TRUE(p);
     EXPECT_EQ(p->rows, (Rows{{2, {9}}, {3, {}}, {4, {7}}, {5, {8}}, {6, {}}, {7, {0}}, {8, {}}, {9, {0}}}));
@@ -73,9 +85,9 @@ TEST(StemAndLeaf, DataSpanningZeroWidensTheUnit) {
     EXPECT_EQ(p->stemUnit, 100.0);
     EXPECT_EQ(p->leafUnit, 10.0);
     EXPECT_EQ(p->n, 5u);
-    // Rounded to whole tens: -95 is -100 (stem -1, digit 0), -20 is digit 2 of a negative row,
-    // 35 rounds to 40 and 95 to 100, which needs stem 1.
-    EXPECT_EQ(p->rows, (Rows{{-1, {0, 2}}, {0, {0, 4}}, {1, {0}}}));
+    // Cut to whole tens: -95 and -20 lie in row -1 (digits 9 and 2 of their magnitudes), 35 and
+    // 95 in row 0 (digits 3 and 9).
+    EXPECT_EQ(p->rows, (Rows{{-1, {2, 9}}, {0, {0, 3, 9}}}));
 }
 
 TEST(StemAndLeaf, NegativeValuesUseTheDigitsOfTheirMagnitude) {
@@ -85,6 +97,8 @@ TEST(StemAndLeaf, NegativeValuesUseTheDigitsOfTheirMagnitude) {
     // Rows from floor(-1.3) = -2 to floor(1.8) = 1. Negative row s holds [s, s + 1).
     EXPECT_EQ(p->rows, (Rows{{-2, {3}}, {-1, {3}}, {0, {4}}, {1, {8}}}));
     EXPECT_EQ(p->n, 4u);
+    // A value on a whole stem opens that stem's row; just below it lies in the row beneath.
+    EXPECT_EQ(StemAndLeaf::plot(V{-2, -1.99, 1})->rows, (Rows{{-2, {0, 9}}, {-1, {}}, {0, {}}, {1, {0}}}));
 }
 
 TEST(StemAndLeaf, ExtremeMagnitudesStayBounded) {
