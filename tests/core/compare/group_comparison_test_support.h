@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace zentra::testing {
 
@@ -41,7 +43,12 @@ private:
         while (std::getline(in, line)) {
             const auto eq = line.find(" = ");
             if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-            values_[line.substr(0, eq)] = std::stod(line.substr(eq + 3));
+            // from_chars, not stod: the reading must not follow a locale another test set.
+            double value = 0.0;
+            const char* first = line.data() + eq + 3;
+            const auto parsed = std::from_chars(first, line.data() + line.size(), value);
+            if (parsed.ec != std::errc()) throw std::runtime_error("unreadable reference line: " + line);
+            values_[line.substr(0, eq)] = value;
         }
     }
     std::map<std::string, double> values_;
