@@ -74,12 +74,12 @@ void BM_ClassicAnova(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassicAnova)->Unit(benchmark::kMillisecond);
 
-void BM_LeveneTest(benchmark::State& state) {
+void BM_LeveneTest(benchmark::State& state, zentra::LeveneCenter center) {
     const auto& groups = benchGroups();
-    const auto center = state.range(0) == 0 ? zentra::LeveneCenter::mean : zentra::LeveneCenter::median;
     for (auto _ : state) benchmark::DoNotOptimize(zentra::GroupComparisonEngine::leveneTest(groups, center));
 }
-BENCHMARK(BM_LeveneTest)->Arg(0)->Arg(1)->ArgName("median")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LeveneTest, mean, zentra::LeveneCenter::mean)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LeveneTest, median, zentra::LeveneCenter::median)->Unit(benchmark::kMillisecond);
 
 void BM_TukeyHSD(benchmark::State& state) {
     const auto& groups = benchGroups();
