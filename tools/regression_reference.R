@@ -1,5 +1,6 @@
 # Reference values for the least-squares tests, from R's lm and its companions on two data sets
-# that ship with R: mtcars (mpg on wt, hp, qsec, drat) and attitude (rating on all six others).
+# that ship with R: mtcars (mpg on wt, hp, qsec, drat) and attitude (rating on all six others),
+# and for the group-comparison audit mtcars' mpg by cylinder count.
 # Run from the repository root:
 #   Rscript tools/regression_reference.R
 # Needs R with the car and lmtest packages (Debian: r-cran-car, r-cran-lmtest). Writes the two
@@ -19,7 +20,7 @@ put <- function(key, values) {
 }
 
 models <- list(
-  mtcars = list(data = mtcars[, c("mpg", "wt", "hp", "qsec", "drat")], formula = mpg ~ wt + hp + qsec + drat),
+  mtcars = list(data = mtcars[, c("mpg", "wt", "hp", "qsec", "drat", "cyl")], formula = mpg ~ wt + hp + qsec + drat),
   attitude = list(data = attitude, formula = rating ~ complaints + privileges + learning + raises + critical + advance)
 )
 
@@ -60,5 +61,14 @@ for (name in names(models)) {
   put(paste0(name, ".leverage"), hatvalues(fit))
   put(paste0(name, ".rstandard"), rstandard(fit))
   put(paste0(name, ".cooks"), cooks.distance(fit))
+}
+# The group-comparison audit: mpg by cylinder count, Brown-Forsythe (median-centred) Levene test
+# and Shapiro-Wilk per group, groups in the order 4, 6, 8.
+groups <- split(mtcars$mpg, mtcars$cyl)
+lev <- car::leveneTest(mpg ~ factor(cyl), data = mtcars, center = median)
+put("mtcars_by_cyl.levene", c(lev[1, "F value"], lev[1, "Pr(>F)"], lev[1, "Df"], lev[2, "Df"]))
+for (g in names(groups)) {
+  sw <- shapiro.test(groups[[g]])
+  put(paste0("mtcars_by_cyl.shapiro.", g), c(sw$statistic, sw$p.value))
 }
 close(out)

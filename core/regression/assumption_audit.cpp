@@ -1,6 +1,7 @@
 #include "core/regression/assumption_audit.h"
 
 #include "core/describe/normality_tests.h"
+#include "core/model/imported_dataset.h"
 #include "core/model/text.h"
 #include "core/regression/regression_diagnostics.h"
 #include "core/regression/regression_tests.h"
@@ -286,6 +287,18 @@ std::vector<AssumptionFinding> regressionAudit(const std::vector<std::vector<std
             for (const auto& entry : *entries) findings.push_back(multicollinearityFinding(entry));
     }
     return ordered(std::move(findings));
+}
+
+std::vector<AssumptionFinding> regressionAudit(const ImportedDataset& dataset, std::string_view outcome,
+                                               const std::vector<std::string>& predictors) {
+    const auto known = [&](std::string_view name) {
+        return std::find(dataset.headers.begin(), dataset.headers.end(), name) != dataset.headers.end();
+    };
+    if (!known(outcome) || !std::all_of(predictors.begin(), predictors.end(), known)) return {};
+    std::vector<std::vector<std::optional<double>>> columns;
+    columns.reserve(predictors.size());
+    for (const auto& name : predictors) columns.push_back(dataset.numericValues(name));
+    return regressionAudit(columns, predictors, dataset.numericValues(outcome));
 }
 
 }  // namespace AssumptionAudit

@@ -14,6 +14,8 @@
 
 namespace zentra {
 
+struct ImportedDataset;
+
 enum class AssumptionSeverity { pass, caution, violation };
 
 inline constexpr std::array<AssumptionSeverity, 3> allAssumptionSeverities{
@@ -73,6 +75,11 @@ AssumptionSeverity normalitySeverity(double p);
 AssumptionFinding multicollinearityFinding(const VIFEntry& entry);
 // Koenker p below 0.05: violation; otherwise pass.
 AssumptionFinding constantVarianceFinding(const BreuschPaganResult& result);
+
+// The same on the data set's columns by header, read as numbers (a cell that is no number is
+// missing); an unknown name gives no findings.
+std::vector<AssumptionFinding> regressionAudit(const ImportedDataset& dataset, std::string_view outcome,
+                                               const std::vector<std::string>& predictors);
 
 // "< .001" below 0.001, otherwise three decimals without the leading zero.
 std::string pText(double p);

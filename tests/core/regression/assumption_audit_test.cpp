@@ -1,5 +1,6 @@
 #include "core/regression/assumption_audit.h"
 
+#include "core/model/imported_dataset.h"
 #include "regression_test_support.h"
 
 #include <gtest/gtest.h>
@@ -185,8 +186,29 @@ TEST(AssumptionAudit, RegressionAuditOnMtcars) {
     EXPECT_EQ(findings[3].explanation, "VIF = 4.92; hp is not strongly predicted by the other predictors.");
 }
 
+TEST(AssumptionAudit, RegressionAuditReadsTheDatasetsColumns) {
+    const auto table = regression_test::readNumericCsv(fixturePath("mtcars.csv"));
+    ImportedDataset dataset;
+    dataset.headers = table.headers;
+    for (std::size_t i = 0; i < table.columns.front().size(); ++i) {
+        std::vector<std::string> row;
+        for (const auto& column : table.columns) row.push_back(regression_test::cellText(column[i]));
+        dataset.rows.push_back(row);
+    }
+    const std::vector<std::string> names{"wt", "hp"};
+    std::vector<std::vector<std::optional<double>>> x{auditColumn(table.column("wt")), auditColumn(table.column("hp"))};
+    const auto direct = AssumptionAudit::regressionAudit(x, names, auditColumn(table.column("mpg")));
+    const auto fromDataset = AssumptionAudit::regressionAudit(dataset, "mpg", names);
+    ASSERT_EQ(fromDataset.size(), direct.size());
+    for (std::size_t i = 0; i < direct.size(); ++i) {
+        EXPECT_EQ(fromDataset[i].id(), direct[i].id());
+        EXPECT_NEAR(fromDataset[i].statistic, direct[i].statistic, 1e-9 * std::abs(direct[i].statistic));
+    }
+    EXPECT_TRUE(AssumptionAudit::regressionAudit(dataset, "mpg", {"wt", "weight"}).empty());
+}
+
 TEST(AssumptionAudit, RegressionAuditRowLimitsAndCollinearPredictors) {
-    EXPECT_TRUE(AssumptionAudit::regressionAudit({}, {}, {}).empty());
+    EXPECT_TRUE(AssumptionAudit::regressionAudit(std::vector<std::vector<std::optional<double>>>{}, {}, {}).empty());
     // k = 2 with k + 2 = 4 complete rows (a fifth row lacks the outcome): nothing.
     const std::vector<std::optional<double>> a{1, 2, 3, 4, 5}, b{2, 1, 4, 3, 6};
     EXPECT_TRUE(AssumptionAudit::regressionAudit({a, b}, {"a", "b"}, {1.0, 3.0, 2.0, 5.0, std::nullopt}).empty());

@@ -3,6 +3,7 @@
 // Shared by the regression tests: numeric CSV fixtures (a header row, then numbers), the R
 // reference values written by tools/regression_reference.R, and the log relative error.
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -15,6 +16,13 @@ namespace zentra::regression_test {
 
 inline std::string fixturePath(const std::string& relative) {
     return std::string(ZENTRA_FIXTURES_DIR) + "/regression/" + relative;
+}
+
+// A cell text for a number, independent of the process locale.
+inline std::string cellText(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
 inline std::string unquoted(std::string text) {

@@ -200,7 +200,7 @@ TEST(OrdinaryLeastSquares, PlainMissingAwareAndDatasetFormsAgree) {
     const std::size_t rows = table.columns.front().size();
     for (std::size_t i = 0; i < rows; ++i) {
         std::vector<std::string> row;
-        for (const auto& column : table.columns) row.push_back(std::to_string(column[i]));
+        for (const auto& column : table.columns) row.push_back(regression_test::cellText(column[i]));
         dataset.rows.push_back(row);
     }
     dataset.rows[2][1] = "";  // a missing complaints cell drops the row
