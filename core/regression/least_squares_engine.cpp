@@ -195,17 +195,31 @@ Fit fit(Columns x, std::span<const double> y, bool keepResiduals) {
     const auto upper = r.triangularView<Eigen::Upper>();
     Eigen::VectorXd gamma = upper.solve(triangle.col(k).head(k));
 
-    // Corrected semi-normal equations: the residual of the shifted problem and X'r are summed in
-    // extended precision, and R'R delta = X'r moves the solution onto the exact one.
+    // Back to the original parametrisation: beta_j = gamma_j, and the intercept absorbs the
+    // shifts. The solution is then refined there (corrected semi-normal equations): the residual
+    // y - X beta and D'r (D the shifted design) are summed in extended precision, R'R dgamma = D'r
+    // gives the correction, mapped to beta the same way. Refining beta itself, not gamma, keeps
+    // the intercept free of the cancellation between large shifted terms.
     const auto p = static_cast<std::size_t>(k - 1);
+    std::vector<Extended> beta(static_cast<std::size_t>(k));
+    const auto toOriginal = [&](const Eigen::VectorXd& shifted, Extended interceptShift) {
+        std::vector<Extended> b(static_cast<std::size_t>(k));
+        Extended intercept = static_cast<Extended>(shifted(0)) + interceptShift;
+        for (std::size_t j = 0; j < p; ++j) {
+            b[j + 1] = shifted(static_cast<Eigen::Index>(j + 1));
+            intercept -= static_cast<Extended>(design.shifts[j]) * shifted(static_cast<Eigen::Index>(j + 1));
+        }
+        b[0] = intercept;
+        return b;
+    };
+    beta = toOriginal(gamma, ym.mean);
     std::vector<Extended> g(static_cast<std::size_t>(k));
     for (int step = 0; step < kRefinementSteps; ++step) {
         std::fill(g.begin(), g.end(), Extended{0});
         for (std::int64_t i = 0; i < n; ++i) {
             const auto row = static_cast<std::size_t>(i);
-            Extended e = static_cast<Extended>(y[row]) - ym.mean - gamma(0);
-            for (std::size_t j = 0; j < p; ++j)
-                e -= (static_cast<Extended>(x[j][row]) - design.shifts[j]) * gamma(static_cast<Eigen::Index>(j + 1));
+            Extended e = static_cast<Extended>(y[row]) - beta[0];
+            for (std::size_t j = 0; j < p; ++j) e -= beta[j + 1] * x[j][row];
             g[0] += e;
             for (std::size_t j = 0; j < p; ++j) g[j + 1] += (static_cast<Extended>(x[j][row]) - design.shifts[j]) * e;
         }
@@ -213,19 +227,13 @@ Fit fit(Columns x, std::span<const double> y, bool keepResiduals) {
         for (Eigen::Index j = 0; j < k; ++j) rhs(j) = static_cast<double>(g[static_cast<std::size_t>(j)]);
         const Eigen::VectorXd delta = upper.solve(upper.transpose().solve(rhs));
         if (!delta.allFinite()) break;
-        gamma += delta;
+        const auto correction = toOriginal(delta, 0);
+        for (std::size_t j = 0; j < beta.size(); ++j) beta[j] += correction[j];
     }
+    result.beta.assign(beta.begin(), beta.end());
 
-    // Back to the original parametrisation: beta_j = gamma_j, and the intercept absorbs the
-    // shifts. The covariance factor transforms with A = [[1, -s'], [0, I]].
+    // The covariance factor transforms with A = [[1, -s'], [0, I]].
     const Eigen::MatrixXd cg = fromRowMajor(design.shiftedCovariance, k);
-    result.beta.assign(static_cast<std::size_t>(k), 0.0);
-    Extended intercept = static_cast<Extended>(gamma(0)) + ym.mean;
-    for (std::size_t j = 0; j < p; ++j) {
-        result.beta[j + 1] = gamma(static_cast<Eigen::Index>(j + 1));
-        intercept -= static_cast<Extended>(design.shifts[j]) * gamma(static_cast<Eigen::Index>(j + 1));
-    }
-    result.beta[0] = static_cast<double>(intercept);
     result.covariance.assign(static_cast<std::size_t>(k * k), 0.0);
     {
         std::vector<Extended> s(static_cast<std::size_t>(k), 0);
