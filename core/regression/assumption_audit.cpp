@@ -1,5 +1,6 @@
 #include "core/regression/assumption_audit.h"
 
+#include "core/compare/homogeneity_tests.h"
 #include "core/describe/normality_tests.h"
 #include "core/model/imported_dataset.h"
 #include "core/model/text.h"
@@ -42,6 +43,17 @@ namespace AssumptionAudit {
 namespace {
 
 using Remedies = std::vector<AssumptionRemedy>;
+
+const Remedies& unequalVariancesRemedies() {
+    static const Remedies remedies{
+        {"Use the Welch correction",
+         "Welch's t-test and Welch's ANOVA do not assume equal variances and are already available in Zentra.",
+         std::string("welch")},
+        {"Bootstrap the confidence intervals", "Bootstrapped intervals do not rely on the equal-variance assumption.",
+         std::nullopt},
+    };
+    return remedies;
+}
 
 const Remedies& multicollinearityRemedies() {
     static const Remedies remedies{
@@ -185,6 +197,26 @@ AssumptionFinding multicollinearityFinding(const VIFEntry& entry) {
     return finding;
 }
 
+AssumptionFinding equalVariancesFinding(const HomogeneityTestResult& levene) {
+    const auto whole = [](double df) { return std::to_string(static_cast<long long>(std::llround(df))); };
+    AssumptionFinding finding;
+    finding.check = "Equal variances";
+    finding.target = "All groups";
+    finding.statisticLabel = "Levene F(" + whole(levene.df1) + ", " + whole(levene.df2) + ")";
+    finding.statistic = levene.statistic;
+    finding.pValue = levene.pValue;
+    const std::string head = "Levene's test (median centered) p = " + pText(levene.pValue) + "; ";
+    if (levene.pValue < 0.05) {
+        finding.severity = AssumptionSeverity::violation;
+        finding.explanation = head + "group variances differ. Pooled-variance results can misstate standard errors "
+                                     "and p values, especially with unequal group sizes.";
+        finding.remedies = unequalVariancesRemedies();
+    } else {
+        finding.explanation = head + "no evidence that group variances differ.";
+    }
+    return finding;
+}
+
 AssumptionFinding constantVarianceFinding(const BreuschPaganResult& bp) {
     AssumptionFinding finding;
     finding.check = "Constant error variance";
@@ -239,6 +271,18 @@ std::vector<AssumptionFinding> ordered(std::vector<AssumptionFinding> findings) 
         return rank(a.severity) < rank(b.severity);
     });
     return findings;
+}
+
+std::vector<AssumptionFinding> groupComparisonAudit(const std::vector<NamedNumericGroup>& groups) {
+    std::vector<AssumptionFinding> findings;
+    for (const auto& group : groups)
+        if (auto finding = normalityFinding(group.values, "Group " + group.name, NormalityContext::group))
+            findings.push_back(std::move(*finding));
+    if (groups.size() >= 2) {
+        if (const auto levene = GroupComparisonEngine::leveneTest(groups, LeveneCenter::median))
+            findings.push_back(equalVariancesFinding(*levene));
+    }
+    return ordered(std::move(findings));
 }
 
 std::vector<AssumptionFinding> pairedAudit(const std::vector<double>& differences) {

@@ -4,6 +4,8 @@
 // assumption, what was checked, the statistic, a severity and, when something is wrong, the
 // remedies to consider. Findings come violations first, then cautions, then passes.
 
+#include "core/compare/group_comparison_records.h"
+#include "core/compare/group_comparison_tests.h"
 #include "core/regression/regression_diagnostics.h"
 
 #include <array>
@@ -53,6 +55,10 @@ struct AssumptionFinding {
 
 namespace AssumptionAudit {
 
+// Normality per group and (two or more groups) equality of variances by the median-centred
+// Levene test; empty for no groups.
+std::vector<AssumptionFinding> groupComparisonAudit(const std::vector<NamedNumericGroup>& groups);
+
 // Normality of the paired differences: zero or one finding.
 std::vector<AssumptionFinding> pairedAudit(const std::vector<double>& differences);
 
@@ -73,6 +79,8 @@ AssumptionSeverity normalitySeverity(double p);
 // VIF 10 or more: violation; 5 or more: caution; a VIF that is not finite: caution, saying it
 // could not be computed.
 AssumptionFinding multicollinearityFinding(const VIFEntry& entry);
+// Levene p below 0.05: violation; otherwise pass (this check has no caution level).
+AssumptionFinding equalVariancesFinding(const HomogeneityTestResult& levene);
 // Koenker p below 0.05: violation; otherwise pass.
 AssumptionFinding constantVarianceFinding(const BreuschPaganResult& result);
 

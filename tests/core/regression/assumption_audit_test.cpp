@@ -1,6 +1,7 @@
 #include "core/regression/assumption_audit.h"
 
 #include "core/model/imported_dataset.h"
+#include "core/model/text.h"
 #include "regression_test_support.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,49 @@ TEST(AssumptionAudit, CorrelationAuditChecksEachVariable) {
     EXPECT_EQ(findings[0].severity, Severity::violation);
     EXPECT_EQ(remedyTitles(findings[0]),
               (std::vector<std::string>{"Use a rank-based alternative", "Bootstrap the confidence intervals"}));
+}
+
+// mpg by cylinder count; R 4.2.2: car::leveneTest(mpg ~ factor(cyl), center = median) and
+// shapiro.test per group (tools/regression_reference.R).
+TEST(AssumptionAudit, GroupComparisonAuditOnMtcarsByCylinders) {
+    const auto table = regression_test::readNumericCsv(fixturePath("mtcars.csv"));
+    const auto reference = regression_test::readReference(fixturePath("r_reference.txt"));
+    std::vector<NamedNumericGroup> groups{{"4", {}}, {"6", {}}, {"8", {}}};
+    for (std::size_t i = 0; i < table.column("mpg").size(); ++i) {
+        const double cyl = table.column("cyl")[i];
+        groups[cyl == 4 ? 0 : (cyl == 6 ? 1 : 2)].values.push_back(table.column("mpg")[i]);
+    }
+    EXPECT_TRUE(AssumptionAudit::groupComparisonAudit({}).empty());
+    const auto findings = AssumptionAudit::groupComparisonAudit(groups);
+    ASSERT_EQ(findings.size(), 4u);
+    // The unequal variances (p = .009) come first, then the three groups in input order.
+    const auto& levene = reference.at("mtcars_by_cyl.levene");
+    EXPECT_EQ(findings[0].id(), "Equal variances-All groups");
+    EXPECT_EQ(findings[0].statisticLabel, "Levene F(2, 29)");
+    EXPECT_NEAR(findings[0].statistic, levene[0], 1e-8 * levene[0]);
+    EXPECT_NEAR(*findings[0].pValue, levene[1], 1e-8 * levene[1]);
+    EXPECT_EQ(findings[0].severity, Severity::violation);
+    EXPECT_EQ(findings[0].explanation,
+              "Levene's test (median centered) p = .009; group variances differ. Pooled-variance results can "
+              "misstate standard errors and p values, especially with unequal group sizes.");
+    EXPECT_EQ(remedyTitles(findings[0]),
+              (std::vector<std::string>{"Use the Welch correction", "Bootstrap the confidence intervals"}));
+    EXPECT_EQ(findings[0].remedies[0].procedureHint, "welch");
+    const char* names[] = {"4", "6", "8"};
+    for (std::size_t g = 0; g < 3; ++g) {
+        const auto& sw = reference.at(std::string("mtcars_by_cyl.shapiro.") + names[g]);
+        const auto& f = findings[g + 1];
+        EXPECT_EQ(f.target, std::string("Group ") + names[g]);
+        EXPECT_NEAR(f.statistic, sw[0], 1e-6);
+        EXPECT_EQ(f.severity, Severity::pass);
+        EXPECT_EQ(f.explanation, "Shapiro-Wilk W = " + Text::formatFixed(sw[0], 3) + ", p = " +
+                                     AssumptionAudit::pText(sw[1]) + "; no evidence of non-normality.");
+    }
+    // One group: its normality finding only.
+    EXPECT_EQ(AssumptionAudit::groupComparisonAudit({groups[0]}).size(), 1u);
+    const auto pass = AssumptionAudit::equalVariancesFinding({"Brown-Forsythe", 1.2, 1, 40, 0.05, "", {}});
+    EXPECT_EQ(pass.severity, Severity::pass);
+    EXPECT_EQ(pass.explanation, "Levene's test (median centered) p = .050; no evidence that group variances differ.");
 }
 
 std::vector<std::optional<double>> auditColumn(const std::vector<double>& v) { return {v.begin(), v.end()}; }
