@@ -50,11 +50,11 @@ StudioState& largeState() {
         data.name = "Panel";
         // Appended, not "V" + text: GCC 12 warns falsely (-Wrestrict) on that form at -O2.
         for (int c = 0; c < kColumns; ++c) data.headers.push_back(std::string("V").append(std::to_string(c + 1)));
-        data.rows.assign(kRows, {});
-        for (int r = 0; r < kRows; ++r) {
-            auto& cells = data.rows[static_cast<size_t>(r)];
-            for (int c = 0; c < kColumns; ++c) cells.push_back(std::to_string((r * 7 + c * 3) % 97));
+        std::vector<DatasetColumn> columns(kColumns);
+        for (int c = 0; c < kColumns; ++c) {
+            for (int r = 0; r < kRows; ++r) columns[static_cast<size_t>(c)].append(std::to_string((r * 7 + c * 3) % 97));
         }
+        data.setColumns(std::move(columns));
         // Installed as it stands: the grid reads cells only.
         s->dataset.set(std::move(data));
         s->isDatasetEditable.set(true);

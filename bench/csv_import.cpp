@@ -181,8 +181,8 @@ void BM_ImportGeneratedCSV(benchmark::State& state) {
         const std::uint64_t iterationPeak = statusBytes("VmHWM:");
         peak = std::max(peak, iterationPeak);
         peakAboveStart = std::max(peakAboveStart, iterationPeak - std::min(iterationPeak, start));
-        if (dataset->rows.size() != static_cast<std::size_t>(kRows)) state.SkipWithError("wrong row count");
-        benchmark::DoNotOptimize(dataset->rows.data());
+        if (dataset->rowCount() != kRows) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(dataset->storedColumn(0));
         state.PauseTiming();
         dataset.reset();
         ::malloc_trim(0);

@@ -198,7 +198,7 @@ void BM_SPSSReader(benchmark::State& state) {
     for (auto _ : state) {
         auto result = zentra::SPSSReader::read(bytes);
         benchmark::DoNotOptimize(result);
-        if (!result || result->rows.size() != kCases) state.SkipWithError("unexpected result");
+        if (!result || result->rowCount != kCases) state.SkipWithError("unexpected result");
     }
     reportPeak(state, bytes.size());
 }
@@ -209,7 +209,7 @@ void BM_StataReader(benchmark::State& state) {
     for (auto _ : state) {
         auto result = zentra::StataReader::read(bytes);
         benchmark::DoNotOptimize(result);
-        if (!result || result->rows.size() != kCases) state.SkipWithError("unexpected result");
+        if (!result || result->rowCount != kCases) state.SkipWithError("unexpected result");
     }
     reportPeak(state, bytes.size());
 }

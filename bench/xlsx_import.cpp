@@ -89,8 +89,8 @@ void BM_ImportWorkbook50000x40(benchmark::State& state) {
     const zentra::XLSXImporter importer;
     for (auto _ : state) {
         auto data = importer.importXLSX(path);
-        benchmark::DoNotOptimize(data.rows.data());
-        if (data.rows.size() != kRows) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(data.storedColumn(0));
+        if (data.rowCount() != kRows) state.SkipWithError("wrong row count");
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

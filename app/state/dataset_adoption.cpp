@@ -111,10 +111,7 @@ void StudioState::deleteDatasetColumn(std::int64_t index, bool snapshot) {
     selectedDatasetColumn.set(std::nullopt);
     const std::vector<DataVariable> before = current.variables;
     dataset.edit([&](ImportedDataset& data) {
-        data.headers.erase(data.headers.begin() + static_cast<std::ptrdiff_t>(at));
-        for (auto& row : data.rows) {
-            if (row.size() > at) row.erase(row.begin() + static_cast<std::ptrdiff_t>(at));
-        }
+        data.removeColumn(static_cast<std::int64_t>(at));
         refreshGridMetadata(data, before);
     });
     refreshAnalysisDefaults();

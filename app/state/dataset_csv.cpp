@@ -20,11 +20,13 @@ QByteArray encode(const ImportedDataset& dataset) {
     for (const auto& header : dataset.headers) fields.append(escapeField(QString::fromStdString(header)));
     out += fields.join(u',').toUtf8();
 
-    const size_t columns = dataset.headers.size();
-    for (const auto& row : dataset.rows) {
+    const auto columns = static_cast<std::int64_t>(dataset.headers.size());
+    for (std::int64_t r = 0; r < dataset.rowCount(); ++r) {
         fields.clear();
-        for (size_t c = 0; c < columns; ++c) {
-            fields.append(c < row.size() ? escapeField(QString::fromStdString(row[c])) : QString());
+        const std::int64_t width = dataset.rowWidth(r);
+        for (std::int64_t c = 0; c < columns; ++c) {
+            const std::string_view cell = c < width ? dataset.cell(r, c) : std::string_view();
+            fields.append(escapeField(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()))));
         }
         out += '\n';
         out += fields.join(u',').toUtf8();

@@ -72,9 +72,7 @@ void StudioState::updateDatasetCell(std::int64_t row, std::int64_t column, const
     invalidateDataChangeUndo();
     const std::vector<DataVariable> before = current.variables;
     dataset.edit([&](ImportedDataset& data) {
-        auto& cells = data.rows[static_cast<size_t>(row)];
-        if (cells.size() < data.headers.size()) cells.resize(data.headers.size());
-        cells[static_cast<size_t>(column)] = value.toStdString();
+        data.setCell(row, column, value.toStdString());
         refreshGridMetadata(data, before);
     });
     refreshAnalysisDefaults();
@@ -85,7 +83,7 @@ void StudioState::addDatasetRow() {
     invalidateDataChangeUndo();
     const std::vector<DataVariable> before = dataset().variables;
     dataset.edit([&](ImportedDataset& data) {
-        data.rows.emplace_back(data.headers.size());
+        data.insertRows(data.rowCount(), 1);
         refreshGridMetadata(data, before);
     });
     refreshAnalysisDefaults();
@@ -100,11 +98,8 @@ void StudioState::addDatasetColumn(const std::optional<QString>& name) {
     invalidateDataChangeUndo();
     const std::vector<DataVariable> before = dataset().variables;
     dataset.edit([&](ImportedDataset& data) {
-        data.headers.push_back(header.toStdString());
         // A row that was already short stays short by the same number of cells.
-        for (auto& cells : data.rows) {
-            if (cells.size() < data.headers.size()) cells.emplace_back();
-        }
+        data.appendColumn(header.toStdString());
         refreshGridMetadata(data, before);
     });
     refreshAnalysisDefaults();
@@ -124,8 +119,8 @@ void StudioState::setDatasetRowCount(std::int64_t count) {
     }
     const std::vector<DataVariable> before = dataset().variables;
     dataset.edit([&](ImportedDataset& data) {
-        while (static_cast<std::int64_t>(data.rows.size()) < target) data.rows.emplace_back(data.headers.size());
-        data.rows.resize(static_cast<size_t>(target));
+        if (data.rowCount() < target) data.insertRows(data.rowCount(), target - data.rowCount());
+        if (data.rowCount() > target) data.removeRows(target, data.rowCount() - target);
         refreshGridMetadata(data, before);
     });
     if (selectedDatasetRow() && *selectedDatasetRow() >= target) {

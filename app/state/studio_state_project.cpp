@@ -10,6 +10,7 @@
 #include "core/import/csv_importer.h"
 #include "core/import/import_file.h"
 #include "core/import/spreadsheet_importer.h"
+#include "core/model/import_readiness_builder.h"
 #include "core/model/project_archive.h"
 #include "core/model/variable_classifier.h"
 
@@ -173,13 +174,13 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
     ImportedDataset loaded;
     loaded.name = archive.datasetName;
     loaded.headers = archive.headers;
-    loaded.rows = archive.rows;
+    loaded.setRows(archive.rows);
+    archive.rows.clear();
+    archive.rows.shrink_to_fit();
     loaded.importMetadata = ImportReadinessMetadata::empty();
     for (size_t i = 0; i < archive.headers.size(); ++i) {
-        std::vector<std::string> column;
-        column.reserve(archive.rows.size());
-        for (const auto& row : archive.rows) column.push_back(i < row.size() ? row[i] : std::string());
-        DataVariable variable = VariableClassifier::classify(archive.headers[i], column);
+        DataVariable variable = VariableClassifier::classify(
+            archive.headers[i], ImportReadinessBuilder::columnProfile(loaded, static_cast<std::int64_t>(i)));
         const auto state = std::find_if(archive.variableStates.begin(), archive.variableStates.end(),
                                         [&](const ProjectVariableState& s) { return s.name == archive.headers[i]; });
         if (state != archive.variableStates.end()) {

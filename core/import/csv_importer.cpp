@@ -33,20 +33,19 @@ CSVImportError CSVImportError::unreadableTextEncoding() {
 
 namespace {
 
-// Builds the data set while the scanner reads: every record is brought to the header width,
-// put in its final place and profiled column by column one record later, while its cells are
-// still in the cache, and the text behind it is given back. No list of all records, no second copy of
-// the rows and no pass per column over a million scattered rows.
+// Builds the data set while the scanner reads: every record is brought to the header width, its
+// cells appended to their columns and profiled column by column one record later, while they
+// are still in the cache, and the text behind it is given back. No list of all records, no
+// string object per cell and no second pass over the columns.
 class DatasetAssembler {
 public:
     DatasetAssembler(std::size_t recordBound, ImportBuffer* buffer, std::size_t textOffset)
         : buffer_(buffer), textOffset_(textOffset) {
-        rows_.reserve(recordBound);
+        recordBound_ = recordBound;
         rowSummaries_.reserve(recordBound);
-        adviseLargePages(rows_.data(), rows_.capacity() * sizeof(rows_[0]));
         adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
     }
-    DatasetAssembler(const DatasetAssembler&) = delete;  // the profiles point at rows_
+    DatasetAssembler(const DatasetAssembler&) = delete;  // the profiles point at columns_
     DatasetAssembler& operator=(const DatasetAssembler&) = delete;
 
     void take(std::vector<std::string>& cells, std::size_t consumed) {
@@ -66,7 +65,7 @@ public:
     ImportedDataset finish(std::string name) {
         if (pending_) profileRow(*pending_);
         if (recordCount_ == 0) throw CSVParserError::emptyFile();
-        if (rows_.empty()) throw CSVImportError::noDataRows(width_);
+        if (rowCount_ == 0) throw CSVImportError::noDataRows(width_);
 
         std::vector<DataVariable> variables;
         std::vector<ImportColumnSummary> columnSummaries;
@@ -88,7 +87,7 @@ public:
                                                                   std::move(rowSummaries_), std::move(columnSummaries),
                                                                   std::move(issues));
         dataset.headers = std::move(headers_.headers);
-        dataset.rows = std::move(rows_);
+        dataset.setColumns(std::move(columns_));
         dataset.variables = std::move(variables);
         return dataset;
     }
@@ -103,8 +102,10 @@ private:
         headers_ = ImportReadinessBuilder::normalizedHeaders(cleaned);
         width_ = static_cast<std::int64_t>(headers_.headers.size());
         profiles_.reserve(headers_.headers.size());
+        columns_.resize(headers_.headers.size());
         for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
-            profiles_.emplace_back(CellSource{.rows = &rows_, .columnIndex = c});
+            columns_[c].reserve(recordBound_, 0);
+            profiles_.emplace_back(CellSource{.stored = &columns_[c]});
         }
     }
 
@@ -115,15 +116,16 @@ private:
             return;
         }
         const auto originalWidth = static_cast<std::int64_t>(cells.size());
-        cells.resize(static_cast<std::size_t>(width_));
-        rows_.push_back(std::move(cells));
-        const std::vector<std::string>& row = rows_.back();
+        const std::size_t present = std::min(cells.size(), columns_.size());
+        for (std::size_t c = 0; c < present; ++c) columns_[c].append(cells[c]);
+        for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].append(std::string_view());
         // Each row is profiled one record later, after its distinct-text lookups have been asked
         // for: the wait for memory in columns of mostly different texts overlaps the work on the
         // row before.
-        for (std::size_t c = 0; c < profiles_.size(); ++c) profiles_[c].prefetch(row[c]);
+        for (std::size_t c = 0; c < profiles_.size(); ++c) profiles_[c].prefetch(c < present ? std::string_view(cells[c]) : std::string_view());
         if (pending_) profileRow(*pending_);
-        pending_ = PendingRow{rows_.size() - 1, recordCount_, originalWidth};
+        pending_ = PendingRow{rowCount_, recordCount_, originalWidth};
+        ++rowCount_;
     }
 
     struct PendingRow {
@@ -134,10 +136,9 @@ private:
 
     void profileRow(const PendingRow& pending) {
         const auto position = static_cast<std::uint32_t>(pending.position);
-        const std::vector<std::string>& row = rows_[pending.position];
         std::int64_t missing = 0;
         for (std::size_t c = 0; c < profiles_.size(); ++c) {
-            if (profiles_[c].add(row[c], position)) ++missing;
+            if (profiles_[c].add(columns_[c].at(pending.position), position)) ++missing;
         }
         // The header record is source row 1.
         const ImportRowNormalizationReport widths(pending.sourceRowNumber, pending.originalWidth, width_);
@@ -153,7 +154,9 @@ private:
     std::int64_t width_ = 0;
     ImportReadinessBuilder::NormalizedHeaders headers_;
     std::vector<ColumnProfile> profiles_;
-    std::vector<std::vector<std::string>> rows_;
+    std::size_t recordBound_ = 0;
+    std::size_t rowCount_ = 0;
+    std::vector<DatasetColumn> columns_;
     std::vector<ImportRowSummary> rowSummaries_;
     std::vector<ImportReadinessIssue> rowIssues_;
     std::optional<PendingRow> pending_;

@@ -498,6 +498,15 @@ std::string numericText(double x, const RealVar& var) {
     return trimNumber(x, var.printDecimals);
 }
 
+// The number a cell written by numericText holds (what MissingValue::numberIn reads back from
+// the text, without reading it): the value itself, since trimNumber never rounds, unless the
+// cell shows a date or the value is not finite.
+std::optional<double> numericValue(double x, const RealVar& var) {
+    if (!std::isfinite(x)) return std::nullopt;
+    if (isDateFormat(var.printType) && formatSPSSDate(x)) return std::nullopt;
+    return x == 0 ? 0.0 : x;  // "0" reads back as +0
+}
+
 std::string labelText(Bytes bytes, Encoding encoding) { return decodeString(bytes, encoding).value_or(""); }
 
 class Assembler {
@@ -507,22 +516,39 @@ public:
     std::size_t slotCount() const { return dict_.variables.size(); }
     bool isStringSlot(std::size_t slot) const { return dict_.variables[slot].typeCode != 0; }
 
-    void reserveRows(std::size_t n) { result_.rows.reserve(n); }
+    void reserveRows(std::size_t n) {
+        columns_.resize(vars_.size());
+        numbers_.resize(vars_.size());
+        for (std::size_t v = 0; v < vars_.size(); ++v) {
+            columns_[v].reserve(n, 0);
+            if (vars_[v].typeCode == 0) {
+                numbers_[v].values.reserve(n);
+                numbers_[v].missing.reserve(n);
+            }
+        }
+    }
 
     void addRow(const std::vector<Slot>& slots) {
-        std::vector<std::string> row;
-        row.reserve(vars_.size());
-        for (const RealVar& var : vars_) {
+        if (columns_.size() != vars_.size()) reserveRows(0);
+        for (std::size_t v = 0; v < vars_.size(); ++v) {
+            const RealVar& var = vars_[v];
+            DatasetColumn& column = columns_[v];
             if (var.typeCode == 0) {
                 const Slot& slot = slots[var.slotIndices.front()];
+                NumericColumn& numbers = numbers_[v];
+                std::optional<double> number;
                 if (slot.isString || !slot.number) {
-                    row.emplace_back();
+                    column.append({});
                 } else if (var.missing && var.missing->contains(*slot.number)) {
-                    row.emplace_back();
+                    column.append({});
                     ++userMissingCells_;
                 } else {
-                    row.push_back(numericText(*slot.number, var));
+                    column.append(numericText(*slot.number, var));
+                    number = numericValue(*slot.number, var);
                 }
+                numbers.values.push_back(number.value_or(0.0));
+                numbers.missing.push_back(number ? 0 : 1);
+                if (!number) ++numbers.missingCount;
                 continue;
             }
             buffer_.clear();
@@ -533,12 +559,18 @@ public:
                 if (buffer_.size() - before > segment.width) buffer_.resize(before + segment.width);
             }
             if (var.maxBytes && buffer_.size() > *var.maxBytes) buffer_.resize(*var.maxBytes);
-            row.push_back(trimTrailingSpaces(decodeString(buffer_, dict_.stringEncoding).value_or("")));
+            column.append(trimTrailingSpaces(decodeString(buffer_, dict_.stringEncoding).value_or("")));
         }
-        result_.rows.push_back(std::move(row));
+        ++rowCount_;
     }
 
     TabularImport finish() {
+        if (columns_.size() != vars_.size()) reserveRows(0);
+        for (std::size_t v = 0; v < vars_.size(); ++v) {
+            if (vars_[v].typeCode == 0) columns_[v].adoptNumbers(std::move(numbers_[v]));
+        }
+        result_.columns = std::move(columns_);
+        result_.rowCount = rowCount_;
         result_.notes = dict_.notes;
         if (dict_.compressed) {
             const double b = std::trunc(dict_.bias);
@@ -554,7 +586,7 @@ public:
                                     std::to_string(result_.userMissingSpecs.size()) + " variables (" +
                                     std::to_string(userMissingCells_) + " cells imported as missing).");
         result_.notes.push_back("Parsed " + std::to_string(result_.variableNames.size()) + " variables, " +
-                                std::to_string(result_.rows.size()) + " cases.");
+                                std::to_string(result_.rowCount) + " cases.");
         return std::move(result_);
     }
 
@@ -659,6 +691,9 @@ private:
     const Dictionary& dict_;
     std::vector<RealVar> vars_;
     TabularImport result_;
+    std::vector<DatasetColumn> columns_;
+    std::vector<NumericColumn> numbers_;  // kept for numeric variables only
+    std::size_t rowCount_ = 0;
     std::size_t userMissingCells_ = 0;
     std::vector<std::uint8_t> buffer_;
 };

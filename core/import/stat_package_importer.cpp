@@ -69,7 +69,7 @@ ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& fil
     auto result = SPSSReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableSPSS();
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels,
-                 result->userMissingSpecs, std::move(result->rows));
+                 result->userMissingSpecs, std::move(result->columns), result->rowCount);
 }
 
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file) const {
@@ -79,26 +79,33 @@ ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& fi
     // A release this reader does not read is the user's answer, not "0 variables".
     if (result->unsupportedRelease) throw StatPackageImportError::unsupportedStataRelease(*result->unsupportedRelease);
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels, {},
-                 std::move(result->rows));
+                 std::move(result->columns), result->rowCount);
 }
 
 ImportedDataset StatPackageImporter::build(std::string name, const std::vector<std::string>& variableNames,
                                            const std::map<std::string, std::string>& variableLabels,
                                            const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
                                            const std::map<std::string, std::string>& userMissingSpecs,
-                                           std::vector<std::vector<std::string>> rows) const {
-    if (rows.empty()) throw StatPackageImportError::noDataRows(static_cast<std::int64_t>(variableNames.size()));
+                                           std::vector<DatasetColumn> columns, std::size_t rowCount) const {
+    if (rowCount == 0) throw StatPackageImportError::noDataRows(static_cast<std::int64_t>(variableNames.size()));
     auto repaired = ImportReadinessBuilder::normalizedHeaders(variableNames);
-    const std::vector<std::string>& headers = repaired.headers;
+
+    ImportedDataset dataset;
+    dataset.name = std::move(name);
+    dataset.headers = repaired.headers;
+    // The reader gives one column per variable it decoded; should that differ from the names,
+    // the rows are as long as the columns and the report says so, as for any ragged file.
+    for (DatasetColumn& column : columns) {
+        if (column.size() < rowCount) column.appendBlanks(rowCount - column.size());
+    }
+    dataset.setColumns(std::move(columns));
+    const std::vector<std::string>& headers = dataset.headers;
 
     std::vector<DataVariable> variables;
     variables.reserve(headers.size());
-    std::vector<std::string> values;
     for (std::size_t i = 0; i < headers.size(); ++i) {
-        values.clear();
-        values.reserve(rows.size());
-        for (const auto& row : rows) values.push_back(i < row.size() ? row[i] : std::string());
-        DataVariable variable = classifier.classify(headers[i], values);
+        DataVariable variable =
+            classifier.classify(headers[i], ImportReadinessBuilder::columnProfile(dataset, static_cast<std::int64_t>(i)));
         const std::string& source = variableNames[i];
         if (!variable.label || variable.label->empty())
             if (const auto* label = lookup(variableLabels, source, headers[i]); label && !label->empty())
@@ -110,19 +117,9 @@ ImportedDataset StatPackageImporter::build(std::string name, const std::vector<s
         variables.push_back(std::move(variable));
     }
 
-    std::vector<ImportRowNormalizationReport> reports;
-    reports.reserve(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        reports.emplace_back(static_cast<std::int64_t>(r) + 2, static_cast<std::int64_t>(rows[r].size()),
-                             static_cast<std::int64_t>(headers.size()));
-    auto metadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, headers, rows, reports,
-                                                     repaired.issues);
-    ImportedDataset dataset;
-    dataset.name = std::move(name);
-    dataset.headers = headers;
-    dataset.rows = std::move(rows);
+    dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, dataset,
+                                                              ImportReadinessBuilder::rowReports(dataset), repaired.issues);
     dataset.variables = std::move(variables);
-    dataset.importMetadata = std::move(metadata);
     return dataset;
 }
 

@@ -65,7 +65,7 @@ struct StatPackageImporter {
                           const std::map<std::string, std::string>& variableLabels,
                           const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
                           const std::map<std::string, std::string>& userMissingSpecs,
-                          std::vector<std::vector<std::string>> rows) const;
+                          std::vector<DatasetColumn> columns, std::size_t rowCount) const;
 };
 
 }  // namespace zentra

@@ -299,21 +299,21 @@ std::map<std::string, std::map<std::int32_t, std::string>> parseValueLabels(Byte
     return tables;
 }
 
-std::string readCell(Bytes cell, const VarType& type, const Header& header, const std::map<StrlKey, std::string>& strls) {
+// The cell's text; for whole numbers and doubles `number`, when given, receives the value the
+// text reads back as (nothing for a missing value).
+std::string readCell(Bytes cell, const VarType& type, const Header& header, const std::map<StrlKey, std::string>& strls,
+                     std::optional<double>* number = nullptr) {
     const ByteOrder bo = header.byteOrder;
+    const auto whole = [&](auto v, auto largest) {
+        if (v > largest) return std::string();
+        if (number) *number = static_cast<double>(v);
+        return BinaryText::integerText(v);
+    };
     switch (type.kind) {
-        case Kind::byte: {
-            const auto v = static_cast<std::int8_t>(cell[0]);
-            return v > 100 ? std::string() : BinaryText::integerText(v);
-        }
-        case Kind::int16: {
-            const auto v = static_cast<std::int16_t>(static_cast<std::uint16_t>(decodeUInt(cell, bo)));
-            return v > 32740 ? std::string() : BinaryText::integerText(v);
-        }
-        case Kind::int32: {
-            const auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(decodeUInt(cell, bo)));
-            return v > 2147483620 ? std::string() : BinaryText::integerText(v);
-        }
+        case Kind::byte: return whole(static_cast<std::int8_t>(cell[0]), 100);
+        case Kind::int16: return whole(static_cast<std::int16_t>(static_cast<std::uint16_t>(decodeUInt(cell, bo))), 32740);
+        case Kind::int32:
+            return whole(static_cast<std::int32_t>(static_cast<std::uint32_t>(decodeUInt(cell, bo))), 2147483620);
         case Kind::float32: {
             const auto f = std::bit_cast<float>(static_cast<std::uint32_t>(decodeUInt(cell, bo)));
             if (!std::isfinite(f) || f >= 0x1p127f) return {};
@@ -322,6 +322,7 @@ std::string readCell(Bytes cell, const VarType& type, const Header& header, cons
         case Kind::float64: {
             const auto d = std::bit_cast<double>(decodeUInt(cell, bo));
             if (!std::isfinite(d) || d >= 0x1p1023) return {};
+            if (number) *number = d == 0 ? 0.0 : d;  // "0" reads back as +0
             return formatNumber(d);
         }
         case Kind::strL: {
@@ -396,17 +397,41 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes) {
     } else if (n > data->remaining() / rowWidth) {
         return std::nullopt;  // the data section ends before the last observation
     }
-    result.rows.reserve(static_cast<std::size_t>(n));
+    // Whole numbers and doubles are written as texts that read back as the very value, so their
+    // columns take the values as their numbers; a float's shortest text reads back as a
+    // different double, so float columns read their numbers from the texts when asked.
+    const std::size_t variables = types->size();
+    std::vector<DatasetColumn> columns(variables);
+    std::vector<NumericColumn> numbers(variables);
+    std::vector<bool> exact(variables);
+    for (std::size_t v = 0; v < variables; ++v) {
+        const Kind kind = (*types)[v].kind;
+        exact[v] = kind == Kind::byte || kind == Kind::int16 || kind == Kind::int32 || kind == Kind::float64;
+        columns[v].reserve(static_cast<std::size_t>(n), 0);
+        if (exact[v]) {
+            numbers[v].values.reserve(static_cast<std::size_t>(n));
+            numbers[v].missing.reserve(static_cast<std::size_t>(n));
+        }
+    }
     for (std::uint64_t r = 0; r < n; ++r) {
-        std::vector<std::string> row;
-        row.reserve(types->size());
-        for (const VarType& t : *types) {
+        for (std::size_t v = 0; v < variables; ++v) {
+            const VarType& t = (*types)[v];
             const auto cell = data->read(t.width);
             if (!cell) return std::nullopt;
-            row.push_back(readCell(*cell, t, *header, strls));
+            std::optional<double> number;
+            columns[v].append(readCell(*cell, t, *header, strls, exact[v] ? &number : nullptr));
+            if (exact[v]) {
+                numbers[v].values.push_back(number.value_or(0.0));
+                numbers[v].missing.push_back(number ? 0 : 1);
+                if (!number) ++numbers[v].missingCount;
+            }
         }
-        result.rows.push_back(std::move(row));
     }
+    for (std::size_t v = 0; v < variables; ++v) {
+        if (exact[v]) columns[v].adoptNumbers(std::move(numbers[v]));
+    }
+    result.columns = std::move(columns);
+    result.rowCount = static_cast<std::size_t>(n);
 
     const auto tables = parseValueLabels(bytes, *map, *header);
     for (std::size_t i = 0; i < names->size() && i < valueLabelNames.size(); ++i) {

@@ -1,6 +1,8 @@
 #pragma once
 // Reader of Stata data files (.dta) of the tagged releases 117, 118 and 119. A pure function of
 // the file's bytes; it never throws.
+#include "core/model/dataset_column.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -15,11 +17,22 @@ struct StataImport {
     std::vector<std::string> variableNames;
     std::map<std::string, std::string> variableLabels;
     std::map<std::string, std::map<std::string, std::string>> valueLabels;
-    std::vector<std::vector<std::string>> rows;
+    // One column per variable, each rowCount cells long; numeric columns carry their numbers.
+    std::vector<DatasetColumn> columns;
+    std::size_t rowCount = 0;
     std::vector<std::string> notes;
     // Set when the file is a tagged .dta of a release this reader does not read; the result
     // then holds only the note that says so.
     std::optional<std::int64_t> unsupportedRelease;
+
+    // The cells row by row (for tests and small tools; the importer reads the columns).
+    std::vector<std::vector<std::string>> rows() const {
+        std::vector<std::vector<std::string>> result(rowCount);
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            for (const auto& column : columns) result[r].emplace_back(column.at(r));
+        }
+        return result;
+    }
 
     bool operator==(const StataImport&) const = default;
 };

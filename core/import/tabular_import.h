@@ -1,5 +1,7 @@
 #pragma once
 // What the SPSS system-file reader hands to the statistical-package assembly.
+#include "core/model/dataset_column.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -12,8 +14,19 @@ struct TabularImport {
     std::map<std::string, std::map<std::string, std::string>> valueLabels;
     // Short description of each variable's user-defined missing values, shown in a warning.
     std::map<std::string, std::string> userMissingSpecs;
-    std::vector<std::vector<std::string>> rows;
+    // One column per variable, each rowCount cells long; numeric columns carry their numbers.
+    std::vector<DatasetColumn> columns;
+    std::size_t rowCount = 0;
     std::vector<std::string> notes;
+
+    // The cells row by row (for tests and small tools; the importer reads the columns).
+    std::vector<std::vector<std::string>> rows() const {
+        std::vector<std::vector<std::string>> result(rowCount);
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            for (const auto& column : columns) result[r].emplace_back(column.at(r));
+        }
+        return result;
+    }
 
     bool operator==(const TabularImport&) const = default;
 };

@@ -96,24 +96,21 @@ ImportedDataset XLSXImporter::dataset(std::vector<ImportSourceRow> rows,
     auto normalized = ImportReadinessBuilder::normalizeRows(std::move(records), columnCount);
     if (normalized.rows.empty()) throw XLSXImportError::noDataRows(columnCount);
 
-    std::vector<DataVariable> variables;
-    variables.reserve(header.headers.size());
-    for (std::size_t column = 0; column < header.headers.size(); ++column) {
-        std::vector<std::string> cells;
-        cells.reserve(normalized.rows.size());
-        for (const auto& row : normalized.rows) {
-            cells.push_back(column < row.size() ? row[column] : std::string());
-        }
-        variables.push_back(classifier.classify(header.headers[column], cells));
-    }
-
     ImportedDataset result;
-    result.importMetadata = ImportReadinessBuilder::metadata(
-        ImportSourceKind::xlsx, sheetName, header.headers, normalized.rows, normalized.reports,
-        std::move(header.issues));
     result.name = sourceName + " \xE2\x80\x94 " + sheetName;
     result.headers = std::move(header.headers);
-    result.rows = std::move(normalized.rows);
+    result.setRows(normalized.rows);
+    normalized.rows.clear();
+    normalized.rows.shrink_to_fit();
+
+    std::vector<DataVariable> variables;
+    variables.reserve(result.headers.size());
+    for (std::size_t column = 0; column < result.headers.size(); ++column) {
+        variables.push_back(classifier.classify(
+            result.headers[column], ImportReadinessBuilder::columnProfile(result, static_cast<std::int64_t>(column))));
+    }
+    result.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, sheetName, result,
+                                                             normalized.reports, std::move(header.issues));
     result.variables = std::move(variables);
     return result;
 }

@@ -24,14 +24,16 @@ ImportedDataset make(std::string name, std::int64_t rows, std::int64_t columns,
     dataset.name = std::move(name);
     // A blank grid reports no issues, so the header repair's own issues are dropped.
     dataset.headers = ImportReadinessBuilder::normalizedHeaders(wanted).headers;
-    dataset.rows.assign(static_cast<size_t>(rowCount), std::vector<std::string>(static_cast<size_t>(columnCount)));
+    std::vector<DatasetColumn> blankColumns;
+    for (std::int64_t c = 0; c < columnCount; ++c) blankColumns.emplace_back(static_cast<size_t>(rowCount));
+    dataset.setColumns(std::move(blankColumns));
 
     std::vector<ImportRowNormalizationReport> reports;
     reports.reserve(static_cast<size_t>(rowCount));
     for (std::int64_t r = 0; r < rowCount; ++r) reports.emplace_back(r + 2, columnCount, columnCount);
 
-    dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::blank, "New dataset", dataset.headers,
-                                                              dataset.rows, reports, {});
+    dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::blank, "New dataset", dataset,
+                                                              reports, {});
     const std::vector<std::string> emptyColumn(static_cast<size_t>(rowCount));
     for (const auto& header : dataset.headers) {
         dataset.variables.push_back(VariableClassifier::classify(header, emptyColumn));

@@ -5,6 +5,7 @@
 // order, while the row is still fresh in the cache, instead of walking every column twice.
 
 #include "core/model/data_variable.h"
+#include "core/model/dataset_column.h"
 #include "core/model/text.h"
 
 #include <cstdint>
@@ -17,16 +18,20 @@
 
 namespace zentra {
 
-// Where the cells fed to a profile can be read again by their position (row): either one column
-// list, or one column of a grid whose short rows read as blank cells. The profile keeps positions,
+// Where the cells fed to a profile can be read again by their position (row): one column list,
+// one column of a grid whose short rows read as blank cells, or a data set's stored column
+// (none at all: every cell blank). The profile keeps positions,
 // not copies, of the texts it has seen, so the cells must stay where they are while it is fed.
 struct CellSource {
     const std::vector<std::string>* column = nullptr;
     const std::vector<std::vector<std::string>>* rows = nullptr;
     std::size_t columnIndex = 0;
+    const DatasetColumn* stored = nullptr;
 
     std::string_view at(std::uint32_t position) const {
         if (column) return (*column)[position];
+        if (stored) return stored->at(position);
+        if (!rows) return {};
         const auto& row = (*rows)[position];
         return columnIndex < row.size() ? std::string_view(row[columnIndex]) : std::string_view();
     }

@@ -55,7 +55,13 @@ void to_json(nlohmann::json& json, const ImportedDataset& dataset) {
     json = nlohmann::json::object();
     json["name"] = dataset.name;
     json["headers"] = dataset.headers;
-    json["rows"] = dataset.rows;
+    nlohmann::json rows = nlohmann::json::array();
+    for (std::int64_t r = 0; r < dataset.rowCount(); ++r) {
+        nlohmann::json row = nlohmann::json::array();
+        for (std::int64_t c = 0; c < dataset.rowWidth(r); ++c) row.push_back(std::string(dataset.cell(r, c)));
+        rows.push_back(std::move(row));
+    }
+    json["rows"] = std::move(rows);
     json["variables"] = dataset.variables;
     json["importMetadata"] = dataset.importMetadata;
 }
@@ -64,20 +70,13 @@ void from_json(const nlohmann::json& json, ImportedDataset& dataset) {
     ImportedDataset read;
     read.name = JsonFields::required<std::string>(json, "name");
     read.headers = JsonFields::required<std::vector<std::string>>(json, "headers");
-    read.rows = JsonFields::required<std::vector<std::vector<std::string>>>(json, "rows");
+    read.setRows(JsonFields::required<std::vector<std::vector<std::string>>>(json, "rows"));
     read.variables = JsonFields::required<std::vector<DataVariable>>(json, "variables");
     if (const auto it = json.find("importMetadata"); it != json.end()) {
         read.importMetadata = it->get<ImportReadinessMetadata>();
     } else {
-        const auto headerCount = static_cast<std::int64_t>(read.headers.size());
-        std::vector<ImportRowNormalizationReport> reports;
-        reports.reserve(read.rows.size());
-        for (std::size_t i = 0; i < read.rows.size(); ++i) {
-            reports.emplace_back(static_cast<std::int64_t>(i) + 2, static_cast<std::int64_t>(read.rows[i].size()),
-                                 headerCount);
-        }
-        read.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, read.headers,
-                                                               read.rows, reports, {});
+        read.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, read,
+                                                               ImportReadinessBuilder::rowReports(read), {});
     }
     dataset = std::move(read);
 }

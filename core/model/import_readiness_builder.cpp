@@ -177,6 +177,65 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
                     std::move(columnSummaries), std::move(issues));
 }
 
+ColumnProfile columnProfile(const ImportedDataset& dataset, std::int64_t column) {
+    const DatasetColumn* stored = dataset.storedColumn(column);
+    ColumnProfile profile(CellSource{.stored = stored});
+    const auto rows = static_cast<std::size_t>(dataset.rowCount());
+    if (stored) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (r + 1 < rows) profile.prefetch(stored->at(r + 1));
+            profile.add(stored->at(r), static_cast<std::uint32_t>(r));
+        }
+    } else {
+        for (std::size_t r = 0; r < rows; ++r) profile.add(std::string_view(), static_cast<std::uint32_t>(r));
+    }
+    return profile;
+}
+
+std::vector<ImportRowNormalizationReport> rowReports(const ImportedDataset& dataset) {
+    std::vector<ImportRowNormalizationReport> reports;
+    reports.reserve(static_cast<std::size_t>(dataset.rowCount()));
+    for (std::int64_t r = 0; r < dataset.rowCount(); ++r) {
+        reports.emplace_back(r + 2, dataset.rowWidth(r), dataset.columnCount());
+    }
+    return reports;
+}
+
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 const ImportedDataset& dataset,
+                                 const std::vector<ImportRowNormalizationReport>& rowReports,
+                                 std::vector<ImportReadinessIssue> issues) {
+    const std::int64_t headerCount = dataset.columnCount();
+    const auto rowCount = static_cast<std::size_t>(dataset.rowCount());
+
+    std::vector<ImportRowSummary> rowSummaries;
+    rowSummaries.reserve(rowCount);
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        const auto row = static_cast<std::int64_t>(i);
+        const std::int64_t width = dataset.rowWidth(row);
+        const ImportRowNormalizationReport widths =
+            i < rowReports.size() ? rowReports[i] : ImportRowNormalizationReport(row + 2, width, headerCount);
+        std::int64_t missing = 0;
+        for (std::int64_t c = 0; c < width; ++c) {
+            if (MissingValue::isMissing(dataset.cell(row, c))) ++missing;
+        }
+        rowSummaries.push_back(rowSummary(row + 1, widths, missing, headerCount));
+    }
+
+    std::vector<ImportColumnSummary> columnSummaries;
+    columnSummaries.reserve(dataset.headers.size());
+    for (std::size_t c = 0; c < dataset.headers.size(); ++c) {
+        const auto column = static_cast<std::int64_t>(c);
+        columnSummaries.push_back(columnSummary(column, dataset.headers[c], columnProfile(dataset, column)));
+    }
+
+    for (const auto& rowReport : rowReports) {
+        if (auto issue = rowColumnMismatchIssue(rowReport)) issues.push_back(std::move(*issue));
+    }
+    return metadata(sourceKind, std::move(worksheetName), headerCount, std::move(rowSummaries),
+                    std::move(columnSummaries), std::move(issues));
+}
+
 ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
                                  std::int64_t headerCount, std::vector<ImportRowSummary> rowSummaries,
                                  std::vector<ImportColumnSummary> columnSummaries,

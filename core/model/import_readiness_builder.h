@@ -6,6 +6,7 @@
 
 #include "core/model/column_profile.h"
 #include "core/model/import_readiness.h"
+#include "core/model/imported_dataset.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,19 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
                                  const std::vector<std::vector<std::string>>& rows,
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues);
+
+// The same for the cells of a data set (its name, variables and report are not read).
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 const ImportedDataset& dataset,
+                                 const std::vector<ImportRowNormalizationReport>& rowReports,
+                                 std::vector<ImportReadinessIssue> issues);
+
+// Width reports of a data set's rows as they stand: source row i + 2, the row's width against
+// the header width.
+std::vector<ImportRowNormalizationReport> rowReports(const ImportedDataset& dataset);
+
+// A profile of one of a data set's columns (blank cells for a column without stored cells).
+ColumnProfile columnProfile(const ImportedDataset& dataset, std::int64_t column);
 
 // The report from the parts an importer gathered as it read: one summary per data row and per
 // column, and the issues (header issues first, then the row-width issues in row order).

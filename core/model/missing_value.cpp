@@ -19,6 +19,12 @@ const std::unordered_set<std::string>& knownMarkers() {
 
 std::string normalized(std::string_view text) { return Text::trimmedLowercased(text); }
 
+std::optional<double> numberIn(std::string_view cell) {
+    const std::string_view trimmed = Text::trimmedView(cell);
+    if (isMissing(trimmed)) return std::nullopt;
+    return Text::parseFiniteNumber(trimmed);
+}
+
 bool isMarker(std::string_view normalizedText) {
     static const std::unordered_set<std::string_view> views(knownMarkers().begin(), knownMarkers().end());
     // Most texts are ruled out by their first byte, without hashing them.

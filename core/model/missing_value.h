@@ -26,6 +26,11 @@ bool isMarker(std::string_view normalizedText);
 // The normalised text when it is a marker (the empty text for a blank cell).
 std::optional<std::string> normalizedMarker(std::string_view text);
 
+// The number a cell holds, by the one rule every analysis reads cells with: trimmed, a marker
+// holds no number, nor does a text that is no number (POSIX strtod syntax) or one that reads as
+// infinite or not-a-number.
+std::optional<double> numberIn(std::string_view cell);
+
 // "(blank)" for the empty marker, the normalised marker otherwise; absent for a value.
 std::optional<std::string> displayMarker(std::string_view text);
 

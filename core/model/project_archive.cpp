@@ -56,7 +56,7 @@ ProjectArchive ProjectArchive::fromDataset(const ImportedDataset& dataset, std::
     archive.engineVersion = std::string(VeritraceEngine::version);
     archive.datasetName = dataset.name;
     archive.headers = dataset.headers;
-    archive.rows = dataset.rows;
+    archive.rows = dataset.rowLists();
     archive.variableStates.reserve(dataset.variables.size());
     for (const DataVariable& variable : dataset.variables) {
         archive.variableStates.push_back(ProjectVariableState::fromVariable(

@@ -494,7 +494,8 @@ std::vector<ScaleItemClassification> ScaleItemClassifier::classify(const Importe
         data.headers,
         [&](size_t column, auto&& take) {
             const size_t at = index[column];
-            for (const auto& row : data.rows) take(at < row.size() ? std::string_view(row[at]) : std::string_view());
+            const auto rows = data.rowCount();
+            for (std::int64_t r = 0; r < rows; ++r) take(data.cell(r, static_cast<std::int64_t>(at)));
         },
         questionText);
 }

@@ -16,8 +16,8 @@ int clampedCount(std::int64_t count, const std::optional<int>& limit) {
 
 // Cells are shown on one line; a line break inside a cell would make a row taller than its
 // neighbours.
-QString oneLine(const std::string& text) {
-    QString shown = QString::fromStdString(text);
+QString oneLine(std::string_view text) {
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (shown.contains(u'\n') || shown.contains(u'\r')) {
         shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         shown.replace(u'\n', u' ');
@@ -59,15 +59,18 @@ int DataPreviewTableModel::columnCount(const QModelIndex& parent) const { return
 
 QVariant DataPreviewTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
-    const auto& rows = dataset().rows;
-    const auto r = static_cast<size_t>(index.row());
-    const auto c = static_cast<size_t>(index.column());
-    if (r >= rows.size()) return {};
+    const ImportedDataset& data = dataset();
+    const std::int64_t r = index.row();
+    const std::int64_t c = index.column();
+    if (r >= data.rowCount()) return {};
     if (role == Qt::DisplayRole) ++displayReads_;
     // A row shorter than the headers shows empty cells for its missing trailing entries.
-    if (c >= rows[r].size()) return QString();
-    if (role == Qt::ToolTipRole) return rows[r][c].empty() ? QVariant() : QVariant(QString::fromStdString(rows[r][c]));
-    return oneLine(rows[r][c]);
+    if (c >= data.rowWidth(r)) return QString();
+    const std::string_view text = data.cell(r, c);
+    if (role == Qt::ToolTipRole) {
+        return text.empty() ? QVariant() : QVariant(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    return oneLine(text);
 }
 
 QVariant DataPreviewTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -37,9 +37,8 @@ int DatasetGridModel::columnCount(const QModelIndex& parent) const { return pare
 QString DatasetGridModel::cellValue(std::int64_t row, std::int64_t column) const {
     const auto& data = state_.dataset();
     if (row < 0 || column < 0 || row >= data.rowCount() || column >= data.columnCount()) return {};
-    const auto& cells = data.rows[static_cast<size_t>(row)];
-    if (static_cast<size_t>(column) >= cells.size()) return {};
-    return QString::fromStdString(cells[static_cast<size_t>(column)]);
+    const std::string_view text = data.cell(row, column);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 bool DatasetGridModel::isEditable() const { return state_.isDatasetEditable(); }

@@ -82,11 +82,8 @@ std::optional<DataVariable> selectedVariable(const DescriptivesSnapshot& snapsho
 }
 
 std::vector<double> usableValues(const ImportedDataset& dataset, const DataVariable& variable) {
-    std::vector<double> values;
-    for (const std::optional<double>& cell : dataset.numericValues(variable.name)) {
-        if (cell) values.push_back(*cell);
-    }
-    return values;
+    const auto numbers = dataset.numbers(variable.name);
+    return numbers ? numbers->present() : std::vector<double>();
 }
 
 std::vector<DescriptivesChartGroup> boxGroups(const ImportedDataset& dataset, const DataVariable& variable,

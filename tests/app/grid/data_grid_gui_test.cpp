@@ -2,6 +2,7 @@
 // header repair however an edit ends, growth, removal and undo through the inspector, saving,
 // the read-only guard, how many cells a paint of a 100,000-row data set reads, and screenshots
 // of the window with both (written when ZENTRA_WRITE_SCREENSHOTS names a folder).
+#include "tests/support/dataset_rows.h"
 #include "app/kit/palette.h"
 #include "app/screens/grid/dataset_spreadsheet_view.h"
 #include "app/screens/grid/dataset_table_inspector.h"
@@ -149,7 +150,7 @@ TEST_F(Grid, HeaderKeysWhileTyping) {
 }
 
 TEST_F(Grid, TypingACellPadsItsRowAndReturnMovesDown) {
-    state->dataset.edit([](ImportedDataset& data) { data.rows[1].resize(3); });
+    state->dataset.edit([](ImportedDataset& data) { zentra::testing::editRows(data, [](auto& rows) { rows[1].resize(3); }); });
     GridWindow w(*state);
     GridTableView* table = w.view->table();
     table->setFocus();
@@ -160,8 +161,8 @@ TEST_F(Grid, TypingACellPadsItsRowAndReturnMovesDown) {
     QTest::keyClicks(editor, QStringLiteral(".5"));
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();  // the delegate commits on the next turn of the event loop
-    ASSERT_EQ(state->dataset().rows[1].size(), 10u);
-    EXPECT_EQ(state->dataset().rows[1][6], "7.5");
+    ASSERT_EQ(state->dataset().rowWidth(1), 10);
+    EXPECT_EQ(state->dataset().cell(1, 6), "7.5");
     EXPECT_EQ(table->currentIndex().row(), 2);
     EXPECT_TRUE(state->dataset().variables[6].numericSummary.has_value());
 
@@ -183,7 +184,7 @@ TEST_F(Grid, AReadOnlyDataSetCannotBeTypedInto) {
     EXPECT_EQ(table->findChild<QLineEdit*>(QStringLiteral("cellEditor")), nullptr);
     w.view->editHeader(0);
     EXPECT_EQ(w.view->headerEditor(), nullptr);
-    EXPECT_EQ(state->dataset().rows[0][0], "1");
+    EXPECT_EQ(state->dataset().cell(0, 0), "1");
 }
 
 TEST_F(Grid, InspectorStepsRowsAndUndoesARemoval) {
@@ -204,7 +205,7 @@ TEST_F(Grid, InspectorStepsRowsAndUndoesARemoval) {
     EXPECT_EQ(inspector.undoButton()->text(), QStringLiteral("Undo the removal of 1 row(s)"));
     inspector.undoButton()->click();
     EXPECT_EQ(state->dataset().rowCount(), 20);
-    EXPECT_EQ(state->dataset().rows[19][0], "last");
+    EXPECT_EQ(state->dataset().cell(19, 0), "last");
     EXPECT_EQ(rows->value(), 20);
     EXPECT_FALSE(inspector.undoButton()->isVisibleTo(&inspector));
 
@@ -349,12 +350,13 @@ ImportedDataset wideAndLong(int rows, int columns) {
     ImportedDataset data;
     data.name = "Panel";
     for (int c = 0; c < columns; ++c) data.headers.push_back("V" + std::to_string(c + 1));
-    data.rows.assign(static_cast<size_t>(rows), {});
+    std::vector<std::vector<std::string>> lists(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r) {
-        auto& cells = data.rows[static_cast<size_t>(r)];
+        auto& cells = lists[static_cast<size_t>(r)];
         cells.reserve(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c) cells.push_back(std::to_string((r * 7 + c * 3) % 97));
     }
+    data.setRows(lists);
     return data;
 }
 

@@ -1,6 +1,7 @@
 // The grid's table model and the table inspector's view data, over a real window state: what the
 // grid shows of short rows, how edits reach the state, how shape changes are announced to views,
 // header repair, and the inspector's counts, name rows, undo label and saved line.
+#include "tests/support/dataset_rows.h"
 #include "app/state/screens/dataset_grid_model.h"
 #include "app/state/screens/table_inspector_presenter.h"
 #include "app/state/studio_state.h"
@@ -38,8 +39,10 @@ TEST(ColumnLetter, BijectiveBase26) {
 
 TEST_F(GridModel, ShowsTheDataSetWithShortRowsPaddedEmpty) {
     state.dataset.edit([](ImportedDataset& data) {
-        data.rows[0] = {"1", "2", "3"};
-        data.rows[1].assign(10, "x");
+        zentra::testing::editRows(data, [](auto& rows) {
+            rows[0] = {"1", "2", "3"};
+            rows[1].assign(10, "x");
+        });
     });
     EXPECT_EQ(model.rowCount(), 20);
     EXPECT_EQ(model.columnCount(), 10);
@@ -56,9 +59,9 @@ TEST_F(GridModel, ShowsTheDataSetWithShortRowsPaddedEmpty) {
 }
 
 TEST_F(GridModel, TypingIntoAShortRowPadsItToTheHeaderCount) {
-    state.dataset.edit([](ImportedDataset& data) { data.rows[2].resize(4); });
+    state.dataset.edit([](ImportedDataset& data) { zentra::testing::editRows(data, [](auto& rows) { rows[2].resize(4); }); });
     EXPECT_TRUE(model.setData(model.index(2, 7), QStringLiteral("5")));
-    const auto& row = state.dataset().rows[2];
+    const auto row = state.dataset().rowCells(2);
     ASSERT_EQ(row.size(), 10u);
     EXPECT_EQ(row[7], "5");
     EXPECT_EQ(row[6], "");
@@ -81,7 +84,7 @@ TEST_F(GridModel, AReadOnlyDataSetIsNeitherEditableNorChanged) {
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model.setData(model.index(0, 0), QStringLiteral("9")));
     EXPECT_FALSE(model.setHeaderData(0, Qt::Horizontal, QStringLiteral("B")));
-    EXPECT_EQ(state.dataset().rows[0][0], "1");
+    EXPECT_EQ(state.dataset().cell(0, 0), "1");
     EXPECT_EQ(state.dataset().headers[0], "A");
 }
 
@@ -177,7 +180,7 @@ TEST(GridInspector, RemovingARowOffersItsUndoWhichRestoresTheContents) {
     state.undoLastDataChange();
     model = TableInspectorPresenter::present(state);
     EXPECT_EQ(model.rows, 20);
-    EXPECT_EQ(state.dataset().rows[19][2], "last");
+    EXPECT_EQ(state.dataset().cell(19, 2), "last");
     EXPECT_EQ(model.undoLabel, std::nullopt);
     EXPECT_EQ(state.transformationLog().back(), QStringLiteral("Reverted the removal of 1 row(s)."));
 }
@@ -193,7 +196,7 @@ TEST(GridInspector, EditsAfterARemovalRetireItsUndo) {
     state.updateDatasetCell(19, 0, QStringLiteral("typed"));
     EXPECT_EQ(TableInspectorPresenter::present(state).undoLabel, std::nullopt);
     state.undoLastDataChange();
-    EXPECT_EQ(state.dataset().rows[19][0], "typed");
+    EXPECT_EQ(state.dataset().cell(19, 0), "typed");
 }
 
 TEST(GridInspector, AddColumnNamesTheFirstFreeVarNumber) {
@@ -215,11 +218,11 @@ TEST(GridInspector, AddColumnNamesTheFirstFreeVarNumber) {
 TEST(GridInspector, AddColumnLengthensEachShortRowByOneCell) {
     StudioState state;
     state.createBlankDataset(QStringLiteral("Pilot"), 3, 10);
-    state.dataset.edit([](ImportedDataset& data) { data.rows[1].resize(8); });
+    state.dataset.edit([](ImportedDataset& data) { zentra::testing::editRows(data, [](auto& rows) { rows[1].resize(8); }); });
     state.addDatasetColumn();
-    EXPECT_EQ(state.dataset().rows[0].size(), 11u);
-    EXPECT_EQ(state.dataset().rows[1].size(), 9u);
-    EXPECT_EQ(state.dataset().rows[2].size(), 11u);
+    EXPECT_EQ(state.dataset().rowWidth(0), 11);
+    EXPECT_EQ(state.dataset().rowWidth(1), 9);
+    EXPECT_EQ(state.dataset().rowWidth(2), 11);
     const DatasetGridModel model(state);
     EXPECT_EQ(model.cellValue(1, 10), QString());
 }

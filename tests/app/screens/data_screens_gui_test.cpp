@@ -214,7 +214,7 @@ TEST_F(DataScreens, PreviewEmptyStateAndEditableMode) {
 TEST_F(DataScreens, LargeDataSetPaintsOnlyVisibleCells) {
     ImportedDataset big;
     for (int c = 0; c < 12; ++c) big.headers.push_back("v" + std::to_string(c + 1));
-    big.rows.assign(100000, std::vector<std::string>(12, "3"));
+    big.setRows(std::vector<std::vector<std::string>>(100000, std::vector<std::string>(12, "3")));
     state_->beginBlankDataset();
     state_->dataset.set(std::move(big));
     // The preview's table model without limits, as a plain table shows it (the editable screen

@@ -1,6 +1,7 @@
 // Texts and rules of the overview, import and data preview screens, worked out without a
 // display, and the preview's table model over the window state.
 
+#include "tests/support/dataset_rows.h"
 #include "app/state/screens/data_preview_presenter.h"
 #include "app/state/screens/data_preview_table_model.h"
 #include "app/state/screens/import_data_presenter.h"
@@ -305,8 +306,10 @@ TEST(DataPreviewScreen, RowTableListsAtMostFiftyRows) {
 TEST(DataPreviewTable, LimitsShortRowsAndNoCopies) {
     StudioState state;
     ImportedDataset data = wide(30, 500);
-    data.rows[2].resize(3);  // a row shorter than the headers
-    data.rows[0][1] = "two\nlines";
+    zentra::testing::editRows(data, [](auto& rows) {
+        rows[2].resize(3);  // a row shorter than the headers
+        rows[0][1] = "two\nlines";
+    });
     state.dataset.set(data);
     DataPreviewTableModel preview(state, {DataPreviewLimits::rows, DataPreviewLimits::columns});
     EXPECT_EQ(preview.rowCount(), 14);
@@ -325,7 +328,7 @@ TEST(DataPreviewTable, LimitsShortRowsAndNoCopies) {
     // A cell edit keeps the shape: views are told to repaint, not reset.
     QSignalSpy resets(&full, &QAbstractItemModel::modelReset);
     QSignalSpy changes(&full, &QAbstractItemModel::dataChanged);
-    state.dataset.edit([](ImportedDataset& d) { d.rows[0][0] = "edited"; });
+    state.dataset.edit([](ImportedDataset& d) { d.setCell(0, 0, "edited"); });
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(full.data(full.index(0, 0)).toString(), "edited");

@@ -2,6 +2,7 @@
 // addresses, the import after the drop returns), the question over staged work with both
 // answers, the "Import" and "Project" alerts, and the blank grid and sample behind the same
 // question, and the start page's drop zone, paste sheet and sample card going through it.
+#include "tests/support/dataset_rows.h"
 #include "app/screens/start/paste_data_sheet.h"
 #include "app/screens/start/start_cards.h"
 #include "app/screens/start/start_page_view.h"
@@ -177,12 +178,12 @@ TEST_F(ImportEntryTest, BlankGridAndSampleAskOverUnsavedWork) {
     window->bus().action(QStringLiteral("createDataset"));  // cancelled
     ASSERT_EQ(env.dialogs->asked.size(), 1u);
     EXPECT_EQ(env.dialogs->asked[0].title, QStringLiteral("Create a new dataset?"));
-    EXPECT_EQ(state->dataset().rows[0][0], "42");
+    EXPECT_EQ(state->dataset().cell(0, 0), "42");
 
     EXPECT_FALSE(window->importEntry()->reloadSample());
     ASSERT_EQ(env.dialogs->asked.size(), 2u);
     EXPECT_EQ(env.dialogs->asked[1].title, QStringLiteral("Reload the sample?"));
-    EXPECT_EQ(state->dataset().rows[0][0], "42");
+    EXPECT_EQ(state->dataset().cell(0, 0), "42");
 
     env.dialogs->answers.push_back(true);
     EXPECT_TRUE(window->importEntry()->reloadSample());

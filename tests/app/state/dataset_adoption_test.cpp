@@ -59,7 +59,7 @@ TEST(BlankDataset, CreatesTheGridFromTheDraftValues) {
         if (!c.expectedHeaders.empty()) {
             EXPECT_EQ(data.headers, c.expectedHeaders);
         }
-        EXPECT_EQ(data.rows.size(), c.expectedRows);
+        EXPECT_EQ(data.rowLists().size(), c.expectedRows);
         EXPECT_EQ(data.importMetadata.sourceKind, ImportSourceKind::blank);
         EXPECT_EQ(state.transformationLog(), QStringList{c.expectedLog});
         EXPECT_TRUE(state.isDatasetEditable());
@@ -283,14 +283,14 @@ TEST(ColumnDeletion, ShortRowsStayAndRolesAreDerivedAnew) {
     StudioState state;
     state.createBlankDataset(QStringLiteral("Grid"), 2, 3);
     state.dataset.edit([](ImportedDataset& data) {
-        data.rows = {{"1", "2", "3"}, {"4", "5"}};
+        data.setRows({{"1", "2", "3"}, {"4", "5"}});
         DatasetGridEditor::refreshMetadata(data);
     });
     state.assignVariable(state.dataset().variables[0].id, VariableKind::exclude);
     const auto derived = state.dataset().variables[1].assignedType;
 
     state.deleteDatasetColumn(2, true);
-    EXPECT_EQ(state.dataset().rows, (std::vector<std::vector<std::string>>{{"1", "2"}, {"4", "5"}}));
+    EXPECT_EQ(state.dataset().rowLists(), (std::vector<std::vector<std::string>>{{"1", "2"}, {"4", "5"}}));
     EXPECT_EQ(state.transformationLog().back(), QStringLiteral("Deleted column 3."));
     // Every remaining record is classified again, but a role the user gave to a column whose
     // header did not change is kept.

@@ -34,10 +34,10 @@ TEST(DatasetCsv, FieldEscaping) {
 TEST(DatasetCsv, EveryLineHasOneFieldPerHeaderAndNoTrailingLineFeed) {
     ImportedDataset data;
     data.headers = {"A", "B", "C"};
-    data.rows = {{"x"}, {"1", "2", "3", "extra"}, {}};
+    data.setRows({{"x"}, {"1", "2", "3", "extra"}, {}});
     EXPECT_EQ(DatasetCsv::encode(data), QByteArray("A,B,C\nx,,\n1,2,3\n,,"));
 
-    data.rows.clear();
+    data.setRows({});
     EXPECT_EQ(DatasetCsv::encode(data), QByteArray("A,B,C"));
 }
 
@@ -46,9 +46,9 @@ TEST(DatasetCsv, PythonsCsvReaderReadsTheSameCells) {
     if (!QFile::exists(QStringLiteral("/usr/bin/python3"))) GTEST_SKIP() << "no /usr/bin/python3";
     ImportedDataset data;
     data.headers = {"id", "comment, with comma", "quote \"q\"", "multi"};
-    data.rows = {{"1", "a\rb", "say \"hi\"", "two\nlines"},
+    data.setRows({{"1", "a\rb", "say \"hi\"", "two\nlines"},
                  {"2", "", " lead and trail ", "crlf\r\ninside"},
-                 {"3", "ünïcödé", ",", "\""}};
+                 {"3", "ünïcödé", ",", "\""}});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Pilot.csv"));
     ASSERT_EQ(AtomicFile::write(path, DatasetCsv::encode(data)), std::nullopt);
@@ -65,7 +65,8 @@ TEST(DatasetCsv, PythonsCsvReaderReadsTheSameCells) {
     const QJsonArray lines = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
 
     std::vector<std::vector<std::string>> expected{data.headers};
-    expected.insert(expected.end(), data.rows.begin(), data.rows.end());
+    const auto dataRows = data.rowLists();
+    expected.insert(expected.end(), dataRows.begin(), dataRows.end());
     ASSERT_EQ(static_cast<size_t>(lines.size()), expected.size());
     for (size_t r = 0; r < expected.size(); ++r) {
         const QJsonArray cells = lines[static_cast<qsizetype>(r)].toArray();

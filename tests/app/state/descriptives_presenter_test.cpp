@@ -23,7 +23,7 @@ ImportedDataset makeDataset(std::vector<std::string> headers, std::vector<std::v
     ImportedDataset dataset;
     dataset.name = "test";
     dataset.headers = std::move(headers);
-    dataset.rows = std::move(rows);
+    dataset.setRows(rows);
     for (std::size_t c = 0; c < dataset.headers.size(); ++c) {
         dataset.variables.push_back(VariableClassifier::classify(dataset.headers[c], dataset.values(dataset.headers[c])));
     }

@@ -1,3 +1,4 @@
+#include "tests/support/dataset_rows.h"
 #include "app/state/studio_state.h"
 
 #include "project_test_support.h"
@@ -50,7 +51,7 @@ TEST_F(Grid, ShrinkingTakesOneSnapshotAndUndoRestoresAllRows) {
     state.dvMessage.set(QStringLiteral("untouched"));
     state.undoLastDataChange();
     EXPECT_EQ(rows(), 20);
-    EXPECT_EQ(state.dataset().rows[19][0], "kept?");
+    EXPECT_EQ(state.dataset().cell(19, 0), "kept?");
     EXPECT_EQ(state.transformationLog().back(), QStringLiteral("Reverted the removal of 15 row(s)."));
     EXPECT_EQ(state.rcMessage(), QStringLiteral("Reverted the removal of 15 row(s)."));
     EXPECT_EQ(state.dvMessage(), QStringLiteral("untouched"));
@@ -77,13 +78,13 @@ TEST_F(Grid, ColumnGrowthAndShrinkLogEveryColumn) {
 TEST_F(Grid, RowsAndColumnsAddedOneAtATime) {
     state.addDatasetRow();
     EXPECT_EQ(state.transformationLog().back(), QStringLiteral("Added row 21."));
-    EXPECT_EQ(state.dataset().rows.back().size(), 10u);
-    state.dataset.edit([](ImportedDataset& data) { data.rows[0].resize(4); });
+    EXPECT_EQ(state.dataset().rowWidth(state.dataset().rowCount() - 1), 10);
+    state.dataset.edit([](ImportedDataset& data) { zentra::testing::editRows(data, [](auto& rows) { rows[0].resize(4); }); });
     state.addDatasetColumn(QStringLiteral("  Score  "));
     EXPECT_EQ(state.dataset().headers.back(), "Score");
     EXPECT_EQ(state.transformationLog().back(), QStringLiteral("Added column \"Score\"."));
-    EXPECT_EQ(state.dataset().rows[0].size(), 5u);  // a short row stays short by as many cells
-    EXPECT_EQ(state.dataset().rows[1].size(), 11u);
+    EXPECT_EQ(state.dataset().rowWidth(0), 5);  // a short row stays short by as many cells
+    EXPECT_EQ(state.dataset().rowWidth(1), 11);
     state.addDatasetColumn(QStringLiteral("   "));
     EXPECT_EQ(state.dataset().headers.back(), "Var12");
 }
@@ -101,10 +102,10 @@ TEST_F(Grid, SelectionIsClearedOnlyWhenItsRowGoes) {
 }
 
 TEST_F(Grid, CellEditsPadShortRowsAndIgnoreCellsOutsideTheGrid) {
-    state.dataset.edit([](ImportedDataset& data) { data.rows[0].resize(2); });
+    state.dataset.edit([](ImportedDataset& data) { zentra::testing::editRows(data, [](auto& rows) { rows[0].resize(2); }); });
     state.updateDatasetCell(0, 4, QStringLiteral(" 7 "));
-    EXPECT_EQ(state.dataset().rows[0].size(), 10u);
-    EXPECT_EQ(state.dataset().rows[0][4], " 7 ");
+    EXPECT_EQ(state.dataset().rowWidth(0), 10);
+    EXPECT_EQ(state.dataset().cell(0, 4), " 7 ");
     const auto before = state.dataset();
     state.updateDatasetCell(-1, 0, QStringLiteral("x"));
     state.updateDatasetCell(0, 10, QStringLiteral("x"));

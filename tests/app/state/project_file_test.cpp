@@ -169,7 +169,7 @@ TEST_F(Projects, AFailedSaveLeavesThePreviousProjectFileIntact) {
     ASSERT_FALSE(before.isEmpty());
 
     state->dataset.edit([](ImportedDataset& data) {
-        for (int k = 0; k < 20000; ++k) data.rows.push_back(std::vector<std::string>(6, "a longer cell of text"));
+        data.setRows(std::vector<std::vector<std::string>>(20000, std::vector<std::string>(6, "a longer cell of text")));
     });
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -227,7 +227,7 @@ TEST_F(Projects, RoundTripKeepsEverythingTheProjectHolds) {
     const auto& data = reopened.dataset();
     EXPECT_EQ(data.name, savedData.name);
     EXPECT_EQ(data.headers, savedData.headers);
-    EXPECT_EQ(data.rows, savedData.rows);
+    EXPECT_EQ(data.rowLists(), savedData.rowLists());
     ASSERT_EQ(data.variables.size(), savedData.variables.size());
     for (size_t i = 0; i < data.variables.size(); ++i) {
         EXPECT_EQ(data.variables[i].assignedType, savedData.variables[i].assignedType) << i;

@@ -19,11 +19,12 @@ inline ImportedDataset datasetOf(const std::vector<std::pair<std::string, std::v
     ImportedDataset data;
     data.name = std::move(name);
     const size_t rows = columns.empty() ? 0 : columns.front().second.size();
-    data.rows.assign(rows, {});
+    std::vector<std::vector<std::string>> lists(rows);
     for (const auto& [header, cells] : columns) {
         data.headers.push_back(header);
-        for (size_t r = 0; r < rows; ++r) data.rows[r].push_back(r < cells.size() ? cells[r] : std::string());
+        for (size_t r = 0; r < rows; ++r) lists[r].push_back(r < cells.size() ? cells[r] : std::string());
     }
+    data.setRows(lists);
     DatasetGridEditor::refreshMetadata(data);
     return data;
 }

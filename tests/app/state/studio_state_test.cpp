@@ -265,7 +265,7 @@ TEST(StudioStateFields, TheInitialDataSetStandsForNothingLoaded) {
     const auto& data = state.dataset();
     EXPECT_EQ(data.name, "No dataset");
     EXPECT_TRUE(data.headers.empty());
-    EXPECT_TRUE(data.rows.empty());
+    EXPECT_EQ(data.rowCount(), 0);
     EXPECT_TRUE(data.variables.empty());
     EXPECT_EQ(data.importMetadata.sourceKind, ImportSourceKind::unknown);
     EXPECT_FALSE(data.importMetadata.worksheetName.has_value());

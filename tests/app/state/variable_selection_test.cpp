@@ -28,7 +28,7 @@ DataVariable record(const std::string& name, VariableKind inferred, VariableKind
 ImportedDataset recordsOnly(std::vector<DataVariable> variables, std::int64_t rows = 10) {
     ImportedDataset data = StudioState::emptyDataset();
     for (const auto& variable : variables) data.headers.push_back(variable.name);
-    data.rows.assign(static_cast<size_t>(rows), std::vector<std::string>(variables.size(), "1"));
+    data.setRows(std::vector<std::vector<std::string>>(static_cast<size_t>(rows), std::vector<std::string>(variables.size(), "1")));
     data.variables = std::move(variables);
     return data;
 }

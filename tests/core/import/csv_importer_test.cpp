@@ -44,11 +44,11 @@ TEST(CSVImporter, EveryFixtureImportsToTheCellsPandasReads) {
         const ImportedDataset dataset = importer().importCSV(kFixtures / name);
         EXPECT_EQ(dataset.name, name);
         EXPECT_EQ(dataset.headers, cells["headers"].get<std::vector<std::string>>()) << name;
-        EXPECT_EQ(dataset.rows, cells["rows"].get<std::vector<std::vector<std::string>>>()) << name;
+        EXPECT_EQ(dataset.rowLists(), cells["rows"].get<std::vector<std::vector<std::string>>>()) << name;
         EXPECT_EQ(dataset.variables.size(), dataset.headers.size()) << name;
         EXPECT_EQ(dataset.importMetadata.sourceKind, ImportSourceKind::csv) << name;
         EXPECT_EQ(dataset.importMetadata.worksheetName, std::nullopt) << name;
-        EXPECT_EQ(dataset.importMetadata.rowCount, static_cast<std::int64_t>(dataset.rows.size())) << name;
+        EXPECT_EQ(dataset.importMetadata.rowCount, static_cast<std::int64_t>(dataset.rowLists().size())) << name;
     }
 }
 
@@ -57,11 +57,11 @@ TEST(CSVImporter, AcceptsItsExtensionsInAnyCaseAndNone) {
     for (const char* name : {"data.CSV", "notes", "list.Txt", "table.TSV"}) {
         const ImportedDataset dataset = importer().importCSV(folder.write(name, "a,b\n1,2\n"));
         EXPECT_EQ(dataset.name, name);
-        EXPECT_EQ(dataset.rows.size(), 1u) << name;
+        EXPECT_EQ(dataset.rowLists().size(), 1u) << name;
     }
     // A .tsv file is split at tabs only, even where commas are the more frequent character.
     const ImportedDataset tsv = importer().importCSV(folder.write("answers.tsv", "a\tb\n1,5\t2,5\n"));
-    EXPECT_EQ(tsv.rows, (std::vector<std::vector<std::string>>{{"1,5", "2,5"}}));
+    EXPECT_EQ(tsv.rowLists(), (std::vector<std::vector<std::string>>{{"1,5", "2,5"}}));
 }
 
 TEST(CSVImporter, UserFacingMessagesWordForWord) {
@@ -129,7 +129,7 @@ TEST(CSVImporter, HeadersAreRepairedAndReported) {
 
 TEST(CSVImporter, RaggedRowsShowInTheReportAndColumnsAreClassified) {
     const ImportedDataset dataset = importer().importCSV("s.csv", "q1,comment\n4,good\n5\n3,fine,extra\n");
-    EXPECT_EQ(dataset.rows, (std::vector<std::vector<std::string>>{{"4", "good"}, {"5", ""}, {"3", "fine"}}));
+    EXPECT_EQ(dataset.rowLists(), (std::vector<std::vector<std::string>>{{"4", "good"}, {"5", ""}, {"3", "fine"}}));
     const auto& issues = dataset.importMetadata.issues;
     ASSERT_EQ(issues.size(), 2u);
     EXPECT_EQ(issues[0].message, "Row 3 has 1 fewer field(s) than the header; missing cells were padded as blank.");
@@ -153,9 +153,9 @@ TEST(CSVImporter, ALargeFileImportsAsTheSameTextInMemory) {
     TempFolder folder;
     const ImportedDataset fromFile = importer().importCSV(folder.write("large.csv", text));
     ImportedDataset inMemory = importer().importCSV("large.csv", text.substr(3));
-    ASSERT_EQ(fromFile.rows.size(), 60000u);
-    EXPECT_EQ(fromFile.rows[1][3].substr(0, 7), "answer ");
-    EXPECT_NE(fromFile.rows[1][3].find("\"quotes\"\nand a line"), std::string::npos);
+    ASSERT_EQ(fromFile.rowLists().size(), 60000u);
+    EXPECT_EQ(fromFile.rowLists()[1][3].substr(0, 7), "answer ");
+    EXPECT_NE(fromFile.rowLists()[1][3].find("\"quotes\"\nand a line"), std::string::npos);
     for (std::size_t c = 0; c < inMemory.variables.size(); ++c) inMemory.variables[c].id = fromFile.variables[c].id;
     EXPECT_EQ(fromFile, inMemory);
     EXPECT_EQ(fromFile.importMetadata.issues.size(), 61u);  // one per row with an extra field
@@ -176,7 +176,7 @@ TEST(CSVImporter, ArbitraryBytesNeverCrashTheImport) {
         }
         try {
             const ImportedDataset dataset = importer().importCSV("fuzz", bytes);
-            for (const auto& row : dataset.rows) EXPECT_EQ(row.size(), dataset.headers.size());
+            for (const auto& row : dataset.rowLists()) EXPECT_EQ(row.size(), dataset.headers.size());
         } catch (const CSVParserError&) {
         } catch (const CSVImportError&) {
         }

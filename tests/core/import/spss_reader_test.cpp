@@ -26,7 +26,7 @@ TEST(SPSSReaderFixtures, CellsMatchWhatHavenReadsBack) {
         SCOPED_TRACE(file);
         const auto result = SPSSReader::read(testing::fixtureBytes(file));
         ASSERT_TRUE(result.has_value());
-        testing::expectCellsMatch(result->variableNames, result->rows, testing::expectedCells(file));
+        testing::expectCellsMatch(result->variableNames, result->rows(), testing::expectedCells(file));
     }
 }
 
@@ -45,14 +45,14 @@ TEST(SPSSReaderFixtures, HavenFileKeepsLabelsMissingValuesDatesAndLongStrings) {
         EXPECT_EQ(r->userMissingSpecs.at("satisfaction_score"), "9");
         EXPECT_EQ(r->userMissingSpecs.at("income"), "-99 through -90");
         // haven: stamp[1] is 2021-03-07 13:45:30 UTC, stamp[2] 2000-01-01 00:00:00 (shown as a date).
-        EXPECT_EQ(r->rows[0][4], "2021-03-07 13:45:30");
-        EXPECT_EQ(r->rows[1][4], "2000-01-01");
-        EXPECT_EQ(r->rows[0][3], "2021-03-07");
+        EXPECT_EQ(r->rows()[0][4], "2021-03-07 13:45:30");
+        EXPECT_EQ(r->rows()[1][4], "2000-01-01");
+        EXPECT_EQ(r->rows()[0][3], "2021-03-07");
         // The file has no encoding record, only character code 65001 (UTF-8) in its machine record.
-        EXPECT_EQ(r->rows[2][5], "日本語");
-        EXPECT_EQ(r->rows[1][6].size(), 600u);
-        EXPECT_EQ(r->rows[1][6].substr(590), "END-marker");
-        EXPECT_EQ(r->rows[3][6], "");
+        EXPECT_EQ(r->rows()[2][5], "日本語");
+        EXPECT_EQ(r->rows()[1][6].size(), 600u);
+        EXPECT_EQ(r->rows()[1][6].substr(590), "END-marker");
+        EXPECT_EQ(r->rows()[3][6], "");
         EXPECT_EQ(r->notes.back(), "Parsed 8 variables, 5 cases.");
         EXPECT_NE(std::find(r->notes.begin(), r->notes.end(),
                             "Applied user-defined missing values to 2 variables (3 cells imported as missing)."),
@@ -64,10 +64,10 @@ TEST(SPSSReaderFixtures, PsppFileKeepsDurationsAsNumbersAndRangesWithLowest) {
     const auto r = SPSSReader::read(testing::fixtureBytes("spss/pspp_compressed.sav"));
     ASSERT_TRUE(r.has_value());
     // haven: dur is hms 26:03:04 = 93784 s (DTIME), tod 13:45:00 = 49500 s (TIME).
-    EXPECT_EQ(r->rows[0][1], "93784");
-    EXPECT_EQ(r->rows[0][2], "49500");
-    EXPECT_EQ(r->rows[0][3], "2021-03-07 13:45:30");
-    EXPECT_EQ(r->rows[0][4], "2.50");
+    EXPECT_EQ(r->rows()[0][1], "93784");
+    EXPECT_EQ(r->rows()[0][2], "49500");
+    EXPECT_EQ(r->rows()[0][3], "2021-03-07 13:45:30");
+    EXPECT_EQ(r->rows()[0][4], "2.50");
     EXPECT_EQ(r->userMissingSpecs.at("score"), "LOWEST through -1");
     EXPECT_EQ(r->userMissingSpecs.at("rating"), "-5 through -1, 9");
     // City's labels sit in a long-string value-label record (a string wider than 8 bytes), which
@@ -76,7 +76,7 @@ TEST(SPSSReaderFixtures, PsppFileKeepsDurationsAsNumbersAndRangesWithLowest) {
     EXPECT_EQ(r->valueLabels.at("rating"), (std::map<std::string, std::string>{{"1", "Low"}, {"9", "Refused"}}));
     EXPECT_EQ(r->variableLabels.at("city"), "Home city");
     EXPECT_EQ(r->variableNames.size(), 8u);
-    EXPECT_EQ(r->rows[2][7].substr(r->rows[2][7].size() - 7), "89-tail");  // segments joined
+    EXPECT_EQ(r->rows()[2][7].substr(r->rows()[2][7].size() - 7), "89-tail");  // segments joined
     EXPECT_EQ(r->notes[r->notes.size() - 3], "Decoded bytecode-compressed data (bias 100).");
 }
 
@@ -143,7 +143,7 @@ TEST(SPSSReaderLayout, EveryTruncationOfARealFileReadsOrIsRefusedWithoutCrashing
         const auto r = SPSSReader::read(std::span(bytes.data(), n));
         if (r) {
             ++readable;
-            EXPECT_LE(r->rows.size(), 5u);
+            EXPECT_LE(r->rows().size(), 5u);
         }
     }
     EXPECT_GT(readable, 0u);
@@ -163,9 +163,9 @@ TEST(SPSSReaderData, CompressionCodes) {
         b.f64(7.25).f64(-std::numeric_limits<double>::max());
         const auto r = readBytes(b.bytes);
         ASSERT_TRUE(r.has_value());
-        ASSERT_EQ(r->rows.size(), 2u);
-        EXPECT_EQ(r->rows[0], (std::vector<std::string>{"1", "", "6.013470016999068e-154", "", ""}));
-        EXPECT_EQ(r->rows[1], (std::vector<std::string>{"2.5", "abc", "-99", "7.25", ""}));
+        ASSERT_EQ(r->rows().size(), 2u);
+        EXPECT_EQ(r->rows()[0], (std::vector<std::string>{"1", "", "6.013470016999068e-154", "", ""}));
+        EXPECT_EQ(r->rows()[1], (std::vector<std::string>{"2.5", "abc", "-99", "7.25", ""}));
         EXPECT_EQ(r->notes[r->notes.size() - 2], "Decoded bytecode-compressed data (bias 100).");
     }
 }
@@ -175,7 +175,7 @@ TEST(SPSSReaderData, CompressedEndingsAndShortLiteral) {
     b.end().codes({101, 102, 103});  // second row cut inside: dropped
     auto r = readBytes(b.bytes);
     ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->rows, (std::vector<std::vector<std::string>>{{"1", "2"}}));
+    EXPECT_EQ(r->rows(), (std::vector<std::vector<std::string>>{{"1", "2"}}));
 
     auto shortLiteral = numericFile(1, {{.name = "A"}});
     shortLiteral.end().codes({253}).raw("1234");
@@ -186,7 +186,7 @@ TEST(SPSSReaderData, CompressedEndingsAndShortLiteral) {
     r = readBytes(noVariables.bytes);
     ASSERT_TRUE(r.has_value());
     EXPECT_TRUE(r->variableNames.empty());
-    EXPECT_TRUE(r->rows.empty());
+    EXPECT_TRUE(r->rows().empty());
 }
 
 TEST(SPSSReaderData, UncompressedStringsDatesAndSystemMissing) {
@@ -202,11 +202,11 @@ TEST(SPSSReaderData, UncompressedStringsDatesAndSystemMissing) {
     b.text("partial", 8);  // a case cut short is dropped
     const auto r = readBytes(b.bytes);
     ASSERT_TRUE(r.has_value());
-    ASSERT_EQ(r->rows.size(), 2u);
+    ASSERT_EQ(r->rows().size(), 2u);
     // 13253932800 s after 1582-10-14 is 2002-10-14 (Python: (datetime(2002,10,14)-datetime(1582,10,14)).total_seconds()).
-    EXPECT_EQ(r->rows[0], (std::vector<std::string>{"abcdefghijklmnopqrst", "2002-10-14", "13253932800", "13253932800",
+    EXPECT_EQ(r->rows()[0], (std::vector<std::string>{"abcdefghijklmnopqrst", "2002-10-14", "13253932800", "13253932800",
                                                     "2021-03-07 13:45:30", "2.50"}));
-    EXPECT_EQ(r->rows[1], (std::vector<std::string>{"", "0", "", "93784", "2021-03-07 13:45:30.5", "150000000000000000000.00"}));
+    EXPECT_EQ(r->rows()[1], (std::vector<std::string>{"", "0", "", "93784", "2021-03-07 13:45:30.5", "150000000000000000000.00"}));
     EXPECT_EQ(r->notes[r->notes.size() - 2], "Decoded uncompressed data.");
 }
 
@@ -249,9 +249,9 @@ TEST(SPSSReaderData, UserMissingValuesAndTheirDescriptions) {
                                                                       {"LO", "LOWEST through -1"},
                                                                       {"NR", "4 through 4"}}));
     std::vector<std::string> column;
-    for (const auto& row : r->rows) column.push_back(row[0]);
+    for (const auto& row : r->rows()) column.push_back(row[0]);
     EXPECT_EQ(column, (std::vector<std::string>{"", "", "", "", "4"}));
-    EXPECT_EQ(r->rows[4], (std::vector<std::string>{"4", "", "4", "4", "s", ""}));
+    EXPECT_EQ(r->rows()[4], (std::vector<std::string>{"4", "", "4", "4", "s", ""}));
     // R: 4 cells; REV: 2.5, 3, 4; D: 1; LO: none; NR: 4.
     EXPECT_EQ(r->notes[r->notes.size() - 2], "Applied user-defined missing values to 5 variables (9 cells imported as missing).");
 }
@@ -278,7 +278,7 @@ TEST(SPSSReaderDictionary, NamesLabelsAndValueLabels) {
     EXPECT_EQ(r->valueLabels.at("SCORE"),
               (std::map<std::string, std::string>{{"1", "Uno"}, {"2.50", "Two and a half"}}));
     EXPECT_EQ(r->valueLabels.at("CITY"), (std::map<std::string, std::string>{{"Oslo", "Capital "}}));
-    EXPECT_EQ(r->rows[0], (std::vector<std::string>{"1", "2", "3", "1", "5", "Oslo", "7"}));
+    EXPECT_EQ(r->rows()[0], (std::vector<std::string>{"1", "2", "3", "1", "5", "Oslo", "7"}));
     EXPECT_NE(std::find(r->notes.begin(), r->notes.end(), "Applied long variable names (subtype 13)."), r->notes.end());
 }
 
@@ -326,7 +326,7 @@ TEST(SPSSReaderDictionary, VeryLongStringSegmentsAreJoined) {
     const auto r = readBytes(b.bytes);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->variableNames, (std::vector<std::string>{"NOTE", "N"}));
-    EXPECT_EQ(r->rows[0], (std::vector<std::string>{text, "4"}));
+    EXPECT_EQ(r->rows()[0], (std::vector<std::string>{text, "4"}));
 }
 
 TEST(SPSSReaderRepair, FileTranscodedFromLatin1ToUtf8IsRestored) {
@@ -346,7 +346,7 @@ TEST(SPSSReaderRepair, FileTranscodedFromLatin1ToUtf8IsRestored) {
     const auto r = readBytes(transcoded);
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->variableLabels.at("X"), "Größe");
-    EXPECT_EQ(r->rows, (std::vector<std::vector<std::string>>{{"-2.5"}, {"1e+300"}}));
+    EXPECT_EQ(r->rows(), (std::vector<std::vector<std::string>>{{"-2.5"}, {"1e+300"}}));
     EXPECT_EQ(r->notes.back(), "Repaired a UTF-8 transcoding of the binary file (restored " +
                                    std::to_string(highBytes) + " damaged bytes).");
 }

@@ -123,13 +123,26 @@ TEST(StatPackageImporter, ErrorsAndTheirMessages) {
                  "This .ordofield file could not be read as a Veritrace Tessel Studio field-study package.");
 }
 
+// Columns from rows of equal width.
+std::vector<DatasetColumn> columnsOfRows(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<DatasetColumn> columns(rows.front().size());
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) columns[c].append(row[c]);
+    }
+    return columns;
+}
+
 TEST(StatPackageImporter, BuildLaysLabelsAndWarningsOntoRepairedHeaders) {
     const StatPackageImporter importer;
+    // One column more than there are names, as a damaged dictionary could leave.
     const auto d = importer.build("set.sav", {"x", "x", "", "w", "v"},
                                   {{"x", "Shared label"}, {"w", ""}},
                                   {{"x", {{"1", "one"}}}, {"w", {}}},
                                   {{"w", "LOWEST through -1"}, {"v", "9"}},
-                                  {{"1", "2", "3", "4", "5"}, {"1", "2"}, {"1", "2", "3", "4", "5", "6"}});
+                                  columnsOfRows({{"1", "2", "3", "4", "5", ""},
+                                                 {"1", "2", "", "", "", ""},
+                                                 {"1", "2", "3", "4", "5", "6"}}),
+                                  3);
     EXPECT_EQ(d.headers, (std::vector<std::string>{"x", "x 2", "Column 3", "w", "v"}));
     // The renumbered second x still finds the label and value labels of its source name.
     EXPECT_EQ(d.variables[0].label, "Shared label");
@@ -147,12 +160,12 @@ TEST(StatPackageImporter, BuildLaysLabelsAndWarningsOntoRepairedHeaders) {
     }
     EXPECT_EQ(d.variables[3].warnings.back(), "User-defined missing values (LOWEST through -1) were imported as missing.");
     EXPECT_EQ(d.variables[4].warnings.back(), "User-defined missing values (9) were imported as missing.");
-    // Rows are stored as given; reports describe their widths.
-    EXPECT_EQ(d.rows[1], (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(d.rows[2].size(), 6u);
+    // Cells are stored as given; the reports describe the rows' widths.
+    EXPECT_EQ(d.rowCells(1), (std::vector<std::string>{"1", "2", "", "", "", ""}));
+    EXPECT_EQ(d.rowWidth(2), 6);
     ASSERT_EQ(d.importMetadata.rowSummaries.size(), 3u);
     EXPECT_EQ(d.importMetadata.rowSummaries[1].sourceRowNumber, 3);
-    EXPECT_EQ(d.importMetadata.rowSummaries[1].paddedFieldCount, 3);
+    EXPECT_EQ(d.importMetadata.rowSummaries[1].extraFieldCount, 1);
     EXPECT_EQ(d.importMetadata.rowSummaries[2].extraFieldCount, 1);
     std::vector<ImportReadinessIssueKind> kinds;
     for (const auto& issue : d.importMetadata.issues) kinds.push_back(issue.kind);

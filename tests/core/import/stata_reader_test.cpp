@@ -15,7 +15,7 @@ using testing::DtaBuilder;
 
 std::vector<std::string> column(const StataImport& r, std::size_t c) {
     std::vector<std::string> out;
-    for (const auto& row : r.rows) out.push_back(row.at(c));
+    for (const auto& row : r.rows()) out.push_back(row.at(c));
     return out;
 }
 
@@ -27,15 +27,15 @@ TEST(StataReaderFixtures, CellsMatchWhatHavenReadsBack) {
         SCOPED_TRACE(file);
         const auto r = StataReader::read(testing::fixtureBytes(file));
         ASSERT_TRUE(r.has_value());
-        testing::expectCellsMatch(r->variableNames, r->rows, testing::expectedCells(file), {"born"});
+        testing::expectCellsMatch(r->variableNames, r->rows(), testing::expectedCells(file), {"born"});
         EXPECT_EQ(r->variableNames, (std::vector<std::string>{"id", "small", "score", "group", "name", "born", "essay", "medium"}));
         EXPECT_EQ(r->variableLabels,
                   (std::map<std::string, std::string>{{"group", "Study arm"}, {"score", "Test score"}}));
         EXPECT_EQ(r->valueLabels.at("group"), (std::map<std::string, std::string>{{"1", "Control"}, {"2", "Treatment"}}));
         // Shortest round-trip text: every digit haven reports survives.
         EXPECT_EQ(column(*r, 2), (std::vector<std::string>{"0.1", "123456.789012345", "", "-2.5e-07"}));
-        EXPECT_EQ(r->rows[0][6], std::string(3000, 'x'));  // a strL
-        EXPECT_EQ(r->rows[0][7], std::string(300, 'm'));   // a str300
+        EXPECT_EQ(r->rows()[0][6], std::string(3000, 'x'));  // a strL
+        EXPECT_EQ(r->rows()[0][7], std::string(300, 'm'));   // a str300
         EXPECT_FALSE(r->unsupportedRelease.has_value());
     }
 }
@@ -45,7 +45,7 @@ TEST(StataReaderFixtures, EveryTruncationReadsOrIsRefusedWithoutCrashing) {
     for (std::size_t n = 0; n < bytes.size(); n += 5) {
         const auto r = StataReader::read(std::span(bytes.data(), n));
         if (r) {
-            EXPECT_EQ(r->rows.size(), 4u);
+            EXPECT_EQ(r->rows().size(), 4u);
         }
     }
 }
@@ -113,7 +113,7 @@ TEST(StataReaderCells, FixedStringsAndStrLsAcrossReleases) {
         b.gso(3, 1, 130, std::string("  trimmed \0junk", 15));
         const auto r = StataReader::read(b.build());
         ASSERT_TRUE(r.has_value());
-        EXPECT_EQ(r->rows, (std::vector<std::vector<std::string>>{{"ab", "ab", "  keeps spaces ", ""},
+        EXPECT_EQ(r->rows(), (std::vector<std::vector<std::string>>{{"ab", "ab", "  keeps spaces ", ""},
                                                                   {"x", "", "", ""},
                                                                   {"\xEF\xBF\xBD", "", "trimmed", ""},
                                                                   {"", "", "", ""}}));
@@ -166,7 +166,7 @@ TEST(StataReaderFile, UnreadableUnsupportedAndDamagedFiles) {
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->unsupportedRelease, 120);
     EXPECT_TRUE(r->variableNames.empty());
-    EXPECT_TRUE(r->rows.empty());
+    EXPECT_TRUE(r->rows().empty());
     EXPECT_EQ(r->notes, (std::vector<std::string>{"Stata release 120 is not supported. Veritrace reads .dta versions 117 "
                                                   "(Stata 13), 118 (Stata 14-15), and 119 (Stata 15-18)."}));
     // The note comes even when the rest of the header is damaged.
@@ -210,7 +210,7 @@ TEST(StataReaderFile, UnreadableUnsupportedAndDamagedFiles) {
     none.datasetLabel = "Panel";
     r = StataReader::read(none.build());
     ASSERT_TRUE(r.has_value());
-    EXPECT_TRUE(r->rows.empty());
+    EXPECT_TRUE(r->rows().empty());
     EXPECT_EQ(r->notes, (std::vector<std::string>{"Dataset label: Panel", "Timestamp:  1 Jan 2024 10:00",
                                                   "Stata release 118, LSF byte order, 1 variables, 0 observations."}));
 }

@@ -87,7 +87,7 @@ TEST_F(XLSXImporterTest, OpenpyxlWorkbookSkipsCodebookAndTitleRow) {
     EXPECT_EQ(data.name, "survey.xlsx " + emDash + " Wave 1");
     EXPECT_EQ(data.headers, (std::vector<std::string>{"id", "group", "score", "consent", "visited",
                                                       "doubled", "note"}));
-    EXPECT_EQ(data.rows, (Rows{{"1", "control", "2.5", "TRUE", "45366", "", "first"},
+    EXPECT_EQ(data.rowLists(), (Rows{{"1", "control", "2.5", "TRUE", "45366", "", "first"},
                                {"2", "treatment", "", "FALSE", "45291", "", ""},
                                {"3", "", "4", "", "", "", "spaced"},
                                {"4", "control", "0.001", "TRUE", "61", "", "last"}}));
@@ -111,7 +111,7 @@ TEST_F(XLSXImporterTest, LibreOfficeWorkbookReadsSharedStringsAndCachedValues) {
     const ImportedDataset data = import(fixtures / "libreoffice.xlsx");
     EXPECT_EQ(data.name, "libreoffice.xlsx " + emDash + " libreoffice");
     EXPECT_EQ(data.headers, (std::vector<std::string>{"id", "item1", "item2", "sum", "city"}));
-    EXPECT_EQ(data.rows, (Rows{{"1", "4", "5", "9", "Z\xC3\xBCrich"},
+    EXPECT_EQ(data.rowLists(), (Rows{{"1", "4", "5", "9", "Z\xC3\xBCrich"},
                                {"2", "3", "", "3", "Lyon"},
                                {"3", "N/A", "2", "#VALUE!", ""}}));
 }
@@ -122,7 +122,7 @@ TEST_F(XLSXImporterTest, HandWrittenInlineStringPackage) {
     const ImportedDataset data = import(fixtures / "inline_strings.xlsx");
     EXPECT_EQ(data.name, "inline_strings.xlsx " + emDash + " Inline");
     EXPECT_EQ(data.headers, (std::vector<std::string>{"name", "rich header"}));
-    EXPECT_EQ(data.rows, (Rows{{"Ana", "7"}, {"Bo", "#DIV/0!"}}));
+    EXPECT_EQ(data.rowLists(), (Rows{{"Ana", "7"}, {"Bo", "#DIV/0!"}}));
 }
 
 TEST_F(XLSXImporterTest, SheetsAreTriedUntilOneHasHeaderAndData) {
@@ -218,7 +218,7 @@ TEST_F(XLSXImporterTest, WithoutSharedStringsStringCellsAreEmpty) {
                               <row r="2"><c r="A2"><v>1</v></c><c r="B2" t="s"><v>0</v></c></row>)"))});
     const auto data = import(path);
     EXPECT_EQ(data.headers, (std::vector<std::string>{"x", "y", "Column 3"}));
-    EXPECT_EQ(data.rows, (Rows{{"1", "", ""}}));
+    EXPECT_EQ(data.rowLists(), (Rows{{"1", "", ""}}));
 }
 
 // A relationship target may not lead out of the unpacked package: such a sheet is skipped like
@@ -243,7 +243,7 @@ TEST_F(XLSXImporterTest, RelationshipTargetsCannotLeaveTheWorkFolder) {
         {zipEntry("xl/workbook.xml", workbookXml({{"S", "r1"}})),
          zipEntry("xl/_rels/workbook.xml.rels", relsXml({{"r1", "worksheets/../data/s.xml"}})),
          zipEntry("xl/data/s.xml", twoByTwo)});
-    EXPECT_EQ(import(inside).rows, (Rows{{"1", "2"}}));
+    EXPECT_EQ(import(inside).rowLists(), (Rows{{"1", "2"}}));
 
     const fs::path work = "/tmp/Veritrace-XLSX-abc";
     EXPECT_EQ(XLSXImporter::worksheetPath(work, "worksheets/sheet1.xml"),
@@ -270,7 +270,7 @@ TEST(XLSXImporterSteps, HeaderRowFollowsTitleRows) {
                                       {4, {"1", "2", "3", "4"}}};
     const auto data = importer.dataset(rows, "book.xlsx", "S");
     EXPECT_EQ(data.headers, (std::vector<std::string>{"id", "Column 2", "id 2"}));
-    EXPECT_EQ(data.rows, (Rows{{"1", "2", "3"}}));
+    EXPECT_EQ(data.rowLists(), (Rows{{"1", "2", "3"}}));
     EXPECT_EQ(data.importMetadata.issues.size(), 3u);  // blank header, duplicate, extra field
 
     const auto errorOf = [&](std::vector<ImportSourceRow> input) -> std::string {

@@ -25,7 +25,7 @@ TEST(BlankDatasetFactory, SizesAreBroughtIntoBounds) {
     EXPECT_EQ(huge.columnCount(), 200);
     EXPECT_EQ(huge.headers.back(), "Var200");
     EXPECT_EQ(huge.variables.size(), 200u);
-    EXPECT_EQ(huge.rows.back().size(), 200u);
+    EXPECT_EQ(huge.rowWidth(huge.rowCount() - 1), 200);
 }
 
 TEST(BlankDatasetFactory, HeadersReportAndVariables) {
@@ -50,7 +50,7 @@ TEST(BlankDatasetFactory, HeadersReportAndVariables) {
     EXPECT_EQ(dataset.variables[1].name, "q1 2");
     EXPECT_EQ(dataset.variables[1].missingCount, 3);
     EXPECT_EQ(dataset.variables[1].inferredType, VariableKind::grouping);
-    for (const auto& row : dataset.rows) EXPECT_EQ(row, (Strings{"", "", ""}));
+    for (const auto& row : dataset.rowLists()) EXPECT_EQ(row, (Strings{"", "", ""}));
 }
 
 TEST(DatasetGridEditor, SanitizeHeaders) {
@@ -65,14 +65,16 @@ TEST(DatasetGridEditor, RefreshKeepsHeaderIssuesAndRederivesRowWidths) {
     ImportedDataset dataset;
     dataset.name = "survey.xlsx - Sheet1";
     dataset.headers = headers.headers;
-    dataset.rows = rows.rows;
-    dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, "Sheet1", dataset.headers,
-                                                              dataset.rows, rows.reports, headers.issues);
+    dataset.setRows(rows.rows);
+    dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, "Sheet1", dataset, rows.reports,
+                                                              headers.issues);
     ASSERT_EQ(dataset.importMetadata.issues.size(), 2u);
 
     // The user shortens the first row and types into the second.
-    dataset.rows[0].pop_back();
-    dataset.rows[1][1] = "7";
+    auto edited = dataset.rowLists();
+    edited[0].pop_back();
+    edited[1][1] = "7";
+    dataset.setRows(edited);
     DatasetGridEditor::refreshMetadata(dataset);
 
     const auto& report = dataset.importMetadata;
@@ -84,7 +86,7 @@ TEST(DatasetGridEditor, RefreshKeepsHeaderIssuesAndRederivesRowWidths) {
               "Row 2 has 1 fewer field(s) than the header; missing cells were padded as blank.");
     EXPECT_EQ(report.rowSummaries[0].paddedFieldCount, 1);
     EXPECT_EQ(report.rowSummaries[1].sourceRowNumber, 3);
-    EXPECT_EQ(dataset.rows[0].size(), 1u);  // rows are left as they are
+    EXPECT_EQ(dataset.rowWidth(0), 1);  // rows are left as they are
     ASSERT_EQ(dataset.variables.size(), 2u);
     EXPECT_EQ(dataset.variables[1].name, "score 2");
     EXPECT_EQ(dataset.variables[1].missingCount, 1);  // the short row reads as blank

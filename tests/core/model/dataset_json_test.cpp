@@ -16,16 +16,16 @@ ImportedDataset classifiedDataset() {
     ImportedDataset dataset;
     dataset.name = "d.csv";
     dataset.headers = {"q1", "group"};
-    dataset.rows = {{"1", "A"}, {"5", "B"}, {"NA", "A"}};
+    dataset.setRows({{"1", "A"}, {"5", "B"}, {"NA", "A"}});
     for (std::size_t c = 0; c < dataset.headers.size(); ++c) {
         std::vector<std::string> column;
-        for (const auto& row : dataset.rows) column.push_back(row[c]);
+        for (const auto& row : dataset.rowLists()) column.push_back(row[c]);
         dataset.variables.push_back(VariableClassifier::classify(dataset.headers[c], column));
     }
     dataset.variables[0].label = "Item one";
     dataset.variables[0].valueLabels = std::map<std::string, std::string>{{"1", "Never"}, {"5", "Always"}};
     dataset.importMetadata =
-        ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, dataset.headers, dataset.rows, {}, {});
+        ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, dataset, {}, {});
     return dataset;
 }
 
@@ -72,7 +72,7 @@ TEST(DatasetJson, AMissingReportIsRebuiltFromTheRows) {
     document["rows"][1] = json::array({"5"});  // one cell short
     const ImportedDataset read = document.get<ImportedDataset>();
 
-    EXPECT_EQ(read.rows[1], (std::vector<std::string>{"5"})) << "rows stay as decoded";
+    EXPECT_EQ(read.rowCells(1), (std::vector<std::string>{"5"})) << "rows stay as decoded";
     const ImportReadinessMetadata& report = read.importMetadata;
     EXPECT_EQ(report.sourceKind, ImportSourceKind::unknown);
     ASSERT_EQ(report.rowSummaries.size(), 3u);

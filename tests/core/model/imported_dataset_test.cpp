@@ -14,7 +14,7 @@ ImportedDataset threeColumnDataset() {
     ImportedDataset dataset;
     dataset.name = "survey.csv";
     dataset.headers = {"a", "b", "a"};
-    dataset.rows = {{"1", "x", "first-a-only"}, {"2"}, {"3", "y", "z"}};
+    dataset.setRows({{"1", "x", "first-a-only"}, {"2"}, {"3", "y", "z"}});
     return dataset;
 }
 
@@ -37,18 +37,92 @@ TEST(ImportedDataset, ValuesTakeTheFirstMatchingColumnAndPadShortRows) {
 TEST(ImportedDataset, NumericValuesApplyTheMissingRuleThenTheWholeTextConversion) {
     ImportedDataset dataset;
     dataset.headers = {"v"};
+    std::vector<std::vector<std::string>> rows;
     for (const char* cell : {" 4 ", "N/A", " null ", "-", "", "4 5", "abc", "1e3", "\u00A07\u2028", "NA ", "1,5", "0x10"}) {
-        dataset.rows.push_back({cell});
+        rows.push_back({cell});
     }
+    dataset.setRows(rows);
     const std::vector<std::optional<double>> expected{4, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                                       std::nullopt, std::nullopt, 1000, 7, std::nullopt,
                                                       std::nullopt, 16};
     EXPECT_EQ(dataset.numericValues("v"), expected);
 
-    dataset.rows = {{"inf"}, {"-Infinity"}};
-    const auto infinite = dataset.numericValues("v");
-    EXPECT_EQ(infinite[0], std::numeric_limits<double>::infinity());
-    EXPECT_EQ(infinite[1], -std::numeric_limits<double>::infinity());
+    // A text that reads as infinite is no usable number: one "Inf" would make every mean infinite.
+    dataset.setRows({{"inf"}, {"-Infinity"}, {"1e999"}, {"2"}});
+    EXPECT_EQ(dataset.numericValues("v"), (std::vector<std::optional<double>>{std::nullopt, std::nullopt, std::nullopt, 2}));
+}
+
+TEST(ImportedDataset, NumbersAreReadOnceAndOnlyAnEditedColumnReadsThemAgain) {
+    ImportedDataset dataset;
+    dataset.headers = {"a", "b"};
+    dataset.setRows({{"1", "x"}, {"2.5", "3"}, {"NA", "4"}});
+    const auto a = dataset.numbers("a");
+    const auto b = dataset.numbers(1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a.get(), dataset.numbers(0).get()) << "the second request reads nothing";
+    EXPECT_EQ(std::vector<double>(a->numbers().begin(), a->numbers().end()), (std::vector<double>{1, 2.5, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(a->missingMask().begin(), a->missingMask().end()),
+              (std::vector<std::uint8_t>{0, 0, 1}));
+    EXPECT_EQ(a->missingCount, 1);
+    EXPECT_EQ(b->present(), (std::vector<double>{3, 4}));
+    EXPECT_EQ(dataset.numbers("c"), nullptr);
+
+    // A copy shares the columns and their numbers; editing the copy leaves the original alone
+    // and re-reads only the edited column.
+    ImportedDataset copy = dataset;
+    EXPECT_EQ(copy.numbers(0).get(), a.get());
+    copy.setCell(2, 0, "7");
+    EXPECT_EQ(copy.numbers(0)->present(), (std::vector<double>{1, 2.5, 7}));
+    EXPECT_EQ(copy.numbers(1).get(), b.get());
+    EXPECT_EQ(dataset.cell(2, 0), "NA");
+    EXPECT_EQ(dataset.numbers(0).get(), a.get());
+    EXPECT_NE(copy, dataset);
+    copy.setCell(2, 0, "NA");
+    EXPECT_EQ(copy, dataset);
+}
+
+TEST(ImportedDataset, RaggedRowsKeepTheirWidthsUntilEdited) {
+    ImportedDataset dataset;
+    dataset.headers = {"a", "b", "c"};
+    dataset.setRows({{"1"}, {"2", "x", "y", "extra"}, {}});
+    EXPECT_EQ(dataset.rowWidth(0), 1);
+    EXPECT_EQ(dataset.rowWidth(1), 4);
+    EXPECT_EQ(dataset.rowWidth(2), 0);
+    EXPECT_EQ(dataset.cell(0, 2), "");
+    EXPECT_EQ(dataset.rowCells(1), (std::vector<std::string>{"2", "x", "y", "extra"}));
+
+    // Typing into a short row fills it to the header width; other rows keep theirs.
+    dataset.setCell(0, 2, "z");
+    EXPECT_EQ(dataset.rowCells(0), (std::vector<std::string>{"1", "", "z"}));
+    EXPECT_EQ(dataset.rowWidth(2), 0);
+
+    // A new column: a row narrower than the new width grows by one; the long row keeps its
+    // fourth cell, which now belongs to the new column.
+    dataset.appendColumn("d");
+    EXPECT_EQ(dataset.rowWidth(0), 4);
+    EXPECT_EQ(dataset.rowWidth(1), 4);
+    EXPECT_EQ(dataset.rowWidth(2), 1);
+    EXPECT_EQ(dataset.values("d"), (std::vector<std::string>{"", "extra", ""}));
+
+    dataset.removeColumn(0);
+    EXPECT_EQ(dataset.headers, (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(dataset.rowCells(0), (std::vector<std::string>{"", "z", ""}));
+    EXPECT_EQ(dataset.rowWidth(2), 0);
+
+    dataset.insertRows(1, 2);
+    EXPECT_EQ(dataset.rowCount(), 5);
+    EXPECT_EQ(dataset.rowCells(1), (std::vector<std::string>{"", "", ""}));
+    dataset.removeRows(0, 3);
+    EXPECT_EQ(dataset.rowCount(), 2);
+    EXPECT_EQ(dataset.rowCells(0), (std::vector<std::string>{"x", "y", "extra"}));
+
+    // Equality is by cells and widths, not by how they are stored.
+    ImportedDataset same;
+    same.headers = dataset.headers;
+    same.setRows(dataset.rowLists());
+    EXPECT_EQ(same, dataset);
+    same.setRows({{"x", "y", "extra"}, {"", ""}});
+    EXPECT_NE(same, dataset);
 }
 
 TEST(DataVariable, MaximumGroupingLevelCount) {

@@ -28,7 +28,7 @@ ImportedDataset smallDataset() {
     ImportedDataset dataset;
     dataset.name = "Study 1.csv";
     dataset.headers = {"q1", "group"};
-    dataset.rows = {{"4", "A"}, {"NA", "B"}};
+    dataset.setRows({{"4", "A"}, {"NA", "B"}});
     DataVariable q1 = variable("q1", VariableKind::psychometricItem);
     q1.label = "I enjoy my work";
     q1.assignedConstruct = "Engagement";
@@ -86,7 +86,7 @@ TEST(ProjectArchive, FlagsFollowExactNameMembership) {
 
     ImportedDataset noVariables;
     noVariables.headers = {"a"};
-    noVariables.rows = {{"1"}};
+    noVariables.setRows({{"1"}});
     const std::string text = ProjectArchive::encode(ProjectArchive::fromDataset(noVariables, {}, {}, {}, {}, {}, {}));
     const json document = json::parse(text);
     EXPECT_EQ(document["variableStates"], json::array());

@@ -160,13 +160,15 @@ TEST(ScaleItemClassifier, DataSetIsClassifiedAsItsColumnsAre) {
     // any case and values differing only in case.
     ImportedDataset data;
     data.headers = {"Q1", "Q2", "Q1", "gender", "id"};
+    std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < 30; ++r) {
         std::vector<std::string> row{std::to_string(r % 5 + 1), std::to_string((r + 2) % 5 + 1), "9",
                                      r % 3 ? "Female" : "FEMALE", "P" + std::to_string(r)};
         if (r % 7 == 0) row[1] = r % 2 ? "N/A" : " na ";
         if (r % 4 == 0) row.resize(3);
-        data.rows.push_back(row);
+        rows.push_back(row);
     }
+    data.setRows(rows);
     std::vector<std::vector<std::string>> columns;
     for (const auto& header : data.headers) columns.push_back(data.values(header));
     const std::map<std::string, std::string> questions{{"Q2", "I feel supported"}};

@@ -1,0 +1,159 @@
+#pragma once
+
+// One column of a data set: the texts of its cells back to back in one buffer and where each
+// ends, so a cell costs its bytes and four more, not a string object and a heap block. The
+// numbers the cells hold are read once, on first request, and kept until the column changes.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace zentra {
+
+// A growable array of plain values that grows with realloc: a large block grows by remapping
+// its pages instead of copying them, so building a column of a gigabyte needs no second
+// gigabyte on the way.
+template <typename T>
+class PlainBuffer {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    PlainBuffer() = default;
+    PlainBuffer(const PlainBuffer& other) { append(other.data_, other.size_); }
+    PlainBuffer(PlainBuffer&& other) noexcept
+        : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+        other.data_ = nullptr;
+        other.size_ = other.capacity_ = 0;
+    }
+    PlainBuffer& operator=(PlainBuffer other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    ~PlainBuffer() { std::free(data_); }
+
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    const T* data() const { return data_; }
+    T* data() { return data_; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+    T& operator[](std::size_t i) { return data_[i]; }
+
+    void reserve(std::size_t wanted) {
+        if (wanted <= capacity_) return;
+        void* grown = std::realloc(data_, wanted * sizeof(T));
+        if (!grown) throw std::bad_alloc();
+        data_ = static_cast<T*>(grown);
+        capacity_ = wanted;
+    }
+    void push_back(const T& value) {
+        if (size_ == capacity_) reserve(grownCapacity(size_ + 1));
+        data_[size_++] = value;
+    }
+    void append(const T* values, std::size_t count) {
+        if (count == 0) return;
+        if (size_ + count > capacity_) reserve(grownCapacity(size_ + count));
+        std::memcpy(data_ + size_, values, count * sizeof(T));
+        size_ += count;
+    }
+    void clear() { size_ = 0; }
+
+private:
+    std::size_t grownCapacity(std::size_t needed) const {
+        return std::max<std::size_t>(needed, capacity_ < 64 ? 64 : capacity_ + capacity_ / 2);
+    }
+
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// A column's numbers: one double per row (0 where the cell holds none) and a mask that is 1
+// where the cell holds no number. Built once per column and never changed.
+struct NumericColumn {
+    std::vector<double> values;
+    std::vector<std::uint8_t> missing;
+    std::int64_t missingCount = 0;
+
+    std::span<const double> numbers() const { return values; }
+    std::span<const std::uint8_t> missingMask() const { return missing; }
+    std::size_t size() const { return values.size(); }
+    std::optional<double> at(std::size_t row) const {
+        return missing[row] ? std::nullopt : std::optional<double>(values[row]);
+    }
+    // The numbers of the rows that hold one, in row order.
+    std::vector<double> present() const;
+};
+
+class DatasetColumn {
+public:
+    DatasetColumn() = default;
+    explicit DatasetColumn(std::size_t blankCells);
+    DatasetColumn(const DatasetColumn& other);
+    DatasetColumn(DatasetColumn&& other) noexcept;
+    DatasetColumn& operator=(DatasetColumn other) noexcept;
+
+    std::size_t size() const { return ends_.size(); }
+    // The cell's text; valid until the column changes.
+    std::string_view at(std::size_t row) const {
+        const std::uint64_t end = endOf(row);
+        const std::uint64_t begin = row == 0 ? 0 : endOf(row - 1);
+        return {text_.data() + begin, static_cast<std::size_t>(end - begin)};
+    }
+    // Bytes of text the column holds.
+    std::size_t textBytes() const { return text_.size(); }
+
+    void reserve(std::size_t cells, std::size_t bytes) {
+        ends_.reserve(cells);
+        text_.reserve(bytes);
+    }
+    void append(std::string_view text);
+    void appendBlanks(std::size_t count);
+
+    // Editing, each an O(cells) rebuild: grids are edited a cell at a time, analyses never.
+    void set(std::size_t row, std::string_view text);
+    void insertBlanks(std::size_t at, std::size_t count);
+    void erase(std::size_t at, std::size_t count);
+
+    // The column's numbers by MissingValue::numberIn, read on first request and kept. Safe to
+    // call from several threads at once while nobody edits the column.
+    std::shared_ptr<const NumericColumn> numbers() const;
+    // Numbers an importer already holds, one per cell so far; they must be what numberIn reads
+    // from the cells. Spares reading the texts back.
+    void adoptNumbers(NumericColumn numbers);
+
+    friend bool operator==(const DatasetColumn& a, const DatasetColumn& b);
+
+private:
+    std::uint64_t endOf(std::size_t row) const {
+        std::uint64_t high = 0;
+        if (!wraps_.empty()) {
+            for (const std::size_t first : wraps_) {
+                if (first > row) break;
+                high += std::uint64_t{1} << 32;
+            }
+        }
+        return high | ends_[row];
+    }
+    void forgetNumbers() { numbers_.reset(); }
+
+    PlainBuffer<char> text_;
+    // The low 32 bits of where each cell ends; wraps_ lists the first row of each further 4 GB.
+    PlainBuffer<std::uint32_t> ends_;
+    std::vector<std::size_t> wraps_;
+
+    mutable std::mutex numbersMutex_;
+    mutable std::shared_ptr<const NumericColumn> numbers_;
+};
+
+}  // namespace zentra
