@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -91,6 +92,37 @@ TEST(DatasetIdentity, EveryFixtureImportsToTheDatasetItAlwaysGave) {
         const auto found = lines.find(name);
         ASSERT_NE(found, lines.end()) << name << " is gone";
         EXPECT_EQ(found->second, digest) << name << " imports differently";
+    }
+}
+
+// The SPSS and Stata readers hand over the numbers they decoded instead of having them read back
+// from the cells' texts; they must be exactly the numbers the texts read back as.
+TEST(DatasetIdentity, NumbersAnImporterHandsOverAreThoseItsCellsHold) {
+    for (const fs::path& file : identityFiles()) {
+        ImportedDataset imported;
+        try {
+            imported = SpreadsheetImporter{}.importData(file);
+        } catch (const std::exception&) {
+            continue;
+        }
+        ImportedDataset reread;
+        reread.headers = imported.headers;
+        reread.setRows(imported.rowLists());
+        for (std::int64_t c = 0; c < imported.columnCount(); ++c) {
+            const auto handed = imported.numbers(c);
+            const auto read = reread.numbers(c);
+            ASSERT_TRUE(handed && read);
+            ASSERT_EQ(handed->size(), read->size());
+            for (std::size_t r = 0; r < handed->size(); ++r) {
+                const auto a = handed->at(r);
+                const auto b = read->at(r);
+                // Compared bit for bit: -0 and +0 must not differ either.
+                EXPECT_TRUE(a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(double)) == 0))
+                    << file.filename() << " column " << c << " row " << r << ": cell \"" << imported.cell(static_cast<std::int64_t>(r), c)
+                    << "\"";
+            }
+            EXPECT_EQ(handed->missingCount, read->missingCount) << file.filename() << " column " << c;
+        }
     }
 }
 
