@@ -198,12 +198,14 @@ TEST(OrdinaryLeastSquares, PlainMissingAwareAndDatasetFormsAgree) {
     ImportedDataset dataset;
     dataset.headers = table.headers;
     const std::size_t rows = table.columns.front().size();
+    std::vector<std::vector<std::string>> cells;
     for (std::size_t i = 0; i < rows; ++i) {
         std::vector<std::string> row;
         for (const auto& column : table.columns) row.push_back(regression_test::cellText(column[i]));
-        dataset.rows.push_back(row);
+        cells.push_back(row);
     }
-    dataset.rows[2][1] = "";  // a missing complaints cell drops the row
+    dataset.setRows(cells);
+    dataset.setCell(2, 1, "");  // a missing complaints cell drops the row
     const auto fromDataset = RegressionTests::ordinaryLeastSquares(dataset, "rating", names, 0.95);
     ASSERT_TRUE(fromDataset);
     EXPECT_EQ(fromDataset->n, static_cast<std::int64_t>(rows) - 1);
