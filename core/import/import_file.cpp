@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <charconv>
 #include <new>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -68,11 +70,14 @@ ImportFileError ImportFileError::notAFile(std::string fileName) {
     return {Kind::notAFile, std::move(fileName), "This is a folder, not a file."};
 }
 
-ImportFileError ImportFileError::tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t limitBytes) {
-    std::string message = "The file is " + byteCountText(sizeBytes) + "; files larger than " +
-                          byteCountText(limitBytes) +
-                          " cannot be imported. Split it into smaller files or remove columns you do not need, "
-                          "then import it again.";
+ImportFileError ImportFileError::tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t availableBytes) {
+    const std::uint64_t needed =
+        sizeBytes > UINT64_MAX / kImportMemoryPerFileByte ? UINT64_MAX : sizeBytes * kImportMemoryPerFileByte;
+    std::string message = "The file is " + byteCountText(sizeBytes) + "; importing it needs about " +
+                          byteCountText(needed) + " of memory, but this computer has " +
+                          byteCountText(availableBytes) +
+                          " available. Close other programs, or split the file or remove columns you do not "
+                          "need, then import it again.";
     return {Kind::tooLarge, std::move(fileName), std::move(message)};
 }
 
@@ -114,7 +119,8 @@ namespace {
 
 // Reads the whole file into `content` (std::string or ImportBuffer: reserve, resize, data).
 template <typename Buffer>
-void readInto(const std::filesystem::path& path, std::uint64_t maxBytes, Buffer& content) {
+void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, Buffer& content) {
+    const std::uint64_t maxBytes = availableBytes / kImportMemoryPerFileByte;
     const std::string fileName = path.filename().string();
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw errorFor(errno, fileName);
@@ -124,7 +130,7 @@ void readInto(const std::filesystem::path& path, std::uint64_t maxBytes, Buffer&
     if (S_ISDIR(info.st_mode)) throw ImportFileError::notAFile(fileName);
     const bool regular = S_ISREG(info.st_mode);
     if (regular && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        throw ImportFileError::tooLarge(fileName, static_cast<std::uint64_t>(info.st_size), maxBytes);
+        throw ImportFileError::tooLarge(fileName, static_cast<std::uint64_t>(info.st_size), availableBytes);
     }
 
     if (regular) content.reserve(static_cast<std::size_t>(info.st_size) + (std::size_t{1} << 20));
@@ -139,7 +145,7 @@ void readInto(const std::filesystem::path& path, std::uint64_t maxBytes, Buffer&
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
-        if (used > maxBytes) throw ImportFileError::tooLarge(fileName, used, maxBytes);
+        if (used > maxBytes) throw ImportFileError::tooLarge(fileName, used, availableBytes);
     }
     content.resize(used);
 }
@@ -149,17 +155,63 @@ std::size_t pageSize() {
     return size;
 }
 
+// The first number in a small text file ("max" or no file: nothing).
+std::optional<std::uint64_t> numberInFile(const char* path) {
+    FileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::nullopt;
+    char text[64];
+    const ssize_t n = ::read(fd.get(), text, sizeof text);
+    if (n <= 0) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto parsed = std::from_chars(text, text + n, value);
+    if (parsed.ec != std::errc()) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
-std::string readImportFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+std::uint64_t availableMemory() {
+    std::uint64_t available = 0;
+    // MemAvailable: what can be had without swapping, page cache that can be dropped included.
+    {
+        FileDescriptor fd(::open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
+        char text[4096];
+        const ssize_t n = fd.get() < 0 ? -1 : ::read(fd.get(), text, sizeof text - 1);
+        if (n > 0) {
+            const std::string_view info(text, static_cast<std::size_t>(n));
+            constexpr std::string_view key = "MemAvailable:";
+            if (const auto at = info.find(key); at != std::string_view::npos) {
+                std::size_t p = at + key.size();
+                while (p < info.size() && info[p] == ' ') ++p;
+                std::uint64_t kib = 0;
+                if (std::from_chars(info.data() + p, info.data() + info.size(), kib).ec == std::errc()) {
+                    available = kib * 1024;
+                }
+            }
+        }
+    }
+    if (available == 0) {
+        const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+        const long size = ::sysconf(_SC_PAGESIZE);
+        if (pages > 0 && size > 0) available = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
+    }
+    // A container's limit (cgroup v2) can be far below what the machine has.
+    if (const auto limit = numberInFile("/sys/fs/cgroup/memory.max")) {
+        const std::uint64_t used = numberInFile("/sys/fs/cgroup/memory.current").value_or(0);
+        available = std::min(available, *limit > used ? *limit - used : 0);
+    }
+    return available;
+}
+
+std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes) {
     std::string content;
-    readInto(path, maxBytes, content);
+    readInto(path, availableBytes, content);
     return content;
 }
 
-ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::uint64_t maxBytes) {
+ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::uint64_t availableBytes) {
     ImportBuffer content;
-    readInto(path, maxBytes, content);
+    readInto(path, availableBytes, content);
     return content;
 }
 

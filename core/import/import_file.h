@@ -8,9 +8,15 @@
 
 namespace zentra {
 
-// Every import reads its file whole into memory. Past this size the copies an import makes
-// (bytes, text, cells, column summaries) would exhaust memory, so the file is refused unread.
-inline constexpr std::uint64_t kMaximumImportFileBytes = 1'000'000'000;  // 1 GB
+// Every import reads its file whole into memory, then holds its cells (their texts and where
+// each ends) and, once analyses ask, each column's numbers: at most about this many bytes of
+// memory per byte of the file. A file whose import would need more memory than the computer
+// has available is refused unread.
+inline constexpr std::uint64_t kImportMemoryPerFileByte = 4;
+
+// The memory this computer can give an import now: the system's estimate of the memory
+// available without swapping, less what a container's memory limit leaves.
+std::uint64_t availableMemory();
 
 // Reading the file failed before any importer saw its content.
 class ImportFileError : public std::exception {
@@ -20,7 +26,8 @@ public:
     static ImportFileError notFound(std::string fileName);
     static ImportFileError permissionDenied(std::string fileName);
     static ImportFileError notAFile(std::string fileName);
-    static ImportFileError tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t limitBytes);
+    // The import of a file of sizeBytes would need more than the availableBytes of memory.
+    static ImportFileError tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t availableBytes);
     static ImportFileError readFailed(std::string fileName, int errorNumber);
 
     Kind kind() const noexcept { return kind_; }
@@ -40,10 +47,10 @@ private:
     std::string message_;
 };
 
-// The whole content of the file. Refuses, without reading, a file larger than maxBytes; a
-// file that grows while it is read (or a device that never ends) is cut off at the same limit
-// and refused too.
-std::string readImportFile(const std::filesystem::path& path, std::uint64_t maxBytes = kMaximumImportFileBytes);
+// The whole content of the file. Refuses, without reading, a file whose import would need more
+// than availableBytes of memory (kImportMemoryPerFileByte per byte); a file that grows while it
+// is read (or a device that never ends) is cut off at the same limit and refused too.
+std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes = availableMemory());
 
 // A file's bytes in memory of their own, which can be given back from the front as they are
 // used up: an importer that turns the text into cells need not hold the whole file and all its
@@ -76,7 +83,7 @@ private:
 
 // readImportFile, into a buffer that can be given back as it is read.
 ImportBuffer readImportFileReleasable(const std::filesystem::path& path,
-                                      std::uint64_t maxBytes = kMaximumImportFileBytes);
+                                      std::uint64_t availableBytes = availableMemory());
 
 // Size in the unit a person reads it in: "2.1 GB", "640 KB", "12 bytes" (decimal units,
 // one decimal below ten, locale-independent).

@@ -101,10 +101,11 @@ TEST(CSVImporter, ParserAndFileErrorsPassThroughUnchanged) {
     EXPECT_THROW(importer().importCSV(folder.path() / "absent.csv"), ImportFileError);
 }
 
-TEST(CSVImporter, ATwoGigabyteFileIsRefusedBeforeReading) {
+TEST(CSVImporter, AFileTooLargeForTheMemoryIsRefusedBeforeReading) {
+    EXPECT_GT(availableMemory(), 0u);
     TempFolder folder;
     const fs::path huge = folder.write("huge.csv", "");
-    fs::resize_file(huge, 2'147'483'648ULL);  // sparse
+    fs::resize_file(huge, 8ULL << 40);  // 8 TB, sparse: more than any computer's memory
     try {
         importer().importCSV(huge);
         FAIL();

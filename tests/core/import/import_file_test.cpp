@@ -36,24 +36,26 @@ TEST(ImportFile, ATwoGigabyteFileIsRefusedUnread) {
     writeText(huge, "");
     fs::resize_file(huge, 2'147'483'648ULL);  // sparse: no data blocks are written
     try {
-        readImportFile(huge);
+        readImportFile(huge, 8'000'000'000);  // on a computer with 8 GB available
         FAIL() << "a 2 GB file was read";
     } catch (const ImportFileError& error) {
         EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
         EXPECT_STREQ(error.what(),
-                     "The file is 2.1 GB; files larger than 1 GB cannot be imported. Split it into smaller files "
-                     "or remove columns you do not need, then import it again.");
+                     "The file is 2.1 GB; importing it needs about 8.6 GB of memory, but this computer has 8 GB "
+                     "available. Close other programs, or split the file or remove columns you do not need, then "
+                     "import it again.");
     }
 }
 
 TEST(ImportFile, TheLimitIsInclusiveAndAppliesToEndlessDevices) {
     TempFolder folder;
     writeText(folder.path() / "ten.csv", "0123456789");
-    EXPECT_EQ(readImportFile(folder.path() / "ten.csv", 10), "0123456789");
-    EXPECT_THROW(readImportFile(folder.path() / "ten.csv", 9), ImportFileError);
+    // Four bytes of memory per byte of the file.
+    EXPECT_EQ(readImportFile(folder.path() / "ten.csv", 40), "0123456789");
+    EXPECT_THROW(readImportFile(folder.path() / "ten.csv", 39), ImportFileError);
     // A character device reports no size; the read stops once it passes the limit.
     try {
-        readImportFile("/dev/zero", 3'000'000);
+        readImportFile("/dev/zero", 12'000'000);
         FAIL() << "an endless device was read";
     } catch (const ImportFileError& error) {
         EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
