@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,11 +157,59 @@ CpuSeconds cpuSeconds() {
     return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
+// 200,000 respondents x 205 columns: an id and 204 Likert items coded 1-5, a few left blank.
+std::uint64_t generateLikertFile(const fs::path& path) {
+    constexpr int kItems = 204;
+    Lcg random;
+    std::ofstream out(path, std::ios::binary);
+    std::string line = "id";
+    for (int i = 1; i <= kItems; ++i) line += ",item" + std::to_string(i);
+    out << line << '\n';
+    for (int r = 1; r <= 200'000; ++r) {
+        line = std::to_string(r);
+        for (int i = 0; i < kItems; ++i) {
+            line += ',';
+            if (random.below(50) != 0) line += static_cast<char>('1' + random.below(5));
+        }
+        line += '\n';
+        out << line;
+    }
+    out.close();
+    return fs::file_size(path);
+}
+
+// The folder the generated files go to: ZENTRA_BENCH_FILES when set (the files are then kept,
+// for reading them with other programs in the same run), else a temporary folder removed after.
+fs::path benchFolder() {
+    if (const char* kept = std::getenv("ZENTRA_BENCH_FILES")) return kept;
+    return fs::temp_directory_path() / ("zentra-bench-csv-" + std::to_string(::getpid()));
+}
+
+void removeUnlessKept(const fs::path& folder) {
+    if (!std::getenv("ZENTRA_BENCH_FILES")) fs::remove_all(folder);
+}
+
+void importFile(benchmark::State& state, const fs::path& file, std::uint64_t fileBytes, std::int64_t rows);
+
 void BM_ImportGeneratedCSV(benchmark::State& state) {
-    const fs::path folder = fs::temp_directory_path() / ("zentra-bench-csv-" + std::to_string(::getpid()));
+    const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "survey.csv";
     const std::uint64_t fileBytes = generateFile(file);
+    importFile(state, file, fileBytes, kRows);
+    removeUnlessKept(folder);
+}
+
+void BM_ImportLikertCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const fs::path file = folder / "likert.csv";
+    const std::uint64_t fileBytes = generateLikertFile(file);
+    importFile(state, file, fileBytes, 200'000);
+    removeUnlessKept(folder);
+}
+
+void importFile(benchmark::State& state, const fs::path& file, std::uint64_t fileBytes, std::int64_t rows) {
 
     const zentra::CSVImporter importer{zentra::CSVParser{}, zentra::VariableClassifier{}};
     std::uint64_t peak = 0;
@@ -181,7 +230,7 @@ void BM_ImportGeneratedCSV(benchmark::State& state) {
         const std::uint64_t iterationPeak = statusBytes("VmHWM:");
         peak = std::max(peak, iterationPeak);
         peakAboveStart = std::max(peakAboveStart, iterationPeak - std::min(iterationPeak, start));
-        if (dataset->rowCount() != kRows) state.SkipWithError("wrong row count");
+        if (dataset->rowCount() != rows) state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(dataset->storedColumn(0));
         state.PauseTiming();
         dataset.reset();
@@ -197,12 +246,12 @@ void BM_ImportGeneratedCSV(benchmark::State& state) {
     state.counters["import_peak_per_file_size"] = static_cast<double>(peakAboveStart) / static_cast<double>(fileBytes);
     state.counters["user_cpu_s_per_100MB"] = spent.user / iterations * 100.0 / megabytes;
     state.counters["system_cpu_s_per_100MB"] = spent.system / iterations * 100.0 / megabytes;
-    fs::remove_all(folder);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ImportGeneratedCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportLikertCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The import runs with the heap the application gives it (large pages unless ZENTRA_DEFAULT_HEAP
 // is set), so the figures are the application's.

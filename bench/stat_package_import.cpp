@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -180,8 +181,11 @@ const std::vector<std::uint8_t>& dtaBytes() {
     return bytes;
 }
 
+// Into ZENTRA_BENCH_FILES when set (kept there, for reading with other programs in the same
+// run), else into the temporary folder (removed after).
 std::filesystem::path writeTemp(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    const char* kept = std::getenv("ZENTRA_BENCH_FILES");
+    const auto path = (kept ? std::filesystem::path(kept) : std::filesystem::temp_directory_path()) / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
@@ -223,7 +227,7 @@ void BM_ImportSPSS(benchmark::State& state) {
         benchmark::DoNotOptimize(dataset);
     }
     reportPeak(state, savBytes().size());
-    std::filesystem::remove(path);
+    if (!std::getenv("ZENTRA_BENCH_FILES")) std::filesystem::remove(path);
 }
 BENCHMARK(BM_ImportSPSS)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -235,7 +239,7 @@ void BM_ImportStata(benchmark::State& state) {
         benchmark::DoNotOptimize(dataset);
     }
     reportPeak(state, dtaBytes().size());
-    std::filesystem::remove(path);
+    if (!std::getenv("ZENTRA_BENCH_FILES")) std::filesystem::remove(path);
 }
 BENCHMARK(BM_ImportStata)->Unit(benchmark::kMillisecond)->Iterations(1);
 
