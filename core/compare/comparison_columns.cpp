@@ -53,10 +53,8 @@ std::vector<GroupSummary> groupSummaries(const std::vector<LabelledOutcomes>& sp
 }
 
 std::vector<double> presentValues(const ImportedDataset& dataset, std::string_view name) {
-    std::vector<double> values;
-    for (const std::optional<double>& value : dataset.numericValues(name))
-        if (value) values.push_back(*value);
-    return values;
+    const auto numbers = dataset.numbers(name);
+    return numbers ? numbers->present() : std::vector<double>();
 }
 
 CompletePairs completePairs(const ImportedDataset& dataset, std::string_view beforeName, std::string_view afterName) {
