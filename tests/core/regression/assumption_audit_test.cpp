@@ -234,11 +234,13 @@ TEST(AssumptionAudit, RegressionAuditReadsTheDatasetsColumns) {
     const auto table = regression_test::readNumericCsv(fixturePath("mtcars.csv"));
     ImportedDataset dataset;
     dataset.headers = table.headers;
+    std::vector<std::vector<std::string>> cells;
     for (std::size_t i = 0; i < table.columns.front().size(); ++i) {
         std::vector<std::string> row;
         for (const auto& column : table.columns) row.push_back(regression_test::cellText(column[i]));
-        dataset.rows.push_back(row);
+        cells.push_back(row);
     }
+    dataset.setRows(cells);
     const std::vector<std::string> names{"wt", "hp"};
     std::vector<std::vector<std::optional<double>>> x{auditColumn(table.column("wt")), auditColumn(table.column("hp"))};
     const auto direct = AssumptionAudit::regressionAudit(x, names, auditColumn(table.column("mpg")));
