@@ -58,7 +58,9 @@ std::vector<std::uint8_t> makeSav() {
     o.i32(0);
     o.i32(kCases);
     o.f64(100.0);
-    o.text("", 84);
+    o.text("14 Dec 26", 9);  // creation date and time, as other readers insist on
+    o.text("05:31:00", 8);
+    o.text("", 67);
     for (int v = 0; v < kNumeric + kStrings; ++v) {
         const bool isString = v >= kNumeric;
         o.i32(2);
