@@ -14,6 +14,9 @@ struct TabularImport {
     std::map<std::string, std::string> userMissingSpecs;
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> notes;
+    // The remarks among the notes that a user should see with the data: data that ends before the
+    // case count the file declares, an encoding the reader had to guess, a repair it made.
+    std::vector<std::string> warnings;
 
     bool operator==(const TabularImport&) const = default;
 };
