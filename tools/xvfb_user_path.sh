@@ -3,7 +3,8 @@
 # step: agree, open Import Data on the start page, import mtcars.csv through the file panel, open
 # Descriptives & Explore, pick hp grouped by cyl, add it to the report, import survey.xlsx through
 # the Import Data screen (answering the question), preview it, create a blank grid, type a cell,
-# add a column, remove one with the stepper and undo.
+# add a column, remove one with the stepper and undo; then, a few seconds after the last edit,
+# kill the application (kill -9, as a crash would), start it again and resume the grid it offers.
 #
 # Needs Xvfb, xdotool and ImageMagick; a fresh settings folder is used so no earlier session or
 # agreement interferes. The clicks are positions in the default 1320 x 860 window: when a screen's
@@ -23,10 +24,13 @@ Xvfb "$display" -screen 0 1500x950x24 >/dev/null 2>&1 &
 xvfb_pid=$!
 sleep 2
 export DISPLAY=$display
-HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/home/.local ASAN_OPTIONS=detect_leaks=0 \
-    "$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-sleep 8
+start() {
+    HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/home/.local ASAN_OPTIONS=detect_leaks=0 \
+        "$app" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    sleep 8
+}
+start
 
 shot() { import -window root "$work/shot.png" && convert "$work/shot.png" -crop 1320x860+0+0 +repage "$out/xvfb_$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-2}"; }
@@ -70,6 +74,19 @@ click 1296 187 1.5; click 1296 187     # Columns stepper down, twice
 shot grid_before_undo
 click 1187 635                         # Undo the removal of 1 column(s)
 shot grid_after_undo
+# The autosave follows the edits once they pause (no focus change, no quit): a crash now loses none.
+sleep 8
+autosave=$(find "$work/home" -name 'autosave*.vtq' | head -n 1)
+if [ -z "$autosave" ] || ! grep -q '"42"' "$autosave"; then
+    echo "the edits were not autosaved" >&2
+    exit 1
+fi
+kill -9 "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+start
+shot resume_question
+xdotool key Return; sleep 3           # "Resume" is the default answer
+shot resumed_grid
 if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/app.log"; then
     cat "$work/app.log" >&2
     exit 1

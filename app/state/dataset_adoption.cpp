@@ -24,6 +24,8 @@ void StudioState::replaceWorkingDataset(ImportedDataset newDataset, bool editabl
     isDatasetEditable.set(editable);
     // Whatever came in is not the open project's data: a plain Save must ask for a file again.
     currentProjectURL.set(std::nullopt);
+    // "Opened study.vtq." or "Saved study.vtq." in the status line spoke of the data just replaced.
+    saveStatusMessage.set(std::nullopt);
 }
 
 void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen,

@@ -27,9 +27,15 @@ QStringList StudioState::numberedHeaders(const QString& prefix, int first, int l
 
 void StudioState::announce(const PublishedBase& property) {
     // The fields a project file keeps of the user's work; anything else is recomputed or a choice.
-    if (&property == &dataset || &property == &reverseCodedItemNames || &property == &unreliableItemNames ||
-        &property == &transformationLog || &property == &reportItems || &property == &reportRTFData)
-        ++workRevision_;
+    const bool work = &property == &dataset || &property == &reverseCodedItemNames ||
+                      &property == &unreliableItemNames || &property == &transformationLog ||
+                      &property == &reportItems || &property == &reportRTFData;
+    if (work) ++workRevision_;
+    if (work || &property == &researcherNotes) {
+        ++autosaveRevision_;
+        // Restarted by every change: the write waits until the user pauses.
+        if (autosaveTimer_) autosaveTimer_->start();
+    }
     if (batchDepth_ > 0) {
         heldChanges_ |= 1u << static_cast<unsigned>(property.change());
         return;

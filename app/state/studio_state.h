@@ -16,6 +16,7 @@
 // Everything runs on the GUI thread; nothing here needs a display.
 
 #include "app/state/autosave_slot.h"
+#include "app/state/autosave_writer.h"
 #include "app/state/published.h"
 #include "app/state/report_documents.h"
 #include "app/state/report_item.h"
@@ -34,7 +35,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -342,7 +345,10 @@ public:
     // True when the data, its roles and flags, or the staged report changed since the data set
     // was adopted, opened from a project or saved: replacing it now would lose that work.
     bool hasUnsavedWork() const { return workRevision_ != savedWorkRevision_; }
-    void markWorkSaved() { savedWorkRevision_ = workRevision_; }
+    void markWorkSaved() {
+        savedWorkRevision_ = workRevision_;
+        if (currentProjectURL()) projectRevision_ = autosaveRevision_;
+    }
 
     // ---- Reset and report (studio_state.cpp) ----
     // Returns every result, has-run flag and variable choice computed from the old data to its
@@ -407,6 +413,10 @@ public:
 
     // ---- Method record and researcher notes (method_record.cpp) ----
     QStringList activeVariablesUsed() const;
+    // How the current screen's analysis treats missing values, in words: the reliability rule on
+    // the reliability screen, available cases per variable (with that variable's n) on
+    // Descriptives, and none on screens that run no analysis.
+    QString missingDataHandling() const;
     // A new record on every call: a fresh id, the screen's method and variables, the reliability
     // settings and the screen's selections, stamped with the clock's time.
     MethodFile activeMethodFile() const;
@@ -430,7 +440,8 @@ public:
     // ---- Projects, files, imports and autosave (studio_state_project.cpp) ----
     QMap<QString, QString> projectSettings() const;
     void restoreProjectSettings(const QMap<QString, QString>& settings);
-    // Never throws; reports "Could not open the project: …" and changes nothing else on bad bytes.
+    // Never throws; on bad bytes reports that the named file is damaged or incomplete and changes
+    // nothing else.
     void loadArchive(const QByteArray& bytes, const std::optional<QString>& path);
     void saveProject(bool saveAs);
     // The written file, or nothing (importError then says why).
@@ -446,7 +457,15 @@ public:
     // This window's autosave file; creates its owner-only folder. Nothing without a data folder.
     std::optional<QString> autosaveURL();
     bool hasAutosave();
+    // Brings the autosave file up to date at once (the shell calls it when the application stops
+    // being the active one and when a window closes): writes the work when it changed since the
+    // last write; removes the file when a saved project holds all of the work, so the next start
+    // offers to resume only what no project holds. Nothing happens while no data set is loaded.
     void autosave();
+    // From now on the autosave also follows each change of the work (data, roles, flags, log,
+    // report, notes) once the window has been left alone for `idle`: the snapshot is taken on
+    // this thread, encoded and written on the task runner (here when there is none).
+    void autosaveAfterChanges(std::chrono::milliseconds idle);
     void discardAutosave();
     // Loads this window's autosave file. True, with "Restored your last session.", only when it
     // was actually loaded; otherwise projectError says what went wrong.
@@ -501,6 +520,9 @@ private:
     };
 
     void rememberRecentProject(const QString& path);
+    enum class AutosaveStep { none, write, discard };
+    AutosaveStep nextAutosaveStep() const;
+    void autosaveInBackground();
     // Re-derives the grid's variable records after an edit, keeping what the user set on
     // columns whose header did not change. Only the records are kept from before the edit: a
     // copy of every cell per keystroke would make typing into a large grid crawl.
@@ -509,6 +531,14 @@ private:
     StudioServices services_;
     std::weak_ptr<ReportEditorLink> reportEditor_;
     AutosaveSlot autosaveSlot_;
+    std::shared_ptr<AutosaveWriter> autosaveWriter_ = std::make_shared<AutosaveWriter>();
+    QTimer* autosaveTimer_ = nullptr;  // restarted by each change of the work once turned on
+    std::uint64_t autosaveRevision_ = 0;   // counts changes of what the autosave file keeps
+    std::uint64_t autosavedRevision_ = 0;  // the revision last written or discarded
+    bool autosaveDiscarded_ = false;       // … and which of the two
+    std::uint64_t projectRevision_ = 0;    // the revision a project file holds (saved or opened)
+    bool autosaveRunning_ = false;         // a background write has not finished yet
+    bool autosaveAgain_ = false;           // the timer fired meanwhile
     std::uint64_t datasetGeneration_ = 0;
     std::uint64_t workRevision_ = 0;
     std::uint64_t savedWorkRevision_ = 0;

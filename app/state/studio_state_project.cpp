@@ -18,10 +18,13 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 namespace zentra {
 
@@ -43,6 +46,20 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* reason = n
         if (reason) *reason = QString::fromUtf8(error.what());
         return std::nullopt;
     }
+}
+
+// The data set's name as the start of a file name offered in a save panel: an imported data set
+// is named after its file ("bfi.csv"), whose extension would otherwise end up inside the new
+// name ("bfi.csv.vtq").
+QString suggestedBaseName(const std::string& datasetName) {
+    QString name = QString::fromStdString(datasetName);
+    static const QStringList dataExtensions{QStringLiteral("csv"), QStringLiteral("tsv"),  QStringLiteral("txt"),
+                                            QStringLiteral("xlsx"), QStringLiteral("xls"), QStringLiteral("sav"),
+                                            QStringLiteral("zsav"), QStringLiteral("dta"), QStringLiteral("numbers"),
+                                            QStringLiteral("vtq")};
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0 && dataExtensions.contains(name.mid(dot + 1), Qt::CaseInsensitive)) name.truncate(dot);
+    return name;
 }
 
 // A name typed into the save panel without the extension gets it.
@@ -164,8 +181,12 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
     ProjectArchive archive;
     try {
         archive = ProjectArchive::decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    } catch (const std::exception& error) {
-        projectError.set(QStringLiteral("Could not open the project: ") + QString::fromUtf8(error.what()));
+    } catch (const std::exception&) {
+        // The decoder's own words (a JSON parser's error code and byte offset) mean nothing to a
+        // researcher; every way a project fails to decode comes down to a damaged or cut-off file.
+        const QString name = path ? fileNameOf(*path) : autosaveSlot_.fileName();
+        projectError.set(QStringLiteral("Could not open ") + name +
+                         QStringLiteral(": the project file is damaged or incomplete. Your current data was kept."));
         return;
     }
 
@@ -231,12 +252,16 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
     }
     refreshAnalysisDefaults();
     // A project file holds this work now; a resumed autosave is the only copy and stays unsaved.
-    if (path) markWorkSaved();
+    if (path) {
+        markWorkSaved();
+        autosave();
+    }
 }
 
 namespace {
 
-std::optional<QByteArray> encodeProject(const StudioState& state, const QDateTime& now) {
+// The project as it stands: a copy of the data set and of everything else the file keeps.
+std::optional<ProjectArchive> projectArchive(const StudioState& state, const QDateTime& now) {
     std::map<std::string, std::string> settings;
     const auto dictionary = state.projectSettings();
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
@@ -244,14 +269,27 @@ std::optional<QByteArray> encodeProject(const StudioState& state, const QDateTim
     }
     const DateTime time = toDateTime(now);
     try {
-        const auto archive = ProjectArchive::fromDataset(state.dataset(), toStd(state.transformationLog()),
-                                                         std::move(settings), toStd(state.reverseCodedItemNames()),
-                                                         toStd(state.unreliableItemNames()), time, time);
-        const std::string bytes = ProjectArchive::encode(archive);
+        return ProjectArchive::fromDataset(state.dataset(), toStd(state.transformationLog()), std::move(settings),
+                                           toStd(state.reverseCodedItemNames()), toStd(state.unreliableItemNames()),
+                                           time, time);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Touches nothing but the archive: safe on a worker thread.
+std::optional<QByteArray> encodeArchive(const std::optional<ProjectArchive>& archive) {
+    if (!archive) return std::nullopt;
+    try {
+        const std::string bytes = ProjectArchive::encode(*archive);
         return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<QByteArray> encodeProject(const StudioState& state, const QDateTime& now) {
+    return encodeArchive(projectArchive(state, now));
 }
 
 }  // namespace
@@ -274,7 +312,7 @@ void StudioState::saveProject(bool saveAs) {
     } else {
         if (!services_.fileDialogs) return;
         const auto chosen = services_.fileDialogs->saveFile(
-            QStringLiteral("Save Zentra Project"), QString::fromStdString(dataset().name) + QStringLiteral(".vtq"),
+            QStringLiteral("Save Zentra Project"), suggestedBaseName(dataset().name) + QStringLiteral(".vtq"),
             {kSaveProjectFilter});
         if (!chosen || chosen->isEmpty()) return;
         target = withExtension(*chosen, QStringLiteral("vtq"));
@@ -293,13 +331,15 @@ void StudioState::saveProject(bool saveAs) {
     projectMessage.set(message);
     saveStatusMessage.set(message);
     markWorkSaved();
+    // The project holds all of the work now: no autosave is left to offer on the next start.
+    autosave();
 }
 
 std::optional<QString> StudioState::exportDatasetCSV() {
     std::optional<QString> chosen;
     if (services_.fileDialogs) {
         chosen = services_.fileDialogs->saveFile(QStringLiteral("Export dataset"),
-                                                 QString::fromStdString(dataset().name) + QStringLiteral(".csv"),
+                                                 suggestedBaseName(dataset().name) + QStringLiteral(".csv"),
                                                  {kCsvFilter});
     }
     if (!chosen || chosen->isEmpty()) {
@@ -446,7 +486,7 @@ void StudioState::saveReport() {
         projectError.set(QStringLiteral("Assemble a report first (Findings > Assemble), then save it."));
         return;
     }
-    const QString name = QString::fromStdString(dataset().name);
+    const QString name = suggestedBaseName(dataset().name);
     const QString base = name.isEmpty() ? QStringLiteral("Veritrace Zentra Report") : name + QStringLiteral(" Report");
     if (!services_.fileDialogs) return;
     const auto chosen = services_.fileDialogs->saveFile(QStringLiteral("Save Report Draft"),
@@ -477,16 +517,80 @@ bool StudioState::hasAutosave() {
     return path && QFileInfo(*path).isFile();
 }
 
+StudioState::AutosaveStep StudioState::nextAutosaveStep() const {
+    // Before anything is loaded (a new window, or one waiting for the resume question) an
+    // autosave from an earlier session may still be wanted: it is left alone.
+    if (dataset().headers.empty()) return AutosaveStep::none;
+    const bool current = autosavedRevision_ == autosaveRevision_;
+    if (currentProjectURL() && projectRevision_ == autosaveRevision_) {
+        return current && autosaveDiscarded_ ? AutosaveStep::none : AutosaveStep::discard;
+    }
+    return current && !autosaveDiscarded_ ? AutosaveStep::none : AutosaveStep::write;
+}
+
 void StudioState::autosave() {
-    if (dataset().headers.empty()) return;
+    const AutosaveStep step = nextAutosaveStep();
+    if (step == AutosaveStep::none) return;
     const auto path = autosaveURL();
     if (!path) return;
+    const std::uint64_t revision = autosaveRevision_;
+    autosavedRevision_ = revision;
+    autosaveDiscarded_ = step == AutosaveStep::discard;
+    if (step == AutosaveStep::discard) {
+        autosaveWriter_->discard(*path, revision);
+        return;
+    }
     const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
-    if (const auto bytes = encodeProject(*this, now)) AtomicFile::write(*path, *bytes);
+    autosaveWriter_->write(*path, revision, [&] { return encodeProject(*this, now); });
+}
+
+void StudioState::autosaveAfterChanges(std::chrono::milliseconds idle) {
+    if (!autosaveTimer_) {
+        autosaveTimer_ = new QTimer(this);
+        autosaveTimer_->setSingleShot(true);
+        connect(autosaveTimer_, &QTimer::timeout, this, &StudioState::autosaveInBackground);
+    }
+    autosaveTimer_->setInterval(idle);
+}
+
+void StudioState::autosaveInBackground() {
+    // One write at a time; a change made meanwhile is written when the running one is done.
+    if (autosaveRunning_) {
+        autosaveAgain_ = true;
+        return;
+    }
+    const AutosaveStep step = nextAutosaveStep();
+    if (step != AutosaveStep::write || !services_.tasks) {
+        autosave();
+        return;
+    }
+    const auto path = autosaveURL();
+    if (!path) return;
+    const std::uint64_t revision = autosaveRevision_;
+    autosavedRevision_ = revision;
+    autosaveDiscarded_ = false;
+    // The snapshot is taken here, so later edits cannot reach the worker; encoding the JSON and
+    // writing the file are the slow part and run off this thread.
+    const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
+    auto archive = std::make_shared<std::optional<ProjectArchive>>(projectArchive(*this, now));
+    autosaveRunning_ = true;
+    services_.tasks->run(
+        [writer = autosaveWriter_, path = *path, revision, archive] {
+            writer->write(path, revision, [&] { return encodeArchive(*archive); });
+        },
+        [self = QPointer<StudioState>(this)] {
+            if (!self) return;
+            self->autosaveRunning_ = false;
+            if (std::exchange(self->autosaveAgain_, false)) self->autosaveInBackground();
+        });
 }
 
 void StudioState::discardAutosave() {
-    if (const auto path = autosaveURL()) QFile::remove(*path);
+    if (const auto path = autosaveURL()) {
+        autosaveWriter_->discard(*path, autosaveRevision_);
+        autosavedRevision_ = autosaveRevision_;
+        autosaveDiscarded_ = true;
+    }
 }
 
 bool StudioState::resumeAutosave() {
@@ -500,6 +604,9 @@ bool StudioState::resumeAutosave() {
     projectError.set(std::nullopt);
     loadArchive(*bytes, std::nullopt);
     if (projectError()) return false;
+    // The file holds exactly what was loaded: nothing to write until the next change.
+    autosavedRevision_ = autosaveRevision_;
+    autosaveDiscarded_ = false;
     projectMessage.set(QStringLiteral("Restored your last session."));
     return true;
 }

@@ -137,8 +137,12 @@ std::optional<DataVariable> selectedVariable(const DescriptivesSnapshot& snapsho
 // The column's numbers with missing entries dropped, in row order.
 std::vector<double> usableValues(const ImportedDataset& dataset, const DataVariable& variable);
 
-// Groups of the grouped box plot: rows with a blank label (spaces and tabs only) or no number are
-// skipped; labels are kept exactly as stored; groups in order of first occurrence.
+// The order of group labels in the grouped table and the box plot alike: labels that are numbers
+// by their value (2 before 10), then text labels compared without case, digits in them by value.
+bool groupLabelLess(const QString& a, const QString& b);
+
+// Groups of the grouped box plot: the groups of the grouped table (labels trimmed, missing-value
+// markers skipped, in groupLabelLess order) with their numbers; groups without a number are left out.
 std::vector<DescriptivesChartGroup> boxGroups(const ImportedDataset& dataset, const DataVariable& variable,
                                               const DataVariable& groupingVariable);
 
@@ -149,12 +153,16 @@ DescriptivesLine lillieforsLine(const NormalityTestResult& result);
 std::optional<ReportItem> reportItem(const DataVariable& variable, std::span<const double> values);
 
 // Summaries of the variable per group label: labels trimmed, missing-value markers skipped,
-// groups ordered by a case-insensitive locale-aware comparison of their labels.
+// groups in groupLabelLess order.
 std::vector<std::pair<QString, DescriptiveSummary>> groupedSummaries(const ImportedDataset& dataset,
                                                                       const std::string& variableName,
                                                                       const std::string& groupName);
 DescriptivesGroupedTable groupedTable(const ImportedDataset& dataset, const DataVariable& variable,
                                       const DataVariable& groupingVariable);
+// The finding staged and copied while the page is grouped: the grouped table as shown (with its
+// footnote) and one APA clause per group with numbers. Nothing when no group has a number.
+std::optional<ReportItem> groupedReportItem(const DataVariable& variable, const DataVariable& groupingVariable,
+                                            const std::vector<std::pair<QString, DescriptiveSummary>>& pairs);
 
 }  // namespace DescriptivesPresenter
 

@@ -274,9 +274,13 @@ TEST_F(DescriptivesWindow, UsersPathFromImportToTheReport) {
     ASSERT_NE(bar, nullptr);
     bar->stageButton()->click();
     ASSERT_EQ(window.state()->reportItems().size(), 1);
-    EXPECT_EQ(window.state()->reportItems().front().title, QStringLiteral("Descriptives: hp"));
+    // Grouped on screen, grouped in the report. R: tapply(mtcars$hp, mtcars$cyl, mean / sd / length).
+    EXPECT_EQ(window.state()->reportItems().front().title, QStringLiteral("Descriptives: hp by cyl"));
     EXPECT_EQ(window.state()->reportItems().front().apaSummary,
-              QStringLiteral("Descriptive statistics for hp: M = 146.69, SD = 68.56, N = 32, range 52 to 335."));
+              QStringLiteral("Descriptive statistics for hp by cyl: cyl 4: M = 82.64, SD = 20.93, n = 11; cyl 6: "
+                             "M = 122.29, SD = 24.26, n = 7; cyl 8: M = 209.21, SD = 50.98, n = 14."));
+    ASSERT_TRUE(window.state()->reportItems().front().table);
+    EXPECT_EQ(window.state()->reportItems().front().table->rows, view->model().block->groupedTable->rows);
     EXPECT_EQ(bar->stageButton()->text(), QStringLiteral("In report"));
 
     // A redraw builds the item anew with another id; staging it again replaces, not appends.

@@ -2,6 +2,7 @@
 // and its three buttons), the weights banner and its button, the computing overlay, and the
 // resume question with both answers. With ZENTRA_WRITE_SCREENSHOTS set, the card is written to
 // that folder in light and dark.
+#include "app/kit/cards.h"
 #include "app/shell/computing_overlay.h"
 #include "app/shell/empty_data_view.h"
 #include "app/shell/import_entry.h"
@@ -204,6 +205,52 @@ TEST_F(RouterTest, ResumeQuestionWithBothAnswers) {
 
     open();  // nothing to resume: not asked
     EXPECT_EQ(env.dialogs->asked.size(), 2u);
+}
+
+TEST_F(RouterTest, ResumeIsOfferedOnlyForWorkNoSavedProjectHolds) {
+    {
+        open();
+        ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+        state->autosave();
+        env.fakes.dialogs->answers.push_back(env.fakes.dir.filePath(QStringLiteral("study.vtq")));
+        window->bus().action(QStringLiteral("save"));
+        ASSERT_EQ(state->saveStatusMessage(), QStringLiteral("Saved study.vtq."));
+        window->close();  // quits with the project saved and nothing changed since
+        window.reset();
+    }
+    open();
+    EXPECT_TRUE(env.dialogs->asked.empty());
+    // Reopened and edited after the save: that edit is offered on the next start.
+    state->openProject(env.fakes.dir.filePath(QStringLiteral("study.vtq")));
+    ASSERT_EQ(state->projectError(), std::nullopt);
+    state->assignVariable(state->dataset().variables[2].id, VariableKind::exclude);
+    window->close();
+    window.reset();
+    env.dialogs->answers.push_back(false);
+    open();
+    ASSERT_EQ(env.dialogs->asked.size(), 1u);
+    EXPECT_EQ(env.dialogs->asked[0].title, QStringLiteral("Resume your last session?"));
+}
+
+TEST_F(RouterTest, AScreenShowsTheCountsOfNewlyImportedData) {
+    open();
+    ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+    ASSERT_EQ(state->selection(), StudioScreen::instrumentMap);
+    const auto tileValues = [&] {
+        QStringList values;
+        for (const MetricTile* tile : window->router()->currentPage()->findChildren<MetricTile*>()) {
+            for (const QLabel* label : tile->findChildren<QLabel*>()) values << label->text();
+        }
+        return values;
+    };
+    ASSERT_TRUE(tileValues().contains(QStringLiteral("4")));
+    // The next import lands on the same screen: its page is built for the new data.
+    ASSERT_TRUE(window->importEntry()->importFile(fixture("second.csv")));
+    ASSERT_EQ(state->selection(), StudioScreen::instrumentMap);
+    const QStringList after = tileValues();
+    EXPECT_TRUE(after.contains(QStringLiteral("2"))) << after.join(',').toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("4"))) << after.join(',').toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("3"))) << after.join(',').toStdString();
 }
 
 TEST_F(RouterTest, EmptyDataCardScreenshots) {
