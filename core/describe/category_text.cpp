@@ -4,8 +4,11 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "core/model/missing_value.h"
+
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 namespace zentra::CategoryText {
 namespace {
@@ -48,5 +51,34 @@ std::string canonicalKey(std::string_view text) {
 bool sameCategory(std::string_view a, std::string_view b) { return canonicalKey(a) == canonicalKey(b); }
 
 bool categoryLess(std::string_view a, std::string_view b) { return canonicalKey(a) < canonicalKey(b); }
+
+CategoryCodes categoryCodes(std::span<const std::string_view> labels) {
+    CategoryCodes out;
+    out.codes.resize(labels.size());
+    // Columns repeat a few labels many times: each distinct spelling is tested and normalised
+    // once, later rows only look their spelling up.
+    std::unordered_map<std::string_view, std::int32_t> codeBySpelling;
+    std::unordered_map<std::string, std::int32_t> codeByKey;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::string_view label = labels[i];
+        auto found = codeBySpelling.find(label);
+        if (found == codeBySpelling.end()) {
+            std::int32_t code = -1;
+            if (!MissingValue::isMissing(label)) {
+                auto [slot, inserted] =
+                    codeByKey.try_emplace(canonicalKey(label), static_cast<std::int32_t>(out.labels.size()));
+                if (inserted) out.labels.emplace_back(label);
+                code = slot->second;
+            }
+            found = codeBySpelling.emplace(label, code).first;
+        }
+        out.codes[i] = found->second;
+    }
+    return out;
+}
+
+std::vector<std::string_view> views(std::span<const std::string> texts) {
+    return std::vector<std::string_view>(texts.begin(), texts.end());
+}
 
 }  // namespace zentra::CategoryText

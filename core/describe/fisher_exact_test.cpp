@@ -1,0 +1,354 @@
+#include "core/describe/fisher_exact_test.h"
+
+#include "core/describe/contingency_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+namespace zentra::FisherExactTests {
+namespace {
+
+// A table counts as "no more probable than the observed one" up to this much on the log scale,
+// so that tables whose probability equals the observed one in exact arithmetic are never lost
+// to rounding.
+constexpr double fisherLogTolerance = 1e-7;
+
+double clampedProbability(double p) {
+    if (std::isnan(p) || p < 0.0) return 0.0;
+    return std::min(p, 1.0);
+}
+
+double logFactorial(std::int64_t m) { return std::lgamma(static_cast<double>(m) + 1.0); }
+
+const std::string fisherSmallTableIssue(std::int64_t n) {
+    return "The table has only " + std::to_string(n) +
+           " observations. Fisher's exact test stays valid on small samples, but a tiny table still carries "
+           "little statistical power.";
+}
+
+// ---- r × c: the network algorithm ------------------------------------------------------------
+//
+// Columns are filled one at a time. After some columns, what the rest of a table can be depends
+// only on the multiset of the row sums still open, so paths meet in nodes keyed by those sums,
+// sorted. A node keeps the distinct weights of the paths that reached it (weight: the sum of
+// -ln x! over the cells filled so far). Bounds on the weight of any completion decide whole
+// subtrees at once: when even the most probable completion is no more probable than the
+// observed table, every completion counts and their total is known in closed form; when even
+// the least probable completion is more probable, none counts.
+
+struct RemainingKeyHash {
+    std::size_t operator()(const std::vector<std::int64_t>& key) const noexcept {
+        std::size_t h = 1469598103934665603ull;
+        for (std::int64_t v : key) h = (h ^ static_cast<std::size_t>(v)) * 1099511628211ull;
+        return h;
+    }
+};
+
+struct PathWeight {
+    double weight = 0.0;
+    double paths = 0.0;
+};
+
+// Paths whose weights agree to 1e-9 are merged into one entry.
+using PathWeights = std::unordered_map<double, PathWeight>;
+
+struct CompletionBounds {
+    double maxWeight = 0.0;  // at least the weight of the most probable completion
+    double minWeight = 0.0;  // at most the weight of the least probable completion
+    double logTotal = 0.0;   // log of the sum over completions of exp(weight)
+};
+
+class NetworkFisher {
+public:
+    NetworkFisher(std::vector<std::int64_t> rowSums, std::vector<std::int64_t> columnSums, double observedWeight)
+        : rowSums_(std::move(rowSums)), columnSums_(std::move(columnSums)), threshold_(observedWeight + fisherLogTolerance) {
+        std::int64_t n = 0;
+        for (std::int64_t s : rowSums_) n += s;
+        logConstant_ = -logFactorial(n);
+        for (std::int64_t s : rowSums_) logConstant_ += logFactorial(s);
+        for (std::int64_t s : columnSums_) logConstant_ += logFactorial(s);
+        logFactorials_.resize(static_cast<std::size_t>(std::min<std::int64_t>(n, 1 << 20) + 1));
+        for (std::size_t m = 0; m < logFactorials_.size(); ++m) logFactorials_[m] = logFactorial(static_cast<std::int64_t>(m));
+    }
+
+    // The two-sided p, or nothing when the work budget ran out.
+    std::optional<double> run() {
+        using Stage = std::unordered_map<std::vector<std::int64_t>, PathWeights, RemainingKeyHash>;
+        Stage current;
+        std::vector<std::int64_t> root = rowSums_;
+        std::sort(root.begin(), root.end());
+        current[root][0.0] = PathWeight{0.0, 1.0};
+        double p = 0.0;
+        for (std::size_t stage = 0; stage < columnSums_.size(); ++stage) {
+            Stage next;
+            std::unordered_map<std::vector<std::int64_t>, CompletionBounds, RemainingKeyHash> boundsCache;
+            std::size_t stored = 0;
+            for (const auto& [remaining, weights] : current) {
+                bool withinBudget = true;
+                forEachChild(remaining, columnSums_[stage], [&](const std::vector<std::int64_t>& child, double cellWeight) {
+                    auto cached = boundsCache.find(child);
+                    if (cached == boundsCache.end()) cached = boundsCache.emplace(child, bounds(child, stage + 1)).first;
+                    const CompletionBounds& b = cached->second;
+                    PathWeights* target = nullptr;
+                    for (const auto& [key, path] : weights) {
+                        if (++work_ > workBudget) {
+                            withinBudget = false;
+                            return false;
+                        }
+                        const double w = path.weight + cellWeight;
+                        if (w + b.maxWeight <= threshold_) {
+                            p += path.paths * std::exp(logConstant_ + w + b.logTotal);
+                        } else if (w + b.minWeight > threshold_) {
+                            continue;
+                        } else {
+                            if (!target) target = &next[child];
+                            auto [slot, inserted] = target->try_emplace(std::round(w * 1e9), PathWeight{w, 0.0});
+                            slot->second.paths += path.paths;
+                            if (inserted && ++stored > storageBudget) {
+                                withinBudget = false;
+                                return false;
+                            }
+                        }
+                    }
+                    return true;
+                });
+                if (!withinBudget) return std::nullopt;
+            }
+            current = std::move(next);
+            if (current.empty()) break;
+        }
+        return p;
+    }
+
+private:
+    static constexpr std::int64_t workBudget = 100'000'000;
+    static constexpr std::size_t storageBudget = 5'000'000;
+
+    double lf(std::int64_t m) const {
+        return m < static_cast<std::int64_t>(logFactorials_.size()) ? logFactorials_[static_cast<std::size_t>(m)]
+                                                                     : logFactorial(m);
+    }
+
+    // Every way to share `total` among the open rows (each at most its open sum), with the
+    // weight of those cells; `visit` returns false to stop.
+    template <typename Visit>
+    void forEachChild(const std::vector<std::int64_t>& remaining, std::int64_t total, Visit&& visit) {
+        const std::size_t r = remaining.size();
+        std::vector<std::int64_t> capacityAfter(r + 1, 0);
+        for (std::size_t i = r; i-- > 0;) capacityAfter[i] = capacityAfter[i + 1] + remaining[i];
+        std::vector<std::int64_t> cells(r, 0);
+        std::vector<std::int64_t> child(r, 0);
+        bool keepGoing = true;
+        std::function<void(std::size_t, std::int64_t, double)> place = [&](std::size_t i, std::int64_t left, double w) {
+            if (!keepGoing) return;
+            if (i + 1 == r) {
+                cells[i] = left;
+                for (std::size_t k = 0; k < r; ++k) child[k] = remaining[k] - cells[k];
+                std::vector<std::int64_t> key = child;
+                std::sort(key.begin(), key.end());
+                keepGoing = visit(key, w - lf(left));
+                return;
+            }
+            const std::int64_t low = std::max<std::int64_t>(0, left - capacityAfter[i + 1]);
+            const std::int64_t high = std::min(remaining[i], left);
+            for (std::int64_t x = low; x <= high && keepGoing; ++x) {
+                cells[i] = x;
+                place(i + 1, left - x, w - lf(x));
+            }
+        };
+        place(0, total, 0.0);
+    }
+
+    // Weight of spreading `total` as evenly as the caps allow (the most probable way to fill
+    // one line when only its own sum and the caps bind); caps ascending.
+    double evenWeight(std::int64_t total, const std::vector<std::int64_t>& capsAscending) const {
+        double w = 0.0;
+        std::int64_t left = static_cast<std::int64_t>(capsAscending.size());
+        std::int64_t rest = total;
+        for (std::int64_t cap : capsAscending) {
+            if (cap * left <= rest) {
+                w -= lf(cap);
+                rest -= cap;
+                --left;
+                continue;
+            }
+            const std::int64_t q = rest / left;
+            const std::int64_t extra = rest % left;
+            return w - static_cast<double>(extra) * lf(q + 1) - static_cast<double>(left - extra) * lf(q);
+        }
+        return w;
+    }
+
+    // Weight of piling `total` into the largest caps first (the least probable way); caps descending.
+    double piledWeight(std::int64_t total, const std::vector<std::int64_t>& capsDescending) const {
+        double w = 0.0;
+        std::int64_t rest = total;
+        for (std::int64_t cap : capsDescending) {
+            if (rest <= 0) break;
+            const std::int64_t x = std::min(cap, rest);
+            w -= lf(x);
+            rest -= x;
+        }
+        return w;
+    }
+
+    // Bounds over the tables that fill `remaining` (ascending) with the columns from `stage` on.
+    // Dropping one side's sums only widens the set of tables, so each relaxation bounds the
+    // true extremes; the tighter of the row-wise and column-wise one is kept.
+    CompletionBounds bounds(const std::vector<std::int64_t>& remaining, std::size_t stage) const {
+        std::vector<std::int64_t> cols(columnSums_.begin() + static_cast<std::ptrdiff_t>(stage), columnSums_.end());
+        CompletionBounds b;
+        std::int64_t n = 0;
+        for (std::int64_t s : remaining) n += s;
+        b.logTotal = lf(n);
+        for (std::int64_t s : remaining) b.logTotal -= lf(s);
+        for (std::int64_t s : cols) b.logTotal -= lf(s);
+        if (cols.empty()) return b;
+
+        std::vector<std::int64_t> colsAscending = cols;
+        std::sort(colsAscending.begin(), colsAscending.end());
+        std::vector<std::int64_t> colsDescending(colsAscending.rbegin(), colsAscending.rend());
+        const std::vector<std::int64_t>& rowsAscending = remaining;
+        std::vector<std::int64_t> rowsDescending(rowsAscending.rbegin(), rowsAscending.rend());
+
+        double evenByRows = 0.0, evenByColumns = 0.0, piledByRows = 0.0, piledByColumns = 0.0;
+        for (std::int64_t s : remaining) {
+            evenByRows += evenWeight(s, colsAscending);
+            piledByRows += piledWeight(s, colsDescending);
+        }
+        for (std::int64_t s : cols) {
+            evenByColumns += evenWeight(s, rowsAscending);
+            piledByColumns += piledWeight(s, rowsDescending);
+        }
+        b.maxWeight = std::min(evenByRows, evenByColumns);
+        b.minWeight = std::max(piledByRows, piledByColumns);
+        return b;
+    }
+
+    std::vector<std::int64_t> rowSums_;
+    std::vector<std::int64_t> columnSums_;
+    double threshold_;
+    double logConstant_ = 0.0;
+    std::vector<double> logFactorials_;
+    std::int64_t work_ = 0;
+};
+
+}  // namespace
+
+std::optional<FisherExactResult> test(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    if (a < 0 || b < 0 || c < 0 || d < 0) return std::nullopt;
+    const std::int64_t row1 = a + b, row2 = c + d, col1 = a + c, col2 = b + d, n = a + b + c + d;
+    if (n < 1 || row1 < 1 || row2 < 1 || col1 < 1 || col2 < 1) return std::nullopt;
+
+    const double logMargins =
+        logFactorial(row1) + logFactorial(row2) + logFactorial(col1) + logFactorial(col2) - logFactorial(n);
+    const auto logP = [&](std::int64_t k) {
+        return logMargins - logFactorial(k) - logFactorial(row1 - k) - logFactorial(col1 - k) -
+               logFactorial(row2 - col1 + k);
+    };
+    const std::int64_t lo = std::max<std::int64_t>(0, col1 - row2);
+    const std::int64_t hi = std::min(row1, col1);
+    const double logObserved = logP(a);
+    double twoSided = 0.0, lower = 0.0, upper = 0.0;
+    for (std::int64_t k = lo; k <= hi; ++k) {
+        const double lp = logP(k);
+        const double p = std::exp(lp);
+        if (lp <= logObserved + fisherLogTolerance) twoSided += p;
+        if (k <= a) lower += p;
+        if (k >= a) upper += p;
+    }
+
+    FisherExactResult result;
+    result.observed = {a, b, c, d};
+    result.pValue = clampedProbability(twoSided);
+    result.oneSidedPValue = clampedProbability(std::min(lower, upper));
+    if (b >= 1 && c >= 1)
+        result.oddsRatio = (static_cast<double>(a) * static_cast<double>(d)) /
+                           (static_cast<double>(b) * static_cast<double>(c));
+    std::vector<AnalysisReadinessIssue> issues;
+    if (n <= 19) issues.push_back({AnalysisReadinessStatus::caution, fisherSmallTableIssue(n)});
+    if (a == 0 || b == 0 || c == 0 || d == 0)
+        issues.push_back({AnalysisReadinessStatus::caution,
+                          "At least one cell is empty, so the odds ratio is undefined or infinite. The exact p-value "
+                          "is still valid; interpret the effect size with care."});
+    result.readiness = AnalysisReadiness{
+        issues.empty() ? AnalysisReadinessStatus::ready : AnalysisReadinessStatus::caution,
+        "a 2x2 table with positive row and column margins", n, n, std::nullopt, std::move(issues)};
+    return result;
+}
+
+std::optional<FisherExactResult> test(std::span<const std::string_view> exposure,
+                                      std::span<const std::string_view> outcome) {
+    const auto table = ContingencyTables::fromLabels(exposure, outcome);
+    if (!table || table->rowLabels.size() != 2 || table->columnLabels.size() != 2) return std::nullopt;
+    const auto& t = table->counts;
+    return test(t[0], t[1], t[2], t[3]);
+}
+
+std::optional<FisherExactResult> test(std::span<const std::string> exposure, std::span<const std::string> outcome) {
+    const std::vector<std::string_view> e(exposure.begin(), exposure.end());
+    const std::vector<std::string_view> o(outcome.begin(), outcome.end());
+    return test(std::span<const std::string_view>(e), std::span<const std::string_view>(o));
+}
+
+std::optional<FisherExactResult> test(std::span<const std::int64_t> counts, std::int64_t rows, std::int64_t columns) {
+    if (rows < 2 || columns < 2) return std::nullopt;
+    if (rows > std::numeric_limits<std::int64_t>::max() / columns ||
+        static_cast<std::int64_t>(counts.size()) != rows * columns)
+        return std::nullopt;
+    if (rows == 2 && columns == 2) return test(counts[0], counts[1], counts[2], counts[3]);
+
+    const auto r = static_cast<std::size_t>(rows), c = static_cast<std::size_t>(columns);
+    std::vector<std::int64_t> rowSums(r, 0), columnSums(c, 0);
+    double observedWeight = 0.0;
+    std::int64_t n = 0;
+    for (std::size_t i = 0; i < r; ++i)
+        for (std::size_t j = 0; j < c; ++j) {
+            const std::int64_t x = counts[i * c + j];
+            if (x < 0) return std::nullopt;
+            rowSums[i] += x;
+            columnSums[j] += x;
+            n += x;
+            observedWeight -= logFactorial(x);
+        }
+    for (std::int64_t s : rowSums)
+        if (s < 1) return std::nullopt;
+    for (std::int64_t s : columnSums)
+        if (s < 1) return std::nullopt;
+
+    // The shorter side is the state of the walk (fewer open sums, fewer ways to fill a line);
+    // the longer side is filled line by line, largest first.
+    if (rowSums.size() > columnSums.size()) std::swap(rowSums, columnSums);
+    std::sort(columnSums.begin(), columnSums.end(), std::greater<>());
+    const std::optional<double> p = NetworkFisher(rowSums, columnSums, observedWeight).run();
+
+    FisherExactResult result;
+    result.observed.assign(counts.begin(), counts.end());
+    result.rows = rows;
+    result.columns = columns;
+    result.oneSidedPValue = std::numeric_limits<double>::quiet_NaN();
+    std::vector<AnalysisReadinessIssue> issues;
+    AnalysisReadinessStatus status = AnalysisReadinessStatus::ready;
+    if (p) {
+        result.pValue = clampedProbability(*p);
+    } else {
+        result.pValue = std::numeric_limits<double>::quiet_NaN();
+        status = AnalysisReadinessStatus::blocked;
+        issues.push_back({AnalysisReadinessStatus::blocked,
+                          "The table has too many possible arrangements for an exact test. Use the chi-square test, "
+                          "or combine sparse categories."});
+    }
+    if (n <= 19) {
+        issues.push_back({AnalysisReadinessStatus::caution, fisherSmallTableIssue(n)});
+        if (status == AnalysisReadinessStatus::ready) status = AnalysisReadinessStatus::caution;
+    }
+    result.readiness = AnalysisReadiness{status, "a table of at least 2 x 2 with positive row and column margins", n,
+                                         n, std::nullopt, std::move(issues)};
+    return result;
+}
+
+}  // namespace zentra::FisherExactTests
