@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -64,8 +65,12 @@ struct CompletionBounds {
 
 class NetworkFisher {
 public:
-    NetworkFisher(std::vector<std::int64_t> rowSums, std::vector<std::int64_t> columnSums, double observedWeight)
-        : rowSums_(std::move(rowSums)), columnSums_(std::move(columnSums)), threshold_(observedWeight + fisherLogTolerance) {
+    NetworkFisher(std::vector<std::int64_t> rowSums, std::vector<std::int64_t> columnSums, double observedWeight,
+                  std::int64_t workBudget)
+        : rowSums_(std::move(rowSums)),
+          columnSums_(std::move(columnSums)),
+          threshold_(observedWeight + fisherLogTolerance),
+          workBudget_(workBudget) {
         std::int64_t n = 0;
         for (std::int64_t s : rowSums_) n += s;
         logConstant_ = -logFactorial(n);
@@ -90,12 +95,16 @@ public:
             for (const auto& [remaining, weights] : current) {
                 bool withinBudget = true;
                 forEachChild(remaining, columnSums_[stage], [&](const std::vector<std::int64_t>& child, double cellWeight) {
+                    if (++work_ > workBudget_) {
+                        withinBudget = false;
+                        return false;
+                    }
                     auto cached = boundsCache.find(child);
                     if (cached == boundsCache.end()) cached = boundsCache.emplace(child, bounds(child, stage + 1)).first;
                     const CompletionBounds& b = cached->second;
                     PathWeights* target = nullptr;
                     for (const auto& [key, path] : weights) {
-                        if (++work_ > workBudget) {
+                        if (++work_ > workBudget_) {
                             withinBudget = false;
                             return false;
                         }
@@ -125,42 +134,41 @@ public:
     }
 
 private:
-    static constexpr std::int64_t workBudget = 100'000'000;
-    static constexpr std::size_t storageBudget = 5'000'000;
+    // Path weights held at once: about 130 MB of hash entries at most.
+    static constexpr std::size_t storageBudget = 2'000'000;
 
     double lf(std::int64_t m) const {
         return m < static_cast<std::int64_t>(logFactorials_.size()) ? logFactorials_[static_cast<std::size_t>(m)]
                                                                      : logFactorial(m);
     }
 
-    // Every way to share `total` among the open rows (each at most its open sum), with the
-    // weight of those cells; `visit` returns false to stop.
+    // Every way to share `total` among the open rows (each at most its open sum), handing
+    // `visit` the sorted open sums left and the weight of those cells; `visit` returns false to
+    // stop. The buffers are reused: the key passed is only valid during the call.
     template <typename Visit>
     void forEachChild(const std::vector<std::int64_t>& remaining, std::int64_t total, Visit&& visit) {
         const std::size_t r = remaining.size();
-        std::vector<std::int64_t> capacityAfter(r + 1, 0);
-        for (std::size_t i = r; i-- > 0;) capacityAfter[i] = capacityAfter[i + 1] + remaining[i];
-        std::vector<std::int64_t> cells(r, 0);
-        std::vector<std::int64_t> child(r, 0);
+        capacityAfter_.assign(r + 1, 0);
+        for (std::size_t i = r; i-- > 0;) capacityAfter_[i] = capacityAfter_[i + 1] + remaining[i];
+        cells_.assign(r, 0);
+        key_.resize(r);
         bool keepGoing = true;
-        std::function<void(std::size_t, std::int64_t, double)> place = [&](std::size_t i, std::int64_t left, double w) {
-            if (!keepGoing) return;
+        const auto place = [&](const auto& self, std::size_t i, std::int64_t left, double w) -> void {
             if (i + 1 == r) {
-                cells[i] = left;
-                for (std::size_t k = 0; k < r; ++k) child[k] = remaining[k] - cells[k];
-                std::vector<std::int64_t> key = child;
-                std::sort(key.begin(), key.end());
-                keepGoing = visit(key, w - lf(left));
+                cells_[i] = left;
+                for (std::size_t k = 0; k < r; ++k) key_[k] = remaining[k] - cells_[k];
+                std::sort(key_.begin(), key_.end());
+                keepGoing = visit(key_, w - lf(left));
                 return;
             }
-            const std::int64_t low = std::max<std::int64_t>(0, left - capacityAfter[i + 1]);
+            const std::int64_t low = std::max<std::int64_t>(0, left - capacityAfter_[i + 1]);
             const std::int64_t high = std::min(remaining[i], left);
             for (std::int64_t x = low; x <= high && keepGoing; ++x) {
-                cells[i] = x;
-                place(i + 1, left - x, w - lf(x));
+                cells_[i] = x;
+                self(self, i + 1, left - x, w - lf(x));
             }
         };
-        place(0, total, 0.0);
+        place(place, 0, total, 0.0);
     }
 
     // Weight of spreading `total` as evenly as the caps allow (the most probable way to fill
@@ -235,6 +243,8 @@ private:
     double logConstant_ = 0.0;
     std::vector<double> logFactorials_;
     std::int64_t work_ = 0;
+    std::int64_t workBudget_ = 0;
+    std::vector<std::int64_t> capacityAfter_, cells_, key_;
 };
 
 }  // namespace
@@ -295,7 +305,8 @@ std::optional<FisherExactResult> test(std::span<const std::string> exposure, std
     return test(std::span<const std::string_view>(e), std::span<const std::string_view>(o));
 }
 
-std::optional<FisherExactResult> test(std::span<const std::int64_t> counts, std::int64_t rows, std::int64_t columns) {
+std::optional<FisherExactResult> test(std::span<const std::int64_t> counts, std::int64_t rows, std::int64_t columns,
+                                      std::int64_t workBudget) {
     if (rows < 2 || columns < 2) return std::nullopt;
     if (rows > std::numeric_limits<std::int64_t>::max() / columns ||
         static_cast<std::int64_t>(counts.size()) != rows * columns)
@@ -324,7 +335,7 @@ std::optional<FisherExactResult> test(std::span<const std::int64_t> counts, std:
     // the longer side is filled line by line, largest first.
     if (rowSums.size() > columnSums.size()) std::swap(rowSums, columnSums);
     std::sort(columnSums.begin(), columnSums.end(), std::greater<>());
-    const std::optional<double> p = NetworkFisher(rowSums, columnSums, observedWeight).run();
+    const std::optional<double> p = NetworkFisher(rowSums, columnSums, observedWeight, workBudget).run();
 
     FisherExactResult result;
     result.observed.assign(counts.begin(), counts.end());

@@ -42,11 +42,15 @@ std::optional<FisherExactResult> test(std::span<const std::string_view> exposure
                                       std::span<const std::string_view> outcome);
 std::optional<FisherExactResult> test(std::span<const std::string> exposure, std::span<const std::string> outcome);
 
+// Steps of the r × c enumeration before it gives up: about a second on one core.
+inline constexpr std::int64_t defaultFisherWorkBudget = 40'000'000;
+
 // An r × c table of counts, row-major (a 2 × 2 table gives exactly the 2 × 2 form's result).
 // Nothing for fewer than two rows or columns, a count list of another size, a negative count
-// or a zero margin. A table whose exact enumeration would take too long gives a blocked
-// result with a not-a-number p and the reason.
-std::optional<FisherExactResult> test(std::span<const std::int64_t> counts, std::int64_t rows, std::int64_t columns);
+// or a zero margin. A table whose enumeration needs more than `workBudget` steps gives a
+// blocked result with a not-a-number p and the reason.
+std::optional<FisherExactResult> test(std::span<const std::int64_t> counts, std::int64_t rows, std::int64_t columns,
+                                      std::int64_t workBudget = defaultFisherWorkBudget);
 
 }  // namespace FisherExactTests
 }  // namespace zentra

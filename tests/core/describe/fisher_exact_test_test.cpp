@@ -186,9 +186,10 @@ TEST(FisherExactTests, AgreesWithR) {
 }
 
 TEST(FisherExactTests, TableBeyondTheWorkBudgetIsBlockedWithItsReason) {
-    // Hair × eye colour of HairEyeColor (n = 592): R's exact test runs out of its workspace too.
+    // Hair × eye colour of HairEyeColor (n = 592), on which R's exact test runs out of its
+    // workspace too, with a budget small enough to run out quickly.
     const Counts hairEye{68, 20, 15, 5, 119, 84, 54, 29, 26, 17, 14, 14, 7, 94, 10, 16};
-    const auto r = FisherExactTests::test(hairEye, 4, 4);
+    const auto r = FisherExactTests::test(hairEye, 4, 4, 100'000);
     ASSERT_TRUE(r);
     EXPECT_TRUE(std::isnan(r->pValue));
     EXPECT_EQ(r->readiness.status, AnalysisReadinessStatus::blocked);
