@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 #include <limits>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -43,9 +44,9 @@ const std::string fisherSmallTableIssue(std::int64_t n) {
 
 struct RemainingKeyHash {
     std::size_t operator()(const std::vector<std::int64_t>& key) const noexcept {
-        std::size_t h = 1469598103934665603ull;
-        for (std::int64_t v : key) h = (h ^ static_cast<std::size_t>(v)) * 1099511628211ull;
-        return h;
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::int64_t v : key) h = (h ^ static_cast<std::uint64_t>(v)) * 0x9e3779b97f4a7c15ull;
+        return static_cast<std::size_t>(h ^ (h >> 29));
     }
 };
 
@@ -78,6 +79,14 @@ public:
         for (std::int64_t s : columnSums_) logConstant_ += logFactorial(s);
         logFactorials_.resize(static_cast<std::size_t>(std::min<std::int64_t>(n, 1 << 20) + 1));
         for (std::size_t m = 0; m < logFactorials_.size(); ++m) logFactorials_[m] = logFactorial(static_cast<std::int64_t>(m));
+        for (std::size_t stage = 0; stage <= columnSums_.size(); ++stage) {
+            std::vector<std::int64_t> cols(columnSums_.begin() + static_cast<std::ptrdiff_t>(stage), columnSums_.end());
+            std::sort(cols.begin(), cols.end());
+            double logs = 0.0;
+            for (std::int64_t c : cols) logs += lf(c);
+            stageColumnsAscending_.push_back(std::move(cols));
+            stageColumnsLogFactorials_.push_back(logs);
+        }
     }
 
     // The two-sided p, or nothing when the work budget ran out.
@@ -86,11 +95,13 @@ public:
         Stage current;
         std::vector<std::int64_t> root = rowSums_;
         std::sort(root.begin(), root.end());
+        // The observed table may be among the most probable ones: then every table counts.
+        if (const CompletionBounds all = bounds(root, 0); all.maxWeight <= threshold_)
+            return std::exp(logConstant_ + all.logTotal);
         current[root][0.0] = PathWeight{0.0, 1.0};
         double p = 0.0;
         for (std::size_t stage = 0; stage < columnSums_.size(); ++stage) {
             Stage next;
-            std::unordered_map<std::vector<std::int64_t>, CompletionBounds, RemainingKeyHash> boundsCache;
             std::size_t stored = 0;
             for (const auto& [remaining, weights] : current) {
                 bool withinBudget = true;
@@ -99,9 +110,7 @@ public:
                         withinBudget = false;
                         return false;
                     }
-                    auto cached = boundsCache.find(child);
-                    if (cached == boundsCache.end()) cached = boundsCache.emplace(child, bounds(child, stage + 1)).first;
-                    const CompletionBounds& b = cached->second;
+                    const CompletionBounds& b = cachedBounds(child, stage + 1);
                     PathWeights* target = nullptr;
                     for (const auto& [key, path] : weights) {
                         if (++work_ > workBudget_) {
@@ -134,8 +143,27 @@ public:
     }
 
 private:
-    // Path weights held at once: about 130 MB of hash entries at most.
-    static constexpr std::size_t storageBudget = 2'000'000;
+    // Path weights held for the next stage: some 30 MB of hash entries at most.
+    static constexpr std::size_t storageBudget = 500'000;
+
+    // Bounds are asked for again and again for the same open sums; a fixed direct-mapped cache
+    // keeps the recent ones without a table that grows with the walk.
+    struct BoundsSlot {
+        std::size_t stage = std::numeric_limits<std::size_t>::max();
+        std::vector<std::int64_t> key;
+        CompletionBounds bounds;
+    };
+    static constexpr std::size_t boundsCacheSize = 1 << 14;
+
+    const CompletionBounds& cachedBounds(const std::vector<std::int64_t>& remaining, std::size_t stage) {
+        BoundsSlot& slot = boundsCache_[RemainingKeyHash{}(remaining) & (boundsCacheSize - 1)];
+        if (slot.stage != stage || slot.key != remaining) {
+            slot.stage = stage;
+            slot.key = remaining;
+            slot.bounds = bounds(remaining, stage);
+        }
+        return slot.bounds;
+    }
 
     double lf(std::int64_t m) const {
         return m < static_cast<std::int64_t>(logFactorials_.size()) ? logFactorials_[static_cast<std::size_t>(m)]
@@ -173,9 +201,9 @@ private:
 
     // Weight of spreading `total` as evenly as the caps allow (the most probable way to fill
     // one line when only its own sum and the caps bind); caps ascending.
-    double evenWeight(std::int64_t total, const std::vector<std::int64_t>& capsAscending) const {
+    double evenWeight(std::int64_t total, std::span<const std::int64_t> capsAscending) const {
         double w = 0.0;
-        std::int64_t left = static_cast<std::int64_t>(capsAscending.size());
+        auto left = static_cast<std::int64_t>(capsAscending.size());
         std::int64_t rest = total;
         for (std::int64_t cap : capsAscending) {
             if (cap * left <= rest) {
@@ -191,13 +219,12 @@ private:
         return w;
     }
 
-    // Weight of piling `total` into the largest caps first (the least probable way); caps descending.
-    double piledWeight(std::int64_t total, const std::vector<std::int64_t>& capsDescending) const {
+    // Weight of piling `total` into the largest caps first (the least probable way); caps ascending.
+    double piledWeight(std::int64_t total, std::span<const std::int64_t> capsAscending) const {
         double w = 0.0;
         std::int64_t rest = total;
-        for (std::int64_t cap : capsDescending) {
-            if (rest <= 0) break;
-            const std::int64_t x = std::min(cap, rest);
+        for (auto cap = capsAscending.rbegin(); cap != capsAscending.rend() && rest > 0; ++cap) {
+            const std::int64_t x = std::min(*cap, rest);
             w -= lf(x);
             rest -= x;
         }
@@ -208,29 +235,23 @@ private:
     // Dropping one side's sums only widens the set of tables, so each relaxation bounds the
     // true extremes; the tighter of the row-wise and column-wise one is kept.
     CompletionBounds bounds(const std::vector<std::int64_t>& remaining, std::size_t stage) const {
-        std::vector<std::int64_t> cols(columnSums_.begin() + static_cast<std::ptrdiff_t>(stage), columnSums_.end());
+        const std::vector<std::int64_t>& colsAscending = stageColumnsAscending_[stage];
         CompletionBounds b;
         std::int64_t n = 0;
         for (std::int64_t s : remaining) n += s;
-        b.logTotal = lf(n);
+        b.logTotal = lf(n) - stageColumnsLogFactorials_[stage];
         for (std::int64_t s : remaining) b.logTotal -= lf(s);
-        for (std::int64_t s : cols) b.logTotal -= lf(s);
-        if (cols.empty()) return b;
-
-        std::vector<std::int64_t> colsAscending = cols;
-        std::sort(colsAscending.begin(), colsAscending.end());
-        std::vector<std::int64_t> colsDescending(colsAscending.rbegin(), colsAscending.rend());
-        const std::vector<std::int64_t>& rowsAscending = remaining;
-        std::vector<std::int64_t> rowsDescending(rowsAscending.rbegin(), rowsAscending.rend());
+        if (colsAscending.empty()) return b;
 
         double evenByRows = 0.0, evenByColumns = 0.0, piledByRows = 0.0, piledByColumns = 0.0;
         for (std::int64_t s : remaining) {
+            if (s == 0) continue;
             evenByRows += evenWeight(s, colsAscending);
-            piledByRows += piledWeight(s, colsDescending);
+            piledByRows += piledWeight(s, colsAscending);
         }
-        for (std::int64_t s : cols) {
-            evenByColumns += evenWeight(s, rowsAscending);
-            piledByColumns += piledWeight(s, rowsDescending);
+        for (std::int64_t s : colsAscending) {
+            evenByColumns += evenWeight(s, remaining);
+            piledByColumns += piledWeight(s, remaining);
         }
         b.maxWeight = std::min(evenByRows, evenByColumns);
         b.minWeight = std::max(piledByRows, piledByColumns);
@@ -245,6 +266,10 @@ private:
     std::int64_t work_ = 0;
     std::int64_t workBudget_ = 0;
     std::vector<std::int64_t> capacityAfter_, cells_, key_;
+    std::vector<BoundsSlot> boundsCache_ = std::vector<BoundsSlot>(boundsCacheSize);
+    // For each stage, the columns still to fill (ascending) and the sum of their ln c!.
+    std::vector<std::vector<std::int64_t>> stageColumnsAscending_;
+    std::vector<double> stageColumnsLogFactorials_;
 };
 
 }  // namespace

@@ -42,8 +42,9 @@ std::optional<FisherExactResult> test(std::span<const std::string_view> exposure
                                       std::span<const std::string_view> outcome);
 std::optional<FisherExactResult> test(std::span<const std::string> exposure, std::span<const std::string> outcome);
 
-// Steps of the r × c enumeration before it gives up: about a second on one core.
-inline constexpr std::int64_t defaultFisherWorkBudget = 40'000'000;
+// Steps of the r × c enumeration before it gives up (it also stops when it would hold more than
+// half a million partial tables): a few seconds at most on one core.
+inline constexpr std::int64_t defaultFisherWorkBudget = 10'000'000;
 
 // An r × c table of counts, row-major (a 2 × 2 table gives exactly the 2 × 2 form's result).
 // Nothing for fewer than two rows or columns, a count list of another size, a negative count
