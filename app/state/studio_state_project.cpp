@@ -19,9 +19,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <memory>
 
 namespace zentra {
 
@@ -160,25 +162,30 @@ void StudioState::restoreProjectSettings(const QMap<QString, QString>& settings)
 
 // ---- Loading and saving ----
 
-void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QString>& path) {
+struct StudioState::LoadedProject {
     ProjectArchive archive;
-    try {
-        archive = ProjectArchive::decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    } catch (const std::exception& error) {
-        projectError.set(QStringLiteral("Could not open the project: ") + QString::fromUtf8(error.what()));
-        return;
-    }
+    ImportedDataset dataset;
+};
 
-    const AnnouncementBatch batch(*this);
-    ImportedDataset loaded;
+std::optional<StudioState::LoadedProject> StudioState::decodeProject(const QByteArray& bytes, RunControl* control) {
+    LoadedProject project;
+    ProjectArchive& archive = project.archive;
+    archive = ProjectArchive::decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    ImportedDataset& loaded = project.dataset;
     loaded.name = archive.datasetName;
     loaded.headers = archive.headers;
-    loaded.rows = archive.rows;
+    loaded.rows = std::move(archive.rows);
+    archive.rows.clear();
     loaded.importMetadata = ImportReadinessMetadata::empty();
     for (size_t i = 0; i < archive.headers.size(); ++i) {
+        if (control) {
+            if (control->isCancelled()) return std::nullopt;
+            // Decoding is done; classifying the columns is the rest of the way.
+            control->setProgress(0.5 + 0.5 * static_cast<double>(i) / static_cast<double>(archive.headers.size()));
+        }
         std::vector<std::string> column;
-        column.reserve(archive.rows.size());
-        for (const auto& row : archive.rows) column.push_back(i < row.size() ? row[i] : std::string());
+        column.reserve(loaded.rows.size());
+        for (const auto& row : loaded.rows) column.push_back(i < row.size() ? row[i] : std::string());
         DataVariable variable = VariableClassifier::classify(archive.headers[i], column);
         const auto state = std::find_if(archive.variableStates.begin(), archive.variableStates.end(),
                                         [&](const ProjectVariableState& s) { return s.name == archive.headers[i]; });
@@ -193,7 +200,24 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
         }
         loaded.variables.push_back(std::move(variable));
     }
+    return project;
+}
 
+void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QString>& path) {
+    std::optional<LoadedProject> project;
+    try {
+        project = decodeProject(bytes, nullptr);
+    } catch (const std::exception& error) {
+        projectError.set(QStringLiteral("Could not open the project: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    if (project) adoptProject(std::move(*project), path);
+}
+
+void StudioState::adoptProject(LoadedProject project, const std::optional<QString>& path) {
+    const ProjectArchive& archive = project.archive;
+    const AnnouncementBatch batch(*this);
+    ImportedDataset& loaded = project.dataset;
     replaceWorkingDataset(std::move(loaded), false);
     currentProjectURL.set(path);
     QSet<QString> reverse;
@@ -327,13 +351,34 @@ void StudioState::openProject() {
 }
 
 void StudioState::openProject(const QString& path) {
-    // One message for every way of opening a file that cannot be read.
-    const auto bytes = readWholeFile(path);
-    if (!bytes) {
-        projectError.set(QStringLiteral("Could not read ") + fileNameOf(path) + u'.');
-        return;
-    }
-    loadArchive(*bytes, QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString name = fileNameOf(path);
+    BackgroundRun run;
+    run.kind = RunKind::loadData;
+    run.label = QStringLiteral("Opening ") + name + QStringLiteral("…");
+    run.cancellable = true;
+    run.cancelled = [this, name] {
+        const QString message = QStringLiteral("Opening ") + name + QStringLiteral(" was cancelled. Nothing was changed.");
+        projectMessage.set(message);
+        saveStatusMessage.set(message);
+    };
+    startBackgroundRun(std::move(run), [this, absolute, name](RunControl& control) -> RunWriteBack {
+        // One message for every way of opening a file that cannot be read.
+        const auto bytes = readWholeFile(absolute);
+        if (!bytes) {
+            return [this, name] { projectError.set(QStringLiteral("Could not read ") + name + u'.'); };
+        }
+        control.setProgress(0.2);
+        try {
+            auto project = decodeProject(*bytes, &control);
+            if (!project) return nullptr;
+            auto shared = std::make_shared<LoadedProject>(std::move(*project));
+            return [this, shared, absolute] { adoptProject(std::move(*shared), absolute); };
+        } catch (const std::exception& error) {
+            const QString reason = QString::fromUtf8(error.what());
+            return [this, reason] { projectError.set(QStringLiteral("Could not open the project: ") + reason); };
+        }
+    });
 }
 
 void StudioState::rememberRecentProject(const QString& path) {
@@ -349,17 +394,32 @@ QStringList StudioState::recentProjects() const {
 
 void StudioState::importData(const QString& path) {
     const QString name = fileNameOf(path);
-    ImportedDataset imported;
-    try {
-        imported = SpreadsheetImporter{}.importData(std::filesystem::path(path.toStdString()));
-    } catch (const std::exception& error) {
-        importError.set(QStringLiteral("Could not import ") + name + QStringLiteral(": ") +
-                        QString::fromUtf8(error.what()));
-        return;
-    }
-    const QString log = QStringLiteral("Imported %1 with %2 row(s) and %3 variable(s).")
-                            .arg(name, QString::number(imported.rowCount()), QString::number(imported.columnCount()));
-    adoptDataset(std::move(imported), log, StudioScreen::instrumentMap, false);
+    BackgroundRun run;
+    run.kind = RunKind::loadData;
+    run.label = QStringLiteral("Importing ") + name + QStringLiteral("…");
+    run.cancellable = true;
+    run.cancelled = [this, name] {
+        const QString message = QStringLiteral("Import of ") + name + QStringLiteral(" cancelled. Nothing was changed.");
+        projectMessage.set(message);
+        saveStatusMessage.set(message);
+    };
+    const std::string file = path.toStdString();
+    startBackgroundRun(std::move(run), [this, file, name](RunControl&) -> RunWriteBack {
+        try {
+            auto imported = std::make_shared<ImportedDataset>(SpreadsheetImporter{}.importData(std::filesystem::path(file)));
+            return [this, imported, name] {
+                const QString log = QStringLiteral("Imported %1 with %2 row(s) and %3 variable(s).")
+                                        .arg(name, QString::number(imported->rowCount()),
+                                             QString::number(imported->columnCount()));
+                adoptDataset(std::move(*imported), log, StudioScreen::instrumentMap, false);
+            };
+        } catch (const std::exception& error) {
+            const QString reason = QString::fromUtf8(error.what());
+            return [this, name, reason] {
+                importError.set(QStringLiteral("Could not import ") + name + QStringLiteral(": ") + reason);
+            };
+        }
+    });
 }
 
 void StudioState::importPastedData(const QString& text) {
