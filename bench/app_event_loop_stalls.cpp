@@ -16,6 +16,7 @@
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
+#include "core/model/large_pages.h"
 #include "core/model/project_archive.h"
 
 #include <QApplication>
@@ -215,6 +216,8 @@ void writeLargeProject() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap the application runs with (one large-page heap for all threads).
+    restartWithLargePageHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Settings and autosaves of this run in a temporary folder, the agreement accepted.

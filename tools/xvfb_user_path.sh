@@ -3,7 +3,10 @@
 # step: agree, open Import Data on the start page, import mtcars.csv through the file panel, open
 # Descriptives & Explore, pick hp grouped by cyl, add it to the report, import survey.xlsx through
 # the Import Data screen (answering the question), preview it, create a blank grid, type a cell,
-# add a column, remove one with the stepper and undo.
+# add a column, remove one with the stepper and undo; then import a generated 1,000,000-row CSV
+# through the Import Data screen: the computing overlay with Cancel shows while it reads, a
+# cancelled import leaves the grid as it was, and the second try lands and is summarised on
+# Descriptives & Explore (the summaries of a million rows run in the background too).
 #
 # Needs Xvfb, xdotool and ImageMagick; a fresh settings folder is used so no earlier session or
 # agreement interferes. The clicks are positions in the default 1320 x 860 window: when a screen's
@@ -38,6 +41,8 @@ typePath() {  # into the file panel's name field
     sleep "${2:-6}"
 }
 scroll() { for _ in $(seq "$1"); do xdotool click 5; done; sleep 1.5; }
+# A pixel of the sidebar's empty lower part: darker while the computing overlay is up.
+probe() { import -window root "$work/probe.png" && convert "$work/probe.png" -format '%[pixel:p{20,800}]' info:; }
 
 click 802 582 3                        # "I Agree"
 click 89 226                           # start page: Import Data
@@ -70,6 +75,26 @@ click 1296 187 1.5; click 1296 187     # Columns stepper down, twice
 shot grid_before_undo
 click 1187 635                         # Undo the removal of 1 column(s)
 shot grid_after_undo
+python3 "$root/tools/make_large_csv.py" "$work/large.csv"
+undimmed=$(probe)
+click 78 286 3                         # Import Data screen
+click 596 433 2                        # Import Excel or CSV
+typePath "$work/large.csv" 2
+click 607 436 1                        # Import and discard the grid
+shot overlay_import
+click 660 500 2                        # Cancel
+shot overlay_cancelled
+click 596 433 2                        # Import Excel or CSV again
+typePath "$work/large.csv" 2
+click 607 436 1
+for _ in $(seq 120); do                # until the overlay is gone (a minute or more in a dev build)
+    sleep 2
+    [ "$(probe)" = "$undimmed" ] && break
+done
+shot large_landed
+click 113 571 4                        # Descriptives & Explore
+sleep 20
+shot descriptives_large
 if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/app.log"; then
     cat "$work/app.log" >&2
     exit 1

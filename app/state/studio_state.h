@@ -368,7 +368,10 @@ public:
 
     // ---- Adoption and the editable grid (dataset_adoption.cpp) ----
     // Makes a data set the working one: the only door for imports, pasted data and blank grids.
-    void adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen, bool editable);
+    // `classified` is the data set's scale-item classification when the caller worked it out
+    // already (off the GUI thread); otherwise it is worked out here.
+    void adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen, bool editable,
+                      std::optional<std::vector<ScaleItemClassification>> classified = std::nullopt);
     // Stores another data set as the working one and forgets the open project's file; the first
     // step of every adoption and of opening a project (which sets the file again afterwards).
     void replaceWorkingDataset(ImportedDataset newDataset, bool editable);
@@ -400,7 +403,11 @@ public:
     // The name when it is not empty and some variable of the list has exactly that name.
     static std::optional<QString> firstExistingName(const QString& name, const std::vector<DataVariable>& variables);
 
-    void classifyAndSeedScaleItems(bool seedSelection);
+    void classifyAndSeedScaleItems(bool seedSelection,
+                                   std::optional<std::vector<ScaleItemClassification>> classified = std::nullopt);
+    // The scale-item classification of a data set's columns (their labels as question texts).
+    // Pure: runs on any thread.
+    static std::vector<ScaleItemClassification> scaleClassificationsOf(const ImportedDataset& data);
     void setDescriptivesIncluded(bool included, const Uuid& variableId);
     void selectLikertCandidateItemsForReliability();
     std::optional<DataVariable> preferredOutcomeVariable() const;

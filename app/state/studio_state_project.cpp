@@ -165,6 +165,7 @@ void StudioState::restoreProjectSettings(const QMap<QString, QString>& settings)
 struct StudioState::LoadedProject {
     ProjectArchive archive;
     ImportedDataset dataset;
+    std::optional<std::vector<ScaleItemClassification>> classifications;  // worked out with the decoding
 };
 
 std::optional<StudioState::LoadedProject> StudioState::decodeProject(const QByteArray& bytes, RunControl* control) {
@@ -200,6 +201,7 @@ std::optional<StudioState::LoadedProject> StudioState::decodeProject(const QByte
         }
         loaded.variables.push_back(std::move(variable));
     }
+    if (control) project.classifications = scaleClassificationsOf(loaded);
     return project;
 }
 
@@ -230,7 +232,7 @@ void StudioState::adoptProject(LoadedProject project, const std::optional<QStrin
     unreliableItemNames.set(std::move(unreliable));
     resetAnalysisState();
     clearReport();
-    classifyAndSeedScaleItems(false);
+    classifyAndSeedScaleItems(false, std::move(project.classifications));
     QStringList log;
     for (const auto& entry : archive.transformationLog) log.append(QString::fromStdString(entry));
     transformationLog.set(std::move(log));
@@ -407,11 +409,13 @@ void StudioState::importData(const QString& path) {
     startBackgroundRun(std::move(run), [this, file, name](RunControl&) -> RunWriteBack {
         try {
             auto imported = std::make_shared<ImportedDataset>(SpreadsheetImporter{}.importData(std::filesystem::path(file)));
-            return [this, imported, name] {
+            // Classified here too: on a million rows that takes seconds the window should not wait.
+            auto classified = std::make_shared<std::vector<ScaleItemClassification>>(scaleClassificationsOf(*imported));
+            return [this, imported, classified, name] {
                 const QString log = QStringLiteral("Imported %1 with %2 row(s) and %3 variable(s).")
                                         .arg(name, QString::number(imported->rowCount()),
                                              QString::number(imported->columnCount()));
-                adoptDataset(std::move(*imported), log, StudioScreen::instrumentMap, false);
+                adoptDataset(std::move(*imported), log, StudioScreen::instrumentMap, false, std::move(*classified));
             };
         } catch (const std::exception& error) {
             const QString reason = QString::fromUtf8(error.what());
