@@ -6,6 +6,18 @@
 // background runner and, for comparison, with every run done inline on the GUI thread (as
 // before the runner: the figure is then the whole step).
 //
+// Measured 2026-12-14, release build, on a shared 8-core machine under heavy load (load average
+// 30-40, so the steps themselves took 2-4 times as long as on a quiet one); longest stall in ms:
+//                                   inline on the GUI thread   background runner
+//   import of the 1,000,000-row CSV                   28,142                 424
+//   opening its project                               40,470                 228
+//   two Descriptives switches                         14,753               1,767
+// The background import first stalled 3,185 ms: the GUI thread's first larger allocation after
+// the import had freed millions of small blocks consolidated them all (one heap for all threads);
+// the application now has freed blocks merged at once. The classification of the columns runs
+// with the import and the opening. What remains of the Descriptives switch is the copy of the data
+// set handed to the background run and the redraw of the screen.
+//
 // The CSV is generated into a temporary folder at start (never committed): a row number, age,
 // a gender text, education 1-5, six 1-6 items with about 2 % "NA", a score with two decimals
 // and one of twenty group labels.

@@ -77,17 +77,16 @@ click 1187 635                         # Undo the removal of 1 column(s)
 shot grid_after_undo
 python3 "$root/tools/make_large_csv.py" "$work/large.csv"
 undimmed=$(probe)
-click 78 286 3                         # Import Data screen
-click 596 433 2                        # Import Excel or CSV
+xdotool key ctrl+i; sleep 2            # Import Data… (its shortcut)
 typePath "$work/large.csv" 2
-click 607 436 1                        # Import and discard the grid
+click 607 436 1                        # Import and replace data
 shot overlay_import
-click 660 500 2                        # Cancel
+click 660 480 2                        # Cancel
 shot overlay_cancelled
-click 596 433 2                        # Import Excel or CSV again
+xdotool key ctrl+i; sleep 2            # and again
 typePath "$work/large.csv" 2
 click 607 436 1
-for _ in $(seq 120); do                # until the overlay is gone (a minute or more in a dev build)
+for _ in $(seq 150); do                # until the overlay is gone (minutes in a dev build)
     sleep 2
     [ "$(probe)" = "$undimmed" ] && break
 done

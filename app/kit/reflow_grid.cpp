@@ -28,6 +28,7 @@ void ReflowGrid::addItem(QWidget* item) {
     const int wanted = columns_ ? columns_ : maximumColumns_;
     columns_ = 0;
     arrange(wanted);
+    setMinimumHeight(heightForWidth(width() > minimumItemWidth_ ? width() : sizeHint().width()));
 }
 
 int ReflowGrid::columnsFor(int width) const {
@@ -51,7 +52,9 @@ QSize ReflowGrid::sizeHint() const {
     return {width, heightForWidth(width)};
 }
 
-QSize ReflowGrid::minimumSizeHint() const { return {minimumItemWidth_, heightForWidth(minimumItemWidth_)}; }
+// The width of one item; the height is set as the minimum height whenever the width changes, so
+// every parent layout gives the grid the rows its present arrangement needs.
+QSize ReflowGrid::minimumSizeHint() const { return {minimumItemWidth_, 0}; }
 
 int ReflowGrid::heightForWidth(int width) const {
     if (items_.isEmpty()) return 0;
@@ -71,7 +74,9 @@ int ReflowGrid::heightForWidth(int width) const {
 }
 
 void ReflowGrid::resizeEvent(QResizeEvent* event) {
-    arrange(columnsFor(event->size().width()));
+    const int width = event->size().width();
+    arrange(columnsFor(width));
+    setMinimumHeight(heightForWidth(width));
     QWidget::resizeEvent(event);
 }
 
