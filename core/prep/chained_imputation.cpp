@@ -241,13 +241,10 @@ std::optional<MultipleImputationResult> impute(std::span<const NumericColumn> co
             status.completedIterations += 1;
             if (progress) progress(status);
         }
-        ImputedDataset set;
-        set.rows = static_cast<std::int64_t>(work.n);
-        set.columns = static_cast<std::int64_t>(work.p);
-        set.values.resize(work.n * work.p);
+        ImputedDataset set(work.n, std::vector<double>(work.p));
         for (std::size_t j = 0; j < work.p; ++j) {
             const auto& column = work.working[j];
-            for (std::size_t r = 0; r < work.n; ++r) set.values[r * work.p + j] = column[r];
+            for (std::size_t r = 0; r < work.n; ++r) set[r][j] = column[r];
         }
         result.imputedDatasets.push_back(std::move(set));
     }
@@ -287,19 +284,19 @@ std::optional<PooledEstimate> pooledMean(std::span<const NumericColumn> columns,
         static_cast<std::size_t>(found - variableNames.begin()) >= columns.size()) {
         return std::nullopt;
     }
-    const auto column = static_cast<std::int64_t>(found - variableNames.begin());
+    const auto column = static_cast<std::size_t>(found - variableNames.begin());
     const auto result = impute(columns, variableNames, m, maxIterations, seed, 5);
     if (!result) return std::nullopt;
     std::vector<double> estimates;
     std::vector<double> variances;
     for (const auto& set : result->imputedDatasets) {
-        const auto n = set.rows;
+        const auto n = set.size();
         if (n == 1) return std::nullopt;
         double sum = 0;
-        for (std::int64_t r = 0; r < n; ++r) sum += set.at(r, column);
+        for (const auto& row : set) sum += row[column];
         const double mean = sum / static_cast<double>(n);
         double squares = 0;
-        for (std::int64_t r = 0; r < n; ++r) squares += (set.at(r, column) - mean) * (set.at(r, column) - mean);
+        for (const auto& row : set) squares += (row[column] - mean) * (row[column] - mean);
         const double s = std::sqrt(squares / static_cast<double>(n - 1));
         estimates.push_back(mean);
         variances.push_back(s * s / static_cast<double>(n));

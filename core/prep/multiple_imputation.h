@@ -12,25 +12,11 @@
 #include <vector>
 
 #include "core/model/analysis_readiness.h"
+#include "core/numerics/multiple_imputation_pooling.h"
 #include "core/numerics/split_mix64.h"
 #include "core/prep/numeric_column.h"
 
 namespace zentra {
-
-struct PooledEstimate {
-    double estimate = 0;          // q-bar
-    double withinVariance = 0;    // U-bar
-    double betweenVariance = 0;   // B
-    double totalVariance = 0;     // T = U-bar + (1 + 1/m) B
-    double standardError = 0;
-    double degreesOfFreedom = 0;  // Rubin (1987); +infinity without between-imputation variance
-    double confidenceIntervalLower = 0;
-    double confidenceIntervalUpper = 0;
-    double fractionMissingInfo = 0;
-    std::int64_t m = 0;
-
-    bool operator==(const PooledEstimate&) const = default;
-};
 
 // The columns after single imputation. A column with no observed value cannot be filled by any
 // of the three rules: it stays missing (never zeros), is listed in unimputableColumns and is
@@ -42,17 +28,9 @@ struct SingleImputationResult {
     bool operator==(const SingleImputationResult&) const = default;
 };
 
-// One completed data set: rows x columns values, row-major.
-struct ImputedDataset {
-    std::int64_t rows = 0;
-    std::int64_t columns = 0;
-    std::vector<double> values;
-
-    double at(std::int64_t row, std::int64_t column) const {
-        return values[static_cast<std::size_t>(row * columns + column)];
-    }
-    bool operator==(const ImputedDataset&) const = default;
-};
+// A completed data set: rows of values, one per variable, in column order (the form the pooled
+// analyses over imputed data sets take).
+using ImputedDataset = std::vector<std::vector<double>>;
 
 struct MultipleImputationResult {
     std::int64_t m = 0;
@@ -113,12 +91,6 @@ std::optional<std::vector<double>> solveOLS(const std::vector<std::vector<double
 std::optional<std::vector<double>> solveOLSWithIntercept(const std::vector<double>& design,
                                                          std::int64_t rows, std::int64_t cols,
                                                          const std::vector<double>& y);
-
-// Rubin's rules over m >= 2 estimates and their squared standard errors.
-std::optional<PooledEstimate> pool(std::span<const double> estimates,
-                                   std::span<const double> variances, double confidenceLevel);
-// z with Phi(z) = 1 - alpha/2 by 200 bisection halvings on [0, 40]; NaN unless 0 < alpha < 1.
-double normalCritical(double twoTailedAlpha);
 
 // The k donors nearest to target (by |predicted - target|, lower index first on equal
 // distance), nearest first.

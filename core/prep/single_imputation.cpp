@@ -1,10 +1,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 #include "core/numerics/linear_algebra.h"
-#include "core/numerics/math_distributions.h"
 #include "core/prep/multiple_imputation.h"
 
 namespace zentra::MultipleImputation {
@@ -172,63 +170,6 @@ std::optional<std::vector<double>> solveOLS(const std::vector<std::vector<double
     }
     return solveOLSWithIntercept(design, static_cast<std::int64_t>(c),
                                  static_cast<std::int64_t>(k + 1), y);
-}
-
-double normalCritical(double twoTailedAlpha) {
-    if (!(twoTailedAlpha > 0 && twoTailedAlpha < 1)) return std::numeric_limits<double>::quiet_NaN();
-    const double target = 1 - twoTailedAlpha / 2;
-    double lo = 0;
-    double hi = 40;
-    for (int i = 0; i < 200; ++i) {
-        const double mid = (lo + hi) * 0.5;
-        const double phi = (std::erf(mid / 1.4142135623730951) + 1) * 0.5;
-        if (phi < target) {
-            lo = mid;
-        } else {
-            hi = mid;
-        }
-    }
-    return (lo + hi) * 0.5;
-}
-
-std::optional<PooledEstimate> pool(std::span<const double> estimates,
-                                   std::span<const double> variances, double confidenceLevel) {
-    const std::size_t count = estimates.size();
-    if (count < 2 || variances.size() != count) return std::nullopt;
-    const double m = static_cast<double>(count);
-    PooledEstimate out;
-    out.m = static_cast<std::int64_t>(count);
-    double sumEstimates = 0;
-    double sumVariances = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        sumEstimates += estimates[i];
-        sumVariances += variances[i];
-    }
-    out.estimate = sumEstimates / m;
-    out.withinVariance = sumVariances / m;
-    double squares = 0;
-    for (const double e : estimates) squares += (e - out.estimate) * (e - out.estimate);
-    out.betweenVariance = squares / (m - 1);
-    const double inflatedBetween = (1 + 1 / m) * out.betweenVariance;
-    out.totalVariance = out.withinVariance + inflatedBetween;
-    out.standardError = out.totalVariance > 0 ? std::sqrt(out.totalVariance) : 0.0;
-    if (inflatedBetween > 0) {
-        const double ratio = 1 + out.withinVariance / inflatedBetween;
-        out.degreesOfFreedom = (m - 1) * ratio * ratio;
-        out.fractionMissingInfo = inflatedBetween / out.totalVariance;
-    } else {
-        out.degreesOfFreedom = std::numeric_limits<double>::infinity();
-        out.fractionMissingInfo = 0;
-    }
-    const double alpha = 1 - confidenceLevel;
-    const double critical = std::isfinite(out.degreesOfFreedom)
-                                ? MathDistributions::studentTCritical(alpha, out.degreesOfFreedom)
-                                : normalCritical(alpha);
-    const double halfWidth = std::isfinite(critical) ? out.standardError * critical
-                                                     : std::numeric_limits<double>::quiet_NaN();
-    out.confidenceIntervalLower = out.estimate - halfWidth;
-    out.confidenceIntervalUpper = out.estimate + halfWidth;
-    return out;
 }
 
 }  // namespace zentra::MultipleImputation

@@ -66,17 +66,17 @@ TEST(ChainedImputation, SameSeedSameResultAndObservedCellsKept) {
     EXPECT_EQ(first->readiness.minimumRequired,
               "at least one observed value per variable; 30+ rows and 5+ imputations recommended");
     for (const auto& set : first->imputedDatasets) {
-        ASSERT_EQ(set.rows, 40);
-        ASSERT_EQ(set.columns, 3);
+        ASSERT_EQ(set.size(), 40u);
+        ASSERT_EQ(set.front().size(), 3u);
         for (std::int64_t r = 0; r < 40; ++r) {
             for (std::int64_t j = 0; j < 3; ++j) {
                 const auto& cell = columns[static_cast<std::size_t>(j)][static_cast<std::size_t>(r)];
                 if (cell) {
-                    EXPECT_EQ(set.at(r, j), *cell);
+                    EXPECT_EQ(set[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)], *cell);
                 } else {
                     // Predictive mean matching only ever copies an observed value of the column.
                     const auto& column = columns[static_cast<std::size_t>(j)];
-                    EXPECT_NE(std::find(column.begin(), column.end(), std::optional<double>(set.at(r, j))), column.end());
+                    EXPECT_NE(std::find(column.begin(), column.end(), std::optional<double>(set[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)])), column.end());
                 }
             }
         }
@@ -105,7 +105,7 @@ TEST(ChainedImputation, StochasticRegressionDrawsWithoutDonors) {
     const auto result = MI::impute(columns, miceNames(3), 2, 5, 3, 0);
     ASSERT_TRUE(result);
     // Row 1 misses v2; its draw is a prediction plus noise, not a copied donor value.
-    const double drawn = result->imputedDatasets[0].at(1, 1);
+    const double drawn = result->imputedDatasets[0][1][1];
     EXPECT_TRUE(std::isfinite(drawn));
     EXPECT_EQ(std::find(columns[1].begin(), columns[1].end(), std::optional<double>(drawn)), columns[1].end());
     EXPECT_EQ(*result, *MI::impute(columns, miceNames(3), 2, 5, 3, 0));
@@ -160,13 +160,13 @@ TEST(ChainedImputation, ColumnsThatCannotBeModelled) {
     const auto result = MI::impute(columns, miceNames(2), 2, 3, 1, 5);
     ASSERT_TRUE(result);
     for (const auto& set : result->imputedDatasets) {
-        for (std::int64_t r = 0; r < 30; ++r) EXPECT_TRUE(std::isnan(set.at(r, 1)));
-        EXPECT_DOUBLE_EQ(set.at(4, 0), (435.0 - 13) / 28);
+        for (const auto& row : set) EXPECT_TRUE(std::isnan(row[1]));
+        EXPECT_DOUBLE_EQ(set[4][0], (435.0 - 13) / 28);
     }
     // A single column: its missing cells keep the column mean, and the data has no predictor.
     const auto single = MI::impute(std::vector<NumericColumn>{gappy}, miceNames(1), 2, 3, 1, 5);
     ASSERT_TRUE(single);
-    EXPECT_DOUBLE_EQ(single->imputedDatasets[1].at(9, 0), (435.0 - 13) / 28);
+    EXPECT_DOUBLE_EQ(single->imputedDatasets[1][9][0], (435.0 - 13) / 28);
 }
 
 TEST(ChainedImputation, CancelAndProgress) {
@@ -233,7 +233,7 @@ TEST(ChainedImputation, PooledMean) {
     const auto result = MI::impute(columns, names, 5, 5, 1, 5);
     double sum = 0;
     for (const auto& set : result->imputedDatasets) {
-        for (std::int64_t r = 0; r < set.rows; ++r) sum += set.at(r, 1);
+        for (const auto& row : set) sum += row[1];
     }
     EXPECT_NEAR(pooled->estimate, sum / (5.0 * 40), 1e-12);
     EXPECT_LT(pooled->confidenceIntervalLower, pooled->estimate);

@@ -1,5 +1,8 @@
 #include "core/prep/multiple_imputation.h"
 
+// Rubin pooling lives with the numeric kernels; checked here against mice as the imputation
+// uses it.
+
 #include <gtest/gtest.h>
 
 #include <cmath>
