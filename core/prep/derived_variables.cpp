@@ -216,9 +216,12 @@ std::vector<std::string> quantile(std::span<const std::optional<double>> values,
         // Group of place r is min(floor(r * g / n), g - 1): find where group b ends.
         std::size_t end = start;
         while (end < n && std::min(end * groups / n, groups - 1) == b) ++end;
-        const std::string label = "Q" + wholeNumberText(static_cast<double>(b + 1)) + ": " +
-                                  DerivedValueFormatter::text(sorted[start].first) + " to " +
-                                  DerivedValueFormatter::text(sorted[end - 1].first);
+        std::string label(1, 'Q');
+        label += wholeNumberText(static_cast<double>(b + 1));
+        label += ": ";
+        label += DerivedValueFormatter::text(sorted[start].first);
+        label += " to ";
+        label += DerivedValueFormatter::text(sorted[end - 1].first);
         for (std::size_t r = start; r < end; ++r) out[sorted[r].second] = label;
         start = end;
     }

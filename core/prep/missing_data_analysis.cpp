@@ -51,7 +51,9 @@ PatternGroups groupRowsByPattern(std::span<const NumericColumn> columns, std::si
 std::string variableFallbackName(std::size_t j) {
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, j + 1).ptr;
-    return "V" + std::string(buffer, end);
+    std::string name(1, 'V');
+    name.append(buffer, end);
+    return name;
 }
 
 }  // namespace

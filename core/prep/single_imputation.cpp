@@ -80,7 +80,8 @@ std::string unimputableMessage(std::span<const std::int64_t> columns,
         } else {
             char buffer[24];
             const auto end = std::to_chars(buffer, buffer + sizeof buffer, j + 1).ptr;
-            message += "V" + std::string(buffer, end);
+            message += 'V';
+            message.append(buffer, end);
         }
     }
     return message + ".";
