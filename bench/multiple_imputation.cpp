@@ -5,8 +5,13 @@
 // memory above the start. The missing-data summary and Little's test on the same data set run
 // as a second case.
 //
-// Figures (release build, 2026-12-14, 8-core machine shared with other builds, load ~30):
-//   see the closing note of this change; rerun with build/release/bench/bench_multiple_imputation.
+// Figures (release build, 2026-12-14, 8 cores shared with other builds at a load of about 32,
+// so wall times are about four times what a quiet machine shows):
+//   imputation m = 20 x 10 iterations: 279 s CPU (1,109 s wall); 200 progress calls, one per
+//   iteration, about 1.4 s CPU apart (longest wall gap 31.7 s under that load); peak resident
+//   458 MB above the start (496 MB in all): the twenty completed data sets as rows of values
+//   are about 400 MB of it.
+//   missing-data summary + Little's test on the same data: 515 ms CPU.
 #include "core/prep/missing_data_analysis.h"
 #include "core/prep/multiple_imputation.h"
 
