@@ -4,7 +4,11 @@
 # Descriptives & Explore, pick hp grouped by cyl, add it to the report, import survey.xlsx through
 # the Import Data screen (answering the question), preview it, create a blank grid, type a cell,
 # add a column, remove one with the stepper and undo; then, a few seconds after the last edit,
-# kill the application (kill -9, as a crash would), start it again and resume the grid it offers.
+# kill the application (kill -9, as a crash would), start it again and resume the grid it offers;
+# then import a generated 1,000,000-row CSV through the Import Data screen: the computing overlay
+# with Cancel shows while it reads, a cancelled import leaves the grid as it was, and the second
+# try lands and is summarised on Descriptives & Explore (the summaries of a million rows run in
+# the background too).
 #
 # Needs Xvfb, xdotool and ImageMagick; a fresh settings folder is used so no earlier session or
 # agreement interferes. The clicks are positions in the default 1320 x 860 window: when a screen's
@@ -42,6 +46,8 @@ typePath() {  # into the file panel's name field
     sleep "${2:-6}"
 }
 scroll() { for _ in $(seq "$1"); do xdotool click 5; done; sleep 1.5; }
+# A pixel of the sidebar's empty lower part: darker while the computing overlay is up.
+probe() { import -window root "$work/probe.png" && convert "$work/probe.png" -format '%[pixel:p{20,800}]' info:; }
 
 click 802 582 3                        # "I Agree"
 click 89 226                           # start page: Import Data
@@ -87,6 +93,25 @@ start
 shot resume_question
 xdotool key Return; sleep 3           # "Resume" is the default answer
 shot resumed_grid
+python3 "$root/tools/make_large_csv.py" "$work/large.csv"
+undimmed=$(probe)
+xdotool key ctrl+i; sleep 2            # Import Data… (its shortcut)
+typePath "$work/large.csv" 2
+click 607 436 1                        # Import and replace data
+shot overlay_import
+click 660 480 2                        # Cancel
+shot overlay_cancelled
+xdotool key ctrl+i; sleep 2            # and again
+typePath "$work/large.csv" 2
+click 607 436 1
+for _ in $(seq 150); do                # until the overlay is gone (minutes in a dev build)
+    sleep 2
+    [ "$(probe)" = "$undimmed" ] && break
+done
+shot large_landed
+click 113 571 4                        # Descriptives & Explore
+sleep 20
+shot descriptives_large
 if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/app.log"; then
     cat "$work/app.log" >&2
     exit 1

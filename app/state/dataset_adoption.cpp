@@ -29,7 +29,7 @@ void StudioState::replaceWorkingDataset(ImportedDataset newDataset, bool editabl
 }
 
 void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen,
-                               bool editable) {
+                               bool editable, std::optional<std::vector<ScaleItemClassification>> classified) {
     const AnnouncementBatch batch(*this);
     replaceWorkingDataset(std::move(newDataset), editable);
     reverseCodedItemNames.set({});
@@ -40,7 +40,7 @@ void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMes
     scaleScoreCreationMessage.set(std::nullopt);
     resetAnalysisState();
     clearReport();
-    classifyAndSeedScaleItems(true);
+    classifyAndSeedScaleItems(true, std::move(classified));
     transformationLog.set(QStringList{logMessage});
     refreshAnalysisDefaults();
     selection.set(screen);

@@ -17,6 +17,7 @@
 
 #include "app/state/autosave_slot.h"
 #include "app/state/autosave_writer.h"
+#include "app/state/background_run.h"
 #include "app/state/published.h"
 #include "app/state/report_documents.h"
 #include "app/state/report_item.h"
@@ -40,6 +41,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -197,7 +199,9 @@ public:
     ZENTRA_PUBLISHED(QSet<QString>, mvSetY, screenState);
     ZENTRA_PUBLISHED(bool, mvHasRun, screenState, false);
 
-    // ---- Busy state and one-level undo; the imputation task handle joins with the runner ----
+    // ---- Busy state and one-level undo ----
+    // isComputing is true while any background run is active; the label and the Cancel offer are
+    // those of the latest active run.
     ZENTRA_PUBLISHED(bool, isComputing, busy, false);
     ZENTRA_PUBLISHED(QString, computingLabel, busy);
     ZENTRA_PUBLISHED(bool, computingCancellable, busy, false);
@@ -205,12 +209,22 @@ public:
     ZENTRA_PUBLISHED(QString, dataChangeUndoLabel, dataset);
     // Not published: writing it redraws nothing.
     std::optional<DataChangeUndoFlags> dataChangeUndoFlags;
-    // Stops the cancellable run (multiple imputation): the runner sets this when it starts such a
-    // run; cancelComputing() calls and forgets it.
-    std::function<void()> cancelRunningTask;
-    // While the running fit can be cancelled: stops it, closes the busy state and says in
-    // impMessage that nothing changed. Otherwise nothing happens.
+    // While the latest run can be cancelled: stops every cancellable run, closes the busy state
+    // and lets each run say that nothing changed. Otherwise nothing happens.
     void cancelComputing();
+
+    // ---- Background runs (background_runs.cpp) ----
+    // Imports, project opens, long summaries and long fits. The caller copies the inputs into
+    // `work` on the GUI thread; the work runs on the task runner (inline without one) and its
+    // write-back is applied on the GUI thread only while the run is still wanted (see
+    // background_run.h). Returns the run's token.
+    std::uint64_t startBackgroundRun(BackgroundRun run, RunWork work);
+    // Whether the run of that token is still active (neither ended, cancelled nor replaced).
+    bool isRunActive(std::uint64_t token) const;
+    // Whether a run of that kind is active.
+    bool isRunning(RunKind kind) const;
+    // How far the latest active run got, when it says.
+    std::optional<double> computingProgress() const;
 
     // ---- Survey design (sv) ----
     ZENTRA_PUBLISHED(QString, svWeight, screenState);
@@ -360,7 +374,10 @@ public:
 
     // ---- Adoption and the editable grid (dataset_adoption.cpp) ----
     // Makes a data set the working one: the only door for imports, pasted data and blank grids.
-    void adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen, bool editable);
+    // `classified` is the data set's scale-item classification when the caller worked it out
+    // already (off the GUI thread); otherwise it is worked out here.
+    void adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen, bool editable,
+                      std::optional<std::vector<ScaleItemClassification>> classified = std::nullopt);
     // Stores another data set as the working one and forgets the open project's file; the first
     // step of every adoption and of opening a project (which sets the file again afterwards).
     void replaceWorkingDataset(ImportedDataset newDataset, bool editable);
@@ -392,7 +409,11 @@ public:
     // The name when it is not empty and some variable of the list has exactly that name.
     static std::optional<QString> firstExistingName(const QString& name, const std::vector<DataVariable>& variables);
 
-    void classifyAndSeedScaleItems(bool seedSelection);
+    void classifyAndSeedScaleItems(bool seedSelection,
+                                   std::optional<std::vector<ScaleItemClassification>> classified = std::nullopt);
+    // The scale-item classification of a data set's columns (their labels as question texts).
+    // Pure: runs on any thread.
+    static std::vector<ScaleItemClassification> scaleClassificationsOf(const ImportedDataset& data);
     void setDescriptivesIncluded(bool included, const Uuid& variableId);
     void selectLikertCandidateItemsForReliability();
     std::optional<DataVariable> preferredOutcomeVariable() const;
@@ -443,6 +464,13 @@ public:
     // Never throws; on bad bytes reports that the named file is damaged or incomplete and changes
     // nothing else.
     void loadArchive(const QByteArray& bytes, const std::optional<QString>& path);
+    // A project file read and decoded, its variables classified: built off the GUI thread.
+    struct LoadedProject;
+    // Throws the decoder's error on damaged bytes; stops early (nothing) when `control` is
+    // cancelled. Touches no window state.
+    static std::optional<LoadedProject> decodeProject(const QByteArray& bytes, RunControl* control);
+    // Makes a decoded project the window's work.
+    void adoptProject(LoadedProject project, const std::optional<QString>& path);
     void saveProject(bool saveAs);
     // The written file, or nothing (importError then says why).
     std::optional<QString> exportDatasetCSV();
@@ -528,7 +556,22 @@ private:
     // copy of every cell per keystroke would make typing into a large grid crawl.
     void refreshGridMetadata(ImportedDataset& data, const std::vector<DataVariable>& before) const;
 
+    struct ActiveRun {
+        std::uint64_t token = 0;
+        std::uint64_t generation = 0;  // the data set generation it started on
+        BackgroundRun run;
+        std::shared_ptr<RunControl> control;
+    };
+    void finishBackgroundRun(std::uint64_t token, RunWriteBack writeBack);
+    // Stops the runs that started on an older data set: their results would describe other data.
+    void abandonStaleRuns();
+    void refreshBusyState();
+
     StudioServices services_;
+    std::vector<ActiveRun> activeRuns_;
+    std::uint64_t lastRunToken_ = 0;
+    // Completions queued to the GUI thread check it, so a window closed meanwhile is left alone.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     std::weak_ptr<ReportEditorLink> reportEditor_;
     AutosaveSlot autosaveSlot_;
     std::shared_ptr<AutosaveWriter> autosaveWriter_ = std::make_shared<AutosaveWriter>();

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -36,6 +37,11 @@ const QString kReportFilter = QStringLiteral("Zentra report draft (*.zentrarepor
 const QString kCsvFilter = QStringLiteral("Comma-separated values (*.csv)");
 
 QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+QString damagedProjectMessage(const QString& fileName) {
+    return QStringLiteral("Could not open ") + fileName +
+           QStringLiteral(": the project file is damaged or incomplete. Your current data was kept.");
+}
 
 // Reads a whole file the user chose; nothing when it cannot be read (or is absurdly large).
 std::optional<QByteArray> readWholeFile(const QString& path, QString* reason = nullptr) {
@@ -177,29 +183,31 @@ void StudioState::restoreProjectSettings(const QMap<QString, QString>& settings)
 
 // ---- Loading and saving ----
 
-void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QString>& path) {
+struct StudioState::LoadedProject {
     ProjectArchive archive;
-    try {
-        archive = ProjectArchive::decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    } catch (const std::exception&) {
-        // The decoder's own words (a JSON parser's error code and byte offset) mean nothing to a
-        // researcher; every way a project fails to decode comes down to a damaged or cut-off file.
-        const QString name = path ? fileNameOf(*path) : autosaveSlot_.fileName();
-        projectError.set(QStringLiteral("Could not open ") + name +
-                         QStringLiteral(": the project file is damaged or incomplete. Your current data was kept."));
-        return;
-    }
+    ImportedDataset dataset;
+    std::optional<std::vector<ScaleItemClassification>> classifications;  // worked out with the decoding
+};
 
-    const AnnouncementBatch batch(*this);
-    ImportedDataset loaded;
+std::optional<StudioState::LoadedProject> StudioState::decodeProject(const QByteArray& bytes, RunControl* control) {
+    LoadedProject project;
+    ProjectArchive& archive = project.archive;
+    archive = ProjectArchive::decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    ImportedDataset& loaded = project.dataset;
     loaded.name = archive.datasetName;
     loaded.headers = archive.headers;
-    loaded.rows = archive.rows;
+    loaded.rows = std::move(archive.rows);
+    archive.rows.clear();
     loaded.importMetadata = ImportReadinessMetadata::empty();
     for (size_t i = 0; i < archive.headers.size(); ++i) {
+        if (control) {
+            if (control->isCancelled()) return std::nullopt;
+            // Decoding is done; classifying the columns is the rest of the way.
+            control->setProgress(0.5 + 0.5 * static_cast<double>(i) / static_cast<double>(archive.headers.size()));
+        }
         std::vector<std::string> column;
-        column.reserve(archive.rows.size());
-        for (const auto& row : archive.rows) column.push_back(i < row.size() ? row[i] : std::string());
+        column.reserve(loaded.rows.size());
+        for (const auto& row : loaded.rows) column.push_back(i < row.size() ? row[i] : std::string());
         DataVariable variable = VariableClassifier::classify(archive.headers[i], column);
         const auto state = std::find_if(archive.variableStates.begin(), archive.variableStates.end(),
                                         [&](const ProjectVariableState& s) { return s.name == archive.headers[i]; });
@@ -214,7 +222,27 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
         }
         loaded.variables.push_back(std::move(variable));
     }
+    if (control) project.classifications = scaleClassificationsOf(loaded);
+    return project;
+}
 
+void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QString>& path) {
+    std::optional<LoadedProject> project;
+    try {
+        project = decodeProject(bytes, nullptr);
+    } catch (const std::exception&) {
+        // The decoder's own words (a JSON parser's error code and byte offset) mean nothing to a
+        // researcher; every way a project fails to decode comes down to a damaged or cut-off file.
+        projectError.set(damagedProjectMessage(path ? fileNameOf(*path) : autosaveSlot_.fileName()));
+        return;
+    }
+    if (project) adoptProject(std::move(*project), path);
+}
+
+void StudioState::adoptProject(LoadedProject project, const std::optional<QString>& path) {
+    const ProjectArchive& archive = project.archive;
+    const AnnouncementBatch batch(*this);
+    ImportedDataset& loaded = project.dataset;
     replaceWorkingDataset(std::move(loaded), false);
     currentProjectURL.set(path);
     QSet<QString> reverse;
@@ -227,7 +255,7 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
     unreliableItemNames.set(std::move(unreliable));
     resetAnalysisState();
     clearReport();
-    classifyAndSeedScaleItems(false);
+    classifyAndSeedScaleItems(false, std::move(project.classifications));
     QStringList log;
     for (const auto& entry : archive.transformationLog) log.append(QString::fromStdString(entry));
     transformationLog.set(std::move(log));
@@ -367,13 +395,33 @@ void StudioState::openProject() {
 }
 
 void StudioState::openProject(const QString& path) {
-    // One message for every way of opening a file that cannot be read.
-    const auto bytes = readWholeFile(path);
-    if (!bytes) {
-        projectError.set(QStringLiteral("Could not read ") + fileNameOf(path) + u'.');
-        return;
-    }
-    loadArchive(*bytes, QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString name = fileNameOf(path);
+    BackgroundRun run;
+    run.kind = RunKind::loadData;
+    run.label = QStringLiteral("Opening ") + name + QStringLiteral("…");
+    run.cancellable = true;
+    run.cancelled = [this, name] {
+        const QString message = QStringLiteral("Opening ") + name + QStringLiteral(" was cancelled. Nothing was changed.");
+        projectMessage.set(message);
+        saveStatusMessage.set(message);
+    };
+    startBackgroundRun(std::move(run), [this, absolute, name](RunControl& control) -> RunWriteBack {
+        // One message for every way of opening a file that cannot be read.
+        const auto bytes = readWholeFile(absolute);
+        if (!bytes) {
+            return [this, name] { projectError.set(QStringLiteral("Could not read ") + name + u'.'); };
+        }
+        control.setProgress(0.2);
+        try {
+            auto project = decodeProject(*bytes, &control);
+            if (!project) return nullptr;
+            auto shared = std::make_shared<LoadedProject>(std::move(*project));
+            return [this, shared, absolute] { adoptProject(std::move(*shared), absolute); };
+        } catch (const std::exception&) {
+            return [this, name] { projectError.set(damagedProjectMessage(name)); };
+        }
+    });
 }
 
 void StudioState::rememberRecentProject(const QString& path) {
@@ -389,17 +437,34 @@ QStringList StudioState::recentProjects() const {
 
 void StudioState::importData(const QString& path) {
     const QString name = fileNameOf(path);
-    ImportedDataset imported;
-    try {
-        imported = SpreadsheetImporter{}.importData(std::filesystem::path(path.toStdString()));
-    } catch (const std::exception& error) {
-        importError.set(QStringLiteral("Could not import ") + name + QStringLiteral(": ") +
-                        QString::fromUtf8(error.what()));
-        return;
-    }
-    const QString log = QStringLiteral("Imported %1 with %2 row(s) and %3 variable(s).")
-                            .arg(name, QString::number(imported.rowCount()), QString::number(imported.columnCount()));
-    adoptDataset(std::move(imported), log, StudioScreen::instrumentMap, false);
+    BackgroundRun run;
+    run.kind = RunKind::loadData;
+    run.label = QStringLiteral("Importing ") + name + QStringLiteral("…");
+    run.cancellable = true;
+    run.cancelled = [this, name] {
+        const QString message = QStringLiteral("Import of ") + name + QStringLiteral(" cancelled. Nothing was changed.");
+        projectMessage.set(message);
+        saveStatusMessage.set(message);
+    };
+    const std::string file = path.toStdString();
+    startBackgroundRun(std::move(run), [this, file, name](RunControl&) -> RunWriteBack {
+        try {
+            auto imported = std::make_shared<ImportedDataset>(SpreadsheetImporter{}.importData(std::filesystem::path(file)));
+            // Classified here too: on a million rows that takes seconds the window should not wait.
+            auto classified = std::make_shared<std::vector<ScaleItemClassification>>(scaleClassificationsOf(*imported));
+            return [this, imported, classified, name] {
+                const QString log = QStringLiteral("Imported %1 with %2 row(s) and %3 variable(s).")
+                                        .arg(name, QString::number(imported->rowCount()),
+                                             QString::number(imported->columnCount()));
+                adoptDataset(std::move(*imported), log, StudioScreen::instrumentMap, false, std::move(*classified));
+            };
+        } catch (const std::exception& error) {
+            const QString reason = QString::fromUtf8(error.what());
+            return [this, name, reason] {
+                importError.set(QStringLiteral("Could not import ") + name + QStringLiteral(": ") + reason);
+            };
+        }
+    });
 }
 
 void StudioState::importPastedData(const QString& text) {

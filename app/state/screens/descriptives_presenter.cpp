@@ -49,10 +49,12 @@ std::vector<DescriptivesTile> tiles(const DataVariable& variable, std::span<cons
     };
 }
 
-QString stemLine(const StemAndLeafRow& row) {
-    QString text = QString::number(row.stem) + QStringLiteral(" | ");
-    for (int leaf : row.leaves) text += QString::number(leaf);
-    return text;
+DescriptivesStemRow displayedStemRow(const StemAndLeafRow& row) {
+    DescriptivesStemRow out;
+    out.stem = QString::number(row.stem) + QStringLiteral(" | ");
+    out.leaves.reserve(static_cast<qsizetype>(row.leaves.size()));
+    for (int leaf : row.leaves) out.leaves += QString::number(leaf);
+    return out;
 }
 
 DescriptivesListRow listRow(const ImportedDataset& dataset, const DataVariable& variable) {
@@ -327,6 +329,12 @@ std::optional<ReportItem> groupedReportItem(const DataVariable& variable, const 
     return item;
 }
 
+QString stemLineText(const DescriptivesStemRow& row, int maxLeaves) {
+    const qsizetype shown = std::max(1, maxLeaves);
+    if (row.leaves.size() <= shown) return row.stem + row.leaves;
+    return row.stem + row.leaves.left(shown) + u'+' + QString::number(row.leaves.size() - shown);
+}
+
 DescriptivesSnapshot snapshot(const StudioState& state) {
     DescriptivesSnapshot s;
     s.dataset = &state.dataset();
@@ -385,7 +393,10 @@ DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot) {
         block.normalityLines = normalityLines(values);
         if (const auto plot = StemAndLeaf::plot(values)) {
             block.stemTag = QStringLiteral("n = ") + QString::number(plot->n);
-            for (const StemAndLeafRow& row : plot->rows) block.stemLines << stemLine(row);
+            for (const StemAndLeafRow& row : plot->rows) {
+                block.stemRows.push_back(displayedStemRow(row));
+                block.stemLines << stemLineText(block.stemRows.back(), stemLeafLimit);
+            }
             block.stemUnitsLine = QStringLiteral("Stem unit ") + qs(cleanText(plot->stemUnit)) +
                                   QStringLiteral(" \u00B7 leaf unit ") + qs(cleanText(plot->leafUnit));
         }

@@ -78,6 +78,13 @@ struct DescriptivesGroupedTable {
     bool operator==(const DescriptivesGroupedTable&) const = default;
 };
 
+// One line of the stem-and-leaf display: the stem with its bar ("12 | ") and the leaf digits.
+struct DescriptivesStemRow {
+    QString stem;
+    QString leaves;
+    bool operator==(const DescriptivesStemRow&) const = default;
+};
+
 struct DescriptivesVariableBlock {
     QString variableName;
     std::vector<DescriptivesTile> tiles;
@@ -91,7 +98,10 @@ struct DescriptivesVariableBlock {
     std::vector<DescriptivesChartGroup> boxGroups;
     std::vector<DescriptivesLine> normalityLines;
     std::optional<QString> stemTag;
+    // The display's lines, each cut at stemLeafLimit leaves; the rows keep every leaf so a view
+    // can cut them to its own width.
     QStringList stemLines;
+    std::vector<DescriptivesStemRow> stemRows;
     QString stemUnitsLine;
     std::optional<QString> groupedTag;  // the grouping variable's name when grouped
     std::optional<DescriptivesGroupedTable> groupedTable;
@@ -124,6 +134,14 @@ struct DescriptivesSnapshot {
 namespace DescriptivesPresenter {
 
 inline constexpr int listRowLimit = 160;
+// Leaves shown on one stem line at most: R's stem() at its default width of 80 characters shows
+// 68 (the width less 12).
+inline constexpr int stemLeafLimit = 68;
+
+// The row's line with at most maxLeaves leaves (at least one); a longer row ends with "+k", k
+// being the number of leaves left out, the marker R's stem() puts on the lines it cuts. (R counts
+// only the leaves beyond its width, not all that it leaves out; here the count is exact.)
+QString stemLineText(const DescriptivesStemRow& row, int maxLeaves);
 
 DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot);
 

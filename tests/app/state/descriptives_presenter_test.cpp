@@ -433,6 +433,44 @@ TEST(DescriptivesPresenter, GroupedSummariesTrimLabelsSkipMarkersAndSortWithoutC
     EXPECT_FALSE(empty.footnote);
 }
 
+// A stem line longer than R's stem() shows at its default width (80 characters: 68 leaves) is
+// cut there and ends with "+k", k the leaves left out; shorter lines are whole.
+TEST(DescriptivesPresenter, LongStemLinesAreCutWithTheCountOfLeavesLeftOut) {
+    const DescriptivesStemRow hundred{QStringLiteral("2 | "), QString(100, u'0')};
+    const DescriptivesStemRow exact{QStringLiteral("13 | "), QString(68, u'5')};
+    const struct {
+        DescriptivesStemRow row;
+        int maxLeaves;
+        QString line;
+    } cases[] = {
+        {hundred, 68, QStringLiteral("2 | ") + QString(68, u'0') + QStringLiteral("+32")},
+        {hundred, 10, QStringLiteral("2 | 0000000000+90")},
+        {hundred, 0, QStringLiteral("2 | 0+99")},  // at least one leaf
+        {exact, 68, QStringLiteral("13 | ") + QString(68, u'5')},
+        {{QStringLiteral("-1 | "), QString()}, 68, QStringLiteral("-1 | ")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DescriptivesPresenter::stemLineText(c.row, c.maxLeaves), c.line);
+
+    // Through the screen: 150 equal values on one line keep every leaf in the rows, not in the lines.
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 150; ++i) rows.push_back({"20"});
+    for (int i = 0; i < 10; ++i) rows.push_back({std::to_string(30 + i)});
+    const ImportedDataset dataset = makeDataset({"age"}, rows);
+    const auto model = DescriptivesPresenter::present(snapshotOf(dataset, {numericVariable("age", 20, 39, 0)}, "age"));
+    ASSERT_TRUE(model.block);
+    ASSERT_EQ(model.block->stemRows.size(), static_cast<size_t>(model.block->stemLines.size()));
+    qsizetype leaves = 0;
+    bool cut = false;
+    for (qsizetype i = 0; i < model.block->stemLines.size(); ++i) {
+        leaves += model.block->stemRows[static_cast<size_t>(i)].leaves.size();
+        EXPECT_EQ(model.block->stemLines[i],
+                  DescriptivesPresenter::stemLineText(model.block->stemRows[static_cast<size_t>(i)], 68));
+        cut = cut || model.block->stemLines[i].contains(u'+');
+    }
+    EXPECT_EQ(leaves, 160);
+    EXPECT_TRUE(cut);
+}
+
 TEST(DescriptivesSetupPresenter, WarningAloneWithoutIncludedFields) {
     const DescriptivesSetupModel model = DescriptivesSetupPresenter::present({}, {}, "x", "");
     EXPECT_TRUE(model.showsWarning);
