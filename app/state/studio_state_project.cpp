@@ -38,6 +38,20 @@ const QString kCsvFilter = QStringLiteral("Comma-separated values (*.csv)");
 
 QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
+// A cancellable run that brings in new data (an import or a project open); a cancel says on the
+// status line that nothing changed.
+BackgroundRun loadDataRun(StudioState& state, QString label, QString cancelledMessage) {
+    BackgroundRun run;
+    run.kind = RunKind::loadData;
+    run.label = std::move(label);
+    run.cancellable = true;
+    run.cancelled = [&state, message = std::move(cancelledMessage)] {
+        state.projectMessage.set(message);
+        state.saveStatusMessage.set(message);
+    };
+    return run;
+}
+
 QString damagedProjectMessage(const QString& fileName) {
     return QStringLiteral("Could not open ") + fileName +
            QStringLiteral(": the project file is damaged or incomplete. Your current data was kept.");
@@ -397,15 +411,8 @@ void StudioState::openProject() {
 void StudioState::openProject(const QString& path) {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString name = fileNameOf(path);
-    BackgroundRun run;
-    run.kind = RunKind::loadData;
-    run.label = QStringLiteral("Opening ") + name + QStringLiteral("…");
-    run.cancellable = true;
-    run.cancelled = [this, name] {
-        const QString message = QStringLiteral("Opening ") + name + QStringLiteral(" was cancelled. Nothing was changed.");
-        projectMessage.set(message);
-        saveStatusMessage.set(message);
-    };
+    BackgroundRun run = loadDataRun(*this, QStringLiteral("Opening ") + name + QStringLiteral("…"),
+                                    QStringLiteral("Opening ") + name + QStringLiteral(" was cancelled. Nothing was changed."));
     startBackgroundRun(std::move(run), [this, absolute, name](RunControl& control) -> RunWriteBack {
         // One message for every way of opening a file that cannot be read.
         const auto bytes = readWholeFile(absolute);
@@ -437,15 +444,8 @@ QStringList StudioState::recentProjects() const {
 
 void StudioState::importData(const QString& path) {
     const QString name = fileNameOf(path);
-    BackgroundRun run;
-    run.kind = RunKind::loadData;
-    run.label = QStringLiteral("Importing ") + name + QStringLiteral("…");
-    run.cancellable = true;
-    run.cancelled = [this, name] {
-        const QString message = QStringLiteral("Import of ") + name + QStringLiteral(" cancelled. Nothing was changed.");
-        projectMessage.set(message);
-        saveStatusMessage.set(message);
-    };
+    BackgroundRun run = loadDataRun(*this, QStringLiteral("Importing ") + name + QStringLiteral("…"),
+                                    QStringLiteral("Import of ") + name + QStringLiteral(" cancelled. Nothing was changed."));
     const std::string file = path.toStdString();
     startBackgroundRun(std::move(run), [this, file, name](RunControl&) -> RunWriteBack {
         try {
