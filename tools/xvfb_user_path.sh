@@ -95,6 +95,7 @@ xdotool key Return; sleep 3           # "Resume" is the default answer
 shot resumed_grid
 python3 "$root/tools/make_large_csv.py" "$work/large.csv"
 undimmed=$(probe)
+xdotool key Escape; click 404 113 1   # the resumed grid has the keyboard: leave it first
 xdotool key ctrl+i; sleep 2            # Import Data… (its shortcut)
 typePath "$work/large.csv" 2
 click 607 436 1                        # Import and replace data
