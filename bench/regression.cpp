@@ -37,7 +37,8 @@ Problem makeProblem(std::size_t rows) {
     };
     p.x.assign(kPredictors, std::vector<double>(rows));
     p.y.resize(rows);
-    for (std::size_t j = 0; j < kPredictors; ++j) p.names.push_back("x" + std::to_string(j + 1));
+    // Appended, not "x" + text: GCC 12 warns falsely (-Wrestrict) on that form at -O2.
+    for (std::size_t j = 0; j < kPredictors; ++j) p.names.push_back(std::string("x").append(std::to_string(j + 1)));
     for (std::size_t i = 0; i < rows; ++i) {
         const double common = normalish();
         double y = 3.0;

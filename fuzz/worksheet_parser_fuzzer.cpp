@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zentra::WorksheetParser sheet(sharedStrings);
     (void)zentra::XmlEventParser::parse(document, sheet);
     for (const auto& row : sheet.rows) {
-        if (row.values.empty() || static_cast<std::int64_t>(row.values.size()) >
-                                      zentra::WorksheetParser::maxColumnCount) {
+        if (row.cells.empty() || row.width() > zentra::WorksheetParser::maxColumnCount) {
             __builtin_trap();  // a kept row always has a cell and never exceeds the width cap
         }
     }

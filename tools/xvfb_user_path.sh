@@ -3,7 +3,12 @@
 # step: agree, open Import Data on the start page, import mtcars.csv through the file panel, open
 # Descriptives & Explore, pick hp grouped by cyl, add it to the report, import survey.xlsx through
 # the Import Data screen (answering the question), preview it, create a blank grid, type a cell,
-# add a column, remove one with the stepper and undo.
+# add a column, remove one with the stepper and undo; then, a few seconds after the last edit,
+# kill the application (kill -9, as a crash would), start it again and resume the grid it offers;
+# then import a generated 1,000,000-row CSV through the Import Data screen: the computing overlay
+# with Cancel shows while it reads, a cancelled import leaves the grid as it was, and the second
+# try lands and is summarised on Descriptives & Explore (the summaries of a million rows run in
+# the background too).
 #
 # Needs Xvfb, xdotool and ImageMagick; a fresh settings folder is used so no earlier session or
 # agreement interferes. The clicks are positions in the default 1320 x 860 window: when a screen's
@@ -23,10 +28,13 @@ Xvfb "$display" -screen 0 1500x950x24 >/dev/null 2>&1 &
 xvfb_pid=$!
 sleep 2
 export DISPLAY=$display
-HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/home/.local ASAN_OPTIONS=detect_leaks=0 \
-    "$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-sleep 8
+start() {
+    HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/home/.local ASAN_OPTIONS=detect_leaks=0 \
+        "$app" >>"$work/app.log" 2>&1 &
+    app_pid=$!
+    sleep 8
+}
+start
 
 shot() { import -window root "$work/shot.png" && convert "$work/shot.png" -crop 1320x860+0+0 +repage "$out/xvfb_$1.png"; }
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-2}"; }
@@ -38,6 +46,8 @@ typePath() {  # into the file panel's name field
     sleep "${2:-6}"
 }
 scroll() { for _ in $(seq "$1"); do xdotool click 5; done; sleep 1.5; }
+# A pixel of the sidebar's empty lower part: darker while the computing overlay is up.
+probe() { import -window root "$work/probe.png" && convert "$work/probe.png" -format '%[pixel:p{20,800}]' info:; }
 
 click 802 582 3                        # "I Agree"
 click 89 226                           # start page: Import Data
@@ -70,6 +80,39 @@ click 1296 187 1.5; click 1296 187     # Columns stepper down, twice
 shot grid_before_undo
 click 1187 635                         # Undo the removal of 1 column(s)
 shot grid_after_undo
+# The autosave follows the edits once they pause (no focus change, no quit): a crash now loses none.
+sleep 8
+autosave=$(find "$work/home" -name 'autosave*.vtq' | head -n 1)
+if [ -z "$autosave" ] || ! grep -q '"42"' "$autosave"; then
+    echo "the edits were not autosaved" >&2
+    exit 1
+fi
+kill -9 "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+start
+shot resume_question
+xdotool key Return; sleep 3           # "Resume" is the default answer
+shot resumed_grid
+python3 "$root/tools/make_large_csv.py" "$work/large.csv"
+undimmed=$(probe)
+xdotool key Escape; click 404 113 1   # the resumed grid has the keyboard: leave it first
+xdotool key ctrl+i; sleep 2            # Import Data… (its shortcut)
+typePath "$work/large.csv" 2
+click 607 436 1                        # Import and replace data
+shot overlay_import
+click 660 480 2                        # Cancel
+shot overlay_cancelled
+xdotool key ctrl+i; sleep 2            # and again
+typePath "$work/large.csv" 2
+click 607 436 1
+for _ in $(seq 150); do                # until the overlay is gone (minutes in a dev build)
+    sleep 2
+    [ "$(probe)" = "$undimmed" ] && break
+done
+shot large_landed
+click 113 571 4                        # Descriptives & Explore
+sleep 20
+shot descriptives_large
 if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/app.log"; then
     cat "$work/app.log" >&2
     exit 1

@@ -9,6 +9,7 @@ namespace zentra {
 
 namespace {
 constexpr double boxWidth = 34.0;
+constexpr double outlierRadius = 3.0;
 }
 
 BoxPlotChart::BoxPlotChart(QWidget* parent) : ChartView(parent) {
@@ -22,6 +23,22 @@ void BoxPlotChart::setGroups(std::vector<BoxPlotGroup> groups) {
     setShowsPlaceholder(boxes_.empty());
 }
 
+AxisScale BoxPlotChart::valueScale() const {
+    if (boxes_.empty()) return ChartAxis::niceScale(0, 1, 5);
+    double lo = boxes_.front().whiskerLow;
+    double hi = boxes_.front().whiskerHigh;
+    for (const BoxPlotBox& box : boxes_) {
+        lo = std::min(lo, box.whiskerLow);
+        hi = std::max(hi, box.whiskerHigh);
+        // Values beyond the whiskers are data too: the axis reaches them.
+        if (!box.outliers.empty()) {
+            lo = std::min(lo, box.outliers.front());
+            hi = std::max(hi, box.outliers.back());
+        }
+    }
+    return ChartAxis::niceScale(lo, hi, 5);
+}
+
 void BoxPlotChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -29,15 +46,11 @@ void BoxPlotChart::paintEvent(QPaintEvent*) {
         paintPlaceholder(painter, QString::fromUtf8(ChartModel::boxPlotPlaceholder));
         return;
     }
-    double lo = boxes_.front().whiskerLow;
-    double hi = boxes_.front().whiskerHigh;
     std::vector<std::string> categories;
     for (const BoxPlotBox& box : boxes_) {
-        lo = std::min(lo, box.whiskerLow);
-        hi = std::max(hi, box.whiskerHigh);
         if (std::find(categories.begin(), categories.end(), box.name) == categories.end()) categories.push_back(box.name);
     }
-    const AxisScale yScale = ChartAxis::niceScale(lo, hi, 5);
+    const AxisScale yScale = valueScale();
     const Frame frame = paintValueFrame(painter, yScale, QStringLiteral("Value"), QString());
     const double slot = frame.plot.width() / static_cast<double>(categories.size());
     const QColor blue = markColor();
@@ -57,6 +70,10 @@ void BoxPlotChart::paintEvent(QPaintEvent*) {
         painter.drawRect(QRectF(QPointF(cx - boxWidth / 2, yOf(box.q3)), QPointF(cx + boxWidth / 2, yOf(box.q1))));
         painter.setBrush(blue);
         painter.drawRect(QRectF(cx - boxWidth / 2, yOf(box.median) - 1.0, boxWidth, 2.0));
+        // Each value beyond the whiskers as an open point on the box's centre line.
+        painter.setPen(QPen(blue, 1.2));
+        painter.setBrush(Qt::NoBrush);
+        for (double v : box.outliers) painter.drawEllipse(QPointF(cx, yOf(v)), outlierRadius, outlierRadius);
     }
 
     QFont tickFont = font();

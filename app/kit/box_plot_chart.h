@@ -7,7 +7,8 @@
 
 namespace zentra {
 
-// One box per group in the given order: whiskers, the interquartile box and the median bar.
+// One box per group in the given order: whiskers, the interquartile box, the median bar and the
+// values beyond the whiskers as open points; the value axis spans all of them.
 // Groups sharing a name share one position on the horizontal axis.
 class BoxPlotChart : public ChartView {
     Q_OBJECT
@@ -16,6 +17,8 @@ public:
 
     void setGroups(std::vector<BoxPlotGroup> groups);
     const std::vector<BoxPlotBox>& boxes() const { return boxes_; }
+    // The value axis: every whisker and every value beyond one.
+    AxisScale valueScale() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

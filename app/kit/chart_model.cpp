@@ -93,9 +93,13 @@ std::vector<BoxPlotBox> boxPlotBoxes(std::span<const BoxPlotGroup> groups) {
         const double highFence = quartiles->q3 + 1.5 * iqr;
         const auto low = std::find_if(sorted.begin(), sorted.end(), [&](double v) { return v >= lowFence; });
         const auto high = std::find_if(sorted.rbegin(), sorted.rend(), [&](double v) { return v <= highFence; });
-        boxes.push_back({group.name, quartiles->q1, *median, quartiles->q3,
-                         low != sorted.end() ? *low : sorted.front(),
-                         high != sorted.rend() ? *high : sorted.back()});
+        BoxPlotBox box{group.name, quartiles->q1, *median, quartiles->q3,
+                       low != sorted.end() ? *low : sorted.front(), high != sorted.rend() ? *high : sorted.back(), {}};
+        for (double v : sorted) {
+            if ((v < lowFence || v > highFence) && (box.outliers.empty() || box.outliers.back() != v))
+                box.outliers.push_back(v);
+        }
+        boxes.push_back(std::move(box));
     }
     return boxes;
 }

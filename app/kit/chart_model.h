@@ -42,6 +42,9 @@ struct BoxPlotBox {
     double q3 = 0.0;
     double whiskerLow = 0.0;
     double whiskerHigh = 0.0;
+    // The distinct values beyond the whiskers (more than 1.5 IQR outside the box), ascending:
+    // drawn as points and kept inside the axis.
+    std::vector<double> outliers;
     bool operator==(const BoxPlotBox&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "app/kit/formatters.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -14,7 +15,11 @@ QString fixed(double value, int decimals) {
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                       std::chars_format::fixed, decimals < 0 ? 0 : decimals);
     if (result.ec != std::errc{}) return QStringLiteral("--");
-    return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(result.ptr - buffer.data()));
+    const char* first = buffer.data();
+    const char* last = result.ptr;
+    // A value that rounds to zero reads "0.000", never "-0.000".
+    if (*first == '-' && std::all_of(first + 1, last, [](char c) { return c == '0' || c == '.'; })) ++first;
+    return QString::fromLatin1(first, static_cast<qsizetype>(last - first));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 namespace zentra {
 
-// Fixed-point text with `decimals` decimals (printf "%.Nf" rounding, "-0.000" keeps its sign),
+// Fixed-point text with `decimals` decimals (printf "%.Nf" rounding, but a value that rounds to
+// zero never keeps a minus sign: "0.000", not "-0.000"),
 // "--" for a missing or non-finite value.
 QString vtFmt(std::optional<double> value, int decimals);
 

@@ -9,13 +9,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMimeData>
 #include <QPointer>
-#include <QRunnable>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThreadPool>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace zentra {
 
@@ -71,14 +71,18 @@ public:
     }
 };
 
-// Work on the global thread pool; the completion is queued back to the GUI thread.
+// Work on the global thread pool; a watcher living on the GUI thread hands the completion back
+// there once the work has finished.
 class QtTaskRunner final : public TaskRunner {
 public:
     void run(std::function<void()> work, std::function<void()> completion) override {
-        QThreadPool::globalInstance()->start([work = std::move(work), completion = std::move(completion)]() mutable {
-            work();
-            QMetaObject::invokeMethod(qApp, std::move(completion), Qt::QueuedConnection);
-        });
+        auto* watcher = new QFutureWatcher<void>(qApp);
+        QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
+                         [watcher, completion = std::move(completion)] {
+                             watcher->deleteLater();
+                             completion();
+                         });
+        watcher->setFuture(QtConcurrent::run(std::move(work)));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zentra {
@@ -49,11 +50,17 @@ ComputingOverlay::ComputingOverlay(StudioState& state, QWidget* parent) : QWidge
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(12);
     column->setAlignment(Qt::AlignHCenter);
-    auto* busy = new QProgressBar(card_);
-    busy->setRange(0, 0);  // indeterminate
-    busy->setTextVisible(false);
-    busy->setFixedSize(180, 8);
-    column->addWidget(busy, 0, Qt::AlignHCenter);
+    progress_ = new QProgressBar(card_);
+    progress_->setObjectName(QStringLiteral("computingProgress"));
+    progress_->setRange(0, 0);  // indeterminate until the run says how far it got
+    progress_->setTextVisible(false);
+    progress_->setFixedSize(180, 8);
+    column->addWidget(progress_, 0, Qt::AlignHCenter);
+    // The work reports progress through a shared counter, not through signals: read it a few
+    // times a second while the card is up.
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, &ComputingOverlay::showProgress);
     label_ = new QLabel(card_);
     label_->setObjectName(QStringLiteral("computingLabel"));
     label_->setFont(kitFont(14, QFont::Medium));
@@ -74,8 +81,10 @@ ComputingOverlay::ComputingOverlay(StudioState& state, QWidget* parent) : QWidge
 QString ComputingOverlay::labelText() const { return label_->text(); }
 
 void ComputingOverlay::refresh(bool startPageShown) {
-    const bool shown = state_.isComputing() && !startPageShown;
+    const bool shown = state_.isComputing() && (!startPageShown || state_.isRunning(RunKind::loadData));
     if (shown) {
+        showProgress();
+        progressTimer_->start();
         const QString label = state_.computingLabel();
         label_->setText(label.isEmpty() ? QStringLiteral("Working…") : label);
         cancel_->setVisible(state_.computingCancellable());
@@ -86,8 +95,19 @@ void ComputingOverlay::refresh(bool startPageShown) {
             setFocus();
         }
     } else {
+        progressTimer_->stop();
         hide();
     }
+}
+
+void ComputingOverlay::showProgress() {
+    const auto fraction = state_.computingProgress();
+    if (!fraction) {
+        progress_->setRange(0, 0);
+        return;
+    }
+    progress_->setRange(0, 1000);
+    progress_->setValue(qRound(*fraction * 1000));
 }
 
 void ComputingOverlay::paintEvent(QPaintEvent*) {

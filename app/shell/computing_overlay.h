@@ -1,13 +1,16 @@
 #pragma once
 
-// Covers the window while a long fit runs: the content dimmed (and out of reach of clicks), a
-// centred card with a busy indicator, the runner's label or "Working…", and "Cancel" for the one
-// run that can be stopped. Never drawn over the start page.
+// Covers the window while a background run goes on: the content dimmed (and out of reach of
+// clicks), a centred card with a progress bar (moving while the run does not say how far it got),
+// the runner's label or "Working…", and "Cancel" for a run that can be stopped. Fits never run
+// from the start page, so only an import or a project open started there is drawn over it.
 
 #include <QWidget>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace zentra {
 
@@ -23,6 +26,7 @@ public:
 
     QString labelText() const;
     QPushButton* cancelButton() const { return cancel_; }
+    QProgressBar* progressBar() const { return progress_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,8 +35,12 @@ protected:
 private:
     StudioState& state_;
     QWidget* card_ = nullptr;
+    void showProgress();
+
     QLabel* label_ = nullptr;
+    QProgressBar* progress_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
 };
 
 }  // namespace zentra

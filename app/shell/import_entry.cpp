@@ -53,6 +53,12 @@ bool ImportEntry::importPastedText(const QString& text) {
     return true;
 }
 
+bool ImportEntry::openProject() {
+    if (!confirmed(DataReplacement::openProject)) return false;
+    state_.openProject();
+    return true;
+}
+
 std::optional<QString> ImportEntry::droppedFile(const QMimeData* mime) {
     if (!mime || !mime->hasUrls()) return std::nullopt;
     const QList<QUrl> urls = mime->urls();

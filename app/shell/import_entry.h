@@ -45,6 +45,9 @@ public:
     bool createDataset();
     // Pasted tabular text, behind the same question as a file import.
     bool importPastedText(const QString& text);
+    // Opening a project replaces the data as an import does, behind the same kind of question;
+    // then the open panel. True when the question was answered yes (or not needed).
+    bool openProject();
 
     // The file a drop offers: the first dropped address, when it is a local file. Web addresses,
     // plain text and anything without an address are refused (nothing).

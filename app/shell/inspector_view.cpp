@@ -5,6 +5,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
+#include "app/state/screens/reproduce_presenter.h"
 #include "app/state/studio_state.h"
 #include "core/model/engine_version.h"
 
@@ -425,19 +426,9 @@ void InspectorView::fillReproduce() {
         delete item->widget();
         delete item;
     }
-    const StudioScreen screen = state_.selection();
-    const QStringList used = state_.activeVariablesUsed();
-    const std::pair<QString, QString> rows[] = {
-        {QStringLiteral("Method"), methodName(screen)},
-        {QStringLiteral("Variables"), used.isEmpty() ? QStringLiteral("none selected") : QString::number(used.size())},
-        {QStringLiteral("Sample"), QString::number(state_.dataset().rowCount()) + QStringLiteral(" cases")},
-        {QStringLiteral("Missing data"), QStringLiteral("listwise deletion")},
-        {QStringLiteral("Assumptions"), QStringLiteral("basic checks")},
-        {QStringLiteral("Engine"), QString::fromUtf8(engineVersion().data(), static_cast<qsizetype>(engineVersion().size()))},
-        {QStringLiteral("Timestamp"), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat)},
-        {QStringLiteral("Saved as"), methodName(screen).replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".vtmethod")},
-    };
-    for (const auto& [label, value] : rows) reproduceLayout_->addWidget(new ValueRow(label, value));
+    for (const ReproduceRow& row : ReproducePresenter::rows(state_)) {
+        reproduceLayout_->addWidget(new ValueRow(row.label, row.value));
+    }
 }
 
 void InspectorView::placeScreenPanels() {

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QSignalBlocker>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <QHBoxLayout>
@@ -51,6 +52,8 @@ namespace zentra {
 namespace {
 
 constexpr int screenRole = Qt::UserRole + 1;
+// How long the work must be left alone after a change before the autosave file is written.
+constexpr std::chrono::milliseconds autosaveIdle{5000};
 constexpr int countRole = Qt::UserRole + 2;
 
 // Paints a widget's background in one palette colour chosen at paint time.
@@ -229,6 +232,8 @@ void MainWindow::buildShell() {
         if (applicationState != Qt::ApplicationActive) autosave();
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::autosave);
+    // And a few seconds after the user stops changing the work, so a crash loses little.
+    state_->autosaveAfterChanges(autosaveIdle);
     content_ = new QStackedWidget(root_);
     root_->addWidget(content_);
 
@@ -576,15 +581,24 @@ void MainWindow::execute(const ShellCommand& command) {
         return;
     case ShellEffect::showInspector: setInspectorVisible(true); return;
     case ShellEffect::toggleInspector: toggleInspector(); return;
-    case ShellEffect::openProject: state_->openProject(); return;
+    case ShellEffect::openProject: importEntry_->openProject(); return;
     case ShellEffect::saveProject: state_->saveProject(false); return;
     case ShellEffect::openReport: state_->openReport(); return;
     case ShellEffect::saveReport: state_->saveReport(); return;
     case ShellEffect::exportToTablet:
-    case ShellEffect::presentOnTablet:
-        // The tablet packet arrives with its own work.
-        state_->projectMessage.set(QStringLiteral("This command is not available yet."));
+    case ShellEffect::presentOnTablet: {
+        // The tablet packet arrives with its own work. Until then the command says so where the
+        // user looks, rather than only in a message nothing shows.
+        const QString message = QStringLiteral("This command is not available yet.");
+        state_->projectMessage.set(message);
+        if (platform_.dialogs) {
+            platform_.dialogs->alert(this,
+                                     command.effect == ShellEffect::exportToTablet ? QStringLiteral("Export to Tablet")
+                                                                                   : QStringLiteral("Present on Tablet"),
+                                     message);
+        }
         return;
+    }
     }
 }
 

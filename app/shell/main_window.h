@@ -51,7 +51,9 @@ public:
 
     static constexpr int defaultWidth = 1320;
     static constexpr int defaultHeight = 860;
-    static constexpr int minimumWidth = 1180;
+    // Narrow enough for a 1024-pixel screen; the sidebar, the screen and the inspector keep
+    // their own minimum widths inside it.
+    static constexpr int minimumWidth = 1024;
     static constexpr int minimumHeight = 760;
 
     CommandBus& bus() { return *bus_; }

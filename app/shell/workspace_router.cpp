@@ -98,8 +98,9 @@ void WorkspaceRouter::refresh() {
     const RouterDecision decision =
         routeDecision(screen, !state.dataset().headers.empty(), state.surveyWeightsActive(), state.cmTest());
     const QString key = rawValue(screen) + (decision.showsEmptyDataCard ? QStringLiteral("#card") : QString());
-    if (key != pageKey_) {
+    if (key != pageKey_ || state.datasetGeneration() != pageGeneration_) {
         pageKey_ = key;
+        pageGeneration_ = state.datasetGeneration();
         showsCard_ = decision.showsEmptyDataCard;
         if (page_) {
             layout_->removeWidget(page_);

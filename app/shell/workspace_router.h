@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -44,6 +46,9 @@ private:
     QPushButton* bannerButton_ = nullptr;
     QWidget* page_ = nullptr;
     QString pageKey_;
+    // The data set the page was built for: a page built for other data is built again, so no
+    // screen keeps counts of the data it replaced.
+    std::uint64_t pageGeneration_ = 0;
     bool showsCard_ = false;
 };
 

@@ -24,10 +24,12 @@ void StudioState::replaceWorkingDataset(ImportedDataset newDataset, bool editabl
     isDatasetEditable.set(editable);
     // Whatever came in is not the open project's data: a plain Save must ask for a file again.
     currentProjectURL.set(std::nullopt);
+    // "Opened study.vtq." or "Saved study.vtq." in the status line spoke of the data just replaced.
+    saveStatusMessage.set(std::nullopt);
 }
 
 void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen,
-                               bool editable) {
+                               bool editable, std::optional<std::vector<ScaleItemClassification>> classified) {
     const AnnouncementBatch batch(*this);
     replaceWorkingDataset(std::move(newDataset), editable);
     reverseCodedItemNames.set({});
@@ -38,7 +40,7 @@ void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMes
     scaleScoreCreationMessage.set(std::nullopt);
     resetAnalysisState();
     clearReport();
-    classifyAndSeedScaleItems(true);
+    classifyAndSeedScaleItems(true, std::move(classified));
     transformationLog.set(QStringList{logMessage});
     refreshAnalysisDefaults();
     selection.set(screen);

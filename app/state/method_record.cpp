@@ -32,6 +32,34 @@ QStringList StudioState::activeVariablesUsed() const {
     return names;
 }
 
+QString StudioState::missingDataHandling() const {
+    switch (selection()) {
+    case StudioScreen::scalesReliability:
+        switch (reliabilityMissingDataRule()) {
+        case ReliabilityMissingDataRule::listwiseDeletion: return QStringLiteral("listwise deletion");
+        case ReliabilityMissingDataRule::availableItemMean: return QStringLiteral("available-item mean");
+        case ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold:
+            return QStringLiteral("exclude case if missing more than threshold");
+        }
+        break;
+    case StudioScreen::descriptives: {
+        // Each variable is summarised over its own non-missing values: no case is dropped for a
+        // gap in another variable.
+        QString text = QStringLiteral("available cases per variable");
+        if (const auto variable = selectedDescriptiveVariable()) {
+            const auto cells = dataset().numericValues(variable->name);
+            const auto n = std::count_if(cells.begin(), cells.end(), [](const auto& cell) { return cell.has_value(); });
+            text += QStringLiteral(" (") + QString::fromStdString(variable->name) + QStringLiteral(": n = ") +
+                    QString::number(n) + QStringLiteral(" of ") + QString::number(dataset().rowCount()) + u')';
+        }
+        if (selectedDescriptiveGroupingVariable()) text += QStringLiteral("; rows without a group are left out of the groups");
+        return text;
+    }
+    default: break;
+    }
+    return QStringLiteral("none (no analysis on this screen)");
+}
+
 MethodFile StudioState::activeMethodFile() const {
     const auto nameIn = [](const std::vector<DataVariable>& candidates, const QString& name) {
         return firstExistingName(name, candidates).value_or(QString()).toStdString();
@@ -45,13 +73,7 @@ MethodFile StudioState::activeMethodFile() const {
     record.id = Uuid::random();
     record.analysisType = methodName(selection()).toStdString();
     for (const auto& name : activeVariablesUsed()) record.variablesUsed.push_back(name.toStdString());
-    switch (reliabilityMissingDataRule()) {
-    case ReliabilityMissingDataRule::listwiseDeletion: record.missingDataRule = "listwise deletion"; break;
-    case ReliabilityMissingDataRule::availableItemMean: record.missingDataRule = "available-item mean"; break;
-    case ReliabilityMissingDataRule::excludeIfMissingMoreThanThreshold:
-        record.missingDataRule = "exclude case if missing more than threshold";
-        break;
-    }
+    record.missingDataRule = missingDataHandling().toStdString();
     record.options = {
         {"screen", title(selection()).toStdString()},
         {"scale_score", scaleScoreMethod() == ScaleScoreMethod::sum ? "sum" : "mean"},

@@ -28,6 +28,20 @@ std::optional<ShellQuestion> replacementQuestion(const StudioState& state, DataR
                                  QStringLiteral("Import and replace data")};
         }
         return std::nullopt;
+    case DataReplacement::openProject:
+        if (hasReport(state)) {
+            return ShellQuestion{QStringLiteral("Open a project?"),
+                                 QStringLiteral("Opening a project replaces the current data and clears the current "
+                                                "report and staged findings. Save the report first if you want to keep it."),
+                                 QStringLiteral("Open and clear report")};
+        }
+        if (state.hasUnsavedWork()) {
+            return ShellQuestion{QStringLiteral("Open a project?"),
+                                 QStringLiteral("Opening a project replaces the current data, and its unsaved changes "
+                                                "are lost. Save the project first if you want to keep them."),
+                                 QStringLiteral("Open and replace data")};
+        }
+        return std::nullopt;
     case DataReplacement::reloadSample:
         if (!state.hasUnsavedWork()) return std::nullopt;
         return ShellQuestion{QStringLiteral("Reload the sample?"),

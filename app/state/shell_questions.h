@@ -23,10 +23,10 @@ struct ShellQuestion {
 };
 
 // What is about to take the working data set's place.
-enum class DataReplacement { importFile, reloadSample, createDataset };
+enum class DataReplacement { importFile, reloadSample, createDataset, openProject };
 
-// Importing clears the report: it asks while report text or staged findings exist, and
-// otherwise while the data holds unsaved changes. Reloading the sample and creating a blank
+// Importing and opening a project clear the report: they ask while report text or staged
+// findings exist, and otherwise while the data holds unsaved changes. Reloading the sample and creating a blank
 // dataset ask while anything unsaved (data, roles, staged findings, report text) would be lost.
 std::optional<ShellQuestion> replacementQuestion(const StudioState& state, DataReplacement replacement);
 

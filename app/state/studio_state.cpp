@@ -9,7 +9,11 @@ namespace zentra {
 StudioState::StudioState(StudioServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
 
-StudioState::~StudioState() = default;
+StudioState::~StudioState() {
+    // Work still running for this window stops at its next stop point; its completion finds the
+    // window gone and writes nothing.
+    for (const ActiveRun& active : activeRuns_) active.control->cancel();
+}
 
 ImportedDataset StudioState::emptyDataset() {
     ImportedDataset empty;
@@ -27,9 +31,15 @@ QStringList StudioState::numberedHeaders(const QString& prefix, int first, int l
 
 void StudioState::announce(const PublishedBase& property) {
     // The fields a project file keeps of the user's work; anything else is recomputed or a choice.
-    if (&property == &dataset || &property == &reverseCodedItemNames || &property == &unreliableItemNames ||
-        &property == &transformationLog || &property == &reportItems || &property == &reportRTFData)
-        ++workRevision_;
+    const bool work = &property == &dataset || &property == &reverseCodedItemNames ||
+                      &property == &unreliableItemNames || &property == &transformationLog ||
+                      &property == &reportItems || &property == &reportRTFData;
+    if (work) ++workRevision_;
+    if (work || &property == &researcherNotes) {
+        ++autosaveRevision_;
+        // Restarted by every change: the write waits until the user pauses.
+        if (autosaveTimer_) autosaveTimer_->start();
+    }
     if (batchDepth_ > 0) {
         heldChanges_ |= 1u << static_cast<unsigned>(property.change());
         return;
@@ -59,14 +69,6 @@ StudioState::AnnouncementBatch::~AnnouncementBatch() {
                                StateChange::messages, StateChange::inspector, StateChange::screenState}) {
         if (held & (1u << static_cast<unsigned>(change))) state_.emitChange(change);
     }
-}
-
-void StudioState::cancelComputing() {
-    if (!computingCancellable()) return;
-    if (auto cancel = std::exchange(cancelRunningTask, nullptr)) cancel();
-    isComputing.set(false);
-    computingCancellable.set(false);
-    impMessage.set(QStringLiteral("Imputation canceled. Nothing was changed."));
 }
 
 void StudioState::resetAnalysisState() {
@@ -148,9 +150,9 @@ void StudioState::resetAnalysisState() {
     mvSetX.set({});
     mvSetY.set({});
 
-    // A fit still running keeps going; its result is dropped by the generation check when the
-    // data set changed, and the busy flag is cleared here so the window is usable at once.
-    isComputing.set(false);
+    // Runs that started on older data are stopped (their results would describe that data), so
+    // the window is usable at once; a run on the current data keeps the busy state.
+    abandonStaleRuns();
 
     dataChangeUndo.set(std::nullopt);
     dataChangeUndoLabel.set({});

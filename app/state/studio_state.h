@@ -16,6 +16,8 @@
 // Everything runs on the GUI thread; nothing here needs a display.
 
 #include "app/state/autosave_slot.h"
+#include "app/state/autosave_writer.h"
+#include "app/state/background_run.h"
 #include "app/state/published.h"
 #include "app/state/report_documents.h"
 #include "app/state/report_item.h"
@@ -34,9 +36,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -194,7 +199,9 @@ public:
     ZENTRA_PUBLISHED(QSet<QString>, mvSetY, screenState);
     ZENTRA_PUBLISHED(bool, mvHasRun, screenState, false);
 
-    // ---- Busy state and one-level undo; the imputation task handle joins with the runner ----
+    // ---- Busy state and one-level undo ----
+    // isComputing is true while any background run is active; the label and the Cancel offer are
+    // those of the latest active run.
     ZENTRA_PUBLISHED(bool, isComputing, busy, false);
     ZENTRA_PUBLISHED(QString, computingLabel, busy);
     ZENTRA_PUBLISHED(bool, computingCancellable, busy, false);
@@ -202,12 +209,22 @@ public:
     ZENTRA_PUBLISHED(QString, dataChangeUndoLabel, dataset);
     // Not published: writing it redraws nothing.
     std::optional<DataChangeUndoFlags> dataChangeUndoFlags;
-    // Stops the cancellable run (multiple imputation): the runner sets this when it starts such a
-    // run; cancelComputing() calls and forgets it.
-    std::function<void()> cancelRunningTask;
-    // While the running fit can be cancelled: stops it, closes the busy state and says in
-    // impMessage that nothing changed. Otherwise nothing happens.
+    // While the latest run can be cancelled: stops every cancellable run, closes the busy state
+    // and lets each run say that nothing changed. Otherwise nothing happens.
     void cancelComputing();
+
+    // ---- Background runs (background_runs.cpp) ----
+    // Imports, project opens, long summaries and long fits. The caller copies the inputs into
+    // `work` on the GUI thread; the work runs on the task runner (inline without one) and its
+    // write-back is applied on the GUI thread only while the run is still wanted (see
+    // background_run.h). Returns the run's token.
+    std::uint64_t startBackgroundRun(BackgroundRun run, RunWork work);
+    // Whether the run of that token is still active (neither ended, cancelled nor replaced).
+    bool isRunActive(std::uint64_t token) const;
+    // Whether a run of that kind is active.
+    bool isRunning(RunKind kind) const;
+    // How far the latest active run got, when it says.
+    std::optional<double> computingProgress() const;
 
     // ---- Survey design (sv) ----
     ZENTRA_PUBLISHED(QString, svWeight, screenState);
@@ -342,7 +359,10 @@ public:
     // True when the data, its roles and flags, or the staged report changed since the data set
     // was adopted, opened from a project or saved: replacing it now would lose that work.
     bool hasUnsavedWork() const { return workRevision_ != savedWorkRevision_; }
-    void markWorkSaved() { savedWorkRevision_ = workRevision_; }
+    void markWorkSaved() {
+        savedWorkRevision_ = workRevision_;
+        if (currentProjectURL()) projectRevision_ = autosaveRevision_;
+    }
 
     // ---- Reset and report (studio_state.cpp) ----
     // Returns every result, has-run flag and variable choice computed from the old data to its
@@ -354,7 +374,10 @@ public:
 
     // ---- Adoption and the editable grid (dataset_adoption.cpp) ----
     // Makes a data set the working one: the only door for imports, pasted data and blank grids.
-    void adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen, bool editable);
+    // `classified` is the data set's scale-item classification when the caller worked it out
+    // already (off the GUI thread); otherwise it is worked out here.
+    void adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen, bool editable,
+                      std::optional<std::vector<ScaleItemClassification>> classified = std::nullopt);
     // Stores another data set as the working one and forgets the open project's file; the first
     // step of every adoption and of opening a project (which sets the file again afterwards).
     void replaceWorkingDataset(ImportedDataset newDataset, bool editable);
@@ -386,7 +409,11 @@ public:
     // The name when it is not empty and some variable of the list has exactly that name.
     static std::optional<QString> firstExistingName(const QString& name, const std::vector<DataVariable>& variables);
 
-    void classifyAndSeedScaleItems(bool seedSelection);
+    void classifyAndSeedScaleItems(bool seedSelection,
+                                   std::optional<std::vector<ScaleItemClassification>> classified = std::nullopt);
+    // The scale-item classification of a data set's columns (their labels as question texts).
+    // Pure: runs on any thread.
+    static std::vector<ScaleItemClassification> scaleClassificationsOf(const ImportedDataset& data);
     void setDescriptivesIncluded(bool included, const Uuid& variableId);
     void selectLikertCandidateItemsForReliability();
     std::optional<DataVariable> preferredOutcomeVariable() const;
@@ -407,6 +434,10 @@ public:
 
     // ---- Method record and researcher notes (method_record.cpp) ----
     QStringList activeVariablesUsed() const;
+    // How the current screen's analysis treats missing values, in words: the reliability rule on
+    // the reliability screen, available cases per variable (with that variable's n) on
+    // Descriptives, and none on screens that run no analysis.
+    QString missingDataHandling() const;
     // A new record on every call: a fresh id, the screen's method and variables, the reliability
     // settings and the screen's selections, stamped with the clock's time.
     MethodFile activeMethodFile() const;
@@ -430,8 +461,16 @@ public:
     // ---- Projects, files, imports and autosave (studio_state_project.cpp) ----
     QMap<QString, QString> projectSettings() const;
     void restoreProjectSettings(const QMap<QString, QString>& settings);
-    // Never throws; reports "Could not open the project: …" and changes nothing else on bad bytes.
+    // Never throws; on bad bytes reports that the named file is damaged or incomplete and changes
+    // nothing else.
     void loadArchive(const QByteArray& bytes, const std::optional<QString>& path);
+    // A project file read and decoded, its variables classified: built off the GUI thread.
+    struct LoadedProject;
+    // Throws the decoder's error on damaged bytes; stops early (nothing) when `control` is
+    // cancelled. Touches no window state.
+    static std::optional<LoadedProject> decodeProject(const QByteArray& bytes, RunControl* control);
+    // Makes a decoded project the window's work.
+    void adoptProject(LoadedProject project, const std::optional<QString>& path);
     void saveProject(bool saveAs);
     // The written file, or nothing (importError then says why).
     std::optional<QString> exportDatasetCSV();
@@ -446,7 +485,15 @@ public:
     // This window's autosave file; creates its owner-only folder. Nothing without a data folder.
     std::optional<QString> autosaveURL();
     bool hasAutosave();
+    // Brings the autosave file up to date at once (the shell calls it when the application stops
+    // being the active one and when a window closes): writes the work when it changed since the
+    // last write; removes the file when a saved project holds all of the work, so the next start
+    // offers to resume only what no project holds. Nothing happens while no data set is loaded.
     void autosave();
+    // From now on the autosave also follows each change of the work (data, roles, flags, log,
+    // report, notes) once the window has been left alone for `idle`: the snapshot is taken on
+    // this thread, encoded and written on the task runner (here when there is none).
+    void autosaveAfterChanges(std::chrono::milliseconds idle);
     void discardAutosave();
     // Loads this window's autosave file. True, with "Restored your last session.", only when it
     // was actually loaded; otherwise projectError says what went wrong.
@@ -501,14 +548,40 @@ private:
     };
 
     void rememberRecentProject(const QString& path);
+    enum class AutosaveStep { none, write, discard };
+    AutosaveStep nextAutosaveStep() const;
+    void autosaveInBackground();
     // Re-derives the grid's variable records after an edit, keeping what the user set on
     // columns whose header did not change. Only the records are kept from before the edit: a
     // copy of every cell per keystroke would make typing into a large grid crawl.
     void refreshGridMetadata(ImportedDataset& data, const std::vector<DataVariable>& before) const;
 
+    struct ActiveRun {
+        std::uint64_t token = 0;
+        std::uint64_t generation = 0;  // the data set generation it started on
+        BackgroundRun run;
+        std::shared_ptr<RunControl> control;
+    };
+    void finishBackgroundRun(std::uint64_t token, RunWriteBack writeBack);
+    // Stops the runs that started on an older data set: their results would describe other data.
+    void abandonStaleRuns();
+    void refreshBusyState();
+
     StudioServices services_;
+    std::vector<ActiveRun> activeRuns_;
+    std::uint64_t lastRunToken_ = 0;
+    // Completions queued to the GUI thread check it, so a window closed meanwhile is left alone.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     std::weak_ptr<ReportEditorLink> reportEditor_;
     AutosaveSlot autosaveSlot_;
+    std::shared_ptr<AutosaveWriter> autosaveWriter_ = std::make_shared<AutosaveWriter>();
+    QTimer* autosaveTimer_ = nullptr;  // restarted by each change of the work once turned on
+    std::uint64_t autosaveRevision_ = 0;   // counts changes of what the autosave file keeps
+    std::uint64_t autosavedRevision_ = 0;  // the revision last written or discarded
+    bool autosaveDiscarded_ = false;       // … and which of the two
+    std::uint64_t projectRevision_ = 0;    // the revision a project file holds (saved or opened)
+    bool autosaveRunning_ = false;         // a background write has not finished yet
+    bool autosaveAgain_ = false;           // the timer fired meanwhile
     std::uint64_t datasetGeneration_ = 0;
     std::uint64_t workRevision_ = 0;
     std::uint64_t savedWorkRevision_ = 0;

@@ -19,10 +19,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 namespace zentra {
 
@@ -35,6 +39,25 @@ const QString kCsvFilter = QStringLiteral("Comma-separated values (*.csv)");
 
 QString fileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
+// A cancellable run that brings in new data (an import or a project open); a cancel says on the
+// status line that nothing changed.
+BackgroundRun loadDataRun(StudioState& state, QString label, QString cancelledMessage) {
+    BackgroundRun run;
+    run.kind = RunKind::loadData;
+    run.label = std::move(label);
+    run.cancellable = true;
+    run.cancelled = [&state, message = std::move(cancelledMessage)] {
+        state.projectMessage.set(message);
+        state.saveStatusMessage.set(message);
+    };
+    return run;
+}
+
+QString damagedProjectMessage(const QString& fileName) {
+    return QStringLiteral("Could not open ") + fileName +
+           QStringLiteral(": the project file is damaged or incomplete. Your current data was kept.");
+}
+
 // Reads a whole file the user chose; nothing when it cannot be read (or is absurdly large).
 std::optional<QByteArray> readWholeFile(const QString& path, QString* reason = nullptr) {
     try {
@@ -44,6 +67,20 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* reason = n
         if (reason) *reason = QString::fromUtf8(error.what());
         return std::nullopt;
     }
+}
+
+// The data set's name as the start of a file name offered in a save panel: an imported data set
+// is named after its file ("bfi.csv"), whose extension would otherwise end up inside the new
+// name ("bfi.csv.vtq").
+QString suggestedBaseName(const std::string& datasetName) {
+    QString name = QString::fromStdString(datasetName);
+    static const QStringList dataExtensions{QStringLiteral("csv"), QStringLiteral("tsv"),  QStringLiteral("txt"),
+                                            QStringLiteral("xlsx"), QStringLiteral("xls"), QStringLiteral("sav"),
+                                            QStringLiteral("zsav"), QStringLiteral("dta"), QStringLiteral("numbers"),
+                                            QStringLiteral("vtq")};
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0 && dataExtensions.contains(name.mid(dot + 1), Qt::CaseInsensitive)) name.truncate(dot);
+    return name;
 }
 
 // A name typed into the save panel without the extension gets it.
@@ -161,17 +198,17 @@ void StudioState::restoreProjectSettings(const QMap<QString, QString>& settings)
 
 // ---- Loading and saving ----
 
-void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QString>& path) {
+struct StudioState::LoadedProject {
     ProjectArchive archive;
-    try {
-        archive = ProjectArchive::decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    } catch (const std::exception& error) {
-        projectError.set(QStringLiteral("Could not open the project: ") + QString::fromUtf8(error.what()));
-        return;
-    }
+    ImportedDataset dataset;
+    std::optional<std::vector<ScaleItemClassification>> classifications;  // worked out with the decoding
+};
 
-    const AnnouncementBatch batch(*this);
-    ImportedDataset loaded;
+std::optional<StudioState::LoadedProject> StudioState::decodeProject(const QByteArray& bytes, RunControl* control) {
+    LoadedProject project;
+    ProjectArchive& archive = project.archive;
+    archive = ProjectArchive::decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    ImportedDataset& loaded = project.dataset;
     loaded.name = archive.datasetName;
     loaded.headers = archive.headers;
     loaded.setRows(archive.rows);
@@ -179,6 +216,11 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
     archive.rows.shrink_to_fit();
     loaded.importMetadata = ImportReadinessMetadata::empty();
     for (size_t i = 0; i < archive.headers.size(); ++i) {
+        if (control) {
+            if (control->isCancelled()) return std::nullopt;
+            // Decoding is done; classifying the columns is the rest of the way.
+            control->setProgress(0.5 + 0.5 * static_cast<double>(i) / static_cast<double>(archive.headers.size()));
+        }
         DataVariable variable = VariableClassifier::classify(
             archive.headers[i], ImportReadinessBuilder::columnProfile(loaded, static_cast<std::int64_t>(i)));
         const auto state = std::find_if(archive.variableStates.begin(), archive.variableStates.end(),
@@ -194,7 +236,27 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
         }
         loaded.variables.push_back(std::move(variable));
     }
+    if (control) project.classifications = scaleClassificationsOf(loaded);
+    return project;
+}
 
+void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QString>& path) {
+    std::optional<LoadedProject> project;
+    try {
+        project = decodeProject(bytes, nullptr);
+    } catch (const std::exception&) {
+        // The decoder's own words (a JSON parser's error code and byte offset) mean nothing to a
+        // researcher; every way a project fails to decode comes down to a damaged or cut-off file.
+        projectError.set(damagedProjectMessage(path ? fileNameOf(*path) : autosaveSlot_.fileName()));
+        return;
+    }
+    if (project) adoptProject(std::move(*project), path);
+}
+
+void StudioState::adoptProject(LoadedProject project, const std::optional<QString>& path) {
+    const ProjectArchive& archive = project.archive;
+    const AnnouncementBatch batch(*this);
+    ImportedDataset& loaded = project.dataset;
     replaceWorkingDataset(std::move(loaded), false);
     currentProjectURL.set(path);
     QSet<QString> reverse;
@@ -207,7 +269,7 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
     unreliableItemNames.set(std::move(unreliable));
     resetAnalysisState();
     clearReport();
-    classifyAndSeedScaleItems(false);
+    classifyAndSeedScaleItems(false, std::move(project.classifications));
     QStringList log;
     for (const auto& entry : archive.transformationLog) log.append(QString::fromStdString(entry));
     transformationLog.set(std::move(log));
@@ -232,12 +294,16 @@ void StudioState::loadArchive(const QByteArray& bytes, const std::optional<QStri
     }
     refreshAnalysisDefaults();
     // A project file holds this work now; a resumed autosave is the only copy and stays unsaved.
-    if (path) markWorkSaved();
+    if (path) {
+        markWorkSaved();
+        autosave();
+    }
 }
 
 namespace {
 
-std::optional<QByteArray> encodeProject(const StudioState& state, const QDateTime& now) {
+// The project as it stands: a copy of the data set and of everything else the file keeps.
+std::optional<ProjectArchive> projectArchive(const StudioState& state, const QDateTime& now) {
     std::map<std::string, std::string> settings;
     const auto dictionary = state.projectSettings();
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
@@ -245,14 +311,27 @@ std::optional<QByteArray> encodeProject(const StudioState& state, const QDateTim
     }
     const DateTime time = toDateTime(now);
     try {
-        const auto archive = ProjectArchive::fromDataset(state.dataset(), toStd(state.transformationLog()),
-                                                         std::move(settings), toStd(state.reverseCodedItemNames()),
-                                                         toStd(state.unreliableItemNames()), time, time);
-        const std::string bytes = ProjectArchive::encode(archive);
+        return ProjectArchive::fromDataset(state.dataset(), toStd(state.transformationLog()), std::move(settings),
+                                           toStd(state.reverseCodedItemNames()), toStd(state.unreliableItemNames()),
+                                           time, time);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Touches nothing but the archive: safe on a worker thread.
+std::optional<QByteArray> encodeArchive(const std::optional<ProjectArchive>& archive) {
+    if (!archive) return std::nullopt;
+    try {
+        const std::string bytes = ProjectArchive::encode(*archive);
         return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<QByteArray> encodeProject(const StudioState& state, const QDateTime& now) {
+    return encodeArchive(projectArchive(state, now));
 }
 
 }  // namespace
@@ -275,7 +354,7 @@ void StudioState::saveProject(bool saveAs) {
     } else {
         if (!services_.fileDialogs) return;
         const auto chosen = services_.fileDialogs->saveFile(
-            QStringLiteral("Save Zentra Project"), QString::fromStdString(dataset().name) + QStringLiteral(".vtq"),
+            QStringLiteral("Save Zentra Project"), suggestedBaseName(dataset().name) + QStringLiteral(".vtq"),
             {kSaveProjectFilter});
         if (!chosen || chosen->isEmpty()) return;
         target = withExtension(*chosen, QStringLiteral("vtq"));
@@ -294,13 +373,15 @@ void StudioState::saveProject(bool saveAs) {
     projectMessage.set(message);
     saveStatusMessage.set(message);
     markWorkSaved();
+    // The project holds all of the work now: no autosave is left to offer on the next start.
+    autosave();
 }
 
 std::optional<QString> StudioState::exportDatasetCSV() {
     std::optional<QString> chosen;
     if (services_.fileDialogs) {
         chosen = services_.fileDialogs->saveFile(QStringLiteral("Export dataset"),
-                                                 QString::fromStdString(dataset().name) + QStringLiteral(".csv"),
+                                                 suggestedBaseName(dataset().name) + QStringLiteral(".csv"),
                                                  {kCsvFilter});
     }
     if (!chosen || chosen->isEmpty()) {
@@ -328,13 +409,26 @@ void StudioState::openProject() {
 }
 
 void StudioState::openProject(const QString& path) {
-    // One message for every way of opening a file that cannot be read.
-    const auto bytes = readWholeFile(path);
-    if (!bytes) {
-        projectError.set(QStringLiteral("Could not read ") + fileNameOf(path) + u'.');
-        return;
-    }
-    loadArchive(*bytes, QFileInfo(path).absoluteFilePath());
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString name = fileNameOf(path);
+    BackgroundRun run = loadDataRun(*this, QStringLiteral("Opening ") + name + QStringLiteral("…"),
+                                    QStringLiteral("Opening ") + name + QStringLiteral(" was cancelled. Nothing was changed."));
+    startBackgroundRun(std::move(run), [this, absolute, name](RunControl& control) -> RunWriteBack {
+        // One message for every way of opening a file that cannot be read.
+        const auto bytes = readWholeFile(absolute);
+        if (!bytes) {
+            return [this, name] { projectError.set(QStringLiteral("Could not read ") + name + u'.'); };
+        }
+        control.setProgress(0.2);
+        try {
+            auto project = decodeProject(*bytes, &control);
+            if (!project) return nullptr;
+            auto shared = std::make_shared<LoadedProject>(std::move(*project));
+            return [this, shared, absolute] { adoptProject(std::move(*shared), absolute); };
+        } catch (const std::exception&) {
+            return [this, name] { projectError.set(damagedProjectMessage(name)); };
+        }
+    });
 }
 
 void StudioState::rememberRecentProject(const QString& path) {
@@ -350,17 +444,27 @@ QStringList StudioState::recentProjects() const {
 
 void StudioState::importData(const QString& path) {
     const QString name = fileNameOf(path);
-    ImportedDataset imported;
-    try {
-        imported = SpreadsheetImporter{}.importData(std::filesystem::path(path.toStdString()));
-    } catch (const std::exception& error) {
-        importError.set(QStringLiteral("Could not import ") + name + QStringLiteral(": ") +
-                        QString::fromUtf8(error.what()));
-        return;
-    }
-    const QString log = QStringLiteral("Imported %1 with %2 row(s) and %3 variable(s).")
-                            .arg(name, QString::number(imported.rowCount()), QString::number(imported.columnCount()));
-    adoptDataset(std::move(imported), log, StudioScreen::instrumentMap, false);
+    BackgroundRun run = loadDataRun(*this, QStringLiteral("Importing ") + name + QStringLiteral("…"),
+                                    QStringLiteral("Import of ") + name + QStringLiteral(" cancelled. Nothing was changed."));
+    const std::string file = path.toStdString();
+    startBackgroundRun(std::move(run), [this, file, name](RunControl&) -> RunWriteBack {
+        try {
+            auto imported = std::make_shared<ImportedDataset>(SpreadsheetImporter{}.importData(std::filesystem::path(file)));
+            // Classified here too: on a million rows that takes seconds the window should not wait.
+            auto classified = std::make_shared<std::vector<ScaleItemClassification>>(scaleClassificationsOf(*imported));
+            return [this, imported, classified, name] {
+                const QString log = QStringLiteral("Imported %1 with %2 row(s) and %3 variable(s).")
+                                        .arg(name, QString::number(imported->rowCount()),
+                                             QString::number(imported->columnCount()));
+                adoptDataset(std::move(*imported), log, StudioScreen::instrumentMap, false, std::move(*classified));
+            };
+        } catch (const std::exception& error) {
+            const QString reason = QString::fromUtf8(error.what());
+            return [this, name, reason] {
+                importError.set(QStringLiteral("Could not import ") + name + QStringLiteral(": ") + reason);
+            };
+        }
+    });
 }
 
 void StudioState::importPastedData(const QString& text) {
@@ -447,7 +551,7 @@ void StudioState::saveReport() {
         projectError.set(QStringLiteral("Assemble a report first (Findings > Assemble), then save it."));
         return;
     }
-    const QString name = QString::fromStdString(dataset().name);
+    const QString name = suggestedBaseName(dataset().name);
     const QString base = name.isEmpty() ? QStringLiteral("Veritrace Zentra Report") : name + QStringLiteral(" Report");
     if (!services_.fileDialogs) return;
     const auto chosen = services_.fileDialogs->saveFile(QStringLiteral("Save Report Draft"),
@@ -478,16 +582,80 @@ bool StudioState::hasAutosave() {
     return path && QFileInfo(*path).isFile();
 }
 
+StudioState::AutosaveStep StudioState::nextAutosaveStep() const {
+    // Before anything is loaded (a new window, or one waiting for the resume question) an
+    // autosave from an earlier session may still be wanted: it is left alone.
+    if (dataset().headers.empty()) return AutosaveStep::none;
+    const bool current = autosavedRevision_ == autosaveRevision_;
+    if (currentProjectURL() && projectRevision_ == autosaveRevision_) {
+        return current && autosaveDiscarded_ ? AutosaveStep::none : AutosaveStep::discard;
+    }
+    return current && !autosaveDiscarded_ ? AutosaveStep::none : AutosaveStep::write;
+}
+
 void StudioState::autosave() {
-    if (dataset().headers.empty()) return;
+    const AutosaveStep step = nextAutosaveStep();
+    if (step == AutosaveStep::none) return;
     const auto path = autosaveURL();
     if (!path) return;
+    const std::uint64_t revision = autosaveRevision_;
+    autosavedRevision_ = revision;
+    autosaveDiscarded_ = step == AutosaveStep::discard;
+    if (step == AutosaveStep::discard) {
+        autosaveWriter_->discard(*path, revision);
+        return;
+    }
     const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
-    if (const auto bytes = encodeProject(*this, now)) AtomicFile::write(*path, *bytes);
+    autosaveWriter_->write(*path, revision, [&] { return encodeProject(*this, now); });
+}
+
+void StudioState::autosaveAfterChanges(std::chrono::milliseconds idle) {
+    if (!autosaveTimer_) {
+        autosaveTimer_ = new QTimer(this);
+        autosaveTimer_->setSingleShot(true);
+        connect(autosaveTimer_, &QTimer::timeout, this, &StudioState::autosaveInBackground);
+    }
+    autosaveTimer_->setInterval(idle);
+}
+
+void StudioState::autosaveInBackground() {
+    // One write at a time; a change made meanwhile is written when the running one is done.
+    if (autosaveRunning_) {
+        autosaveAgain_ = true;
+        return;
+    }
+    const AutosaveStep step = nextAutosaveStep();
+    if (step != AutosaveStep::write || !services_.tasks) {
+        autosave();
+        return;
+    }
+    const auto path = autosaveURL();
+    if (!path) return;
+    const std::uint64_t revision = autosaveRevision_;
+    autosavedRevision_ = revision;
+    autosaveDiscarded_ = false;
+    // The snapshot is taken here, so later edits cannot reach the worker; encoding the JSON and
+    // writing the file are the slow part and run off this thread.
+    const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
+    auto archive = std::make_shared<std::optional<ProjectArchive>>(projectArchive(*this, now));
+    autosaveRunning_ = true;
+    services_.tasks->run(
+        [writer = autosaveWriter_, path = *path, revision, archive] {
+            writer->write(path, revision, [&] { return encodeArchive(*archive); });
+        },
+        [self = QPointer<StudioState>(this)] {
+            if (!self) return;
+            self->autosaveRunning_ = false;
+            if (std::exchange(self->autosaveAgain_, false)) self->autosaveInBackground();
+        });
 }
 
 void StudioState::discardAutosave() {
-    if (const auto path = autosaveURL()) QFile::remove(*path);
+    if (const auto path = autosaveURL()) {
+        autosaveWriter_->discard(*path, autosaveRevision_);
+        autosavedRevision_ = autosaveRevision_;
+        autosaveDiscarded_ = true;
+    }
 }
 
 bool StudioState::resumeAutosave() {
@@ -501,6 +669,9 @@ bool StudioState::resumeAutosave() {
     projectError.set(std::nullopt);
     loadArchive(*bytes, std::nullopt);
     if (projectError()) return false;
+    // The file holds exactly what was loaded: nothing to write until the next change.
+    autosavedRevision_ = autosaveRevision_;
+    autosaveDiscarded_ = false;
     projectMessage.set(QStringLiteral("Restored your last session."));
     return true;
 }

@@ -129,18 +129,24 @@ std::optional<QString> StudioState::firstExistingName(const QString& name, const
     return std::nullopt;
 }
 
-void StudioState::classifyAndSeedScaleItems(bool seedSelection) {
-    const ImportedDataset& data = dataset();
-    if (data.headers.empty()) {
-        scaleClassifications.set({});
-        return;
-    }
+std::vector<ScaleItemClassification> StudioState::scaleClassificationsOf(const ImportedDataset& data) {
+    if (data.headers.empty()) return {};
     std::map<std::string, std::string> questionText;
     for (const auto& variable : data.variables) {
         if (variable.label && !variable.label->empty()) questionText[variable.name] = *variable.label;
     }
     // Read in place: a large data set is not copied column by column to be classified.
-    scaleClassifications.set(ScaleItemClassifier::classify(data, questionText));
+    return ScaleItemClassifier::classify(data, questionText);
+}
+
+void StudioState::classifyAndSeedScaleItems(bool seedSelection,
+                                            std::optional<std::vector<ScaleItemClassification>> classified) {
+    const ImportedDataset& data = dataset();
+    if (data.headers.empty()) {
+        scaleClassifications.set({});
+        return;
+    }
+    scaleClassifications.set(classified ? std::move(*classified) : scaleClassificationsOf(data));
     if (!seedSelection) return;
 
     // First classification of a name counts when two columns share it.

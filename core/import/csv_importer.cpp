@@ -33,14 +33,86 @@ CSVImportError CSVImportError::unreadableTextEncoding() {
 
 namespace {
 
+enum class DecimalShape { none, comma, point };
+
+// Whether a cell is a number written with a decimal comma ("-2,25", "1,5e3") or a decimal point
+// ("2.25", ".5"); anything else, whole numbers and "1.234,5" among them, has neither shape.
+DecimalShape decimalShape(std::string_view cell) {
+    if (cell.find_first_of(",.") == std::string_view::npos) return DecimalShape::none;
+    std::string_view s = Text::trimmedView(cell);
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+    const auto digits = [&s]() {
+        std::size_t n = 0;
+        while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+        s.remove_prefix(n);
+        return n;
+    };
+    const std::size_t whole = digits();
+    if (s.empty() || (s.front() != ',' && s.front() != '.')) return DecimalShape::none;
+    const bool comma = s.front() == ',';
+    s.remove_prefix(1);
+    const std::size_t fraction = digits();
+    if (comma ? (whole == 0 || fraction == 0) : whole + fraction == 0) return DecimalShape::none;
+    if (!s.empty() && (s.front() == 'e' || s.front() == 'E')) {
+        s.remove_prefix(1);
+        if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+        if (digits() == 0) return DecimalShape::none;
+    }
+    if (!s.empty()) return DecimalShape::none;
+    return comma ? DecimalShape::comma : DecimalShape::point;
+}
+
+// Which columns of a semicolon-separated text write their numbers with a decimal comma: every
+// data cell of the column is looked at, and a column qualifies when some cell has a decimal
+// comma and none has a decimal point. `mixed` gets the columns that have both.
+std::vector<bool> decimalCommaColumns(std::string_view text, std::vector<bool>& mixed) {
+    std::vector<bool> comma, point;
+    bool header = true;
+    CSVParser::scan(text, ';', [&](std::vector<std::string>& cells, std::size_t) {
+        if (header) {
+            header = false;
+            comma.assign(cells.size(), false);
+            point.assign(cells.size(), false);
+            return;
+        }
+        for (std::size_t c = 0; c < cells.size() && c < comma.size(); ++c) {
+            const DecimalShape shape = decimalShape(cells[c]);
+            if (shape == DecimalShape::comma) comma[c] = true;
+            if (shape == DecimalShape::point) point[c] = true;
+        }
+    });
+    std::vector<bool> chosen(comma.size());
+    mixed.assign(comma.size(), false);
+    for (std::size_t c = 0; c < comma.size(); ++c) {
+        chosen[c] = comma[c] && !point[c];
+        mixed[c] = comma[c] && point[c];
+    }
+    return chosen;
+}
+
+// "a, b and c", or the first five and how many more.
+std::string nameList(const std::vector<std::string>& names) {
+    constexpr std::size_t kShown = 5;
+    const std::size_t shown = names.size() > kShown + 1 ? kShown : names.size();
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += (i + 1 == shown && shown == names.size()) ? " and " : ", ";
+        text += names[i];
+    }
+    if (shown < names.size()) text += " and " + Text::formatInteger(static_cast<std::int64_t>(names.size() - shown)) + " more";
+    return text;
+}
+
 // Builds the data set while the scanner reads: every record is brought to the header width, its
 // cells appended to their columns and profiled column by column one record later, while they
 // are still in the cache, and the text behind it is given back. No list of all records, no
 // string object per cell and no second pass over the columns.
 class DatasetAssembler {
 public:
-    DatasetAssembler(std::size_t recordBound, ImportBuffer* buffer, std::size_t textOffset)
-        : buffer_(buffer), textOffset_(textOffset) {
+    DatasetAssembler(std::size_t recordBound, ImportBuffer* buffer, std::size_t textOffset,
+                     std::vector<bool> decimalComma = {}, std::vector<bool> mixedDecimals = {})
+        : buffer_(buffer), textOffset_(textOffset), decimalComma_(std::move(decimalComma)),
+          mixedDecimals_(std::move(mixedDecimals)) {
         recordBound_ = recordBound;
         rowSummaries_.reserve(recordBound);
         adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
@@ -78,7 +150,9 @@ public:
         }
         profiles_.clear();
 
-        std::vector<ImportReadinessIssue> issues = std::move(headers_.issues);
+        std::vector<ImportReadinessIssue> issues = decimalIssues();
+        issues.insert(issues.end(), std::make_move_iterator(headers_.issues.begin()),
+                      std::make_move_iterator(headers_.issues.end()));
         issues.insert(issues.end(), std::make_move_iterator(rowIssues_.begin()), std::make_move_iterator(rowIssues_.end()));
 
         ImportedDataset dataset;
@@ -95,12 +169,39 @@ public:
 private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
 
+    // What the import did with decimal commas, so the user knows why "1,5" shows as 1.5.
+    std::vector<ImportReadinessIssue> decimalIssues() const {
+        std::vector<std::string> converted, mixed;
+        for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
+            if (c < decimalComma_.size() && decimalComma_[c]) converted.push_back(headers_.headers[c]);
+            if (c < mixedDecimals_.size() && mixedDecimals_[c]) mixed.push_back(headers_.headers[c]);
+        }
+        std::vector<ImportReadinessIssue> issues;
+        if (!converted.empty()) {
+            issues.push_back(ImportReadinessBuilder::fileNoteIssue(
+                "Detected decimal commas: numbers such as 1,5 were imported as 1.5 in " +
+                std::string(converted.size() == 1 ? "column " : "columns ") + nameList(converted) + "."));
+        }
+        if (!mixed.empty()) {
+            issues.push_back(ImportReadinessBuilder::fileNoteIssue(
+                std::string(mixed.size() == 1 ? "Column " : "Columns ") + nameList(mixed) +
+                (mixed.size() == 1 ? " mixes" : " mix") +
+                " decimal commas and decimal points, so its numbers were kept as written: only those with a "
+                "decimal point read as numbers."));
+        }
+        return issues;
+    }
+
     void takeHeaders(std::vector<std::string>& cells) {
         std::vector<std::string> cleaned;
         cleaned.reserve(cells.size());
         for (std::string& cell : cells) cleaned.push_back(CSVParser::cleanedHeader(std::move(cell)));
         headers_ = ImportReadinessBuilder::normalizedHeaders(cleaned);
         width_ = static_cast<std::int64_t>(headers_.headers.size());
+    }
+
+    // Profiles are made with the first data row: a file of headers alone never needs them.
+    void makeProfiles() {
         profiles_.reserve(headers_.headers.size());
         columns_.resize(headers_.headers.size());
         for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
@@ -115,8 +216,15 @@ private:
         if (std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return MissingValue::isMissing(cell); })) {
             return;
         }
+        if (rowCount_ == 0) makeProfiles();
         const auto originalWidth = static_cast<std::int64_t>(cells.size());
         const std::size_t present = std::min(cells.size(), columns_.size());
+        for (std::size_t c = 0; c < decimalComma_.size() && c < present; ++c) {
+            if (decimalComma_[c] && decimalShape(cells[c]) == DecimalShape::comma) {
+                std::string& cell = cells[c];
+                cell[cell.find(',')] = '.';
+            }
+        }
         for (std::size_t c = 0; c < present; ++c) columns_[c].append(cells[c]);
         for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].append(std::string_view());
         // Each row is profiled one record later, after its distinct-text lookups have been asked
@@ -149,6 +257,8 @@ private:
 
     ImportBuffer* buffer_;
     std::size_t textOffset_;
+    std::vector<bool> decimalComma_;  // columns whose decimal commas become points
+    std::vector<bool> mixedDecimals_;
     std::size_t released_ = 0;
     std::int64_t recordCount_ = 0;
     std::int64_t width_ = 0;
@@ -168,7 +278,11 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 ImportedDataset assemble(std::string name, std::string_view text, std::optional<char> delimiter,
                          ImportBuffer* buffer = nullptr, std::size_t textOffset = 0) {
     const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
-    DatasetAssembler assembler(CSVParser::recordCountBound(text), buffer, textOffset);
+    // Files split at semicolons are what spreadsheets write where the comma is the decimal mark.
+    std::vector<bool> decimalComma, mixedDecimals;
+    if (chosen == ';') decimalComma = decimalCommaColumns(text, mixedDecimals);
+    DatasetAssembler assembler(CSVParser::recordCountBound(text), buffer, textOffset, std::move(decimalComma),
+                               std::move(mixedDecimals));
     CSVParser::scan(text, chosen,
                     [&](std::vector<std::string>& cells, std::size_t consumed) { assembler.take(cells, consumed); });
     return assembler.finish(std::move(name));

@@ -236,6 +236,7 @@ private:
     // The field buffer keeps its capacity from cell to cell: growing a fresh buffer for every
     // long cell leaves millions of odd-sized freed blocks that make every later allocation slow.
     void takeField() {
+        if (row_.size() >= CSVParser::maxColumnCount) throw CSVParserError::tooManyColumns(lineOf(recordStart_));
         if (buffered_) {
             row_.emplace_back(field_);
         } else {
@@ -250,6 +251,16 @@ private:
         takeField();
         handOver(consumed);
         row_.clear();
+        recordStart_ = consumed;
+    }
+
+    // The 1-based line on which the byte at `offset` stands; CR LF and a lone CR end a line as LF does.
+    std::int64_t lineOf(std::size_t offset) const {
+        std::int64_t line = 1;
+        for (std::size_t i = 0; i < offset; ++i) {
+            if (text_[i] == '\n' || (text_[i] == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'))) ++line;
+        }
+        return line;
     }
 
     // A record of one blank field is an empty line (or a line of spaces): it is not a record.
@@ -269,20 +280,32 @@ private:
     std::string field_;
     std::size_t spanStart_ = 0;
     std::size_t spanLength_ = 0;
+    std::size_t recordStart_ = 0;  // where the record being read begins
     bool buffered_ = false;
     bool inQuotes_ = false;
 };
 
 }  // namespace
 
-const char* CSVParserError::what() const noexcept {
+CSVParserError::CSVParserError(Kind kind, std::int64_t line) : kind_(kind), line_(line) {
     switch (kind_) {
     case Kind::emptyFile:
-        return "The file is empty: it holds no header row and no data.";
+        message_ = "The file is empty: it holds no header row and no data.";
+        break;
     case Kind::unterminatedQuote:
-        return "The file ends inside a quoted field: a closing quotation mark is missing.";
+        message_ = "The file ends inside a quoted field: a closing quotation mark is missing.";
+        break;
+    case Kind::tooManyColumns: {
+        // Grouped as people write it: 16,384.
+        std::string limit = Text::formatInteger(static_cast<std::int64_t>(CSVParser::maxColumnCount));
+        for (std::size_t at = limit.size(); at > 3; at -= 3) limit.insert(at - 3, ",");
+        message_ = "Line " + Text::formatInteger(line_) + " of the file has more than " + limit +
+                   " fields. Veritrace Studio imports at most " + limit +
+                   " columns: check that the file is delimited text with one record per line, or split its "
+                   "columns into several files.";
+        break;
     }
-    return "";
+    }
 }
 
 char CSVParser::detectDelimiter(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include "core/model/import_readiness.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -19,23 +20,30 @@ struct CSVParseResult {
     friend bool operator==(const CSVParseResult&, const CSVParseResult&) = default;
 };
 
-// The text holds no records, or ends inside a quoted field. Nothing scanned before the
-// failure is returned.
+// The text holds no records, ends inside a quoted field, or has a record with more fields than
+// a data set can have columns. Nothing scanned before the failure is returned.
 class CSVParserError : public std::exception {
 public:
-    enum class Kind { emptyFile, unterminatedQuote };
+    enum class Kind { emptyFile, unterminatedQuote, tooManyColumns };
 
-    explicit CSVParserError(Kind kind) : kind_(kind) {}
+    explicit CSVParserError(Kind kind, std::int64_t line = 0);
     static CSVParserError emptyFile() { return CSVParserError(Kind::emptyFile); }
     static CSVParserError unterminatedQuote() { return CSVParserError(Kind::unterminatedQuote); }
+    // `line` is the 1-based line of the text on which the record starts.
+    static CSVParserError tooManyColumns(std::int64_t line) { return CSVParserError(Kind::tooManyColumns, line); }
 
     Kind kind() const noexcept { return kind_; }
-    const char* what() const noexcept override;
+    std::int64_t line() const noexcept { return line_; }
+    const char* what() const noexcept override { return message_.c_str(); }
 
-    friend bool operator==(const CSVParserError& a, const CSVParserError& b) { return a.kind_ == b.kind_; }
+    friend bool operator==(const CSVParserError& a, const CSVParserError& b) {
+        return a.kind_ == b.kind_ && a.line_ == b.line_;
+    }
 
 private:
     Kind kind_;
+    std::int64_t line_ = 0;
+    std::string message_;
 };
 
 // Turns the whole text of a delimited file into headers and rows of text cells. Accepts any mix
@@ -43,6 +51,10 @@ private:
 // (comma, tab or semicolon) itself unless told. A delimiter or quote followed by a combining
 // mark is part of that character, not a delimiter or quote.
 struct CSVParser {
+    // Most fields a record may have: the widest sheet a spreadsheet can hold. A wider record is
+    // refused as soon as its fields pass this, before they take memory.
+    static constexpr std::size_t maxColumnCount = 16384;
+
     // `text` is UTF-8. `delimiter` forces the delimiter (',' '\t' or ';'), as for files that
     // declare it by their extension; without it the delimiter is detected.
     CSVParseResult parse(std::string text, std::optional<char> delimiter = std::nullopt) const;

@@ -2,7 +2,9 @@
 
 #include "core/import/import_file.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zentra {
 
@@ -42,14 +44,30 @@ constexpr RouteRow kRoutes[] = {
     {"dta", &stataFile},
 };
 
+// The extensions of the table as the user reads them: ".csv, .txt, .tsv, .xlsx, .sav, and .dta".
+std::string importableExtensions() {
+    std::vector<std::string_view> listed;
+    for (const RouteRow& row : kRoutes) {
+        if (!row.extension.empty()) listed.push_back(row.extension);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (i > 0) text += listed.size() > 2 ? ", " : " ";
+        if (i > 0 && i + 1 == listed.size()) text += "and ";
+        text += ".";
+        text += listed[i];
+    }
+    return text;
+}
+
 }  // namespace
 
 SpreadsheetImportError SpreadsheetImportError::unsupportedFileType(std::string lowercasedExtension) {
+    const std::string listed = importableExtensions();
     std::string message =
         lowercasedExtension == "xls"
-            ? "Veritrace Studio imports .xlsx, .numbers, and .csv files. Save this older Excel .xls file as .xlsx, "
-              "then import it again."
-            : "Veritrace Studio imports .xlsx, .numbers, and .csv files, not ." + lowercasedExtension + " files.";
+            ? "Veritrace Studio imports " + listed + " files. Save this older Excel .xls file as .xlsx, then import it again."
+            : "Veritrace Studio imports " + listed + " files, not ." + lowercasedExtension + " files.";
     return {std::move(lowercasedExtension), std::move(message)};
 }
 

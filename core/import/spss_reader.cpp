@@ -101,7 +101,9 @@ struct Dictionary {
     // Name records are decoded after the whole dictionary is read, with the file's encoding.
     std::vector<Bytes> longNameRecords;
     std::vector<Bytes> veryLongStringRecords;
+    std::vector<Bytes> longStringLabelRecords;
     std::vector<std::string> notes;
+    std::vector<std::string> warnings;  // notes the user should see with the data
 };
 
 constexpr double kSystemMissing = -std::numeric_limits<double>::max();
@@ -117,12 +119,24 @@ std::optional<std::string> decodeWith(Bytes bytes, Encoding encoding) {
     return std::nullopt;
 }
 
-// The given encoding, then UTF-8, then ISO-8859-1 (which takes any bytes).
-std::optional<std::string> decodeString(Bytes bytes, Encoding encoding) {
+// The given encoding, then UTF-8, then ISO-8859-1 (which takes any bytes). `fallbacks`, when
+// given, counts the texts the given encoding could not read.
+std::optional<std::string> decodeString(Bytes bytes, Encoding encoding, std::size_t* fallbacks = nullptr) {
     if (bytes.empty()) return std::string();
     if (auto text = decodeWith(bytes, encoding)) return text;
+    if (fallbacks) ++*fallbacks;
     if (auto text = BinaryText::decodeUtf8Strict(bytes)) return text;
     return BinaryText::decodeLatin1(bytes);
+}
+
+std::string encodingName(Encoding encoding) {
+    switch (encoding) {
+        case Encoding::utf8: return "UTF-8";
+        case Encoding::windows1252: return "windows-1252";
+        case Encoding::latin1: return "ISO-8859-1";
+        case Encoding::ascii: return "ASCII";
+    }
+    return {};
 }
 
 std::optional<double> decodeDouble(Bytes bytes, bool bigEndian) {
@@ -309,15 +323,62 @@ std::optional<std::int64_t> parseDecimalInteger(const std::string& text) {
     return value;
 }
 
-std::map<std::string, std::int64_t> parseVeryLongStrings(Bytes data, Encoding encoding) {
+// Name to declared length. A length beyond what the format allows is left out and its entry
+// added to `refused` ("NAME=length"), so that no size taken from it reaches the assembly.
+std::map<std::string, std::int64_t> parseVeryLongStrings(Bytes data, Encoding encoding,
+                                                         std::vector<std::string>* refused = nullptr) {
     std::map<std::string, std::int64_t> out;
     const auto text = decodeString(data, encoding);
     if (!text) return out;
     for (const auto& piece : splitNonEmpty(*text, '\0')) {
         const auto pair = splitPair(piece);
         if (!pair) continue;
-        if (const auto length = parseDecimalInteger(BinaryText::trimSpaceSeparatorsAndTab(pair->second)))
-            out[BinaryText::upperCased(BinaryText::trimSpaceSeparatorsAndTab(pair->first))] = *length;
+        const std::string name = BinaryText::trimSpaceSeparatorsAndTab(pair->first);
+        const std::string lengthText = BinaryText::trimSpaceSeparatorsAndTab(pair->second);
+        const auto length = parseDecimalInteger(lengthText);
+        if (!length) continue;
+        if (*length > maxStringWidth) {
+            if (refused) refused->push_back(name + "=" + lengthText);
+            continue;
+        }
+        out[BinaryText::upperCased(name)] = *length;
+    }
+    return out;
+}
+
+// One entry of a long-string value-label record: a variable name and its value-label pairs.
+struct LongStringLabels {
+    std::string name;
+    std::vector<std::pair<Bytes, Bytes>> labels;  // value bytes, label bytes
+};
+
+// Reads as many whole entries as the record holds; a cut or malformed entry ends the list.
+std::vector<LongStringLabels> parseLongStringLabels(Bytes data, Encoding encoding) {
+    std::vector<LongStringLabels> out;
+    ByteReader reader{data};
+    const auto readText = [&reader]() -> std::optional<Bytes> {
+        const auto length = reader.readInt32LE();
+        if (!length) return std::nullopt;
+        return reader.readBytes(*length);
+    };
+    while (reader.remaining() > 0) {
+        const auto name = readText();
+        const auto width = name ? reader.readInt32LE() : std::nullopt;
+        const auto count = width ? reader.readInt32LE() : std::nullopt;
+        if (!count || *count < 0) break;
+        LongStringLabels entry{BinaryText::trimSpaceSeparatorsAndTab(decodeString(*name, encoding).value_or("")), {}};
+        bool complete = true;
+        for (std::int32_t i = 0; i < *count && complete; ++i) {
+            const auto value = readText();
+            const auto label = value ? readText() : std::nullopt;
+            if (label) {
+                entry.labels.emplace_back(*value, *label);
+            } else {
+                complete = false;
+            }
+        }
+        if (!complete) break;
+        out.push_back(std::move(entry));
     }
     return out;
 }
@@ -348,6 +409,9 @@ bool parseExtensionRecord(ByteReader& reader, Dictionary& dict) {
             dict.veryLongStringRecords.push_back(*data);
             if (!parseVeryLongStrings(*data, Encoding::windows1252).empty())
                 dict.notes.push_back("Detected very-long-string variables (subtype 14).");
+            break;
+        case 21:
+            dict.longStringLabelRecords.push_back(*data);
             break;
         case 20:
             if (const auto name = BinaryText::decodeAscii(*data))
@@ -400,7 +464,13 @@ bool parseDictionary(ByteReader& reader, Dictionary& dict) {
     }
 }
 
-std::pair<Encoding, std::string> resolveEncoding(const Dictionary& dict) {
+struct ResolvedEncoding {
+    Encoding encoding;
+    std::string note;
+    bool guessed = false;  // the file did not name an encoding this reader knows
+};
+
+ResolvedEncoding resolveEncoding(const Dictionary& dict) {
     if (!dict.encodingName) {
         // Without an encoding record, the character code of the machine-information record
         // still says how text was written; files from other writers often carry only that.
@@ -413,7 +483,7 @@ std::pair<Encoding, std::string> resolveEncoding(const Dictionary& dict) {
                 default: break;
             }
         }
-        return {Encoding::windows1252, "No encoding record; defaulted to windows-1252."};
+        return {Encoding::windows1252, "No encoding record; defaulted to windows-1252.", true};
     }
     std::string name = *dict.encodingName;
     for (char& c : name)
@@ -424,7 +494,7 @@ std::pair<Encoding, std::string> resolveEncoding(const Dictionary& dict) {
     if (name == "iso-8859-1" || name == "latin1" || name == "iso8859-1")
         return {Encoding::latin1, "Encoding: ISO-8859-1."};
     if (name == "ascii" || name == "us-ascii") return {Encoding::ascii, "Encoding: ASCII."};
-    return {Encoding::windows1252, "Unknown encoding '" + name + "'; fell back to windows-1252."};
+    return {Encoding::windows1252, "Unknown encoding '" + name + "'; fell back to windows-1252.", true};
 }
 
 std::optional<Dictionary> readDictionary(ByteReader& reader) {
@@ -435,8 +505,9 @@ std::optional<Dictionary> readDictionary(ByteReader& reader) {
     dict.caseCount = header->caseCount;
     dict.compressed = header->compression != 0;
     if (!parseDictionary(reader, dict)) return std::nullopt;
-    auto [encoding, note] = resolveEncoding(dict);
+    auto [encoding, note, guessed] = resolveEncoding(dict);
     dict.stringEncoding = encoding;
+    if (guessed) dict.warnings.push_back(note);
     dict.notes.push_back(std::move(note));
     for (auto& var : dict.variables) {
         var.shortName = BinaryText::trimSpaceSeparatorsAndTab(decodeString(var.rawName, encoding).value_or(""));
@@ -444,8 +515,13 @@ std::optional<Dictionary> readDictionary(ByteReader& reader) {
     }
     for (const Bytes data : dict.longNameRecords)
         for (auto& [key, value] : parseLongNames(data, encoding)) dict.longNames[key] = value;
+    std::vector<std::string> refused;
     for (const Bytes data : dict.veryLongStringRecords)
-        for (auto& [key, value] : parseVeryLongStrings(data, encoding)) dict.veryLongStrings[key] = value;
+        for (auto& [key, value] : parseVeryLongStrings(data, encoding, &refused)) dict.veryLongStrings[key] = value;
+    for (const std::string& entry : refused)
+        dict.warnings.push_back("The very long string entry " + entry +
+                                " declares more than the 32767 bytes a string can hold; its parts were imported as "
+                                "separate columns.");
     if (!dict.longNames.empty()) {
         for (auto& var : dict.variables) {
             const auto it = dict.longNames.find(BinaryText::upperCased(var.shortName));
@@ -480,6 +556,7 @@ struct RealVar {
     std::vector<Segment> segments;       // string variables
     std::optional<std::size_t> maxBytes;  // very long strings: the declared length
     std::string fileShortName;
+    std::string sourceName;  // the long name, before repeated names are numbered
 };
 
 bool isDateFormat(std::int64_t type) {
@@ -507,7 +584,9 @@ std::optional<double> numericValue(double x, const RealVar& var) {
     return x == 0 ? 0.0 : x;  // "0" reads back as +0
 }
 
-std::string labelText(Bytes bytes, Encoding encoding) { return decodeString(bytes, encoding).value_or(""); }
+std::string labelText(Bytes bytes, Encoding encoding, std::size_t* fallbacks = nullptr) {
+    return decodeString(bytes, encoding, fallbacks).value_or("");
+}
 
 class Assembler {
 public:
@@ -559,10 +638,14 @@ public:
                 if (buffer_.size() - before > segment.width) buffer_.resize(before + segment.width);
             }
             if (var.maxBytes && buffer_.size() > *var.maxBytes) buffer_.resize(*var.maxBytes);
-            column.append(trimTrailingSpaces(decodeString(buffer_, dict_.stringEncoding).value_or("")));
+            column.append(trimTrailingSpaces(decodeString(buffer_, dict_.stringEncoding, &fallbacks_).value_or("")));
         }
         ++rowCount_;
     }
+
+    std::size_t rowCount() const { return rowCount_; }
+    // The data ended inside a case, which was left out.
+    void noteIncompleteCase() { incompleteCase_ = true; }
 
     TabularImport finish() {
         if (columns_.size() != vars_.size()) reserveRows(0);
@@ -572,6 +655,20 @@ public:
         result_.columns = std::move(columns_);
         result_.rowCount = rowCount_;
         result_.notes = dict_.notes;
+        result_.warnings = dict_.warnings;
+        const std::size_t rows = rowCount_;
+        if (dict_.caseCount > 0 && rows < static_cast<std::size_t>(dict_.caseCount)) {
+            result_.warnings.push_back("The file declares " + std::to_string(dict_.caseCount) +
+                                       " cases, but its data ends after " + std::to_string(rows) + "; the " +
+                                       std::to_string(rows) + " complete cases were imported.");
+        } else if (incompleteCase_) {
+            result_.warnings.push_back("The data ends inside a case; that incomplete last case was not imported.");
+        }
+        if (fallbacks_ > 0)
+            result_.warnings.push_back(std::to_string(fallbacks_) + (fallbacks_ == 1 ? " text" : " texts") +
+                                       " could not be read as " + encodingName(dict_.stringEncoding) +
+                                       (fallbacks_ == 1 ? " and was" : " and were") +
+                                       " read with another encoding; check for wrong letters.");
         if (dict_.compressed) {
             const double b = std::trunc(dict_.bias);
             const std::string bias = std::isfinite(b) && std::fabs(b) < 9.2e18
@@ -601,13 +698,15 @@ private:
             }
             RealVar var;
             var.name = rec.shortName;
+            var.sourceName = rec.shortName;
             var.fileShortName = rec.fileShortName;
             var.typeCode = rec.typeCode;
             var.printType = rec.printFormatType;
             var.printDecimals = rec.printDecimals;
             var.missing = rec.missing;
             if (rec.labelBytes)
-                var.label = rec.labelBytes->empty() ? std::string() : decodeString(*rec.labelBytes, dict_.stringEncoding);
+                var.label = rec.labelBytes->empty() ? std::string()
+                                                    : decodeString(*rec.labelBytes, dict_.stringEncoding, &fallbacks_);
             var.slotIndices.push_back(i);
             std::size_t next = i + 1;
             if (rec.typeCode >= 1) {
@@ -636,7 +735,23 @@ private:
                 const RealVar& var = vars_[static_cast<std::size_t>(slotOwner[static_cast<std::size_t>(index)])];
                 auto& map = result_.valueLabels[var.name];
                 const std::size_t n = std::min(set.values.size(), set.labels.size());
-                for (std::size_t k = 0; k < n; ++k) map[labelKey(set.values[k], var)] = labelText(set.labels[k], dict_.stringEncoding);
+                for (std::size_t k = 0; k < n; ++k)
+                    map[labelKey(set.values[k], var)] = labelText(set.labels[k], dict_.stringEncoding, &fallbacks_);
+            }
+        }
+        // Strings wider than 8 bytes keep their value labels in a record of their own, by name.
+        for (const Bytes data : dict_.longStringLabelRecords) {
+            for (const LongStringLabels& entry : parseLongStringLabels(data, dict_.stringEncoding)) {
+                const std::string wanted = BinaryText::upperCased(entry.name);
+                const auto var = std::find_if(vars_.begin(), vars_.end(), [&](const RealVar& v) {
+                    return v.typeCode > 0 && (BinaryText::upperCased(v.sourceName) == wanted ||
+                                              BinaryText::upperCased(v.fileShortName) == wanted);
+                });
+                if (var == vars_.end()) continue;
+                auto& map = result_.valueLabels[var->name];
+                for (const auto& [value, label] : entry.labels)
+                    map[BinaryText::trimWhitespaceAndNewlines(labelText(value, dict_.stringEncoding, &fallbacks_))] =
+                        labelText(label, dict_.stringEncoding, &fallbacks_);
             }
         }
     }
@@ -646,7 +761,7 @@ private:
             const auto x = decodeDouble(raw, dict_.bigEndian);
             return x ? numericText(*x, var) : std::string();
         }
-        return BinaryText::trimWhitespaceAndNewlines(labelText(raw, dict_.stringEncoding));
+        return BinaryText::trimWhitespaceAndNewlines(labelText(raw, dict_.stringEncoding, &fallbacks_));
     }
 
     // A string longer than 255 bytes is stored as several string variables of up to 255
@@ -695,6 +810,8 @@ private:
     std::vector<NumericColumn> numbers_;  // kept for numeric variables only
     std::size_t rowCount_ = 0;
     std::size_t userMissingCells_ = 0;
+    mutable std::size_t fallbacks_ = 0;  // texts the file's encoding could not read
+    bool incompleteCase_ = false;
     std::vector<std::uint8_t> buffer_;
 };
 
@@ -716,6 +833,7 @@ bool readUncompressed(ByteReader& reader, Assembler& out, const Dictionary& dict
         }
         out.addRow(row);
     }
+    if (reader.remaining() > 0) out.noteIncompleteCase();
     return true;
 }
 
@@ -735,7 +853,10 @@ bool readCompressed(ByteReader& reader, Assembler& out, const Dictionary& dict) 
             while (code == 0) {
                 if (blockIndex == 8) {
                     const auto next = reader.readBytes(8);
-                    if (!next) return true;
+                    if (!next) {
+                        if (s > 0) out.noteIncompleteCase();
+                        return true;
+                    }
                     std::copy(next->begin(), next->end(), block.begin());
                     blockIndex = 0;
                 }
@@ -745,7 +866,10 @@ bool readCompressed(ByteReader& reader, Assembler& out, const Dictionary& dict) 
             slot.isString = out.isStringSlot(s);
             slot.bytes = kSpaces.data();
             slot.number.reset();
-            if (code == 252) return true;
+            if (code == 252) {
+                if (s > 0) out.noteIncompleteCase();
+                return true;
+            }
             if (code == 253) {
                 const auto literal = reader.readBytes(8);
                 if (!literal) return false;
@@ -840,6 +964,10 @@ std::optional<std::string> formatSPSSDate(double seconds) {
     return text;
 }
 
+bool isZlibCompressed(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 4 && std::memcmp(bytes.data(), "$FL3", 4) == 0;
+}
+
 std::optional<TabularImport> read(std::span<const std::uint8_t> bytes) {
     if (auto result = readRaw(bytes)) return result;
     // A binary file once passed through a text converter from ISO-8859-1 to UTF-8 can be
@@ -854,6 +982,7 @@ std::optional<TabularImport> read(std::span<const std::uint8_t> bytes) {
     if (!result) return std::nullopt;
     result->notes.push_back("Repaired a UTF-8 transcoding of the binary file (restored " +
                             std::to_string(bytes.size() - repaired->size()) + " damaged bytes).");
+    result->warnings.push_back(result->notes.back());
     return result;
 }
 

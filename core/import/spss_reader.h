@@ -14,6 +14,12 @@ namespace zentra::SPSSReader {
 // notes about the file; nothing when the bytes are not a readable system file.
 std::optional<TabularImport> read(std::span<const std::uint8_t> bytes);
 
+// The file is a zlib-compressed system file ("$FL3"), a layout this reader does not read.
+bool isZlibCompressed(std::span<const std::uint8_t> bytes);
+
+// Longest string a system file can hold, in bytes.
+inline constexpr std::int64_t maxStringWidth = 32767;
+
 // Cell text of a number shown with the given print decimals.
 std::string trimNumber(double x, std::int64_t decimals);
 // ISO date ("2021-03-07") or date-time ("2021-03-07 13:45:30") of a value in seconds since

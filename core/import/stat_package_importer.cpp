@@ -28,6 +28,10 @@ std::string describe(StatPackageImportError::Kind kind, const std::string& sente
             return "Stata release " + std::to_string(number) +
                    " is not supported. Veritrace reads .dta versions 117 (Stata 13), 118 (Stata 14-15), and 119 (Stata "
                    "15-18).";
+        case Kind::zlibCompressedSPSS:
+            return "This .sav file is zlib-compressed, which Veritrace Zentra does not read. In SPSS, save it again as "
+                   "an uncompressed or a standard compressed .sav file (File > Save As, or SAVE OUTFILE with "
+                   "/COMPRESSED), then import it again.";
     }
     return {};
 }
@@ -59,6 +63,7 @@ StatPackageImportError StatPackageImportError::unreadableOrdoField() { return {K
 StatPackageImportError StatPackageImportError::unsupportedStataRelease(std::int64_t release) {
     return {Kind::unsupportedStataRelease, {}, release};
 }
+StatPackageImportError StatPackageImportError::zlibCompressedSPSS() { return {Kind::zlibCompressedSPSS, {}, 0}; }
 
 std::span<const std::uint8_t> asBytes(const std::string& content) {
     return {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()};
@@ -66,10 +71,11 @@ std::span<const std::uint8_t> asBytes(const std::string& content) {
 
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file) const {
     const std::string content = readImportFile(file);
+    if (SPSSReader::isZlibCompressed(asBytes(content))) throw StatPackageImportError::zlibCompressedSPSS();
     auto result = SPSSReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableSPSS();
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels,
-                 result->userMissingSpecs, std::move(result->columns), result->rowCount);
+                 result->userMissingSpecs, std::move(result->columns), result->rowCount, result->warnings);
 }
 
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file) const {
@@ -86,7 +92,8 @@ ImportedDataset StatPackageImporter::build(std::string name, const std::vector<s
                                            const std::map<std::string, std::string>& variableLabels,
                                            const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
                                            const std::map<std::string, std::string>& userMissingSpecs,
-                                           std::vector<DatasetColumn> columns, std::size_t rowCount) const {
+                                           std::vector<DatasetColumn> columns, std::size_t rowCount,
+                                           const std::vector<std::string>& fileWarnings) const {
     if (rowCount == 0) throw StatPackageImportError::noDataRows(static_cast<std::int64_t>(variableNames.size()));
     auto repaired = ImportReadinessBuilder::normalizedHeaders(variableNames);
 
@@ -117,8 +124,12 @@ ImportedDataset StatPackageImporter::build(std::string name, const std::vector<s
         variables.push_back(std::move(variable));
     }
 
+    std::vector<ImportReadinessIssue> issues;
+    issues.reserve(fileWarnings.size() + repaired.issues.size());
+    for (const std::string& warning : fileWarnings) issues.push_back(ImportReadinessBuilder::fileNoteIssue(warning));
+    issues.insert(issues.end(), repaired.issues.begin(), repaired.issues.end());
     dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, dataset,
-                                                              ImportReadinessBuilder::rowReports(dataset), repaired.issues);
+                                                              ImportReadinessBuilder::rowReports(dataset), std::move(issues));
     dataset.variables = std::move(variables);
     return dataset;
 }

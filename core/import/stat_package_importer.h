@@ -24,6 +24,7 @@ public:
         unreadableOrdo,
         unreadableOrdoField,
         unsupportedStataRelease,
+        zlibCompressedSPSS,
     };
 
     static StatPackageImportError ordoHasNoData(std::string sentence);
@@ -33,6 +34,7 @@ public:
     static StatPackageImportError unreadableOrdo();
     static StatPackageImportError unreadableOrdoField();
     static StatPackageImportError unsupportedStataRelease(std::int64_t release);
+    static StatPackageImportError zlibCompressedSPSS();
 
     Kind kind() const { return kind_; }
     // The held sentence (ordoHasNoData), column count (noDataRows) or release (unsupportedStataRelease).
@@ -61,11 +63,13 @@ struct StatPackageImporter {
 
     // The assembly shared by every statistical-package route. Rows are kept exactly as given
     // (never padded or cut); maps are consulted by source name first, then by repaired header.
+    // The reader's warnings about the file come first among the report's issues.
     ImportedDataset build(std::string name, const std::vector<std::string>& variableNames,
                           const std::map<std::string, std::string>& variableLabels,
                           const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
                           const std::map<std::string, std::string>& userMissingSpecs,
-                          std::vector<DatasetColumn> columns, std::size_t rowCount) const;
+                          std::vector<DatasetColumn> columns, std::size_t rowCount,
+                          const std::vector<std::string>& fileWarnings = {}) const;
 };
 
 }  // namespace zentra

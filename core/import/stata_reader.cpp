@@ -187,15 +187,19 @@ std::optional<ByteReader> openSection(Bytes bytes, const Map& map, Section secti
     return reader;
 }
 
-VarType varTypeOf(std::uint64_t code) {
+// Only the format's codes: fixed strings of 1 to 2045 bytes, strL and the five numbers. Any other
+// code (0 among them, which would make a cell take no bytes) means a damaged file.
+std::optional<VarType> varTypeOf(std::uint64_t code) {
     switch (code) {
-        case 65530: return {Kind::byte, 1};
-        case 65529: return {Kind::int16, 2};
-        case 65528: return {Kind::int32, 4};
-        case 65527: return {Kind::float32, 4};
-        case 65526: return {Kind::float64, 8};
-        case 32768: return {Kind::strL, 8};
-        default: return {Kind::str, static_cast<std::size_t>(code)};
+        case 65530: return VarType{Kind::byte, 1};
+        case 65529: return VarType{Kind::int16, 2};
+        case 65528: return VarType{Kind::int32, 4};
+        case 65527: return VarType{Kind::float32, 4};
+        case 65526: return VarType{Kind::float64, 8};
+        case 32768: return VarType{Kind::strL, 8};
+        default:
+            if (code >= 1 && code <= 2045) return VarType{Kind::str, static_cast<std::size_t>(code)};
+            return std::nullopt;
     }
 }
 
@@ -206,7 +210,11 @@ std::optional<std::vector<VarType>> parseVariableTypes(Bytes bytes, const Map& m
     if (k > reader->remaining() / 2) return std::nullopt;
     std::vector<VarType> types;
     types.reserve(static_cast<std::size_t>(k));
-    for (std::uint64_t i = 0; i < k; ++i) types.push_back(varTypeOf(*reader->readUInt(2, header.byteOrder)));
+    for (std::uint64_t i = 0; i < k; ++i) {
+        const auto type = varTypeOf(*reader->readUInt(2, header.byteOrder));
+        if (!type) return std::nullopt;
+        types.push_back(*type);
+    }
     return types;
 }
 
@@ -343,9 +351,6 @@ std::string readCell(Bytes cell, const VarType& type, const Header& header, cons
     return {};
 }
 
-// Rows whose cells take no bytes cost nothing to "read"; this many cells of them at most.
-constexpr std::uint64_t kMaxEmptyCells = 10'000'000;
-
 }  // namespace
 
 std::string formatNumber(double value) {
@@ -393,7 +398,8 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes) {
     for (const VarType& t : *types) rowWidth += t.width;
     const auto n = static_cast<std::uint64_t>(header->observationCount);
     if (rowWidth == 0) {
-        if (n > kMaxEmptyCells || n * std::max<std::uint64_t>(types->size(), 1) > kMaxEmptyCells) return std::nullopt;
+        // Without variables a row takes no bytes: observations cannot be there.
+        if (n > 0) return std::nullopt;
     } else if (n > data->remaining() / rowWidth) {
         return std::nullopt;  // the data section ends before the last observation
     }

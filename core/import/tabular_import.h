@@ -18,6 +18,9 @@ struct TabularImport {
     std::vector<DatasetColumn> columns;
     std::size_t rowCount = 0;
     std::vector<std::string> notes;
+    // The remarks among the notes that a user should see with the data: data that ends before the
+    // case count the file declares, an encoding the reader had to guess, a repair it made.
+    std::vector<std::string> warnings;
 
     // The cells row by row (for tests and small tools; the importer reads the columns).
     std::vector<std::vector<std::string>> rows() const {

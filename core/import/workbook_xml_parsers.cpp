@@ -81,7 +81,10 @@ void SharedStringsParser::startElement(std::string_view name, const XmlAttribute
     if (name == "si") {
         isInsideSharedString = true;
         currentString.clear();
-    } else if (name == "t" && isInsideSharedString) {
+        phoneticDepth = 0;
+    } else if (name == "rPh") {
+        ++phoneticDepth;
+    } else if (name == "t" && isInsideSharedString && phoneticDepth == 0) {
         isInsideText = true;
     }
 }
@@ -93,6 +96,8 @@ void SharedStringsParser::characters(std::string_view text) {
 void SharedStringsParser::endElement(std::string_view name) {
     if (name == "t") {
         isInsideText = false;
+    } else if (name == "rPh") {
+        if (phoneticDepth > 0) --phoneticDepth;
     } else if (name == "si") {
         strings.push_back(currentString);
         isInsideSharedString = false;
@@ -128,24 +133,29 @@ std::optional<std::int64_t> WorksheetParser::columnIndex(std::string_view refere
 void WorksheetParser::startElement(std::string_view name, const XmlAttributes& attributes) {
     if (name == "row") {
         currentRow.emplace();
+        previousCellColumn_ = -1;
         const auto r = attributes.value("r");
         const auto number = r ? parseInteger(*r) : std::nullopt;
         currentRowNumber = number ? *number : static_cast<std::int64_t>(rows.size()) + 1;
     } else if (name == "c") {
+        // The reference is optional: without it a cell follows the one before it in its row.
         const auto r = attributes.value("r");
-        currentCellColumnIndex = r ? columnIndex(*r) : std::nullopt;
+        currentCellColumnIndex = r ? columnIndex(*r) : std::optional<std::int64_t>(previousCellColumn_ + 1);
         const auto type = attributes.value("t");
         currentCellType = type ? std::optional<std::string>(std::string(*type)) : std::nullopt;
         currentCellValue.clear();
         currentInlineText.clear();
+        phoneticDepth = 0;
         if (currentCellColumnIndex && *currentCellColumnIndex >= maxColumnCount) {
-            stop("Cell " + std::string(*r) + " lies beyond column XFD, the last of the 16384 " +
-                 "columns a worksheet can have.");
+            stop((r ? "Cell " + std::string(*r) : std::string("A cell of row ") + Text::formatInteger(currentRowNumber.value_or(0))) +
+                 " lies beyond column XFD, the last of the 16384 columns a worksheet can have.");
         }
     } else if (name == "v") {
         isInsideValue = true;
+    } else if (name == "rPh") {
+        ++phoneticDepth;
     } else if (name == "t") {
-        if (currentCellType == "inlineStr") isInsideInlineText = true;
+        if (currentCellType == "inlineStr" && phoneticDepth == 0) isInsideInlineText = true;
     }
 }
 
@@ -162,9 +172,12 @@ void WorksheetParser::endElement(std::string_view name) {
         isInsideValue = false;
     } else if (name == "t") {
         isInsideInlineText = false;
+    } else if (name == "rPh") {
+        if (phoneticDepth > 0) --phoneticDepth;
     } else if (name == "c") {
         if (currentCellColumnIndex && currentRow) {
             currentRow->emplace_back(*currentCellColumnIndex, resolvedCellValue());
+            previousCellColumn_ = *currentCellColumnIndex;
             if (cellsHeld_ + static_cast<std::int64_t>(currentRow->size()) > maxCellCount) {
                 stop(tooManyCells());
             }
@@ -213,25 +226,25 @@ void WorksheetParser::appendCurrentRow() {
         }
         cells = std::move(unique);
     }
-    const std::int64_t width = cells.back().first + 1;
-    if (cellsHeld_ + width > maxCellCount) {
-        stop(tooManyCells());
-        return;
+    WorksheetRow row;
+    row.cells = std::move(cells);
+    if (row.meaningfulValueCount() == 0) return;
+    cellsHeld_ += static_cast<std::int64_t>(row.cells.size());
+    row.sourceRowNumber = currentRowNumber ? *currentRowNumber : static_cast<std::int64_t>(rows.size()) + 1;
+    rows.push_back(std::move(row));
+}
+
+std::vector<std::string> WorksheetRow::values(std::int64_t limit) const {
+    std::vector<std::string> out(static_cast<std::size_t>(std::max<std::int64_t>(0, std::min(width(), limit))));
+    for (const auto& [column, text] : cells) {
+        if (column >= static_cast<std::int64_t>(out.size())) break;
+        out[static_cast<std::size_t>(column)] = text;
     }
-    bool anyValue = false;
-    for (const auto& cell : cells) {
-        if (!MissingValue::isMissing(cell.second)) {
-            anyValue = true;
-            break;
-        }
-    }
-    if (!anyValue) return;
-    std::vector<std::string> values(static_cast<std::size_t>(width));
-    for (auto& cell : cells) values[static_cast<std::size_t>(cell.first)] = std::move(cell.second);
-    cellsHeld_ += width;
-    const std::int64_t number =
-        currentRowNumber ? *currentRowNumber : static_cast<std::int64_t>(rows.size()) + 1;
-    rows.push_back(ImportSourceRow{number, std::move(values)});
+    return out;
+}
+
+std::int64_t WorksheetRow::meaningfulValueCount() const {
+    return std::count_if(cells.begin(), cells.end(), [](const auto& cell) { return !MissingValue::isMissing(cell.second); });
 }
 
 }  // namespace zentra

@@ -54,34 +54,52 @@ public:
     static std::map<std::string, std::string> parse(const std::filesystem::path& path);
 };
 
-// xl/sharedStrings.xml: each "si" item's "t" texts at any depth, joined, kept exactly.
+// xl/sharedStrings.xml: each "si" item's "t" texts at any depth, joined, kept exactly. Phonetic
+// runs ("rPh", the reading aid written above East Asian text) are not part of the text.
 class SharedStringsParser : public XmlEventHandler {
 public:
     std::vector<std::string> strings;
     std::string currentString;
     bool isInsideSharedString = false;
     bool isInsideText = false;
+    int phoneticDepth = 0;
 
     void startElement(std::string_view name, const XmlAttributes& attributes) override;
     void characters(std::string_view text) override;
     void endElement(std::string_view name) override;
 };
 
+// One row of a worksheet as stored: only the cells the part holds, so a row with a cell in A and
+// one in XFD costs two cells, not 16,384.
+struct WorksheetRow {
+    std::int64_t sourceRowNumber = 0;
+    std::vector<std::pair<std::int64_t, std::string>> cells;  // by ascending zero-based column, one per column
+
+    // One past the last cell's column (0 without cells).
+    std::int64_t width() const { return cells.empty() ? 0 : cells.back().first + 1; }
+    // The texts of the first min(width(), limit) columns, gaps as empty texts.
+    std::vector<std::string> values(std::int64_t limit) const;
+    std::vector<std::string> values() const { return values(width()); }
+    // The number of cells that are not missing.
+    std::int64_t meaningfulValueCount() const;
+};
+
 // One worksheet part into rows of text cells. A row without a meaningful cell is dropped. A cell
-// beyond the limits below stops the parse with stopReason set.
+// beyond the limits below stops the parse with stopReason set. A cell without a reference takes
+// the column after the cell before it in its row.
 class WorksheetParser : public XmlEventHandler {
 public:
     // A worksheet has at most 16,384 columns (A to XFD); a cell beyond that stops the parse.
     static constexpr std::int64_t maxColumnCount = 16384;
-    // Gaps between cells are filled with empty texts, so a few bytes of XML can ask for many
-    // cells; the parse stops once a sheet would hold more than this many.
+    // The parse stops once a sheet holds more than this many cells; the importer holds no more
+    // than this many once it fills the gaps up to the header's width either.
     static constexpr std::int64_t maxCellCount = 25'000'000;
 
     // The shared strings must outlive the parser.
     explicit WorksheetParser(const std::vector<std::string>& sharedStrings);
 
     const std::vector<std::string>& sharedStrings;
-    std::vector<ImportSourceRow> rows;
+    std::vector<WorksheetRow> rows;
     // Cells of the row being read, by zero-based column, in the order met (a later cell with
     // the same column replaces an earlier one when the row is appended).
     std::optional<std::vector<std::pair<std::int64_t, std::string>>> currentRow;
@@ -92,6 +110,7 @@ public:
     std::string currentInlineText;
     bool isInsideValue = false;
     bool isInsideInlineText = false;
+    int phoneticDepth = 0;
 
     void startElement(std::string_view name, const XmlAttributes& attributes) override;
     void characters(std::string_view text) override;
@@ -106,6 +125,7 @@ public:
 
 private:
     std::int64_t cellsHeld_ = 0;
+    std::int64_t previousCellColumn_ = -1;  // in the current row
 };
 
 }  // namespace zentra

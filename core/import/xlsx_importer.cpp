@@ -76,24 +76,57 @@ std::optional<fs::path> XLSXImporter::worksheetPath(const fs::path& workFolder,
     return resolved;
 }
 
-ImportedDataset XLSXImporter::dataset(std::vector<ImportSourceRow> rows,
+ImportedDataset XLSXImporter::dataset(std::vector<ImportSourceRow> rows, const std::string& sourceName,
+                                      const std::string& sheetName) const {
+    std::vector<WorksheetRow> sparse;
+    sparse.reserve(rows.size());
+    for (ImportSourceRow& row : rows) {
+        WorksheetRow cells{row.sourceRowNumber, {}};
+        for (std::size_t c = 0; c < row.values.size(); ++c)
+            cells.cells.emplace_back(static_cast<std::int64_t>(c), std::move(row.values[c]));
+        sparse.push_back(std::move(cells));
+    }
+    return dataset(sparse, sourceName, sheetName);
+}
+
+ImportedDataset XLSXImporter::dataset(const std::vector<WorksheetRow>& rows,
                                       const std::string& sourceName,
                                       const std::string& sheetName) const {
     if (rows.empty()) throw XLSXImportError::noHeaderRow();
     std::size_t headerIndex = 0;
-    while (headerIndex < rows.size() &&
-           ImportReadinessBuilder::meaningfulValueCount(rows[headerIndex].values) <= 1) {
+    while (headerIndex < rows.size() && rows[headerIndex].meaningfulValueCount() <= 1) {
         ++headerIndex;
     }
     if (headerIndex == rows.size()) throw XLSXImportError::noHeaderRow();
 
-    auto header = ImportReadinessBuilder::normalizedHeaders(rows[headerIndex].values);
+    auto header = ImportReadinessBuilder::normalizedHeaders(rows[headerIndex].values());
     if (header.headers.empty()) throw XLSXImportError::noHeaderRow();
     const auto columnCount = static_cast<std::int64_t>(header.headers.size());
 
-    std::vector<ImportSourceRow> records(std::make_move_iterator(rows.begin() + headerIndex + 1),
-                                         std::make_move_iterator(rows.end()));
-    auto normalized = ImportReadinessBuilder::normalizeRows(std::move(records), columnCount);
+    // Rows are filled out to the header's width only, never to their last cell's column: a row
+    // with cells in A and XFD under three headers becomes three cells.
+    ImportReadinessBuilder::NormalizedRows normalized;
+    for (std::size_t r = headerIndex + 1; r < rows.size(); ++r) {
+        const WorksheetRow& row = rows[r];
+        if (row.meaningfulValueCount() == 0) continue;
+        if (static_cast<std::int64_t>(normalized.rows.size() + 1) * columnCount > WorksheetParser::maxCellCount) {
+            throw XLSXImportError::unzipFailed(ZipArchiveReader::ZipError::corruptArchive(
+                "The worksheet would hold more than " + Text::formatInteger(WorksheetParser::maxCellCount) +
+                " cells.").what());
+        }
+        // Past the header, only cells with text count toward the row's width: an empty cached
+        // formula value there is no value that was left out.
+        std::int64_t width = row.width();
+        if (width > columnCount) {
+            width = columnCount;
+            for (const auto& [column, text] : row.cells)
+                if (column >= columnCount && !text.empty()) width = column + 1;
+        }
+        std::vector<std::string> values = row.values(columnCount);
+        values.resize(static_cast<std::size_t>(columnCount));
+        normalized.rows.push_back(std::move(values));
+        normalized.reports.emplace_back(row.sourceRowNumber, width, columnCount);
+    }
     if (normalized.rows.empty()) throw XLSXImportError::noDataRows(columnCount);
 
     ImportedDataset result;
@@ -168,9 +201,13 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file) const {
                                                                    : *failure);
         }
         try {
-            return dataset(std::move(worksheet.rows), sourceName, sheet.name);
-        } catch (const XLSXImportError&) {
+            return dataset(worksheet.rows, sourceName, sheet.name);
+        } catch (const XLSXImportError& error) {
             // No header or no data rows here: the next sheet may have them.
+            if (error.kind() != XLSXImportError::Kind::noHeaderRow &&
+                error.kind() != XLSXImportError::Kind::noDataRows) {
+                throw;
+            }
         }
     }
     throw XLSXImportError::noReadableWorksheet();

@@ -30,6 +30,10 @@ struct XLSXImporter {
 
     // The rows of one sheet as a data set named "<sourceName> — <sheetName>". Throws noHeaderRow
     // or noDataRows when the sheet has no usable header or no data below it.
+    // Gaps between cells are filled only up to the header's width; empty cells past it do not
+    // count as extra values.
+    ImportedDataset dataset(const std::vector<WorksheetRow>& rows, const std::string& sourceName,
+                            const std::string& sheetName) const;
     ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::string& sourceName,
                             const std::string& sheetName) const;
 

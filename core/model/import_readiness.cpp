@@ -32,10 +32,11 @@ constexpr std::array<std::pair<ImportReadinessSeverity, std::string_view>, 2> se
     {ImportReadinessSeverity::error, "error"},
 }};
 
-constexpr std::array<std::pair<ImportReadinessIssueKind, std::string_view>, 3> issueKinds{{
+constexpr std::array<std::pair<ImportReadinessIssueKind, std::string_view>, 4> issueKinds{{
     {ImportReadinessIssueKind::emptyHeader, "emptyHeader"},
     {ImportReadinessIssueKind::duplicateHeader, "duplicateHeader"},
     {ImportReadinessIssueKind::rowColumnMismatch, "rowColumnMismatch"},
+    {ImportReadinessIssueKind::fileNote, "fileNote"},
 }};
 
 template <typename Enum, typename Parse>

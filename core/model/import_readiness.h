@@ -19,7 +19,9 @@ namespace zentra {
 
 enum class ImportSourceKind { csv, xlsx, blank, unknown };
 enum class ImportReadinessSeverity { warning, error };
-enum class ImportReadinessIssueKind { emptyHeader, duplicateHeader, rowColumnMismatch };
+// fileNote: what the reader found about the file as a whole (data that ends before the count the
+// file declares, an encoding it had to guess, a repair, a decimal mark it detected).
+enum class ImportReadinessIssueKind { emptyHeader, duplicateHeader, rowColumnMismatch, fileNote };
 
 std::string_view rawValue(ImportSourceKind kind);
 std::string_view rawValue(ImportReadinessSeverity severity);

@@ -112,6 +112,12 @@ ImportColumnSummary columnSummary(std::int64_t index, const std::string& header,
     return summary;
 }
 
+ImportReadinessIssue fileNoteIssue(std::string message) {
+    return ImportReadinessIssue{.severity = ImportReadinessSeverity::warning,
+                                .kind = ImportReadinessIssueKind::fileNote,
+                                .message = std::move(message)};
+}
+
 std::optional<ImportReadinessIssue> rowColumnMismatchIssue(const ImportRowNormalizationReport& report) {
     std::string message;
     const std::string row = Text::formatInteger(report.sourceRowNumber);

@@ -79,6 +79,9 @@ ImportColumnSummary columnSummary(std::int64_t index, const std::string& header,
 // Minimum, maximum and mean (summed first to last); absent for no values.
 std::optional<NumericSummary> makeNumericSummary(const std::vector<double>& values);
 
+// A warning about the file as a whole, in the reader's words.
+ImportReadinessIssue fileNoteIssue(std::string message);
+
 // The row-width issue of one report, if its width differed from the header row.
 std::optional<ImportReadinessIssue> rowColumnMismatchIssue(const ImportRowNormalizationReport& report);
 

@@ -32,6 +32,11 @@ void restartWithLargePageHeap(char** argv) {
     // the setting, and imports run on a worker thread. One heap for all threads costs a desktop
     // program with a handful of threads nothing measurable.
     if (tunables.find("glibc.malloc.arena_max") == std::string::npos) add("glibc.malloc.arena_max=1");
+    // With one heap, the small blocks an import frees by the million sit in the fast bins until
+    // the next larger request consolidates them all at once; when that request comes from the
+    // GUI thread (a pixmap while painting) the window froze for seconds mid-import. Freed blocks
+    // are merged at once instead; imports measured no slower for it.
+    if (tunables.find("glibc.malloc.mxfast") == std::string::npos) add("glibc.malloc.mxfast=0");
     // Also set in this process when the restart fails, so that nothing tries twice.
     if (::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
     ::execv("/proc/self/exe", argv);

@@ -18,7 +18,7 @@
 
 namespace zentra {
 
-struct ImportedDataset;
+class ImportedDataset;
 
 struct ScaleItemClassification {
     enum class Category { likelyScale, likelyInformational, likelyIDMetadata, unclear };

@@ -316,6 +316,8 @@ std::string formatFixed(double value, int decimals) {
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                       std::chars_format::fixed, decimals);
     buffer.resize(static_cast<size_t>(result.ptr - buffer.data()));
+    // A value that rounds to zero reads "0.00", never "-0.00", whichever side it came from.
+    if (buffer.starts_with('-') && buffer.find_first_not_of("0.", 1) == std::string::npos) buffer.erase(0, 1);
     return buffer;
 }
 

@@ -93,7 +93,8 @@ std::optional<double> parseFiniteNumber(std::string_view text);
 std::string formatNumber(double value);
 
 // The value with a fixed number of decimals, as printf's "%.Nf" writes it in the C locale
-// ("3.14", "-0.00", "nan", "inf").
+// ("3.14", "nan", "inf"), except that a value rounding to zero never keeps its minus sign
+// ("0.00" for -0.001 and for -0.0).
 std::string formatFixed(double value, int decimals);
 
 // A 64-bit integer in decimal.

@@ -16,7 +16,7 @@
 
 namespace zentra {
 
-struct ImportedDataset;
+class ImportedDataset;
 
 enum class AssumptionSeverity { pass, caution, violation };
 

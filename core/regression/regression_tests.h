@@ -16,7 +16,7 @@
 
 namespace zentra {
 
-struct ImportedDataset;
+class ImportedDataset;
 
 struct RegressionCoefficient {
     std::string name;

@@ -10,6 +10,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <tuple>
 
 namespace zentra {
@@ -49,6 +52,38 @@ void bindToState(StudioState& state, QWidget* widget, Update update) {
     update();
 }
 
+// Cells above which the summaries are worked out on the thread pool: a few hundred thousand
+// cells take a noticeable moment (sorting for medians and quartiles, the normality tests).
+constexpr std::int64_t backgroundSummaryCells = 250'000;
+
+void presentDescriptives(StudioState& state, DescriptivesView* view) {
+    DescriptivesSnapshot snapshot = DescriptivesPresenter::snapshot(state);
+    const ImportedDataset& data = state.dataset();
+    if (data.rowCount() * std::max<std::int64_t>(1, data.columnCount()) < backgroundSummaryCells) {
+        view->setModel(DescriptivesPresenter::present(snapshot));
+        return;
+    }
+    // An adoption announces the new data before the window moves to the screen it lands on:
+    // no summaries for a page that is about to go.
+    if (state.selection() != StudioScreen::descriptives) return;
+    // The work reads its own copy: the window's data set may change while it runs (a result for
+    // data that has been replaced meanwhile is dropped by the runner).
+    auto copy = std::make_shared<const ImportedDataset>(data);
+    snapshot.dataset = copy.get();
+    const auto variable = DescriptivesPresenter::selectedVariable(snapshot);
+    BackgroundRun run;
+    run.kind = RunKind::summary;
+    run.label = variable ? QStringLiteral("Summarising ") + QString::fromStdString(variable->name) + QStringLiteral("…")
+                         : QStringLiteral("Summarising…");
+    QPointer<DescriptivesView> target(view);
+    state.startBackgroundRun(std::move(run), [copy, snapshot, target](RunControl&) -> RunWriteBack {
+        auto model = std::make_shared<DescriptivesScreenModel>(DescriptivesPresenter::present(snapshot));
+        return [target, model] {
+            if (target) target->setModel(*model);
+        };
+    });
+}
+
 }  // namespace
 
 QWidget* makeDescriptivesScreen(const ScreenContext& context) {
@@ -67,9 +102,7 @@ QWidget* makeDescriptivesScreen(const ScreenContext& context) {
     };
     actions.shown = [&state] { state.refreshAnalysisDefaults(); };
     auto* view = new DescriptivesView(std::move(actions));
-    bindToState(state, view, [&state, view] {
-        view->setModel(DescriptivesPresenter::present(DescriptivesPresenter::snapshot(state)));
-    });
+    bindToState(state, view, [&state, view] { presentDescriptives(state, view); });
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     return view;
 }

@@ -4,6 +4,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/histogram_chart.h"
 #include "app/kit/palette.h"
+#include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 
 #include <QFontDatabase>
@@ -12,9 +13,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zentra {
 
@@ -31,6 +35,7 @@ namespace {
 
 constexpr int nameColumnWidth = 170;
 constexpr int valueColumnWidth = 72;
+constexpr int tileMinimumWidth = 170;
 
 ColorSource tintOf(EvidenceTint tint) { return fixedColor(descriptivesTintColor(tint)); }
 
@@ -59,7 +64,58 @@ protected:
     }
 };
 
-// One row of the included-fields list: the name, then seven small label-over-value cells.
+// The stem-and-leaf lines, each cut to the leaves that fit the card's width (at most
+// stemLeafLimit) with "+k" for the rest: a variable with thousands of values must not widen the
+// page past the window.
+class StemLinesLabel final : public QLabel {
+public:
+    StemLinesLabel(std::vector<DescriptivesStemRow> rows, QWidget* parent) : QLabel(parent), rows_(std::move(rows)) {
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        showLines(DescriptivesPresenter::stemLeafLimit);
+    }
+
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        showLines(leavesThatFit(event->size().width()));
+    }
+
+private:
+    // The most leaves (8 at least, stemLeafLimit at most) with which every line fits the width.
+    int leavesThatFit(int width) const {
+        const QFontMetrics metrics = fontMetrics();
+        int best = DescriptivesPresenter::stemLeafLimit;
+        for (const auto& row : rows_) {
+            int low = 8;
+            int high = best;
+            while (low < high) {
+                const int mid = (low + high + 1) / 2;
+                if (metrics.horizontalAdvance(DescriptivesPresenter::stemLineText(row, mid)) <= width) low = mid;
+                else high = mid - 1;
+            }
+            best = low;
+        }
+        return best;
+    }
+
+    void showLines(int maxLeaves) {
+        if (maxLeaves == shownLeaves_) return;
+        shownLeaves_ = maxLeaves;
+        QStringList lines;
+        for (const auto& row : rows_) lines << DescriptivesPresenter::stemLineText(row, maxLeaves);
+        setText(lines.join(QLatin1Char('\n')));
+    }
+
+    std::vector<DescriptivesStemRow> rows_;
+    int shownLeaves_ = -1;
+};
+
+// One row of the included-fields list: the name, then seven small label-over-value cells that
+// move under one another when the card is narrow.
 QWidget* summaryRow(const DescriptivesListRow& row, QWidget* parent) {
     auto* widget = new RuledRow(parent);
     widget->setAccessibleName(row.name);
@@ -71,9 +127,11 @@ QWidget* summaryRow(const DescriptivesListRow& row, QWidget* parent) {
     name->setFixedWidth(nameColumnWidth);
     name->setText(name->fontMetrics().elidedText(row.name, Qt::ElideRight, nameColumnWidth));
     name->setToolTip(row.name);
-    layout->addWidget(name);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(name, 0, Qt::AlignTop);
+    auto* cells = new ReflowGrid(valueColumnWidth, static_cast<int>(row.cells.size()), 4, widget);
     for (const DescriptivesCell& cell : row.cells) {
-        auto* box = new QWidget(widget);
+        auto* box = new QWidget(cells);
         box->setFixedWidth(valueColumnWidth);
         auto* stack = new QVBoxLayout(box);
         stack->setContentsMargins(0, 0, 0, 0);
@@ -85,8 +143,11 @@ QWidget* summaryRow(const DescriptivesListRow& row, QWidget* parent) {
         value->setFont(kitFont(13));
         stack->addWidget(label);
         stack->addWidget(value);
-        layout->addWidget(box);
+        stack->addStretch();
+        cells->addItem(box);
     }
+    // Packed to the left as long as they fit in one line.
+    layout->addWidget(cells);
     layout->addStretch();
     return widget;
 }
@@ -228,18 +289,16 @@ void DescriptivesView::rebuild() {
     column->addWidget(variableCard);
 
     if (const auto& block = model_.block) {
-        auto* grid = new QGridLayout;
-        grid->setSpacing(12);
-        for (std::size_t i = 0; i < block->tiles.size(); ++i) {
-            const DescriptivesTile& t = block->tiles[i];
-            auto* tile = new MetricTile(t.title, t.value, t.detail, t.icon, content_);
-            // Four equal columns: a long value (three modes) wraps inside its tile instead of
-            // widening its column.
+        // Up to four equal columns, fewer in a narrow window.
+        auto* grid = new ReflowGrid(tileMinimumWidth, 4, 12, content_);
+        grid->setObjectName(QStringLiteral("descriptivesTiles"));
+        for (const DescriptivesTile& t : block->tiles) {
+            auto* tile = new MetricTile(t.title, t.value, t.detail, t.icon, grid);
+            // A long value (three modes) wraps inside its tile instead of widening its column.
             tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            grid->addWidget(tile, static_cast<int>(i / 4), static_cast<int>(i % 4));
+            grid->addItem(tile);
         }
-        for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, 1);
-        column->addLayout(grid);
+        column->addWidget(grid);
 
         auto* readout = new StudioCard(QStringLiteral("Plain-language readout"), block->readoutTag, content_);
         readout->bodyLayout()->addWidget(evidence(block->readout, readout));
@@ -274,11 +333,9 @@ void DescriptivesView::rebuild() {
 
         if (block->stemTag) {
             auto* stem = new StudioCard(QStringLiteral("Stem-and-leaf"), *block->stemTag, content_);
-            auto* lines = new QLabel(block->stemLines.join(QLatin1Char('\n')), stem);
+            auto* lines = new StemLinesLabel(block->stemRows, stem);
             lines->setObjectName(QStringLiteral("stemLines"));
             lines->setFont(digitsFont(14));
-            lines->setTextFormat(Qt::PlainText);
-            lines->setTextInteractionFlags(Qt::TextSelectableByMouse);
             stem->bodyLayout()->addWidget(lines);
             auto* units = new QLabel(block->stemUnitsLine, stem);
             units->setFont(kitFont(12));

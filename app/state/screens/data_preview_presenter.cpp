@@ -27,6 +27,7 @@ QString issueTitle(const ImportReadinessIssue& issue) {
     case ImportReadinessIssueKind::emptyHeader: return QStringLiteral("Blank header");
     case ImportReadinessIssueKind::duplicateHeader: return QStringLiteral("Duplicate header");
     case ImportReadinessIssueKind::rowColumnMismatch: return QStringLiteral("Row width differs");
+    case ImportReadinessIssueKind::fileNote: return QStringLiteral("About the file");
     }
     return QStringLiteral("Import warning");
 }

@@ -9,7 +9,6 @@
 #include "core/model/text.h"
 #include "core/model/variable_kind.h"
 
-#include <QCollator>
 
 #include <algorithm>
 #include <cmath>
@@ -50,13 +49,13 @@ std::vector<DescriptivesTile> tiles(const DataVariable& variable, std::span<cons
     };
 }
 
-QString stemLine(const StemAndLeafRow& row) {
-    QString text = QString::number(row.stem) + QStringLiteral(" | ");
-    for (int leaf : row.leaves) text += QString::number(leaf);
-    return text;
+DescriptivesStemRow displayedStemRow(const StemAndLeafRow& row) {
+    DescriptivesStemRow out;
+    out.stem = QString::number(row.stem) + QStringLiteral(" | ");
+    out.leaves.reserve(static_cast<qsizetype>(row.leaves.size()));
+    for (int leaf : row.leaves) out.leaves += QString::number(leaf);
+    return out;
 }
-
-bool isBlankLabel(const std::string& label) { return label.find_first_not_of(" \t") == std::string::npos; }
 
 DescriptivesListRow listRow(const ImportedDataset& dataset, const DataVariable& variable) {
     const std::vector<double> values = usableValues(dataset, variable);
@@ -86,19 +85,80 @@ std::vector<double> usableValues(const ImportedDataset& dataset, const DataVaria
     return numbers ? numbers->present() : std::vector<double>();
 }
 
+namespace {
+
+// The cells of a variable per group label, in the one order the table and the box plot share.
+struct LabelledColumn {
+    QString label;
+    std::vector<std::optional<double>> cells;
+};
+
+std::vector<LabelledColumn> labelledColumns(const ImportedDataset& dataset, const std::string& variableName,
+                                            const std::string& groupName) {
+    const std::vector<std::string> labels = dataset.values(groupName);
+    const std::vector<std::optional<double>> numbers = dataset.numericValues(variableName);
+    std::vector<LabelledColumn> columns;
+    std::map<QString, std::size_t> index;
+    const std::size_t rows = std::min(labels.size(), numbers.size());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string_view label = Text::trimmedView(labels[i]);
+        if (MissingValue::isMissing(label)) continue;
+        const QString key = qs(label);
+        const auto [it, inserted] = index.try_emplace(key, columns.size());
+        if (inserted) columns.push_back({key, {}});
+        columns[it->second].cells.push_back(numbers[i]);
+    }
+    std::stable_sort(columns.begin(), columns.end(), [](const LabelledColumn& a, const LabelledColumn& b) {
+        return groupLabelLess(a.label, b.label);
+    });
+    return columns;
+}
+
+}  // namespace
+
+bool groupLabelLess(const QString& a, const QString& b) {
+    const auto numberA = Text::parseFiniteNumber(a.toStdString());
+    const auto numberB = Text::parseFiniteNumber(b.toStdString());
+    if (numberA && numberB) return *numberA < *numberB;
+    if (numberA || numberB) return numberA.has_value();
+    // Text labels without case, runs of digits by their value ("Group 9" before "Group 10"); the
+    // same on every machine, whatever its locale.
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && a[endA].isDigit()) ++endA;
+            while (endB < b.size() && b[endB].isDigit()) ++endB;
+            QStringView runA = QStringView(a).sliced(i, endA - i);
+            QStringView runB = QStringView(b).sliced(j, endB - j);
+            while (runA.size() > 1 && runA.front() == u'0') runA = runA.sliced(1);
+            while (runB.size() > 1 && runB.front() == u'0') runB = runB.sliced(1);
+            if (runA.size() != runB.size()) return runA.size() < runB.size();
+            if (const int order = runA.compare(runB); order != 0) return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded();
+        const QChar y = b[j].toCaseFolded();
+        if (x != y) return x < y;
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
 std::vector<DescriptivesChartGroup> boxGroups(const ImportedDataset& dataset, const DataVariable& variable,
                                               const DataVariable& groupingVariable) {
-    const std::vector<std::string> labels = dataset.values(groupingVariable.name);
-    const std::vector<std::optional<double>> numbers = dataset.numericValues(variable.name);
     std::vector<DescriptivesChartGroup> groups;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        if (isBlankLabel(labels[i]) || i >= numbers.size() || !numbers[i]) continue;
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.name == labels[i]; });
-        if (it == groups.end()) {
-            groups.push_back({labels[i], {}});
-            it = std::prev(groups.end());
+    for (const LabelledColumn& column : labelledColumns(dataset, variable.name, groupingVariable.name)) {
+        DescriptivesChartGroup group{column.label.toStdString(), {}};
+        for (const auto& cell : column.cells) {
+            if (cell) group.values.push_back(*cell);
         }
-        it->values.push_back(*numbers[i]);
+        if (!group.values.empty()) groups.push_back(std::move(group));
     }
     return groups;
 }
@@ -194,36 +254,22 @@ std::optional<ReportItem> reportItem(const DataVariable& variable, std::span<con
 std::vector<std::pair<QString, DescriptiveSummary>> groupedSummaries(const ImportedDataset& dataset,
                                                                       const std::string& variableName,
                                                                       const std::string& groupName) {
-    const std::vector<std::string> labels = dataset.values(groupName);
-    const std::vector<std::optional<double>> numbers = dataset.numericValues(variableName);
-    std::vector<QString> order;  // first occurrence, before sorting
-    std::map<QString, std::vector<std::optional<double>>> columns;
-    const std::size_t rows = std::min(labels.size(), numbers.size());
-    for (std::size_t i = 0; i < rows; ++i) {
-        const std::string_view label = Text::trimmedView(labels[i]);
-        if (MissingValue::isMissing(label)) continue;
-        const QString key = qs(label);
-        auto [it, inserted] = columns.try_emplace(key);
-        if (inserted) order.push_back(key);
-        it->second.push_back(numbers[i]);
-    }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::vector<LabelledColumn> columns = labelledColumns(dataset, variableName, groupName);
     std::vector<std::vector<std::optional<double>>> lists;
-    for (const QString& key : order) lists.push_back(std::move(columns[key]));
+    lists.reserve(columns.size());
+    for (LabelledColumn& column : columns) lists.push_back(std::move(column.cells));
     const std::vector<DescriptiveSummary> summaries = DescriptiveStatistics::summaries(
         lists, std::vector<std::optional<std::string>>(lists.size(), variableName), 0.95);
     std::vector<std::pair<QString, DescriptiveSummary>> out;
-    for (std::size_t i = 0; i < order.size() && i < summaries.size(); ++i) out.emplace_back(order[i], summaries[i]);
+    for (std::size_t i = 0; i < columns.size() && i < summaries.size(); ++i) out.emplace_back(columns[i].label, summaries[i]);
     return out;
 }
 
-DescriptivesGroupedTable groupedTable(const ImportedDataset& dataset, const DataVariable& variable,
-                                      const DataVariable& groupingVariable) {
+namespace {
+
+DescriptivesGroupedTable tableOf(const std::vector<std::pair<QString, DescriptiveSummary>>& pairs,
+                                 const DataVariable& groupingVariable) {
     DescriptivesGroupedTable table;
-    const auto pairs = groupedSummaries(dataset, variable.name, groupingVariable.name);
     if (pairs.empty()) {
         table.emptyState = DescriptivesEmptyState{
             "exclamationmark.triangle", "No grouped summary available",
@@ -244,6 +290,46 @@ DescriptivesGroupedTable groupedTable(const ImportedDataset& dataset, const Data
                               statText(s.thirdQuartile, 2), statText(s.minimum, 2), statText(s.maximum, 2)});
     }
     return table;
+}
+
+}  // namespace
+
+DescriptivesGroupedTable groupedTable(const ImportedDataset& dataset, const DataVariable& variable,
+                                      const DataVariable& groupingVariable) {
+    return tableOf(groupedSummaries(dataset, variable.name, groupingVariable.name), groupingVariable);
+}
+
+std::optional<ReportItem> groupedReportItem(const DataVariable& variable, const DataVariable& groupingVariable,
+                                            const std::vector<std::pair<QString, DescriptiveSummary>>& pairs) {
+    const DescriptivesGroupedTable shown = tableOf(pairs, groupingVariable);
+    if (shown.rows.isEmpty()) return std::nullopt;
+    const QString name = qs(variable.name);
+    const QString group = qs(groupingVariable.name);
+    QStringList parts;
+    for (const auto& [label, s] : pairs) {
+        if (s.validN == 0) continue;
+        parts << group + QStringLiteral(" ") + label + QStringLiteral(": M = ") + statText(s.mean, 2) +
+                     QStringLiteral(", SD = ") + statText(s.standardDeviation, 2) + QStringLiteral(", n = ") +
+                     QString::number(s.validN);
+    }
+    if (parts.isEmpty()) return std::nullopt;
+    ReportItem item;
+    item.title = QStringLiteral("Descriptives: ") + name + QStringLiteral(" by ") + group;
+    item.apaSummary = QStringLiteral("Descriptive statistics for ") + name + QStringLiteral(" by ") + group +
+                      QStringLiteral(": ") + parts.join(QStringLiteral("; ")) + QStringLiteral(".");
+    ReportTable table;
+    table.headers = shown.headers;
+    table.rows = shown.rows;
+    table.note = shown.footnote;
+    item.table = std::move(table);
+    item.caution = QStringLiteral("Descriptive summaries describe this sample only. They are not evidence of validity.");
+    return item;
+}
+
+QString stemLineText(const DescriptivesStemRow& row, int maxLeaves) {
+    const qsizetype shown = std::max(1, maxLeaves);
+    if (row.leaves.size() <= shown) return row.stem + row.leaves;
+    return row.stem + row.leaves.left(shown) + u'+' + QString::number(row.leaves.size() - shown);
 }
 
 DescriptivesSnapshot snapshot(const StudioState& state) {
@@ -291,7 +377,10 @@ DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot) {
             block.histogramCaption = QStringLiteral("Histogram (all cases)");
             block.boxGroups = boxGroups(dataset, *variable, *g);
             block.groupedTag = qs(g->name);
-            block.groupedTable = groupedTable(dataset, *variable, *g);
+            const auto pairs = groupedSummaries(dataset, variable->name, g->name);
+            block.groupedTable = tableOf(pairs, *g);
+            // What is staged and copied is what the page shows: the grouped table.
+            block.reportItem = groupedReportItem(*variable, *g, pairs);
         } else {
             block.distributionTag = QStringLiteral("Histogram + box");
             block.histogramCaption = QStringLiteral("Histogram");
@@ -301,11 +390,15 @@ DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot) {
         block.normalityLines = normalityLines(values);
         if (const auto plot = StemAndLeaf::plot(values)) {
             block.stemTag = QStringLiteral("n = ") + QString::number(plot->n);
-            for (const StemAndLeafRow& row : plot->rows) block.stemLines << stemLine(row);
+            for (const StemAndLeafRow& row : plot->rows) {
+                block.stemRows.push_back(displayedStemRow(row));
+                block.stemLines << stemLineText(block.stemRows.back(), stemLeafLimit);
+            }
             block.stemUnitsLine = QStringLiteral("Stem unit ") + qs(cleanText(plot->stemUnit)) +
                                   QStringLiteral(" \u00B7 leaf unit ") + qs(cleanText(plot->leafUnit));
         }
-        block.reportItem = reportItem(*variable, values);
+        // Ungrouped, or grouped without a group to show: the summary of all cases the tiles show.
+        if (!block.reportItem) block.reportItem = reportItem(*variable, values);
         model.block = std::move(block);
     }
 

@@ -78,6 +78,13 @@ struct DescriptivesGroupedTable {
     bool operator==(const DescriptivesGroupedTable&) const = default;
 };
 
+// One line of the stem-and-leaf display: the stem with its bar ("12 | ") and the leaf digits.
+struct DescriptivesStemRow {
+    QString stem;
+    QString leaves;
+    bool operator==(const DescriptivesStemRow&) const = default;
+};
+
 struct DescriptivesVariableBlock {
     QString variableName;
     std::vector<DescriptivesTile> tiles;
@@ -91,7 +98,10 @@ struct DescriptivesVariableBlock {
     std::vector<DescriptivesChartGroup> boxGroups;
     std::vector<DescriptivesLine> normalityLines;
     std::optional<QString> stemTag;
+    // The display's lines, each cut at stemLeafLimit leaves; the rows keep every leaf so a view
+    // can cut them to its own width.
     QStringList stemLines;
+    std::vector<DescriptivesStemRow> stemRows;
     QString stemUnitsLine;
     std::optional<QString> groupedTag;  // the grouping variable's name when grouped
     std::optional<DescriptivesGroupedTable> groupedTable;
@@ -124,6 +134,14 @@ struct DescriptivesSnapshot {
 namespace DescriptivesPresenter {
 
 inline constexpr int listRowLimit = 160;
+// Leaves shown on one stem line at most: R's stem() at its default width of 80 characters shows
+// 68 (the width less 12).
+inline constexpr int stemLeafLimit = 68;
+
+// The row's line with at most maxLeaves leaves (at least one); a longer row ends with "+k", k
+// being the number of leaves left out, the marker R's stem() puts on the lines it cuts. (R counts
+// only the leaves beyond its width, not all that it leaves out; here the count is exact.)
+QString stemLineText(const DescriptivesStemRow& row, int maxLeaves);
 
 DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot);
 
@@ -137,8 +155,12 @@ std::optional<DataVariable> selectedVariable(const DescriptivesSnapshot& snapsho
 // The column's numbers with missing entries dropped, in row order.
 std::vector<double> usableValues(const ImportedDataset& dataset, const DataVariable& variable);
 
-// Groups of the grouped box plot: rows with a blank label (spaces and tabs only) or no number are
-// skipped; labels are kept exactly as stored; groups in order of first occurrence.
+// The order of group labels in the grouped table and the box plot alike: labels that are numbers
+// by their value (2 before 10), then text labels compared without case, digits in them by value.
+bool groupLabelLess(const QString& a, const QString& b);
+
+// Groups of the grouped box plot: the groups of the grouped table (labels trimmed, missing-value
+// markers skipped, in groupLabelLess order) with their numbers; groups without a number are left out.
 std::vector<DescriptivesChartGroup> boxGroups(const ImportedDataset& dataset, const DataVariable& variable,
                                               const DataVariable& groupingVariable);
 
@@ -149,12 +171,16 @@ DescriptivesLine lillieforsLine(const NormalityTestResult& result);
 std::optional<ReportItem> reportItem(const DataVariable& variable, std::span<const double> values);
 
 // Summaries of the variable per group label: labels trimmed, missing-value markers skipped,
-// groups ordered by a case-insensitive locale-aware comparison of their labels.
+// groups in groupLabelLess order.
 std::vector<std::pair<QString, DescriptiveSummary>> groupedSummaries(const ImportedDataset& dataset,
                                                                       const std::string& variableName,
                                                                       const std::string& groupName);
 DescriptivesGroupedTable groupedTable(const ImportedDataset& dataset, const DataVariable& variable,
                                       const DataVariable& groupingVariable);
+// The finding staged and copied while the page is grouped: the grouped table as shown (with its
+// footnote) and one APA clause per group with numbers. Nothing when no group has a number.
+std::optional<ReportItem> groupedReportItem(const DataVariable& variable, const DataVariable& groupingVariable,
+                                            const std::vector<std::pair<QString, DescriptiveSummary>>& pairs);
 
 }  // namespace DescriptivesPresenter
 

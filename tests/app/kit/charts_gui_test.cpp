@@ -84,11 +84,15 @@ TEST(ChartModel, BoxesUseHalvesQuartilesAndTukeyWhiskers) {
     const std::vector<BoxPlotGroup> groups{{"a", {1, 2, 3, 4, 5, 6, 7, 8, 100}},
                                            {"b", {5, 1, 4, 2, 3}},
                                            {"c", {7, kNaN}},
-                                           {"d", {}}};
+                                           {"d", {}},
+                                           {"e", {-40, 60, 60, 10, 11, 12, 13, 14, 15, 16}}};
     const auto boxes = ChartModel::boxPlotBoxes(groups);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0], (BoxPlotBox{"a", 2.5, 5, 7.5, 1, 8}));
-    EXPECT_EQ(boxes[1], (BoxPlotBox{"b", 1.5, 3, 4.5, 1, 5}));
+    ASSERT_EQ(boxes.size(), 3u);
+    // The values beyond the whiskers are kept, once each, for the points and the axis. Group e:
+    // Q1 11, Q3 16 by halves, fences 3.5 and 23.5 (R: boxplot.stats(c(-40,60,60,10:16))$out).
+    EXPECT_EQ(boxes[0], (BoxPlotBox{"a", 2.5, 5, 7.5, 1, 8, {100}}));
+    EXPECT_EQ(boxes[1], (BoxPlotBox{"b", 1.5, 3, 4.5, 1, 5, {}}));
+    EXPECT_EQ(boxes[2], (BoxPlotBox{"e", 11, 13.5, 16, 10, 16, {-40, 60}}));
     EXPECT_EQ(ChartModel::boxPlotDescription(1), "Box plot of 1 group showing median, quartiles, and range.");
     EXPECT_EQ(ChartModel::boxPlotDescription(2), "Box plot of 2 groups showing median, quartiles, and range.");
     EXPECT_TRUE(ChartModel::boxPlotBoxes(std::vector<BoxPlotGroup>{{"x", {1}}, {"y", {kNaN, 3}}}).empty());
@@ -131,6 +135,10 @@ TEST(ChartWidgets, TooFewValuesShowThePlaceholderAtItsMinimumHeight) {
     box.setGroups({{"g", {1, 2, 3}}, {"g", {4, 5}}});
     EXPECT_EQ(box.height(), 220);
     EXPECT_EQ(box.boxes().size(), 2u);
+    // Ages of 56 to 86 beyond the whiskers of a young sample: the axis still reaches them.
+    box.setGroups({{"age", {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 56, 86}}});
+    EXPECT_LE(box.valueScale().lower, 20.0);
+    EXPECT_GE(box.valueScale().upper, 86.0);
 
     ScatterChart scatter;
     scatter.setData({1, 2}, {3, 4}, QStringLiteral("x"), QStringLiteral("y"), true);

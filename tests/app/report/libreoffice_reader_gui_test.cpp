@@ -1,12 +1,14 @@
 // Our .docx and .rtf as another office suite reads them: LibreOffice converts each to PDF and
 // the PDF's text must hold every paragraph and every table row of the report, in order. Runs
-// only where soffice and pdftotext are installed (CI has no office suite).
+// only where soffice and pdftotext are installed (CI has no office suite) and LibreOffice can
+// convert a trivial text document; otherwise it skips and says why.
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <QUrl>
 #include <map>
+#include <optional>
 
 #include "app/report/docx_report_exporter.h"
 #include "app/report/report_blocks.h"
@@ -58,12 +60,57 @@ QStringList expectedLines(const QList<ReportBlock>& blocks) {
     return lines;
 }
 
+// Converts `input` to PDF in `outDir` with a LibreOffice profile of its own, so runs side by side
+// do not wait on one another's lock.
+ToolResult convertToPdf(const QString& soffice, const QTemporaryDir& dir, const QString& input, const QString& outDir) {
+    return run(soffice,
+               {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile")).toString(), "--headless",
+                "--norestore", "--convert-to", "pdf", "--outdir", outDir, input},
+               {}, 300000);  // a first start on a fresh profile is slow on a busy machine
+}
+
+// Why this LibreOffice cannot take part, or nothing when a trivial text document converts. An
+// installation with only some of the suite (the spreadsheet without the word processor) has
+// soffice on PATH but no filter for text documents: that is a machine without the reader, not
+// a fault of our documents.
+std::optional<QString> wordProcessorProblem(const QString& soffice) {
+    QTemporaryDir dir;
+    const QString input = writeFile(dir, "probe.rtf", QByteArrayLiteral("{\\rtf1\\ansi probe\\par}"));
+    const ToolResult result = convertToPdf(soffice, dir, input, dir.filePath("out"));
+    if (QFile::exists(dir.filePath("out/probe.pdf"))) return std::nullopt;
+    return QStringLiteral("LibreOffice cannot convert a trivial text document to PDF here (is its word processor "
+                          "installed?): ") +
+           QString::fromUtf8(result.out + result.err).simplified();
+}
+
+// The probe itself, with stand-ins for soffice: one that converts and one that has no filter.
+TEST(LibreOfficeProbe, SkipsOnlyWhereATrivialDocumentDoesNotConvert) {
+    QTemporaryDir dir;
+    const auto script = [&](const char* name, const QByteArray& body) {
+        const QString path = writeFile(dir, QString::fromLatin1(name), "#!/bin/sh\n" + body);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    };
+    // The arguments end with: --outdir <folder> <input>.
+    const QString working = script("working", "for a; do prev=$out; out=$a; done\n"
+                                              "mkdir -p \"$prev\" && echo pdf > \"$prev/probe.pdf\"\n");
+    const QString noWriter = script("no-writer", "echo 'Error: source file could not be loaded' >&2\nexit 1\n");
+    EXPECT_EQ(wordProcessorProblem(working), std::nullopt);
+    const auto problem = wordProcessorProblem(noWriter);
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_TRUE(problem->contains(QStringLiteral("word processor"))) << problem->toStdString();
+    EXPECT_TRUE(problem->contains(QStringLiteral("source file could not be loaded"))) << problem->toStdString();
+}
+
 class LibreOfficeReader : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LibreOfficeReader, ShowsEveryParagraphAndTableRowInOrder) {
     const QString soffice = tool("soffice");
     if (soffice.isEmpty() || tool("pdftotext").isEmpty())
         GTEST_SKIP() << "needs LibreOffice (soffice) and poppler's pdftotext on PATH";
+    // Probed once for both formats.
+    static const std::optional<QString> problem = wordProcessorProblem(soffice);
+    if (problem) GTEST_SKIP() << problem->toStdString();
     const QString format = QString::fromLatin1(GetParam());
     auto document = representativeReport();
     const QByteArray bytes = format == "docx"
@@ -72,12 +119,7 @@ TEST_P(LibreOfficeReader, ShowsEveryParagraphAndTableRowInOrder) {
 
     QTemporaryDir dir;
     const QString input = writeFile(dir, "report." + format, bytes);
-    // A profile of its own, so runs side by side do not wait on one another's lock.
-    const ToolResult converted =
-        run(soffice, {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile")).toString(),
-                      "--headless", "--norestore", "--convert-to", "pdf", "--outdir", dir.filePath("out"),
-                      input},
-            {}, 300000);  // a first start on a fresh profile is slow on a busy machine
+    const ToolResult converted = convertToPdf(soffice, dir, input, dir.filePath("out"));
     const QString pdf = dir.filePath("out/report.pdf");
     ASSERT_TRUE(QFile::exists(pdf)) << "LibreOffice did not convert the ." << format.toStdString()
                                      << ": " << converted.out.toStdString() << converted.err.toStdString();

@@ -5,6 +5,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/histogram_chart.h"
 #include "app/kit/palette.h"
+#include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/screens/workspace/descriptives_setup.h"
 #include "app/screens/workspace/descriptives_view.h"
@@ -25,6 +26,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -274,9 +276,13 @@ TEST_F(DescriptivesWindow, UsersPathFromImportToTheReport) {
     ASSERT_NE(bar, nullptr);
     bar->stageButton()->click();
     ASSERT_EQ(window.state()->reportItems().size(), 1);
-    EXPECT_EQ(window.state()->reportItems().front().title, QStringLiteral("Descriptives: hp"));
+    // Grouped on screen, grouped in the report. R: tapply(mtcars$hp, mtcars$cyl, mean / sd / length).
+    EXPECT_EQ(window.state()->reportItems().front().title, QStringLiteral("Descriptives: hp by cyl"));
     EXPECT_EQ(window.state()->reportItems().front().apaSummary,
-              QStringLiteral("Descriptive statistics for hp: M = 146.69, SD = 68.56, N = 32, range 52 to 335."));
+              QStringLiteral("Descriptive statistics for hp by cyl: cyl 4: M = 82.64, SD = 20.93, n = 11; cyl 6: "
+                             "M = 122.29, SD = 24.26, n = 7; cyl 8: M = 209.21, SD = 50.98, n = 14."));
+    ASSERT_TRUE(window.state()->reportItems().front().table);
+    EXPECT_EQ(window.state()->reportItems().front().table->rows, view->model().block->groupedTable->rows);
     EXPECT_EQ(bar->stageButton()->text(), QStringLiteral("In report"));
 
     // A redraw builds the item anew with another id; staging it again replaces, not appends.
@@ -356,6 +362,83 @@ TEST_F(DescriptivesWindow, ScreenshotsInTheWindowLightAndDark) {
                                  .arg(grouped ? QStringLiteral("grouped_") : QString(),
                                       appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")));
         }
+    }
+}
+
+
+// A variable with a hundred distinct values over thousands of rows (like the ages of a large
+// survey) gives stem lines of hundreds of leaves. At 1024, 1320 and 1920 pixels wide no card may
+// reach past the window: the lines are cut with "+k" to the card's width, the tiles take as many
+// columns as fit, and the included-fields rows wrap their cells.
+TEST_F(DescriptivesWindow, LongStemLinesAndNarrowWindowsStayInsideTheWindow) {
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QStringLiteral("survey.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "age,A1,group\n";
+        std::uint32_t seed = 12345;
+        for (int r = 0; r < 2800; ++r) {
+            seed = seed * 1664525u + 1013904223u;
+            // Mostly young adults, a long tail to 86.
+            const int age = 3 + static_cast<int>((seed >> 8) % 30) + ((seed >> 20) % 4 == 0 ? static_cast<int>((seed >> 4) % 54) : 0);
+            text += QByteArray::number(age) + ',' + QByteArray::number(1 + (seed >> 12) % 6) + ",g" +
+                    QByteArray::number(1 + (seed >> 16) % 3) + '\n';
+        }
+        file.write(text);
+    }
+    for (const int width : {1024, 1320, 1920}) {
+        MainWindow window;
+        window.resize(width, 1400);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.state()->importData(csv);
+        ASSERT_EQ(window.state()->dataset().rowCount(), 2800);
+        window.state()->selectedDescriptiveVariableName.set(QStringLiteral("age"));
+        window.bus().navigate(QStringLiteral("descriptives"));
+        QApplication::processEvents();
+        auto* view = window.findChild<DescriptivesView*>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->model().block);
+        ASSERT_TRUE(view->model().block->stemTag);
+        // The presenter's lines stop at R's width with the count of leaves left out.
+        bool cut = false;
+        for (const QString& line : view->model().block->stemLines) {
+            const qsizetype bar = line.indexOf(QStringLiteral(" | "));
+            const qsizetype plus = line.indexOf(u'+');
+            EXPECT_LE((plus < 0 ? line.size() : plus) - bar - 3, DescriptivesPresenter::stemLeafLimit);
+            cut = cut || plus > 0;
+        }
+        EXPECT_TRUE(cut);
+
+        auto* scroll = view->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        const int room = scroll->viewport()->width();
+        auto* content = view->findChild<QWidget*>(QStringLiteral("descriptivesContent"));
+        ASSERT_NE(content, nullptr);
+        EXPECT_LE(content->minimumSizeHint().width(), room) << width;
+        EXPECT_LE(content->width(), room) << width;
+        for (StudioCard* card : visible<StudioCard>(*view))
+            EXPECT_LE(card->geometry().right(), room) << card->title().toStdString() << " at " << width;
+        auto* stem = view->findChild<QLabel*>(QStringLiteral("stemLines"));
+        ASSERT_NE(stem, nullptr);
+        for (const QString& line : stem->text().split(u'\n'))
+            EXPECT_LE(stem->fontMetrics().horizontalAdvance(line), stem->width()) << line.toStdString();
+        auto* tiles = view->findChild<ReflowGrid*>(QStringLiteral("descriptivesTiles"));
+        ASSERT_NE(tiles, nullptr);
+        EXPECT_EQ(tiles->columnCount(), tiles->columnsFor(tiles->width()));
+        if (width == 1024) {
+            EXPECT_LT(tiles->columnCount(), 4);
+        }
+        if (width == 1920) {
+            EXPECT_EQ(tiles->columnCount(), 4);
+        }
+
+        for (StudioCard* card : visible<StudioCard>(*view)) {
+            if (card->title() == QStringLiteral("Normality")) scroll->verticalScrollBar()->setValue(card->y() - 20);
+        }
+        QTest::qWait(30);
+        zentra::test::writeScreenshot(window, QStringLiteral("descriptives_width_%1.png").arg(width));
     }
 }
 

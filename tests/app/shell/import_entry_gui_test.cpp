@@ -194,6 +194,22 @@ TEST_F(ImportEntryTest, BlankGridAndSampleAskOverUnsavedWork) {
     EXPECT_EQ(env.dialogs->asked.size(), 3u);
 }
 
+TEST_F(ImportEntryTest, OpenProjectAsksOverUnsavedWorkAsImportDoes) {
+    window->bus().action(QStringLiteral("createDataset"));
+    state->updateDatasetCell(0, 0, QStringLiteral("42"));
+    window->bus().action(QStringLiteral("open"));  // cancelled: no panel, the grid stays
+    ASSERT_EQ(env.dialogs->asked.size(), 1u);
+    EXPECT_EQ(env.dialogs->asked[0].title, QStringLiteral("Open a project?"));
+    EXPECT_EQ(env.dialogs->asked[0].confirmLabel, QStringLiteral("Open and replace data"));
+    EXPECT_TRUE(env.fakes.dialogs->shown.isEmpty());
+    EXPECT_EQ(state->dataset().cell(0, 0), "42");
+
+    env.dialogs->answers.push_back(true);
+    window->bus().action(QStringLiteral("open"));
+    ASSERT_EQ(env.fakes.dialogs->shown.size(), 1);
+    EXPECT_EQ(env.fakes.dialogs->shown[0].title, QStringLiteral("Open Project"));
+}
+
 TEST_F(ImportEntryTest, AutosaveOnDeactivationCloseAndQuitOnlyWithData) {
     const auto path = state->autosaveURL();
     ASSERT_TRUE(path.has_value());
@@ -218,10 +234,18 @@ TEST_F(ImportEntryTest, AutosaveOnDeactivationCloseAndQuitOnlyWithData) {
     QFile::remove(*path);
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_FALSE(QFileInfo::exists(*path));
+    // Unchanged work is not written again; a change is written on quitting and on closing.
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(QFileInfo::exists(*path));
+    const auto changeTheWork = [&] {
+        state->transformationLog.edit([](QStringList& log) { log.append(QStringLiteral("A change.")); });
+    };
+    changeTheWork();
     // The quit signal is private to the application object; the meta-object system still sends it.
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     EXPECT_TRUE(QFileInfo::exists(*path));
     QFile::remove(*path);
+    changeTheWork();
     window->close();
     EXPECT_TRUE(QFileInfo::exists(*path));
 }

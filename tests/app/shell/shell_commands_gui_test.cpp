@@ -21,6 +21,7 @@ struct Outcome {
     int importPanels;
     QStringList statePanels;  // titles of the state's open and save panels
     std::optional<QString> alert;
+    QString alertTitle = QStringLiteral("Project");
 };
 
 struct Row {
@@ -52,6 +53,17 @@ TEST(ShellCommands, EveryCommandOfTheBus) {
          }},
         {act, "showInspector", [](Outcome& o) { o.inspectorVisible = true; }},
         {act, "toggleInspector", [](Outcome& o) { o.inspectorVisible = true; }},
+        // Commands whose feature is not there yet say so in an alert, not in a message nothing shows.
+        {act, "exportToIPad",
+         [](Outcome& o) {
+             o.alert = QStringLiteral("This command is not available yet.");
+             o.alertTitle = QStringLiteral("Export to Tablet");
+         }},
+        {act, "presentOnIPad",
+         [](Outcome& o) {
+             o.alert = QStringLiteral("This command is not available yet.");
+             o.alertTitle = QStringLiteral("Present on Tablet");
+         }},
         {act, "Import", [](Outcome&) {}},
         {act, "reload", [](Outcome&) {}},
     };
@@ -79,7 +91,7 @@ TEST(ShellCommands, EveryCommandOfTheBus) {
         EXPECT_EQ(panels, expected.statePanels);
         if (expected.alert) {
             ASSERT_EQ(env.dialogs->alerts.size(), 1u);
-            EXPECT_EQ(env.dialogs->alerts[0].title, QStringLiteral("Project"));
+            EXPECT_EQ(env.dialogs->alerts[0].title, expected.alertTitle);
             EXPECT_EQ(env.dialogs->alerts[0].message, *expected.alert);
         } else {
             EXPECT_TRUE(env.dialogs->alerts.empty());

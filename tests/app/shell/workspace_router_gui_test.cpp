@@ -2,6 +2,7 @@
 // and its three buttons), the weights banner and its button, the computing overlay, and the
 // resume question with both answers. With ZENTRA_WRITE_SCREENSHOTS set, the card is written to
 // that folder in light and dark.
+#include "app/kit/cards.h"
 #include "app/shell/computing_overlay.h"
 #include "app/shell/empty_data_view.h"
 #include "app/shell/import_entry.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -138,42 +140,86 @@ TEST_F(RouterTest, WeightsBannerFollowsTheTestAndOpensSurveyDesign) {
 }
 
 TEST_F(RouterTest, ComputingOverlay) {
+    auto runner = std::make_shared<testing::QueuedTaskRunner>();
+    env.fakes.tasks = runner;
     open();
     ComputingOverlay* overlay = window->computingOverlay();
-    // Never over the start page.
+    // A fit's busy state is never drawn over the start page.
     state->isComputing.set(true);
     EXPECT_EQ(window->currentPageName(), QStringLiteral("start"));
     EXPECT_FALSE(overlay->isVisible());
+    state->isComputing.set(false);
+
+    // An import started from the start page is: with its name, a moving bar and Cancel.
+    ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+    EXPECT_EQ(window->currentPageName(), QStringLiteral("start"));
+    ASSERT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->labelText(), QStringLiteral("Importing study.csv…"));
+    EXPECT_EQ(overlay->progressBar()->maximum(), 0);  // the importer does not say how far it got
+    ASSERT_TRUE(overlay->cancelButton()->isVisibleTo(overlay));
+    window->resize(1320, 860);
+    zentra::test::writeScreenshot(*window, QStringLiteral("computing_overlay_import.png"));
+    overlay->cancelButton()->click();
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(state->isComputing());
+    runner->finishAll();
+    EXPECT_EQ(state->dataset().headers.size(), 0u);  // still nothing loaded
+    EXPECT_EQ(window->currentPageName(), QStringLiteral("start"));
 
     ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+    runner->finishAll();
+    EXPECT_FALSE(overlay->isVisible());
     window->bus().action(QStringLiteral("new"));  // the overview of the loaded data, not the start page
     ASSERT_EQ(window->currentPageName(), QStringLiteral("workspace"));
-    state->isComputing.set(true);
+
+    // A run that says how far it got fills the bar.
+    BackgroundRun measured;
+    measured.kind = RunKind::fit;
+    state->startBackgroundRun(std::move(measured), [](RunControl& control) -> RunWriteBack {
+        control.setProgress(0.25);
+        return nullptr;
+    });
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(overlay->labelText(), QStringLiteral("Working…"));
     EXPECT_FALSE(overlay->cancelButton()->isVisibleTo(overlay));
+    runner->jobs.front().work();
+    for (int i = 0; i < 100 && overlay->progressBar()->value() != 250; ++i) QTest::qWait(20);
+    EXPECT_EQ(overlay->progressBar()->value(), 250);
+    EXPECT_EQ(overlay->progressBar()->maximum(), 1000);
+    runner->finishAll();
+    EXPECT_FALSE(overlay->isVisible());
 
-    bool cancelled = false;
-    state->cancelRunningTask = [&cancelled] { cancelled = true; };
-    state->computingLabel.set(QStringLiteral("Running multiple imputation…"));
-    state->computingCancellable.set(true);
+    // Cancel on a cancellable fit: its own message, the data untouched.
+    BackgroundRun imputation;
+    imputation.kind = RunKind::fit;
+    imputation.label = QStringLiteral("Running multiple imputation…");
+    imputation.cancellable = true;
+    imputation.cancelled = [this] { state->impMessage.set(QStringLiteral("Imputation canceled. Nothing was changed.")); };
+    bool landed = false;
+    state->startBackgroundRun(std::move(imputation), [&landed](RunControl&) -> RunWriteBack {
+        return [&landed] { landed = true; };
+    });
     EXPECT_EQ(overlay->labelText(), QStringLiteral("Running multiple imputation…"));
     ASSERT_TRUE(overlay->cancelButton()->isVisibleTo(overlay));
     const ImportedDataset before = state->dataset();
     overlay->cancelButton()->click();
-    EXPECT_TRUE(cancelled);
+    runner->finishAll();
+    EXPECT_FALSE(landed);
     EXPECT_FALSE(state->isComputing());
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_EQ(state->impMessage(), QStringLiteral("Imputation canceled. Nothing was changed."));
     EXPECT_EQ(state->dataset(), before);
 
     // A run that cannot be cancelled ignores a cancel request.
-    state->isComputing.set(true);
-    state->computingCancellable.set(false);
+    BackgroundRun fixed;
+    fixed.kind = RunKind::fit;
+    state->startBackgroundRun(std::move(fixed), [](RunControl&) -> RunWriteBack { return nullptr; });
     state->cancelComputing();
     EXPECT_TRUE(state->isComputing());
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(overlay->geometry(), overlay->parentWidget()->rect());
+    runner->finishAll();
+    EXPECT_FALSE(overlay->isVisible());
 }
 
 TEST_F(RouterTest, ResumeQuestionWithBothAnswers) {
@@ -204,6 +250,52 @@ TEST_F(RouterTest, ResumeQuestionWithBothAnswers) {
 
     open();  // nothing to resume: not asked
     EXPECT_EQ(env.dialogs->asked.size(), 2u);
+}
+
+TEST_F(RouterTest, ResumeIsOfferedOnlyForWorkNoSavedProjectHolds) {
+    {
+        open();
+        ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+        state->autosave();
+        env.fakes.dialogs->answers.push_back(env.fakes.dir.filePath(QStringLiteral("study.vtq")));
+        window->bus().action(QStringLiteral("save"));
+        ASSERT_EQ(state->saveStatusMessage(), QStringLiteral("Saved study.vtq."));
+        window->close();  // quits with the project saved and nothing changed since
+        window.reset();
+    }
+    open();
+    EXPECT_TRUE(env.dialogs->asked.empty());
+    // Reopened and edited after the save: that edit is offered on the next start.
+    state->openProject(env.fakes.dir.filePath(QStringLiteral("study.vtq")));
+    ASSERT_EQ(state->projectError(), std::nullopt);
+    state->assignVariable(state->dataset().variables[2].id, VariableKind::exclude);
+    window->close();
+    window.reset();
+    env.dialogs->answers.push_back(false);
+    open();
+    ASSERT_EQ(env.dialogs->asked.size(), 1u);
+    EXPECT_EQ(env.dialogs->asked[0].title, QStringLiteral("Resume your last session?"));
+}
+
+TEST_F(RouterTest, AScreenShowsTheCountsOfNewlyImportedData) {
+    open();
+    ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+    ASSERT_EQ(state->selection(), StudioScreen::instrumentMap);
+    const auto tileValues = [&] {
+        QStringList values;
+        for (const MetricTile* tile : window->router()->currentPage()->findChildren<MetricTile*>()) {
+            for (const QLabel* label : tile->findChildren<QLabel*>()) values << label->text();
+        }
+        return values;
+    };
+    ASSERT_TRUE(tileValues().contains(QStringLiteral("4")));
+    // The next import lands on the same screen: its page is built for the new data.
+    ASSERT_TRUE(window->importEntry()->importFile(fixture("second.csv")));
+    ASSERT_EQ(state->selection(), StudioScreen::instrumentMap);
+    const QStringList after = tileValues();
+    EXPECT_TRUE(after.contains(QStringLiteral("2"))) << after.join(',').toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("4"))) << after.join(',').toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("3"))) << after.join(',').toStdString();
 }
 
 TEST_F(RouterTest, EmptyDataCardScreenshots) {

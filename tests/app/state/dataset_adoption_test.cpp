@@ -119,12 +119,14 @@ TEST(Adoption, ReplacesEverythingDerivedFromTheOldData) {
 
 TEST(Adoption, AnyOtherDataSetForgetsTheOpenProjectFile) {
     // Imports, pasted data and blank grids alike: a later Save must not overwrite the project
-    // that was open with unrelated data.
+    // that was open with unrelated data, and the status line no longer names that project.
     for (const bool editable : {false, true}) {
         StudioState state;
         state.currentProjectURL.set(QStringLiteral("/home/r/study.vtq"));
+        state.saveStatusMessage.set(QStringLiteral("Opened study.vtq."));
         state.adoptDataset(surveyData(), QStringLiteral("Imported."), StudioScreen::instrumentMap, editable);
         EXPECT_FALSE(state.currentProjectURL().has_value()) << editable;
+        EXPECT_EQ(state.saveStatusMessage(), std::nullopt) << editable;
     }
 }
 

@@ -63,7 +63,7 @@ const DataVariable& importedVariable(const ImportedDataset& dataset, const std::
 TEST(WorkspaceFormatters, StatTextKeepsLeadingZeroAndSign) {
     const std::vector<std::tuple<std::optional<double>, int, const char*>> cases{
         {std::nullopt, 2, "--"}, {kNaN, 2, "--"},      {INFINITY, 1, "--"},   {0.456, 2, "0.46"},
-        {-0.456, 2, "-0.46"},    {3.0, 0, "3"},       {2.5, 3, "2.500"},     {-0.001, 2, "-0.00"},
+        {-0.456, 2, "-0.46"},    {3.0, 0, "3"},       {2.5, 3, "2.500"},     {-0.001, 2, "0.00"}, {-0.0, 2, "0.00"},
         {1234.5678, 1, "1234.6"}};
     for (const auto& [value, decimals, expected] : cases) {
         EXPECT_EQ(statText(value, decimals), QString::fromUtf8(expected));
@@ -249,19 +249,19 @@ TEST(DescriptivesPresenter, ListShowsAtMost160RowsWithANoticeFrom161) {
     }
 }
 
-TEST(DescriptivesPresenter, BoxGroupsFromLabelsSkipBlanksAndKeepFirstOccurrenceOrder) {
+TEST(DescriptivesPresenter, BoxGroupsAreTheGroupsOfTheTable) {
+    // Labels trimmed, blanks and missing-value markers skipped, as in the grouped table; a group
+    // without a number has no box.
     const ImportedDataset dataset = makeDataset(
         {"score", "site"},
-        {{"1", "North"}, {"2", " North"}, {"3", "  \t"}, {"4", "South"}, {"", "South"}, {"6", "North"}, {"7", "NA"},
-         {"8"}, {"9", "South"}});
+        {{"1", "South"}, {"2", " North"}, {"3", "  \t"}, {"4", "South"}, {"", "South"}, {"6", "North"}, {"7", "NA"},
+         {"8"}, {"9", "South"}, {"", "West"}});
     const DataVariable score = numericVariable("score", 1, 9, 1);
     const DataVariable site = importedVariable(dataset, "site");
     const auto groups = DescriptivesPresenter::boxGroups(dataset, score, site);
-    ASSERT_EQ(groups.size(), 4u);
-    EXPECT_EQ(groups[0], (DescriptivesChartGroup{"North", {1, 6}}));
-    EXPECT_EQ(groups[1], (DescriptivesChartGroup{" North", {2}}));
-    EXPECT_EQ(groups[2], (DescriptivesChartGroup{"South", {4, 9}}));
-    EXPECT_EQ(groups[3], (DescriptivesChartGroup{"NA", {7}}));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0], (DescriptivesChartGroup{"North", {2, 6}}));
+    EXPECT_EQ(groups[1], (DescriptivesChartGroup{"South", {1, 4, 9}}));
 
     DescriptivesSnapshot snapshot = snapshotOf(dataset, {score});
     snapshot.groupingVariable = site;
@@ -345,6 +345,65 @@ TEST(DescriptivesPresenter, GroupedTableMatchesRForMtcarsMpgByCyl) {
                              "category; read their estimates descriptively, not inferentially."));
 }
 
+TEST(DescriptivesPresenter, GroupsAreInOneOrderNumbersByValueThenText) {
+    // Codes 1, 2, 10, 11 and a few text labels, met in a muddled order. Text order would put 10
+    // and 11 before 2; the first occurrence would put 11 first.
+    const ImportedDataset dataset = makeDataset(
+        {"score", "code"},
+        {{"1", "11"}, {"2", "b"}, {"3", "2"}, {"4", "10"}, {"5", "1"}, {"6", "Group 10"}, {"7", "-3"}, {"8", "Group 9"},
+         {"9", "1"}, {"10", "2.5"}, {"11", "A"}, {"12", "11"}, {"13", "10"}, {"14", "2"}, {"15", "b"}});
+    const DataVariable score = numericVariable("score", 1, 15, 1);
+    const DataVariable code = importedVariable(dataset, "code");
+    const QStringList expected{"-3", "1", "2", "2.5", "10", "11", "A", "b", "Group 9", "Group 10"};
+    QStringList tableOrder;
+    for (const auto& [label, summary] : DescriptivesPresenter::groupedSummaries(dataset, "score", "code"))
+        tableOrder << label;
+    EXPECT_EQ(tableOrder, expected) << tableOrder.join(',').toStdString();
+    QStringList boxOrder;
+    for (const auto& group : DescriptivesPresenter::boxGroups(dataset, score, code))
+        boxOrder << QString::fromStdString(group.name);
+    EXPECT_EQ(boxOrder, expected) << boxOrder.join(',').toStdString();
+    QStringList rowOrder;
+    for (const QStringList& row : DescriptivesPresenter::groupedTable(dataset, score, code).rows)
+        rowOrder << row[0].section(QStringLiteral(" ⚠"), 0, 0);
+    EXPECT_EQ(rowOrder, expected) << rowOrder.join(',').toStdString();
+}
+
+// mpg by cyl in R's mtcars, as above: R tapply(mpg, cyl, mean / sd / length).
+TEST(DescriptivesPresenter, GroupedPageStagesAndCopiesTheGroupedTable) {
+    const ImportedDataset dataset = loadCsv(std::string(ZENTRA_FIXTURES_DIR) + "/describe/mtcars.csv");
+    const DataVariable mpg = importedVariable(dataset, "mpg");
+    const DataVariable cyl = importedVariable(dataset, "cyl");
+    DescriptivesSnapshot snapshot = snapshotOf(dataset, {mpg}, "mpg");
+    snapshot.groupingVariable = cyl;
+    const DescriptivesScreenModel model = DescriptivesPresenter::present(snapshot);
+    ASSERT_TRUE(model.block && model.block->groupedTable && model.block->reportItem);
+    const ReportItem& item = *model.block->reportItem;
+    EXPECT_EQ(item.title, QStringLiteral("Descriptives: mpg by cyl"));
+    EXPECT_EQ(item.apaSummary, QStringLiteral("Descriptive statistics for mpg by cyl: cyl 4: M = 26.66, SD = 4.51, "
+                                              "n = 11; cyl 6: M = 19.74, SD = 1.45, n = 7; cyl 8: M = 15.10, "
+                                              "SD = 2.56, n = 14."));
+    ASSERT_TRUE(item.table);
+    // The table copied and staged is the one on the page, footnote included.
+    EXPECT_EQ(item.table->headers, model.block->groupedTable->headers);
+    EXPECT_EQ(item.table->rows, model.block->groupedTable->rows);
+    EXPECT_EQ(item.table->note, model.block->groupedTable->footnote);
+
+    // Ungrouped again: the summary of all cases.
+    snapshot.groupingVariable.reset();
+    const auto ungrouped = DescriptivesPresenter::present(snapshot);
+    ASSERT_TRUE(ungrouped.block && ungrouped.block->reportItem);
+    EXPECT_EQ(ungrouped.block->reportItem->title, QStringLiteral("Descriptives: mpg"));
+
+    // A grouping without any usable group keeps the summary of all cases the tiles show.
+    const ImportedDataset blank = makeDataset({"score", "site"}, {{"1", ""}, {"2", "n/a"}});
+    DescriptivesSnapshot noGroups = snapshotOf(blank, {numericVariable("score", 1, 2, 0)}, "score");
+    noGroups.groupingVariable = importedVariable(blank, "site");
+    const auto fallback = DescriptivesPresenter::present(noGroups);
+    ASSERT_TRUE(fallback.block && fallback.block->reportItem);
+    EXPECT_EQ(fallback.block->reportItem->title, QStringLiteral("Descriptives: score"));
+}
+
 TEST(DescriptivesPresenter, GroupedSummariesTrimLabelsSkipMarkersAndSortWithoutCase) {
     const ImportedDataset dataset = makeDataset(
         {"score", "site"},
@@ -372,6 +431,44 @@ TEST(DescriptivesPresenter, GroupedSummariesTrimLabelsSkipMarkersAndSortWithoutC
                              "values."));
     EXPECT_TRUE(empty.rows.isEmpty());
     EXPECT_FALSE(empty.footnote);
+}
+
+// A stem line longer than R's stem() shows at its default width (80 characters: 68 leaves) is
+// cut there and ends with "+k", k the leaves left out; shorter lines are whole.
+TEST(DescriptivesPresenter, LongStemLinesAreCutWithTheCountOfLeavesLeftOut) {
+    const DescriptivesStemRow hundred{QStringLiteral("2 | "), QString(100, u'0')};
+    const DescriptivesStemRow exact{QStringLiteral("13 | "), QString(68, u'5')};
+    const struct {
+        DescriptivesStemRow row;
+        int maxLeaves;
+        QString line;
+    } cases[] = {
+        {hundred, 68, QStringLiteral("2 | ") + QString(68, u'0') + QStringLiteral("+32")},
+        {hundred, 10, QStringLiteral("2 | 0000000000+90")},
+        {hundred, 0, QStringLiteral("2 | 0+99")},  // at least one leaf
+        {exact, 68, QStringLiteral("13 | ") + QString(68, u'5')},
+        {{QStringLiteral("-1 | "), QString()}, 68, QStringLiteral("-1 | ")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DescriptivesPresenter::stemLineText(c.row, c.maxLeaves), c.line);
+
+    // Through the screen: 150 equal values on one line keep every leaf in the rows, not in the lines.
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 150; ++i) rows.push_back({"20"});
+    for (int i = 0; i < 10; ++i) rows.push_back({std::to_string(30 + i)});
+    const ImportedDataset dataset = makeDataset({"age"}, rows);
+    const auto model = DescriptivesPresenter::present(snapshotOf(dataset, {numericVariable("age", 20, 39, 0)}, "age"));
+    ASSERT_TRUE(model.block);
+    ASSERT_EQ(model.block->stemRows.size(), static_cast<size_t>(model.block->stemLines.size()));
+    qsizetype leaves = 0;
+    bool cut = false;
+    for (qsizetype i = 0; i < model.block->stemLines.size(); ++i) {
+        leaves += model.block->stemRows[static_cast<size_t>(i)].leaves.size();
+        EXPECT_EQ(model.block->stemLines[i],
+                  DescriptivesPresenter::stemLineText(model.block->stemRows[static_cast<size_t>(i)], 68));
+        cut = cut || model.block->stemLines[i].contains(u'+');
+    }
+    EXPECT_EQ(leaves, 160);
+    EXPECT_TRUE(cut);
 }
 
 TEST(DescriptivesSetupPresenter, WarningAloneWithoutIncludedFields) {

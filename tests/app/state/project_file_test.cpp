@@ -288,17 +288,23 @@ TEST_F(Projects, UnreadableAndUndecodableProjects) {
     EXPECT_EQ(state->projectError(), QStringLiteral("Could not read gone.veritrace."));
     EXPECT_EQ(fakes.dialogs->shown.back().filters, QStringList{QStringLiteral("Zentra project (*.vtq *.veritrace)")});
 
+    // A cut-off file and one whose values have the wrong types: the file's name and what is wrong
+    // with it in words, never the JSON parser's own message.
     writeFile(path("broken.vtq"), "{\"schemaVersion\": \"1.0\"");
-    state->openProject(path("broken.vtq"));
-    ASSERT_TRUE(state->projectError().has_value());
-    EXPECT_TRUE(state->projectError()->startsWith(QStringLiteral("Could not open the project: ")));
+    writeFile(path("typed.vtq"), "{\"schemaVersion\": 1, \"headers\": \"A\"}");
+    for (const char* name : {"broken.vtq", "typed.vtq"}) {
+        state->openProject(path(name));
+        EXPECT_EQ(state->projectError(), QStringLiteral("Could not open ") + QString::fromLatin1(name) +
+                                             QStringLiteral(": the project file is damaged or incomplete. Your "
+                                                            "current data was kept."));
+    }
     EXPECT_EQ(state->dataset().name, "Study");
     EXPECT_EQ(state->currentProjectURL(), std::nullopt);
 
     // A good file after a bad one clears the error.
     fakes.dialogs->answers.push_back(path("Study.vtq"));
     state->saveProject(false);
-    state->projectError.set(QStringLiteral("Could not open the project: earlier"));
+    state->projectError.set(QStringLiteral("Could not open earlier.vtq: the project file is damaged or incomplete."));
     state->openProject(path("Study.vtq"));
     EXPECT_EQ(state->projectError(), std::nullopt);
 }
@@ -322,6 +328,29 @@ TEST_F(Projects, ShortRowsAndUnmatchedStatesLoad) {
     // Loading without a file (the resume) writes no message and remembers nothing.
     EXPECT_EQ(state->projectMessage(), std::nullopt);
     EXPECT_TRUE(RecentProjects::storedPaths(*fakes.settings).isEmpty());
+}
+
+TEST_F(Projects, SavePanelsOfferTheDataSetNameWithoutItsFileExtension) {
+    // An imported data set is named after its file; the extension of that file stays out of the
+    // name offered for the project, the CSV export and the report draft.
+    const std::pair<const char*, const char*> cases[] = {
+        {"bfi.csv", "bfi"},         {"survey.XLSX", "survey"}, {"wave 2.sav", "wave 2"}, {"panel.dta", "panel"},
+        {"notes.v2", "notes.v2"},   {"My dataset", "My dataset"}, {".csv", ".csv"},
+    };
+    load(study());
+    state->reportRTFData.set(QByteArray("stored report"));
+    for (const auto& [name, base] : cases) {
+        state->dataset.edit([name](ImportedDataset& data) { data.name = name; });
+        state->saveProject(true);
+        state->exportDatasetCSV();
+        state->saveReport();
+        const QString stem = QString::fromUtf8(base);
+        ASSERT_GE(fakes.dialogs->shown.size(), 3);
+        const auto last = fakes.dialogs->shown.size();
+        EXPECT_EQ(fakes.dialogs->shown[last - 3].suggestedName, stem + QStringLiteral(".vtq")) << name;
+        EXPECT_EQ(fakes.dialogs->shown[last - 2].suggestedName, stem + QStringLiteral(".csv")) << name;
+        EXPECT_EQ(fakes.dialogs->shown[last - 1].suggestedName, stem + QStringLiteral(" Report.zentrareport")) << name;
+    }
 }
 
 TEST_F(Projects, CsvExport) {
@@ -480,6 +509,7 @@ TEST_F(Projects, AutosaveIsPerWindowAndResumeSaysWhatHappened) {
 
     writeFile(folder + "/autosave-2.vtq", "not a project");
     EXPECT_FALSE(restored.resumeAutosave());
-    EXPECT_TRUE(restored.projectError()->startsWith(QStringLiteral("Could not open the project: ")));
+    EXPECT_EQ(restored.projectError(), QStringLiteral("Could not open autosave-2.vtq: the project file is damaged or "
+                                                      "incomplete. Your current data was kept."));
     EXPECT_EQ(restored.projectMessage(), std::nullopt);
 }

@@ -13,6 +13,7 @@
 
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -90,6 +91,34 @@ public:
     QDateTime time = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53), Qt::UTC);
 };
 
+// Holds background work until the test lets it finish, on the test's own thread: in between,
+// the state sees a run that is still going. Without it (the default) runs finish inline.
+class QueuedTaskRunner final : public TaskRunner {
+public:
+    void run(std::function<void()> work, std::function<void()> completion) override {
+        jobs.push_back({std::move(work), std::move(completion)});
+    }
+    // Runs the oldest held job's work and completion; false when none is held.
+    bool finishNext() {
+        if (jobs.empty()) return false;
+        Job job = std::move(jobs.front());
+        jobs.pop_front();
+        job.work();
+        job.completion();
+        return true;
+    }
+    void finishAll() {
+        while (finishNext()) {
+        }
+    }
+
+    struct Job {
+        std::function<void()> work;
+        std::function<void()> completion;
+    };
+    std::deque<Job> jobs;
+};
+
 // Every fake, wired into one services record, with a temporary application folder.
 struct FakeServices {
     FakeServices() {
@@ -103,6 +132,7 @@ struct FakeServices {
         s.network = poster;
         s.paths = paths;
         s.clock = clock;
+        s.tasks = tasks;
         return s;
     }
 
@@ -112,6 +142,7 @@ struct FakeServices {
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
     std::shared_ptr<FakePaths> paths = std::make_shared<FakePaths>();
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    std::shared_ptr<TaskRunner> tasks;  // none: background runs finish inline
 };
 
 }  // namespace zentra::testing

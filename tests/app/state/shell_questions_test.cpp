@@ -120,6 +120,19 @@ TEST(ShellQuestions, AskedOnlyWhenWorkWouldBeLost) {
             EXPECT_EQ(onImport->confirmLabel, QStringLiteral("Import and replace data"));
             break;
         }
+        // Opening a project replaces the data and the report just as an import does.
+        const auto onOpen = replacementQuestion(state, DataReplacement::openProject);
+        switch (c.onImport) {
+        case Asked::none: EXPECT_FALSE(onOpen.has_value()); break;
+        case Asked::report:
+            ASSERT_TRUE(onOpen.has_value());
+            EXPECT_EQ(onOpen->confirmLabel, QStringLiteral("Open and clear report"));
+            break;
+        case Asked::data:
+            ASSERT_TRUE(onOpen.has_value());
+            EXPECT_EQ(onOpen->confirmLabel, QStringLiteral("Open and replace data"));
+            break;
+        }
         EXPECT_EQ(replacementQuestion(state, DataReplacement::reloadSample).has_value(), c.onReplace);
         EXPECT_EQ(replacementQuestion(state, DataReplacement::createDataset).has_value(), c.onReplace);
     }
@@ -138,6 +151,12 @@ TEST(ShellQuestions, Texts) {
     EXPECT_EQ(report->cancelLabel, QStringLiteral("Cancel"));
     EXPECT_TRUE(report->destructive);
     EXPECT_EQ(replacementQuestion(state, DataReplacement::reloadSample)->confirmLabel, QStringLiteral("Reload sample"));
+    const auto open = replacementQuestion(state, DataReplacement::openProject);
+    ASSERT_TRUE(open.has_value());
+    EXPECT_EQ(open->title, QStringLiteral("Open a project?"));
+    EXPECT_EQ(open->message, QStringLiteral("Opening a project replaces the current data and clears the current report "
+                                            "and staged findings. Save the report first if you want to keep it."));
+    EXPECT_TRUE(open->destructive);
     EXPECT_EQ(replacementQuestion(state, DataReplacement::createDataset)->confirmLabel,
               QStringLiteral("Create new dataset"));
 

@@ -456,7 +456,9 @@ TEST(MethodRecord, DescribesTheCurrentScreenAndItsSettings) {
     EXPECT_EQ(first.analysisType, "descriptive statistics");
     EXPECT_EQ(first.variablesUsed, std::vector<std::string>{"A"});
     EXPECT_TRUE(first.filtersUsed.empty());
-    EXPECT_EQ(first.missingDataRule, "exclude case if missing more than threshold");
+    // Descriptives summarise each variable over its own values: the reliability rule is not what
+    // was done here.
+    EXPECT_EQ(first.missingDataRule, "available cases per variable (A: n = 12 of 12)");
     EXPECT_EQ(first.engineVersion, "Veritrace native 0.1.0");
     EXPECT_FALSE(first.resultHash.has_value());
     EXPECT_EQ(first.timestamp, DateTime{std::chrono::seconds{1772357400}});  // 2026-03-01T09:30:00Z
@@ -480,7 +482,9 @@ TEST(MethodRecord, DescribesTheCurrentScreenAndItsSettings) {
     const auto guide = state.activeMethodFile();
     EXPECT_EQ(guide.analysisType, "project review");
     EXPECT_EQ(guide.options.at("screen"), "User Guide");
-    EXPECT_EQ(guide.missingDataRule, "available-item mean");
+    EXPECT_EQ(guide.missingDataRule, "none (no analysis on this screen)");
+    state.selection.set(StudioScreen::scalesReliability);
+    EXPECT_EQ(state.activeMethodFile().missingDataRule, "available-item mean");
     EXPECT_TRUE(guide.variablesUsed.empty());
     EXPECT_EQ(state.activeMethodFile().options.at("scale_score"), "sum");
 }

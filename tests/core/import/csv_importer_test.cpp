@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -44,7 +45,14 @@ TEST(CSVImporter, EveryFixtureImportsToTheCellsPandasReads) {
         const ImportedDataset dataset = importer().importCSV(kFixtures / name);
         EXPECT_EQ(dataset.name, name);
         EXPECT_EQ(dataset.headers, cells["headers"].get<std::vector<std::string>>()) << name;
-        EXPECT_EQ(dataset.rowLists(), cells["rows"].get<std::vector<std::vector<std::string>>>()) << name;
+        auto rows = cells["rows"].get<std::vector<std::vector<std::string>>>();
+        // pandas reads the fields as text; numbers written with a decimal comma are imported
+        // with a decimal point instead.
+        if (name == "semicolon_decimal_comma.csv") {
+            for (auto& row : rows)
+                for (auto& cell : row) std::replace(cell.begin(), cell.end(), ',', '.');
+        }
+        EXPECT_EQ(dataset.rowLists(), rows) << name;
         EXPECT_EQ(dataset.variables.size(), dataset.headers.size()) << name;
         EXPECT_EQ(dataset.importMetadata.sourceKind, ImportSourceKind::csv) << name;
         EXPECT_EQ(dataset.importMetadata.worksheetName, std::nullopt) << name;
@@ -126,6 +134,72 @@ TEST(CSVImporter, HeadersAreRepairedAndReported) {
     EXPECT_EQ(issues[0].kind, ImportReadinessIssueKind::duplicateHeader);
     EXPECT_EQ(issues[1].kind, ImportReadinessIssueKind::emptyHeader);
     EXPECT_EQ(issues[2].columnIndex, 6);
+}
+
+// Spreadsheets where the comma is the decimal mark write numbers as 1,5 and split fields at
+// semicolons. A column whose numbers all use the comma reads them as numbers; the decision is
+// taken over every cell of the column, never from a few.
+TEST(CSVImporter, DecimalCommasInSemicolonFilesAreReadAsNumbers) {
+    const ImportedDataset d = importer().importCSV(
+        "eu.csv",
+        "score;mixed;answer;count;grouped\n"
+        "1,5;1.5;x;3;1,5\n"
+        " -2,25 ;2,5;1,5;4;1.234,5\n"
+        "3;;NA;5;2\n"
+        "1,25e2;3;yes;6;7\n");
+    EXPECT_EQ(d.rowLists(), (std::vector<std::vector<std::string>>{{"1.5", "1.5", "x", "3", "1.5"},
+                                                             {" -2.25 ", "2,5", "1.5", "4", "1.234,5"},
+                                                             {"3", "", "NA", "5", "2"},
+                                                             {"1.25e2", "3", "yes", "6", "7"}}));
+    const auto& score = d.importMetadata.columnSummaries[0];
+    EXPECT_EQ(score.numericCount, 4);
+    ASSERT_TRUE(score.numericSummary.has_value());
+    EXPECT_DOUBLE_EQ(score.numericSummary->minimum, -2.25);
+    EXPECT_DOUBLE_EQ(score.numericSummary->maximum, 125);
+    EXPECT_DOUBLE_EQ(score.numericSummary->mean, (1.5 - 2.25 + 3 + 125) / 4);
+    ASSERT_TRUE(d.variables[0].numericSummary.has_value());
+    EXPECT_DOUBLE_EQ(d.variables[0].numericSummary->maximum, 125);
+    std::vector<std::string> notes;
+    for (const auto& issue : d.importMetadata.issues) {
+        EXPECT_EQ(issue.kind, ImportReadinessIssueKind::fileNote);
+        notes.push_back(issue.message);
+    }
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "Detected decimal commas: numbers such as 1,5 were imported as 1.5 in columns score, answer "
+                         "and grouped.",
+                         "Column mixed mixes decimal commas and decimal points, so its numbers were kept as written: "
+                         "only those with a decimal point read as numbers."}));
+
+    // Other delimiters keep every cell as written: a comma there is no decimal mark.
+    const ImportedDataset commas = importer().importCSV("c.csv", "a,b\n\"1,5\",2\n");
+    EXPECT_EQ(commas.rowLists(), (std::vector<std::vector<std::string>>{{"1,5", "2"}}));
+    EXPECT_TRUE(commas.importMetadata.issues.empty());
+    const ImportedDataset tabs = importer().importCSV("t.tsv", "a\tb\n1,5\t2\n", '\t');
+    EXPECT_EQ(tabs.rowLists(), (std::vector<std::vector<std::string>>{{"1,5", "2"}}));
+}
+
+// A record wider than any data set is refused as soon as its fields pass the limit, with its line.
+TEST(CSVImporter, TooManyColumnsIsAClearError) {
+    std::string wide;
+    for (std::size_t i = 0; i <= CSVParser::maxColumnCount; ++i) wide += i ? ",ab" : "ab";
+    try {
+        importer().importCSV("wide.csv", wide + "\n");
+        ADD_FAILURE() << "not refused";
+    } catch (const CSVParserError& error) {
+        EXPECT_EQ(error, CSVParserError::tooManyColumns(1));
+        EXPECT_STREQ(error.what(),
+                     "Line 1 of the file has more than 16,384 fields. Veritrace Studio imports at most 16,384 columns: "
+                     "check that the file is delimited text with one record per line, or split its columns into "
+                     "several files.");
+    }
+    EXPECT_EQ(messageOf<CSVParserError>([&] { importer().importCSV("w.csv", "a,b\r\n\r\n1,2\r\n" + wide); })
+                  .substr(0, 7),
+              "Line 4 ");
+    // As wide as the limit is still a data set.
+    const std::string limit = wide.substr(0, wide.size() - 3);
+    const ImportedDataset d = importer().importCSV("limit.csv", limit + "\n" + limit + "\n");
+    EXPECT_EQ(d.columnCount(), static_cast<std::int64_t>(CSVParser::maxColumnCount));
+    EXPECT_EQ(d.rowCount(), 1);
 }
 
 TEST(CSVImporter, RaggedRowsShowInTheReportAndColumnsAreClassified) {

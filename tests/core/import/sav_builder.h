@@ -30,14 +30,15 @@ public:
     }
     SavBuilder& raw(const std::string& s) { return text(s, s.size()); }
 
-    SavBuilder& header(std::int32_t compression, double bias = 100.0, const std::string& magic = "$FL2") {
+    SavBuilder& header(std::int32_t compression, double bias = 100.0, const std::string& magic = "$FL2",
+                       std::int32_t caseCount = -1) {
         raw(magic);
         text("@(#) test writer", 60);
         i32(2);         // layout code
         i32(0);         // nominal case size
         i32(compression);
         i32(0);         // weight index
-        i32(-1);        // case count
+        i32(caseCount);
         f64(bias);
         text("01 Jan 2000", 9).text("00:00:00", 8).text("", 64).text("", 3, '\0');
         return *this;
@@ -98,6 +99,25 @@ public:
         return *this;
     }
     SavBuilder& end() { return i32(999).i32(0); }
+
+    // A long-string value-label record (subtype 21): per variable its name, width and labels.
+    struct LongStringLabels {
+        std::string name;
+        std::int32_t width = 0;
+        std::vector<std::pair<std::string, std::string>> labels{};  // values padded to width
+    };
+    SavBuilder& longStringLabels(const std::vector<LongStringLabels>& entries) {
+        SavBuilder body;
+        for (const auto& entry : entries) {
+            body.i32(static_cast<std::int32_t>(entry.name.size())).raw(entry.name);
+            body.i32(entry.width).i32(static_cast<std::int32_t>(entry.labels.size()));
+            for (const auto& [value, label] : entry.labels) {
+                body.i32(entry.width).text(value, static_cast<std::size_t>(entry.width));
+                body.i32(static_cast<std::int32_t>(label.size())).raw(label);
+            }
+        }
+        return extension(21, std::string(body.bytes.begin(), body.bytes.end()));
+    }
 
     // A compressed command block of eight codes.
     SavBuilder& codes(std::initializer_list<int> c) {

@@ -35,14 +35,32 @@ TEST(SpreadsheetImporter, DelimitedTextGoesToTheCSVImporter) {
 
 TEST(SpreadsheetImporter, RefusalsWordForWord) {
     EXPECT_EQ(refusal("/nowhere/Book.xls"),
-              "Veritrace Studio imports .xlsx, .numbers, and .csv files. Save this older Excel .xls file as .xlsx, "
-              "then import it again.");
+              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .sav, and .dta files. Save this older Excel .xls file as "
+              ".xlsx, then import it again.");
     EXPECT_EQ(refusal("/nowhere/Book.XLS"),
-              "Veritrace Studio imports .xlsx, .numbers, and .csv files. Save this older Excel .xls file as .xlsx, "
-              "then import it again.");
-    EXPECT_EQ(refusal("/nowhere/Book.xlsm"), "Veritrace Studio imports .xlsx, .numbers, and .csv files, not .xlsm files.");
-    EXPECT_EQ(refusal("/nowhere/archive.tar.gz"), "Veritrace Studio imports .xlsx, .numbers, and .csv files, not .gz files.");
+              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .sav, and .dta files. Save this older Excel .xls file as "
+              ".xlsx, then import it again.");
+    EXPECT_EQ(refusal("/nowhere/Book.xlsm"),
+              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .sav, and .dta files, not .xlsm files.");
+    EXPECT_EQ(refusal("/nowhere/archive.tar.gz"),
+              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .sav, and .dta files, not .gz files.");
+    // A format without an importer is refused, and the message never offers it.
+    EXPECT_EQ(refusal("/nowhere/Sheet.numbers"),
+              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .sav, and .dta files, not .numbers files.");
     EXPECT_EQ(SpreadsheetImportError::unsupportedFileType("pdf").extension(), "pdf");
+}
+
+// Every extension the refusal lists reaches an importer (which then fails on the missing file).
+TEST(SpreadsheetImporter, EveryListedFormatHasAnImporter) {
+    for (const char* name : {"a.csv", "a.txt", "a.tsv", "a.xlsx", "a.sav", "a.dta"}) {
+        try {
+            SpreadsheetImporter{}.importData(fs::path("/nowhere") / name);
+            ADD_FAILURE() << name << " imported from nowhere";
+        } catch (const SpreadsheetImportError& error) {
+            ADD_FAILURE() << name << ": " << error.what();
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 TEST(SpreadsheetImporter, ImportersErrorsArriveUnwrapped) {

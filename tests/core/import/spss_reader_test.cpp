@@ -70,9 +70,10 @@ TEST(SPSSReaderFixtures, PsppFileKeepsDurationsAsNumbersAndRangesWithLowest) {
     EXPECT_EQ(r->rows()[0][4], "2.50");
     EXPECT_EQ(r->userMissingSpecs.at("score"), "LOWEST through -1");
     EXPECT_EQ(r->userMissingSpecs.at("rating"), "-5 through -1, 9");
-    // City's labels sit in a long-string value-label record (a string wider than 8 bytes), which
-    // this reader does not read.
-    EXPECT_FALSE(r->valueLabels.contains("city"));
+    // City's labels sit in a long-string value-label record (a string wider than 8 bytes):
+    // VALUE LABELS /city "Oslo" "Capital" in tools/pspp_fixtures.sps.
+    EXPECT_EQ(r->valueLabels.at("city"), (std::map<std::string, std::string>{{"Oslo", "Capital"}}));
+    EXPECT_TRUE(r->warnings.empty());
     EXPECT_EQ(r->valueLabels.at("rating"), (std::map<std::string, std::string>{{"1", "Low"}, {"9", "Refused"}}));
     EXPECT_EQ(r->variableLabels.at("city"), "Home city");
     EXPECT_EQ(r->variableNames.size(), 8u);
@@ -167,6 +168,55 @@ TEST(SPSSReaderData, CompressionCodes) {
         EXPECT_EQ(r->rows()[0], (std::vector<std::string>{"1", "", "6.013470016999068e-154", "", ""}));
         EXPECT_EQ(r->rows()[1], (std::vector<std::string>{"2.5", "abc", "-99", "7.25", ""}));
         EXPECT_EQ(r->notes[r->notes.size() - 2], "Decoded bytecode-compressed data (bias 100).");
+    }
+}
+
+TEST(SPSSReaderData, DataEndingBeforeTheDeclaredCaseCountIsSaid) {
+    const auto warningsOf = [](const SavBuilder& b) {
+        const auto r = readBytes(b.bytes);
+        EXPECT_TRUE(r.has_value());
+        std::vector<std::string> out;
+        // The encoding guess of these hand-built files is not what is tested here.
+        for (const auto& w : r ? r->warnings : std::vector<std::string>{})
+            if (w.find("encoding") == std::string::npos) out.push_back(w);
+        return std::make_pair(r ? r->rowCount : 0, out);
+    };
+    SavBuilder early;
+    early.header(0, 100.0, "$FL2", 50).variable({.name = "A"}).variable({.name = "B"}).end();
+    for (int i = 0; i < 12; ++i) early.f64(i).f64(-i);
+    EXPECT_EQ(warningsOf(early),
+              std::make_pair(std::size_t{12}, std::vector<std::string>{
+                                                  "The file declares 50 cases, but its data ends after 12; the 12 "
+                                                  "complete cases were imported."}));
+
+    SavBuilder compressed;
+    compressed.header(1, 100.0, "$FL2", 3).variable({.name = "A"}).variable({.name = "B"}).end();
+    compressed.codes({101, 102, 252});
+    EXPECT_EQ(warningsOf(compressed).second,
+              std::vector<std::string>{"The file declares 3 cases, but its data ends after 1; the 1 complete cases were "
+                                       "imported."});
+
+    SavBuilder complete;
+    complete.header(0, 100.0, "$FL2", 2).variable({.name = "A"}).end().f64(1).f64(2);
+    EXPECT_EQ(warningsOf(complete), std::make_pair(std::size_t{2}, std::vector<std::string>{}));
+
+    // Without a case count, a case cut in the middle is still said.
+    SavBuilder partial;
+    partial.header(0).variable({.name = "A"}).variable({.name = "B"}).end().f64(1).f64(2).f64(3);
+    EXPECT_EQ(warningsOf(partial),
+              std::make_pair(std::size_t{1}, std::vector<std::string>{
+                                                 "The data ends inside a case; that incomplete last case was not "
+                                                 "imported."}));
+    SavBuilder partialCompressed;
+    partialCompressed.header(1).variable({.name = "A"}).variable({.name = "B"}).end().codes({101, 102, 103});
+    EXPECT_EQ(warningsOf(partialCompressed).second,
+              std::vector<std::string>{"The data ends inside a case; that incomplete last case was not imported."});
+
+    // Files written by haven declare their encoding and case count: nothing to warn about.
+    for (const char* fixture : {"spss/haven_compressed.sav", "spss/haven_uncompressed.sav", "spss/pspp_uncompressed.sav"}) {
+        const auto r = SPSSReader::read(testing::fixtureBytes(fixture));
+        ASSERT_TRUE(r.has_value());
+        EXPECT_TRUE(r->warnings.empty()) << fixture;
     }
 }
 
@@ -289,15 +339,20 @@ TEST(SPSSReaderDictionary, EncodingRecords) {
         std::string label;  // bytes as stored
         std::string decoded;
         std::string note;
+        std::vector<std::string> warnings{};
     };
     const std::vector<Case> cases = {
-        {std::nullopt, std::nullopt, "\x80 caf\xE9", "€ café", "No encoding record; defaulted to windows-1252."},
+        {std::nullopt, std::nullopt, "\x80 caf\xE9", "€ café", "No encoding record; defaulted to windows-1252.",
+         {"No encoding record; defaulted to windows-1252."}},
         {" UTF-8 ", std::nullopt, "Z\xC3\xBCrich", "Zürich", "Encoding: UTF-8."},
         {"latin1", std::nullopt, "\x80", "\xC2\x80", "Encoding: ISO-8859-1."},
-        {"KOI8-R", std::nullopt, "caf\xE9", "café", "Unknown encoding 'koi8-r'; fell back to windows-1252."},
-        {"   ", std::nullopt, "x", "x", "Unknown encoding ''; fell back to windows-1252."},
+        {"KOI8-R", std::nullopt, "caf\xE9", "café", "Unknown encoding 'koi8-r'; fell back to windows-1252.",
+         {"Unknown encoding 'koi8-r'; fell back to windows-1252."}},
+        {"   ", std::nullopt, "x", "x", "Unknown encoding ''; fell back to windows-1252.",
+         {"Unknown encoding ''; fell back to windows-1252."}},
         // Declared UTF-8 but not valid UTF-8: UTF-8 fails, ISO-8859-1 takes the bytes.
-        {"utf8", std::nullopt, "caf\xE9", "café", "Encoding: UTF-8."},
+        {"utf8", std::nullopt, "caf\xE9", "café", "Encoding: UTF-8.",
+         {"1 text could not be read as UTF-8 and was read with another encoding; check for wrong letters."}},
         {std::nullopt, 65001, "Z\xC3\xBCrich", "Zürich", "Encoding: UTF-8 (character code 65001)."},
         {"windows-1252", 65001, "Z\xC3\xBC", "ZÃ¼", "Encoding: windows-1252."},
     };
@@ -311,6 +366,60 @@ TEST(SPSSReaderDictionary, EncodingRecords) {
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->variableLabels.at("X"), c.decoded);
         EXPECT_NE(std::find(r->notes.begin(), r->notes.end(), c.note), r->notes.end());
+        // Only a guessed encoding or a text it could not read is worth a warning.
+        EXPECT_EQ(r->warnings, c.warnings);
+    }
+}
+
+TEST(SPSSReaderDictionary, LongStringValueLabels) {
+    auto b = numericFile(0, {{.name = "CITY", .type = 12, .printType = 1}, {.name = "N"}});
+    b.extension(13, "CITY=Home_city");
+    b.longStringLabels({{"Home_city", 12, {{"Oslo", "Capital"}, {" Bergen", "West coast "}}},
+                        {"N", 8, {{"1", "numeric: ignored"}}},
+                        {"absent", 12, {{"x", "y"}}}});
+    b.end().text("Oslo", 16).f64(1);
+    auto r = readBytes(b.bytes);
+    ASSERT_TRUE(r.has_value());
+    // Keyed like cells of the column, trimmed; labels kept as written.
+    EXPECT_EQ(r->valueLabels.at("Home_city"),
+              (std::map<std::string, std::string>{{"Oslo", "Capital"}, {"Bergen", "West coast "}}));
+    EXPECT_FALSE(r->valueLabels.contains("N"));
+
+    // A record cut inside its second entry keeps the first; absurd lengths read nothing and fail
+    // nothing.
+    auto cut = numericFile(0, {{.name = "A", .type = 12, .printType = 1}, {.name = "B", .type = 12, .printType = 1}});
+    SavBuilder body;
+    body.i32(1).raw("A").i32(12).i32(1).i32(12).text("x", 12).i32(1).raw("X");
+    body.i32(1).raw("B").i32(12).i32(2).i32(12).text("y", 12).i32(0x7fffffff);
+    cut.extension(21, std::string(body.bytes.begin(), body.bytes.end()));
+    SavBuilder absurd;
+    absurd.i32(-1).i32(0x7fffffff).i32(0x7fffffff);
+    cut.extension(21, std::string(absurd.bytes.begin(), absurd.bytes.end()));
+    cut.end().text("x", 16).text("y", 16);
+    r = readBytes(cut.bytes);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->valueLabels.at("A"), (std::map<std::string, std::string>{{"x", "X"}}));
+    EXPECT_FALSE(r->valueLabels.contains("B"));
+}
+
+// Lengths beyond the 32,767 bytes a string can hold are refused before any size is taken from them.
+TEST(SPSSReaderDictionary, VeryLongStringLengthsOutOfRangeAreRefused) {
+    for (const std::string length : {"9223372036854775807", "32768", "40000"}) {
+        SCOPED_TRACE(length);
+        auto b = numericFile(0, {{.name = "LONGTEXT", .type = 255, .printType = 1},
+                                 {.name = "LONGTE0", .type = 48, .printType = 1},
+                                 {.name = "N"}});
+        b.extension(14, "LONGTEXT=" + length + std::string("\0\t", 2));
+        b.end().text("a", 256).text("b", 48).f64(4);
+        const auto r = readBytes(b.bytes);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->variableNames, (std::vector<std::string>{"LONGTEXT", "LONGTE0", "N"}));
+        EXPECT_EQ(r->rows()[0], (std::vector<std::string>{"a", "b", "4"}));
+        EXPECT_EQ(r->warnings, (std::vector<std::string>{
+                                   "No encoding record; defaulted to windows-1252.",
+                                   "The very long string entry LONGTEXT=" + length +
+                                       " declares more than the 32767 bytes a string can hold; its parts were "
+                                       "imported as separate columns."}));
     }
 }
 

@@ -68,6 +68,27 @@ TEST(StatPackageImporter, SpssFileFromHavenBecomesADataSet) {
     EXPECT_EQ(d.numericValues("income")[2], 0.1);
 }
 
+// What the reader noticed about the file reaches the import warnings.
+TEST(StatPackageImporter, ReaderWarningsBecomeImportWarnings) {
+    testing::SavBuilder early;
+    early.header(0, 100.0, "$FL2", 50).variable({.name = "A"}).variable({.name = "B"}).end();
+    for (int i = 0; i < 12; ++i) early.f64(i).f64(i);
+    TempFile sav("early.sav", early.bytes);
+    const auto d = StatPackageImporter{}.importSPSS(sav.path());
+    EXPECT_EQ(d.rowCount(), 12);
+    std::vector<std::pair<ImportReadinessIssueKind, std::string>> issues;
+    for (const auto& issue : d.importMetadata.issues) issues.emplace_back(issue.kind, issue.message);
+    EXPECT_EQ(issues, (std::vector<std::pair<ImportReadinessIssueKind, std::string>>{
+                          {ImportReadinessIssueKind::fileNote, "No encoding record; defaulted to windows-1252."},
+                          {ImportReadinessIssueKind::fileNote,
+                           "The file declares 50 cases, but its data ends after 12; the 12 complete cases were "
+                           "imported."}}));
+    // Reader notes that are only information stay out.
+    const auto haven = StatPackageImporter{}.importSPSS(std::filesystem::path(ZENTRA_FIXTURES_DIR) /
+                                                        "spss/haven_uncompressed.sav");
+    EXPECT_TRUE(haven.importMetadata.issues.empty());
+}
+
 TEST(StatPackageImporter, StataFileFromHavenBecomesADataSet) {
     for (const std::string file : {"haven_v13.dta", "haven_v14.dta", "haven_v15.dta"}) {
         SCOPED_TRACE(file);
@@ -90,11 +111,22 @@ TEST(StatPackageImporter, ErrorsAndTheirMessages) {
     EXPECT_EQ(e, StatPackageImportError::noDataRows(2));
     EXPECT_STREQ(e.what(), "The file has 2 variables but no data rows.");
 
-    TempFile badSav("bad.sav", {'$', 'F', 'L', '3'});
+    TempFile badSav("bad.sav", {'$', 'F', 'L', '9'});
     e = errorOf([&] { StatPackageImporter{}.importSPSS(badSav.path()); });
     EXPECT_EQ(e.kind(), StatPackageImportError::Kind::unreadableSPSS);
     EXPECT_STREQ(e.what(),
                  "This .sav file could not be read. Re-export it from SPSS as a standard system file, then import it again.");
+
+    // The zlib-compressed layout is named, with a way out.
+    testing::SavBuilder zlib;
+    zlib.header(2, 100.0, "$FL3").variable({.name = "A"}).end();
+    TempFile zsav("z.sav", zlib.bytes);
+    e = errorOf([&] { StatPackageImporter{}.importSPSS(zsav.path()); });
+    EXPECT_EQ(e.kind(), StatPackageImportError::Kind::zlibCompressedSPSS);
+    EXPECT_STREQ(e.what(),
+                 "This .sav file is zlib-compressed, which Veritrace Zentra does not read. In SPSS, save it again as an "
+                 "uncompressed or a standard compressed .sav file (File > Save As, or SAVE OUTFILE with /COMPRESSED), "
+                 "then import it again.");
 
     TempFile badDta("bad.dta", {'<', 's', 't', 'a', 't', 'a'});
     e = errorOf([&] { StatPackageImporter{}.importStata(badDta.path()); });

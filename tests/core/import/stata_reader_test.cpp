@@ -95,7 +95,7 @@ TEST(StataReaderCells, FixedStringsAndStrLsAcrossReleases) {
         SCOPED_TRACE(release);
         DtaBuilder b;
         b.release = release;
-        b.vars = {{.name = "s5", .type = 5}, {.name = "s4", .type = 4}, {.name = "L", .type = 32768}, {.name = "z", .type = 0}};
+        b.vars = {{.name = "s5", .type = 5}, {.name = "s4", .type = 4}, {.name = "L", .type = 32768}};
         b.cellText(std::string("ab\0\0\0", 5), 5);
         b.cellText(" ab ", 4);
         b.cellStrL(2, 1);
@@ -113,10 +113,10 @@ TEST(StataReaderCells, FixedStringsAndStrLsAcrossReleases) {
         b.gso(3, 1, 130, std::string("  trimmed \0junk", 15));
         const auto r = StataReader::read(b.build());
         ASSERT_TRUE(r.has_value());
-        EXPECT_EQ(r->rows(), (std::vector<std::vector<std::string>>{{"ab", "ab", "  keeps spaces ", ""},
-                                                                  {"x", "", "", ""},
-                                                                  {"\xEF\xBF\xBD", "", "trimmed", ""},
-                                                                  {"", "", "", ""}}));
+        EXPECT_EQ(r->rows(), (std::vector<std::vector<std::string>>{{"ab", "ab", "  keeps spaces "},
+                                                                  {"x", "", ""},
+                                                                  {"\xEF\xBF\xBD", "", "trimmed"},
+                                                                  {"", "", ""}}));
     }
 }
 
@@ -199,10 +199,30 @@ TEST(StataReaderFile, UnreadableUnsupportedAndDamagedFiles) {
     auto manyVariables = b.build();
     manyVariables[std::string("<stata_dta><header><release>118</release><byteorder>LSF</byteorder><K>").size() + 1] = 0xFF;
     EXPECT_FALSE(StataReader::read(manyVariables).has_value());
-    DtaBuilder emptyRows;
-    emptyRows.vars = {{.name = "z", .type = 0}};
-    emptyRows.observations = std::uint64_t{1} << 40;
-    EXPECT_FALSE(StataReader::read(emptyRows.build()).has_value());
+    // Rows that take no bytes cannot hold observations: a file without variables that declares
+    // some, or one whose type codes are not the format's, is refused before any row is made.
+    DtaBuilder noVariables;
+    noVariables.observations = 10'000'000;
+    EXPECT_FALSE(StataReader::read(noVariables.build()).has_value());
+    noVariables.observations = 0;
+    ASSERT_TRUE(StataReader::read(noVariables.build()).has_value());
+    for (const std::uint16_t code : {0, 2046, 32767, 32769, 65525, 65531, 65535}) {
+        SCOPED_TRACE(code);
+        DtaBuilder odd;
+        odd.vars = {{.name = "z", .type = code}};
+        odd.observations = 10'000'000;
+        EXPECT_FALSE(StataReader::read(odd.build()).has_value());
+        odd.observations = 1;
+        odd.data.assign(code >= 65526 ? 8 : code, 0);
+        EXPECT_FALSE(StataReader::read(odd.build()).has_value());
+    }
+    for (const std::uint16_t code : {1, 2045}) {
+        DtaBuilder fixed;
+        fixed.vars = {{.name = "s", .type = code}};
+        fixed.observations = 1;
+        fixed.cellText("a", code);
+        EXPECT_TRUE(StataReader::read(fixed.build()).has_value()) << code;
+    }
 
     DtaBuilder none = b;
     none.data.clear();

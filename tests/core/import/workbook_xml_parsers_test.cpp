@@ -12,13 +12,13 @@ using namespace zentra;
 
 namespace {
 
-std::vector<std::vector<std::string>> values(const std::vector<ImportSourceRow>& rows) {
+std::vector<std::vector<std::string>> values(const std::vector<WorksheetRow>& rows) {
     std::vector<std::vector<std::string>> out;
-    for (const auto& row : rows) out.push_back(row.values);
+    for (const auto& row : rows) out.push_back(row.values());
     return out;
 }
 
-std::vector<std::int64_t> numbers(const std::vector<ImportSourceRow>& rows) {
+std::vector<std::int64_t> numbers(const std::vector<WorksheetRow>& rows) {
     std::vector<std::int64_t> out;
     for (const auto& row : rows) out.push_back(row.sourceRowNumber);
     return out;
@@ -88,7 +88,7 @@ TEST(SharedStringsParser, JoinsRichTextRunsAndKeepsSpaces) {
              <si/><si><t>&lt;tag&gt; &amp; &#x4E2D;</t></si></sst>)",
         parser);
     EXPECT_EQ(failure, std::nullopt);
-    EXPECT_EQ(parser.strings, (std::vector<std::string>{"plain", "bold rest", "  leadingphonetic",
+    EXPECT_EQ(parser.strings, (std::vector<std::string>{"plain", "bold rest", "  leading",
                                                         "", "<tag> & \xE4\xB8\xAD"}));
 }
 
@@ -130,7 +130,7 @@ TEST(WorksheetParser, CellTypesBecomeTheStoredText) {
            </row>)",
         strings);
     ASSERT_EQ(parser.rows.size(), 1u);
-    EXPECT_EQ(parser.rows[0].values,
+    EXPECT_EQ(parser.rows[0].values(),
               (std::vector<std::string>{"second", "second", "", "", "", "FALSE", "TRUE", "FALSE",
                                         "padded", "1E-3", "#N/A", "cached", "", "2024-03-15", "0",
                                         "5"}));
@@ -150,7 +150,7 @@ TEST(WorksheetParser, RowsKeepGapsDropEmptiesAndNumberThemselves) {
         strings);
     EXPECT_EQ(values(parser.rows),
               (std::vector<std::vector<std::string>>{
-                  {"1", "", "3"}, {"", "x"}, {"y"}, {"", "b"}, {"a", "later"}}));
+                  {"1", "", "3"}, {"", "x"}, {"y"}, {"no reference", "b"}, {"a", "later"}}));
     // The all-missing row 5 is dropped and does not count: the row without "r" after one kept row
     // is number 2, the unreadable "junk" one after two kept rows is 3.
     EXPECT_EQ(numbers(parser.rows), (std::vector<std::int64_t>{4, 2, 3, 7, 9}));
@@ -172,7 +172,38 @@ TEST(WorksheetParser, StopsAtCellsBeyondTheLastColumn) {
                        "worksheet can have.");
     EXPECT_EQ(parser.stopReason, failure);
     ASSERT_EQ(parser.rows.size(), 1u);
-    EXPECT_EQ(parser.rows[0].values.size(), 16384u);
+    EXPECT_EQ(parser.rows[0].width(), 16384);
+    EXPECT_EQ(parser.rows[0].cells.size(), 1u);  // the gap before XFD is not filled here
+}
+
+// The reference is optional: writers that leave it out mean the column after the cell before.
+TEST(WorksheetParser, CellsWithoutReferenceFollowThePreviousCell) {
+    const auto parser = parseSheet(
+        R"(<row r="1"><c><v>1</v></c><c t="inlineStr"><is><t>2</t></is></c><c r="E1"><v>5</v></c><c><v>6</v></c></row>
+           <row r="2"><c><v>a</v></c><c/><c><v>c</v></c></row>)",
+        {});
+    EXPECT_EQ(values(parser.rows), (std::vector<std::vector<std::string>>{{"1", "2", "", "", "5", "6"}, {"a", "", "c"}}));
+
+    WorksheetParser wide({});
+    std::string cells = "<c r=\"XFD1\"><v>last</v></c><c><v>beyond</v></c>";
+    EXPECT_EQ(XmlEventParser::parse("<worksheet><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>", wide),
+              "A cell of row 1 lies beyond column XFD, the last of the 16384 columns a worksheet can have.");
+}
+
+// Phonetic runs are a reading aid above East Asian text, not part of it.
+TEST(SharedStringsParser, SkipsPhoneticRuns) {
+    SharedStringsParser parser;
+    EXPECT_EQ(XmlEventParser::parse(
+                  "<sst><si><t>\xE6\x9D\xB1\xE4\xBA\xAC</t><rPh sb=\"0\" eb=\"2\"><t>\xE3\x83\x88\xE3\x82\xA6"
+                  "\xE3\x82\xAD\xE3\x83\xA7\xE3\x82\xA6</t></rPh><phoneticPr fontId=\"1\"/></si>"
+                  "<si><r><t>a</t></r><rPh><t>x</t></rPh><r><t>b</t></r></si></sst>",
+                  parser),
+              std::nullopt);
+    EXPECT_EQ(parser.strings, (std::vector<std::string>{"\xE6\x9D\xB1\xE4\xBA\xAC", "ab"}));
+
+    const auto sheet = parseSheet(
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>kan</t><rPh><t>KANA</t></rPh></is></c></row>)", {});
+    EXPECT_EQ(values(sheet.rows), (std::vector<std::vector<std::string>>{{"kan"}}));
 }
 
 TEST(XmlEventParser, ReportsMalformedDocumentsAndLoadsNoExternalEntity) {
@@ -213,7 +244,7 @@ TEST(XmlEventParser, ParsesLargeFilesPieceByPiece) {
     EXPECT_EQ(XmlEventParser::parseFile(path, parser), std::nullopt);
     ASSERT_EQ(parser.rows.size(), 10u);
     for (int r = 0; r < 10; ++r) {
-        EXPECT_EQ(parser.rows[r].values, std::vector<std::string>{longText + std::to_string(r + 1)});
+        EXPECT_EQ(parser.rows[r].values(), std::vector<std::string>{longText + std::to_string(r + 1)});
     }
     EXPECT_THROW(XmlEventParser::parseFile(scratch.path() / "absent.xml", parser),
                  std::filesystem::filesystem_error);

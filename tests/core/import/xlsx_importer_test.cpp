@@ -125,6 +125,42 @@ TEST_F(XLSXImporterTest, HandWrittenInlineStringPackage) {
     EXPECT_EQ(data.rowLists(), (Rows{{"Ana", "7"}, {"Bo", "#DIV/0!"}}));
 }
 
+// A row with a value in A and one in XFD is two cells, not 16,384: 2,000 such rows once filled
+// out to XFD passed the sheet's cell limit; filled out to the header's width they are 4,000 cells.
+TEST_F(XLSXImporterTest, RowsAreFilledOnlyToTheHeaderWidth) {
+    std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1" t="inlineStr"><is><t>b</t></is></c></row>)";
+    for (int r = 2; r <= 2001; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"XFD" + n + "\"><v>far</v></c></row>";
+    }
+    const auto path = package("wide.xlsx", {zipEntry("xl/workbook.xml", workbookXml({{"S", "r1"}})),
+                                            zipEntry("xl/_rels/workbook.xml.rels", relsXml({{"r1", "worksheets/s.xml"}})),
+                                            zipEntry("xl/worksheets/s.xml", sheetXml(rows))});
+    const ImportedDataset data = import(path);
+    ASSERT_EQ(data.rowCount(), 2000);
+    EXPECT_EQ(data.rowCells(0), (std::vector<std::string>{"2", ""}));
+    ASSERT_EQ(data.importMetadata.issues.size(), 2000u);
+    EXPECT_EQ(data.importMetadata.issues[0].message,
+              "Row 2 has 16382 more field(s) than the header; extra values were not imported.");
+}
+
+// Past the header an empty cell (a formula without a cached value) is no value left out.
+TEST_F(XLSXImporterTest, EmptyCellsPastTheHeaderRaiseNoWarning) {
+    const auto path = package(
+        "formula.xlsx",
+        {zipEntry("xl/workbook.xml", workbookXml({{"S", "r1"}})),
+         zipEntry("xl/_rels/workbook.xml.rels", relsXml({{"r1", "worksheets/s.xml"}})),
+         zipEntry("xl/worksheets/s.xml",
+                  sheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1" t="inlineStr"><is><t>b</t></is></c></row>
+                              <row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>2</v></c><c r="C2"><f>A2*0</f><v></v></c><c r="E2"><f>""</f></c></row>
+                              <row r="3"><c r="A3"><v>3</v></c><c r="B3"><v>4</v></c><c r="C3"><v></v></c><c r="D3"><v>kept out</v></c></row>)"))});
+    const ImportedDataset data = import(path);
+    EXPECT_EQ(data.rowLists(), (Rows{{"1", "2"}, {"3", "4"}}));
+    ASSERT_EQ(data.importMetadata.issues.size(), 1u);
+    EXPECT_EQ(data.importMetadata.issues[0].message,
+              "Row 3 has 2 more field(s) than the header; extra values were not imported.");
+}
+
 TEST_F(XLSXImporterTest, SheetsAreTriedUntilOneHasHeaderAndData) {
     // A note-only first sheet is passed over; the only sheet with data is a codebook.
     EXPECT_EQ(import(fixtures / "codebook_only.xlsx").name,

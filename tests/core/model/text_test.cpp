@@ -175,7 +175,8 @@ TEST(Text, ParseFiniteNumberRejectsInfinitiesAndNaN) {
 }
 
 TEST(Text, FixedDecimalsMatchPrintfInTheCLocale) {
-    // glibc's printf in the C locale is the reference for "%.Nf".
+    // glibc's printf in the C locale is the reference for "%.Nf", except that printf keeps the
+    // sign of a negative value that rounds to zero ("-0.00") and a number in text never does.
     std::mt19937_64 generator(20261213);
     std::uniform_real_distribution<double> mantissa(-1000.0, 1000.0);
     std::uniform_int_distribution<int> exponent(-12, 12);
@@ -184,13 +185,16 @@ TEST(Text, FixedDecimalsMatchPrintfInTheCLocale) {
         for (int decimals : {0, 2, 3}) {
             char expected[512];
             std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
-            ASSERT_EQ(Text::formatFixed(value, decimals), expected) << value;
+            std::string wanted = expected;
+            if (wanted.starts_with('-') && wanted.find_first_not_of("0.", 1) == std::string::npos) wanted.erase(0, 1);
+            ASSERT_EQ(Text::formatFixed(value, decimals), wanted) << value;
         }
     }
     // Values on a decimal half that binary cannot hold exactly (Python's '%.2f' % 2.675 == '2.67').
     EXPECT_EQ(Text::formatFixed(2.675, 2), "2.67");
     EXPECT_EQ(Text::formatFixed(0.125, 2), "0.12");
-    EXPECT_EQ(Text::formatFixed(-0.0004, 3), "-0.000");
+    for (const double nearZero : {-0.0004, -0.0, -4e-300}) EXPECT_EQ(Text::formatFixed(nearZero, 3), "0.000");
+    EXPECT_EQ(Text::formatFixed(-0.0005001, 3), "-0.001");
     EXPECT_EQ(Text::formatFixed(1e300, 2).size(), 304u);
 }
 

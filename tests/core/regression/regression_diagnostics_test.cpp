@@ -106,15 +106,7 @@ TEST(BreuschPagan, ScalingTheOutcomeChangesNothing) {
 // cooks.distance.
 TEST(RegressionDiagnostics, MatchRAndItsPackagesOnMtcarsAndAttitude) {
     const auto reference = regression_test::readReference(fixturePath("r_reference.txt"));
-    const struct {
-        std::string name;
-        std::string outcome;
-        std::vector<std::string> predictors;
-    } models[] = {
-        {"mtcars", "mpg", {"wt", "hp", "qsec", "drat"}},
-        {"attitude", "rating", {"complaints", "privileges", "learning", "raises", "critical", "advance"}},
-    };
-    for (const auto& model : models) {
+    for (const auto& model : regression_test::referenceModels()) {
         SCOPED_TRACE(model.name);
         const auto table = regression_test::readNumericCsv(fixturePath(model.name + ".csv"));
         Columns x;

@@ -98,4 +98,20 @@ inline double relativeDifference(double a, double b) {
     return std::abs(a - b) / std::max(std::abs(a), std::abs(b));
 }
 
+// The two models tools/regression_reference.R fits: mtcars mpg ~ wt + hp + qsec + drat and
+// attitude rating ~ all six predictors.
+struct ReferenceModel {
+    std::string name;
+    std::string outcome;
+    std::vector<std::string> predictors;
+};
+
+inline const std::vector<ReferenceModel>& referenceModels() {
+    static const std::vector<ReferenceModel> models = {
+        {"mtcars", "mpg", {"wt", "hp", "qsec", "drat"}},
+        {"attitude", "rating", {"complaints", "privileges", "learning", "raises", "critical", "advance"}},
+    };
+    return models;
+}
+
 }  // namespace zentra::regression_test

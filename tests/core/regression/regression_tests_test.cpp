@@ -218,16 +218,8 @@ TEST(OrdinaryLeastSquares, PlainMissingAwareAndDatasetFormsAgree) {
 // (rating ~ all six), written by tools/regression_reference.R.
 TEST(OrdinaryLeastSquares, MatchesRsLmOnMtcarsAndAttitude) {
     const auto reference = regression_test::readReference(fixturePath("r_reference.txt"));
-    const struct {
-        std::string name;
-        std::string outcome;
-        std::vector<std::string> predictors;
-    } models[] = {
-        {"mtcars", "mpg", {"wt", "hp", "qsec", "drat"}},
-        {"attitude", "rating", {"complaints", "privileges", "learning", "raises", "critical", "advance"}},
-    };
     const auto close = [](double ours, double r) { EXPECT_LE(relativeDifference(ours, r), 1e-8) << ours << " vs R " << r; };
-    for (const auto& model : models) {
+    for (const auto& model : regression_test::referenceModels()) {
         SCOPED_TRACE(model.name);
         const auto table = regression_test::readNumericCsv(fixturePath(model.name + ".csv"));
         std::vector<std::vector<double>> x;
