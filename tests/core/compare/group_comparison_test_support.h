@@ -26,6 +26,11 @@ public:
         static const ReferenceValues values("reference_r.txt");
         return values;
     }
+    // reference_anova_r.txt, from tools/anova_family_reference.R.
+    static const ReferenceValues& fromRAnovaFamily() {
+        static const ReferenceValues values("reference_anova_r.txt");
+        return values;
+    }
     static const ReferenceValues& fromScipy() {
         static const ReferenceValues values("reference_scipy.txt");
         return values;
