@@ -134,6 +134,13 @@ std::optional<RMANOVAResult> test(const std::vector<std::vector<std::optional<do
             for (std::size_t c = 0; c < k; ++c) m[r * pk + s] += cs[r * k + c] * contrasts[s * k + c];
     std::vector<double> eigenvalues;
     if (const auto eigen = LinearAlgebra::symmetricEigen(m, static_cast<std::int64_t>(pk))) eigenvalues = eigen->values;
+    // With fewer subjects than conditions the contrast covariance is singular, but its zero
+    // eigenvalues come out as rounding of either sign; a tiny positive one would turn W into a
+    // huge chi-square instead of a test that cannot be computed.
+    double largestEigenvalue = 0.0;
+    for (const double lambda : eigenvalues) largestEigenvalue = std::max(largestEigenvalue, std::abs(lambda));
+    for (double& lambda : eigenvalues)
+        if (std::abs(lambda) <= 1e-12 * largestEigenvalue) lambda = 0.0;
 
     double sum = 0.0, sumSquares = 0.0, product = 1.0;
     for (const double lambda : eigenvalues) {

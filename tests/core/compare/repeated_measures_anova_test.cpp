@@ -153,3 +153,16 @@ TEST(RepeatedMeasuresANOVA, InputsThatCannotFormSubjectsGiveNothing) {
     oneSubject[0][0] = std::nullopt;
     EXPECT_FALSE(RepeatedMeasuresANOVA::test(oneSubject, rmNames(3)));
 }
+
+TEST(RepeatedMeasuresANOVA, TooFewSubjectsForMauchlysTestFallBackToGreenhouseGeisser) {
+    // Three subjects give a contrast covariance of rank 2 for four conditions: its determinant
+    // is zero and W has no chi-square.
+    const auto result = RepeatedMeasuresANOVA::test(rmColumns(4, 3), rmNames(4));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->mauchlyP.has_value());
+    EXPECT_FALSE(result->sphericityAssumed);
+    EXPECT_TRUE(rmHasIssue(*result, "Mauchly's sphericity test could not be computed; the Greenhouse-Geisser corrected "
+                                    "p value is used as the conservative default."));
+    EXPECT_TRUE(result->ggP.has_value());
+    EXPECT_EQ(result->readiness.status, AnalysisReadinessStatus::caution);
+}
