@@ -63,14 +63,14 @@ std::optional<ANCOVAFit> fitColumns(const std::vector<double>& gram, const std::
 }
 
 ANCOVAResult blockedResult(const std::string& groupFactorName, std::int64_t k, std::int64_t dfError, std::int64_t n,
-                           std::int64_t totalRows, const char* message) {
+                           std::int64_t totalRows, std::string message) {
     ANCOVAResult result;
     result.groupFactorName = groupFactorName;
     result.groupDFNumerator = k - 1;
     result.groupDFDenominator = dfError;
     result.n = n;
     result.readiness = AnalysisReadiness{AnalysisReadinessStatus::blocked, kANCOVAMinimum, totalRows, n, k,
-                                         {{AnalysisReadinessStatus::blocked, message}}};
+                                         {{AnalysisReadinessStatus::blocked, std::move(message)}}};
     return result;
 }
 
@@ -113,6 +113,11 @@ std::optional<ANCOVAResult> test(std::span<const std::optional<double>> outcome,
     const std::size_t p = static_cast<std::size_t>(k) + q;
     if (static_cast<std::int64_t>(p) >= n) return std::nullopt;
     const std::int64_t dfError = n - static_cast<std::int64_t>(p);
+    if (k > kMaximumGroups)
+        return blockedResult(groupFactorName, k, dfError, n, static_cast<std::int64_t>(totalRows),
+                             "The grouping variable has " + std::to_string(k) + " groups; ANCOVA compares at most " +
+                                 std::to_string(kMaximumGroups) +
+                                 ". Choose a grouping variable with fewer levels or collapse groups.");
 
     // Centring the outcome and the covariates leaves every slope, residual and sum of squares
     // as it is, moves the covariate means to 0 (so an adjusted mean is intercept plus group

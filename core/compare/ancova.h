@@ -62,9 +62,13 @@ inline constexpr const char* kPerfectFitMessage =
     "The outcome is an exact function of the group and the covariates (no residual variance), so "
     "the F test is undefined. Check whether a covariate restates the outcome.";
 
+// The most groups compared: beyond it (an identifier picked as the group, say) the result is
+// blocked rather than building a cross-product matrix of that order squared.
+inline constexpr std::int64_t kMaximumGroups = 1000;
+
 // Nothing for: no covariates, a name count or a column length that does not match, fewer than
-// two levels among complete cases, or no more complete cases than model terms. A singular model
-// or a perfect fit gives a blocked result.
+// two levels among complete cases, or no more complete cases than model terms. Too many groups,
+// a singular model or a perfect fit give a blocked result.
 std::optional<ANCOVAResult> test(std::span<const std::optional<double>> outcome, std::span<const std::string> groups,
                                  const std::vector<std::vector<std::optional<double>>>& covariates,
                                  std::span<const std::string> covariateNames, const std::string& groupFactorName);

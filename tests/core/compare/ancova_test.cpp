@@ -148,3 +148,20 @@ TEST(ANCOVA, PlainColumnsGiveTheSameResult) {
     const std::vector<std::string> names{"x"};
     EXPECT_EQ(ANCOVATests::test(y, data.groups, covariates, names, "group"), runAncova(data));
 }
+
+TEST(ANCOVA, AGroupingVariableWithThousandsOfLevelsIsBlockedBeforeAnyMatrixIsBuilt) {
+    // An identifier shared by pairs of rows: 1,500 groups of two.
+    AncovaData data;
+    for (int i = 0; i < 3000; ++i) {
+        data.y.push_back(std::sin(0.3 * i));
+        data.groups.push_back("id" + std::to_string(i / 2));
+        data.covariates[0].push_back(std::cos(0.7 * i));
+    }
+    const auto result = runAncova(data);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->readiness.status, AnalysisReadinessStatus::blocked);
+    EXPECT_EQ(result->readiness.issues[0].message,
+              "The grouping variable has 1500 groups; ANCOVA compares at most 1000. Choose a grouping variable with "
+              "fewer levels or collapse groups.");
+    EXPECT_FALSE(result->groupF.has_value());
+}
