@@ -20,6 +20,7 @@ constexpr double kOrdinalProbabilityFloor = 1e-12;
 constexpr double kOrdinalLogFloor = 1e-300;
 constexpr int kOrdinalHalvings = 30;
 constexpr double kOrdinalSlack = 1e-10;
+constexpr std::int64_t kOrdinalMaxLevels = 101;  // a 0 to 100 rating scale
 constexpr const char* kOrdinalMinimum =
     "a converged fit, three or more ordered outcome levels each present, and more cases than parameters";
 
@@ -27,11 +28,16 @@ std::string ordinalCount(std::int64_t value) { return std::to_string(value); }
 
 double ordinalLogistic(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
-// The complete rows: codes 0 .. K-1 and the predictors centred on their means, row-major.
+// The complete rows: codes 0 .. K-1 and the predictors centred on their means and divided by
+// their root mean square, row-major. The fit runs on that unit scale: the central differences of
+// the information matrix take a fixed step and the step rule a fixed tolerance, and both only mean
+// the same thing for every predictor when the predictors share one scale (a predictor in dollars
+// beside one in years would otherwise get wrong standard errors, or no fit at all).
 struct OrdinalData {
     std::vector<std::int32_t> codes;
     std::vector<double> centred;  // n x p
     std::vector<double> means;    // p
+    std::vector<double> scales;   // p; 1 for a predictor without spread
     std::vector<std::int64_t> levelCounts;
     std::int64_t n = 0;
     std::int64_t p = 0;
@@ -151,6 +157,16 @@ OrdinalRegressionResult ordinalFit(const OrdinalData& d, const std::vector<std::
         return ordinalBlocked(d, 0,
                               "The outcome has fewer than 3 ordered levels. Use binary logistic regression for a "
                               "two-level outcome.");
+    }
+    // Every cut point adds a parameter, a column of central differences over all rows and a row
+    // and column of the information matrix: an outcome with thousands of distinct values (a
+    // continuous variable picked by mistake) would take hours and gigabytes before failing.
+    if (d.levels > kOrdinalMaxLevels) {
+        return ordinalBlocked(d, 0,
+                              "The outcome has " + ordinalCount(d.levels) +
+                                  " distinct levels, more than the " + ordinalCount(kOrdinalMaxLevels) +
+                                  " an ordinal model takes. Recode it into fewer ordered levels, or use least "
+                                  "squares regression for a continuous outcome.");
     }
     const OrdinalModel model{d};
     const std::size_t m = model.cuts();
@@ -275,8 +291,8 @@ OrdinalRegressionResult ordinalFit(const OrdinalData& d, const std::vector<std::
     for (std::size_t k = 0; k < p; ++k) {
         OrdinalPredictorEffect row;
         row.name = names[k];
-        row.estimate = theta[m + k];
-        const double variance = v[(m + k) * q + (m + k)];
+        row.estimate = theta[m + k] / d.scales[k];
+        const double variance = v[(m + k) * q + (m + k)] / (d.scales[k] * d.scales[k]);
         if (variance > 0) {
             row.standardError = std::sqrt(variance);
             row.z = row.estimate / row.standardError;
@@ -304,8 +320,8 @@ OrdinalRegressionResult ordinalFit(const OrdinalData& d, const std::vector<std::
         std::vector<double> a(q, 0.0);
         a[j] = 1.0;
         for (std::size_t k = 0; k < p; ++k) {
-            row.estimate += theta[m + k] * d.means[k];
-            a[m + k] = d.means[k];
+            a[m + k] = d.means[k] / d.scales[k];
+            row.estimate += theta[m + k] * a[m + k];
         }
         double variance = 0.0;
         for (std::size_t r = 0; r < q; ++r)
@@ -377,14 +393,24 @@ std::optional<OrdinalData> ordinalPrepare(const std::vector<Column>& predictors,
     }
 
     d.means.assign(p, 0.0);
+    d.scales.assign(p, 1.0);
     d.centred.resize(complete.size() * p);
     for (std::size_t j = 0; j < p; ++j) {
         double sum = 0.0;
         for (std::size_t i : complete) sum += value(static_cast<std::ptrdiff_t>(j), i);
         const double mean = complete.empty() ? 0.0 : sum / static_cast<double>(complete.size());
         d.means[j] = mean;
-        for (std::size_t r = 0; r < complete.size(); ++r)
-            d.centred[r * p + j] = value(static_cast<std::ptrdiff_t>(j), complete[r]) - mean;
+        double squares = 0.0;
+        for (std::size_t r = 0; r < complete.size(); ++r) {
+            const double c = value(static_cast<std::ptrdiff_t>(j), complete[r]) - mean;
+            d.centred[r * p + j] = c;
+            squares += c * c;
+        }
+        const double scale = complete.empty() ? 0.0 : std::sqrt(squares / static_cast<double>(complete.size()));
+        if (std::isfinite(scale) && scale > 0) {
+            d.scales[j] = scale;
+            for (std::size_t r = 0; r < complete.size(); ++r) d.centred[r * p + j] /= scale;
+        }
     }
     return d;
 }

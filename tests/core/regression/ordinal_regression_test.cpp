@@ -85,6 +85,28 @@ TEST(OrdinalRegression, MatchesRClmOnHousing) {
               "a converged fit, three or more ordered outcome levels each present, and more cases than parameters");
 }
 
+TEST(OrdinalRegression, PredictorUnitsDoNotChangeTheFit) {
+    // The housing model with one indicator in units of 1e-5 (as a predictor in dollars beside
+    // others in thousands) and another in units of 1e4: the slopes scale, z and the
+    // log-likelihood stay those of R. A fixed difference step on the raw scale got the standard
+    // errors wrong here, or no fit at all.
+    auto data = loadGlmCase("housing");
+    for (double& v : data.predictors[0]) v *= 1e5;
+    for (double& v : data.predictors[4]) v *= 1e-4;
+    const Levels levels(data.outcome.begin(), data.outcome.end());
+    const auto r = OrdinalRegressionTests::proportionalOdds(data.predictors, data.names, levels, std::nullopt, 0.95);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->converged) << r->readiness.issues.front().message;
+    EXPECT_TRUE(glmRelativelyNear(r->predictorEffects[0].estimate, glmRef("housing.estimate")[0] / 1e5, 1e-6));
+    EXPECT_TRUE(glmRelativelyNear(r->predictorEffects[4].estimate, glmRef("housing.estimate")[4] * 1e4, 1e-6));
+    for (std::size_t k = 0; k < 6; ++k) EXPECT_TRUE(glmRelativelyNear(r->predictorEffects[k].z, glmRef("housing.z")[k], 1e-4));
+    for (std::size_t j = 0; j < 2; ++j) {
+        EXPECT_TRUE(glmRelativelyNear(r->thresholds[j].estimate, glmRef("housing.threshold")[j], 1e-6));
+        EXPECT_TRUE(glmRelativelyNear(r->thresholds[j].standardError, glmRef("housing.threshold.se")[j], 1e-4));
+    }
+    EXPECT_TRUE(glmRelativelyNear(r->logLikelihood, glmRef("housing.loglik")[0], 1e-8));
+}
+
 TEST(OrdinalRegression, FewerThanThreeLevelsOrTooFewCases) {
     const auto toy = ordinalToy();
     Levels two = toy.y;
@@ -115,6 +137,22 @@ TEST(OrdinalRegression, FewerThanThreeLevelsOrTooFewCases) {
     EXPECT_EQ(four->readiness.issues.at(0).message,
               "There are not enough complete cases (4) to estimate 4 parameter(s).");
     EXPECT_EQ(four->iterations, 0);
+
+    // An outcome with more distinct values than a rating scale is blocked before any work.
+    std::vector<double> manyX;
+    Levels manyLevels;
+    for (std::int64_t i = 0; i < 400; ++i) {
+        manyX.push_back(static_cast<double>(i % 7));
+        manyLevels.push_back(i / 2);
+    }
+    const auto many = OrdinalRegressionTests::proportionalOdds({manyX}, {"x"}, manyLevels, std::nullopt, 0.95);
+    ASSERT_TRUE(many);
+    EXPECT_EQ(many->readiness.status, Status::blocked);
+    EXPECT_EQ(many->readiness.issues.at(0).message,
+              "The outcome has 200 distinct levels, more than the 101 an ordinal model takes. Recode it into fewer "
+              "ordered levels, or use least squares regression for a continuous outcome.");
+    EXPECT_EQ(many->levelCount, 200);
+    EXPECT_EQ(many->iterations, 0);
 
     // The text form with two ordered levels gives nothing; so do malformed shapes.
     using Labels = std::vector<std::optional<std::string>>;
