@@ -1,5 +1,6 @@
 #include "core/regression/generalized_linear_model.h"
 
+#include "core/model/large_pages.h"
 #include "core/numerics/linear_algebra.h"
 
 #include <Eigen/Dense>
@@ -93,6 +94,10 @@ std::optional<IRLS::ListwiseDesign> glmBuildDesign(const std::vector<Column>& pr
         if (ok) complete.push_back(i);
     }
     out.rows = static_cast<std::int64_t>(complete.size());
+    // A million rows make a design of tens of megabytes, written once in full: with 4 KB pages
+    // the first touch of each page costs more on a virtual machine than the whole Newton fit.
+    out.design.reserve(complete.size() * cols);
+    adviseLargePages(out.design.data(), out.design.capacity() * sizeof(double));
     out.design.resize(complete.size() * cols);
     out.response.resize(complete.size());
     for (std::size_t r = 0; r < complete.size(); ++r) {

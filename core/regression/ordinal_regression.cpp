@@ -1,6 +1,7 @@
 #include "core/regression/ordinal_regression.h"
 
 #include "core/describe/category_text.h"
+#include "core/model/large_pages.h"
 #include "core/numerics/linear_algebra.h"
 #include "core/regression/generalized_linear_model.h"
 
@@ -394,6 +395,8 @@ std::optional<OrdinalData> ordinalPrepare(const std::vector<Column>& predictors,
 
     d.means.assign(p, 0.0);
     d.scales.assign(p, 1.0);
+    d.centred.reserve(complete.size() * p);
+    adviseLargePages(d.centred.data(), d.centred.capacity() * sizeof(double));
     d.centred.resize(complete.size() * p);
     for (std::size_t j = 0; j < p; ++j) {
         double sum = 0.0;
