@@ -2,7 +2,14 @@
 // regression with 5 predictors on 1,000,000 rows, and proportional-odds regression with 5 levels
 // and 5 predictors on 200,000 rows. Data are drawn from the models themselves (correlated
 // predictors), so every fit converges; the counters give the Newton steps taken and the peak
-// resident growth during one call (VmHWM after clearing it) beside the input's own size.
+// resident growth during one call (VmHWM after clearing it) beside the input's own size; run
+// one benchmark per process (--benchmark_filter) for that figure, as later ones reuse the heap.
+//
+// Release build, 2026-12-14, 8 cores shared with other builds (load 8 to 13), one run per filter:
+//   logistic 5 predictors x 1M    380-515 ms, 5 Newton steps, peak +70 MB (design 46 MB)
+//   logistic 10 predictors x 1M   455-740 ms, 5 Newton steps, peak +114 MB (design 84 MB)
+//   Poisson 5 predictors x 1M     210-225 ms, 5 Newton steps, peak +68 MB
+//   ordinal 5 levels, 5 x 200k    520-910 ms, 5 Newton steps, peak +13 MB
 #include <benchmark/benchmark.h>
 
 #include <cmath>
