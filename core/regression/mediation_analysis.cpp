@@ -28,12 +28,12 @@ struct MediationFit {
     double rSquared = 0.0;
 };
 
-// Least squares on the normal equations of a design with an intercept column. X is n x P
-// row-major. The inverse of X'X from Gauss-Jordan gives the estimates; two rounds of refinement
-// on the residuals (computed from the data, not from X'X) then bring them to the accuracy of a
-// QR fit, which matters once a product term makes X'X poorly conditioned.
-std::optional<MediationFit> mediationOls(const std::vector<double>& X, std::int64_t P,
-                                         const std::vector<double>& y) {
+// Least squares on the normal equations. X is n x P row-major. The inverse of X'X from
+// Gauss-Jordan gives the estimates; two rounds of refinement on the residuals (computed from the
+// data, not from X'X) then bring them to the accuracy of a QR fit, which matters once a product
+// term makes X'X poorly conditioned.
+std::optional<MediationFit> mediationNormalEquations(const std::vector<double>& X, std::int64_t P,
+                                                     const std::vector<double>& y) {
     const auto n = static_cast<std::int64_t>(y.size());
     if (n == 0 || P <= 0 || X.empty() || n <= P) return std::nullopt;
     const auto p = static_cast<std::size_t>(P);
@@ -98,6 +98,56 @@ std::optional<MediationFit> mediationOls(const std::vector<double>& X, std::int6
     return fit;
 }
 
+// Least squares of y on X, whose first column is the intercept's 1s. The other columns and y are
+// fitted about their means (slopes, residuals and R² do not change; X'X keeps its digits when a
+// column sits far from 0, say years or a sum of large scores), then the intercept and its
+// covariances are carried back to the columns as given.
+std::optional<MediationFit> mediationOls(const std::vector<double>& X, std::int64_t P,
+                                         const std::vector<double>& y) {
+    const auto n = static_cast<std::int64_t>(y.size());
+    if (n == 0 || P <= 0 || X.empty() || n <= P) return std::nullopt;
+    const auto p = static_cast<std::size_t>(P);
+    const auto rows = static_cast<std::size_t>(n);
+    std::vector<double> means(p, 0.0);
+    for (std::size_t i = 0; i < rows; ++i)
+        for (std::size_t j = 1; j < p; ++j) means[j] += X[i * p + j];
+    for (std::size_t j = 1; j < p; ++j) means[j] /= static_cast<double>(n);
+    double meanY = 0.0;
+    for (double v : y) meanY += v;
+    meanY /= static_cast<double>(n);
+
+    std::vector<double> centredX(X);
+    std::vector<double> centredY(y);
+    for (std::size_t i = 0; i < rows; ++i) {
+        for (std::size_t j = 1; j < p; ++j) centredX[i * p + j] -= means[j];
+        centredY[i] -= meanY;
+    }
+    auto fit = mediationNormalEquations(centredX, P, centredY);
+    if (!fit) return std::nullopt;
+
+    // beta = T beta_c and Cov = T Cov_c T' with T the identity but for row 0: (1, -means).
+    double intercept = fit->beta[0] + meanY;
+    for (std::size_t j = 1; j < p; ++j) intercept -= fit->beta[j] * means[j];
+    fit->beta[0] = intercept;
+    auto& cov = fit->covariance;
+    for (std::size_t b = 0; b < p; ++b) {
+        double row0 = cov[b];
+        for (std::size_t j = 1; j < p; ++j) row0 -= means[j] * cov[j * p + b];
+        cov[b] = row0;  // (T Cov_c) row 0; the other rows are unchanged
+    }
+    double corner = cov[0];
+    for (std::size_t j = 1; j < p; ++j) corner -= cov[j] * means[j];
+    for (std::size_t a = 1; a < p; ++a) {
+        double value = cov[a * p];
+        for (std::size_t j = 1; j < p; ++j) value -= cov[a * p + j] * means[j];
+        cov[a * p] = value;
+        cov[a] = value;
+    }
+    cov[0] = corner;
+    fit->standardErrors[0] = std::sqrt(std::max(cov[0], 0.0));
+    return fit;
+}
+
 MediationPath mediationPath(std::string label, double estimate, double standardError, double df) {
     MediationPath path;
     path.label = std::move(label);
@@ -143,7 +193,7 @@ bool mediationLengthsMatch(std::size_t length, std::span<const std::optional<dou
 }
 
 // The bootstrap's indirect-effect estimates, one slot per resample (NaN where a fit failed).
-// Rows of `table` are [x, c1..ck, m, y]; a resample's sums of the cross-products of
+// Rows of `table` are [x, c1..ck, m, y] (centred); a resample's sums of the cross-products of
 // [1, x, c1..ck, m, y] over its drawn rows hold both normal-equation systems it needs.
 struct MediationBootstrap {
     const std::vector<double>& table;
@@ -323,7 +373,16 @@ std::optional<MediationResult> simpleMediation(
     result.sobelZ = sobelSe > 0.0 ? a * b / sobelSe : kMediationNaN;
     result.sobelP = mediationNormalTwoSidedP(result.sobelZ);
 
-    const MediationBootstrap bootstrap{table, N, k, seed, cancelRequested};
+    // The resamples' slopes are fitted about the whole sample's means, for the same reason as
+    // in mediationOls: the cross-product sums then keep their digits.
+    std::vector<double> centred(table);
+    for (std::size_t j = 0; j < width; ++j) {
+        double mean = 0.0;
+        for (std::size_t i = 0; i < rowCount; ++i) mean += table[i * width + j];
+        mean /= static_cast<double>(N);
+        for (std::size_t i = 0; i < rowCount; ++i) centred[i * width + j] -= mean;
+    }
+    const MediationBootstrap bootstrap{centred, N, k, seed, cancelRequested};
     const auto estimates = bootstrap.run(resamples);
     if (!estimates) return std::nullopt;
     std::vector<double> usable;

@@ -140,6 +140,39 @@ TEST(MediationAnalysisTest, BootstrapFollowsOneSeededStreamAndRepeatsExactly) {
     EXPECT_NEAR(first->bootUpper, estimates[974], 1e-12);
 }
 
+// Columns far from 0 (years, sums of large scores) must not cost the fits their digits: moving
+// x, m and y by 1e8 leaves every slope, standard error and bootstrap estimate where it was.
+TEST(MediationAnalysisTest, LargeOffsetsLeaveTheEstimatesAlone) {
+    const auto d = simulatedMediation(150, 17, 0.4, 0.4, 1.0);
+    const auto shifted = [](const OptionalColumn& column, double by) {
+        OptionalColumn out;
+        for (const auto& v : column) out.push_back(*v + by);
+        return out;
+    };
+    const auto near = MediationAnalysis::simpleMediation(d.x, d.m, d.y, {}, 1000, 0.95, 5);
+    const auto far = MediationAnalysis::simpleMediation(shifted(d.x, 1e8), shifted(d.m, -3e8),
+                                                        shifted(d.y, 2e8), {}, 1000, 0.95, 5);
+    ASSERT_TRUE(near && far);
+    for (const auto& [a, b] : {std::pair{near->a, far->a}, std::pair{near->b, far->b},
+                               std::pair{near->cPrime, far->cPrime}, std::pair{near->cTotal, far->cTotal}}) {
+        EXPECT_NEAR(a.estimate, b.estimate, 1e-7 * std::abs(a.estimate)) << a.label;
+        EXPECT_NEAR(a.standardError, b.standardError, 1e-7 * a.standardError) << a.label;
+    }
+    EXPECT_EQ(far->bootstrapSamples, 1000);
+    EXPECT_NEAR(near->bootLower, far->bootLower, 1e-7 * std::abs(near->bootLower));
+    EXPECT_NEAR(near->bootUpper, far->bootUpper, 1e-7 * std::abs(near->bootUpper));
+
+    // Moderation: moving y changes only the intercept; the intercept's own standard error, which
+    // is carried back from the centred fit, is compared with lm's on mtcars above.
+    const auto mod = MediationAnalysis::moderation(d.x, d.m, d.y, {}, {}, "X", "W");
+    const auto modFar = MediationAnalysis::moderation(d.x, d.m, shifted(d.y, 1e8), {}, {}, "X", "W");
+    ASSERT_TRUE(mod && modFar);
+    for (std::size_t j = 1; j < mod->coefficients.size(); ++j)
+        EXPECT_NEAR(mod->coefficients[j].estimate, modFar->coefficients[j].estimate,
+                    1e-7 * std::abs(mod->coefficients[j].estimate));
+    EXPECT_NEAR(modFar->coefficients[0].estimate - mod->coefficients[0].estimate, 1e8, 1e-3);
+}
+
 TEST(MediationAnalysisTest, PercentileIndices) {
     struct Case {
         std::int64_t count;
