@@ -24,6 +24,8 @@ bool ImportEntry::confirmed(DataReplacement replacement) {
     return dialogs_ && dialogs_->ask(window_, *question);
 }
 
+bool ImportEntry::ask(const ShellQuestion& question) { return dialogs_ && dialogs_->ask(window_, question); }
+
 bool ImportEntry::importFile(const QString& path) {
     if (path.isEmpty() || !confirmed(DataReplacement::importFile)) return false;
     state_.importData(path);

@@ -52,6 +52,9 @@ public:
     // The file a drop offers: the first dropped address, when it is a local file. Web addresses,
     // plain text and anything without an address are refused (nothing).
     static std::optional<QString> droppedFile(const QMimeData* mime);
+    // One of the window's questions, over its window: true when the user confirmed. Screens ask
+    // through here so a test window's fake dialogs answer them.
+    bool ask(const ShellQuestion& question);
 
 signals:
     // After a file import was carried out (successfully or not).

@@ -267,8 +267,10 @@ InspectorView::InspectorView(StudioState& state, CommandBus& bus, NoteStaging st
     tablePages_->addWidget(buildPlaceholder(QStringLiteral("Table inspector"),
                                             QStringLiteral("Column names, types and grid size of the blank dataset.")));
     tableInspector_ = tablePages_;
-    reportFormat_ = buildPlaceholder(QStringLiteral("Report formatting"),
-                                     QStringLiteral("Fonts, headings and table styles of the assembled report."));
+    reportFormatPages_ = new QStackedWidget(this);
+    reportFormatPages_->addWidget(buildPlaceholder(QStringLiteral("Report formatting"),
+                                                   QStringLiteral("Fonts, headings and table styles of the assembled report.")));
+    reportFormat_ = reportFormatPages_;
     for (QWidget* w : {tabbed_, analysis_, tableInspector_, reportFormat_}) pages_->addWidget(w);
     notesHostTabbed_->layout()->addWidget(notes_);
     auto* layout = new QVBoxLayout(this);
@@ -443,12 +445,16 @@ void InspectorView::placeScreenPanels() {
     }
     const ScreenEntry* entry = ScreenRegistry::shared().find(screen);
     const ScreenContext context{state_, bus_, window()};
+    // A screen whose inspector is the report's formatting panel registers that panel as its setup.
+    const bool formatPanel = inspectorContentFor(screen, state_.isDatasetEditable()) == InspectorContent::reportFormat;
     if (entry && entry->setup) {
         screenSetup_ = entry->setup(context);
-        setupPages_->addWidget(screenSetup_);
-        setupPages_->setCurrentWidget(screenSetup_);
+        QStackedWidget* pages = formatPanel ? reportFormatPages_ : setupPages_;
+        pages->addWidget(screenSetup_);
+        pages->setCurrentWidget(screenSetup_);
     } else {
         setupPages_->setCurrentWidget(setupPlaceholder_);
+        reportFormatPages_->setCurrentIndex(0);
     }
     if (entry && entry->tableInspector) {
         screenTableInspector_ = entry->tableInspector(context);

@@ -83,6 +83,8 @@ private:
     QWidget* analysis_ = nullptr;
     QWidget* tableInspector_ = nullptr;
     QWidget* reportFormat_ = nullptr;
+    // The report's formatting panel, when the screen registers one as its setup.
+    QStackedWidget* reportFormatPages_ = nullptr;
     QButtonGroup* tabButtons_ = nullptr;
     QButtonGroup* paneButtons_ = nullptr;
     QStackedWidget* tabPages_ = nullptr;

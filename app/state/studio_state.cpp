@@ -207,6 +207,7 @@ void StudioState::resetAnalysisState() {
 void StudioState::clearReport() {
     reportItems.set({});
     reportRTFData.set(std::nullopt);
+    reportEdited.set(false);
     if (const auto editor = reportEditor_.lock()) editor->showDocument(std::nullopt);
 }
 

@@ -333,6 +333,9 @@ public:
     // ---- Report; the editor controller and the importer join with their issues ----
     ZENTRA_PUBLISHED(QList<ReportItem>, reportItems, report);
     ZENTRA_PUBLISHED(std::optional<QByteArray>, reportRTFData, report);
+    // True while the report document holds something a fresh assembly would not give back: an
+    // edit, or a document that came from a draft or a project. Replacing it then asks first.
+    ZENTRA_PUBLISHED(bool, reportEdited, report, false);
 
     // ---- Nonparametric and categorical tests (np) ----
     ZENTRA_PUBLISHED(NPTest, npTest, screenState, NPTest::mannWhitney);
@@ -455,6 +458,11 @@ public:
     void assembleReport();
     // Stores the editor's document after an edit (its stored bytes; nothing or empty = none).
     void updateReportDocument(const std::optional<QByteArray>& bytes);
+    // Moves the staged finding at `from` to `to` (indexes into reportItems; out of range does
+    // nothing). The report document is left as it is until it is assembled again.
+    void moveReportItem(qsizetype from, qsizetype to);
+    // Takes the staged finding at `index` out of the report list.
+    void removeReportItem(qsizetype index);
     // The report editor on screen, if any; the state does not own it.
     void attachReportEditor(std::weak_ptr<ReportEditorLink> editor) { reportEditor_ = std::move(editor); }
 

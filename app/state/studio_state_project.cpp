@@ -187,6 +187,7 @@ void StudioState::restoreProjectSettings(const QMap<QString, QString>& settings)
         if (report && report->isEmpty()) report.reset();
     }
     reportRTFData.set(report);
+    reportEdited.set(report.has_value());
     if (const auto editor = reportEditor_.lock()) editor->showDocument(report);
 
     if (settings.contains(QStringLiteral("screen"))) {
@@ -541,6 +542,7 @@ void StudioState::openReport() {
         return;
     }
     reportRTFData.set(*bytes);
+    reportEdited.set(true);
     if (const auto editor = reportEditor_.lock()) editor->showDocument(*bytes);
     selection.set(StudioScreen::findings);
     projectMessage.set(QStringLiteral("Opened ") + fileNameOf(*chosen) + u'.');

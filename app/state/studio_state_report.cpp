@@ -35,10 +35,27 @@ void StudioState::assembleReport() {
     }
     if (bytes && bytes->isEmpty()) bytes.reset();
     reportRTFData.set(std::move(bytes));
+    reportEdited.set(false);
 }
 
 void StudioState::updateReportDocument(const std::optional<QByteArray>& bytes) {
-    reportRTFData.set(bytes && !bytes->isEmpty() ? bytes : std::nullopt);
+    const bool present = bytes && !bytes->isEmpty();
+    reportRTFData.set(present ? bytes : std::nullopt);
+    reportEdited.set(present);
+}
+
+void StudioState::moveReportItem(qsizetype from, qsizetype to) {
+    QList<ReportItem> items = reportItems();
+    if (from < 0 || to < 0 || from >= items.size() || to >= items.size() || from == to) return;
+    items.move(from, to);
+    reportItems.set(std::move(items));
+}
+
+void StudioState::removeReportItem(qsizetype index) {
+    QList<ReportItem> items = reportItems();
+    if (index < 0 || index >= items.size()) return;
+    items.removeAt(index);
+    reportItems.set(std::move(items));
 }
 
 }  // namespace zentra

@@ -1,0 +1,90 @@
+#pragma once
+
+// The Findings screen: the staged findings (reordered and removed here), assembled into one
+// editable rich-text report, edited in place (typing, tables, figures, the formatting panel in
+// the inspector), exported and kept as report drafts. The report itself lives in the window
+// state as stored bytes; the editor hands every change back to it.
+
+#include "app/state/screens/findings_presenter.h"
+
+#include <QTextEdit>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace zentra {
+
+class EmptyStateView;
+class ReflowGrid;
+class ReportEditorController;
+class StatusPill;
+class StudioCard;
+class StudioState;
+struct ShellQuestion;
+
+// The report page: a light page whatever the appearance, its text inset from the edges. Every
+// change of its text, typed or made by the controller, is handed to `onChange` with the whole
+// document; documents loaded through the controller are not.
+class RichTextEditor final : public QTextEdit {
+    Q_OBJECT
+public:
+    RichTextEditor(ReportEditorController& controller, const std::optional<QByteArray>& initial,
+                   std::function<void(const QTextDocument&)> onChange, QWidget* parent = nullptr);
+};
+
+class FindingsView final : public QWidget {
+    Q_OBJECT
+public:
+    // `ask` shows one of the window's questions and says whether it was confirmed.
+    FindingsView(StudioState& state, std::function<bool(const ShellQuestion&)> ask, QWidget* parent = nullptr);
+
+    const FindingsModel& model() const { return model_; }
+    RichTextEditor* editor() const { return editor_; }
+    QPushButton* assembleButton() const { return assemble_; }
+    // The header's buttons by their text (tests and the walk).
+    QPushButton* button(const QString& text) const;
+
+    void assembleOrAsk();
+    void openDraftOrAsk();
+    void exportAs(ReportExportFormat format);
+
+private:
+    void refresh();
+    void rebuildActions();
+    void rebuildStagedList();
+    void storeEditedDocument(const QTextDocument& document);
+
+    StudioState& state_;
+    ReportEditorController& controller_;
+    std::function<bool(const ShellQuestion&)> ask_;
+    FindingsModel model_;
+    QList<ReportItem> listedItems_;
+    bool listed_ = false;
+    std::optional<bool> actionsForDocument_;
+
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QWidget* headerRow_ = nullptr;
+    StatusPill* pill_ = nullptr;
+    QVBoxLayout* pillSlot_ = nullptr;
+    ReflowGrid* actions_ = nullptr;
+    QVBoxLayout* actionsSlot_ = nullptr;
+    QPushButton* assemble_ = nullptr;
+    StudioCard* stagedCard_ = nullptr;
+    QVBoxLayout* stagedSlot_ = nullptr;
+    QWidget* editorPane_ = nullptr;
+    RichTextEditor* editor_ = nullptr;
+    EmptyStateView* empty_ = nullptr;
+    QString emptyKey_;
+    QVBoxLayout* middleSlot_ = nullptr;
+    QList<QPushButton*> headerButtons_;
+};
+
+}  // namespace zentra

@@ -1,0 +1,306 @@
+#include "app/screens/findings/report_editor_controller.h"
+
+#include "app/report/report_document.h"
+#include "app/report/report_storage.h"
+#include "app/report/report_style.h"
+#include "app/state/studio_state.h"
+
+#include <QImageReader>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTextTable>
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace zentra {
+
+namespace {
+
+// The character format of the selection's first character.
+QTextCharFormat firstSelectedFormat(const QTextCursor& selection) {
+    QTextCursor first(selection.document());
+    first.setPosition(selection.selectionStart() + 1);
+    return first.charFormat();
+}
+
+double pointsOf(const QTextCharFormat& format) {
+    return format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
+                                                          : ReportEditorController::kFallbackPoints;
+}
+
+// Calls `apply` with a cursor over each run of one character format inside the selection.
+template <class Apply>
+void forEachRun(const QTextCursor& selection, Apply apply) {
+    QTextDocument* document = selection.document();
+    const int start = selection.selectionStart();
+    const int end = selection.selectionEnd();
+    struct Run {
+        int from;
+        int to;
+        QTextCharFormat format;
+    };
+    QList<Run> runs;
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from < to) runs.push_back({from, to, fragment.charFormat()});
+        }
+    }
+    // Collected first: changing a run may merge or split the fragments being walked.
+    for (const Run& run : runs) {
+        QTextCursor cursor(document);
+        cursor.setPosition(run.from);
+        cursor.setPosition(run.to, QTextCursor::KeepAnchor);
+        apply(cursor, run.format);
+    }
+}
+
+}  // namespace
+
+ReportEditorController::ReportEditorController(StudioState& state) : QObject(&state), state_(state) {
+    // The state links to the controller weakly; the link lapses with the controller itself.
+    self_ = std::shared_ptr<ReportEditorController>(this, [](ReportEditorController*) {});
+}
+
+ReportEditorController& ReportEditorController::of(StudioState& state) {
+    if (auto* existing = state.findChild<ReportEditorController*>(QString(), Qt::FindDirectChildrenOnly)) return *existing;
+    auto* controller = new ReportEditorController(state);
+    state.attachReportEditor(controller->self_);
+    return *controller;
+}
+
+std::unique_ptr<QTextDocument> ReportEditorController::liveDocument() const {
+    if (!view_) {
+        auto empty = std::make_unique<QTextDocument>();
+        empty->setDefaultFont(ReportExporter::baseFont());
+        return empty;
+    }
+    return std::unique_ptr<QTextDocument>(view_->document()->clone());
+}
+
+void ReportEditorController::appendParagraph(const QString& paragraph, const QString& attribution) {
+    if (!view_) return;
+    QTextCursor cursor(view_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n") + paragraph + QStringLiteral("\n"), ReportStyle::font(12));
+    cursor.insertText(attribution + QStringLiteral("\n"),
+                      ReportStyle::font(10, ReportStyle::Weight::Italic, ReportStyle::secondaryLabel()));
+}
+
+void ReportEditorController::toggleTrait(int mask) {
+    if (!view_) return;
+    const QTextCursor selection = view_->textCursor();
+    if (!selection.hasSelection()) return;
+    const QTextCharFormat first = firstSelectedFormat(selection);
+    bool has = true;
+    if (mask & kBoldMask) has = has && first.fontWeight() >= QFont::Bold;
+    if (mask & kItalicMask) has = has && first.fontItalic();
+    QTextCharFormat change;
+    if (mask & kBoldMask) change.setFontWeight(has ? QFont::Normal : QFont::Bold);
+    if (mask & kItalicMask) change.setFontItalic(!has);
+    QTextCursor cursor = selection;
+    cursor.mergeCharFormat(change);
+}
+
+void ReportEditorController::applyFont(double points, bool bold) {
+    if (!view_) return;
+    QTextCursor cursor = view_->textCursor();
+    if (!cursor.hasSelection()) return;
+    QTextCharFormat change;
+    change.setFontFamilies(QStringList{ReportExporter::baseFont().family()});
+    change.setFontPointSize(points);
+    change.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    change.setFontItalic(false);
+    cursor.mergeCharFormat(change);
+}
+
+void ReportEditorController::nudgeFontSize(double delta) {
+    if (!view_) return;
+    const QTextCursor selection = view_->textCursor();
+    if (!selection.hasSelection()) return;
+    forEachRun(selection, [delta](QTextCursor& run, const QTextCharFormat& format) {
+        QTextCharFormat change;
+        change.setFontPointSize(std::max(pointsOf(format) + delta, kSmallestPoints));
+        run.mergeCharFormat(change);
+    });
+}
+
+void ReportEditorController::toggleUnderline() {
+    if (!view_) return;
+    QTextCursor cursor = view_->textCursor();
+    if (!cursor.hasSelection()) return;
+    QTextCharFormat change;
+    change.setFontUnderline(!firstSelectedFormat(cursor).fontUnderline());
+    cursor.mergeCharFormat(change);
+}
+
+void ReportEditorController::toggleStrikethrough() {
+    if (!view_) return;
+    QTextCursor cursor = view_->textCursor();
+    if (!cursor.hasSelection()) return;
+    QTextCharFormat change;
+    change.setFontStrikeOut(!firstSelectedFormat(cursor).fontStrikeOut());
+    cursor.mergeCharFormat(change);
+}
+
+void ReportEditorController::setFontFamily(const QString& family) {
+    if (!view_) return;
+    QTextCursor cursor = view_->textCursor();
+    if (!cursor.hasSelection() || family.isEmpty()) return;
+    QTextCharFormat change;
+    change.setFontFamilies(QStringList{family});
+    cursor.mergeCharFormat(change);
+}
+
+void ReportEditorController::setLineSpacing(double multiple) {
+    if (!view_) return;
+    QTextCursor cursor = view_->textCursor();
+    if (!cursor.hasSelection()) cursor.select(QTextCursor::Document);
+    QTextBlockFormat change;
+    change.setLineHeight(multiple * 100, QTextBlockFormat::ProportionalHeight);
+    cursor.mergeBlockFormat(change);
+}
+
+void ReportEditorController::setTextColor(const QColor& colour) {
+    if (!view_) return;
+    QTextCursor cursor = view_->textCursor();
+    if (!cursor.hasSelection()) return;
+    QTextCharFormat change;
+    change.setForeground(colour);
+    cursor.mergeCharFormat(change);
+}
+
+void ReportEditorController::setAlignment(Qt::Alignment alignment) {
+    if (view_) view_->setAlignment(alignment);
+}
+
+void ReportEditorController::insertBulletedLine() {
+    if (!view_) return;
+    view_->textCursor().insertText(QStringLiteral("\n\u2022\t"));
+}
+
+void ReportEditorController::insertTable() {
+    if (!view_) return;
+    ReportTable table;
+    table.headers = {QStringLiteral("Column 1"), QStringLiteral("Column 2"), QStringLiteral("Column 3")};
+    table.rows = {{QString(), QString(), QString()}, {QString(), QString(), QString()}};
+    const auto grid = ReportTableMaker::apaTable(table, std::nullopt, std::nullopt);
+    QTextCursor cursor = view_->textCursor();
+    cursor.insertFragment(QTextDocumentFragment(grid.get()));
+}
+
+void ReportEditorController::insertFigure() {
+    if (!view_ || !state_.services().fileDialogs) return;
+    const auto chosen = state_.services().fileDialogs->openFile(
+        QStringLiteral("Insert Figure"),
+        {QStringLiteral("Images (*.png *.jpg *.jpeg *.tif *.tiff *.bmp *.gif)"), QStringLiteral("All files (*)")});
+    if (!chosen || chosen->isEmpty()) return;
+    insertFigureFile(*chosen);
+}
+
+bool ReportEditorController::insertFigureFile(const QString& path) {
+    if (!view_) return false;
+    QImageReader reader(path);
+    // A picture is a few thousand pixels a side; a header claiming more is no figure of ours.
+    reader.setAllocationLimit(256);
+    const QImage image = reader.read();
+    if (image.isNull()) return false;
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly)) bytes = file.read(64 << 20);
+    QSizeF size = ReportExporter::naturalSize(bytes, image);
+    if (size.width() > kWidestFigure) size = QSizeF(kWidestFigure, size.height() * kWidestFigure / size.width());
+    QTextDocument* document = view_->document();
+    const QString name = QStringLiteral("zentra-inserted-%1-%2.png")
+                             .arg(++figures_)
+                             .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
+    document->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(size.width());
+    format.setHeight(size.height());
+    QTextCursor cursor = view_->textCursor();
+    cursor.beginEditBlock();
+    cursor.insertImage(format);
+    cursor.insertText(QStringLiteral("\n"), ReportStyle::font(13));
+    cursor.endEditBlock();
+    return true;
+}
+
+void ReportEditorController::setTableRules(TableRules rules) {
+    if (!view_) return;
+    QTextTable* table = view_->textCursor().currentTable();
+    if (!table) return;
+    // The header is the leading rows down to the first thin rule (a grouped header has two);
+    // without one, the first row.
+    int headerRows = 1;
+    for (int r = 0; r < table->rows(); ++r) {
+        const auto format = table->cellAt(r, 0).format().toTableCellFormat();
+        if (format.bottomBorder() > 0 && format.bottomBorder() < ReportTableMaker::kHeavyRule) {
+            headerRows = r + 1;
+            break;
+        }
+    }
+    const int last = table->rows() - 1;
+    QTextCursor edit(view_->document());
+    edit.beginEditBlock();
+    for (int r = 0; r < table->rows(); ++r) {
+        for (int c = 0; c < table->columns(); ++c) {
+            QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) continue;
+            QTextTableCellFormat format = cell.format().toTableCellFormat();
+            double top = 0, bottom = 0, side = 0;
+            switch (rules) {
+            case TableRules::apa:
+                if (r == 0) top = ReportTableMaker::kHeavyRule;
+                if (r + cell.rowSpan() - 1 == headerRows - 1) bottom = ReportTableMaker::kThinRule;
+                if (r + cell.rowSpan() - 1 == last) bottom = ReportTableMaker::kHeavyRule;
+                break;
+            case TableRules::grid:
+                top = bottom = side = ReportTableMaker::kThinRule;
+                break;
+            case TableRules::none: break;
+            }
+            format.setTopBorder(top);
+            format.setBottomBorder(bottom);
+            format.setLeftBorder(side);
+            format.setRightBorder(side);
+            format.setBorderBrush(ReportStyle::ruleColour());
+            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            cell.setFormat(format);
+        }
+    }
+    edit.endEditBlock();
+}
+
+void ReportEditorController::showDocument(const std::optional<QByteArray>& bytes) {
+    if (!view_) return;
+    std::unique_ptr<QTextDocument> document;
+    if (bytes && !bytes->isEmpty()) {
+        try {
+            document = ReportStorage::decode(*bytes);
+        } catch (const std::exception&) {
+            document.reset();
+        }
+    }
+    if (!document) {
+        document = std::make_unique<QTextDocument>();
+        document->setDefaultFont(ReportExporter::baseFont());
+    }
+    QTextDocument* old = view_->document();
+    const QSignalBlocker block(view_);
+    document->setParent(view_);
+    view_->setDocument(document.release());
+    if (old && old->parent() == view_) old->deleteLater();
+}
+
+}  // namespace zentra

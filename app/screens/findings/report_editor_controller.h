@@ -1,0 +1,87 @@
+#pragma once
+
+// The one command object through which a window edits its report document while the document
+// is on screen: the formatting panel, the Findings buttons and the draft loaders act on the
+// editor's text through it. It keeps no document of its own; every change it makes reaches the
+// window state through the editor's change callback, like typing does.
+
+#include "app/state/report_documents.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QTextDocument;
+class QTextEdit;
+
+namespace zentra {
+
+class StudioState;
+
+// Rules of the table at the insertion point.
+enum class TableRules { apa, grid, none };
+
+class ReportEditorController final : public QObject, public ReportEditorLink {
+    Q_OBJECT
+
+public:
+    // Font trait masks as the formatting panel passes them.
+    static constexpr int kItalicMask = 1;
+    static constexpr int kBoldMask = 2;
+    static constexpr double kFallbackPoints = 13;
+    static constexpr double kSmallestPoints = 6;
+    static constexpr double kWidestFigure = 460;
+
+    // The window's controller: made on first use, owned by the window's state (it lives as long
+    // as the state) and attached to it so draft opens, project opens and clears reach the editor.
+    static ReportEditorController& of(StudioState& state);
+
+    // The editor sets its text view when it builds it; the reference empties itself when the
+    // view goes away.
+    void setTextView(QTextEdit* view) { view_ = view; }
+    QTextEdit* textView() const { return view_; }
+
+    // The document the editor shows now (a copy), or an empty document without an editor.
+    std::unique_ptr<QTextDocument> liveDocument() const;
+
+    void appendParagraph(const QString& paragraph, const QString& attribution);
+    void toggleTrait(int mask);
+    void applyFont(double points, bool bold);
+    void nudgeFontSize(double delta);
+    void toggleUnderline();
+    void toggleStrikethrough();
+    void setFontFamily(const QString& family);
+    // On the selection, or every paragraph when nothing is selected.
+    void setLineSpacing(double multiple);
+    void setTextColor(const QColor& colour);
+    void setAlignment(Qt::Alignment alignment);
+    // Replaces the selection by a line break, a bullet and a tab.
+    void insertBulletedLine();
+    // An empty APA table ("Column 1" to "Column 3", two empty rows) in place of the selection.
+    void insertTable();
+    // Asks for one picture through the window's file dialogs and inserts it in place of the
+    // selection, at most kWidestFigure points wide. Cancelling or an unreadable file changes nothing.
+    void insertFigure();
+    // The same with a picture file already chosen; false when it is no readable picture.
+    bool insertFigureFile(const QString& path);
+    // Redraws the rules of the table at the insertion point; nothing outside a table.
+    void setTableRules(TableRules rules);
+
+    // ReportEditorLink: replaces the editor's whole text by the stored document. The state holds
+    // those bytes already, so the change callback does not fire for it.
+    void showDocument(const std::optional<QByteArray>& bytes) override;
+
+private:
+    explicit ReportEditorController(StudioState& state);
+
+    StudioState& state_;
+    QPointer<QTextEdit> view_;
+    std::shared_ptr<ReportEditorController> self_;  // what the state's weak link points at
+    int figures_ = 0;
+};
+
+}  // namespace zentra

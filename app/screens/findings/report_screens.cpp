@@ -1,0 +1,180 @@
+#include "app/screens/findings/report_screens.h"
+
+#include "app/kit/cards.h"
+#include "app/kit/palette.h"
+#include "app/kit/symbol_icons.h"
+#include "app/report/report_document.h"
+#include "app/report/report_storage.h"
+#include "app/screens/findings/report_exports.h"
+#include "app/state/screens/technical_appendix_presenter.h"
+#include "app/state/studio_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+namespace zentra {
+
+namespace {
+
+QWidget* fileTypeRow(const FileTypeGuideRow& row, QWidget* parent) {
+    auto* line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("guide_") + row.title);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* icon = new QLabel(line);
+    icon->setPixmap(symbolIcon(row.symbol, Palette::veritraceBlue()).pixmap(20, 20));
+    icon->setFixedWidth(22);
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(3);
+    auto* titleLine = new QHBoxLayout();
+    titleLine->setSpacing(8);
+    auto* title = new QLabel(row.title, line);
+    title->setFont(kitFont(14, QFont::DemiBold));
+    auto* file = new QLabel(row.file, line);
+    QFont mono = kitFont(12, QFont::Medium);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily(QStringLiteral("monospace"));
+    file->setFont(mono);
+    setSecondaryText(file);
+    titleLine->addWidget(title);
+    titleLine->addWidget(file);
+    titleLine->addStretch(1);
+    auto* detail = new QLabel(row.detail, line);
+    detail->setWordWrap(true);
+    detail->setFont(kitFont(13));
+    setSecondaryText(detail);
+    texts->addLayout(titleLine);
+    texts->addWidget(detail);
+    layout->addLayout(texts, 1);
+    return line;
+}
+
+QLabel* note(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(kitFont(13));
+    setSecondaryText(label);
+    return label;
+}
+
+}  // namespace
+
+TechnicalAppendixView::TechnicalAppendixView(StudioState& state, QWidget* parent) : DataScreenPage(parent), state_(state) {
+    setObjectName(QStringLiteral("technicalAppendixView"));
+    connect(&state_, &StudioState::selectionChanged, this, &TechnicalAppendixView::rebuild);
+    connect(&state_, &StudioState::screenStateChanged, this, &TechnicalAppendixView::rebuild);
+    connect(&state_, &StudioState::datasetChanged, this, &TechnicalAppendixView::rebuild);
+    rebuild();
+}
+
+void TechnicalAppendixView::rebuild() {
+    const TechnicalAppendixModel model = TechnicalAppendixPresenter::present(state_.activeMethodFile());
+    QVBoxLayout* column = beginContent(18);
+    QWidget* content = column->parentWidget();
+    column->addWidget(new WorkspaceHeader(model.eyebrow, model.title, model.subtitle, content));
+    auto* card = new StudioCard(model.cardTitle, model.cardTag, content);
+    card->setObjectName(QStringLiteral("methodFileCard"));
+    card->bodyLayout()->setSpacing(0);
+    for (const AppendixRow& row : model.rows) card->bodyLayout()->addWidget(new ValueRow(row.label, row.value, card));
+    column->addWidget(card);
+    column->addStretch(1);
+    finishContent();
+}
+
+ExportView::ExportView(StudioState& state, QWidget* parent) : DataScreenPage(parent), state_(state) {
+    setObjectName(QStringLiteral("exportView"));
+    connect(&state_, &StudioState::datasetChanged, this, &ExportView::rebuild);
+    connect(&state_, &StudioState::reportChanged, this, &ExportView::rebuild);
+    rebuild();
+}
+
+void ExportView::rebuild() {
+    model_ = ExportPresenter::present(state_.dataset().columnCount(), state_.reportItems().size(),
+                                      FindingsPresenter::documentExists(state_.reportRTFData()));
+    QVBoxLayout* column = beginContent(18);
+    QWidget* content = column->parentWidget();
+    column->addWidget(new WorkspaceHeader(model_.eyebrow, model_.title, model_.subtitle, content));
+
+    auto* guide = new StudioCard(model_.guideTitle, model_.guideTag, content);
+    guide->setObjectName(QStringLiteral("guideCard"));
+    guide->bodyLayout()->setSpacing(14);
+    for (const FileTypeGuideRow& row : model_.guide) guide->bodyLayout()->addWidget(fileTypeRow(row, guide));
+    column->addWidget(guide);
+
+    if (model_.showsDataCard) {
+        auto* card = new StudioCard(model_.dataCardTitle, model_.dataCardTag, content);
+        card->setObjectName(QStringLiteral("dataCard"));
+        card->bodyLayout()->setSpacing(12);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(10);
+        QPushButton* csv = actionButton(model_.csvButton, QStringLiteral("tablecells"), false, card);
+        QPushButton* project = actionButton(model_.projectButton, QStringLiteral("folder"), false, card);
+        connect(csv, &QPushButton::clicked, this, [this] { state_.exportDatasetCSV(); });
+        connect(project, &QPushButton::clicked, this, [this] { state_.saveProject(false); });
+        row->addWidget(csv);
+        row->addWidget(project);
+        row->addStretch(1);
+        card->bodyLayout()->addLayout(row);
+        card->bodyLayout()->addWidget(note(model_.dataCardNote, card));
+        column->addWidget(card);
+    }
+
+    switch (model_.reportBlock) {
+    case ExportReportBlock::none: break;
+    case ExportReportBlock::exportDocument: {
+        auto* card = new StudioCard(model_.blockTitle, model_.blockTag, content);
+        card->setObjectName(QStringLiteral("exportDocumentCard"));
+        card->bodyLayout()->setSpacing(12);
+        auto* row = new QHBoxLayout();
+        row->setSpacing(10);
+        for (const ReportExportChoice& choice : model_.documentButtons) {
+            const bool prominent = choice.format == ReportExportFormat::pdf || choice.format == ReportExportFormat::docx;
+            QPushButton* button = actionButton(choice.label, choice.symbol, prominent, card);
+            button->setObjectName(choice.proposedName);
+            connect(button, &QPushButton::clicked, this, [this, choice] {
+                // The stored report is the editor's latest text: the editor hands back every change.
+                std::unique_ptr<QTextDocument> document;
+                try {
+                    if (state_.reportRTFData()) document = ReportStorage::decode(*state_.reportRTFData());
+                } catch (const std::exception&) {
+                    document.reset();
+                }
+                if (!document) document = std::make_unique<QTextDocument>();
+                ReportExports::exportReport(state_, choice, *document);
+            });
+            row->addWidget(button);
+        }
+        row->addStretch(1);
+        card->bodyLayout()->addLayout(row);
+        card->bodyLayout()->addWidget(note(model_.documentNote, card));
+        column->addWidget(card);
+        break;
+    }
+    case ExportReportBlock::assembleFirst:
+    case ExportReportBlock::nothingYet: {
+        auto* card = new StudioCard(model_.blockTitle, model_.blockTag, content);
+        card->setObjectName(QStringLiteral("reportBlockCard"));
+        card->bodyLayout()->setSpacing(12);
+        card->bodyLayout()->addWidget(new EvidenceLine(
+            model_.reportBlock == ExportReportBlock::assembleFirst ? QStringLiteral("doc.append") : QStringLiteral("tray.and.arrow.down"),
+            model_.blockLineTitle, model_.blockLineDetail, fixedColor(Palette::veritraceBlue()), std::nullopt, card));
+        QPushButton* go = actionButton(model_.blockButton, QStringLiteral("arrow.right.circle"), true, card);
+        connect(go, &QPushButton::clicked, this, [this, target = model_.blockButtonTarget] { emit navigateRequested(target); });
+        auto* row = new QHBoxLayout();
+        row->addWidget(go);
+        row->addStretch(1);
+        card->bodyLayout()->addLayout(row);
+        column->addWidget(card);
+        break;
+    }
+    }
+    column->addStretch(1);
+    finishContent();
+}
+
+}  // namespace zentra

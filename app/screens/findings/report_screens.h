@@ -1,0 +1,40 @@
+#pragma once
+
+// The report section's other two screens: the technical appendix (the method record of the
+// selected screen) and "Share & export" (which file to use, the data and project saves, and
+// the report document's exports).
+
+#include "app/state/screens/export_presenter.h"
+#include "app/screens/data/data_screen_widgets.h"
+
+namespace zentra {
+
+class StudioState;
+
+class TechnicalAppendixView final : public DataScreenPage {
+    Q_OBJECT
+public:
+    explicit TechnicalAppendixView(StudioState& state, QWidget* parent = nullptr);
+
+private:
+    void rebuild();
+    StudioState& state_;
+};
+
+class ExportView final : public DataScreenPage {
+    Q_OBJECT
+public:
+    explicit ExportView(StudioState& state, QWidget* parent = nullptr);
+
+    const ExportModel& model() const { return model_; }
+
+signals:
+    void navigateRequested(StudioScreen screen);
+
+private:
+    void rebuild();
+    StudioState& state_;
+    ExportModel model_;
+};
+
+}  // namespace zentra

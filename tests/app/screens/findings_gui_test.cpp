@@ -1,0 +1,468 @@
+// The report section in the window: the report editor controller on a live editor, the
+// Findings screen (staged list, assemble and the question before edits are replaced, exports
+// that fail or are cancelled), the formatting panel in the inspector, the technical appendix
+// and the export screen, and the whole road from staged bfi findings to PDF, Word, RTF and
+// text files and back through a saved project. With ZENTRA_WRITE_SCREENSHOTS set, the screens
+// at 1024, 1320 and 1920 pixels and two pages of the exported PDF are written there.
+#include "app/report/report_document.h"
+#include "app/report/report_document_service.h"
+#include "app/report/report_storage.h"
+#include "app/screens/findings/findings_view.h"
+#include "app/screens/findings/report_editor_controller.h"
+#include "app/screens/findings/report_format_inspector.h"
+#include "app/screens/findings/report_screens.h"
+#include "app/shell/inspector_view.h"
+#include "app/state/studio_state.h"
+#include "tests/app/report/report_test_support.h"
+#include "tests/app/shell/shell_test_support.h"
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QToolButton>
+
+namespace zentra::findings_gui_test {
+
+using testing::chartPng;
+using testing::FakeServices;
+
+const QString bfiFindingsPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/report/bfi_findings.json");
+const QString mtcarsCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/describe/mtcars.csv");
+
+QList<ReportItem> bfiFindings() {
+    QFile file(bfiFindingsPath);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return ReportItemJson::decodeList(file.readAll());
+}
+
+StudioServices servicesWithReports(const FakeServices& fakes) {
+    StudioServices services = fakes.services();
+    services.reportDocuments = std::make_shared<QtReportDocuments>();
+    return services;
+}
+
+QByteArray storedText(const QString& text) {
+    QTextDocument document;
+    document.setDefaultFont(ReportExporter::baseFont());
+    document.setPlainText(text);
+    return ReportStorage::encode(document);
+}
+
+// Selects the first occurrence of `text` in the editor.
+bool selectText(QTextEdit& editor, const QString& text) {
+    QTextCursor found = editor.document()->find(text);
+    if (found.isNull()) return false;
+    editor.setTextCursor(found);
+    return true;
+}
+
+QTextCharFormat formatAt(QTextEdit& editor, int position) {
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(position + 1);
+    return cursor.charFormat();
+}
+
+QList<QTextTable*> tablesOf(QTextDocument& document) {
+    QList<QTextTable*> tables;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame)) tables << table;
+    return tables;
+}
+
+// What must survive a save and reopen: every run's text and font, every table cell's rules and
+// every picture's size and pixels.
+QStringList fingerprint(QTextDocument& document) {
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat f = fragment.charFormat();
+            if (f.isImageFormat()) {
+                const QTextImageFormat image = f.toImageFormat();
+                const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(image.name()));
+                const QImage pixels = resource.value<QImage>().convertToFormat(QImage::Format_ARGB32);
+                lines << QStringLiteral("image %1x%2 %3")
+                             .arg(image.width())
+                             .arg(image.height())
+                             .arg(QString::fromLatin1(QCryptographicHash::hash(
+                                 QByteArrayView(pixels.constBits(), pixels.sizeInBytes()), QCryptographicHash::Md5).toHex()));
+                continue;
+            }
+            lines << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                         .arg(fragment.text(), f.fontFamilies().toStringList().join(u','))
+                         .arg(f.fontPointSize())
+                         .arg(f.fontWeight())
+                         .arg(f.fontItalic())
+                         .arg(f.fontUnderline());
+        }
+    }
+    for (QTextTable* table : tablesOf(document)) {
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const auto cell = table->cellAt(r, c).format().toTableCellFormat();
+                lines << QStringLiteral("cell %1,%2 %3 %4 %5 %6")
+                             .arg(r).arg(c).arg(cell.topBorder()).arg(cell.bottomBorder())
+                             .arg(cell.leftBorder()).arg(cell.rightBorder());
+            }
+    }
+    return lines;
+}
+
+// ---- The controller on a live editor ----
+
+class EditorControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state = std::make_unique<StudioState>(servicesWithReports(fakes));
+        controller = &ReportEditorController::of(*state);
+    }
+    void open(const QString& text) {
+        editor = std::make_unique<RichTextEditor>(*controller, storedText(text), [this](const QTextDocument&) { ++changes; });
+        editor->resize(700, 500);
+    }
+    FakeServices fakes;
+    std::unique_ptr<StudioState> state;
+    ReportEditorController* controller = nullptr;
+    std::unique_ptr<RichTextEditor> editor;
+    int changes = 0;
+};
+
+TEST_F(EditorControl, OneControllerPerWindowAndNothingWithoutAnEditor) {
+    EXPECT_EQ(&ReportEditorController::of(*state), controller);
+    StudioState other(servicesWithReports(fakes));
+    EXPECT_NE(&ReportEditorController::of(other), controller);
+    // No editor on screen: every operation is a no-op and exports read an empty report.
+    controller->toggleTrait(ReportEditorController::kBoldMask);
+    controller->setLineSpacing(1.6);
+    controller->insertTable();
+    controller->insertFigure();
+    controller->setTableRules(TableRules::grid);
+    controller->appendParagraph(QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_TRUE(controller->liveDocument()->isEmpty());
+    EXPECT_TRUE(fakes.dialogs->shown.isEmpty());
+    // The editor going away empties the reference.
+    open(QStringLiteral("text"));
+    EXPECT_EQ(controller->textView(), editor.get());
+    editor.reset();
+    EXPECT_EQ(controller->textView(), nullptr);
+}
+
+TEST_F(EditorControl, EmptySelectionChangesNothingExceptLineHeight) {
+    open(QStringLiteral("First paragraph\nSecond paragraph"));
+    changes = 0;
+    controller->toggleTrait(ReportEditorController::kBoldMask);
+    controller->toggleTrait(ReportEditorController::kItalicMask);
+    controller->applyFont(17, true);
+    controller->nudgeFontSize(1);
+    controller->toggleUnderline();
+    controller->toggleStrikethrough();
+    controller->setFontFamily(QStringLiteral("Georgia"));
+    controller->setTextColor(Qt::red);
+    EXPECT_EQ(changes, 0);
+    controller->setLineSpacing(1.0);
+    EXPECT_GT(changes, 0);
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+        EXPECT_DOUBLE_EQ(block.blockFormat().lineHeight(), 100.0);
+    }
+}
+
+TEST_F(EditorControl, TraitsSizesAndLinesFollowTheFirstSelectedCharacter) {
+    open(QStringLiteral("Hello world"));
+    // "Hello" bold, " world" regular: bold on the whole selection removes bold everywhere.
+    ASSERT_TRUE(selectText(*editor, QStringLiteral("Hello")));
+    controller->toggleTrait(ReportEditorController::kBoldMask);
+    ASSERT_GE(formatAt(*editor, 0).fontWeight(), QFont::Bold);
+    ASSERT_TRUE(selectText(*editor, QStringLiteral("Hello world")));
+    controller->toggleTrait(ReportEditorController::kBoldMask);
+    EXPECT_LT(formatAt(*editor, 0).fontWeight(), QFont::Bold);
+    EXPECT_LT(formatAt(*editor, 8).fontWeight(), QFont::Bold);
+    controller->toggleTrait(ReportEditorController::kBoldMask);
+    EXPECT_GE(formatAt(*editor, 8).fontWeight(), QFont::Bold);
+
+    // Runs at 7 and 6.5 points both stop at 6; increases have no ceiling.
+    ASSERT_TRUE(selectText(*editor, QStringLiteral("Hello")));
+    controller->applyFont(7, false);
+    ASSERT_TRUE(selectText(*editor, QStringLiteral("world")));
+    controller->applyFont(6.5, false);
+    ASSERT_TRUE(selectText(*editor, QStringLiteral("Hello world")));
+    controller->nudgeFontSize(-1);
+    controller->nudgeFontSize(-1);
+    EXPECT_DOUBLE_EQ(formatAt(*editor, 0).fontPointSize(), 6);
+    EXPECT_DOUBLE_EQ(formatAt(*editor, 8).fontPointSize(), 6);
+    for (int i = 0; i < 60; ++i) controller->nudgeFontSize(1);
+    EXPECT_DOUBLE_EQ(formatAt(*editor, 0).fontPointSize(), 66);
+
+    controller->toggleUnderline();
+    EXPECT_TRUE(formatAt(*editor, 3).fontUnderline());
+    controller->toggleUnderline();
+    EXPECT_FALSE(formatAt(*editor, 3).fontUnderline());
+    controller->toggleStrikethrough();
+    EXPECT_TRUE(formatAt(*editor, 3).fontStrikeOut());
+    controller->setFontFamily(QStringLiteral("Georgia"));
+    EXPECT_EQ(formatAt(*editor, 3).fontFamilies().toStringList(), QStringList{QStringLiteral("Georgia")});
+    // A preset replaces the family and the size.
+    controller->applyFont(17, true);
+    EXPECT_DOUBLE_EQ(formatAt(*editor, 3).fontPointSize(), 17);
+    EXPECT_EQ(formatAt(*editor, 3).fontFamilies().toStringList(), QStringList{ReportExporter::baseFont().family()});
+}
+
+TEST_F(EditorControl, InsertionsTablesRulesFiguresAndAppendedParagraphs) {
+    open(QStringLiteral("Before REPLACE after"));
+    ASSERT_TRUE(selectText(*editor, QStringLiteral("REPLACE")));
+    controller->insertTable();
+    EXPECT_FALSE(editor->toPlainText().contains(QStringLiteral("REPLACE")));
+    QList<QTextTable*> tables = tablesOf(*editor->document());
+    ASSERT_EQ(tables.size(), 1);
+    QTextTable* table = tables.front();
+    EXPECT_EQ(table->rows(), 3);
+    EXPECT_EQ(table->columns(), 3);
+    QTextCursor header = table->cellAt(0, 0).firstCursorPosition();
+    header.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    EXPECT_EQ(header.selectedText(), QStringLiteral("Column 1"));
+    const auto rules = [&](int r, int c) {
+        const auto f = table->cellAt(r, c).format().toTableCellFormat();
+        return std::array<double, 4>{f.topBorder(), f.bottomBorder(), f.leftBorder(), f.rightBorder()};
+    };
+    // The inserted table has the APA rules; the panel can redraw them.
+    EXPECT_EQ(rules(0, 1), (std::array<double, 4>{1.5, 0.75, 0, 0}));
+    EXPECT_EQ(rules(2, 1), (std::array<double, 4>{0, 1.5, 0, 0}));
+    editor->setTextCursor(table->cellAt(1, 1).firstCursorPosition());
+    controller->setTableRules(TableRules::grid);
+    EXPECT_EQ(rules(1, 1), (std::array<double, 4>{0.75, 0.75, 0.75, 0.75}));
+    controller->setTableRules(TableRules::none);
+    EXPECT_EQ(rules(0, 0), (std::array<double, 4>{0, 0, 0, 0}));
+    controller->setTableRules(TableRules::apa);
+    EXPECT_EQ(rules(0, 2), (std::array<double, 4>{1.5, 0.75, 0, 0}));
+    EXPECT_EQ(rules(1, 0), (std::array<double, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(rules(2, 0), (std::array<double, 4>{0, 1.5, 0, 0}));
+
+    // Figures: wider than 460 points are scaled to 460 keeping their shape; narrower keep their size.
+    QTemporaryDir dir;
+    const QString wide = testing::writeFile(dir, QStringLiteral("wide.png"), chartPng(920, 600));
+    const QString narrow = testing::writeFile(dir, QStringLiteral("narrow.png"), chartPng(400, 250));
+    const QString broken = testing::writeFile(dir, QStringLiteral("broken.png"), QByteArray("not a picture"));
+    QTextCursor end(editor->document());
+    end.movePosition(QTextCursor::End);
+    editor->setTextCursor(end);
+    fakes.dialogs->answers = {wide, narrow, broken, std::nullopt};
+    for (int i = 0; i < 4; ++i) controller->insertFigure();
+    QList<QTextImageFormat> images;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) images << it.fragment().charFormat().toImageFormat();
+    ASSERT_EQ(images.size(), 2);  // the unreadable file and the cancelled panel added nothing
+    EXPECT_DOUBLE_EQ(images[0].width(), 460);
+    EXPECT_DOUBLE_EQ(images[0].height(), 300);
+    EXPECT_DOUBLE_EQ(images[1].width(), 400);
+
+    // Appending goes to the end whatever is selected, with its italic attribution.
+    ASSERT_TRUE(selectText(*editor, QStringLiteral("Before")));
+    controller->appendParagraph(QStringLiteral("Drafted paragraph."), QStringLiteral("Drafted on this computer."));
+    EXPECT_TRUE(editor->toPlainText().endsWith(QStringLiteral("Drafted paragraph.\nDrafted on this computer.\n")));
+    EXPECT_TRUE(formatAt(*editor, editor->document()->characterCount() - 4).fontItalic());
+    controller->insertBulletedLine();
+    EXPECT_TRUE(editor->toPlainText().contains(QStringLiteral("\n\u2022\t")));
+}
+
+// ---- The screens in the window ----
+
+class ReportWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform = env.platform();
+        platform.services = [this](QWidget*) { return servicesWithReports(env.fakes); };
+        window = std::make_unique<MainWindow>(platform);
+        window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        state().importData(mtcarsCsv);
+        QApplication::processEvents();
+    }
+    StudioState& state() { return *window->state(); }
+    void stageBfi() {
+        for (const ReportItem& item : bfiFindings()) state().addToReport(item);
+    }
+    FindingsView* showFindings() {
+        window->bus().navigate(QStringLiteral("findings"));
+        QApplication::processEvents();
+        return window->findChild<FindingsView*>();
+    }
+    QStringList titles() {
+        QStringList out;
+        for (const ReportItem& item : state().reportItems()) out << item.title;
+        return out;
+    }
+
+    testing::ShellEnvironment env;
+    WindowPlatform platform;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ReportWindow, FindingsAssemblesAndAsksBeforeEditsAreReplaced) {
+    FindingsView* view = showFindings();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model().emptyTitle, QStringLiteral("Your report is empty"));
+    EXPECT_FALSE(view->assembleButton()->isEnabled());
+    EXPECT_EQ(view->button(QStringLiteral("Table")), nullptr);
+    ASSERT_NE(view->button(QStringLiteral("Open draft")), nullptr);
+    // The formatting panel stands in the inspector beside Findings.
+    auto* panel = window->inspector()->findChild<ReportFormatInspector*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+
+    stageBfi();
+    ASSERT_EQ(state().reportItems().size(), 4);
+    EXPECT_EQ(view->model().emptyTitle, QStringLiteral("Ready to assemble"));
+    EXPECT_EQ(view->findChild<StatusPill*>(QStringLiteral("stagedPill"))->text(), QStringLiteral("4 staged"));
+    view->assembleButton()->click();
+    EXPECT_TRUE(env.dialogs->asked.empty());  // nothing to replace yet
+    ASSERT_NE(view->editor(), nullptr);
+    EXPECT_EQ(view->assembleButton()->text(), QStringLiteral("Re-assemble"));
+    for (const QString& title : titles()) EXPECT_TRUE(view->editor()->toPlainText().contains(title)) << title.toStdString();
+    EXPECT_FALSE(state().reportEdited());
+
+    // Unedited: re-assembling still asks, under its plain title.
+    view->assembleButton()->click();
+    ASSERT_EQ(env.dialogs->asked.size(), 1u);
+    EXPECT_EQ(env.dialogs->asked.back().title, QStringLiteral("Re-assemble report?"));
+
+    // Typing reaches the stored report at once.
+    QTextCursor end(view->editor()->document());
+    end.movePosition(QTextCursor::End);
+    view->editor()->setTextCursor(end);
+    view->editor()->setFocus();
+    QTest::keyClicks(view->editor(), QStringLiteral("My own conclusion."));
+    EXPECT_TRUE(state().reportEdited());
+    EXPECT_TRUE(ReportStorage::decode(*state().reportRTFData())->toPlainText().contains(QStringLiteral("My own conclusion.")));
+
+    // Declining keeps the edits; confirming rebuilds from the staged findings.
+    env.dialogs->answers = {false};
+    view->assembleButton()->click();
+    EXPECT_EQ(env.dialogs->asked.back().title, QStringLiteral("Replace your edited report?"));
+    EXPECT_EQ(env.dialogs->asked.back().message,
+              QStringLiteral("This rebuilds the document from your 4 staged result(s) and replaces any edits you made."));
+    EXPECT_TRUE(view->editor()->toPlainText().contains(QStringLiteral("My own conclusion.")));
+    env.dialogs->answers = {true};
+    view->assembleButton()->click();
+    EXPECT_FALSE(view->editor()->toPlainText().contains(QStringLiteral("My own conclusion.")));
+    EXPECT_FALSE(ReportStorage::decode(*state().reportRTFData())->toPlainText().contains(QStringLiteral("My own conclusion.")));
+    EXPECT_FALSE(state().reportEdited());
+
+    // The staged list reorders and removes findings; the next assembly follows it.
+    const QString first = titles().front();
+    auto* down = view->findChild<QToolButton*>();
+    for (QToolButton* b : view->findChildren<QToolButton*>())
+        if (b->accessibleName() == QStringLiteral("Move down: ") + first) down = b;
+    down->click();
+    EXPECT_EQ(titles()[1], first);
+    for (QToolButton* b : view->findChildren<QToolButton*>())
+        if (b->accessibleName() == QStringLiteral("Remove: ") + first) {
+            b->click();
+            break;
+        }
+    EXPECT_EQ(state().reportItems().size(), 3);
+    EXPECT_FALSE(titles().contains(first));
+    env.dialogs->answers = {true};
+    view->assembleButton()->click();
+    const QString text = view->editor()->toPlainText();
+    EXPECT_FALSE(text.contains(first));
+    EXPECT_LT(text.indexOf(titles()[0]), text.indexOf(titles()[1]));
+}
+
+TEST_F(ReportWindow, ExportsWriteWholeFilesSayWhenTheyFailAndCancelQuietly) {
+    stageBfi();
+    FindingsView* view = showFindings();
+    ASSERT_NE(view, nullptr);
+    view->assembleButton()->click();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    env.fakes.dialogs->answers = {pdf};
+    view->exportAs(ReportExportFormat::pdf);
+    ASSERT_FALSE(env.fakes.dialogs->shown.isEmpty());
+    EXPECT_EQ(env.fakes.dialogs->shown.back().title, QStringLiteral("Export"));
+    EXPECT_EQ(env.fakes.dialogs->shown.back().suggestedName, QStringLiteral("Veritrace-Report.pdf"));
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("%PDF"));
+    EXPECT_FALSE(state().projectError());
+
+    // A folder that does not exist: the failure is said, and no file (partial or whole) is left.
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder/out.docx"));
+    env.fakes.dialogs->answers = {missing};
+    view->exportAs(ReportExportFormat::docx);
+    ASSERT_TRUE(state().projectError());
+    EXPECT_TRUE(state().projectError()->startsWith(QStringLiteral("Export failed: "))) << state().projectError()->toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.pdf")});
+
+    // Cancelling writes nothing and says nothing.
+    state().projectError.set(std::nullopt);
+    env.fakes.dialogs->answers = {std::nullopt};
+    view->exportAs(ReportExportFormat::rtf);
+    EXPECT_FALSE(state().projectError());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(ReportWindow, AppendixAndExportScreensFollowTheState) {
+    window->bus().navigate(QStringLiteral("technicalAppendix"));
+    QApplication::processEvents();
+    auto* appendix = window->findChild<TechnicalAppendixView*>();
+    ASSERT_NE(appendix, nullptr);
+    QStringList values;
+    for (ValueRow* row : appendix->findChildren<ValueRow*>()) values << row->label() + u'=' + row->value();
+    ASSERT_EQ(values.size(), 5);
+    EXPECT_EQ(values[0], QStringLiteral("analysis_type=project review"));
+    EXPECT_EQ(values[3], QStringLiteral("engine_version=Veritrace native 0.1.0"));
+
+    window->bus().navigate(QStringLiteral("export"));
+    QApplication::processEvents();
+    auto* exports = window->findChild<ExportView*>();
+    ASSERT_NE(exports, nullptr);
+    EXPECT_EQ(exports->model().reportBlock, ExportReportBlock::none);
+    stageBfi();
+    EXPECT_EQ(exports->model().reportBlock, ExportReportBlock::assembleFirst);
+    QPushButton* openFindings = nullptr;
+    for (QPushButton* b : exports->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Open Findings")) openFindings = b;
+    ASSERT_NE(openFindings, nullptr);
+    openFindings->click();
+    QApplication::processEvents();
+    EXPECT_EQ(state().selection(), StudioScreen::findings);
+    state().assembleReport();
+    window->bus().navigate(QStringLiteral("export"));
+    QApplication::processEvents();
+    exports = window->findChild<ExportView*>();
+    ASSERT_NE(exports, nullptr);
+    EXPECT_EQ(exports->model().reportBlock, ExportReportBlock::exportDocument);
+    QTemporaryDir dir;
+    const QString md = dir.filePath(QStringLiteral("report.md"));
+    env.fakes.dialogs->answers = {md};
+    auto* mdButton = exports->findChild<QPushButton*>(QStringLiteral("Veritrace-Report.md"));
+    ASSERT_NE(mdButton, nullptr);
+    mdButton->click();
+    QFile file(md);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    qsizetype at = -1;
+    for (const QString& title : titles()) {
+        const qsizetype next = text.indexOf(title);
+        EXPECT_GT(next, at) << title.toStdString();
+        at = next;
+    }
+}
+
+}  // namespace zentra::findings_gui_test

@@ -1,0 +1,281 @@
+// From staged findings of the bfi data (descriptives, reliability, a t-test and a regression,
+// their numbers from R: tools/bfi_findings_reference.R) to the files a researcher hands on:
+// assemble, edit a paragraph and a table cell, change the font, add figures (one taller than a
+// page), export PDF, Word, RTF and text, read them back with poppler (and LibreOffice when
+// installed), then save the project and reopen it: the edited report is the same. Also the
+// report screens in the window at 1024, 1320 and 1920 pixels.
+#include "app/report/report_document.h"
+#include "app/report/report_document_service.h"
+#include "app/report/report_storage.h"
+#include "app/screens/findings/findings_view.h"
+#include "app/screens/findings/report_editor_controller.h"
+#include "app/screens/findings/report_format_inspector.h"
+#include "app/screens/findings/report_screens.h"
+#include "app/shell/inspector_view.h"
+#include "app/state/studio_state.h"
+#include "tests/app/report/report_test_support.h"
+#include "tests/app/shell/shell_test_support.h"
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextTable>
+
+namespace zentra::report_road_test {
+
+using testing::chartPng;
+
+QList<ReportItem> bfiItems() {
+    QFile file(QStringLiteral(ZENTRA_FIXTURES_DIR "/report/bfi_findings.json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return ReportItemJson::decodeList(file.readAll());
+}
+
+// Texts that must appear, in this order, in every exported form.
+QStringList expectedOrder(const QList<ReportItem>& items) {
+    QStringList order;
+    for (const ReportItem& item : items) order << item.title;
+    return order;
+}
+
+// Where each text is in `haystack` (spaces and line breaks folded, as PDF text extraction
+// breaks lines anywhere); -1 when missing.
+qsizetype foldedIndex(const QString& haystack, const QString& needle, qsizetype from = 0) {
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QString h = haystack;
+    QString n = needle;
+    h.replace(space, QStringLiteral(" "));
+    n.replace(space, QStringLiteral(" "));
+    return h.indexOf(n, from);
+}
+
+void expectInOrder(const QString& text, const QStringList& order, const char* what) {
+    qsizetype at = -1;
+    for (const QString& needle : order) {
+        const qsizetype found = foldedIndex(text, needle, std::max<qsizetype>(at, 0));
+        EXPECT_GT(found, at) << what << ": " << needle.toStdString();
+        if (found >= 0) at = found;
+    }
+}
+
+QStringList documentFingerprint(QTextDocument& document) {
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat f = fragment.charFormat();
+            if (f.isImageFormat()) {
+                const QTextImageFormat image = f.toImageFormat();
+                const QImage pixels = document.resource(QTextDocument::ImageResource, QUrl(image.name()))
+                                          .value<QImage>()
+                                          .convertToFormat(QImage::Format_ARGB32);
+                lines << QStringLiteral("image %1x%2 %3 %4")
+                             .arg(image.width())
+                             .arg(image.height())
+                             .arg(pixels.width())
+                             .arg(QString::fromLatin1(
+                                 QCryptographicHash::hash(QByteArrayView(pixels.constBits(), pixels.sizeInBytes()),
+                                                          QCryptographicHash::Md5)
+                                     .toHex()));
+                continue;
+            }
+            lines << QStringLiteral("%1|%2|%3|%4|%5")
+                         .arg(fragment.text(), f.fontFamilies().toStringList().join(u','))
+                         .arg(f.fontPointSize())
+                         .arg(f.fontWeight())
+                         .arg(f.fontItalic());
+        }
+    }
+    QList<QTextTable*> tables;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame)) tables << table;
+    for (QTextTable* table : tables)
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const auto cell = table->cellAt(r, c).format().toTableCellFormat();
+                lines << QStringLiteral("cell %1,%2 %3/%4").arg(r).arg(c).arg(cell.topBorder()).arg(cell.bottomBorder());
+            }
+    return lines;
+}
+
+class ReportRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform = env.platform();
+        platform.services = [this](QWidget*) {
+            StudioServices services = env.fakes.services();
+            services.reportDocuments = std::make_shared<QtReportDocuments>();
+            return services;
+        };
+    }
+    std::unique_ptr<MainWindow> openWindow(int width = MainWindow::defaultWidth, int height = MainWindow::defaultHeight) {
+        auto window = std::make_unique<MainWindow>(platform);
+        window->resize(width, height);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return window;
+    }
+    static FindingsView* findingsOf(MainWindow& window) {
+        window.bus().navigate(QStringLiteral("findings"));
+        QApplication::processEvents();
+        return window.findChild<FindingsView*>();
+    }
+
+    testing::ShellEnvironment env;
+    WindowPlatform platform;
+    QTemporaryDir dir;
+};
+
+TEST_F(ReportRoad, BfiFindingsToPdfWordRtfTextAndBackThroughTheProject) {
+    const QList<ReportItem> items = bfiItems();
+    ASSERT_EQ(items.size(), 4);
+    auto window = openWindow();
+    StudioState& state = *window->state();
+    state.importData(QStringLiteral(ZENTRA_FIXTURES_DIR "/describe/mtcars.csv"));
+    for (const ReportItem& item : items) state.addToReport(item);
+    FindingsView* view = findingsOf(*window);
+    ASSERT_NE(view, nullptr);
+    view->assembleButton()->click();
+    RichTextEditor* editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    ReportEditorController& controller = ReportEditorController::of(state);
+
+    // Edit a paragraph of the t-test finding.
+    QTextCursor words = editor->document()->find(QStringLiteral("scored higher than men"));
+    ASSERT_FALSE(words.isNull());
+    words.insertText(QStringLiteral("scored reliably higher than men"));
+    // Edit a table cell: the variable of the descriptives table.
+    QTextTable* first = nullptr;
+    for (QTextFrame* frame : editor->document()->rootFrame()->childFrames())
+        if ((first = qobject_cast<QTextTable*>(frame))) break;
+    ASSERT_NE(first, nullptr);
+    QTextCursor cell = first->cellAt(1, 0).firstCursorPosition();
+    cell.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    ASSERT_EQ(cell.selectedText(), QStringLiteral("Agreeableness"));
+    cell.insertText(QStringLiteral("Agreeableness (A1-A5)"));
+    // Change the font of the whole report through the formatting panel, as a user picks it.
+    auto* panel = window->inspector()->findChild<ReportFormatInspector*>();
+    ASSERT_NE(panel, nullptr);
+    editor->selectAll();
+    panel->fontPicker()->setCurrentIndex(1);
+    emit panel->fontPicker()->activated(1);
+    // A figure, then one taller than a page, then a closing line after it.
+    const QString chart = testing::writeFile(dir, QStringLiteral("chart.png"), chartPng(920, 600));
+    const QString tall = testing::writeFile(dir, QStringLiteral("tall.png"), chartPng(300, 1400));
+    QTextCursor end(editor->document());
+    end.movePosition(QTextCursor::End);
+    editor->setTextCursor(end);
+    ASSERT_TRUE(controller.insertFigureFile(chart));
+    ASSERT_TRUE(controller.insertFigureFile(tall));
+    editor->textCursor().insertText(QStringLiteral("End of report."));
+    ASSERT_TRUE(state.reportEdited());
+    const QStringList before = documentFingerprint(*editor->document());
+    EXPECT_TRUE(before.join(u'\n').contains(QStringLiteral("|Georgia|")));
+
+    QStringList order = expectedOrder(items);
+    order.insert(3, QStringLiteral("scored reliably higher than men"));
+    order.insert(1, QStringLiteral("Agreeableness (A1-A5)"));
+    order << QStringLiteral("End of report.");
+
+    // The four exports, each through its save dialog.
+    const QString pdf = dir.filePath(QStringLiteral("Veritrace-Report.pdf"));
+    const QString docx = dir.filePath(QStringLiteral("Veritrace-Report.docx"));
+    const QString rtf = dir.filePath(QStringLiteral("Veritrace-Report.rtf"));
+    const QString md = dir.filePath(QStringLiteral("Veritrace-Report.md"));
+    env.fakes.dialogs->answers = {pdf, docx, rtf, md};
+    for (const ReportExportFormat format :
+         {ReportExportFormat::pdf, ReportExportFormat::docx, ReportExportFormat::rtf, ReportExportFormat::markdown})
+        view->exportAs(format);
+    EXPECT_FALSE(state.projectError());
+    for (const QString& path : {pdf, docx, rtf, md}) EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
+
+    QFile mdFile(md);
+    ASSERT_TRUE(mdFile.open(QIODevice::ReadOnly));
+    expectInOrder(QString::fromUtf8(mdFile.readAll()), order, "markdown");
+
+    if (const QString pdftotext = testing::tool(QStringLiteral("pdftotext")); !pdftotext.isEmpty()) {
+        const auto text = testing::run(pdftotext, {pdf, QStringLiteral("-")});
+        ASSERT_EQ(text.exitCode, 0);
+        expectInOrder(QString::fromUtf8(text.out), order, "pdf");
+    }
+    // Page images of the PDF, to look at (written with the screenshots).
+    const QString shots = qEnvironmentVariable("ZENTRA_WRITE_SCREENSHOTS");
+    if (const QString pdftoppm = testing::tool(QStringLiteral("pdftoppm")); !pdftoppm.isEmpty() && !shots.isEmpty()) {
+        const auto pages = testing::run(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                   QStringLiteral("3"), pdf, shots + QStringLiteral("/report_pdf_page")});
+        EXPECT_EQ(pages.exitCode, 0);
+    }
+    // Another office suite opens the Word and RTF files and finds every finding in order.
+    const QString soffice = testing::tool(QStringLiteral("soffice"));
+    if (!soffice.isEmpty() && !testing::tool(QStringLiteral("pdftotext")).isEmpty()) {
+        for (const QString& path : {docx, rtf}) {
+            QTemporaryDir out;
+            const auto converted = testing::run(soffice, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                                          QStringLiteral("pdf"), QStringLiteral("--outdir"), out.path(), path},
+                                                {}, 180000);
+            const QString result = out.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".pdf"));
+            ASSERT_TRUE(QFile::exists(result)) << path.toStdString() << converted.err.toStdString();
+            const auto text = testing::run(testing::tool(QStringLiteral("pdftotext")), {result, QStringLiteral("-")});
+            QStringList textOrder = order;
+            textOrder.removeLast();  // the closing line sits after pictures the docx leaves out
+            expectInOrder(QString::fromUtf8(text.out), textOrder, qPrintable(path));
+        }
+    }
+
+    // Save the project, reopen it in a new window: the edited report is the same.
+    const QString project = dir.filePath(QStringLiteral("bfi.vtq"));
+    env.fakes.dialogs->answers = {project};
+    state.saveProject(true);
+    ASSERT_TRUE(QFile::exists(project)) << (state.projectError() ? state.projectError()->toStdString() : "");
+    auto reopened = openWindow();
+    reopened->state()->openProject(project);
+    QApplication::processEvents();
+    ASSERT_TRUE(reopened->state()->reportRTFData());
+    FindingsView* again = findingsOf(*reopened);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->editor(), nullptr);
+    EXPECT_EQ(documentFingerprint(*again->editor()->document()), before);
+    EXPECT_EQ(reopened->state()->reportItems(), state.reportItems());
+}
+
+// The three report screens at the widths the window is used at: nothing reaches past the
+// screen's right edge, and the screenshots are written for a look.
+TEST_F(ReportRoad, ScreensFitAt1024And1320And1920) {
+    for (const int width : {1024, 1320, 1920}) {
+        auto window = openWindow(width, 900);
+        StudioState& state = *window->state();
+        state.importData(QStringLiteral(ZENTRA_FIXTURES_DIR "/describe/mtcars.csv"));
+        for (const ReportItem& item : bfiItems()) state.addToReport(item);
+        FindingsView* view = findingsOf(*window);
+        ASSERT_NE(view, nullptr);
+        zentra::test::writeScreenshot(*window, QStringLiteral("findings_staged_%1.png").arg(width));
+        view->assembleButton()->click();
+        QApplication::processEvents();
+        auto* content = view->findChild<QWidget*>(QStringLiteral("findingsContent"));
+        ASSERT_NE(content, nullptr);
+        EXPECT_LE(content->minimumSizeHint().width(), view->width()) << width;
+        zentra::test::writeScreenshot(*window, QStringLiteral("findings_report_%1.png").arg(width));
+
+        for (const char* screen : {"technicalAppendix", "export"}) {
+            window->bus().navigate(QString::fromLatin1(screen));
+            QApplication::processEvents();
+            QWidget* page = screen[0] == 't' ? static_cast<QWidget*>(window->findChild<TechnicalAppendixView*>())
+                                             : static_cast<QWidget*>(window->findChild<ExportView*>());
+            ASSERT_NE(page, nullptr) << screen;
+            auto* pageContent = static_cast<DataScreenPage*>(page)->content();
+            ASSERT_NE(pageContent, nullptr);
+            EXPECT_LE(pageContent->minimumSizeHint().width(), page->width()) << screen << " at " << width;
+            zentra::test::writeScreenshot(*window, QStringLiteral("%1_%2.png").arg(QString::fromLatin1(screen)).arg(width));
+        }
+    }
+}
+
+}  // namespace zentra::report_road_test
