@@ -5,6 +5,7 @@
 #include "app/report/report_style.h"
 #include "app/state/studio_state.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -296,11 +297,13 @@ void ReportEditorController::showDocument(const std::optional<QByteArray>& bytes
         document = std::make_unique<QTextDocument>();
         document->setDefaultFont(ReportExporter::baseFont());
     }
-    QTextDocument* old = view_->document();
+    // The editor's own first document is freed by the editor itself; the ones loaded here
+    // belong to the view and are freed once replaced.
+    QPointer<QTextDocument> old = view_->document();
     const QSignalBlocker block(view_);
     document->setParent(view_);
     view_->setDocument(document.release());
-    if (old && old->parent() == view_) old->deleteLater();
+    if (old && old->parent() == view_) delete old;
 }
 
 }  // namespace zentra

@@ -35,8 +35,12 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 }
 
 // Panel buttons never take the focus: the editor keeps its selection highlighted.
-QPushButton* panelButton(const QString& text, const QString& accessible, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+// Tool buttons: a push button would insist on the style's minimum width, and four of those do
+// not fit the inspector column of a 1024-pixel window.
+QToolButton* panelButton(const QString& text, const QString& accessible, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAccessibleName(accessible);
     button->setToolTip(accessible);
     button->setFocusPolicy(Qt::NoFocus);
@@ -123,6 +127,8 @@ ReportFormatInspector::ReportFormatInspector(ReportEditorController& controller,
     stylePicker_->setAccessibleName(QStringLiteral("Style"));
     stylePicker_->addItems({QStringLiteral("Body"), QStringLiteral("Heading"), QStringLiteral("Subheading")});
     stylePicker_->setFocusPolicy(Qt::NoFocus);
+    stylePicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    stylePicker_->setMinimumContentsLength(6);
     text->addWidget(stylePicker_);
     // The presets act only when the choice changes, as a picker does.
     connect(stylePicker_, &QComboBox::activated, this, [this](int) {
@@ -138,6 +144,8 @@ ReportFormatInspector::ReportFormatInspector(ReportEditorController& controller,
     fontPicker_->setAccessibleName(QStringLiteral("Font"));
     fontPicker_->addItems(fonts());
     fontPicker_->setFocusPolicy(Qt::NoFocus);
+    fontPicker_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fontPicker_->setMinimumContentsLength(6);
     text->addWidget(fontPicker_);
     connect(fontPicker_, &QComboBox::activated, this, [this](int) {
         const QString chosen = fontPicker_->currentText();
@@ -148,10 +156,10 @@ ReportFormatInspector::ReportFormatInspector(ReportEditorController& controller,
     text->addWidget(fieldLabel(QStringLiteral("Size"), content));
     auto* sizeRow = new QHBoxLayout();
     sizeRow->setSpacing(6);
-    QPushButton* smaller = panelButton(QStringLiteral("\u2212"), QStringLiteral("Decrease font size"), content);
-    QPushButton* larger = panelButton(QStringLiteral("+"), QStringLiteral("Increase font size"), content);
-    connect(smaller, &QPushButton::clicked, this, [this] { controller_.nudgeFontSize(-1); });
-    connect(larger, &QPushButton::clicked, this, [this] { controller_.nudgeFontSize(1); });
+    QToolButton* smaller = panelButton(QStringLiteral("\u2212"), QStringLiteral("Decrease font size"), content);
+    QToolButton* larger = panelButton(QStringLiteral("+"), QStringLiteral("Increase font size"), content);
+    connect(smaller, &QToolButton::clicked, this, [this] { controller_.nudgeFontSize(-1); });
+    connect(larger, &QToolButton::clicked, this, [this] { controller_.nudgeFontSize(1); });
     sizeRow->addWidget(smaller);
     sizeRow->addWidget(larger);
     text->addLayout(sizeRow);
@@ -166,14 +174,14 @@ ReportFormatInspector::ReportFormatInspector(ReportEditorController& controller,
     };
     const Trait traitButtons[] = {{"B", "Bold"}, {"I", "Italic"}, {"U", "Underline"}, {"S", "Strikethrough"}};
     for (const Trait& t : traitButtons) {
-        QPushButton* b = panelButton(QString::fromLatin1(t.glyph), QString::fromLatin1(t.label), content);
+        QToolButton* b = panelButton(QString::fromLatin1(t.glyph), QString::fromLatin1(t.label), content);
         QFont f = kitFont(13, t.glyph[0] == 'B' ? QFont::Bold : QFont::Normal);
         f.setItalic(t.glyph[0] == 'I');
         f.setUnderline(t.glyph[0] == 'U');
         f.setStrikeOut(t.glyph[0] == 'S');
         b->setFont(f);
         const char g = t.glyph[0];
-        connect(b, &QPushButton::clicked, this, [this, g] {
+        connect(b, &QToolButton::clicked, this, [this, g] {
             if (g == 'B') controller_.toggleTrait(ReportEditorController::kBoldMask);
             else if (g == 'I') controller_.toggleTrait(ReportEditorController::kItalicMask);
             else if (g == 'U') controller_.toggleUnderline();
@@ -203,9 +211,9 @@ ReportFormatInspector::ReportFormatInspector(ReportEditorController& controller,
         {"\u2261\u2190", "Align left"}, {"\u2261", "Align center"}, {"\u2192\u2261", "Align right"}, {"\u2022\u2014", "Bulleted list"}};
     int index = 0;
     for (const auto& [glyph, label] : alignButtons) {
-        QPushButton* b = panelButton(QString::fromUtf8(glyph), QString::fromLatin1(label), content);
+        QToolButton* b = panelButton(QString::fromUtf8(glyph), QString::fromLatin1(label), content);
         const int which = index++;
-        connect(b, &QPushButton::clicked, this, [this, which] {
+        connect(b, &QToolButton::clicked, this, [this, which] {
             switch (which) {
             case 0: controller_.setAlignment(Qt::AlignLeft); break;
             case 1: controller_.setAlignment(Qt::AlignHCenter); break;
@@ -224,8 +232,8 @@ ReportFormatInspector::ReportFormatInspector(ReportEditorController& controller,
     heights->setSpacing(6);
     const std::pair<const char*, double> heightButtons[] = {{"Tight", 1.0}, {"Normal", 1.3}, {"Wide", 1.6}};
     for (const auto& [label, multiple] : heightButtons) {
-        QPushButton* b = panelButton(QString::fromLatin1(label), QString::fromLatin1(label), content);
-        connect(b, &QPushButton::clicked, this, [this, m = multiple] { controller_.setLineSpacing(m); });
+        QToolButton* b = panelButton(QString::fromLatin1(label), QString::fromLatin1(label), content);
+        connect(b, &QToolButton::clicked, this, [this, m = multiple] { controller_.setLineSpacing(m); });
         heights->addWidget(b);
     }
     spacing->addLayout(heights);
@@ -240,9 +248,9 @@ ReportFormatInspector::ReportFormatInspector(ReportEditorController& controller,
     const std::pair<const char*, TableRules> ruleButtons[] = {
         {"APA", TableRules::apa}, {"Grid", TableRules::grid}, {"None", TableRules::none}};
     for (const auto& [label, kind] : ruleButtons) {
-        QPushButton* b = panelButton(QString::fromLatin1(label), QStringLiteral("Table rules: ") + QString::fromLatin1(label),
+        QToolButton* b = panelButton(QString::fromLatin1(label), QStringLiteral("Table rules: ") + QString::fromLatin1(label),
                                      content);
-        connect(b, &QPushButton::clicked, this, [this, k = kind] { controller_.setTableRules(k); });
+        connect(b, &QToolButton::clicked, this, [this, k = kind] { controller_.setTableRules(k); });
         ruleRow->addWidget(b);
     }
     rules->addLayout(ruleRow);

@@ -2,6 +2,7 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/kit/reflow_grid.h"
 #include "app/kit/symbol_icons.h"
 #include "app/report/report_document.h"
 #include "app/report/report_storage.h"
@@ -31,24 +32,19 @@ QWidget* fileTypeRow(const FileTypeGuideRow& row, QWidget* parent) {
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
-    auto* titleLine = new QHBoxLayout();
-    titleLine->setSpacing(8);
-    auto* title = new QLabel(row.title, line);
-    title->setFont(kitFont(14, QFont::DemiBold));
-    auto* file = new QLabel(row.file, line);
-    QFont mono = kitFont(12, QFont::Medium);
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(QStringLiteral("monospace"));
-    file->setFont(mono);
-    setSecondaryText(file);
-    titleLine->addWidget(title);
-    titleLine->addWidget(file);
-    titleLine->addStretch(1);
+    // Title and file on one line that wraps, so a narrow window never cuts the file names.
+    auto* titleLine = new QLabel(QStringLiteral("<span style=\"font-weight:600\">%1</span>&nbsp;&nbsp;"
+                                                "<span style=\"font-family:monospace; font-size:12px\">%2</span>")
+                                     .arg(row.title.toHtmlEscaped(), row.file.toHtmlEscaped()),
+                                 line);
+    titleLine->setTextFormat(Qt::RichText);
+    titleLine->setWordWrap(true);
+    titleLine->setFont(kitFont(14));
     auto* detail = new QLabel(row.detail, line);
     detail->setWordWrap(true);
     detail->setFont(kitFont(13));
     setSecondaryText(detail);
-    texts->addLayout(titleLine);
+    texts->addWidget(titleLine);
     texts->addWidget(detail);
     layout->addLayout(texts, 1);
     return line;
@@ -110,16 +106,14 @@ void ExportView::rebuild() {
         auto* card = new StudioCard(model_.dataCardTitle, model_.dataCardTag, content);
         card->setObjectName(QStringLiteral("dataCard"));
         card->bodyLayout()->setSpacing(12);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(10);
-        QPushButton* csv = actionButton(model_.csvButton, QStringLiteral("tablecells"), false, card);
-        QPushButton* project = actionButton(model_.projectButton, QStringLiteral("folder"), false, card);
+        auto* row = new ReflowGrid(170, 2, 10, card);
+        QPushButton* csv = actionButton(model_.csvButton, QStringLiteral("tablecells"), false, row);
+        QPushButton* project = actionButton(model_.projectButton, QStringLiteral("folder"), false, row);
         connect(csv, &QPushButton::clicked, this, [this] { state_.exportDatasetCSV(); });
         connect(project, &QPushButton::clicked, this, [this] { state_.saveProject(false); });
-        row->addWidget(csv);
-        row->addWidget(project);
-        row->addStretch(1);
-        card->bodyLayout()->addLayout(row);
+        row->addItem(csv);
+        row->addItem(project);
+        card->bodyLayout()->addWidget(row);
         card->bodyLayout()->addWidget(note(model_.dataCardNote, card));
         column->addWidget(card);
     }
@@ -130,11 +124,10 @@ void ExportView::rebuild() {
         auto* card = new StudioCard(model_.blockTitle, model_.blockTag, content);
         card->setObjectName(QStringLiteral("exportDocumentCard"));
         card->bodyLayout()->setSpacing(12);
-        auto* row = new QHBoxLayout();
-        row->setSpacing(10);
+        auto* row = new ReflowGrid(150, 4, 10, card);
         for (const ReportExportChoice& choice : model_.documentButtons) {
             const bool prominent = choice.format == ReportExportFormat::pdf || choice.format == ReportExportFormat::docx;
-            QPushButton* button = actionButton(choice.label, choice.symbol, prominent, card);
+            QPushButton* button = actionButton(choice.label, choice.symbol, prominent, row);
             button->setObjectName(choice.proposedName);
             connect(button, &QPushButton::clicked, this, [this, choice] {
                 // The stored report is the editor's latest text: the editor hands back every change.
@@ -147,10 +140,9 @@ void ExportView::rebuild() {
                 if (!document) document = std::make_unique<QTextDocument>();
                 ReportExports::exportReport(state_, choice, *document);
             });
-            row->addWidget(button);
+            row->addItem(button);
         }
-        row->addStretch(1);
-        card->bodyLayout()->addLayout(row);
+        card->bodyLayout()->addWidget(row);
         card->bodyLayout()->addWidget(note(model_.documentNote, card));
         column->addWidget(card);
         break;

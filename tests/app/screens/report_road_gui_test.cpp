@@ -86,11 +86,14 @@ QStringList documentFingerprint(QTextDocument& document) {
                                      .toHex()));
                 continue;
             }
-            lines << QStringLiteral("%1|%2|%3|%4|%5")
-                         .arg(fragment.text(), f.fontFamilies().toStringList().join(u','))
-                         .arg(f.fontPointSize())
-                         .arg(f.fontWeight())
-                         .arg(f.fontItalic());
+            // The font as drawn: the run's own settings over the document's default font.
+            const QFont font = f.font().resolve(document.defaultFont());
+            lines << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                         .arg(fragment.text(), font.family())
+                         .arg(font.pointSizeF())
+                         .arg(font.weight())
+                         .arg(font.italic())
+                         .arg(f.foreground().color().name());
         }
     }
     QList<QTextTable*> tables;
@@ -242,7 +245,10 @@ TEST_F(ReportRoad, BfiFindingsToPdfWordRtfTextAndBackThroughTheProject) {
     FindingsView* again = findingsOf(*reopened);
     ASSERT_NE(again, nullptr);
     ASSERT_NE(again->editor(), nullptr);
-    EXPECT_EQ(documentFingerprint(*again->editor()->document()), before);
+    const QStringList after = documentFingerprint(*again->editor()->document());
+    EXPECT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < std::min(after.size(), before.size()); ++i)
+        EXPECT_EQ(after[i], before[i]) << "run " << i;
     EXPECT_EQ(reopened->state()->reportItems(), state.reportItems());
 }
 
