@@ -16,6 +16,7 @@
 #include "app/shell/update_check.h"
 #include "app/shell/workspace_router.h"
 #include "app/shell/computing_overlay.h"
+#include "app/state/screens/findings_presenter.h"
 #include "app/state/studio_state.h"
 
 #include <QCloseEvent>
@@ -583,7 +584,15 @@ void MainWindow::execute(const ShellCommand& command) {
     case ShellEffect::toggleInspector: toggleInspector(); return;
     case ShellEffect::openProject: importEntry_->openProject(); return;
     case ShellEffect::saveProject: state_->saveProject(false); return;
-    case ShellEffect::openReport: state_->openReport(); return;
+    case ShellEffect::openReport:
+        // A draft replaces the report being edited: over edits, the menu asks as Findings does.
+        if (FindingsPresenter::openDraftAsksFirst(FindingsPresenter::documentExists(state_->reportRTFData()),
+                                                  state_->reportEdited())) {
+            const ReportQuestion q = FindingsPresenter::openDraftQuestion();
+            if (!importEntry_->ask(ShellQuestion{q.title, q.message, q.confirm, q.cancel, true})) return;
+        }
+        state_->openReport();
+        return;
     case ShellEffect::saveReport: state_->saveReport(); return;
     case ShellEffect::exportToTablet:
     case ShellEffect::presentOnTablet: {

@@ -208,8 +208,7 @@ void FindingsView::refresh() {
         empty_ = new EmptyStateView(QStringLiteral("doc.text"), model_.emptyTitle, model_.emptyDetail,
                                     fixedColor(Palette::veritraceBlue()), column_->parentWidget());
         empty_->setObjectName(QStringLiteral("findingsEmptyState"));
-        empty_->setMinimumHeight(420);
-        middleSlot_->addWidget(empty_);
+        middleSlot_->addWidget(empty_, 0, Qt::AlignTop);
     }
 }
 

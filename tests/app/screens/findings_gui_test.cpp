@@ -465,4 +465,31 @@ TEST_F(ReportWindow, AppendixAndExportScreensFollowTheState) {
     }
 }
 
+TEST_F(ReportWindow, OpeningADraftOverEditsAsksFromTheMenuAndFromTheScreen) {
+    stageBfi();
+    FindingsView* view = showFindings();
+    ASSERT_NE(view, nullptr);
+    view->assembleButton()->click();
+    // Unedited: the draft panel opens without a question.
+    env.fakes.dialogs->answers = {std::nullopt};
+    window->bus().action(QStringLiteral("openReport"));
+    EXPECT_TRUE(env.dialogs->asked.empty());
+    EXPECT_EQ(env.fakes.dialogs->shown.size(), 1);
+    view->editor()->textCursor().insertText(QStringLiteral("An edit."));
+    ASSERT_TRUE(state().reportEdited());
+    env.dialogs->answers = {false, false};
+    window->bus().action(QStringLiteral("openReport"));
+    view->button(QStringLiteral("Open draft"))->click();
+    ASSERT_EQ(env.dialogs->asked.size(), 2u);
+    EXPECT_EQ(env.dialogs->asked[0].title, QStringLiteral("Replace your edited report?"));
+    EXPECT_EQ(env.dialogs->asked[1].title, QStringLiteral("Replace your edited report?"));
+    EXPECT_EQ(env.fakes.dialogs->shown.size(), 1);  // declined: no panel
+    EXPECT_TRUE(view->editor()->toPlainText().contains(QStringLiteral("An edit.")));
+    env.dialogs->answers = {true};
+    env.fakes.dialogs->answers = {std::nullopt};
+    view->button(QStringLiteral("Open draft"))->click();
+    EXPECT_EQ(env.fakes.dialogs->shown.size(), 2);
+    EXPECT_TRUE(view->editor()->toPlainText().contains(QStringLiteral("An edit.")));  // the panel was cancelled
+}
+
 }  // namespace zentra::findings_gui_test

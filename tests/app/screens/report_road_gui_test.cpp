@@ -213,7 +213,7 @@ TEST_F(ReportRoad, BfiFindingsToPdfWordRtfTextAndBackThroughTheProject) {
     if (const QString pdftoppm = testing::tool(QStringLiteral("pdftoppm")); !pdftoppm.isEmpty() && !shots.isEmpty()) {
         const auto pages = testing::run(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
                                                    QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                   QStringLiteral("3"), pdf, shots + QStringLiteral("/report_pdf_page")});
+                                                   QStringLiteral("2"), pdf, shots + QStringLiteral("/report_bfi_pdf_page")});
         EXPECT_EQ(pages.exitCode, 0);
     }
     // Another office suite opens the Word and RTF files and finds every finding in order.
