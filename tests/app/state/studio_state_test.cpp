@@ -212,6 +212,7 @@ std::vector<FieldCase> fieldTable() {
         field("survHasRun", &S::survHasRun, false, true, reset),
         field("reportItems", &S::reportItems, {}, {ReportItem{}}, keep),
         field("reportRTFData", &S::reportRTFData, nullopt, QByteArray("{\\rtf1}"), keep),
+        field("reportEdited", &S::reportEdited, false, true, keep),
         field("npTest", &S::npTest, NPTest::mannWhitney, NPTest::fisher, keep),
         field("npOutcome", &S::npOutcome, "", x, reset),
         field("npGroup", &S::npGroup, "", x, reset),
