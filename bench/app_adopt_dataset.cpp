@@ -25,6 +25,7 @@
 #include "app/kit/palette.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
+#include "app/state/screens/descriptives_presenter.h"
 #include "app/state/studio_state.h"
 #include "core/import/csv_importer.h"
 
@@ -106,6 +107,44 @@ void BM_AdoptIntoWindow(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_AdoptIntoWindow)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The Descriptives screen's refresh on the adopted data: the choice moves to the next of the 50
+// columns and the screen model (tiles, sentence, histogram, normality lines) is built again, as
+// the screen does on every change; then the same in a shown window on Descriptives, until the
+// window has redrawn and no run is left.
+void BM_DescriptivesRefreshInState(benchmark::State& bench) {
+    StudioState state;
+    ImportedDataset copy = largeDataset();
+    state.adoptDataset(std::move(copy), QStringLiteral("Imported panel"), StudioScreen::instrumentMap, false);
+    QCoreApplication::processEvents();
+    int column = 0;
+    for (auto _ : bench) {
+        state.selectedDescriptiveVariableName.set(QStringLiteral("V%1").arg(column % kColumns + 1));
+        benchmark::DoNotOptimize(DescriptivesPresenter::present(DescriptivesPresenter::snapshot(state)));
+        ++column;
+    }
+}
+BENCHMARK(BM_DescriptivesRefreshInState)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_DescriptivesRefreshInWindow(benchmark::State& bench) {
+    MainWindow window;
+    window.resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+    window.show();
+    ImportedDataset copy = largeDataset();
+    window.state()->adoptDataset(std::move(copy), QStringLiteral("Imported panel"), StudioScreen::instrumentMap, false);
+    window.bus().navigate(QStringLiteral("descriptives"));
+    QCoreApplication::processEvents();
+    StudioState& state = *window.state();
+    int column = 0;
+    for (auto _ : bench) {
+        state.selectedDescriptiveVariableName.set(QStringLiteral("V%1").arg(column % kColumns + 1));
+        QCoreApplication::processEvents();
+        while (state.isComputing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents();
+        ++column;
+    }
+}
+BENCHMARK(BM_DescriptivesRefreshInWindow)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 }  // namespace
 

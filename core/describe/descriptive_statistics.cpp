@@ -48,8 +48,17 @@ std::optional<double> mean(std::span<const double> values) {
 
 std::optional<double> median(std::span<const double> values) {
     if (values.empty()) return std::nullopt;
-    const std::vector<double> sorted = sortedCopy(values);
-    return medianOfSorted(sorted);
+    // The one or two middle order statistics, without sorting the whole copy: the same value a
+    // sorted copy gives (NaN last), in linear time, which is what keeps a screen listing the
+    // medians of many long columns quick.
+    std::vector<double> copy(values.begin(), values.end());
+    const std::size_t n = copy.size();
+    const std::size_t k = n / 2;
+    std::nth_element(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(k), copy.end(), NanLastLess{});
+    const double upper = copy[k];
+    if (n % 2 == 1) return upper;
+    const double lower = *std::max_element(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(k), NanLastLess{});
+    return (lower + upper) * 0.5;
 }
 
 std::optional<std::vector<double>> mode(std::span<const double> values) {

@@ -198,6 +198,17 @@ void ImportedDataset::setColumns(std::vector<DatasetColumn> columns) {
     widths_.clear();
 }
 
+ImportedDataset ImportedDataset::withoutImportReport() const {
+    ImportedDataset copy;
+    copy.name = name;
+    copy.headers = headers;
+    copy.variables = variables;
+    copy.rowCount_ = rowCount_;
+    copy.columns_ = columns_;
+    copy.widths_ = widths_;
+    return copy;
+}
+
 bool operator==(const ImportedDataset& a, const ImportedDataset& b) {
     if (a.name != b.name || a.headers != b.headers || a.variables != b.variables ||
         a.importMetadata != b.importMetadata || a.rowCount_ != b.rowCount_) {

@@ -85,6 +85,11 @@ public:
     // Every row's cells (rowCells of each row): for writers of whole-table formats.
     std::vector<std::vector<std::string>> rowLists() const;
 
+    // A copy for work on another thread: the same cells (shared, so nothing is copied), headers
+    // and variable records, without the import's report, whose per-row summaries would cost
+    // more to copy than everything else together.
+    ImportedDataset withoutImportReport() const;
+
     friend bool operator==(const ImportedDataset& a, const ImportedDataset& b);
 
 private:

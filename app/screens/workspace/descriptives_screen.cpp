@@ -68,7 +68,7 @@ void presentDescriptives(StudioState& state, DescriptivesView* view) {
     if (state.selection() != StudioScreen::descriptives) return;
     // The work reads its own copy: the window's data set may change while it runs (a result for
     // data that has been replaced meanwhile is dropped by the runner).
-    auto copy = std::make_shared<const ImportedDataset>(data);
+    auto copy = std::make_shared<const ImportedDataset>(data.withoutImportReport());
     snapshot.dataset = copy.get();
     const auto variable = DescriptivesPresenter::selectedVariable(snapshot);
     BackgroundRun run;

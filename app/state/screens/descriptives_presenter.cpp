@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <mutex>
 
 namespace zentra::DescriptivesPresenter {
 
@@ -57,14 +59,48 @@ DescriptivesStemRow displayedStemRow(const StemAndLeafRow& row) {
     return out;
 }
 
+// A list row's figures depend on the column's numbers alone. The data set keeps those numbers as
+// one shared object until the column is edited, so the figures are kept beside it: a screen that
+// lists fifty long columns then sorts none of them again when only the chosen variable changes.
+struct ListFigures {
+    std::size_t n = 0;
+    std::optional<double> mean, median, sd;
+};
+
+ListFigures listFigures(const ImportedDataset& dataset, const DataVariable& variable) {
+    const auto numbers = dataset.numbers(variable.name);
+    const auto figuresOf = [](const std::vector<double>& values) {
+        return ListFigures{values.size(), DescriptiveStatistics::mean(values), DescriptiveStatistics::median(values),
+                           sampleSD(values)};
+    };
+    if (!numbers) return figuresOf({});
+    struct Kept {
+        std::weak_ptr<const NumericColumn> column;
+        ListFigures figures;
+    };
+    static std::mutex mutex;
+    static std::map<const NumericColumn*, Kept> kept;
+    {
+        const std::lock_guard lock(mutex);
+        const auto found = kept.find(numbers.get());
+        // The same address may belong to a newer column once the old one is gone.
+        if (found != kept.end() && found->second.column.lock() == numbers) return found->second.figures;
+    }
+    const ListFigures figures = figuresOf(numbers->present());
+    const std::lock_guard lock(mutex);
+    if (kept.size() >= 1024) std::erase_if(kept, [](const auto& entry) { return entry.second.column.expired(); });
+    kept[numbers.get()] = Kept{numbers, figures};
+    return figures;
+}
+
 DescriptivesListRow listRow(const ImportedDataset& dataset, const DataVariable& variable) {
-    const std::vector<double> values = usableValues(dataset, variable);
+    const ListFigures figures = listFigures(dataset, variable);
     return {qs(variable.name),
-            {{"n", QString::number(values.size())},
+            {{"n", QString::number(figures.n)},
              {"missing", QString::number(variable.missingCount)},
-             {"mean", statText(DescriptiveStatistics::mean(values), 2)},
-             {"median", statText(DescriptiveStatistics::median(values), 2)},
-             {"sd", statText(sampleSD(values), 2)},
+             {"mean", statText(figures.mean, 2)},
+             {"median", statText(figures.median, 2)},
+             {"sd", statText(figures.sd, 2)},
              {"min", storedBoundText(storedMinimum(variable))},
              {"max", storedBoundText(storedMaximum(variable))}}};
 }
