@@ -147,6 +147,30 @@ std::vector<std::uint8_t> makeDta() {
         o.b.resize(o.b.size() + 129 - name.size());
     }
     o.raw("</varnames>");
+    // The sections a full reader insists on, empty: no sort order, the default display format,
+    // no value or variable labels, no characteristics.
+    offsets[4] = o.b.size();
+    o.raw("<sortlist>");
+    o.b.resize(o.b.size() + 2 * (static_cast<std::size_t>(k) + 1));
+    o.raw("</sortlist>");
+    offsets[5] = o.b.size();
+    o.raw("<formats>");
+    for (int v = 0; v < k; ++v) {
+        const std::string format = v < kNumeric ? "%9.0g" : "%12s";
+        o.raw(format);
+        o.b.resize(o.b.size() + 57 - format.size());
+    }
+    o.raw("</formats>");
+    offsets[6] = o.b.size();
+    o.raw("<value_label_names>");
+    o.b.resize(o.b.size() + 129 * static_cast<std::size_t>(k));
+    o.raw("</value_label_names>");
+    offsets[7] = o.b.size();
+    o.raw("<variable_labels>");
+    o.b.resize(o.b.size() + 321 * static_cast<std::size_t>(k));
+    o.raw("</variable_labels>");
+    offsets[8] = o.b.size();
+    o.raw("<characteristics></characteristics>");
     offsets[9] = o.b.size();
     o.raw("<data>");
     std::uint64_t state = 7;
@@ -165,9 +189,14 @@ std::vector<std::uint8_t> makeDta() {
         }
     }
     o.raw("</data>");
-    for (int i = 0; i < 14; ++i)
-        if (offsets[static_cast<std::size_t>(i)] == 0) offsets[static_cast<std::size_t>(i)] = o.b.size();
+    offsets[10] = o.b.size();
+    o.raw("<strls></strls>");
+    offsets[11] = o.b.size();
+    o.raw("<value_labels></value_labels>");
+    offsets[12] = o.b.size();
+    offsets[1] = mapAt - 5;  // "<map>"
     o.raw("</stata_dta>");
+    offsets[13] = o.b.size();
     for (int i = 0; i < 14; ++i)
         for (int j = 0; j < 8; ++j)
             o.b[mapAt + static_cast<std::size_t>(i * 8 + j)] = static_cast<std::uint8_t>(offsets[static_cast<std::size_t>(i)] >> (8 * j));
