@@ -197,8 +197,11 @@ void StudioState::resetAnalysisState() {
 
     // Outcome messages.
     cvMessage.set(std::nullopt);
+    cvOutcome.set(std::nullopt);
     rcMessage.set(std::nullopt);
+    rcOutcome.set(std::nullopt);
     clMessage.set(std::nullopt);
+    clOutcome.set(std::nullopt);
     impMessage.set(std::nullopt);
     projectMessage.set(std::nullopt);
     projectError.set(std::nullopt);
