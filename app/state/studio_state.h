@@ -625,6 +625,10 @@ private:
     // The remove half of deleting a grid column (callers have dealt with the undo snapshot).
     void removeGridColumn(std::int64_t index);
     // Where the log stood when the snapshot was taken and the lines its change wrote since.
+    // Valid only while the snapshot is the one takeDataChangeUndo stored: any other write of
+    // dataChangeUndo forgets it (see announce).
+    bool undoRecordValid_ = false;
+    bool takingDataChangeUndo_ = false;
     qsizetype undoLogFrom_ = 0;
     QStringList undoLogLines_;
     bool undoIsVariableChange_ = false;

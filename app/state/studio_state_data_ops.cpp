@@ -173,7 +173,10 @@ DataOpResult StudioState::reportDataOp(CardMessage& message, CardOutcome& outcom
 }
 
 void StudioState::takeDataChangeUndo(const QString& label, bool variableChange) {
+    takingDataChangeUndo_ = true;
     dataChangeUndo.set(dataset());
+    takingDataChangeUndo_ = false;
+    undoRecordValid_ = true;
     dataChangeUndoLabel.set(label);
     if (variableChange) {
         dataChangeUndoFlags = DataChangeUndoFlags{label, reverseCodedItemNames(), unreliableItemNames()};
@@ -188,7 +191,7 @@ void StudioState::takeDataChangeUndo(const QString& label, bool variableChange) 
 
 void StudioState::logDataChange(const QString& line) {
     transformationLog.edit([&](QStringList& log) { log.append(line); });
-    if (dataChangeUndo()) undoLogLines_.append(line);
+    if (undoRecordValid_ && dataChangeUndo()) undoLogLines_.append(line);
 }
 
 QString StudioState::uniqueHeaderName(const QString& proposal) const {

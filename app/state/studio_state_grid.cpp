@@ -190,6 +190,7 @@ DataOpResult StudioState::undoLastDataChange() {
     for (const auto& variable : current.variables) {
         if (!restoredIds.contains(variable.id)) created.insert(QString::fromStdString(variable.name));
     }
+    const bool recorded = undoRecordValid_;
     const bool flagsApply = dataChangeUndoFlags && dataChangeUndoFlags->label == label;
     const auto carriedBack = [&](const QSet<QString>& names, const QSet<QString>* before) {
         QSet<QString> out;
@@ -213,13 +214,13 @@ DataOpResult StudioState::undoLastDataChange() {
     dataset.set(std::move(restored));
     reverseCodedItemNames.set(reverseCoded);
     unreliableItemNames.set(unreliable);
-    scaleClassifications.set(undoClassifications_);
+    if (recorded) scaleClassifications.set(undoClassifications_);
     dataChangeUndoFlags.reset();
 
     // The reverted change's own lines leave the log: it no longer tells of data that is gone.
     const QString sentence = QStringLiteral("Reverted the ") + label + u'.';
     transformationLog.edit([&](QStringList& log) {
-        for (const QString& line : undoLogLines_) {
+        for (const QString& line : recorded ? undoLogLines_ : QStringList()) {
             const auto at = log.indexOf(line, std::min(undoLogFrom_, log.size()));
             if (at >= 0) log.removeAt(at);
         }
@@ -228,7 +229,7 @@ DataOpResult StudioState::undoLastDataChange() {
     undoLogLines_.clear();
     rcMessage.set(sentence);
     rcOutcome.set(DataOpOutcome::applied);
-    if (undoIsVariableChange_) {
+    if (recorded && undoIsVariableChange_) {
         dvMessage.set(sentence);
         dvOutcome.set(DataOpOutcome::applied);
     }
