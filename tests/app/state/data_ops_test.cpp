@@ -30,6 +30,9 @@ ImportedDataset dataOpsStudy() {
                      "Study");
 }
 
+// Thirteen answers on a five-point scale.
+std::vector<std::string> repeatCycleForLikert() { return zentra::testing::repeatCycle({"1", "2", "3", "4", "5"}, 13); }
+
 std::vector<std::string> dataOpsColumn(const StudioState& state, const std::string& name) {
     return state.dataset().values(name);
 }
@@ -662,4 +665,50 @@ TEST_F(DataOps, BinnedVariables) {
         EXPECT_EQ(state->createBinnedVariable(), (DataOpResult{DataOpOutcome::refused, message}));
         expectUnchanged(before, logBefore);
     }
+}
+
+TEST_F(DataOps, SeedsAndItemFlags) {
+    load(datasetOf({{"Name", {"a", "b", "c"}}, {"Note", {"x", "y", "z"}}}));
+    state->clSeed();
+    state->rcSeed();
+    EXPECT_EQ(state->clVar(), QString());
+    EXPECT_EQ(state->rcSource(), QString());
+
+    load(dataOpsStudy());
+    state->clSeed();
+    state->rcSeed();
+    EXPECT_EQ(state->clVar(), QString::fromStdString(state->numericVariables().front().name));
+    EXPECT_EQ(state->rcSource(), state->clVar());
+    state->clVar.set(QStringLiteral("Gone"));
+    state->clSeed();
+    EXPECT_EQ(state->clVar(), QStringLiteral("Gone"));  // a choice is never replaced, only refused when used
+
+    // Items switched out of reliability are flagged unreliable; nothing is ever removed.
+    state->unreliableItemNames.set({"Old"});
+    state->dataset.edit([](ImportedDataset& data) {
+        for (auto& v : data.variables) v.includeInReliability = v.name != "q3";
+    });
+    state->flagExcludedItemsAsUnreliable();
+    EXPECT_TRUE(state->unreliableItemNames().contains(QStringLiteral("q3")));
+    EXPECT_TRUE(state->unreliableItemNames().contains(QStringLiteral("Old")));
+    EXPECT_FALSE(state->unreliableItemNames().contains(QStringLiteral("Comment")));  // text is no item
+
+    // Likely items: an item kind whatever its spread, or a full scale range with at most 12 values.
+    std::vector<std::string> wide;
+    for (int i = 1; i <= 13; ++i) wide.push_back(std::to_string(i));
+    load(datasetOf({{"rubric", wide}, {"wide", wide}, {"five", repeatCycleForLikert()}}));
+    state->dataset.edit([](ImportedDataset& data) {
+        auto& rubric = zentra::testing::variableNamed(data, "rubric");
+        rubric.inferredType = rubric.assignedType = VariableKind::rubricItem;
+        zentra::testing::variableNamed(data, "wide").scaleRange = zentra::ScaleRange{1.0, 5.0};
+        auto& five = zentra::testing::variableNamed(data, "five");
+        five.inferredType = five.assignedType = VariableKind::outcome;
+        five.scaleRange = zentra::ScaleRange{1.0, 5.0};
+    });
+    state->selectLikertCandidatesForComputedVariable();
+    EXPECT_EQ(state->selectedComputedVariableIDs(),
+              (std::set<zentra::Uuid>{zentra::testing::idOf(state->dataset(), "rubric"),
+                                      zentra::testing::idOf(state->dataset(), "five")}));
+    EXPECT_EQ(state->computedVariableMessage(),
+              QStringLiteral("Selected 2 likely item variable(s). Review the list before creating a score."));
 }
