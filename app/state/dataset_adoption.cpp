@@ -36,8 +36,11 @@ void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMes
     unreliableItemNames.set({});
     selectedComputedVariableIDs.set({});
     computedVariableMessage.set(std::nullopt);
+    computedVariableOutcome.set(std::nullopt);
     binningMessage.set(std::nullopt);
+    binningOutcome.set(std::nullopt);
     scaleScoreCreationMessage.set(std::nullopt);
+    scaleScoreCreationOutcome.set(std::nullopt);
     resetAnalysisState();
     clearReport();
     classifyAndSeedScaleItems(true, std::move(classified));
@@ -104,22 +107,29 @@ void StudioState::deleteDatasetColumn(std::int64_t index, bool snapshot) {
         current.headers.size() < 2) {
         return;
     }
-    const auto at = static_cast<size_t>(index);
     if (snapshot) {
-        dataChangeUndo.set(current);
-        dataChangeUndoLabel.set(QStringLiteral("deletion of column ") + QString::fromStdString(current.headers[at]));
+        takeDataChangeUndo(
+            QStringLiteral("deletion of column ") + QString::fromStdString(current.headers[static_cast<size_t>(index)]),
+            false);
+    } else {
+        // An older snapshot would bring the column back unasked.
+        invalidateDataChangeUndo();
     }
+    removeGridColumn(index);
+}
+
+void StudioState::removeGridColumn(std::int64_t index) {
+    const auto& current = dataset();
+    if (!isDatasetEditable() || index < 0 || index >= current.columnCount() || current.columnCount() < 2) return;
     selectedDatasetRow.set(std::nullopt);
     selectedDatasetColumn.set(std::nullopt);
     const std::vector<DataVariable> before = current.variables;
     dataset.edit([&](ImportedDataset& data) {
-        data.removeColumn(static_cast<std::int64_t>(at));
+        data.removeColumn(index);
         refreshGridMetadata(data, before);
     });
     refreshAnalysisDefaults();
-    transformationLog.edit([&](QStringList& log) {
-        log.append(QStringLiteral("Deleted column ") + QString::number(index + 1) + QStringLiteral("."));
-    });
+    logDataChange(QStringLiteral("Deleted column ") + QString::number(index + 1) + QStringLiteral("."));
 }
 
 QString StudioState::uniqueHeaderNameWithPrefix(const QString& prefix) const {

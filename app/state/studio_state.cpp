@@ -30,6 +30,8 @@ QStringList StudioState::numberedHeaders(const QString& prefix, int first, int l
 }
 
 void StudioState::announce(const PublishedBase& property) {
+    // A snapshot stored other than by takeDataChangeUndo (or cleared) has no record of its change.
+    if (&property == &dataChangeUndo && !takingDataChangeUndo_) undoRecordValid_ = false;
     // The fields a project file keeps of the user's work; anything else is recomputed or a choice.
     const bool work = &property == &dataset || &property == &reverseCodedItemNames ||
                       &property == &unreliableItemNames || &property == &transformationLog ||
@@ -197,8 +199,11 @@ void StudioState::resetAnalysisState() {
 
     // Outcome messages.
     cvMessage.set(std::nullopt);
+    cvOutcome.set(std::nullopt);
     rcMessage.set(std::nullopt);
+    rcOutcome.set(std::nullopt);
     clMessage.set(std::nullopt);
+    clOutcome.set(std::nullopt);
     impMessage.set(std::nullopt);
     projectMessage.set(std::nullopt);
     projectError.set(std::nullopt);

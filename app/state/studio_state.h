@@ -18,6 +18,7 @@
 #include "app/state/autosave_slot.h"
 #include "app/state/autosave_writer.h"
 #include "app/state/background_run.h"
+#include "app/state/data_ops.h"
 #include "app/state/published.h"
 #include "app/state/report_documents.h"
 #include "app/state/report_item.h"
@@ -29,6 +30,9 @@
 #include "core/model/method_file.h"
 #include "core/model/scale_item_classifier.h"
 #include "core/model/uuid.h"
+#include "core/prep/data_cleaning.h"
+#include "core/prep/data_transforms.h"
+#include "core/prep/derived_variables.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -136,21 +140,25 @@ public:
     ZENTRA_PUBLISHED(QSet<QString>, reverseCodedItemNames, dataset);
     ZENTRA_PUBLISHED(QSet<QString>, unreliableItemNames, dataset);
     ZENTRA_PUBLISHED(QStringList, transformationLog, dataset);
-    // computedVariableMethod and binningMethod join with the data-preparation engine.
     ZENTRA_PUBLISHED(QString, computedVariableName, screenState, QStringLiteral("Total Test Score"));
+    ZENTRA_PUBLISHED(ComputedVariableMethod, computedVariableMethod, screenState, ComputedVariableMethod::sum);
     ZENTRA_PUBLISHED(double, computedVariableMinimumCompletion, screenState, 0.8);
     ZENTRA_PUBLISHED(std::set<Uuid>, selectedComputedVariableIDs, screenState);
     ZENTRA_PUBLISHED(std::optional<QString>, computedVariableMessage, messages);
+    ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, computedVariableOutcome, messages);
     ZENTRA_PUBLISHED(QString, selectedBinningVariableName, screenState);
     ZENTRA_PUBLISHED(QString, binnedVariableName, screenState, QStringLiteral("Age Group"));
+    ZENTRA_PUBLISHED(BinningMethod, binningMethod, screenState, BinningMethod::quantile);
     ZENTRA_PUBLISHED(std::int64_t, binningBinCount, screenState, 4);
     ZENTRA_PUBLISHED(std::optional<QString>, binningMessage, messages);
+    ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, binningOutcome, messages);
     ZENTRA_PUBLISHED(QString, selectedDescriptiveVariableName, screenState);
     ZENTRA_PUBLISHED(QString, selectedDescriptiveGroupName, screenState);
     ZENTRA_PUBLISHED(QString, selectedANOVAOutcomeName, screenState);
     ZENTRA_PUBLISHED(QString, selectedANOVAGroupName, screenState);
     ZENTRA_PUBLISHED(QString, scaleScoreVariableName, screenState, QStringLiteral("Scale score"));
     ZENTRA_PUBLISHED(std::optional<QString>, scaleScoreCreationMessage, messages);
+    ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, scaleScoreCreationOutcome, messages);
 
     // ---- Compare means (cm, rm) ----
     // cmAssumptionFindings joins with the assumption audit of the regression engine.
@@ -236,17 +244,21 @@ public:
     ZENTRA_PUBLISHED(bool, surveyWeightsActive, screenState, false);
 
     // ---- Compute, manage and recode variables (cv, dv, rc) ----
-    // cvAggOp, cvPairOp and the two recode rule lists join with the data-preparation engine.
+    // Each card's outcome field is written and cleared with its message (data_ops.h).
     ZENTRA_PUBLISHED(QString, cvName, screenState, QStringLiteral("Computed"));
     ZENTRA_PUBLISHED(QString, cvKind, screenState, QStringLiteral("aggregate"));  // "aggregate", "pair"
     ZENTRA_PUBLISHED(QSet<QString>, cvSources, screenState);
     ZENTRA_PUBLISHED(double, cvMinCompletion, screenState, 0.0);
     ZENTRA_PUBLISHED(QString, cvVarA, screenState);
     ZENTRA_PUBLISHED(QString, cvVarB, screenState);
+    ZENTRA_PUBLISHED(AggregateOp, cvAggOp, screenState, AggregateOp::mean);
+    ZENTRA_PUBLISHED(PairOp, cvPairOp, screenState, PairOp::difference);
     ZENTRA_PUBLISHED(std::optional<QString>, cvMessage, messages);
+    ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, cvOutcome, messages);
     ZENTRA_PUBLISHED(QString, dvName, screenState);
     ZENTRA_PUBLISHED(QString, dvNewName, screenState);
     ZENTRA_PUBLISHED(std::optional<QString>, dvMessage, messages);
+    ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, dvOutcome, messages);
     ZENTRA_PUBLISHED(QString, rcSource, screenState);
     ZENTRA_PUBLISHED(QString, rcName, screenState, QStringLiteral("Recoded"));
     ZENTRA_PUBLISHED(bool, rcReplace, screenState, false);
@@ -254,13 +266,18 @@ public:
     ZENTRA_PUBLISHED(bool, rcCopyUnmatched, screenState, true);
     ZENTRA_PUBLISHED(double, rcReverseMin, screenState, 1.0);
     ZENTRA_PUBLISHED(double, rcReverseMax, screenState, 5.0);
+    ZENTRA_PUBLISHED(std::vector<ValueRecodeRule>, rcValueRules, screenState);
+    ZENTRA_PUBLISHED(std::vector<RangeRecodeRule>, rcRangeRules, screenState);
     ZENTRA_PUBLISHED(std::optional<QString>, rcMessage, messages);
+    ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, rcOutcome, messages);
 
-    // ---- Cleaning (cl); clOutlierMethod joins with the data-preparation engine ----
+    // ---- Cleaning (cl) ----
     ZENTRA_PUBLISHED(QString, clVar, screenState);
     ZENTRA_PUBLISHED(QString, clLower, screenState);
     ZENTRA_PUBLISHED(QString, clUpper, screenState);
+    ZENTRA_PUBLISHED(OutlierMethod, clOutlierMethod, screenState, OutlierMethod::iqr);
     ZENTRA_PUBLISHED(std::optional<QString>, clMessage, messages);
+    ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, clOutcome, messages);
 
     // ---- Project messages and the open project's file ----
     ZENTRA_PUBLISHED(std::optional<QString>, projectMessage, messages);
@@ -518,10 +535,49 @@ public:
     void setDatasetRowCount(std::int64_t count);
     void setDatasetColumnCount(std::int64_t count);
     void finalizeDatasetHeaders();
-    void undoLastDataChange();
+    // Puts back the data set of the last undoable change. The item sets and the variables' roles
+    // as they stand now are kept (mapped back across a rename), and the log loses the lines of
+    // the change it reverts. Nothing to undo: nothingToDo, and nothing is written.
+    DataOpResult undoLastDataChange();
     // A change of the data that takes no snapshot of its own makes the older snapshot unsafe to
     // restore (it would silently drop the change): the snapshot is forgotten.
     void invalidateDataChangeUndo();
+
+    // ---- Data operations of the preparation cards (studio_state_data_ops.cpp) ----
+    // Each one that changes the data takes the undo snapshot first, so Undo reverts exactly that
+    // change; each writes its card's message and outcome and returns them. A source variable is
+    // taken only when it is a numeric variable now (numericVariables): a stale name is refused.
+    // Cleaning: the two reports for the results card, and the cleaned copy.
+    std::optional<OutOfRangeReport> clOutOfRangeReport() const;
+    std::optional<OutlierReport> clOutlierReport() const;
+    DataOpResult clApplyClampToMissing();
+    void clSeed();
+    // The compute card (aggregate or pair).
+    void cvSeed();
+    DataOpResult runCompute();
+    // The recode card (value rules, range rules, reverse coding; new column or in place).
+    void rcSeed();
+    DataOpResult runRecode();
+    // The manage-variable card.
+    DataOpResult renameVariable(const QString& from, const QString& to);
+    DataOpResult deleteVariable(const QString& name);
+    // The computed-score card.
+    void setComputedSourceIncluded(bool included, const Uuid& variableId);
+    void useReliabilityItemsForComputedVariable();
+    void selectLikertCandidatesForComputedVariable();
+    DataOpResult createComputedVariable();
+    // The grouped-bands card.
+    DataOpResult createBinnedVariable();
+    // Scale scores from the reliability items, and the item flags they read.
+    DataOpResult createScaleScoreVariable();
+    void setReverseCoded(bool on, const QString& name);
+    void flagExcludedItemsAsUnreliable();
+    QString defaultScaleScoreVariableName() const;
+    // The trimmed proposal ("Score" when blank), or it followed by " 2", " 3", ... until no header
+    // has the name: what a derived variable will be called.
+    QString uniqueHeaderName(const QString& proposal) const;
+    // The names and columns of numericVariables, in data set order.
+    NamedNumericColumns numericNamesAndColumns() const;
 
 signals:
     void datasetChanged();
@@ -556,6 +612,35 @@ private:
     };
 
     void rememberRecentProject(const QString& path);
+
+    // Bookkeeping of the data operations (studio_state_data_ops.cpp).
+    using CardMessage = Published<std::optional<QString>>;
+    using CardOutcome = Published<std::optional<DataOpOutcome>>;
+    DataOpResult reportDataOp(CardMessage& message, CardOutcome& outcome, DataOpOutcome kind, const QString& sentence);
+    // Stores the data set as the one-level undo snapshot under `label`; a rename or deletion
+    // (`variableChange`) also keeps the item sets and speaks through the manage-variable card.
+    void takeDataChangeUndo(const QString& label, bool variableChange);
+    // Appends a line to the transformation log; while the change holds the undo snapshot, the
+    // line is the change's own and leaves the log again when the change is undone.
+    void logDataChange(const QString& line);
+    void appendDerivedVariable(const QString& name, const std::vector<std::string>& values, VariableKind kind,
+                               const QString& warning);
+    // False (and nothing changed) when no column and variable have the name.
+    bool replaceColumnValues(const QString& name, const std::vector<std::string>& values, const QString& warning);
+    DataOpResult finishCompute(const std::vector<std::optional<double>>& values, const QString& detail);
+    std::vector<std::vector<std::optional<double>>> rowMatrix(const std::vector<DataVariable>& variables,
+                                                              bool reflectReverseCoded) const;
+    // The remove half of deleting a grid column (callers have dealt with the undo snapshot).
+    void removeGridColumn(std::int64_t index);
+    // Where the log stood when the snapshot was taken and the lines its change wrote since.
+    // Valid only while the snapshot is the one takeDataChangeUndo stored: any other write of
+    // dataChangeUndo forgets it (see announce).
+    bool undoRecordValid_ = false;
+    bool takingDataChangeUndo_ = false;
+    qsizetype undoLogFrom_ = 0;
+    QStringList undoLogLines_;
+    bool undoIsVariableChange_ = false;
+    std::vector<ScaleItemClassification> undoClassifications_;
     enum class AutosaveStep { none, write, discard };
     AutosaveStep nextAutosaveStep() const;
     void autosaveInBackground();

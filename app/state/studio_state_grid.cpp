@@ -5,6 +5,8 @@
 #include "core/model/dataset_grid_editor.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace zentra {
 
@@ -111,9 +113,8 @@ void StudioState::setDatasetRowCount(std::int64_t count) {
     const std::int64_t target = std::clamp(count, kMinRows, kMaxRows);
     const std::int64_t current = dataset().rowCount();
     if (target < current) {
-        dataChangeUndo.set(dataset());
-        dataChangeUndoLabel.set(QStringLiteral("removal of ") + QString::number(current - target) +
-                                QStringLiteral(" row(s)"));
+        takeDataChangeUndo(QStringLiteral("removal of ") + QString::number(current - target) + QStringLiteral(" row(s)"),
+                           false);
     } else if (target > current) {
         invalidateDataChangeUndo();
     }
@@ -136,11 +137,10 @@ void StudioState::setDatasetColumnCount(std::int64_t count) {
     while (dataset().columnCount() < target) addDatasetColumn(std::nullopt);
     const std::int64_t current = dataset().columnCount();
     if (target < current) {
-        dataChangeUndo.set(dataset());
-        dataChangeUndoLabel.set(QStringLiteral("removal of ") + QString::number(current - target) +
-                                QStringLiteral(" column(s)"));
+        takeDataChangeUndo(
+            QStringLiteral("removal of ") + QString::number(current - target) + QStringLiteral(" column(s)"), false);
     }
-    while (dataset().columnCount() > target) deleteDatasetColumn(dataset().columnCount() - 1, false);
+    while (dataset().columnCount() > target) removeGridColumn(dataset().columnCount() - 1);
 }
 
 void StudioState::finalizeDatasetHeaders() {
@@ -156,24 +156,87 @@ void StudioState::finalizeDatasetHeaders() {
     refreshAnalysisDefaults();
 }
 
-void StudioState::undoLastDataChange() {
-    if (!dataChangeUndo()) return;
+DataOpResult StudioState::undoLastDataChange() {
+    if (!dataChangeUndo()) return {DataOpOutcome::nothingToDo, QStringLiteral("There is no data change to undo.")};
+    const AnnouncementBatch batch(*this);
     const QString label = dataChangeUndoLabel();
-    dataset.set(*dataChangeUndo());
-    if (dataChangeUndoFlags && dataChangeUndoFlags->label == label) {
-        reverseCodedItemNames.set(dataChangeUndoFlags->reverseCoded);
-        unreliableItemNames.set(dataChangeUndoFlags->unreliable);
+    ImportedDataset restored = *dataChangeUndo();
+    const ImportedDataset& current = dataset();
+
+    // The snapshot brings back the cells and columns as they were before the change. Choices made
+    // on the variables since (roles, inclusion, constructs, question texts) are later work: they
+    // are kept for every variable that is still there, under the name it had then.
+    std::map<Uuid, const DataVariable*> present;
+    for (const auto& variable : current.variables) present.emplace(variable.id, &variable);
+    std::map<QString, QString> formerName;  // name now -> name in the snapshot
+    std::set<Uuid> restoredIds;
+    QStringList reappearing;                // variables the change removed
+    for (auto& variable : restored.variables) {
+        restoredIds.insert(variable.id);
+        const auto found = present.find(variable.id);
+        if (found == present.end()) {
+            reappearing.append(QString::fromStdString(variable.name));
+            continue;
+        }
+        const DataVariable& now = *found->second;
+        variable.assignedType = now.assignedType;
+        variable.includeInReliability = now.includeInReliability;
+        variable.includeInDescriptives = now.includeInDescriptives;
+        variable.assignedConstruct = now.assignedConstruct;
+        variable.label = now.label;
+        formerName.emplace(QString::fromStdString(now.name), QString::fromStdString(variable.name));
     }
+    QSet<QString> created;  // variables the change added
+    for (const auto& variable : current.variables) {
+        if (!restoredIds.contains(variable.id)) created.insert(QString::fromStdString(variable.name));
+    }
+    const bool recorded = undoRecordValid_;
+    const bool flagsApply = dataChangeUndoFlags && dataChangeUndoFlags->label == label;
+    const auto carriedBack = [&](const QSet<QString>& names, const QSet<QString>* before) {
+        QSet<QString> out;
+        for (const QString& name : names) {
+            if (const auto found = formerName.find(name); found != formerName.end()) {
+                out.insert(found->second);
+            } else if (!created.contains(name)) {
+                out.insert(name);
+            }
+        }
+        for (const QString& name : reappearing) {
+            if (before && before->contains(name)) out.insert(name);
+        }
+        return out;
+    };
+    const QSet<QString> reverseCoded =
+        carriedBack(reverseCodedItemNames(), flagsApply ? &dataChangeUndoFlags->reverseCoded : nullptr);
+    const QSet<QString> unreliable =
+        carriedBack(unreliableItemNames(), flagsApply ? &dataChangeUndoFlags->unreliable : nullptr);
+
+    dataset.set(std::move(restored));
+    reverseCodedItemNames.set(reverseCoded);
+    unreliableItemNames.set(unreliable);
+    if (recorded) scaleClassifications.set(undoClassifications_);
     dataChangeUndoFlags.reset();
+
+    // The reverted change's own lines leave the log: it no longer tells of data that is gone.
     const QString sentence = QStringLiteral("Reverted the ") + label + u'.';
-    transformationLog.edit([&](QStringList& log) { log.append(sentence); });
+    transformationLog.edit([&](QStringList& log) {
+        for (const QString& line : recorded ? undoLogLines_ : QStringList()) {
+            const auto at = log.indexOf(line, std::min(undoLogFrom_, log.size()));
+            if (at >= 0) log.removeAt(at);
+        }
+        log.append(sentence);
+    });
+    undoLogLines_.clear();
     rcMessage.set(sentence);
-    if (label.contains(QStringLiteral("deletion of")) || label.contains(QStringLiteral("rename of"))) {
+    rcOutcome.set(DataOpOutcome::applied);
+    if (recorded && undoIsVariableChange_) {
         dvMessage.set(sentence);
+        dvOutcome.set(DataOpOutcome::applied);
     }
     dataChangeUndo.set(std::nullopt);
     dataChangeUndoLabel.set({});
     refreshAnalysisDefaults();
+    return {DataOpOutcome::applied, sentence};
 }
 
 }  // namespace zentra

@@ -510,12 +510,15 @@ void StudioState::resetToSample() {
     computedVariableName.set(QStringLiteral("Total Test Score"));
     computedVariableMinimumCompletion.set(0.8);
     computedVariableMessage.set(std::nullopt);
+    computedVariableOutcome.set(std::nullopt);
     selectedBinningVariableName.set({});
     binnedVariableName.set(QStringLiteral("Age Group"));
     binningBinCount.set(4);
     binningMessage.set(std::nullopt);
+    binningOutcome.set(std::nullopt);
     scaleScoreVariableName.set(QStringLiteral("Scale score"));
     scaleScoreCreationMessage.set(std::nullopt);
+    scaleScoreCreationOutcome.set(std::nullopt);
     transformationLog.set({QStringLiteral("Loaded bundled sample dataset: ") + QString::fromStdString(dataset().name) +
                            u'.'});
     refreshAnalysisDefaults();

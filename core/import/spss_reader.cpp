@@ -614,7 +614,7 @@ public:
             DatasetColumn& column = columns_[v];
             if (var.typeCode == 0) {
                 const Slot& slot = slots[var.slotIndices.front()];
-                NumericColumn& numbers = numbers_[v];
+                ColumnNumbers& numbers = numbers_[v];
                 std::optional<double> number;
                 if (slot.isString || !slot.number) {
                     column.append({});
@@ -807,7 +807,7 @@ private:
     std::vector<RealVar> vars_;
     TabularImport result_;
     std::vector<DatasetColumn> columns_;
-    std::vector<NumericColumn> numbers_;  // kept for numeric variables only
+    std::vector<ColumnNumbers> numbers_;  // kept for numeric variables only
     std::size_t rowCount_ = 0;
     std::size_t userMissingCells_ = 0;
     mutable std::size_t fallbacks_ = 0;  // texts the file's encoding could not read

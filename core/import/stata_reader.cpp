@@ -408,7 +408,7 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes) {
     // different double, so float columns read their numbers from the texts when asked.
     const std::size_t variables = types->size();
     std::vector<DatasetColumn> columns(variables);
-    std::vector<NumericColumn> numbers(variables);
+    std::vector<ColumnNumbers> numbers(variables);
     std::vector<bool> exact(variables);
     for (std::size_t v = 0; v < variables; ++v) {
         const Kind kind = (*types)[v].kind;

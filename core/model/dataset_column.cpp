@@ -8,7 +8,7 @@
 
 namespace zentra {
 
-std::vector<double> NumericColumn::present() const {
+std::vector<double> ColumnNumbers::present() const {
     std::vector<double> result;
     result.reserve(values.size() - static_cast<std::size_t>(missingCount));
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -80,10 +80,10 @@ void DatasetColumn::erase(std::size_t position, std::size_t count) {
     *this = std::move(rebuilt);
 }
 
-std::shared_ptr<const NumericColumn> DatasetColumn::numbers() const {
+std::shared_ptr<const ColumnNumbers> DatasetColumn::numbers() const {
     std::lock_guard lock(numbersMutex_);
     if (numbers_) return numbers_;
-    auto built = std::make_shared<NumericColumn>();
+    auto built = std::make_shared<ColumnNumbers>();
     const std::size_t n = size();
     built->values.resize(n);
     built->missing.resize(n);
@@ -101,10 +101,10 @@ std::shared_ptr<const NumericColumn> DatasetColumn::numbers() const {
     return numbers_;
 }
 
-void DatasetColumn::adoptNumbers(NumericColumn numbers) {
+void DatasetColumn::adoptNumbers(ColumnNumbers numbers) {
     if (numbers.values.size() != size() || numbers.missing.size() != size()) return;
     std::lock_guard lock(numbersMutex_);
-    numbers_ = std::make_shared<const NumericColumn>(std::move(numbers));
+    numbers_ = std::make_shared<const ColumnNumbers>(std::move(numbers));
 }
 
 bool operator==(const DatasetColumn& a, const DatasetColumn& b) {

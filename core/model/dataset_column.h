@@ -80,7 +80,7 @@ private:
 
 // A column's numbers: one double per row (0 where the cell holds none) and a mask that is 1
 // where the cell holds no number. Built once per column and never changed.
-struct NumericColumn {
+struct ColumnNumbers {
     std::vector<double> values;
     std::vector<std::uint8_t> missing;
     std::int64_t missingCount = 0;
@@ -127,10 +127,10 @@ public:
 
     // The column's numbers by MissingValue::numberIn, read on first request and kept. Safe to
     // call from several threads at once while nobody edits the column.
-    std::shared_ptr<const NumericColumn> numbers() const;
+    std::shared_ptr<const ColumnNumbers> numbers() const;
     // Numbers an importer already holds, one per cell so far; they must be what numberIn reads
     // from the cells. Spares reading the texts back.
-    void adoptNumbers(NumericColumn numbers);
+    void adoptNumbers(ColumnNumbers numbers);
 
     friend bool operator==(const DatasetColumn& a, const DatasetColumn& b);
 
@@ -153,7 +153,7 @@ private:
     std::vector<std::size_t> wraps_;
 
     mutable std::mutex numbersMutex_;
-    mutable std::shared_ptr<const NumericColumn> numbers_;
+    mutable std::shared_ptr<const ColumnNumbers> numbers_;
 };
 
 }  // namespace zentra

@@ -57,19 +57,19 @@ std::vector<std::string_view> ImportedDataset::cellViews(std::string_view column
     return column;
 }
 
-std::shared_ptr<const NumericColumn> ImportedDataset::numbers(std::int64_t column) const {
+std::shared_ptr<const ColumnNumbers> ImportedDataset::numbers(std::int64_t column) const {
     if (column < 0 || column >= columnCount()) return nullptr;
     const auto c = static_cast<std::size_t>(column);
     if (c < columns_.size()) return columns_[c]->numbers();
     // A named column without cells: every row blank.
-    auto blank = std::make_shared<NumericColumn>();
+    auto blank = std::make_shared<ColumnNumbers>();
     blank->values.assign(rowCount_, 0.0);
     blank->missing.assign(rowCount_, 1);
     blank->missingCount = static_cast<std::int64_t>(rowCount_);
     return blank;
 }
 
-std::shared_ptr<const NumericColumn> ImportedDataset::numbers(std::string_view columnName) const {
+std::shared_ptr<const ColumnNumbers> ImportedDataset::numbers(std::string_view columnName) const {
     const auto index = columnIndex(columnName);
     return index ? numbers(*index) : nullptr;
 }
@@ -116,6 +116,28 @@ void ImportedDataset::setCell(std::int64_t row, std::int64_t column, std::string
         widths_[r] = static_cast<std::uint32_t>(width);
     }
     ownColumn(static_cast<std::size_t>(column)).set(r, copy);
+    dropWidthsIfEven();
+}
+
+void ImportedDataset::setColumnCells(std::int64_t column, const std::vector<std::string>& cells) {
+    if (column < 0 || column >= columnCount()) return;
+    const std::size_t width = headers.size();
+    const auto c = static_cast<std::size_t>(column);
+    storeColumnsUpTo(width);
+    std::size_t bytes = 0;
+    for (std::size_t r = 0; r < rowCount_ && r < cells.size(); ++r) bytes += cells[r].size();
+    auto rebuilt = std::make_shared<DatasetColumn>();
+    rebuilt->reserve(rowCount_, bytes);
+    for (std::size_t r = 0; r < rowCount_; ++r) {
+        const std::string_view text = r < cells.size() ? std::string_view(cells[r]) : std::string_view();
+        if (storedWidth(r) <= c && !text.empty()) {
+            listWidths();
+            widths_[r] = static_cast<std::uint32_t>(width);
+        }
+        rebuilt->append(storedWidth(r) > c ? text : std::string_view());
+    }
+    // A copy of the data set (an undo step) keeps the column it shares.
+    columns_[c] = std::move(rebuilt);
     dropWidthsIfEven();
 }
 

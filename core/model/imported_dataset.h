@@ -61,13 +61,18 @@ public:
     // The column's numbers (MissingValue::numberIn of each cell): read on the first request,
     // then shared by every later one and by copies of the data set, until the column is edited.
     // Unknown column: nothing.
-    std::shared_ptr<const NumericColumn> numbers(std::int64_t column) const;
-    std::shared_ptr<const NumericColumn> numbers(std::string_view name) const;
+    std::shared_ptr<const ColumnNumbers> numbers(std::int64_t column) const;
+    std::shared_ptr<const ColumnNumbers> numbers(std::string_view name) const;
     // numbers() one optional per row. Unknown name: an empty list.
     std::vector<std::optional<double>> numericValues(std::string_view name) const;
 
     // Edits. A short row is first filled with blank cells to the header width.
     void setCell(std::int64_t row, std::int64_t column, std::string_view text);
+    // One text per row for a whole column in one pass (setCell row by row would rebuild the
+    // column once per row); rows past the list get the empty text. A row too short to reach the
+    // column keeps its width when its new cell is blank and is filled out to the header width
+    // otherwise, so each text stays in its own row.
+    void setColumnCells(std::int64_t column, const std::vector<std::string>& cells);
     // Blank rows of the header width.
     void insertRows(std::int64_t at, std::int64_t count);
     void removeRows(std::int64_t at, std::int64_t count);

@@ -128,7 +128,9 @@ NumericColumn numericValues(std::span<const NumericColumn> items, ComputedVariab
     const double itemCount = static_cast<double>(items.size());
     // A NaN completion counts as 0 (no caller passes one): any answer is then enough.
     const double c = std::isnan(minimumCompletion) ? 0.0 : std::clamp(minimumCompletion, 0.0, 1.0);
-    const double required = std::ceil(c * itemCount);
+    // c * items lands a hair above a whole count for many shares (0.7 * 10 = 7.000000000000001):
+    // the tolerance keeps such a product from asking one answer more.
+    const double required = std::ceil(c * itemCount - 1e-9 * std::max(1.0, itemCount));
     for (std::size_t r = 0; r < rowCount; ++r) {
         std::size_t answered = 0;
         double sum = 0;

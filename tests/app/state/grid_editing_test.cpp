@@ -159,11 +159,14 @@ TEST_F(Grid, ARecordedFlagsChangeIsRestoredOnlyWithItsOwnLabel) {
     EXPECT_EQ(state.reverseCodedItemNames(), (QSet<QString>{"Q1"}));
     EXPECT_EQ(state.dataChangeUndoFlags, std::nullopt);
 
+    // Even with its own label the record only brings back the names of variables the change
+    // removed: the sets as they stand are later work, and a row removal removed no variable.
     state.setDatasetRowCount(3);
     state.dataChangeUndoFlags = DataChangeUndoFlags{QStringLiteral("removal of 17 row(s)"), {"Q3"}, {"Q4"}};
     state.undoLastDataChange();
-    EXPECT_EQ(state.reverseCodedItemNames(), (QSet<QString>{"Q3"}));
-    EXPECT_EQ(state.unreliableItemNames(), (QSet<QString>{"Q4"}));
+    EXPECT_EQ(state.reverseCodedItemNames(), (QSet<QString>{"Q1"}));
+    EXPECT_EQ(state.unreliableItemNames(), QSet<QString>{});
+    EXPECT_EQ(state.dataChangeUndoFlags, std::nullopt);
 }
 
 TEST(GridReadOnly, AnImportedDatasetIsNeverChanged) {

@@ -234,3 +234,23 @@ TEST(Uuid, TextRoundTrip) {
     EXPECT_FALSE(Uuid::fromText("e621e1f8c36c-495a-93fc-0c247a3e6e5f0").has_value());
     EXPECT_FALSE(Uuid::fromText("g621e1f8-c36c-495a-93fc-0c247a3e6e5f").has_value());
 }
+
+TEST(ImportedDataset, AWholeColumnIsWrittenInOnePassAndEachTextStaysInItsRow) {
+    ImportedDataset dataset = threeColumnDataset();  // row 1 holds one cell
+    const ImportedDataset before = dataset;
+    dataset.appendColumn("d");
+    const std::int64_t shortWidth = dataset.rowWidth(1);
+    dataset.setColumnCells(3, {"p", "", "r", "past the last row"});
+    EXPECT_EQ(dataset.values("d"), (std::vector<std::string>{"p", "", "r"}));
+    EXPECT_EQ(dataset.rowWidth(1), shortWidth) << "a blank cell leaves a short row as it is";
+    dataset.setColumnCells(3, {"p", "q"});
+    EXPECT_EQ(dataset.rowCells(1), (std::vector<std::string>{"2", "", "", "q"}));
+    EXPECT_EQ(dataset.values("d"), (std::vector<std::string>{"p", "q", ""}));
+    EXPECT_EQ(dataset.values("a"), (std::vector<std::string>{"1", "2", "3"}));
+    // The copy taken before shares nothing that was written.
+    EXPECT_EQ(before.values("b"), (std::vector<std::string>{"x", "", "y"}));
+    EXPECT_EQ(before.rowWidth(1), 1);
+    EXPECT_EQ(before.columnCount(), 3);
+    dataset.setColumnCells(7, {"ignored"});
+    EXPECT_EQ(dataset.columnCount(), 4);
+}

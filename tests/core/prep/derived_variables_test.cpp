@@ -58,6 +58,16 @@ TEST(ComputedVariableBuilder, CompletionRuleWithFiveItems) {
     const std::vector<NumericColumn> four{{1}, {1}, {1}, {NA}};
     EXPECT_EQ(ComputedVariableBuilder::numericValues(four, M::sum, 0.8), (NumericColumn{NA}));
     EXPECT_EQ(ComputedVariableBuilder::numericValues(four, M::sum, 0.75), (NumericColumn{3}));
+    // Shares whose product with the item count is a whole number in decimals but a hair above it
+    // in binary (0.7 * 10, 0.55 * 20) ask for exactly that many answers, not one more.
+    const std::vector<NumericColumn> ten(10, NumericColumn{1});
+    std::vector<NumericColumn> sevenOfTen = ten;
+    for (int k = 7; k < 10; ++k) sevenOfTen[k] = {NA};
+    EXPECT_EQ(ComputedVariableBuilder::numericValues(sevenOfTen, M::sum, 0.7), (NumericColumn{7}));
+    std::vector<NumericColumn> elevenOfTwenty(20, NumericColumn{NA});
+    for (int k = 0; k < 11; ++k) elevenOfTwenty[k] = {1};
+    EXPECT_EQ(ComputedVariableBuilder::numericValues(elevenOfTwenty, M::sum, 0.55), (NumericColumn{11}));
+    EXPECT_EQ(ComputedVariableBuilder::numericValues(sevenOfTen, M::sum, 0.71), (NumericColumn{NA}));
     // No items: no rows.
     EXPECT_TRUE(ComputedVariableBuilder::numericValues({}, M::validCount, 0.8).empty());
     const std::vector<NumericColumn> scores{{7, 3.25, NA, 1}, {NA, NA, NA, 0}, {NA, NA, NA, 1}};
