@@ -4,6 +4,7 @@
 #include "app/screens/data/import_data_view.h"
 #include "app/screens/data/overview_view.h"
 #include "app/screens/grid/dataset_table_inspector.h"
+#include "app/screens/roles/role_screens.h"
 #include "app/screens/workspace/descriptives_screen.h"
 #include "app/shell/command_bus.h"
 #include "app/shell/screen_registry.h"
@@ -47,6 +48,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     gridInspector.tableInspector = [](const ScreenContext& c) -> QWidget* { return new DatasetTableInspector(c.state); };
     registry.add(StudioScreen::dataPreview, std::move(gridInspector));
     registry.add(StudioScreen::descriptives, {makeDescriptivesScreen, makeDescriptivesSetup, {}});
+    registerRoleScreens(registry);
 }
 
 }  // namespace zentra
