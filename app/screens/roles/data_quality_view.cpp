@@ -25,6 +25,10 @@ namespace zentra {
 
 namespace {
 
+// The benchmark table fits the narrowest window beside an open inspector, fields included.
+constexpr int benchmarkLabelWidth = 150;
+constexpr int benchmarkShareWidth = 110;
+
 QLabel* secondaryParagraph(const QString& text, int pixelSize, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -333,7 +337,7 @@ void CompositionBenchmarkCard::renderRows() {
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(0);
     lines->addWidget(ruledRow({QStringLiteral("Category"), QStringLiteral("Sample"), QStringLiteral("Population %")},
-                              {190, 130, 130}, table, 6, [](int, QLabel* label) {
+                              {benchmarkLabelWidth, benchmarkShareWidth, 130}, table, 6, [](int, QLabel* label) {
                                   label->setFont(kitFont(11, QFont::Bold));
                                   setSecondaryText(label);
                               }));
@@ -342,8 +346,8 @@ void CompositionBenchmarkCard::renderRows() {
         auto* cells = new QHBoxLayout(line);
         cells->setContentsMargins(0, 5, 0, 5);
         cells->setSpacing(0);
-        cells->addWidget(cellLabel(row.label, 190, 13, QFont::Normal, Qt::AlignLeft, line));
-        cells->addWidget(cellLabel(row.sample, 130, 13, QFont::Normal, Qt::AlignRight, line));
+        cells->addWidget(cellLabel(row.label, benchmarkLabelWidth, 13, QFont::Normal, Qt::AlignLeft, line));
+        cells->addWidget(cellLabel(row.sample, benchmarkShareWidth, 13, QFont::Normal, Qt::AlignRight, line));
         cells->addSpacing(20);
         auto* field = new QLineEdit(line);
         field->setObjectName(QStringLiteral("benchmark_") + row.label);

@@ -122,7 +122,7 @@ void InstrumentMapView::rebuild() {
     auto* summary = new StudioCard(QStringLiteral("Live role summary"), QStringLiteral("Updates analysis screens"), content);
     summary->setObjectName(QStringLiteral("roleSummaryCard"));
     summary->bodyLayout()->setSpacing(14);
-    auto* tiles = new ReflowGrid(170, 4, 12, summary);
+    auto* tiles = new ReflowGrid(230, 4, 12, summary);  // 4, 2 or 1 columns: never 3 over 1
     for (const TileText& t : model_.tiles) {
         auto* tile = new MetricTile(t.title, t.value, t.detail, t.symbol, tiles);
         tile->setObjectName(QStringLiteral("tile_") + t.title);
@@ -132,7 +132,7 @@ void InstrumentMapView::rebuild() {
     summary->bodyLayout()->addWidget(tiles);
     // The buttons take as many columns as fit, so a narrow window stacks them instead of
     // widening the page.
-    auto* actions = new ReflowGrid(190, 3, 10, summary);
+    auto* actions = new ReflowGrid(215, 3, 10, summary);
     auto* likert = actionButton(QStringLiteral("Auto-select Likert items"), QStringLiteral("checklist.checked"), true, actions);
     likert->setObjectName(QStringLiteral("autoSelectLikert"));
     connect(likert, &QPushButton::clicked, this, [this] { state_.selectLikertCandidateItemsForReliability(); });
@@ -150,6 +150,9 @@ void InstrumentMapView::rebuild() {
                                 model_.ready ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.triangle"),
                                 summary);
     pill->setObjectName(QStringLiteral("readinessPill"));
+    // Its width follows the font the style gives it, which is known only once it is polished.
+    pill->ensurePolished();
+    pill->setMinimumWidth(pill->sizeHint().width() + 8);
     pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     summary->bodyLayout()->addWidget(pill, 0, Qt::AlignLeft);
     column->addWidget(summary);
@@ -273,12 +276,13 @@ QWidget* InstrumentMapView::variableRow(const InstrumentRow& row, QWidget* paren
     role->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     role->setLayoutDirection(Qt::RightToLeft);  // the chevron at the trailing end
     role->setPopupMode(QToolButton::InstantPopup);
-    role->setFont(kitFont(13, QFont::DemiBold));
+    role->setFont(kitFont(12, QFont::DemiBold));
     role->setAccessibleName(row.name + QStringLiteral(": role"));
     role->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 6px; padding: 6px 8px;"
                                        " text-align: left; } QToolButton::menu-indicator { image: none; width: 0; }")
                             .arg(Palette::studioBackground(this).name()));
     auto* menu = new QMenu(role);
+    menu->setLayoutDirection(Qt::LeftToRight);  // the button is right-to-left only for its chevron
     const Uuid id = row.id;
     for (const UserVariableRole choice : allUserVariableRoles()) {
         auto* action = new QWidgetAction(menu);

@@ -188,7 +188,8 @@ TEST_F(RoleScreensWindow, ScreensFitAtThreeWidthsAndInBothAppearances) {
             ASSERT_TRUE(composition->model().item);
             EXPECT_EQ(composition->model().findings.front().title, QStringLiteral("Representation gap"));
             // Editing a field removes the result until the next check.
-            QTest::keyClicks(two, QStringLiteral("0"));
+            QTest::keyClick(two, Qt::Key_Backspace);
+            QTest::keyClicks(two, QStringLiteral("2"));
             EXPECT_FALSE(composition->model().item);
             composition->checkButton()->click();
             QApplication::processEvents();
