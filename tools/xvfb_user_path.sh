@@ -125,16 +125,20 @@ xdotool mousemove 650 300; scroll 6    # the page, down to the variable table
 xdotool mousemove 650 600; scroll 30   # the variable rows, to their end
 click 545 658                          # education's role menu
 shot role_menu
-click ROLE_X ROLE_Y 3                  # Independent / group
+xdotool key Down Down Return; sleep 3  # Independent / group
 shot role_changed
 click 80 515 4                         # Data Quality
 click 467 251 1                        # Group by
 xdotool type --delay 80 "gen"; xdotool key Return; sleep 4
 shot data_quality
 click 113 571 6                        # Descriptives & Explore
-xdotool mousemove 600 500; scroll 60
+xdotool mousemove 600 500; scroll 60   # down to the demographics table
+click 312 550 1; click 489 550 1       # A1 and A2 off
+click 489 700 1; click 666 700 1       # gender and education on
+click 437 732 1                        # Group by
+xdotool type --delay 80 "gen"; xdotool key Return; sleep 3
 shot demographics
-click STAGE_X STAGE_Y 3                # Add to report
+click 358 766 3                        # Add to report
 shot demographics_in_report
 if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/app.log"; then
     cat "$work/app.log" >&2

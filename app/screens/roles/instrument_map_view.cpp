@@ -12,13 +12,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 namespace zentra {
 
@@ -50,40 +48,6 @@ protected:
 
 private:
     bool header_;
-};
-
-// One entry of the role menu: the role's title over its detail; a click chooses it.
-class RoleMenuEntry final : public QWidget {
-public:
-    RoleMenuEntry(UserVariableRole role, std::function<void()> choose, QWidget* parent)
-        : QWidget(parent), choose_(std::move(choose)) {
-        setAttribute(Qt::WA_Hover);
-        setMouseTracking(true);
-        auto* stack = new QVBoxLayout(this);
-        stack->setContentsMargins(12, 6, 12, 6);
-        stack->setSpacing(1);
-        auto* name = new QLabel(title(role), this);
-        name->setFont(kitFont(13, QFont::DemiBold));
-        auto* text = new QLabel(detail(role), this);
-        text->setFont(kitFont(11));
-        setSecondaryText(text);
-        stack->addWidget(name);
-        stack->addWidget(text);
-        setAccessibleName(title(role));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!underMouse()) return;
-        QPainter p(this);
-        p.fillRect(rect(), Palette::veritraceBlueSoft(this));
-    }
-    void mouseReleaseEvent(QMouseEvent*) override {
-        if (choose_) choose_();
-    }
-
-private:
-    std::function<void()> choose_;
 };
 
 QColor badgeColor(BadgeTint tint, const QWidget* widget) {
@@ -284,18 +248,14 @@ QWidget* InstrumentMapView::variableRow(const InstrumentRow& row, QWidget* paren
     auto* menu = new QMenu(role);
     menu->setLayoutDirection(Qt::LeftToRight);  // the button is right-to-left only for its chevron
     const Uuid id = row.id;
+    menu->setToolTipsVisible(true);
     for (const UserVariableRole choice : allUserVariableRoles()) {
-        auto* action = new QWidgetAction(menu);
+        // The role's detail shows as the entry's tooltip and status text.
+        auto* action = menu->addAction(symbolIcon(symbol(choice), Palette::veritraceBlue()), title(choice));
         action->setObjectName(rawValue(choice));
-        action->setText(title(choice));
-        QPointer<QMenu> menuGuard(menu);
-        auto choose = [this, id, choice, menuGuard] {
-            if (menuGuard) menuGuard->close();
-            state_.assignVariable(id, variableKind(choice));
-        };
-        action->setDefaultWidget(new RoleMenuEntry(choice, choose, menu));
-        connect(action, &QAction::triggered, this, choose);
-        menu->addAction(action);
+        action->setToolTip(detail(choice));
+        action->setStatusTip(detail(choice));
+        connect(action, &QAction::triggered, this, [this, id, choice] { state_.assignVariable(id, variableKind(choice)); });
     }
     role->setMenu(menu);
     cells->addWidget(role);
