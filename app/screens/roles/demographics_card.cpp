@@ -2,18 +2,19 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
-#include "app/kit/reflow_grid.h"
 #include "app/kit/symbol_icons.h"
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/screens/roles/role_widgets.h"
 #include "app/state/studio_state.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <tuple>
 
@@ -57,6 +58,19 @@ DemographicsCard::DemographicsCard(StudioState& state, QWidget* parent) : QWidge
     rebuild();
 }
 
+int DemographicsCard::columnsForWidth(int width) {
+    constexpr int cell = 150;
+    constexpr int spacing = 6;
+    if (width <= 0) return 4;
+    const int room = width - 2 * 16;  // the card's inner padding
+    return std::clamp((room + spacing) / (cell + spacing), 1, 8);
+}
+
+void DemographicsCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (model_.hasCategorical && columnsForWidth(width()) != columns_) rebuild();
+}
+
 void DemographicsCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (state_.demoVars().isEmpty()) {
@@ -80,8 +94,17 @@ void DemographicsCard::rebuild() {
                                            fixedColor(QColor(142, 142, 147)), std::nullopt, fresh));
     } else {
         column->addWidget(smallCaps(QStringLiteral("CHARACTERISTICS"), fresh));
-        auto* grid = new ReflowGrid(150, 8, 6, fresh);
+        // A plain grid whose column count follows the card's width (see resizeEvent): its
+        // height is then always what the layout gives it.
+        columns_ = columnsForWidth(width());
+        auto* grid = new QWidget(fresh);
         grid->setObjectName(QStringLiteral("characteristics"));
+        auto* cells = new QGridLayout(grid);
+        cells->setContentsMargins(0, 0, 0, 0);
+        cells->setHorizontalSpacing(6);
+        cells->setVerticalSpacing(6);
+        for (int c = 0; c < columns_; ++c) cells->setColumnStretch(c, 1);
+        int at = 0;
         for (const QString& name : model_.choices) {
             const bool selected = state_.demoVars().contains(name);
             auto* toggle = new QToolButton(grid);
@@ -100,7 +123,8 @@ void DemographicsCard::rebuild() {
                     if (!chosen.remove(name)) chosen.insert(name);
                 });
             });
-            grid->addItem(toggle);
+            cells->addWidget(toggle, at / columns_, at % columns_);
+            ++at;
         }
         column->addWidget(grid);
         auto* groupRow = new QHBoxLayout;

@@ -21,14 +21,17 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static int columnsForWidth(int width);
     void rebuild();
 
     StudioState& state_;
     DemographicsCardModel model_;
     StudioCard* card_ = nullptr;
     QWidget* body_ = nullptr;
+    int columns_ = 4;
 };
 
 }  // namespace zentra
