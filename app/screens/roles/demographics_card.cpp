@@ -142,7 +142,7 @@ void DemographicsCard::rebuild() {
         if (model_.pickLine) column->addWidget(evidenceLine(*model_.pickLine, fresh));
         else if (model_.item) column->addWidget(findingActions(state_, *model_.item, fresh));
     }
-    card_->bodyLayout()->replaceWidget(body_, fresh);
+    delete card_->bodyLayout()->replaceWidget(body_, fresh);  // the old item is ours to delete
     // The old body may hold the control whose click led here: out of the card now, deleted
     // once control is back in the event loop.
     body_->hide();
