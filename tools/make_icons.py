@@ -77,6 +77,12 @@ ICONS = {
     'quote.opening': f'<path d="M10 6.5c-3 .8-4.5 3-4.5 6.5v4.5h4.5V13H7.5 M18.5 6.5c-3 .8-4.5 3-4.5 6.5v4.5h4.5V13H16" {S}/>',
     'info.circle': f'<circle cx="12" cy="12" r="9" {S}/><path d="M12 11v6" {S}/><circle cx="12" cy="7.8" r="1.1" {F}/>',
     'wand': f'<path d="M4 20 15 9M13 7l4 4" {S}/><path d="M18 2.5l.8 1.7 1.7.8-1.7.8-.8 1.7-.8-1.7-1.7-.8 1.7-.8zM7.5 4l.5 1 1 .5-1 .5-.5 1-.5-1-1-.5 1-.5zM19.5 13l.5 1 1 .5-1 .5-.5 1-.5-1-1-.5 1-.5z" {F}/>',
+    # The research roles, the role menu and the readiness verdicts.
+    'target': f'<circle cx="12" cy="12" r="8.5" {S}/><circle cx="12" cy="12" r="4.8" {S}/><circle cx="12" cy="12" r="1.4" {F}/>',
+    'people': f'<circle cx="9" cy="8" r="3.2" {S}/><path d="M3 19.5c.4-3.4 2.8-5.5 6-5.5s5.6 2.1 6 5.5" {S}/><circle cx="16.5" cy="8.5" r="2.6" {S}/><path d="M17 13.8c2.4.3 3.9 2.2 4.2 5" {S}/>',
+    'checklist': f'<path d="m3.5 6.5 1.8 1.8 3-3.3M3.5 13.5l1.8 1.8 3-3.3M3.5 19.5h.01" {S}/><path d="M11.5 7h9M11.5 13.5h9M11.5 19.5h9" {S}/>',
+    'chevron.updown': f'<path d="m8 9.5 4-4 4 4M8 14.5l4 4 4-4" {S}/>',
+    'check.circle.open': f'<circle cx="12" cy="12" r="9" {S}/><path d="m8 12.2 2.8 2.8 5.2-5.6" {S}/>',
 }
 
 

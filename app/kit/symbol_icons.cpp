@@ -105,6 +105,11 @@ const QHash<QString, QString>& table() {
             {"quote.opening", "quote.opening"},
             {"info.circle", "info.circle"},
             {"wand.and.sparkles", "wand"},
+            {"target", "target"},
+            {"person.2", "people"},
+            {"checklist.checked", "checklist"},
+            {"chevron.up.chevron.down", "chevron.updown"},
+            {"checkmark.circle", "check.circle.open"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)

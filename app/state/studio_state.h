@@ -435,6 +435,10 @@ public:
     // Pure: runs on any thread.
     static std::vector<ScaleItemClassification> scaleClassificationsOf(const ImportedDataset& data);
     void setDescriptivesIncluded(bool included, const Uuid& variableId);
+    // A variable that cannot join reliability is switched off (and loses its reverse coding);
+    // others take the value: switched on it is no longer marked unreliable, switched off no
+    // longer reverse-coded.
+    void setReliabilityIncluded(bool included, const Uuid& variableId);
     void selectLikertCandidateItemsForReliability();
     std::optional<DataVariable> preferredOutcomeVariable() const;
     std::optional<DataVariable> preferredGroupingVariable() const;

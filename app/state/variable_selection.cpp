@@ -185,6 +185,21 @@ void StudioState::setDescriptivesIncluded(bool included, const Uuid& variableId)
     refreshAnalysisDefaults();
 }
 
+void StudioState::setReliabilityIncluded(bool included, const Uuid& variableId) {
+    const auto& variables = dataset().variables;
+    const auto found = std::find_if(variables.begin(), variables.end(),
+                                    [&](const DataVariable& variable) { return variable.id == variableId; });
+    if (found == variables.end()) return;
+    const auto at = static_cast<size_t>(found - variables.begin());
+    const QString name = QString::fromStdString(found->name);
+    const bool canJoin = isItemKind(found->assignedType) || isNumericAndAnalysable(*found);
+    const bool value = canJoin && included;
+    dataset.edit([&](ImportedDataset& data) { data.variables[at].includeInReliability = value; });
+    if (!value) reverseCodedItemNames.edit([&](QSet<QString>& names) { names.remove(name); });
+    if (canJoin && value) unreliableItemNames.edit([&](QSet<QString>& names) { names.remove(name); });
+    refreshAnalysisDefaults();
+}
+
 void StudioState::selectLikertCandidateItemsForReliability() {
     dataset.edit([](ImportedDataset& data) {
         for (auto& variable : data.variables) {

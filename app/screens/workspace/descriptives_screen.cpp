@@ -1,6 +1,7 @@
 #include "app/screens/workspace/descriptives_screen.h"
 
 #include "app/report/report_clipboard.h"
+#include "app/screens/roles/demographics_card.h"
 #include "app/screens/workspace/descriptives_setup.h"
 #include "app/screens/workspace/descriptives_view.h"
 #include "app/shell/command_bus.h"
@@ -101,6 +102,7 @@ QWidget* makeDescriptivesScreen(const ScreenContext& context) {
         ReportClipboard::copyTable(table, caption);
     };
     actions.shown = [&state] { state.refreshAnalysisDefaults(); };
+    actions.closingCard = [&state](QWidget* parent) -> QWidget* { return new DemographicsCard(state, parent); };
     auto* view = new DescriptivesView(std::move(actions));
     bindToState(state, view, [&state, view] { presentDescriptives(state, view); });
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });

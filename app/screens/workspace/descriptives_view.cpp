@@ -383,6 +383,7 @@ void DescriptivesView::rebuild() {
         }
     }
     column->addWidget(list);
+    if (actions_.closingCard) column->addWidget(actions_.closingCard(content_));
     column->addStretch();
 
     // The old content may hold the button whose click led here: delete it once control is back

@@ -29,6 +29,8 @@ public:
         std::function<void(const ReportTable& table, const QString& caption)> copyTable;
         // Each time the screen comes on screen, so stale choices can be re-seeded.
         std::function<void()> shown;
+        // The card that closes the screen (the demographics table), built anew with the content.
+        std::function<QWidget*(QWidget* parent)> closingCard;
     };
 
     explicit DescriptivesView(Actions actions, QWidget* parent = nullptr);

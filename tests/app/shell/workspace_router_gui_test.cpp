@@ -281,21 +281,16 @@ TEST_F(RouterTest, AScreenShowsTheCountsOfNewlyImportedData) {
     open();
     ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
     ASSERT_EQ(state->selection(), StudioScreen::instrumentMap);
-    const auto tileValues = [&] {
-        QStringList values;
-        for (const MetricTile* tile : window->router()->currentPage()->findChildren<MetricTile*>()) {
-            for (const QLabel* label : tile->findChildren<QLabel*>()) values << label->text();
-        }
-        return values;
+    // The instrument map counts the variables in its roles card's tag.
+    const auto variablesTag = [&] {
+        const auto* card = window->router()->currentPage()->findChild<StudioCard*>(QStringLiteral("variableRolesCard"));
+        return card && card->tag() ? *card->tag() : QString();
     };
-    ASSERT_TRUE(tileValues().contains(QStringLiteral("4")));
+    ASSERT_EQ(variablesTag(), QStringLiteral("3 variables"));
     // The next import lands on the same screen: its page is built for the new data.
     ASSERT_TRUE(window->importEntry()->importFile(fixture("second.csv")));
     ASSERT_EQ(state->selection(), StudioScreen::instrumentMap);
-    const QStringList after = tileValues();
-    EXPECT_TRUE(after.contains(QStringLiteral("2"))) << after.join(',').toStdString();
-    EXPECT_FALSE(after.contains(QStringLiteral("4"))) << after.join(',').toStdString();
-    EXPECT_FALSE(after.contains(QStringLiteral("3"))) << after.join(',').toStdString();
+    EXPECT_EQ(variablesTag(), QStringLiteral("2 variables"));
 }
 
 TEST_F(RouterTest, EmptyDataCardScreenshots) {
