@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the two binary statistical-package readers with clang and runs
-# each for a while (default 600 s), in parallel, seeded with the committed fixtures and corpus;
+# Builds the libFuzzer targets of the statistical-package and survey-package readers with clang
+# and runs each for a while (default 600 s), in parallel, seeded with the committed fixtures and corpus;
 # then merges what was found into the small committed corpus tests/fixtures/fuzz/<target>/,
 # which the <target>_corpus test replays in every build.
 #
-#   tools/run_fuzzers.sh [seconds]        run from the repository root
+#   tools/run_fuzzers.sh [seconds] [target...]   run from the repository root (default: all four)
 set -euo pipefail
 seconds=${1:-600}
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZENTRA_FUZZ=ON -DZENTRA_BUILD_APP=OFF \
     -DZENTRA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build "$build" --target spss_reader_fuzzer stata_reader_fuzzer > /dev/null
-declare -A seeds=([spss_reader_fuzzer]=tests/fixtures/spss [stata_reader_fuzzer]=tests/fixtures/stata)
-targets=(spss_reader_fuzzer stata_reader_fuzzer)
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(spss_reader_fuzzer stata_reader_fuzzer ordo_reader_fuzzer ordo_field_reader_fuzzer)
+cmake --build "$build" --target "${targets[@]}" > /dev/null
+declare -A seeds=([spss_reader_fuzzer]=tests/fixtures/spss [stata_reader_fuzzer]=tests/fixtures/stata
+                  [ordo_reader_fuzzer]=tests/fixtures/ordo [ordo_field_reader_fuzzer]=tests/fixtures/ordo)
+declare -A dictionaries=([ordo_reader_fuzzer]=fuzz/package_json.dict [ordo_field_reader_fuzzer]=fuzz/package_json.dict)
 pids=()
 for target in "${targets[@]}"; do
     work="$build/corpus_$target"
     mkdir -p "$work" "tests/fixtures/fuzz/$target"
-    cp "${seeds[$target]}"/*.{sav,dta} "$work"/ 2>/dev/null || true
-    "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 \
+    cp "${seeds[$target]}"/*.{sav,dta,ordo,ordofield} "$work"/ 2>/dev/null || true
+    dict=()
+    [ -n "${dictionaries[$target]:-}" ] && dict=(-dict="${dictionaries[$target]}")
+    "$build/fuzz/$target" "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 \
         -max_len=65536 -timeout=10 "$work" "tests/fixtures/fuzz/$target" > "$build/$target.log" 2>&1 &
     pids+=($!)
 done

@@ -28,6 +28,14 @@ ImportedDataset stataFile(const SpreadsheetImporter& importer, const std::filesy
     return importer.statImporter.importStata(file);
 }
 
+ImportedDataset surveyPackage(const SpreadsheetImporter& importer, const std::filesystem::path& file) {
+    return importer.statImporter.importOrdo(file);
+}
+
+ImportedDataset fieldPackage(const SpreadsheetImporter& importer, const std::filesystem::path& file) {
+    return importer.statImporter.importOrdoField(file);
+}
+
 struct RouteRow {
     std::string_view extension;  // lower case; empty for a file name without a dot
     Route route;
@@ -42,6 +50,8 @@ constexpr RouteRow kRoutes[] = {
     {"xlsx", &workbook},
     {"sav", &spssSystemFile},
     {"dta", &stataFile},
+    {"ordo", &surveyPackage},
+    {"ordofield", &fieldPackage},
 };
 
 // The extensions of the table as the user reads them: ".csv, .txt, .tsv, .xlsx, .sav, and .dta".

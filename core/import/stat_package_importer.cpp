@@ -3,6 +3,8 @@
 #include <span>
 
 #include "core/import/import_file.h"
+#include "core/import/ordo_field_reader.h"
+#include "core/import/ordo_reader.h"
 #include "core/import/spss_reader.h"
 #include "core/import/stata_reader.h"
 #include "core/model/import_readiness_builder.h"
@@ -88,6 +90,35 @@ ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& fi
                  std::move(result->columns), result->rowCount);
 }
 
+ImportedDataset StatPackageImporter::importOrdo(const std::filesystem::path& file) const {
+    const std::string content = readImportFile(file);
+    const auto package = OrdoReader::read(asBytes(content));
+    if (!package) throw StatPackageImportError::unreadableOrdo();
+    if (!package->hasEmbeddedData()) {
+        throw StatPackageImportError::ordoHasNoData(
+            !package->notes.empty() ? package->notes.front()
+                                    : "This survey package has no embedded data. Import the matching data file to continue.");
+    }
+    return build(package->title.empty() ? file.filename().string() : package->title, package->headers, {}, package->rows);
+}
+
+ImportedDataset StatPackageImporter::importOrdoField(const std::filesystem::path& file) const {
+    const std::string content = readImportFile(file);
+    const auto package = OrdoFieldReader::read(asBytes(content));
+    if (!package) throw StatPackageImportError::unreadableOrdoField();
+    if (!package->hasEmbeddedData()) {
+        throw StatPackageImportError::ordoHasNoData(
+            !package->notes.empty() ? package->notes.front() : "This field package has no quantitative data to import.");
+    }
+    ImportedDataset dataset = build(package->title.empty() ? file.filename().string() : package->title,
+                                    package->headers, package->labels, package->rows);
+    for (DataVariable& variable : dataset.variables) {
+        if (variable.label && !variable.label->empty()) continue;
+        if (const auto it = package->labels.find(variable.name); it != package->labels.end()) variable.label = it->second;
+    }
+    return dataset;
+}
+
 ImportedDataset StatPackageImporter::build(std::string name, const std::vector<std::string>& variableNames,
                                            const std::map<std::string, std::string>& variableLabels,
                                            const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
@@ -95,17 +126,35 @@ ImportedDataset StatPackageImporter::build(std::string name, const std::vector<s
                                            std::vector<DatasetColumn> columns, std::size_t rowCount,
                                            const std::vector<std::string>& fileWarnings) const {
     if (rowCount == 0) throw StatPackageImportError::noDataRows(static_cast<std::int64_t>(variableNames.size()));
-    auto repaired = ImportReadinessBuilder::normalizedHeaders(variableNames);
-
     ImportedDataset dataset;
-    dataset.name = std::move(name);
-    dataset.headers = repaired.headers;
     // The reader gives one column per variable it decoded; should that differ from the names,
     // the rows are as long as the columns and the report says so, as for any ragged file.
     for (DatasetColumn& column : columns) {
         if (column.size() < rowCount) column.appendBlanks(rowCount - column.size());
     }
     dataset.setColumns(std::move(columns));
+    return assemble(std::move(dataset), std::move(name), variableNames, variableLabels, valueLabels, userMissingSpecs,
+                    fileWarnings);
+}
+
+ImportedDataset StatPackageImporter::build(std::string name, const std::vector<std::string>& variableNames,
+                                           const std::map<std::string, std::string>& variableLabels,
+                                           const std::vector<std::vector<std::string>>& rows) const {
+    if (rows.empty()) throw StatPackageImportError::noDataRows(static_cast<std::int64_t>(variableNames.size()));
+    ImportedDataset dataset;
+    dataset.setRows(rows);
+    return assemble(std::move(dataset), std::move(name), variableNames, variableLabels, {}, {}, {});
+}
+
+ImportedDataset StatPackageImporter::assemble(ImportedDataset dataset, std::string name,
+                                              const std::vector<std::string>& variableNames,
+                                              const std::map<std::string, std::string>& variableLabels,
+                                              const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
+                                              const std::map<std::string, std::string>& userMissingSpecs,
+                                              const std::vector<std::string>& fileWarnings) const {
+    auto repaired = ImportReadinessBuilder::normalizedHeaders(variableNames);
+    dataset.name = std::move(name);
+    dataset.headers = repaired.headers;
     const std::vector<std::string>& headers = dataset.headers;
 
     std::vector<DataVariable> variables;

@@ -1,5 +1,5 @@
 #pragma once
-// Turns what a statistical-package reader read (SPSS, Stata) into a data set: reads the file,
+// Turns what a statistical-package reader read (SPSS, Stata, survey and field packages) into a data set: reads the file,
 // asks the reader, and assembles headers, classified variables with their labels, value labels
 // and user-missing warnings, and the import readiness report.
 #include <cstdint>
@@ -60,6 +60,10 @@ struct StatPackageImporter {
     // Each reads the whole file; its ImportFileError reaches the caller unchanged.
     ImportedDataset importSPSS(const std::filesystem::path& file) const;
     ImportedDataset importStata(const std::filesystem::path& file) const;
+    // Survey (.ordo) and field-study (.ordofield) packages; a package without data throws
+    // ordoHasNoData with the package's own sentence.
+    ImportedDataset importOrdo(const std::filesystem::path& file) const;
+    ImportedDataset importOrdoField(const std::filesystem::path& file) const;
 
     // The assembly shared by every statistical-package route. Rows are kept exactly as given
     // (never padded or cut); maps are consulted by source name first, then by repaired header.
@@ -70,6 +74,18 @@ struct StatPackageImporter {
                           const std::map<std::string, std::string>& userMissingSpecs,
                           std::vector<DatasetColumn> columns, std::size_t rowCount,
                           const std::vector<std::string>& fileWarnings = {}) const;
+    // The same from rows of cells, each of any width: a short row stays short, and the report
+    // shows its missing cells as padded.
+    ImportedDataset build(std::string name, const std::vector<std::string>& variableNames,
+                          const std::map<std::string, std::string>& variableLabels,
+                          const std::vector<std::vector<std::string>>& rows) const;
+
+private:
+    ImportedDataset assemble(ImportedDataset dataset, std::string name, const std::vector<std::string>& variableNames,
+                             const std::map<std::string, std::string>& variableLabels,
+                             const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
+                             const std::map<std::string, std::string>& userMissingSpecs,
+                             const std::vector<std::string>& fileWarnings) const;
 };
 
 }  // namespace zentra
