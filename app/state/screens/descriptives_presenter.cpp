@@ -75,11 +75,11 @@ ListFigures listFigures(const ImportedDataset& dataset, const DataVariable& vari
     };
     if (!numbers) return figuresOf({});
     struct Kept {
-        std::weak_ptr<const NumericColumn> column;
+        std::weak_ptr<const ColumnNumbers> column;
         ListFigures figures;
     };
     static std::mutex mutex;
-    static std::map<const NumericColumn*, Kept> kept;
+    static std::map<const ColumnNumbers*, Kept> kept;
     {
         const std::lock_guard lock(mutex);
         const auto found = kept.find(numbers.get());
