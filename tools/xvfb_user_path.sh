@@ -8,10 +8,10 @@
 # then import a generated 1,000,000-row CSV through the Import Data screen: the computing overlay
 # with Cancel shows while it reads, a cancelled import leaves the grid as it was, and the second
 # try lands and is summarised on Descriptives & Explore (the summaries of a million rows run in
-# the background too). Then the report: mtcars imported again, a finding staged and assembled on
-# Findings, its title edited, and the report exported as PDF from Share & export. Last, the Big
-# Five sample lands on the instrument map, a role is changed, Data Quality is grouped by gender
-# and a demographics table is staged.
+# the background too). Then the Big Five sample lands on the instrument map, a role is changed,
+# Data Quality is grouped by gender and a demographics table is staged. Last, the report: mtcars
+# imported again, a finding staged and assembled on Findings, its title edited, and the report
+# exported as PDF from Share & export.
 #
 # Needs Xvfb, xdotool, ImageMagick and pdftotext; a fresh settings folder is used so no earlier session or
 # agreement interferes. The clicks are positions in the default 1320 x 860 window: when a screen's
@@ -116,31 +116,6 @@ shot large_landed
 click 113 571 4                        # Descriptives & Explore
 sleep 20
 shot descriptives_large
-# The report: mtcars again (nothing unsaved, so no question), hp by cyl staged, assembled on
-# Findings, edited, and exported as PDF from Share & export through its save dialog.
-xdotool key ctrl+i; sleep 2
-typePath "$root/tests/fixtures/describe/mtcars.csv"
-click 113 571 4                        # Descriptives & Explore
-click 1189 207 1.5; click 1091 274     # variable: hp
-click 1189 264 1.5; click 1091 287     # group by: cyl
-xdotool mousemove 600 500; scroll 25
-click 341 682                          # Add to report
-click 212 8 1.5; click 290 29 3        # Report > Findings (Report Builder)
-shot findings_staged
-click 572 169 3                        # Assemble report
-click 716 444 1; xdotool key End       # the report's title
-xdotool type --delay 40 " for the lab meeting"; sleep 1.5
-shot findings_edited
-xdotool key ctrl+e; sleep 3            # Share & export
-shot export_screen
-click 391 716 3                        # PDF
-shot export_dialog
-xdotool key ctrl+a; xdotool type --delay 20 "$work/Veritrace-Report.pdf"; xdotool key Return; sleep 3
-if ! pdftotext "$work/Veritrace-Report.pdf" - | grep -q "Veritrace Zentra Report for the lab meeting"; then
-    echo "the exported PDF does not hold the edited report" >&2
-    exit 1
-fi
-shot exported
 # The Big Five sample (R psych's bfi): the import lands on the instrument map, where education,
 # coded 1 to 5 like the 25 items and so taken for one, becomes an independent group; then Data
 # Quality grouped by gender, and a demographics table staged on Descriptives & Explore.
@@ -167,6 +142,32 @@ xdotool type --delay 80 "gen"; xdotool key Return; sleep 3
 shot demographics
 click 358 766 3                        # Add to report
 shot demographics_in_report
+# The report: mtcars again (replacing the bfi data), hp by cyl staged, assembled on
+# Findings, edited, and exported as PDF from Share & export through its save dialog.
+xdotool key ctrl+i; sleep 2
+typePath "$root/tests/fixtures/describe/mtcars.csv"
+click 607 436 8                        # Import and replace data (the staged demographics table is unsaved)
+click 113 571 4                        # Descriptives & Explore
+click 1189 207 1.5; click 1091 274     # variable: hp
+click 1189 264 1.5; click 1091 287     # group by: cyl
+xdotool mousemove 600 500; scroll 25
+click 341 682                          # Add to report
+click 212 8 1.5; click 290 29 3        # Report > Findings (Report Builder)
+shot findings_staged
+click 572 169 3                        # Assemble report
+click 716 444 1; xdotool key End       # the report's title
+xdotool type --delay 40 " for the lab meeting"; sleep 1.5
+shot findings_edited
+xdotool key ctrl+e; sleep 3            # Share & export
+shot export_screen
+click 391 716 3                        # PDF
+shot export_dialog
+xdotool key ctrl+a; xdotool type --delay 20 "$work/Veritrace-Report.pdf"; xdotool key Return; sleep 3
+if ! pdftotext "$work/Veritrace-Report.pdf" - | grep -q "Veritrace Zentra Report for the lab meeting"; then
+    echo "the exported PDF does not hold the edited report" >&2
+    exit 1
+fi
+shot exported
 if grep -q "ERROR: AddressSanitizer\|runtime error:" "$work/app.log"; then
     cat "$work/app.log" >&2
     exit 1
