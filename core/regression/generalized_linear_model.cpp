@@ -130,6 +130,18 @@ double waldTwoSidedP(double z) {
     return std::clamp(std::erfc(std::abs(z) / std::sqrt(2.0)), 0.0, 1.0);
 }
 
+WaldFigures waldFigures(double estimate, double variance, double zCritical) {
+    WaldFigures w;
+    if (!(variance > 0)) return w;
+    w.standardError = std::sqrt(variance);
+    w.z = estimate / w.standardError;
+    w.pValue = waldTwoSidedP(w.z);
+    const double half = std::isfinite(zCritical) ? zCritical * w.standardError : std::numeric_limits<double>::quiet_NaN();
+    w.lowerBound = estimate - half;
+    w.upperBound = estimate + half;
+    return w;
+}
+
 namespace IRLS {
 
 OptimizerResult fit(std::span<const double> designMatrix, std::int64_t rows, std::int64_t cols,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 // The Newton scheme shared by the logistic and Poisson models (for their canonical links Newton-
 // Raphson and iteratively reweighted least squares are the same iteration), the links, and the
 // listwise design both models build. The design is flat row-major with a leading column of ones.
@@ -45,6 +47,17 @@ struct OptimizerResult {
 // function (the same number as 2(1 - Phi(|z|)), without losing the digits of p far below 1e-16),
 // limited to [0, 1]; NaN when z is not finite.
 double waldTwoSidedP(double z);
+
+// A coefficient's Wald figures from its estimate and its variance (the diagonal of the inverse
+// information): a variance that is not positive leaves SE 0 and z, p and the bounds NaN.
+struct WaldFigures {
+    double standardError = 0.0;
+    double z = std::numeric_limits<double>::quiet_NaN();
+    double pValue = std::numeric_limits<double>::quiet_NaN();
+    double lowerBound = std::numeric_limits<double>::quiet_NaN();
+    double upperBound = std::numeric_limits<double>::quiet_NaN();
+};
+WaldFigures waldFigures(double estimate, double variance, double zCritical);
 
 namespace IRLS {
 

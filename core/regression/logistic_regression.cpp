@@ -137,23 +137,15 @@ std::optional<LogisticRegressionResult> logisticFit(const IRLS::ListwiseDesign& 
         LogisticCoefficient row;
         row.name = j == 0 ? "Intercept" : names[j - 1];
         row.estimate = b[j];
-        const double v = (*inverse)[j * pc + j];
-        if (v > 0) {
-            row.standardError = std::sqrt(v);
-            row.z = row.estimate / row.standardError;
-            row.pValue = std::isfinite(row.z)
-                             ? waldTwoSidedP(row.z)
-                             : kLogisticNaN;
-        } else {
-            row.standardError = 0.0;
-            row.z = row.pValue = kLogisticNaN;
-        }
-        const double half = std::isfinite(zStar) && v > 0 ? zStar * row.standardError : kLogisticNaN;
-        row.lowerBound = row.estimate - half;
-        row.upperBound = row.estimate + half;
+        const WaldFigures wald = waldFigures(row.estimate, (*inverse)[j * pc + j], zStar);
+        row.standardError = wald.standardError;
+        row.z = wald.z;
+        row.pValue = wald.pValue;
+        row.lowerBound = wald.lowerBound;
+        row.upperBound = wald.upperBound;
         row.oddsRatio = std::exp(row.estimate);
-        row.oddsRatioLowerBound = std::exp(row.estimate - half);
-        row.oddsRatioUpperBound = std::exp(row.estimate + half);
+        row.oddsRatioLowerBound = std::exp(wald.lowerBound);
+        row.oddsRatioUpperBound = std::exp(wald.upperBound);
         result.coefficients.push_back(std::move(row));
     }
 

@@ -136,23 +136,15 @@ std::optional<PoissonRegressionResult> poissonFit(const IRLS::ListwiseDesign& d,
         PoissonCoefficient row;
         row.name = j == 0 ? "Intercept" : names[j - 1];
         row.estimate = b[j];
-        const double v = (*inverse)[j * pc + j];
-        if (v > 0) {
-            row.standardError = std::sqrt(v);
-            row.z = row.estimate / row.standardError;
-            row.pValue = std::isfinite(row.z)
-                             ? waldTwoSidedP(row.z)
-                             : kPoissonNaN;
-        } else {
-            row.standardError = 0.0;
-            row.z = row.pValue = kPoissonNaN;
-        }
-        const double half = std::isfinite(zStar) && v > 0 ? zStar * row.standardError : kPoissonNaN;
-        row.lowerBound = row.estimate - half;
-        row.upperBound = row.estimate + half;
+        const WaldFigures wald = waldFigures(row.estimate, (*inverse)[j * pc + j], zStar);
+        row.standardError = wald.standardError;
+        row.z = wald.z;
+        row.pValue = wald.pValue;
+        row.lowerBound = wald.lowerBound;
+        row.upperBound = wald.upperBound;
         row.rateRatio = std::exp(row.estimate);
-        row.rateRatioLowerBound = std::exp(row.estimate - half);
-        row.rateRatioUpperBound = std::exp(row.estimate + half);
+        row.rateRatioLowerBound = std::exp(wald.lowerBound);
+        row.rateRatioUpperBound = std::exp(wald.upperBound);
         result.coefficients.push_back(std::move(row));
     }
 
