@@ -70,6 +70,7 @@ shot start_import_data
 click 602 339 3                        # Browse…
 typePath "$root/tests/fixtures/describe/mtcars.csv"
 shot import_landed
+click 70 259 3                         # Overview (the window takes the keyboard back from the file panel)
 
 for segment in "$root"/tools/xvfb_walk/[0-9]*.sh; do
     name=$(basename "$segment" .sh); name=${name#*_}
