@@ -10,6 +10,7 @@
 #include "core/import/csv_importer.h"
 #include "core/import/import_file.h"
 #include "core/import/spreadsheet_importer.h"
+#include "core/numbers_script/numbers_script_converter.h"
 #include "core/model/import_readiness_builder.h"
 #include "core/model/project_archive.h"
 #include "core/model/variable_classifier.h"
@@ -450,7 +451,9 @@ void StudioState::importData(const QString& path) {
     const std::string file = path.toStdString();
     startBackgroundRun(std::move(run), [this, file, name](RunControl&) -> RunWriteBack {
         try {
-            auto imported = std::make_shared<ImportedDataset>(SpreadsheetImporter{}.importData(std::filesystem::path(file)));
+            SpreadsheetImporter importer;
+            importer.numbersImporter.converter = NumbersScriptConverter::shared();
+            auto imported = std::make_shared<ImportedDataset>(importer.importData(std::filesystem::path(file)));
             // Classified here too: on a million rows that takes seconds the window should not wait.
             auto classified = std::make_shared<std::vector<ScaleItemClassification>>(scaleClassificationsOf(*imported));
             return [this, imported, classified, name] {

@@ -36,6 +36,10 @@ ImportedDataset fieldPackage(const SpreadsheetImporter& importer, const std::fil
     return importer.statImporter.importOrdoField(file);
 }
 
+ImportedDataset numbersDocument(const SpreadsheetImporter& importer, const std::filesystem::path& file) {
+    return importer.numbersImporter.importNumbers(file);
+}
+
 struct RouteRow {
     std::string_view extension;  // lower case; empty for a file name without a dot
     Route route;
@@ -48,6 +52,7 @@ constexpr RouteRow kRoutes[] = {
     {"tsv", &delimitedText},
     {"", &delimitedText},
     {"xlsx", &workbook},
+    {"numbers", &numbersDocument},
     {"sav", &spssSystemFile},
     {"dta", &stataFile},
     {"ordo", &surveyPackage},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/import/csv_importer.h"
+#include "core/import/numbers_importer.h"
 #include "core/import/stat_package_importer.h"
 #include "core/import/xlsx_importer.h"
 #include "core/model/imported_dataset.h"
@@ -39,6 +40,9 @@ struct SpreadsheetImporter {
     CSVImporter csvImporter;
     XLSXImporter xlsxImporter;
     StatPackageImporter statImporter;
+    // Given its converter by the application; without one, .numbers files are refused with the
+    // converter's "could not start" sentence.
+    NumbersImporter numbersImporter;
 
     ImportedDataset importData(const std::filesystem::path& file) const;
 };
