@@ -109,9 +109,11 @@ TEST(NumbersScriptConverter, RealDocumentThroughTheInstalledScript) {
     const NumbersScriptConverter converter(script);
     EXPECT_EQ(converter.convertToCSV(bytesOf(document)), "id,score,group\n1,4.5,a\n2,3,b\n3,,c");
 
+    // A damaged document (a zip's first bytes and nothing sound after them) is the script's error;
+    // plain text would not do here, the library reads it as delimited text.
     const auto notSpreadsheet = [&] {
         try {
-            (void)converter.convertToCSV(bytesOf("plain words, not a document"));
+            (void)converter.convertToCSV(bytesOf(std::string("PK\x03\x04garbage-not-a-zip-at-all")));
         } catch (const NumbersImportError& error) {
             return error.kind() == NumbersImportError::Kind::cannotParse;
         }
