@@ -35,24 +35,21 @@ TEST(SpreadsheetImporter, DelimitedTextGoesToTheCSVImporter) {
 
 TEST(SpreadsheetImporter, RefusalsWordForWord) {
     EXPECT_EQ(refusal("/nowhere/Book.xls"),
-              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .sav, .dta, .ordo, and .ordofield files. Save this older Excel .xls file as "
+              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .numbers, .sav, .dta, .ordo, and .ordofield files. Save this older Excel .xls file as "
               ".xlsx, then import it again.");
     EXPECT_EQ(refusal("/nowhere/Book.XLS"),
-              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .sav, .dta, .ordo, and .ordofield files. Save this older Excel .xls file as "
+              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .numbers, .sav, .dta, .ordo, and .ordofield files. Save this older Excel .xls file as "
               ".xlsx, then import it again.");
     EXPECT_EQ(refusal("/nowhere/Book.xlsm"),
-              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .sav, .dta, .ordo, and .ordofield files, not .xlsm files.");
+              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .numbers, .sav, .dta, .ordo, and .ordofield files, not .xlsm files.");
     EXPECT_EQ(refusal("/nowhere/archive.tar.gz"),
-              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .sav, .dta, .ordo, and .ordofield files, not .gz files.");
-    // A format without an importer is refused, and the message never offers it.
-    EXPECT_EQ(refusal("/nowhere/Sheet.numbers"),
-              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .sav, .dta, .ordo, and .ordofield files, not .numbers files.");
+              "Veritrace Studio imports .csv, .txt, .tsv, .xlsx, .numbers, .sav, .dta, .ordo, and .ordofield files, not .gz files.");
     EXPECT_EQ(SpreadsheetImportError::unsupportedFileType("pdf").extension(), "pdf");
 }
 
 // Every extension the refusal lists reaches an importer (which then fails on the missing file).
 TEST(SpreadsheetImporter, EveryListedFormatHasAnImporter) {
-    for (const char* name : {"a.csv", "a.txt", "a.tsv", "a.xlsx", "a.sav", "a.dta", "a.ordo", "a.ordofield"}) {
+    for (const char* name : {"a.csv", "a.txt", "a.tsv", "a.xlsx", "a.numbers", "a.sav", "a.dta", "a.ordo", "a.ordofield"}) {
         try {
             SpreadsheetImporter{}.importData(fs::path("/nowhere") / name);
             ADD_FAILURE() << name << " imported from nowhere";
