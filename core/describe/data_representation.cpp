@@ -27,7 +27,8 @@ struct TrimmedGroups {
     std::vector<std::vector<std::size_t>> rows;
 };
 
-TrimmedGroups groupTrimmed(std::span<const std::string> texts) {
+template <class Cell>
+TrimmedGroups groupTrimmed(std::span<const Cell> texts) {
     std::unordered_map<std::string, std::size_t> indexByKey;
     TrimmedGroups found;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -56,11 +57,14 @@ TrimmedGroups groupTrimmed(std::span<const std::string> texts) {
 
 }  // namespace
 
-std::optional<SubgroupMissingnessResult> missingnessByGroup(std::span<const std::vector<std::string>> columns,
-                                                            std::span<const std::string> variableNames,
-                                                            std::span<const std::string> group,
-                                                            double flagThresholdPoints,
-                                                            std::int64_t minimumGroupSize) {
+namespace {
+
+template <class Cell>
+std::optional<SubgroupMissingnessResult> missingnessByGroupOf(std::span<const std::vector<Cell>> columns,
+                                                              std::span<const std::string> variableNames,
+                                                              std::span<const Cell> group,
+                                                              double flagThresholdPoints,
+                                                              std::int64_t minimumGroupSize) {
     if (columns.empty() || variableNames.size() != columns.size() || group.empty()) return std::nullopt;
     for (const auto& column : columns)
         if (column.size() != group.size()) return std::nullopt;
@@ -119,6 +123,24 @@ std::optional<SubgroupMissingnessResult> missingnessByGroup(std::span<const std:
                                   "). Results on this variable may not represent all groups equally.");
     }
     return result;
+}
+
+}  // namespace
+
+std::optional<SubgroupMissingnessResult> missingnessByGroup(std::span<const std::vector<std::string>> columns,
+                                                            std::span<const std::string> variableNames,
+                                                            std::span<const std::string> group,
+                                                            double flagThresholdPoints,
+                                                            std::int64_t minimumGroupSize) {
+    return missingnessByGroupOf(columns, variableNames, group, flagThresholdPoints, minimumGroupSize);
+}
+
+std::optional<SubgroupMissingnessResult> missingnessByGroup(std::span<const std::vector<std::string_view>> columns,
+                                                            std::span<const std::string> variableNames,
+                                                            std::span<const std::string_view> group,
+                                                            double flagThresholdPoints,
+                                                            std::int64_t minimumGroupSize) {
+    return missingnessByGroupOf(columns, variableNames, group, flagThresholdPoints, minimumGroupSize);
 }
 
 std::optional<CompositionResult> compositionCheck(std::span<const std::string> values,

@@ -74,6 +74,12 @@ std::optional<SubgroupMissingnessResult> missingnessByGroup(std::span<const std:
                                                             std::span<const std::string> group,
                                                             double flagThresholdPoints,
                                                             std::int64_t minimumGroupSize);
+// The same over views of cells (a data set's columns, read without copying their texts).
+std::optional<SubgroupMissingnessResult> missingnessByGroup(std::span<const std::vector<std::string_view>> columns,
+                                                            std::span<const std::string> variableNames,
+                                                            std::span<const std::string_view> group,
+                                                            double flagThresholdPoints,
+                                                            std::int64_t minimumGroupSize);
 
 // Values are trimmed; missing-value markers are dropped. A benchmark of 0 or less counts as no
 // benchmark, also in the sum the others are rescaled by. Nothing for fewer than 10 values,

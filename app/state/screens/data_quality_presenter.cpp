@@ -115,20 +115,23 @@ QStringList groupChoices(const ImportedDataset& dataset) {
 std::optional<SubgroupMissingnessResult> compute(const ImportedDataset& dataset, const QString& groupName) {
     if (groupName.isEmpty()) return std::nullopt;
     const std::string group = groupName.toStdString();
+    // Views of the stored cells: a 100,000 x 50 data set is five million cells, never copied.
     const std::int64_t rows = dataset.rowCount();
     auto columnCells = [&](std::int64_t column) {
-        std::vector<std::string> cells;
+        std::vector<std::string_view> cells;
         cells.reserve(static_cast<std::size_t>(rows));
-        for (std::int64_t row = 0; row < rows; ++row) cells.emplace_back(dataset.cell(row, column));
+        for (std::int64_t row = 0; row < rows; ++row) cells.push_back(dataset.cell(row, column));
         return cells;
     };
     std::vector<std::string> names;
-    std::vector<std::vector<std::string>> columns;
-    std::vector<std::string> groupColumn;
+    std::vector<std::vector<std::string_view>> columns;
+    std::vector<std::string_view> groupColumn;
+    bool groupFound = false;
     for (std::int64_t column = 0; column < dataset.columnCount(); ++column) {
         const std::string& header = dataset.headers[static_cast<std::size_t>(column)];
         if (header == group) {
-            if (groupColumn.empty()) groupColumn = columnCells(column);
+            if (!groupFound) groupColumn = columnCells(column);
+            groupFound = true;
             continue;
         }
         names.push_back(header);
