@@ -45,7 +45,8 @@ void StudioState::corrSeed() {
 
 void StudioState::regSeed() {
     const QStringList numeric = namesOf(numericVariables());
-    if (regOutcome().isEmpty()) regOutcome.set(lastOf(numeric));
+    // Filling an empty outcome is a change of outcome like a user's: it resets the run.
+    if (regOutcome().isEmpty()) setRegOutcome(lastOf(numeric));
     if (regPredictors().isEmpty()) {
         const QString predictor = firstOtherThan(numeric, regOutcome());
         if (!predictor.isEmpty()) regPredictors.set(QSet<QString>{predictor});

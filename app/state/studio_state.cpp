@@ -77,6 +77,7 @@ void StudioState::resetAnalysisState() {
     // Has-run flags and kept results.
     cmHasRun.set(false);
     regHasRun.set(false);
+    regAssumptionFindings.set(std::nullopt);
     drHasRun.set(false);
     mvHasRun.set(false);
     svHasRun.set(false);

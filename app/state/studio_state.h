@@ -33,6 +33,7 @@
 #include "core/prep/data_cleaning.h"
 #include "core/prep/data_transforms.h"
 #include "core/prep/derived_variables.h"
+#include "core/regression/assumption_audit.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -192,6 +193,18 @@ public:
     ZENTRA_PUBLISHED(QSet<QString>, regPredictors, screenState);
     ZENTRA_PUBLISHED(bool, regHasRun, screenState, false);
     ZENTRA_PUBLISHED(bool, regAssumptionsExpanded, screenState, true);
+    // The last assumption check of the regression setup; nothing until one ran, and again after
+    // any change of model, outcome or predictors.
+    ZENTRA_PUBLISHED(std::optional<std::vector<AssumptionFinding>>, regAssumptionFindings, screenState);
+    // Setters of the regression setup (studio_state_regression.cpp): a real change of model,
+    // outcome or predictors sends the results back to the set-up card and drops the findings.
+    void setRegModel(RegressionModel model);
+    void setRegOutcome(const QString& name);
+    void toggleRegPredictor(const QString& name);
+    void runRegression() { regHasRun.set(true); }
+    // The assumption audit of the linear model on the current selection; large data sets are
+    // audited on the thread pool behind the computing overlay.
+    void checkRegressionAssumptions();
     ZENTRA_PUBLISHED(DataReductionMethod, drMethod, screenState, DataReductionMethod::pca);
     ZENTRA_PUBLISHED(QSet<QString>, drItems, screenState);
     ZENTRA_PUBLISHED(std::int64_t, drK, screenState, 3);

@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
+#include "app/kit/result_actions.h"
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/screens/roles/role_widgets.h"
 #include "app/state/studio_state.h"

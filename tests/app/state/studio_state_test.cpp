@@ -121,6 +121,7 @@ std::vector<FieldCase> fieldTable() {
         field("regPredictors", &S::regPredictors, {}, xs, reset),
         field("regHasRun", &S::regHasRun, false, true, reset),
         field("regAssumptionsExpanded", &S::regAssumptionsExpanded, true, false, keep),
+        field("regAssumptionFindings", &S::regAssumptionFindings, nullopt, std::vector<AssumptionFinding>{}, reset),
         field("drMethod", &S::drMethod, DataReductionMethod::pca, DataReductionMethod::kmeans, keep),
         field("drItems", &S::drItems, {}, xs, reset),
         field("drK", &S::drK, 3, 4, keep),

@@ -1,0 +1,48 @@
+#pragma once
+
+// The correlation family: the results screen (the pair's coefficients, Bayes factor and scatter,
+// and the matrix of ticked variables) and its setup panel in the inspector. Both read the
+// window's state and write the choices straight back; everything is worked out as they draw.
+
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+
+namespace zentra {
+
+class StudioState;
+
+class CorrelationFamilyView final : public QWidget {
+    Q_OBJECT
+public:
+    CorrelationFamilyView(StudioState& state, std::function<void(const QString&)> navigate, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+
+    StudioState& state_;
+    std::function<void(const QString&)> navigate_;
+    QScrollArea* scroll_ = nullptr;
+};
+
+class CorrelationSetup final : public QWidget {
+    Q_OBJECT
+public:
+    explicit CorrelationSetup(StudioState& state, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+
+    StudioState& state_;
+    QScrollArea* scroll_ = nullptr;
+};
+
+}  // namespace zentra

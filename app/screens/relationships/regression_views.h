@@ -1,0 +1,57 @@
+#pragma once
+
+// The regression family: the results screen and its setup panel in the inspector. Both read the
+// window's state; the panel writes the choices through the state's setters, and the screen's
+// result comes from RegressionFitController (fitted in the background for large data).
+
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+
+namespace zentra {
+
+class RegressionFitController;
+class ResultActions;
+class StudioState;
+
+class RegressionFamilyView final : public QWidget {
+    Q_OBJECT
+public:
+    // `navigate` opens a screen by its raw value.
+    RegressionFamilyView(StudioState& state, std::function<void(const QString&)> navigate, QWidget* parent = nullptr);
+
+    RegressionFitController& controller() const { return *controller_; }
+    ResultActions* resultActions() const { return resultActions_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+
+    StudioState& state_;
+    std::function<void(const QString&)> navigate_;
+    RegressionFitController* controller_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    ResultActions* resultActions_ = nullptr;
+};
+
+class RegressionSetup final : public QWidget {
+    Q_OBJECT
+public:
+    explicit RegressionSetup(StudioState& state, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+
+    StudioState& state_;
+    QScrollArea* scroll_ = nullptr;
+};
+
+}  // namespace zentra
