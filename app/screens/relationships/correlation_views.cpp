@@ -195,7 +195,7 @@ void CorrelationFamilyView::rebuild() {
         matrix->bodyLayout()->addWidget(chips);
         if (model.matrixItem && model.matrixItem->table) {
             const ReportTable shown = APAFormat::normalize(*model.matrixItem->table);
-            matrix->bodyLayout()->addWidget(famTable(shown.headers, shown.rows, matrix, 150, 56));
+            matrix->bodyLayout()->addWidget(famTable(shown.headers, shown.rows, matrix, 150, 68));
             matrix->bodyLayout()->addWidget(resultActionsFor(state_, *model.matrixItem, matrix));
         } else {
             matrix->bodyLayout()->addWidget(evidenceLine({QStringLiteral("exclamationmark.triangle"), QStringLiteral("Pick two or more"),
@@ -268,6 +268,7 @@ void CorrelationSetup::rebuild() {
                                      content));
         auto* note = new QLabel(QStringLiteral("Correlation updates live as you change fields."), content);
         note->setFont(kitFont(12));
+        note->setWordWrap(true);
         setSecondaryText(note);
         column->addWidget(note);
     }

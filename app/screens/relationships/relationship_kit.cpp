@@ -152,6 +152,9 @@ QWidget* setupField(const QString& caption, QWidget* content, QWidget* parent) {
 
 void refillPicker(QComboBox* picker, const QStringList& labels, const QStringList& values, const QString& current) {
     const QSignalBlocker blocker(picker);
+    // A long variable name must not widen the inspector past its column.
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->setMinimumContentsLength(8);
     picker->clear();
     for (qsizetype i = 0; i < labels.size(); ++i) picker->addItem(labels[i], values.value(i));
     picker->setCurrentIndex(static_cast<int>(values.indexOf(current)));
