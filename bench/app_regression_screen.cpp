@@ -6,6 +6,14 @@
 // runner (the computing overlay shows, Cancel is offered) and, for comparison, with every run
 // done inline on the GUI thread. Also: "assumption_stall_ms", the same for "Check assumptions".
 //
+// Measured 2026-12-14, release build, on a shared 8-core machine under load; in ms:
+//                              longest stall, background   longest stall, inline   step, background
+//   Check assumptions                                  13                     408
+//   Run Linear regression                              19                     120                267
+//   Run Logistic regression                            17                     504                574
+// With the runner the window keeps answering (the remaining stall is the copy handed to the run
+// and the redraw); inline, the whole fit is a stall.
+//
 // The CSV is generated into a temporary folder at start (never committed).
 #include <benchmark/benchmark.h>
 

@@ -10,6 +10,8 @@
 #include "app/state/studio_state.h"
 
 #include <QComboBox>
+
+#include <algorithm>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +57,15 @@ QLabel* famHeader(const QString& title, int width, Qt::Alignment align, QWidget*
 
 QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QWidget* parent, int firstWidth,
                   int otherWidth) {
+    std::vector<int> widths{firstWidth};
+    for (qsizetype c = 1; c < std::max<qsizetype>(headers.size(), 2); ++c) widths.push_back(otherWidth);
+    return famTable(headers, rows, parent, widths);
+}
+
+QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QWidget* parent, const std::vector<int>& widths) {
+    auto widthOf = [&widths](qsizetype c) {
+        return widths.empty() ? 90 : widths[std::min(static_cast<std::size_t>(c), widths.size() - 1)];
+    };
     using relationship_kit_detail::FamRuledRow;
     auto* grid = new QWidget();
     grid->setObjectName(QStringLiteral("famTable"));
@@ -65,9 +76,10 @@ QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QW
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 6, 0, 6);
     headerLayout->setSpacing(0);
-    for (const QString& text : headers) {
-        const bool first = !headers.isEmpty() && text == headers.first();
-        headerLayout->addWidget(famHeader(text, first ? firstWidth : otherWidth, first ? Qt::AlignLeft : Qt::AlignRight, header));
+    for (qsizetype c = 0; c < headers.size(); ++c) {
+        // A header reading like the first one lines up with the first column.
+        const bool first = headers[c] == headers.first();
+        headerLayout->addWidget(famHeader(headers[c], widthOf(c), first ? Qt::AlignLeft : Qt::AlignRight, header));
     }
     headerLayout->addStretch();
     column->addWidget(header);
@@ -77,7 +89,7 @@ QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QW
         layout->setContentsMargins(0, 8, 0, 8);
         layout->setSpacing(0);
         for (qsizetype c = 0; c < cells.size(); ++c) {
-            const int width = c == 0 ? firstWidth : otherWidth;
+            const int width = widthOf(c);
             auto* label = new QLabel(row);
             label->setTextFormat(Qt::PlainText);
             label->setFont(relationship_kit_detail::famDigitsFont(13, c == 0 ? QFont::DemiBold : QFont::Normal));

@@ -35,6 +35,8 @@ QLabel* famHeader(const QString& title, int width, Qt::Alignment align, QWidget*
 // narrower.
 QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QWidget* parent, int firstWidth = 150,
                   int otherWidth = 90);
+// The same with a width per column (a column past the list takes the last width).
+QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QWidget* parent, const std::vector<int>& widths);
 
 // The tiles, four to a row where they fit.
 QWidget* tileGrid(const std::vector<TileText>& tiles, QWidget* parent);

@@ -2,6 +2,7 @@
 
 #include "app/screens/relationships/correlation_views.h"
 #include "app/screens/relationships/regression_views.h"
+#include "app/screens/relationships/relationships_view.h"
 #include "app/shell/command_bus.h"
 #include "app/shell/screen_registry.h"
 
@@ -28,6 +29,9 @@ void registerRelationshipScreens(ScreenRegistry& registry) {
     registry.add(StudioScreen::regression,
                  {[](const ScreenContext& c) -> QWidget* { return new RegressionFamilyView(c.state, navigatorOf(c)); },
                   [](const ScreenContext& c) -> QWidget* { return new RegressionSetup(c.state); }, {}});
+    ScreenEntry workspace;
+    workspace.content = [](const ScreenContext& c) -> QWidget* { return new RelationshipsView(c.state, navigatorOf(c)); };
+    registry.add(StudioScreen::relationships, std::move(workspace));
 }
 
 }  // namespace zentra

@@ -1,6 +1,7 @@
 #pragma once
 
-// The correlation and regression family screens and their setup panels in the window.
+// The correlation and regression family screens with their setup panels, and the Relationships
+// workspace screen, in the window.
 
 namespace zentra {
 

@@ -8,6 +8,7 @@
 #include "app/kit/scatter_chart.h"
 #include "app/screens/relationships/correlation_views.h"
 #include "app/screens/relationships/regression_views.h"
+#include "app/screens/relationships/relationships_view.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/main_window.h"
@@ -290,6 +291,40 @@ TEST_F(RelationshipsWindow, ScreenshotsLightAndDark) {
             QTest::qWait(30);
             zentra::test::writeScreenshot(window, QStringLiteral("correlation_%1.png").arg(suffix));
         }
+    }
+}
+
+// The workspace screen fits live from its own choices and stages nothing.
+TEST_F(RelationshipsWindow, WorkspaceScreenFitsLiveAndStagesNothing) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(Palette::widgetPalette(appearance));
+        MainWindow window;
+        window.resize(MainWindow::defaultWidth, 1700);
+        openWithMtcars(window, QStringLiteral("relationships"));
+        auto* view = window.findChild<RelationshipsView*>();
+        ASSERT_NE(view, nullptr);
+        // Seeded: carb on mpg, and the correlation pair mpg and cyl.
+        EXPECT_EQ(view->fields().outcomeName, "carb");
+        EXPECT_EQ(view->fields().predictorNames, QSet<QString>{"mpg"});
+        auto* outcome = view->findChild<QComboBox*>(QStringLiteral("relationshipsOutcome"));
+        choose(outcome, QStringLiteral("mpg"));
+        QApplication::processEvents();
+        for (const QString& name : {QStringLiteral("wt"), QStringLiteral("hp")}) {
+            QToolButton* row = rowNamed(*view, name);
+            ASSERT_NE(row, nullptr);
+            row->click();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(titlesOf(*view), (QStringList{"Regression setup", "Coefficients", "Readiness", "Report-ready summary",
+                                                "Correlation between two fields"}));
+        EXPECT_TRUE(textsOf(*view).contains(QStringLiteral("< .001***")));
+        EXPECT_TRUE(visibleIn<ResultActions>(*view).isEmpty());
+        EXPECT_TRUE(window.state()->reportItems().isEmpty());
+        // The screen's choices are its own: the window state's regression fields are untouched.
+        EXPECT_TRUE(window.state()->regOutcome().isEmpty());
+        QTest::qWait(30);
+        zentra::test::writeScreenshot(window, QStringLiteral("relationships_%1.png")
+                                                  .arg(appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/state/screens/correlation_presenter.h"
 #include "app/state/screens/regression_fit_controller.h"
 #include "app/state/screens/regression_presenter.h"
+#include "app/state/screens/relationships_workspace_presenter.h"
 #include "app/state/studio_state.h"
 
 #include "core/import/spreadsheet_importer.h"
@@ -502,6 +503,85 @@ TEST(CorrelationScreenRules, MatricesOfTheSameSizeStageSideBySide) {
     state.addToReport(*correlationMatrixItem(state.dataset(), {"mpg", "hp", "wt"}));
     EXPECT_EQ(state.reportItems().size(), 2);
     EXPECT_FALSE(correlationMatrixItem(state.dataset(), {"mpg"}));
+}
+
+// ---- The Relationships workspace screen ----
+
+TEST(RelationshipsWorkspace, SeedingFillsOnlyEmptyFields) {
+    RelationshipsFields fields;
+    seedRelationshipsFields(fields, {"A", "B"});
+    EXPECT_EQ(fields, (RelationshipsFields{"B", {"A"}, "A", "B", ""}));
+    RelationshipsFields chosen{"A", {"B"}, "B", "", "C"};
+    seedRelationshipsFields(chosen, {"A", "B", "C"});
+    EXPECT_EQ(chosen, (RelationshipsFields{"A", {"B"}, "B", "A", "C"}));
+    RelationshipsFields none;
+    seedRelationshipsFields(none, {"A"});
+    EXPECT_EQ(none, RelationshipsFields{});
+}
+
+TEST(RelationshipsWorkspace, StarsAndWordsShareOneThreshold) {
+    const std::vector<std::pair<double, const char*>> cases{
+        {0.0009, "< .001***"}, {0.001, "0.001**"}, {0.0099, "0.010**"}, {0.01, "0.010*"},
+        {0.049, "0.049*"},     {0.05, "0.050"},    {0.2, "0.200"},      {std::nan(""), "--"}};
+    for (const auto& [p, text] : cases) EXPECT_EQ(starredP(p), text) << p;
+    MultipleRegressionResult r;
+    r.rSquared = 0.4123;
+    r.adjustedRSquared = 0.3981;
+    r.fStatistic = 34.117;
+    r.dfModel = 2;
+    r.dfResidual = 97;
+    r.pValue = 0.05;
+    r.coefficients.resize(3);
+    const char* names[] = {"Intercept", "age", "income"};
+    const double ps[] = {0.0001, 0.05, 0.049};
+    for (std::size_t i = 0; i < 3; ++i) {
+        r.coefficients[i].name = names[i];
+        r.coefficients[i].pValue = ps[i];
+    }
+    EXPECT_EQ(relationshipsModelSentence(r),
+              "The model explained R² = 0.412 (adjusted 0.398) of the variance, F(2, 97) = 34.12, p = 0.050. "
+              "Significant predictor(s): income.");
+    r.pValue = 0.0001;
+    r.coefficients[2].pValue = 0.5;
+    EXPECT_EQ(relationshipsModelSentence(r),
+              "The model explained R² = 0.412 (adjusted 0.398) of the variance, F(2, 97) = 34.12, p < .001***. "
+              "No individual predictor reached p < .05.");
+}
+
+TEST(RelationshipsWorkspace, LiveModelOnMtcars) {
+    const ImportedDataset data = mtcars();
+    RelationshipsFields fields{"mpg", {"wt", "hp", "mpg"}, "mpg", "hp", "wt"};
+    const RelationshipsScreenModel model = presentRelationships(data, mtcarsNumeric(), fields);
+    EXPECT_EQ(model.area, RelationshipsScreenModel::Area::result);
+    // The outcome ticked as a predictor still counts in the pill but not in the model.
+    EXPECT_EQ(model.pills[0].text, "Outcome: mpg");
+    EXPECT_EQ(model.pills[1].text, "3 predictor(s)");
+    EXPECT_EQ(model.pills[2], (RelationshipsPill{"Ready", LineTint::green, "checkmark.seal"}));
+    EXPECT_EQ(model.tiles[0], (TileText{"R squared", "0.827", "Adjusted 0.815", "r.square"}));
+    EXPECT_EQ(model.tiles[2], (TileText{"p-value", "< .001***", "Overall model", "p.circle"}));
+    EXPECT_EQ(model.tiles[3], (TileText{"Cases used", "32", "Residual SE 2.59", "person.3"}));  // R: sigma 2.593
+    ASSERT_EQ(model.coefficientRows.size(), 3);
+    EXPECT_EQ(model.coefficientRows[0][0], "Intercept");
+    EXPECT_EQ(model.coefficientRows[0][6], "--");
+    EXPECT_EQ(model.coefficientRows[2].mid(0, 6), (QStringList{"wt", "-3.878", "0.633", "-6.13", "< .001***", "[-5.17, -2.58]"}));
+    EXPECT_EQ(model.reportLines[0].title, "Statistically significant model");
+    EXPECT_EQ(model.reportLines[0].detail,
+              "The model explained R² = 0.827 (adjusted 0.815) of the variance, F(2, 29) = 69.21, p < .001***. "
+              "Significant predictor(s): hp, wt.");
+    EXPECT_EQ(model.correlationRows[0], (CorrelationRowText{"Pearson r", "-0.776", "< .001***", "32"}));
+    EXPECT_EQ(model.correlationRows[3], (CorrelationRowText{"Partial r (control: wt)", "-0.547", "0.001**", "32"}));
+    EXPECT_EQ(model.controlOptions.size(), mtcarsNumeric().size() - 2);
+
+    // The control chosen as first variable: the row stays, with "--" cells.
+    fields.corrXName = "wt";
+    const RelationshipsScreenModel stale = presentRelationships(data, mtcarsNumeric(), fields);
+    EXPECT_EQ(stale.correlationRows[3], (CorrelationRowText{"Partial r (control: wt)", "--", "--", "--"}));
+    // Too few complete cases for the coefficients: no model, "Pick predictors".
+    const ImportedDataset small = zentra::testing::datasetOf({{"a", {"1", "2", "3"}}, {"b", {"2", "1", "5"}}, {"y", {"1", "4", "2"}}});
+    const RelationshipsScreenModel none = presentRelationships(small, {"a", "b", "y"}, {"y", {"a", "b"}, "a", "a", ""});
+    EXPECT_EQ(none.area, RelationshipsScreenModel::Area::addPredictor);
+    EXPECT_EQ(none.pills[2].text, "Pick predictors");
+    EXPECT_TRUE(none.sameField);
 }
 
 }  // namespace relationships_presenter_test
