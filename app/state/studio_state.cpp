@@ -111,6 +111,8 @@ void StudioState::resetAnalysisState() {
     medY.set({});
     medCovariates.set({});
     medHasRun.set(false);
+    medResult.set(std::nullopt);
+    modResult.set(std::nullopt);
 
     // Invariance.
     invItems.set({});
@@ -119,6 +121,9 @@ void StudioState::resetAnalysisState() {
 
     // Survival.
     survHasRun.set(false);
+    survKMResult.set(std::nullopt);
+    survCoxResult.set(std::nullopt);
+    survEventCoding.set(std::nullopt);
     survTime.set({});
     survEvent.set({});
     survGroup.set({});
