@@ -491,6 +491,11 @@ public:
     void medInvalidate();
 
     // ---- Survival runs (studio_state_survival.cpp) ----
+    // The columns the survival screen offers for time, event and covariates: the numeric
+    // variables and also the administrative ones, because the classifier takes a column named
+    // "time" (the usual name of follow-up time) for an administrative field. Excluded columns
+    // stay out.
+    std::vector<DataVariable> survNumericVariables() const;
     void survSeed();
     // Why the chosen time and event cannot be fitted (the same variable twice, an event column
     // that is neither 0/1 nor two-level), or nothing.

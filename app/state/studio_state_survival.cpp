@@ -20,9 +20,17 @@ QString survCodeText(double value) { return QString::number(value, 'g', 12); }
 
 }  // namespace
 
+std::vector<DataVariable> StudioState::survNumericVariables() const {
+    std::vector<DataVariable> out;
+    for (const DataVariable& v : dataset().variables) {
+        if (v.numericSummary && v.assignedType != VariableKind::exclude) out.push_back(v);
+    }
+    return out;
+}
+
 void StudioState::survSeed() {
     const AnnouncementBatch batch(*this);
-    const std::vector<DataVariable> numeric = numericVariables();
+    const std::vector<DataVariable> numeric = survNumericVariables();
     if (survTime().isEmpty()) {
         QString chosen;
         for (const DataVariable& v : numeric) {
@@ -153,7 +161,7 @@ void StudioState::runSurvival() {
     // Cox: the checked numeric variables in column order, never the time or the event.
     auto predictors = std::make_shared<std::vector<std::vector<std::optional<double>>>>();
     std::vector<std::string> names;
-    for (const DataVariable& v : numericVariables()) {
+    for (const DataVariable& v : survNumericVariables()) {
         const QString name = QString::fromStdString(v.name);
         if (!survPredictors().contains(name) || name == survTime() || name == survEvent()) continue;
         predictors->push_back(data.numericValues(v.name));

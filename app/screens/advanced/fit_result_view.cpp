@@ -60,9 +60,8 @@ protected:
 };
 
 QFont fitDigitsFont(int pixelSize) {
-    QFont font = kitFont(pixelSize);
-    font.setStyleHint(QFont::Monospace);
-    font.setFeature(QFont::Tag("tnum"), 1);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
     return font;
 }
 
@@ -97,7 +96,8 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
                 if (upper) setTertiaryText(label);
                 else setSecondaryText(label);
             } else {
-                label->setFont(c == 0 && upper ? kitFont(14, QFont::DemiBold) : fitDigitsFont(upper ? 14 : 13));
+                label->setFont(c == 0 ? kitFont(upper ? 14 : 13, upper ? QFont::DemiBold : QFont::Normal)
+                                      : fitDigitsFont(upper ? 14 : 13));
                 if (c == 0) label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, table.widths[c] - 6));
                 label->setToolTip(cells[c]);
                 if (brand.value(c)) {
@@ -243,7 +243,8 @@ void FitResultView::rebuild() {
             column->addWidget(resultActions_);
         }
     }
-    column->addStretch();
+    // A short page (a single state card) leaves the extra height to this spacer, not the cards.
+    column->addStretch(1);
 
     if (QWidget* old = scroll_->takeWidget()) {
         old->hide();

@@ -50,6 +50,10 @@ QWidget* segmented(const QString& left, const QString& right, bool rightChosen, 
         buttons[i]->setCheckable(true);
         buttons[i]->setChecked((i == 1) == rightChosen);
         buttons[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The chosen segment in the brand blue, so it reads at a glance in both appearances.
+        buttons[i]->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: white; border: 1px solid %1; "
+                                                 "border-radius: 4px; padding: 3px 8px; }")
+                                      .arg(Palette::veritraceBlue().name()));
         group->addButton(buttons[i], i);
         layout->addWidget(buttons[i]);
     }

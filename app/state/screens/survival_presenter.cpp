@@ -261,7 +261,7 @@ ReportItem coxReport(const CoxResult& r, const QString& time, const QString& eve
 
 SurvivalSetupModel presentSetup(const StudioState& state) {
     SurvivalSetupModel model;
-    const std::vector<DataVariable> numeric = state.numericVariables();
+    const std::vector<DataVariable> numeric = state.survNumericVariables();
     model.mode = state.survMode();
     model.note = QStringLiteral("0 = censored, 1 = event. An event variable with two other codes (such as 1 = censored, "
                                 "2 = dead) counts its higher code as the event.");

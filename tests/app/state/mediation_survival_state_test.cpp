@@ -236,8 +236,9 @@ TEST_F(FitScreens, MediationRunsInTheBackgroundAndAnEditMeanwhileHidesItsAnswer)
     auto runner = std::make_shared<QueuedTaskRunner>();
     fakes.tasks = runner;
     state = std::make_unique<StudioState>(fakes.services());
-    importFixture(mediationCsv);
+    state->importData(mediationCsv);
     runner->finishAll();
+    ASSERT_FALSE(state->dataset().headers.empty());
     state->runMediationScreen();
     EXPECT_TRUE(state->isComputing());
     const FitResultPage running = mediationPage();
