@@ -162,6 +162,10 @@ void FitResultView::showEvent(QShowEvent* event) {
 }
 
 void FitResultView::setPage(FitResultPage page) {
+    // The state announces many changes that leave this page as it was; only the finding's fresh
+    // id would differ, so the page on screen (and its scroll position) stays.
+    if (page.reportItem && page_.reportItem) page.reportItem->id = page_.reportItem->id;
+    if (page == page_ && content_) return;
     const bool seedNow = page.seedsOnShow && !page_.seedsOnShow && isVisible();
     page_ = std::move(page);
     rebuild();

@@ -64,6 +64,8 @@ struct FitResultPage {
     std::optional<ReportItem> reportItem;
     // The "Set up on the right" card is showing: the screen seeds its choices as it appears.
     bool seedsOnShow = false;
+
+    bool operator==(const FitResultPage&) const = default;
 };
 
 }  // namespace zentra
