@@ -1,5 +1,6 @@
 // The screens built so far. Each adds its entry here; the rest show the window's placeholder.
 
+#include "app/screens/advanced/mediation_survival_screens.h"
 #include "app/screens/data/data_preview_view.h"
 #include "app/screens/data/import_data_view.h"
 #include "app/screens/data/overview_view.h"
@@ -53,6 +54,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerReportScreens(registry);
     registerRoleScreens(registry);
     registerRelationshipScreens(registry);
+    registerMediationSurvivalScreens(registry);
 }
 
 }  // namespace zentra

@@ -112,6 +112,8 @@ void StudioState::resetAnalysisState() {
     medY.set({});
     medCovariates.set({});
     medHasRun.set(false);
+    medResult.set(std::nullopt);
+    modResult.set(std::nullopt);
 
     // Invariance.
     invItems.set({});
@@ -120,6 +122,9 @@ void StudioState::resetAnalysisState() {
 
     // Survival.
     survHasRun.set(false);
+    survKMResult.set(std::nullopt);
+    survCoxResult.set(std::nullopt);
+    survEventCoding.set(std::nullopt);
     survTime.set({});
     survEvent.set({});
     survGroup.set({});

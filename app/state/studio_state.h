@@ -25,7 +25,10 @@
 #include "app/state/services.h"
 #include "app/state/setup_choices.h"
 #include "app/state/studio_screen.h"
+#include "app/state/survival_event_coding.h"
 #include "core/describe/scale_scores.h"
+#include "core/regression/mediation_analysis.h"
+#include "core/survival/survival_analysis.h"
 #include "core/model/imported_dataset.h"
 #include "core/model/method_file.h"
 #include "core/model/scale_item_classifier.h"
@@ -346,6 +349,8 @@ public:
     ZENTRA_PUBLISHED(QString, medY, screenState);
     ZENTRA_PUBLISHED(QSet<QString>, medCovariates, screenState);
     ZENTRA_PUBLISHED(bool, medHasRun, screenState, false);
+    ZENTRA_PUBLISHED(std::optional<MediationResult>, medResult, screenState);
+    ZENTRA_PUBLISHED(std::optional<ModerationResult>, modResult, screenState);
 
     // ---- Measurement invariance (inv); the result joins with its engine ----
     ZENTRA_PUBLISHED(QSet<QString>, invItems, screenState);
@@ -359,6 +364,10 @@ public:
     ZENTRA_PUBLISHED(QString, survGroup, screenState);
     ZENTRA_PUBLISHED(QSet<QString>, survPredictors, screenState);
     ZENTRA_PUBLISHED(bool, survHasRun, screenState, false);
+    ZENTRA_PUBLISHED(std::optional<KaplanMeierResult>, survKMResult, screenState);
+    ZENTRA_PUBLISHED(std::optional<CoxResult>, survCoxResult, screenState);
+    // How the run behind the stored result read its event column.
+    ZENTRA_PUBLISHED(std::optional<SurvivalEventCoding>, survEventCoding, screenState);
 
     // ---- Report; the editor controller and the importer join with their issues ----
     ZENTRA_PUBLISHED(QList<ReportItem>, reportItems, report);
@@ -482,6 +491,35 @@ public:
     // updating an item of that title in place. Blank notes stage nothing.
     void stageResearcherNote(StudioScreen screen);
     bool researcherNoteIsStaged(StudioScreen screen) const;
+
+    // ---- Mediation and moderation runs (studio_state_mediation.cpp) ----
+    // Fills empty or stale choices from the numeric variables (M and W may end up the same).
+    void medSeed();
+    // X, the third role (M or W by mode) and Y are set and all different.
+    bool medSelectionValid() const;
+    // Seeds, then fits mediation (seeded 5,000-resample bootstrap) or moderation off the GUI
+    // thread; an invalid selection starts nothing.
+    void runMediationScreen();
+    // The setup changed: the stored results no longer describe it.
+    void medInvalidate();
+
+    // ---- Survival runs (studio_state_survival.cpp) ----
+    // The columns the survival screen offers for time, event and covariates: the numeric
+    // variables and also the administrative ones, because the classifier takes a column named
+    // "time" (the usual name of follow-up time) for an administrative field. Excluded columns
+    // stay out.
+    std::vector<DataVariable> survNumericVariables() const;
+    void survSeed();
+    // Why the chosen time and event cannot be fitted (the same variable twice, an event column
+    // that is neither 0/1 nor two-level), or nothing.
+    std::optional<QString> survSetupProblem() const;
+    // How the chosen event column will be read: 0/1 as it is, two other levels as lower =
+    // censored, higher = event. Nothing when it is neither.
+    std::optional<SurvivalEventCoding> survEventCodingOf(const QString& event) const;
+    // Kaplan-Meier or Cox off the GUI thread; does nothing without time and event, or while
+    // survSetupProblem() has something to say.
+    void runSurvival();
+    void survInvalidate();
 
     // ---- Report staging (studio_state_report.cpp) ----
     // Replaces the staged finding with the same id, else the first with the same title and APA

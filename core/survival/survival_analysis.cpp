@@ -64,10 +64,13 @@ KaplanMeierStratum kmCurve(std::string name, const std::vector<double>& times,
         const double t = times[order[position]];
         std::size_t end = position;
         std::int64_t d = 0;
+        bool censored = false;
         while (end < n && times[order[end]] == t) {
             if (events[order[end]]) ++d;
+            else censored = true;
             ++end;
         }
+        if (censored) stratum.censoredTimes.push_back(t);
         const auto atRisk = static_cast<std::int64_t>(n - position);
         if (d >= 1) {
             survival *= 1.0 - static_cast<double>(d) / static_cast<double>(atRisk);

@@ -34,6 +34,9 @@ struct KaplanMeierStratum {
     // on 0.5 has that time as its median); nothing when the curve stays above 0.5.
     std::optional<double> median;
     std::vector<KaplanMeierPoint> points;  // ascending time
+    // The distinct times at which at least one case left the risk set without the event
+    // (ascending): where a drawn curve marks its censored cases.
+    std::vector<double> censoredTimes;
 
     bool operator==(const KaplanMeierStratum&) const = default;
 };

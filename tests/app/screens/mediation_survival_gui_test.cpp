@@ -1,0 +1,255 @@
+// The mediation and moderation screen and the survival screen in a real window: a Kaplan-Meier
+// by sex and a Cox model on R's lung data, a mediation and a moderation on a simulated set, each
+// run from its setup panel and staged into the report. At 1024, 1320 and 1920 pixels wide no
+// card reaches past the window; with ZENTRA_WRITE_SCREENSHOTS set, the screens are written
+// light and dark. Also the survival chart's geometry: steps, log-scale bands, censoring marks.
+
+#include "app/kit/cards.h"
+#include "app/kit/palette.h"
+#include "app/kit/result_actions.h"
+#include "app/kit/survival_chart.h"
+#include "app/kit/survival_curve_model.h"
+#include "app/screens/advanced/fit_result_view.h"
+#include "app/screens/advanced/fit_setup_panels.h"
+#include "app/shell/agreement_view.h"
+#include "app/shell/main_window.h"
+#include "app/state/studio_state.h"
+
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace zentra::mediation_survival_gui_test {
+namespace {
+
+const QString lungPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/survival/lung.csv");
+const QString mediationPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mediation_sim.csv");
+
+template <class T>
+T* shownChild(QWidget& root) {
+    for (T* child : root.findChildren<T*>()) {
+        if (child->isVisibleTo(&root)) return child;
+    }
+    return nullptr;
+}
+
+StudioCard* shownCard(QWidget& root, const QString& objectName) {
+    for (StudioCard* card : root.findChildren<StudioCard*>(objectName)) {
+        if (card->isVisibleTo(&root)) return card;
+    }
+    return nullptr;
+}
+
+void expectCardsInside(FitResultView& page, int width) {
+    auto* scroll = page.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const int room = scroll->viewport()->width();
+    for (StudioCard* card : page.findChildren<StudioCard*>()) {
+        if (!card->isVisibleTo(&page)) continue;
+        EXPECT_LE(card->mapTo(scroll->widget(), QPoint(card->width(), 0)).x(), room)
+            << card->title().toStdString() << " at " << width;
+    }
+}
+
+void chooseIn(QComboBox* picker, const QString& text) {
+    ASSERT_NE(picker, nullptr);
+    const int index = picker->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    picker->setCurrentIndex(index);
+    emit picker->activated(index);
+    QApplication::processEvents();
+}
+
+class FitScreensWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+        QSettings().clear();
+        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+        AgreementFlag::instance().accept();
+    }
+    void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
+
+    // Waits for the window's background fits to land.
+    static void settle(StudioState& state) {
+        for (int i = 0; i < 400 && state.isComputing(); ++i) QTest::qWait(25);
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST(SurvivalCurveModel, StepsBandsAndCensoringMarksFollowTheCurve) {
+    KaplanMeierStratum stratum;
+    stratum.points = {{2.0, 0.8, 5, 1, 0.178885438}, {4.0, 0.4, 3, 2, 0.219089023}, {6.0, 0.0, 1, 1, std::nan("")}};
+    stratum.censoredTimes = {3.0, 4.0, 7.0};
+    const auto steps = SurvivalCurveModel::steps(stratum, 9.0);
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].from, 0.0);
+    EXPECT_EQ(steps[0].to, 2.0);
+    EXPECT_EQ(steps[0].survival, 1.0);
+    // survfit's log band at t = 2 of 5 cases with one death: 0.8 exp(±1.96 · 0.2236).
+    EXPECT_NEAR(steps[1].lower, 0.8 * std::exp(-SurvivalCurveModel::bandZ * 0.223606798), 1e-8);
+    EXPECT_NEAR(steps[1].upper, 1.0, 1e-12);  // clipped at 1
+    EXPECT_EQ(steps[3].from, 6.0);
+    EXPECT_EQ(steps[3].to, 9.0);
+    EXPECT_EQ(steps[3].survival, 0.0);
+    EXPECT_TRUE(std::isnan(steps[3].lower));
+    const auto marks = SurvivalCurveModel::censorMarks(stratum);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[0].survival, 0.8);
+    EXPECT_EQ(marks[1].survival, 0.4);  // censored at an event time: after that time's events
+    EXPECT_EQ(marks[2].survival, 0.0);
+}
+
+TEST_F(FitScreensWindow, KaplanMeierAndCoxRunFromThePanelAndStage) {
+    for (const int width : {1024, 1320, 1920}) {
+        for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+            if (appearance == Appearance::dark && width != 1320) continue;
+            QApplication::setPalette(Palette::widgetPalette(appearance));
+            const QString suffix = (appearance == Appearance::light ? QStringLiteral("_light") : QStringLiteral("_dark")) +
+                                   QStringLiteral("_%1.png").arg(width);
+            MainWindow window;
+            window.resize(width, 860);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            StudioState& state = *window.state();
+            state.importData(lungPath);
+            settle(state);
+            window.bus().navigate(QStringLiteral("survival"));
+            QApplication::processEvents();
+            QTest::qWait(20);
+            auto* view = shownChild<FitResultView>(window);
+            auto* panel = shownChild<SurvivalSetupPanel>(window);
+            ASSERT_NE(view, nullptr);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(state.survTime(), QStringLiteral("time"));  // seeded as the screen came up
+            EXPECT_EQ(state.survEvent(), QStringLiteral("event"));
+            ASSERT_NE(shownCard(*view, QStringLiteral("setupCard")), nullptr);
+            if (width == 1320 && appearance == Appearance::light) zentra::test::writeScreenshot(window, QStringLiteral("survival_setup") + suffix);
+
+            chooseIn(panel->groupPicker(), QStringLiteral("sex"));
+            ASSERT_TRUE(panel->runButton()->isEnabled());
+            panel->runButton()->click();
+            settle(state);
+            view = shownChild<FitResultView>(window);
+            ASSERT_TRUE(state.survKMResult());
+            auto* chart = view->findChild<SurvivalChart*>(QStringLiteral("survivalChart"));
+            ASSERT_NE(chart, nullptr);
+            EXPECT_EQ(chart->result().strata.size(), 2u);
+            ASSERT_NE(view->resultActions(), nullptr);
+            expectCardsInside(*view, width);
+            QTest::qWait(30);
+            zentra::test::writeScreenshot(window, QStringLiteral("survival_km") + suffix);
+            view->resultActions()->stageButton()->click();
+            QApplication::processEvents();
+            ASSERT_EQ(state.reportItems().size(), 1);
+            EXPECT_EQ(state.reportItems().front().title, QStringLiteral("Kaplan–Meier Estimates of Survival"));
+
+            // Cox: the method button, three covariates, Run.
+            panel = shownChild<SurvivalSetupPanel>(window);
+            panel->modeButton(SurvivalAnalysisMode::cox)->click();
+            QApplication::processEvents();
+            panel = shownChild<SurvivalSetupPanel>(window);
+            EXPECT_FALSE(panel->runButton()->isEnabled());
+            for (const QString& name : {QStringLiteral("age"), QStringLiteral("sex"), QStringLiteral("ph_ecog")}) {
+                QPushButton* row = panel->covariateButton(name);
+                ASSERT_NE(row, nullptr) << name.toStdString();
+                row->click();
+                QApplication::processEvents();
+                panel = shownChild<SurvivalSetupPanel>(window);
+            }
+            ASSERT_TRUE(panel->runButton()->isEnabled());
+            panel->runButton()->click();
+            settle(state);
+            ASSERT_TRUE(state.survCoxResult());
+            view = shownChild<FitResultView>(window);
+            ASSERT_NE(shownCard(*view, QStringLiteral("coefficientsCard")), nullptr);
+            expectCardsInside(*view, width);
+            QTest::qWait(30);
+            zentra::test::writeScreenshot(window, QStringLiteral("survival_cox") + suffix);
+            view->resultActions()->stageButton()->click();
+            QApplication::processEvents();
+            EXPECT_EQ(state.reportItems().size(), 2);
+        }
+    }
+}
+
+TEST_F(FitScreensWindow, MediationAndModerationRunFromThePanelAndStage) {
+    for (const int width : {1024, 1320, 1920}) {
+        for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+            if (appearance == Appearance::dark && width != 1320) continue;
+            QApplication::setPalette(Palette::widgetPalette(appearance));
+            const QString suffix = (appearance == Appearance::light ? QStringLiteral("_light") : QStringLiteral("_dark")) +
+                                   QStringLiteral("_%1.png").arg(width);
+            MainWindow window;
+            window.resize(width, 860);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            StudioState& state = *window.state();
+            state.importData(mediationPath);
+            settle(state);
+            window.bus().navigate(QStringLiteral("mediation"));
+            QApplication::processEvents();
+            QTest::qWait(20);
+            auto* panel = shownChild<MediationSetupPanel>(window);
+            ASSERT_NE(panel, nullptr);
+            // Seeded: X = x, Y = cv (the last), M = m. Choose y as the outcome and tick cv.
+            EXPECT_EQ(state.medX(), QStringLiteral("x"));
+            chooseIn(panel->picker(MediationRole::y), QStringLiteral("y"));
+            panel = shownChild<MediationSetupPanel>(window);
+            chooseIn(panel->picker(MediationRole::third), QStringLiteral("m"));
+            panel = shownChild<MediationSetupPanel>(window);
+            ASSERT_NE(panel->covariateButton(QStringLiteral("cv")), nullptr);
+            panel->covariateButton(QStringLiteral("cv"))->click();
+            QApplication::processEvents();
+            panel = shownChild<MediationSetupPanel>(window);
+            ASSERT_TRUE(panel->runButton()->isEnabled());
+            panel->runButton()->click();
+            settle(state);
+            ASSERT_TRUE(state.medResult());
+            auto* view = shownChild<FitResultView>(window);
+            ASSERT_NE(view, nullptr);
+            ASSERT_NE(shownCard(*view, QStringLiteral("pathsCard")), nullptr);
+            expectCardsInside(*view, width);
+            QTest::qWait(30);
+            zentra::test::writeScreenshot(window, QStringLiteral("mediation") + suffix);
+            view->resultActions()->stageButton()->click();
+            QApplication::processEvents();
+            ASSERT_EQ(state.reportItems().size(), 1);
+            EXPECT_EQ(state.reportItems().front().title, QStringLiteral("Mediation: x → m → y"));
+
+            panel->modeButton(MediationScreenMode::moderation)->click();
+            QApplication::processEvents();
+            panel = shownChild<MediationSetupPanel>(window);
+            EXPECT_FALSE(state.medHasRun());
+            chooseIn(panel->picker(MediationRole::third), QStringLiteral("cv"));
+            panel = shownChild<MediationSetupPanel>(window);
+            panel->runButton()->click();
+            settle(state);
+            ASSERT_TRUE(state.modResult());
+            view = shownChild<FitResultView>(window);
+            ASSERT_NE(shownCard(*view, QStringLiteral("slopesCard")), nullptr);
+            expectCardsInside(*view, width);
+            QTest::qWait(30);
+            zentra::test::writeScreenshot(window, QStringLiteral("moderation") + suffix);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zentra::mediation_survival_gui_test
