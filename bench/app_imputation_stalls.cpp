@@ -5,11 +5,18 @@
 // (the pooled analysis included) and the window has settled; "longest_stall_ms" is the longest
 // gap between two ticks, "stalls_over_50ms" how many gaps were longer than 50 ms, "run_s" the
 // whole run. The load average of the machine at the start and the end is reported beside them
-// (the machine may be shared).
+// (the machine may be shared). "pooled_button_ms" and "exploratory_button_ms" time the card's two
+// buttons that work on the GUI thread over the kept result.
 //
-// Measured 2026-12-14, release build, on a shared 8-core machine (load average 18-25 while it ran;
-// the run itself takes about four times as long as on a quiet machine):
-//   see the figures in the commit that added them to this comment and the README.
+// Measured 2026-12-14, release build, on a shared 8-core machine with other builds and test runs
+// (load average 28 at the start, 20 at the end, so the GUI thread itself waited for a core):
+//   m = 20: run 949 s wall (251 s CPU); longest stall 1,042 ms (at the press of Run, which took
+//   561 ms; 9 ms in a run of the same build at m = 2), 372 gaps over 50 ms spread over the whole
+//   run, most of them 50-150 ms; pooled analysis button 583 ms, exploratory columns 5,712 ms.
+//   m = 2, same build: run 54 s; longest stall 249 ms, 5 gaps over 50 ms; the write-back 190 ms
+//   (the log line redraws the data-quality screen).
+// On this load the 50 ms goal is not shown; a quiet machine is needed to tell the window's own
+// stalls from waiting for a core.
 //
 // The CSV is generated into a temporary folder at start (never committed).
 #include <benchmark/benchmark.h>
@@ -30,6 +37,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -58,7 +66,10 @@ void writeSurveyCsv() {
     std::uniform_real_distribution<double> uniform;
     std::string text;
     text.reserve(24u << 20);
-    for (int c = 0; c < kColumns; ++c) text += (c ? "," : "") + columnName(c).toStdString();
+    for (int c = 0; c < kColumns; ++c) {
+        if (c) text += ',';
+        text += columnName(c).toStdString();
+    }
     text += '\n';
     char buffer[32];
     for (int r = 0; r < kRows; ++r) {
@@ -117,7 +128,12 @@ private:
         const qint64 now = clock_.nsecsElapsed();
         const qint64 gap = now - last_;
         longest_ = std::max(longest_, gap);
-        if (gap > 50'000'000) ++over50_;
+        if (gap > 50'000'000) {
+            ++over50_;
+            // Where the window stood still, for finding what held it.
+            std::fprintf(stderr, "stall of %.1f ms ending %.3f s into the run\n", static_cast<double>(gap) / 1e6,
+                         static_cast<double>(now) / 1e9);
+        }
         last_ = now;
     }
 
@@ -156,11 +172,16 @@ void BM_ChainedImputationWithTheWindowOpen(benchmark::State& bench) {
         settle(state);
         if (state.dataset().rowCount() != kRows) std::abort();
         state.selection.set(StudioScreen::dataQuality);
-        QCoreApplication::processEvents();
+        // The autosave follows the import 5 s after it; it is left to finish first, so the
+        // figures are the imputation's own.
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         QSet<QString> all;
         for (int c = 0; c < kColumns; ++c) all.insert(columnName(c));
         state.impMethod.set(QStringLiteral("mice"));
-        state.impM.set(20);
+        // ZENTRA_BENCH_M: fewer imputations for a quick look at where the window stalls.
+        state.impM.set(qEnvironmentVariableIntValue("ZENTRA_BENCH_M") > 0 ? qEnvironmentVariableIntValue("ZENTRA_BENCH_M") : 20);
         state.impTargets.set(all);
         state.impPredictors.set(all);
         state.impSeed();  // the pooled analysis's choices
@@ -169,16 +190,29 @@ void BM_ChainedImputationWithTheWindowOpen(benchmark::State& bench) {
         const double loadBefore = loadAverage();
         TickGaps gaps;
         gaps.start();
+        QElapsedTimer press;
+        press.start();
         state.runImputation();
+        bench.counters["run_button_ms"] = static_cast<double>(press.nsecsElapsed()) / 1e6;
         if (!state.isComputing()) std::abort();
         gaps.runUntil([&] { return !state.isComputing(); });
-        if (!state.impResult() || state.impResult()->m != 20 || state.impPooledCoefs().empty()) std::abort();
+        if (!state.impResult() || state.impResult()->m != state.impM() || state.impPooledCoefs().empty()) std::abort();
 
         bench.counters["longest_stall_ms"] = gaps.longestMs();
         bench.counters["stalls_over_50ms"] = gaps.over50();
         bench.counters["run_s"] = gaps.runMs() / 1000;
         bench.counters["load_before"] = loadBefore;
         bench.counters["load_after"] = loadAverage();
+
+        // The card's two buttons that work on the GUI thread over the kept result: the pooled
+        // analysis again, and the exploratory completed columns (19 new columns).
+        QElapsedTimer button;
+        button.start();
+        state.runPooledAnalysis();
+        bench.counters["pooled_button_ms"] = static_cast<double>(button.nsecsElapsed()) / 1e6;
+        button.start();
+        state.addExploratoryCompletedColumns();
+        bench.counters["exploratory_button_ms"] = static_cast<double>(button.nsecsElapsed()) / 1e6;
     }
 }
 BENCHMARK(BM_ChainedImputationWithTheWindowOpen)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

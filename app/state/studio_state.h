@@ -704,9 +704,10 @@ private:
     void refreshGridMetadata(ImportedDataset& data, const std::vector<DataVariable>& before) const;
 
     // Imputation bookkeeping (studio_state_imputation.cpp).
+    // The model's variables in data set order, and how many missing cells their records count.
     struct ImputationModel {
         std::vector<std::string> names;
-        std::vector<std::shared_ptr<const ColumnNumbers>> columns;  // immutable snapshots
+        std::int64_t recordedMissing = 0;
     };
     ImputationModel impModelNamesColumns(const QSet<QString>& targets) const;
     void runSingleImputation(const ImputationModel& model, const QSet<QString>& targets);

@@ -3,6 +3,7 @@
 
 #include "app/state/studio_state.h"
 
+#include "app/state/fit_labels.h"
 #include "core/prep/derived_variables.h"
 
 #include <algorithm>
@@ -94,15 +95,28 @@ PooledOutcome poolImputations(const MultipleImputationResult& result, const Pool
     return pooled;
 }
 
-std::vector<NumericColumn> columnsOf(const std::vector<std::shared_ptr<const ColumnNumbers>>& snapshots) {
+// The model's columns as the engine reads them. The numbers are read from the cells on first
+// request (safe on any thread), so a background run reads them there rather than on the GUI thread.
+std::vector<NumericColumn> columnsOf(const ImportedDataset& data, const std::vector<std::string>& names) {
     std::vector<NumericColumn> columns;
-    columns.reserve(snapshots.size());
-    for (const auto& numbers : snapshots) {
-        NumericColumn column(numbers->size());
+    columns.reserve(names.size());
+    for (const auto& name : names) {
+        const auto numbers = data.numbers(name);
+        NumericColumn column(numbers ? numbers->size() : 0);
         for (std::size_t row = 0; row < column.size(); ++row) column[row] = numbers->at(row);
         columns.push_back(std::move(column));
     }
     return columns;
+}
+
+// Whether some model column holds a missing number. A record counting missing cells settles it
+// at once; otherwise the numbers are read (a cell that is no number is missing there too).
+bool modelHasMissing(const ImportedDataset& data, const std::vector<std::string>& names, std::int64_t recordedMissing) {
+    if (recordedMissing > 0) return true;
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+        const auto numbers = data.numbers(name);
+        return numbers && numbers->missingCount > 0;
+    });
 }
 
 // The kind a derived copy of `name` takes: its source's, or outcome when the source is gone.
@@ -123,10 +137,8 @@ StudioState::ImputationModel StudioState::impModelNamesColumns(const QSet<QStrin
     for (const auto& variable : numericVariables()) {
         const QString name = QString::fromStdString(variable.name);
         if (!targets.contains(name) && !impPredictors().contains(name)) continue;
-        auto numbers = dataset().numbers(variable.name);
-        if (!numbers) continue;
         model.names.push_back(variable.name);
-        model.columns.push_back(std::move(numbers));
+        model.recordedMissing += variable.missingCount;
     }
     return model;
 }
@@ -163,9 +175,7 @@ void StudioState::runImputation() {
     }
 
     ImputationModel model = impModelNamesColumns(targets);
-    const bool anyMissing = std::any_of(model.columns.begin(), model.columns.end(),
-                                        [](const auto& numbers) { return numbers->missingCount > 0; });
-    if (!anyMissing) {
+    if (!modelHasMissing(dataset(), model.names, model.recordedMissing)) {
         impMessage.set(QStringLiteral("No missing values in the selected variables."));
         impResult.set(nullptr);
         return;
@@ -183,16 +193,19 @@ void StudioState::runImputation() {
     const std::int64_t m = impM();
     const PoolingChoice choice = poolingChoiceOf(*this);
     const std::uint64_t generation = datasetGeneration_;
+    // A copy shares every column with the window's data set: it costs no cell, and edits made
+    // while the run works replace columns rather than change these.
+    auto snapshot = std::make_shared<const ImportedDataset>(dataset());
 
     BackgroundRun run;
     run.kind = RunKind::fit;
-    run.label = QStringLiteral("Running multiple imputation…");
+    run.label = FitLabel::imputation();
     run.cancellable = true;
     run.screen = imputationRunScreen;
     run.cancelled = [this] { impMessage.set(kImputationCanceled); };
-    startBackgroundRun(std::move(run), [this, model = std::move(model), m, choice, excluded, targetNames, rows,
-                                        generation](RunControl& control) -> RunWriteBack {
-        const std::vector<NumericColumn> columns = columnsOf(model.columns);
+    startBackgroundRun(std::move(run), [this, snapshot, model = std::move(model), m, choice, excluded, targetNames,
+                                        rows, generation](RunControl& control) -> RunWriteBack {
+        const std::vector<NumericColumn> columns = columnsOf(*snapshot, model.names);
         auto imputed = MultipleImputation::impute(
             columns, model.names, m, kImputationIterations, kImputationSeed, kImputationDonors,
             [&control] { return !control.isCancelled(); },
@@ -244,7 +257,7 @@ void StudioState::runImputation() {
 
 void StudioState::runSingleImputation(const ImputationModel& model, const QSet<QString>& targets) {
     const QString method = impMethod();
-    const std::vector<NumericColumn> columns = columnsOf(model.columns);
+    const std::vector<NumericColumn> columns = columnsOf(dataset(), model.names);
     const SingleImputationResult completed = method == QStringLiteral("mean")     ? MultipleImputation::meanImpute(columns)
                                              : method == QStringLiteral("median") ? MultipleImputation::medianImpute(columns)
                                                                                   : MultipleImputation::regressionImpute(columns);

@@ -3,6 +3,8 @@
 
 #include "app/state/studio_state.h"
 
+#include "app/state/fit_labels.h"
+
 #include "project_test_support.h"
 #include "state_test_support.h"
 
@@ -152,6 +154,22 @@ TEST_F(FitRuns, RunsWithoutAScreenStillReplaceTheirKind) {
     EXPECT_FALSE(first);
     EXPECT_TRUE(second);
     EXPECT_EQ(landed, QStringList{"sem"});
+}
+
+TEST(FitLabels, EndInOneEllipsisCharacterAndUseEnDashes) {
+    using namespace zentra::FitLabel;
+    const std::vector<QString> labels = {imputation(),         sem(),          invariance(),
+                                         latentProfile(),      latentClass(),  factorMixture(),
+                                         classSweep(),         mediation(),    moderation(),
+                                         multilevelGaussian(), multilevelBinomial(), multilevelPoisson(),
+                                         multilevelOrdinal(),  kaplanMeier(),  cox()};
+    for (const auto& label : labels) {
+        EXPECT_TRUE(label.endsWith(QChar(0x2026))) << label.toStdString();
+        EXPECT_FALSE(label.contains(QStringLiteral("..."))) << label.toStdString();
+    }
+    EXPECT_EQ(classSweep(), QStringLiteral("Comparing 2") + QChar(0x2013) + QStringLiteral("6 classes") + QChar(0x2026));
+    EXPECT_EQ(kaplanMeier(), QStringLiteral("Estimating Kaplan") + QChar(0x2013) + QStringLiteral("Meier") + QChar(0x2026));
+    EXPECT_EQ(invariance(), QStringLiteral("Fitting configural, metric, and scalar models") + QChar(0x2026));
 }
 
 }  // namespace
