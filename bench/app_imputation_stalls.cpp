@@ -14,7 +14,7 @@
 //   561 ms; 9 ms in a run of the same build at m = 2), 372 gaps over 50 ms spread over the whole
 //   run, most of them 50-150 ms; pooled analysis button 583 ms, exploratory columns 5,712 ms.
 //   m = 2, same build: run 54 s; longest stall 249 ms, 5 gaps over 50 ms; the write-back 190 ms
-//   (the log line redraws the data-quality screen).
+//   as the result landed.
 // On this load the 50 ms goal is not shown; a quiet machine is needed to tell the window's own
 // stalls from waiting for a core.
 //
