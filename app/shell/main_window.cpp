@@ -654,6 +654,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // work in its autosave file while it still has its state.
     autosave();
     QMainWindow::closeEvent(event);
+    // A fit still running for this window stops at its next stop point, so quitting never
+    // waits for it and its result never lands in a closing window.
+    if (event->isAccepted()) state_->cancelAllRuns();
 }
 
 void MainWindow::toggleInspector() { setInspectorVisible(!inspectorVisible_); }

@@ -3,10 +3,11 @@
 // What one background run of a window shares between the GUI thread and the thread pool, and
 // how a caller describes a run to StudioState::startBackgroundRun.
 //
-// The work runs off the GUI thread on copies of its inputs and returns the write-back, a
-// function the state calls on the GUI thread when the run ends, and only when the run is still
-// wanted: not cancelled, not replaced by a later run of its kind, and the window still holds the
-// data set the run started on.
+// The work runs off the GUI thread on copies (or immutable shared snapshots) of its inputs and
+// returns the write-back, a function the state calls on the GUI thread when the run ends, and
+// only when the run is still wanted: not cancelled, not replaced by a later run of its kind, and
+// the window still holds the data set the run started on. A write-back that is not wanted is
+// never called, so nothing it would write (results, messages, log lines) reaches the window.
 
 #include <QString>
 
@@ -39,8 +40,9 @@ private:
     std::atomic<int> permille_{-1};
 };
 
-// The kinds of run; a window has at most one run of each kind at a time: starting one replaces
-// (and stops) the earlier run of its kind.
+// The kinds of run. Runs without a screen key: a window has at most one run of each kind at a
+// time, and starting one replaces (and stops) the earlier run of its kind. Runs with a screen key
+// are tracked per screen instead (see BackgroundRun::screen).
 enum class RunKind {
     loadData,  // imports and project opens: they replace the working data set
     summary,   // a screen's summaries of the working data set
@@ -53,6 +55,11 @@ struct BackgroundRun {
     bool cancellable = false;  // the overlay offers "Cancel"
     // Called on the GUI thread when the user cancels the run, e.g. to say that nothing changed.
     std::function<void()> cancelled;
+    // The screen the run belongs to ("imputation", "sem", ...). While a run of a screen is
+    // active, a second run of that screen is refused rather than raced: two overlapping fits of
+    // one screen could otherwise land in either order. Runs of different screens run side by
+    // side. Empty: the run is replaced by the next run of its kind instead.
+    QString screen;
 };
 
 // The write-back of a run; empty when there is nothing to write.

@@ -9,16 +9,22 @@
 namespace zentra {
 
 std::uint64_t StudioState::startBackgroundRun(BackgroundRun run, RunWork work) {
+    // A screen runs one fit at a time: a second press while the first runs is refused, so two
+    // results of one screen can never land out of order.
+    if (!run.screen.isEmpty() && isScreenRunning(run.screen)) return 0;
     const std::uint64_t token = ++lastRunToken_;
     auto control = std::make_shared<RunControl>();
     {
         const AnnouncementBatch batch(*this);
-        // One run per kind: the earlier one is stopped and its result will be dropped.
-        std::erase_if(activeRuns_, [&](const ActiveRun& active) {
-            if (active.run.kind != run.kind) return false;
-            active.control->cancel();
-            return true;
-        });
+        // One run per kind among the runs without a screen: the earlier one is stopped and its
+        // result will be dropped.
+        if (run.screen.isEmpty()) {
+            std::erase_if(activeRuns_, [&](const ActiveRun& active) {
+                if (active.run.kind != run.kind || !active.run.screen.isEmpty()) return false;
+                active.control->cancel();
+                return true;
+            });
+        }
         activeRuns_.push_back({token, datasetGeneration_, std::move(run), control});
         refreshBusyState();
     }
@@ -93,6 +99,19 @@ bool StudioState::isRunActive(std::uint64_t token) const {
 bool StudioState::isRunning(RunKind kind) const {
     return std::any_of(activeRuns_.begin(), activeRuns_.end(),
                        [kind](const ActiveRun& active) { return active.run.kind == kind; });
+}
+
+bool StudioState::isScreenRunning(const QString& screen) const {
+    return std::any_of(activeRuns_.begin(), activeRuns_.end(),
+                       [&screen](const ActiveRun& active) { return active.run.screen == screen; });
+}
+
+void StudioState::cancelAllRuns() {
+    if (activeRuns_.empty()) return;
+    const AnnouncementBatch batch(*this);
+    for (const ActiveRun& active : activeRuns_) active.control->cancel();
+    activeRuns_.clear();
+    refreshBusyState();
 }
 
 std::optional<double> StudioState::computingProgress() const {

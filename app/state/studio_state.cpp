@@ -192,6 +192,11 @@ void StudioState::resetAnalysisState() {
     impCorrX.set({});
     impCorrY.set({});
     impTarget.set({});
+    // Imputation results describe the old data.
+    impResult.set(nullptr);
+    impPooled.set(std::nullopt);
+    impPooledCoefs.set({});
+    impPooledCorr.set(std::nullopt);
 
     // Cleaning, compute, recode and SEM inputs.
     clVar.set({});

@@ -26,6 +26,9 @@
 #include "app/state/setup_choices.h"
 #include "app/state/studio_screen.h"
 #include "app/state/survival_event_coding.h"
+#include "core/compare/ancova.h"
+#include "core/compare/group_comparison_tests.h"
+#include "core/compare/repeated_measures_anova.h"
 #include "core/describe/scale_scores.h"
 #include "core/regression/mediation_analysis.h"
 #include "core/survival/survival_analysis.h"
@@ -37,6 +40,8 @@
 #include "core/prep/data_transforms.h"
 #include "core/prep/derived_variables.h"
 #include "core/regression/assumption_audit.h"
+#include "core/prep/multiple_imputation.h"
+#include "core/regression/mice_analysis.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -241,12 +246,20 @@ public:
     // Imports, project opens, long summaries and long fits. The caller copies the inputs into
     // `work` on the GUI thread; the work runs on the task runner (inline without one) and its
     // write-back is applied on the GUI thread only while the run is still wanted (see
-    // background_run.h). Returns the run's token.
+    // background_run.h). Returns the run's token, or 0 when the run is refused because a run of
+    // the same screen is still active (nothing is started and nothing changes).
     std::uint64_t startBackgroundRun(BackgroundRun run, RunWork work);
     // Whether the run of that token is still active (neither ended, cancelled nor replaced).
     bool isRunActive(std::uint64_t token) const;
     // Whether a run of that kind is active.
     bool isRunning(RunKind kind) const;
+    // Whether a run of that screen key is active.
+    bool isScreenRunning(const QString& screen) const;
+    // How many runs are active; isComputing is true exactly while this is above 0.
+    int activeRunCount() const { return static_cast<int>(activeRuns_.size()); }
+    // Stops every active run, cancellable or not, without their cancel notices: the window is
+    // closing or the application quits. Their results are dropped and the busy state ends.
+    void cancelAllRuns();
     // How far the latest active run got, when it says.
     std::optional<double> computingProgress() const;
 
@@ -316,6 +329,12 @@ public:
     ZENTRA_PUBLISHED(QString, impCorrX, screenState);
     ZENTRA_PUBLISHED(QString, impCorrY, screenState);
     ZENTRA_PUBLISHED(std::optional<QString>, impMessage, messages);
+    // The last successful chained-equation run, shared read-only: the m completed copies can run
+    // to hundreds of megabytes, and readers (the pooled analysis, screens) share them uncopied.
+    ZENTRA_PUBLISHED(std::shared_ptr<const MultipleImputationResult>, impResult, screenState);
+    ZENTRA_PUBLISHED(std::optional<PooledEstimate>, impPooled, screenState);
+    ZENTRA_PUBLISHED(std::vector<PooledCoefficient>, impPooledCoefs, screenState);
+    ZENTRA_PUBLISHED(std::optional<PooledCorrelation>, impPooledCorr, screenState);
 
     // ---- Structural equation model (sem); semResult joins with its engine ----
     ZENTRA_PUBLISHED(QString, semModel, screenState);
@@ -598,6 +617,37 @@ public:
     // restore (it would silently drop the change): the snapshot is forgotten.
     void invalidateDataChangeUndo();
 
+    // ---- Multiple and single imputation (studio_state_imputation.cpp) ----
+    // The screen key of the chained-equation run: one at a time per window.
+    static inline const QString imputationRunScreen = QStringLiteral("imputation");
+    // Checks the targets, then either fills them at once by a single-imputation method or starts
+    // the chained-equation run in the background (cancellable; "Running multiple imputation…").
+    // The outcome is in impMessage. A start while a chained-equation run is active is refused.
+    void runImputation();
+    // Recomputes the pooled analysis chosen by impAnalysis from impResult (cleared first).
+    void runPooledAnalysis();
+    // The cell means of the m completed copies as new columns, one per target of the last run;
+    // refused with "Run MICE first." when there is no run, or when the data set's rows or the
+    // data set itself changed since that run.
+    void addExploratoryCompletedColumns();
+    // Fills the imputation card's empty choices.
+    void impSeed();
+
+    // ---- Compare means (studio_state_compare.cpp) ----
+    void cmSeedDefaults();
+    void cmPairedSeed();
+    void cmAncovaSeed();
+    std::vector<CategoryCount> cmCategories() const;
+    // The present cmOutcome numbers of the rows whose cmGrouping cell is exactly `label`.
+    std::vector<double> cmOutcomeValues(const QString& label) const;
+    PairedLists<double> cmPairedValues() const;
+    std::vector<DataVariable> cmAncovaCovariateCandidates() const;
+    // The one-way groups of the selected ANOVA outcome and grouping, in order of first
+    // appearance, each with at least two numbers.
+    std::vector<NamedNumericGroup> anovaAuditGroups() const;
+    std::optional<ANCOVAResult> cmAncovaResult() const;
+    std::optional<RMANOVAResult> rmResult() const;
+
     // ---- Data operations of the preparation cards (studio_state_data_ops.cpp) ----
     // Each one that changes the data takes the undo snapshot first, so Undo reverts exactly that
     // change; each writes its card's message and outcome and returns them. A source variable is
@@ -703,6 +753,18 @@ private:
     // columns whose header did not change. Only the records are kept from before the edit: a
     // copy of every cell per keystroke would make typing into a large grid crawl.
     void refreshGridMetadata(ImportedDataset& data, const std::vector<DataVariable>& before) const;
+
+    // Imputation bookkeeping (studio_state_imputation.cpp).
+    // The model's variables in data set order, and how many missing cells their records count.
+    struct ImputationModel {
+        std::vector<std::string> names;
+        std::int64_t recordedMissing = 0;
+    };
+    ImputationModel impModelNamesColumns(const QSet<QString>& targets) const;
+    void runSingleImputation(const ImputationModel& model, const QSet<QString>& targets);
+    // The data set the last chained-equation result was made for.
+    std::int64_t impResultRows_ = 0;
+    std::uint64_t impResultGeneration_ = 0;
 
     struct ActiveRun {
         std::uint64_t token = 0;

@@ -1,0 +1,240 @@
+// How long a shown main window stops answering while the imputation card runs the chained
+// equations (m = 20 data sets, 10 iterations, predictive mean matching) over 100,000 rows x 20
+// numeric variables with about 15 % of the cells missing, through the window state's background
+// runner. A 1 ms timer ticks on the GUI thread from the press of Run until the result has landed
+// (the pooled analysis included) and the window has settled; "longest_stall_ms" is the longest
+// gap between two ticks, "stalls_over_50ms" how many gaps were longer than 50 ms, "run_s" the
+// whole run. The load average of the machine at the start and the end is reported beside them
+// (the machine may be shared). "pooled_button_ms" and "exploratory_button_ms" time the card's two
+// buttons that work on the GUI thread over the kept result.
+//
+// Measured 2026-12-14, release build, on a shared 8-core machine with other builds and test runs
+// (load average 28 at the start, 20 at the end, so the GUI thread itself waited for a core):
+//   m = 20: run 949 s wall (251 s CPU); longest stall 1,042 ms (at the press of Run, which took
+//   561 ms; 9 ms in a run of the same build at m = 2), 372 gaps over 50 ms spread over the whole
+//   run, most of them 50-150 ms; pooled analysis button 583 ms, exploratory columns 5,712 ms.
+//   m = 2, same build: run 54 s; longest stall 249 ms, 5 gaps over 50 ms; the write-back 190 ms
+//   as the result landed.
+// On this load the 50 ms goal is not shown; a quiet machine is needed to tell the window's own
+// stalls from waiting for a core.
+//
+// The CSV is generated into a temporary folder at start (never committed).
+#include <benchmark/benchmark.h>
+
+#include "app/kit/palette.h"
+#include "app/platform/desktop_services.h"
+#include "app/shell/agreement_view.h"
+#include "app/shell/main_window.h"
+#include "app/state/studio_state.h"
+#include "core/model/large_pages.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace zentra;
+
+constexpr int kRows = 100'000;
+constexpr int kColumns = 20;
+
+QTemporaryDir& dataFolder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString csvPath() { return dataFolder().filePath(QStringLiteral("survey.csv")); }
+
+QString columnName(int column) { return QStringLiteral("m%1").arg(column + 1); }
+
+// Two latent factors behind twenty measures; 15 % of the cells of m2..m20 left empty at random.
+void writeSurveyCsv() {
+    std::mt19937_64 gen(2026);
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> uniform;
+    std::string text;
+    text.reserve(24u << 20);
+    for (int c = 0; c < kColumns; ++c) {
+        if (c) text += ',';
+        text += columnName(c).toStdString();
+    }
+    text += '\n';
+    char buffer[32];
+    for (int r = 0; r < kRows; ++r) {
+        const double f1 = normal(gen);
+        const double f2 = normal(gen);
+        for (int c = 0; c < kColumns; ++c) {
+            if (c) text += ',';
+            if (c > 0 && uniform(gen) < 0.15) continue;
+            const double loading = 0.3 + 0.03 * c;
+            const double value = 50 + 10 * (loading * f1 + (0.9 - loading) * f2 + 0.5 * normal(gen));
+            const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+            text.append(buffer, written.ptr);
+        }
+        text += '\n';
+    }
+    QFile file(csvPath());
+    if (!file.open(QIODevice::WriteOnly)) std::abort();
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+// The gaps between ticks of a 1 ms timer on the GUI thread.
+class TickGaps {
+public:
+    TickGaps() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { record(); });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+    }
+    // Runs the event loop until `done` holds, then 300 ms more for the redraws that follow.
+    void runUntil(const std::function<bool()>& done) {
+        while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        const qint64 settled = clock_.nsecsElapsed();
+        while (clock_.nsecsElapsed() - settled < 300'000'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        timer_.stop();
+        record();
+        runMs_ = static_cast<double>(settled) / 1e6;
+    }
+    double longestMs() const { return static_cast<double>(longest_) / 1e6; }
+    int over50() const { return over50_; }
+    double runMs() const { return runMs_; }
+
+private:
+    void record() {
+        const qint64 now = clock_.nsecsElapsed();
+        const qint64 gap = now - last_;
+        longest_ = std::max(longest_, gap);
+        if (gap > 50'000'000) {
+            ++over50_;
+            // Where the window stood still, for finding what held it.
+            std::fprintf(stderr, "stall of %.1f ms ending %.3f s into the run\n", static_cast<double>(gap) / 1e6,
+                         static_cast<double>(now) / 1e9);
+        }
+        last_ = now;
+    }
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+    int over50_ = 0;
+    double runMs_ = 0;
+};
+
+WindowPlatform platform() {
+    WindowPlatform p;
+    p.services = [](QWidget* window) {
+        StudioServices services = desktopServices(window);
+        services.fileDialogs.reset();  // nothing here may open a modal panel
+        return services;
+    };
+    return p;
+}
+
+void settle(StudioState& state) {
+    while (state.isComputing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+}
+
+void BM_ChainedImputationWithTheWindowOpen(benchmark::State& bench) {
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto window = std::make_unique<MainWindow>(platform());
+        window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+        window->show();
+        QCoreApplication::processEvents();
+        StudioState& state = *window->state();
+        state.importData(csvPath());
+        settle(state);
+        if (state.dataset().rowCount() != kRows) std::abort();
+        state.selection.set(StudioScreen::dataQuality);
+        // The autosave follows the import 5 s after it; it is left to finish first, so the
+        // figures are the imputation's own.
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QSet<QString> all;
+        for (int c = 0; c < kColumns; ++c) all.insert(columnName(c));
+        state.impMethod.set(QStringLiteral("mice"));
+        // ZENTRA_BENCH_M: fewer imputations for a quick look at where the window stalls.
+        state.impM.set(qEnvironmentVariableIntValue("ZENTRA_BENCH_M") > 0 ? qEnvironmentVariableIntValue("ZENTRA_BENCH_M") : 20);
+        state.impTargets.set(all);
+        state.impPredictors.set(all);
+        state.impSeed();  // the pooled analysis's choices
+        bench.ResumeTiming();
+
+        const double loadBefore = loadAverage();
+        TickGaps gaps;
+        gaps.start();
+        QElapsedTimer press;
+        press.start();
+        state.runImputation();
+        bench.counters["run_button_ms"] = static_cast<double>(press.nsecsElapsed()) / 1e6;
+        if (!state.isComputing()) std::abort();
+        gaps.runUntil([&] { return !state.isComputing(); });
+        if (!state.impResult() || state.impResult()->m != state.impM() || state.impPooledCoefs().empty()) std::abort();
+
+        bench.counters["longest_stall_ms"] = gaps.longestMs();
+        bench.counters["stalls_over_50ms"] = gaps.over50();
+        bench.counters["run_s"] = gaps.runMs() / 1000;
+        bench.counters["load_before"] = loadBefore;
+        bench.counters["load_after"] = loadAverage();
+
+        // The card's two buttons that work on the GUI thread over the kept result: the pooled
+        // analysis again, and the exploratory completed columns (19 new columns).
+        QElapsedTimer button;
+        button.start();
+        state.runPooledAnalysis();
+        bench.counters["pooled_button_ms"] = static_cast<double>(button.nsecsElapsed()) / 1e6;
+        button.start();
+        state.addExploratoryCompletedColumns();
+        bench.counters["exploratory_button_ms"] = static_cast<double>(button.nsecsElapsed()) / 1e6;
+    }
+}
+BENCHMARK(BM_ChainedImputationWithTheWindowOpen)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The heap the application runs with (one large-page heap for all threads).
+    restartWithLargePageHeap(argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // Settings and autosaves of this run in a temporary folder, the agreement accepted.
+    QTemporaryDir settings;
+    qputenv("XDG_DATA_HOME", settings.filePath(QStringLiteral("data")).toUtf8());
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+    AgreementFlag::instance().accept();
+    writeSurveyCsv();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
