@@ -203,7 +203,16 @@ void WrapRow::add(QWidget* widget) {
     widget->setParent(this);
     items_.push_back(widget);
     widget->show();
+    widget->installEventFilter(this);
     updateGeometry();
+}
+
+bool WrapRow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
+        arrange(width(), true);
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int WrapRow::arrange(int width, bool apply) const {
@@ -373,7 +382,9 @@ ComputeVariableCard::ComputeVariableCard(StudioState& state, QWidget* parent) : 
 
     auto* completionRow = new QHBoxLayout;
     completionRow->setSpacing(8);
-    completionRow->addWidget(prepParagraph(QStringLiteral("Minimum item completion"), 13, aggregateRows_));
+    auto* completionLabel = prepParagraph(QStringLiteral("Minimum item completion"), 13, aggregateRows_);
+    completionLabel->setWordWrap(false);
+    completionRow->addWidget(completionLabel);
     completion_ = new QSlider(Qt::Horizontal, aggregateRows_);
     completion_->setObjectName(QStringLiteral("cvMinCompletion"));
     completion_->setRange(0, 20);
@@ -791,10 +802,7 @@ void RecodeVariableCard::sync() {
         const QSignalBlocker b(replace_);
         replace_->setChecked(state_.rcReplace());
     }
-    if (name_->isHidden() == model_.showsName) {
-        name_->setVisible(model_.showsName);
-        name_->parentWidget()->updateGeometry();
-    }
+    if (name_->isHidden() == model_.showsName) name_->setVisible(model_.showsName);
     prepSetTextKeepingCursor(name_, state_.rcName());
     banner_->setLine(model_.banner);
     prepShowUndo(undo_, model_.undoText);

@@ -45,6 +45,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // An item shown or hidden moves the others up or down its line.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int arrange(int width, bool apply) const;
