@@ -103,12 +103,12 @@ protected:
     }
     void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
 
+    // Only the save panel is scripted: no real paths, so no autosave of another run is offered.
     WindowPlatform platform() {
-        WindowPlatform platform = desktopPlatform();
-        auto base = platform.services;
+        WindowPlatform platform;
         auto dialogs = dialogs_;
-        platform.services = [base, dialogs](QWidget* window) {
-            StudioServices services = base(window);
+        platform.services = [dialogs](QWidget*) {
+            StudioServices services;
             services.fileDialogs = dialogs;
             return services;
         };
