@@ -110,6 +110,12 @@ const QHash<QString, QString>& table() {
             {"checklist.checked", "checklist"},
             {"chevron.up.chevron.down", "chevron.updown"},
             {"checkmark.circle", "check.circle.open"},
+            {"minus.circle", "minus.circle"},
+            {"clock", "clock"},
+            {"clock.arrow.circlepath", "clock.history"},
+            {"pencil.line", "pencil.line"},
+            {"trash", "trash"},
+            {"plus.square.on.square", "plus.square.on.square"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)

@@ -6,6 +6,7 @@
 #include "app/screens/data/overview_view.h"
 #include "app/screens/findings/findings_screens.h"
 #include "app/screens/grid/dataset_table_inspector.h"
+#include "app/screens/prepare/prepare_screens.h"
 #include "app/screens/relationships/relationship_screens.h"
 #include "app/screens/roles/role_screens.h"
 #include "app/screens/workspace/descriptives_screen.h"
@@ -55,6 +56,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerRoleScreens(registry);
     registerRelationshipScreens(registry);
     registerMediationSurvivalScreens(registry);
+    registerPrepareScreens(registry);
 }
 
 }  // namespace zentra

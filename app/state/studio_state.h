@@ -288,6 +288,8 @@ public:
     ZENTRA_PUBLISHED(QString, dvNewName, screenState);
     ZENTRA_PUBLISHED(std::optional<QString>, dvMessage, messages);
     ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, dvOutcome, messages);
+    // Set with dvOutcome: which change an applied outcome made; nothing for the others.
+    ZENTRA_PUBLISHED(std::optional<VariableChange>, dvChange, messages);
     ZENTRA_PUBLISHED(QString, rcSource, screenState);
     ZENTRA_PUBLISHED(QString, rcName, screenState, QStringLiteral("Recoded"));
     ZENTRA_PUBLISHED(bool, rcReplace, screenState, false);

@@ -469,12 +469,15 @@ DataOpResult StudioState::runRecode() {
 
 // ---- Manage-variable card ----
 
-DataOpResult StudioState::renameVariable(const QString& from, const QString& to) {
+DataOpResult StudioState::renameVariable(const QString& fromName, const QString& to) {
+    // Copies: the card passes dvName and dvNewName themselves, which this operation rewrites.
+    const QString from = fromName;
     const AnnouncementBatch batch(*this);
     const auto report = [&](DataOpOutcome kind, const QString& sentence) {
+        dvChange.set(kind == DataOpOutcome::applied ? std::optional(VariableChange::renamed) : std::nullopt);
         return reportDataOp(dvMessage, dvOutcome, kind, sentence);
     };
-    const QString name = to.trimmed();
+    const QString name = QString(to).trimmed();
     const auto column = dataset().columnIndex(from.toStdString());
     if (from.isEmpty() || !column) return report(DataOpOutcome::refused, QStringLiteral("Choose a variable to rename."));
     if (name.isEmpty()) return report(DataOpOutcome::refused, QStringLiteral("Enter the new name first."));
@@ -525,9 +528,11 @@ DataOpResult StudioState::renameVariable(const QString& from, const QString& to)
                   from + QStringLiteral(" is now ") + name + QStringLiteral(". Every list and analysis uses the new name."));
 }
 
-DataOpResult StudioState::deleteVariable(const QString& name) {
+DataOpResult StudioState::deleteVariable(const QString& variableName) {
+    const QString name = variableName;  // a copy: the card passes dvName, which is cleared below
     const AnnouncementBatch batch(*this);
     const auto report = [&](DataOpOutcome kind, const QString& sentence) {
+        dvChange.set(kind == DataOpOutcome::applied ? std::optional(VariableChange::deleted) : std::nullopt);
         return reportDataOp(dvMessage, dvOutcome, kind, sentence);
     };
     if (dataset().columnCount() < 2) {
@@ -615,7 +620,8 @@ void StudioState::useReliabilityItemsForComputedVariable() {
     } else {
         computedVariableMessage.set(QStringLiteral("Selected ") + QString::number(items.size()) +
                                     QStringLiteral(" reliability item(s) for a computed score."));
-        computedVariableOutcome.set(DataOpOutcome::applied);
+        // Ticking items changes no data: the card shows a note, not a created variable.
+        computedVariableOutcome.set(DataOpOutcome::nothingToDo);
     }
 }
 
@@ -636,7 +642,7 @@ void StudioState::selectLikertCandidatesForComputedVariable() {
     } else {
         computedVariableMessage.set(QStringLiteral("Selected ") + QString::number(count) +
                                     QStringLiteral(" likely item variable(s). Review the list before creating a score."));
-        computedVariableOutcome.set(DataOpOutcome::applied);
+        computedVariableOutcome.set(DataOpOutcome::nothingToDo);
     }
 }
 

@@ -228,15 +228,16 @@ DataOpResult StudioState::undoLastDataChange() {
     });
     undoLogLines_.clear();
     rcMessage.set(sentence);
-    rcOutcome.set(DataOpOutcome::applied);
+    rcOutcome.set(DataOpOutcome::reverted);
     if (recorded && undoIsVariableChange_) {
         dvMessage.set(sentence);
-        dvOutcome.set(DataOpOutcome::applied);
+        dvOutcome.set(DataOpOutcome::reverted);
+        dvChange.set(std::nullopt);
     }
     dataChangeUndo.set(std::nullopt);
     dataChangeUndoLabel.set({});
     refreshAnalysisDefaults();
-    return {DataOpOutcome::applied, sentence};
+    return {DataOpOutcome::reverted, sentence};
 }
 
 }  // namespace zentra

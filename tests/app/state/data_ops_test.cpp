@@ -349,7 +349,8 @@ TEST_F(DataOps, RecodeInPlaceKeepsTheColumnAndUndoRestoresIt) {
     EXPECT_EQ(state->dataset().importMetadata.columnSummaries.size(), before.headers.size());
     expectRoundTrip("recode in place");
 
-    EXPECT_EQ(state->undoLastDataChange().outcome, DataOpOutcome::applied);
+    EXPECT_EQ(state->undoLastDataChange().outcome, DataOpOutcome::reverted);
+    EXPECT_EQ(state->rcOutcome(), DataOpOutcome::reverted);
     EXPECT_EQ(dataOpsColumn(*state, "q2"), (std::vector<std::string>{"5", "4", "", "2", "1", "4"}));
     EXPECT_FALSE(log().join(u'|').contains(QStringLiteral("Recoded q2")));
     EXPECT_EQ(log().back(), QStringLiteral("Reverted the in-place change to q2."));
@@ -482,13 +483,14 @@ TEST_F(DataOps, UndoOfADeleteBringsBackTheColumnItemSetsAndMessage) {
     state->deleteVariable(QStringLiteral("q2"));
     EXPECT_EQ(state->reverseCodedItemNames(), QSet<QString>{});
     const auto result = state->undoLastDataChange();
-    EXPECT_EQ(result, (DataOpResult{DataOpOutcome::applied, "Reverted the deletion of q2."}));
+    EXPECT_EQ(result, (DataOpResult{DataOpOutcome::reverted, "Reverted the deletion of q2."}));
     EXPECT_EQ(state->dataset(), before);
     EXPECT_EQ(state->dataset().headers[3], "q2");
     EXPECT_EQ(state->reverseCodedItemNames(), (QSet<QString>{"q2"}));
     EXPECT_EQ(state->unreliableItemNames(), (QSet<QString>{"q2"}));
     EXPECT_EQ(state->dvMessage(), QStringLiteral("Reverted the deletion of q2."));
-    EXPECT_EQ(state->dvOutcome(), DataOpOutcome::applied);
+    EXPECT_EQ(state->dvOutcome(), DataOpOutcome::reverted);
+    EXPECT_EQ(state->dvChange(), std::nullopt);
     EXPECT_EQ(log().mid(1), QStringList{"Reverted the deletion of q2."});
     EXPECT_TRUE(state->classification(QStringLiteral("q2")).has_value());
 }

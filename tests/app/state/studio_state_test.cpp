@@ -160,6 +160,7 @@ std::vector<FieldCase> fieldTable() {
         field("dvNewName", &S::dvNewName, "", x, keep),
         field("dvMessage", &S::dvMessage, nullopt, message, keep),
         field("dvOutcome", &S::dvOutcome, nullopt, DataOpOutcome::refused, keep),
+        field("dvChange", &S::dvChange, nullopt, VariableChange::deleted, keep),
         field("rcSource", &S::rcSource, "", x, reset),
         field("rcName", &S::rcName, "Recoded", x, keep),
         field("rcReplace", &S::rcReplace, false, true, keep),

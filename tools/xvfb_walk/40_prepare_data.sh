@@ -1,0 +1,51 @@
+# Prepare Data on the Big Five sample: A1 reverse-coded in place, an agreeableness mean score
+# from A1 to A5, age cut into four quantile groups, a rename taken back with the card's undo,
+# then the project saved through its dialog, whose transformation log must say exactly that.
+# The page scrolls 60 pixels a wheel step; pageAt N puts it N steps from its top, the pointer on
+# the page's right margin (over no list that would take the wheel itself).
+pageAt() {
+    xdotool mousemove 1030 500
+    for _ in $(seq 40); do xdotool click 4; done
+    scroll "$1"
+}
+importReplacing "$root/tests/fixtures/screens/bfi.csv" 12
+click 82 343 4                         # Prepare Data
+shot prepare_data
+pageAt 10
+click 726 375 2                        # Recode: MODE Reverse (SOURCE is A1 already)
+click 520 432 0.5; xdotool key ctrl+a; xdotool type --delay 60 "6"; xdotool key Tab; sleep 1  # SCALE MAX 6
+click 317 472 1.5                      # Replace original
+click 511 472 3                        # Apply recode
+shot prepare_recoded
+pageAt 18
+for y in 414 462 510 558 606; do click 327 $y 0.5; done   # A1 to A5
+click 645 258 1; xdotool key Down Return; sleep 1          # Method: Mean score
+click 419 258 0.5; xdotool key ctrl+a; xdotool type --delay 30 "Agreeableness Mean Score"
+click 847 258 3                        # Create variable
+shot prepare_score
+pageAt 24
+click 439 552 1; xdotool type --delay 80 "age"; xdotool key Return; sleep 1   # Source: age
+click 577 594 3                        # Create grouped variable (Age Group, quantile, 4 groups)
+shot prepare_grouped
+pageAt 10
+click 400 271 1; xdotool type --delay 80 "Age G"; xdotool key Return; sleep 1  # Rename: Age Group
+click 590 271 0.5; xdotool type --delay 40 "age_band"; xdotool key Return; sleep 2
+shot prepare_renamed
+click 466 318 3                        # Undo the rename of Age Group to age_band
+shot prepare_undone
+pageAt 60
+shot prepare_history
+xdotool key ctrl+s; sleep 3            # Save Project…: the save dialog
+xdotool key ctrl+a; xdotool type --delay 20 "$work/prepared.vtq"; xdotool key Return; sleep 4
+python3 - "$work/prepared.vtq" <<'PY'
+import json, sys
+log = json.load(open(sys.argv[1], encoding="utf-8"))["transformationLog"]
+expected = [
+    "Recoded A1 in place: reverse code of A1 on 1-6.",
+    "Created Agreeableness Mean Score as mean score from A1, A2, A3, A4, A5 using 80% minimum completion.",
+    "Created Age Group by grouping age into 4 quantile groups.",
+    "Reverted the rename of Age Group to age_band.",
+]
+if log[-4:] != expected:
+    sys.exit("the saved project's transformation log is %r" % log)
+PY
