@@ -7,6 +7,7 @@
 #include "app/screens/grid/dataset_table_inspector.h"
 #include "app/screens/roles/role_screens.h"
 #include "app/screens/workspace/descriptives_screen.h"
+#include "app/screens/workspace/evidence_screens.h"
 #include "app/shell/command_bus.h"
 #include "app/shell/screen_registry.h"
 
@@ -51,6 +52,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registry.add(StudioScreen::descriptives, {makeDescriptivesScreen, makeDescriptivesSetup, {}});
     registerReportScreens(registry);
     registerRoleScreens(registry);
+    registerEvidenceScreens(registry);
 }
 
 }  // namespace zentra
