@@ -58,9 +58,12 @@ QLabel* evidenceCell(const QString& text, QWidget* parent, const QFont& font, Qt
     return label;
 }
 
-// Equal-share table: a 170-point label column, the other columns sharing the rest.
+// The narrowest value column of an equal-share table: room for "0.0000" and a minus sign.
+constexpr int shareColumnMinimum = 62;
+
+// Equal-share table: a label column of up to 170 points, the other columns sharing the rest.
 QWidget* shareTable(const EvidenceTable& table, QWidget* parent) {
-    auto* box = new QWidget(parent);
+    auto* box = new QWidget();
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -79,7 +82,8 @@ QWidget* shareTable(const EvidenceTable& table, QWidget* parent) {
             QLabel* label;
             if (c == 0) {
                 label = evidenceCell(cells[c], row, kitFont(13, bold ? QFont::Bold : QFont::Medium), Qt::AlignLeft);
-                label->setFixedWidth(170);
+                label->setMinimumWidth(120);
+                label->setMaximumWidth(170);
                 label->setWordWrap(true);
             } else if (header) {
                 label = evidenceCell(cells[c], row, kitFont(11, QFont::Bold), Qt::AlignRight);
@@ -88,15 +92,29 @@ QWidget* shareTable(const EvidenceTable& table, QWidget* parent) {
             } else {
                 label = evidenceCell(cells[c], row, evidenceDigits(12), Qt::AlignRight);
             }
-            if (c > 0) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            layout->addWidget(label, c == 0 ? 0 : 1);
+            // Every value keeps its full text; a card too narrow for the columns scrolls sideways.
+            if (c > 0) {
+                label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                label->setMinimumWidth(shareColumnMinimum);
+            }
+            layout->addWidget(label, c == 0 ? 2 : 1);
         }
         column->addWidget(row);
     };
     addRow(QStringList{QString()} + table.headers, true, false);
     for (qsizetype i = 0; i < table.rows.size(); ++i)
         addRow(table.rows[i], false, static_cast<size_t>(i) < table.boldRows.size() && table.boldRows[static_cast<size_t>(i)]);
-    return box;
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(box);
+    scroll->viewport()->setAutoFillBackground(false);
+    box->setAutoFillBackground(false);
+    box->setMinimumWidth(box->minimumSizeHint().width());
+    scroll->setMinimumHeight(box->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    return scroll;
 }
 
 // Fixed-width table with capital headers, scrolling sideways in a narrow card.
@@ -320,6 +338,8 @@ void EvidenceScreenView::rebuild() {
     if (model_.headTiles) column->addWidget(block(*model_.headTiles, content_));
     for (const EvidenceCard& card : model_.cards) {
         auto* widget = new StudioCard(card.title, card.tag, content_);
+        // A long title beside a long tag wraps instead of widening a narrow window's page.
+        if (auto* title = widget->findChild<QLabel*>(QStringLiteral("cardTitle"))) title->setWordWrap(true);
         auto* body = widget->bodyLayout();
         for (const EvidenceBlock& b : card.blocks) body->addWidget(block(b, widget));
         if (const auto& item = card.item) {

@@ -261,7 +261,8 @@ TEST_F(EvidenceWindow, ScreenshotsLightDarkAndWidths) {
             const int room = scroll->viewport()->width();
             auto* content = view->findChild<QWidget*>(QStringLiteral("evidenceContent"));
             ASSERT_NE(content, nullptr);
-            EXPECT_LE(content->width(), room) << width;
+            EXPECT_LE(content->width(), room) << screen.toStdString() << " at " << width;
+
             for (StudioCard* card : visibleOf<StudioCard>(*view))
                 EXPECT_LE(card->geometry().right(), room) << card->title().toStdString() << " at " << width;
             zentra::test::writeScreenshot(window, screen + QStringLiteral("_width_%1.png").arg(width));
