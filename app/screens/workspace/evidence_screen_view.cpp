@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zentra {
 
 namespace {
@@ -171,7 +173,10 @@ EvidenceScreenView::EvidenceScreenView(QString accessibleName, Actions actions, 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
+    // Sized by hand (fitContent): a page shorter than the window keeps its cards at their own
+    // height instead of sharing the window's height out among them.
+    scroll_->setWidgetResizable(false);
+    scroll_->viewport()->installEventFilter(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
@@ -339,7 +344,10 @@ void EvidenceScreenView::rebuild() {
     for (const EvidenceCard& card : model_.cards) {
         auto* widget = new StudioCard(card.title, card.tag, content_);
         // A long title beside a long tag wraps instead of widening a narrow window's page.
-        if (auto* title = widget->findChild<QLabel*>(QStringLiteral("cardTitle"))) title->setWordWrap(true);
+        if (auto* title = widget->findChild<QLabel*>(QStringLiteral("cardTitle"))) {
+            title->setWordWrap(true);
+            if (auto* header = qobject_cast<QHBoxLayout*>(title->parentWidget()->layout())) header->setStretchFactor(title, 10);
+        }
         auto* body = widget->bodyLayout();
         for (const EvidenceBlock& b : card.blocks) body->addWidget(block(b, widget));
         if (const auto& item = card.item) {
@@ -366,7 +374,20 @@ void EvidenceScreenView::rebuild() {
         old->deleteLater();
     }
     scroll_->setWidget(content_);
+    fitContent();
     scroll_->verticalScrollBar()->setValue(scrollPosition);
+}
+
+void EvidenceScreenView::fitContent() {
+    if (!content_) return;
+    const int width = std::max(scroll_->viewport()->width(), content_->minimumSizeHint().width());
+    const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+    content_->resize(width, height);
+}
+
+bool EvidenceScreenView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) fitContent();
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace zentra

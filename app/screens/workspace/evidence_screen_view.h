@@ -43,9 +43,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    void fitContent();
     QWidget* block(const EvidenceBlock& block, QWidget* parent);
 
     Actions actions_;

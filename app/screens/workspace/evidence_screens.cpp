@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -123,6 +124,23 @@ void refillCombo(QComboBox* combo, const QStringList& labels, const QStringList&
     combo->clear();
     for (qsizetype i = 0; i < labels.size(); ++i) combo->addItem(labels[i], values.value(i));
     combo->setCurrentIndex(static_cast<int>(values.indexOf(current)));
+}
+
+// A plain text action of the panel: a link in one colour that wraps in a narrow inspector.
+QLabel* linkButton(const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    label->setFont(kitFont(13));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Link, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QString linkText(const QString& text) {
+    return QStringLiteral("<a href=\"#\" style=\"text-decoration:none\">") + text.toHtmlEscaped() + QStringLiteral("</a>");
 }
 
 // ---- Reliability setup ----
@@ -256,9 +274,41 @@ private:
             message_->hide();
         }
         if (model == shownItems_ && itemsBuilt_) return;
+        // The same candidates: the rows are updated in place, so focus and scrolling stay put.
+        const bool sameRows = itemsBuilt_ && rowWidgets_.size() == model.rows.size() &&
+                              std::equal(model.rows.begin(), model.rows.end(), shownItems_.rows.begin(),
+                                         [](const auto& a, const auto& b) { return a.name == b.name && a.id == b.id; });
         shownItems_ = model;
         itemsBuilt_ = true;
-        rebuildItems(model);
+        if (sameRows) updateItems(model);
+        else rebuildItems(model);
+    }
+
+    void updateItems(const ReliabilitySetupPresenter::Model& model) {
+        count_->setText(model.countText);
+        if (flag_) {
+            flag_->setVisible(model.flagButton.has_value());
+            flag_->setText(linkText(model.flagButton.value_or(QString())));
+        }
+        for (size_t i = 0; i < model.rows.size(); ++i) {
+            const auto& row = model.rows[i];
+            auto [check, rev] = rowWidgets_[i];
+            const QSignalBlocker a(check);
+            const QSignalBlocker b(rev);
+            check->setChecked(row.included);
+            check->setText(row.flagged ? QStringLiteral("⚠ ") + row.name : row.name);
+            check->setToolTip(row.flagged ? QStringLiteral("Flagged as unreliable. Re-check to include and clear the flag.")
+                                          : QString());
+            if (row.flagged) {
+                QPalette palette = check->palette();
+                palette.setColor(QPalette::WindowText, Palette::cautionOrange());
+                check->setPalette(palette);
+            } else {
+                check->setPalette(QPalette());  // the inherited colours of the appearance
+            }
+            rev->setVisible(row.showReverse);
+            rev->setChecked(row.reversed);
+        }
     }
 
     void rebuildItems(const ReliabilitySetupPresenter::Model& model) {
@@ -273,10 +323,12 @@ private:
         auto* header = new QHBoxLayout;
         header->addWidget(setupCaption(QStringLiteral("ITEMS"), itemsBody_));
         header->addStretch();
-        auto* count = new QLabel(model.countText, itemsBody_);
-        count->setFont(kitFont(13));
-        setSecondaryText(count);
-        header->addWidget(count);
+        count_ = new QLabel(model.countText, itemsBody_);
+        count_->setFont(kitFont(13));
+        setSecondaryText(count_);
+        header->addWidget(count_);
+        rowWidgets_.clear();
+        flag_ = nullptr;
         column->addLayout(header);
         if (model.rows.empty()) {
             auto* none = new QLabel(QStringLiteral("No numeric item columns. Import a dataset, or set a column numeric in "
@@ -294,55 +346,36 @@ private:
                 layout->setContentsMargins(0, 5, 0, 5);
                 layout->setSpacing(8);
                 auto* check = new QCheckBox(row.name, line);
-                check->setChecked(row.included);
                 check->setFont(kitFont(13));
-                if (row.flagged) {
-                    check->setText(QStringLiteral("⚠ ") + row.name);
-                    check->setToolTip(QStringLiteral("Flagged as unreliable. Re-check to include and clear the flag."));
-                    QPalette palette = check->palette();
-                    palette.setColor(QPalette::WindowText, Palette::cautionOrange());
-                    check->setPalette(palette);
-                }
                 const Uuid id = row.id;
                 connect(check, &QCheckBox::toggled, this, [this, id](bool on) { state_.setReliabilityIncluded(on, id); });
                 layout->addWidget(check);
                 layout->addStretch();
-                if (row.showReverse) {
-                    auto* rev = new QToolButton(line);
-                    rev->setText(QStringLiteral("Rev"));
-                    rev->setCheckable(true);
-                    rev->setChecked(row.reversed);
-                    rev->setToolTip(QStringLiteral("Reverse-coded item"));
-                    rev->setAccessibleName(QStringLiteral("Rev ") + row.name);
-                    const QString name = row.name;
-                    connect(rev, &QToolButton::toggled, this, [this, name](bool on) { state_.setReverseCoded(on, name); });
-                    layout->addWidget(rev);
-                }
+                auto* rev = new QToolButton(line);
+                rev->setText(QStringLiteral("Rev"));
+                rev->setCheckable(true);
+                rev->setToolTip(QStringLiteral("Reverse-coded item"));
+                rev->setAccessibleName(QStringLiteral("Rev ") + row.name);
+                const QString name = row.name;
+                connect(rev, &QToolButton::toggled, this, [this, name](bool on) { state_.setReverseCoded(on, name); });
+                layout->addWidget(rev);
+                rowWidgets_.emplace_back(check, rev);
                 rows->addWidget(line);
             }
             column->addLayout(rows);
-            if (model.flagButton) {
-                auto* flag = new QPushButton(*model.flagButton, itemsBody_);
-                fitToPanel(flag);
-                flag->setFlat(true);
-                QPalette palette = flag->palette();
-                palette.setColor(QPalette::ButtonText, Palette::cautionOrange());
-                flag->setPalette(palette);
-                connect(flag, &QPushButton::clicked, this, [this] { state_.flagExcludedItemsAsUnreliable(); });
-                column->addWidget(flag);
-            }
-            auto* edit = new QPushButton(QStringLiteral("Edit items in Instrument Map"), itemsBody_);
-            fitToPanel(edit);
-            edit->setFlat(true);
-            QPalette palette = edit->palette();
-            palette.setColor(QPalette::ButtonText, Palette::veritraceBlue());
-            edit->setPalette(palette);
-            connect(edit, &QPushButton::clicked, this, [this] {
+            flag_ = linkButton(Palette::cautionOrange(), itemsBody_);
+            flag_->setObjectName(QStringLiteral("flagRemovedItems"));
+            connect(flag_, &QLabel::linkActivated, this, [this] { state_.flagExcludedItemsAsUnreliable(); });
+            column->addWidget(flag_);
+            auto* edit = linkButton(Palette::veritraceBlue(), itemsBody_);
+            edit->setText(linkText(QStringLiteral("Edit items in Instrument Map")));
+            connect(edit, &QLabel::linkActivated, this, [this] {
                 if (bus_) bus_->navigate(rawValue(StudioScreen::instrumentMap));
             });
             column->addWidget(edit);
         }
         itemsLayout_->addWidget(itemsBody_);
+        updateItems(model);
     }
 
     StudioState& state_;
@@ -358,6 +391,9 @@ private:
     QLineEdit* scoreName_ = nullptr;
     QPushButton* createButton_ = nullptr;
     QLabel* message_ = nullptr;
+    QLabel* count_ = nullptr;
+    QLabel* flag_ = nullptr;
+    std::vector<std::pair<QCheckBox*, QToolButton*>> rowWidgets_;
     ReliabilitySetupPresenter::Model shownItems_;
     bool itemsBuilt_ = false;
 };
