@@ -19,9 +19,11 @@ shot reliability_in_report
 click 113 683 4                        # Nonparametric & Categorical
 click 395 246 1.5                      # the test chooser
 xdotool type --delay 80 "Chi"; xdotool key Return; sleep 3
-click 1189 208 1.5                     # ROW CATEGORY
+click 1189 229 1.5                     # ROW CATEGORY
 xdotool type --delay 80 "gen"; xdotool key Return; sleep 3
-click 1189 270 1.5                     # COLUMN CATEGORY
+click 1189 291 1.5                     # COLUMN CATEGORY
 xdotool type --delay 80 "edu"; xdotool key Return; sleep 3
-click 1189 314 4                       # Run Chi-square independence
+click 1189 335 4                       # Run Chi-square independence
 shot chi_square_result
+click 359 675 2                        # Add to report
+shot chi_square_in_report
