@@ -10,6 +10,7 @@
 #include "app/screens/relationships/relationship_screens.h"
 #include "app/screens/roles/role_screens.h"
 #include "app/screens/workspace/descriptives_screen.h"
+#include "app/screens/workspace/evidence_screens.h"
 #include "app/shell/command_bus.h"
 #include "app/shell/screen_registry.h"
 
@@ -57,6 +58,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerRelationshipScreens(registry);
     registerMediationSurvivalScreens(registry);
     registerPrepareScreens(registry);
+    registerEvidenceScreens(registry);
 }
 
 }  // namespace zentra

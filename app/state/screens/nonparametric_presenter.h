@@ -1,0 +1,49 @@
+#pragma once
+
+// The nonparametric and categorical family screen worked out from the window's state: the test
+// catalogue, the chooser, the ready card, and per test either the warning card that says what to
+// fix or the result card with its tiles and finding. Also the Categorical Tests workspace
+// screen's fixed cross-tab example. QtCore only.
+
+#include "app/state/screens/evidence_screen_model.h"
+#include "app/state/setup_choices.h"
+
+#include <optional>
+
+namespace zentra {
+
+class StudioState;
+class ImportedDataset;
+
+namespace NonparametricPresenter {
+
+// The display title of a test ("Mann-Whitney U", …) and its one-line lede.
+QString title(NPTest test);
+QString lede(NPTest test);
+// The test whose title is exactly the text; nothing for any other text.
+std::optional<NPTest> testFromTitle(const QString& title);
+QStringList titles();
+
+// p in a sentence or tile: "--", "p < .001", else "p = .046" (one leading zero dropped).
+QString pTxt(double p);
+// p in a table cell: "--", "< .001", else ".046"; one "*" below .05.
+QString pCell(double p);
+
+EvidenceScreenModel present(const StudioState& state);
+// The result part alone (a warning card or a result card) of the current test.
+EvidenceCard resultCard(const StudioState& state);
+
+// The categories of a goodness-of-fit field: blank cells and missing-value markers left out, the
+// rest counted by their exact text and ordered by character code.
+std::vector<std::pair<QString, std::int64_t>> goodnessCounts(const ImportedDataset& data, const QString& variable);
+
+}  // namespace NonparametricPresenter
+
+namespace CategoricalTestsPresenter {
+
+EvidenceScreenModel present(const ImportedDataset& data);
+// Cramér's V or a p text without the zero before the point (0.31 → .31, -0.31 → -.31).
+QString withoutLeadingZero(const QString& text);
+
+}  // namespace CategoricalTestsPresenter
+}  // namespace zentra
