@@ -3,6 +3,7 @@
 
 #include "app/state/studio_state.h"
 
+#include "project_test_support.h"
 #include "state_test_support.h"
 
 #include <gtest/gtest.h>
