@@ -251,7 +251,7 @@ TEST_F(ImputationState, MedianSingleImputationAddsUndoableColumns) {
     EXPECT_EQ(headers().back(), QStringLiteral("A (imp) 2"));
 
     // Undo takes back exactly the last change.
-    EXPECT_EQ(state->undoLastDataChange().outcome, DataOpOutcome::applied);
+    EXPECT_EQ(state->undoLastDataChange().outcome, DataOpOutcome::reverted);
     EXPECT_EQ(headers(), (QStringList{"A", "B", "Heavy", "Aux", "A (imp)", "B (imp)"}));
 }
 
