@@ -1,5 +1,6 @@
 // The screens built so far. Each adds its entry here; the rest show the window's placeholder.
 
+#include "app/screens/compare/compare_means_screen.h"
 #include "app/screens/data/data_preview_view.h"
 #include "app/screens/data/import_data_view.h"
 #include "app/screens/data/overview_view.h"
@@ -51,6 +52,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registry.add(StudioScreen::descriptives, {makeDescriptivesScreen, makeDescriptivesSetup, {}});
     registerReportScreens(registry);
     registerRoleScreens(registry);
+    registerCompareScreens(registry);
 }
 
 }  // namespace zentra

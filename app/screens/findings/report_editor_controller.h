@@ -16,7 +16,7 @@
 #include <optional>
 
 class QTextDocument;
-class QTextEdit;
+#include <QTextEdit>  // QPointer<QTextEdit> below needs the complete type
 
 namespace zentra {
 

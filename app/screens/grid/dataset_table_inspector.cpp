@@ -43,7 +43,7 @@ QLabel* heading(const QString& text, int pixelSize, QWidget* parent) {
     return label;
 }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
+QLabel* tableFieldLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(kitFont(12));
     label->setTextFormat(Qt::PlainText);
@@ -56,7 +56,7 @@ QVBoxLayout* field(const QString& label, QWidget* control, QWidget* parent) {
     auto* column = new QVBoxLayout();
     column->setSpacing(4);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(fieldLabel(label, parent));
+    column->addWidget(tableFieldLabel(label, parent));
     column->addWidget(control);
     return column;
 }
@@ -117,7 +117,7 @@ DatasetTableInspector::DatasetTableInspector(StudioState& state, QWidget* parent
     counts->addLayout(field(QStringLiteral("Rows"), rows_, content), 1);
     counts->addLayout(field(QStringLiteral("Columns"), columns_, content), 1);
     options->addLayout(counts);
-    auto* headerRows = fieldLabel(QStringLiteral("1"), content);
+    auto* headerRows = tableFieldLabel(QStringLiteral("1"), content);
     headerRows->setObjectName(QStringLiteral("headerRows"));
     headerRows->setContentsMargins(0, 4, 0, 4);
     headerRows->setFont(kitFont(12));

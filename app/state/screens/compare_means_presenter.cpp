@@ -361,7 +361,7 @@ CmResultModel tTest(const StudioState& state) {
                       {QString(), g2, QString::number(b.size()), cmFmt(meanB, 2), cmFmt(sdB, 2), QString(), QString(), QString()}};
         card.blocks.push_back(tableBlock(std::move(table)));
         card.blocks.push_back(noteBlock(QStringLiteral("M and SD are the group mean and standard deviation. ") + testNote));
-        card.blocks.push_back(lineBlock(QStringLiteral("ruler"), QStringLiteral("Mean difference ") + cmFmt(result->meanDifference, 2),
+        card.blocks.push_back(lineBlock(QStringLiteral("plus.forwardslash.minus"), QStringLiteral("Mean difference ") + cmFmt(result->meanDifference, 2),
                                         intervalText(confidence, interval) + QStringLiteral(" for ") + g1 +
                                             QStringLiteral(" minus ") + g2 + QStringLiteral("."),
                                         CmTint::blue));
@@ -486,7 +486,7 @@ CmResultModel paired(const StudioState& state) {
                                             {QStringLiteral("p"), cmPText(p), QStringLiteral("two-tailed")},
                                             {QStringLiteral("Mean diff"), cmFmt(result->meanDifference, 2), QStringLiteral("after - before")},
                                             {QStringLiteral("n pairs"), QString::number(n), QStringLiteral("complete cases")}}));
-        card.blocks.push_back(lineBlock(QStringLiteral("ruler"), intervalText(confidence, interval),
+        card.blocks.push_back(lineBlock(QStringLiteral("plus.forwardslash.minus"), intervalText(confidence, interval),
                                         QStringLiteral("Interval of the mean change (after - before)."), CmTint::blue));
         if (const auto bf = BayesFactors::jzsTTest(result->t, static_cast<std::int64_t>(n), std::nullopt, kJzsScale)) {
             card.blocks.push_back(bayesBlock(*bf, QStringLiteral("a change"), QStringLiteral("no change")));
