@@ -1,6 +1,7 @@
 // The screens built so far. Each adds its entry here; the rest show the window's placeholder.
 
 #include "app/screens/advanced/mediation_survival_screens.h"
+#include "app/screens/compare/compare_means_screen.h"
 #include "app/screens/data/data_preview_view.h"
 #include "app/screens/data/import_data_view.h"
 #include "app/screens/data/overview_view.h"
@@ -59,6 +60,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerMediationSurvivalScreens(registry);
     registerPrepareScreens(registry);
     registerEvidenceScreens(registry);
+    registerCompareScreens(registry);
 }
 
 }  // namespace zentra

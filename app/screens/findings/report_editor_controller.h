@@ -11,12 +11,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTextEdit>  // QPointer<QTextEdit> below needs the complete type
 
 #include <memory>
 #include <optional>
 
 class QTextDocument;
-class QTextEdit;
 
 namespace zentra {
 

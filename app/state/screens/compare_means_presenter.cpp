@@ -1,0 +1,760 @@
+#include "app/state/screens/compare_means_presenter.h"
+
+#include "app/state/studio_state.h"
+#include "core/compare/bayes_factors.h"
+#include "core/compare/group_comparison_engine.h"
+#include "core/compare/group_comparison_tests.h"
+#include "core/describe/descriptive_statistics.h"
+
+#include <boost/math/distributions/students_t.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace zentra {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kJzsScale = 0.7071067811865476;  // one over the square root of 2
+const QString kPriorNote = QStringLiteral("JZS Cauchy prior on the standardized effect, r scale 0.71");
+
+struct CatalogEntry {
+    InferentialTest test;
+    const char* name;
+    const char* title;
+    InferentialCategory category;
+    const char* lede;
+};
+
+using C = InferentialCategory;
+using T = InferentialTest;
+constexpr std::array<CatalogEntry, 17> kCatalog{{
+    {T::tTest, "t-test", "Independent Samples t-Test", C::parametric, "Compare the mean of one outcome across two groups."},
+    {T::pairedT, "Paired t-test", "Paired Samples t-Test", C::parametric, "Compare before and after numeric scores for the same cases."},
+    {T::anova, "ANOVA", "One-Way ANOVA", C::parametric, "Compare a numeric outcome across three or more groups."},
+    {T::ancova, "ANCOVA", "ANCOVA / Adjusted Group Comparison", C::parametric, "Compare groups on an outcome after adjusting for covariates."},
+    {T::repeatedMeasures, "Repeated measures", "Repeated-Measures ANOVA", C::parametric, "Compare three or more repeated measures on the same cases (within-subjects)."},
+    {T::mannWhitney, "Mann-Whitney U", "Mann-Whitney U", C::nonparametric, "Compare two groups by ranks when scores are ordinal or skewed."},
+    {T::wilcoxon, "Wilcoxon signed-rank", "Wilcoxon Signed-Rank", C::nonparametric, "Compare paired before-after scores by ranks."},
+    {T::kruskalWallis, "Kruskal-Wallis", "Kruskal-Wallis", C::nonparametric, "Compare three or more groups by rank."},
+    {T::spearman, "Spearman", "Spearman Correlation", C::nonparametric, "Measure whether two variables move together by rank."},
+    {T::ordinal, "Ordinal outcome", "Ordinal Outcome Trend", C::nonparametric, "Test an ordered outcome across groups."},
+    {T::chiSquare, "Chi-square", "Chi-Square Test of Independence", C::categorical, "Test whether two categorical variables are associated."},
+    {T::fisher, "Fisher exact", "Fisher Exact Test", C::categorical, "Exact test of association for small or sparse tables."},
+    {T::mcnemar, "McNemar", "McNemar Test", C::categorical, "Test change in a paired binary outcome."},
+    {T::correlation, "Correlation", "Correlation", C::regressionScale, "Measure linear and rank association between two fields."},
+    {T::regression, "Regression", "Linear Regression", C::regressionScale, "Predict a numeric outcome from one or more predictors."},
+    {T::logistic, "Logistic regression", "Binary Logistic Regression", C::regressionScale, "Model the odds of a binary outcome."},
+    {T::reliability, "Reliability", "Scale Reliability", C::regressionScale, "Estimate internal consistency of a scale."},
+}};
+
+const CatalogEntry& entryOf(InferentialTest test) {
+    for (const auto& entry : kCatalog) {
+        if (entry.test == test) return entry;
+    }
+    return kCatalog.front();
+}
+
+double orNaN(std::optional<double> value) { return value.value_or(kNaN); }
+
+CmBlock lineBlock(QString symbol, QString title, QString detail, CmTint tint) {
+    CmBlock block;
+    block.kind = CmBlock::Kind::line;
+    block.line = {std::move(symbol), std::move(title), std::move(detail), tint};
+    return block;
+}
+
+CmBlock noteBlock(QString note) {
+    CmBlock block;
+    block.kind = CmBlock::Kind::note;
+    block.note = std::move(note);
+    return block;
+}
+
+CmBlock tableBlock(CmTable table) {
+    CmBlock block;
+    block.kind = CmBlock::Kind::table;
+    block.table = std::move(table);
+    return block;
+}
+
+CmBlock metricsBlock(std::vector<CmMetric> metrics) {
+    CmBlock block;
+    block.kind = CmBlock::Kind::metrics;
+    block.metrics = std::move(metrics);
+    return block;
+}
+
+CmBlock bayesBlock(const BayesFactors::Result& result, QString alternative, QString null) {
+    CmBlock block;
+    block.kind = CmBlock::Kind::bayes;
+    block.bf10 = result.bf10;
+    block.logBF10 = result.logBF10;
+    block.rscale = result.rscale;
+    block.alternative = std::move(alternative);
+    block.null = std::move(null);
+    block.priorNote = kPriorNote;
+    return block;
+}
+
+CmResultModel statusModel(QString title, QString tag, CmBlock line, bool emptyState = false, bool offersRoles = false) {
+    CmResultModel model;
+    CmCard card;
+    card.title = std::move(title);
+    card.tag = std::move(tag);
+    card.emptyState = emptyState;
+    card.offersRoles = offersRoles;
+    card.blocks.push_back(std::move(line));
+    model.card = std::move(card);
+    return model;
+}
+
+CmResultModel rolesCard(QString title, QString detail) {
+    return statusModel(QStringLiteral("Status"), CompareMeansCatalog::categoryTitle(InferentialCategory::parametric),
+                       lineBlock(QStringLiteral("exclamationmark.triangle"), std::move(title), std::move(detail), CmTint::orange),
+                       true, true);
+}
+
+CmResultModel readyCard(QString detail) {
+    return statusModel(QStringLiteral("Ready to run"), QStringLiteral("Setup on the right"),
+                       lineBlock(QStringLiteral("arrow.right.circle"), QStringLiteral("Configure on the right"), std::move(detail),
+                                 CmTint::blue));
+}
+
+CmResultModel checkCard(QString title, QString lineTitle, QString detail) {
+    return statusModel(std::move(title), QStringLiteral("Check setup"),
+                       lineBlock(QStringLiteral("exclamationmark.triangle"), std::move(lineTitle), std::move(detail),
+                                 CmTint::orange));
+}
+
+QString sizeWordD(double d) {
+    const double size = std::fabs(d);
+    if (size >= 0.8) return QStringLiteral("large");
+    if (size >= 0.5) return QStringLiteral("medium");
+    if (size >= 0.2) return QStringLiteral("small");
+    return QStringLiteral("negligible");  // NaN compares false everywhere above
+}
+
+QString sizeWordEta(double eta) {
+    const double size = std::fabs(eta);
+    if (size >= 0.14) return QStringLiteral("large");
+    if (size >= 0.06) return QStringLiteral("medium");
+    if (size >= 0.01) return QStringLiteral("small");
+    return QStringLiteral("negligible");
+}
+
+QString pPart(double p) { return std::isfinite(p) ? QStringLiteral("p ") + cmPText(p) : QStringLiteral("p = --"); }
+
+QString stars(double p) {
+    if (!(p < 0.05)) return {};
+    if (p < 0.001) return QStringLiteral("***");
+    if (p < 0.01) return QStringLiteral("**");
+    return QStringLiteral("*");
+}
+
+QString starNote(double p) {
+    static const std::array<QString, 3> legends{QStringLiteral("*p < .05."), QStringLiteral("**p < .01."),
+                                                QStringLiteral("***p < .001.")};
+    const auto count = stars(p).size();
+    QStringList parts;
+    for (qsizetype i = 0; i < count; ++i) parts.append(legends[static_cast<std::size_t>(i)]);
+    return parts.isEmpty() ? QString() : QStringLiteral(" ") + parts.join(QLatin1Char(' '));
+}
+
+QString pCellStarred(double p) {
+    QString text = cmPText(p);
+    text.remove(QStringLiteral("= "));
+    return text + stars(p);
+}
+
+QString wholeOrOne(double df) { return std::floor(df) == df ? cmFmt(df, 0) : cmFmt(df, 1); }
+
+std::vector<CmTab> tTabs() {
+    return {{QStringLiteral("result"), QStringLiteral("Test result")},
+            {QStringLiteral("effect"), QStringLiteral("Effect size")},
+            {QStringLiteral("diag"), QStringLiteral("Diagnostics")},
+            {QStringLiteral("report"), QStringLiteral("Reporting")}};
+}
+
+QString tabOf(const QString& tab) {
+    if (tab == QStringLiteral("result") || tab == QStringLiteral("effect") || tab == QStringLiteral("diag")) return tab;
+    return QStringLiteral("report");
+}
+
+double confidenceOf(const StudioState& state) {
+    const auto level = state.cmConfidence();
+    return (level == 90 || level == 95 || level == 99) ? static_cast<double>(level) : 95.0;
+}
+
+QString intervalText(double confidence, std::pair<double, double> interval) {
+    return cmFmt(confidence, 0) + QStringLiteral("% CI [") + cmFmt(interval.first, 2) + QStringLiteral(", ") +
+           cmFmt(interval.second, 2) + QStringLiteral("]");
+}
+
+QStringList sortedCovariates(const StudioState& state) {
+    QStringList names;
+    for (const auto& name : state.cmAncovaCovariates()) {
+        if (name != state.cmAncovaOutcome()) names.append(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+namespace CompareMeansCatalog {
+
+QString name(InferentialTest test) { return QString::fromUtf8(entryOf(test).name); }
+QString title(InferentialTest test) { return QString::fromUtf8(entryOf(test).title); }
+QString lede(InferentialTest test) { return QString::fromUtf8(entryOf(test).lede); }
+InferentialCategory category(InferentialTest test) { return entryOf(test).category; }
+
+QString categoryTitle(InferentialCategory category) {
+    switch (category) {
+        case C::parametric: return QStringLiteral("Parametric compare");
+        case C::nonparametric: return QStringLiteral("Nonparametric / ranked");
+        case C::categorical: return QStringLiteral("Categorical / exact");
+        case C::regressionScale: return QStringLiteral("Regression / scale");
+    }
+    return {};
+}
+
+std::vector<InferentialTest> tests(InferentialCategory category) {
+    std::vector<InferentialTest> found;
+    for (const auto& entry : kCatalog) {
+        if (entry.category == category) found.push_back(entry.test);
+    }
+    return found;
+}
+
+std::optional<InferentialTest> fromName(const QString& text) {
+    for (const auto& entry : kCatalog) {
+        if (text == QString::fromUtf8(entry.name)) return entry.test;
+    }
+    return std::nullopt;
+}
+
+std::vector<InferentialTest> offeredTests() { return {T::tTest, T::pairedT, T::anova, T::ancova}; }
+
+QString shortLabel(InferentialTest test) {
+    switch (test) {
+        case T::tTest: return QStringLiteral("t-Test");
+        case T::pairedT: return QStringLiteral("Paired t-Test");
+        case T::anova: return QStringLiteral("One-way ANOVA");
+        case T::ancova: return QStringLiteral("ANCOVA");
+        default: return title(test);
+    }
+}
+
+QString typeLabel(TTestType type) {
+    switch (type) {
+        case TTestType::automatic: return QStringLiteral("Auto");
+        case TTestType::welch: return QStringLiteral("Welch");
+        case TTestType::student: return QStringLiteral("Student");
+    }
+    return {};
+}
+
+}  // namespace CompareMeansCatalog
+
+QString cmFmt(double value, int decimals) {
+    if (!std::isfinite(value)) return QStringLiteral("--");
+    QString text = QString::number(value, 'f', decimals);
+    // A value that rounds to zero prints without a sign.
+    if (text.startsWith(QLatin1Char('-')) && text.mid(1).toDouble() == 0.0) text.remove(0, 1);
+    return text;
+}
+
+QString cmPText(double p) {
+    if (!std::isfinite(p)) return QStringLiteral("--");
+    if (p < 0.001) return QStringLiteral("< .001");
+    QString text = QString::number(p, 'f', 3);
+    if (text.startsWith(QStringLiteral("0."))) text.remove(0, 1);
+    return QStringLiteral("= ") + text;
+}
+
+QString cmPCell(double p) {
+    if (!std::isfinite(p)) return QStringLiteral("--");
+    if (p < 0.001) return QStringLiteral("< .001*");
+    QString text = QString::number(p, 'f', 3);
+    if (text.startsWith(QStringLiteral("0."))) text.remove(0, 1);
+    return p < 0.05 ? text + QLatin1Char('*') : text;
+}
+
+namespace CompareMeansPresenter {
+
+std::pair<double, double> meanDifferenceInterval(double difference, double standardError, double df, double confidence) {
+    if (!std::isfinite(difference) || !std::isfinite(standardError) || !(df > 0) || !std::isfinite(df)) return {kNaN, kNaN};
+    const boost::math::students_t distribution(df);
+    const double critical = boost::math::quantile(distribution, 0.5 + confidence / 200.0);
+    return {difference - critical * standardError, difference + critical * standardError};
+}
+
+CmResultModel tTest(const StudioState& state) {
+    if (state.numericVariables().empty() || state.anovaGroupingVariables().empty()) {
+        return rolesCard(QStringLiteral("Need a numeric outcome and a grouping field"),
+                         QStringLiteral("Confirm them in Variable Roles, then set up the test on the right."));
+    }
+    if (!state.cmHasRun()) {
+        return readyCard(QStringLiteral("Pick the outcome and two groups in the Setup panel, then Run t-test. Results appear here."));
+    }
+    const QString g1 = state.cmGroup1();
+    const QString g2 = state.cmGroup2();
+    if (g1 == g2) {
+        return checkCard(QStringLiteral("Pick two different groups"), QStringLiteral("Groups must differ"),
+                         QStringLiteral("Group 1 and Group 2 are the same. Choose two distinct categories."));
+    }
+    const auto a = state.cmOutcomeValues(g1);
+    const auto b = state.cmOutcomeValues(g2);
+    if (a.size() < 2 || b.size() < 2) {
+        return checkCard(QStringLiteral("Not enough data"), QStringLiteral("Each group needs 2+ values"),
+                         QStringLiteral("Group 1 has ") + QString::number(a.size()) + QStringLiteral(" and Group 2 has ") +
+                             QString::number(b.size()) + QStringLiteral(" usable values."));
+    }
+
+    CmResultModel model;
+    model.tabs = tTabs();
+    model.selectedTab = state.cmResultTab();
+    const bool student = state.cmTestType() == TTestType::student;
+    const auto result = GroupComparisonTests::independentSamplesTTest(a, b, student);
+    if (!result) return model;
+
+    const QString outcome = state.cmOutcome();
+    const QString word = student ? QStringLiteral("Student") : QStringLiteral("Welch");
+    const double meanA = orNaN(DescriptiveStatistics::mean(a));
+    const double meanB = orNaN(DescriptiveStatistics::mean(b));
+    const double sdA = orNaN(DescriptiveStatistics::standardDeviation(a, true));
+    const double sdB = orNaN(DescriptiveStatistics::standardDeviation(b, true));
+    const double na = static_cast<double>(a.size());
+    const double nb = static_cast<double>(b.size());
+    const double standardError =
+        student ? std::sqrt(((na - 1) * sdA * sdA + (nb - 1) * sdB * sdB) / (na + nb - 2) * (1 / na + 1 / nb))
+                : std::sqrt(sdA * sdA / na + sdB * sdB / nb);
+    const double confidence = confidenceOf(state);
+    const auto interval = meanDifferenceInterval(result->meanDifference, standardError, result->degreesOfFreedom, confidence);
+    const QString differenceText = QStringLiteral("mean difference = ") + cmFmt(result->meanDifference, 2) +
+                                   QStringLiteral(", ") + intervalText(confidence, interval);
+    const double p = result->pValue;
+    const QString dfText = cmFmt(result->degreesOfFreedom, student ? 0 : 1);
+    QString pShort = cmPText(p);
+    pShort.remove(QStringLiteral("= "));
+    const QString sentenceStats = QStringLiteral("t(") + cmFmt(result->degreesOfFreedom, 1) + QStringLiteral(") = ") +
+                                  cmFmt(result->t, 2) + QStringLiteral(", ") + pPart(p) + QStringLiteral(", d = ") +
+                                  cmFmt(result->effectSizeD, 2) + QStringLiteral(", ") + differenceText + QStringLiteral(".");
+    const QString testNote = (student ? QStringLiteral("Student's") : QStringLiteral("Welch's")) +
+                             QStringLiteral(" t-test; p is two-tailed.");
+
+    CmCard card;
+    const QString tab = tabOf(model.selectedTab);
+    if (tab == QStringLiteral("result")) {
+        card.title = outcome + QStringLiteral(" by ") + state.cmGrouping();
+        card.tag = word + QStringLiteral(" t");
+        CmTable table;
+        table.columns = {{QStringLiteral("Measure"), 130, false}, {QStringLiteral("Group"), 120, false},
+                         {QStringLiteral("n"), 44, true},        {QStringLiteral("M"), 62, true},
+                         {QStringLiteral("SD"), 62, true},       {QStringLiteral("t"), 56, true},
+                         {QStringLiteral("df"), 56, true},       {QStringLiteral("p"), 56, true}};
+        table.rows = {{outcome, g1, QString::number(a.size()), cmFmt(meanA, 2), cmFmt(sdA, 2), cmFmt(result->t, 2), dfText, pShort},
+                      {QString(), g2, QString::number(b.size()), cmFmt(meanB, 2), cmFmt(sdB, 2), QString(), QString(), QString()}};
+        card.blocks.push_back(tableBlock(std::move(table)));
+        card.blocks.push_back(noteBlock(QStringLiteral("M and SD are the group mean and standard deviation. ") + testNote));
+        card.blocks.push_back(lineBlock(QStringLiteral("plus.forwardslash.minus"), QStringLiteral("Mean difference ") + cmFmt(result->meanDifference, 2),
+                                        intervalText(confidence, interval) + QStringLiteral(" for ") + g1 +
+                                            QStringLiteral(" minus ") + g2 + QStringLiteral("."),
+                                        CmTint::blue));
+        if (const auto bf = BayesFactors::jzsTTest(result->t, static_cast<std::int64_t>(a.size()),
+                                                   static_cast<std::int64_t>(b.size()), kJzsScale)) {
+            card.blocks.push_back(bayesBlock(*bf, QStringLiteral("a group difference"), QStringLiteral("no difference")));
+        }
+    } else if (tab == QStringLiteral("effect")) {
+        card.title = QStringLiteral("Effect size");
+        card.tag = QStringLiteral("Cohen's d");
+        card.blocks.push_back(metricsBlock({{QStringLiteral("Cohen's d"), cmFmt(result->effectSizeD, 2), sizeWordD(result->effectSizeD)}}));
+    } else if (tab == QStringLiteral("diag")) {
+        card.title = QStringLiteral("Diagnostics");
+        card.tag = QStringLiteral("Assumptions");
+        const double va = orNaN(DescriptiveStatistics::variance(a, true));
+        const double vb = orNaN(DescriptiveStatistics::variance(b, true));
+        double low = std::min(va, vb);
+        if (!(low >= 1e-12)) low = 1e-12;
+        const double ratio = std::max(va, vb) / low;
+        if (ratio > 3) {
+            card.blocks.push_back(lineBlock(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Variance ratio ") + cmFmt(ratio, 2),
+                                            QStringLiteral("Variances differ substantially; Welch (the default) is appropriate."),
+                                            CmTint::orange));
+        } else {
+            card.blocks.push_back(lineBlock(QStringLiteral("checkmark.seal"), QStringLiteral("Variance ratio ") + cmFmt(ratio, 2),
+                                            QStringLiteral("Variances are reasonably similar."), CmTint::blue));
+        }
+        const bool large = a.size() >= 30 && b.size() >= 30;
+        card.blocks.push_back(lineBlock(large ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.triangle"),
+                                        QStringLiteral("Group sizes"),
+                                        g1 + QStringLiteral(": n=") + QString::number(a.size()) + QStringLiteral(", ") + g2 +
+                                            QStringLiteral(": n=") + QString::number(b.size()) + QStringLiteral(". ") +
+                                            (large ? QStringLiteral("Adequate for the central limit theorem.")
+                                                   : QStringLiteral("Small groups; treat normality as exploratory.")),
+                                        large ? CmTint::blue : CmTint::orange));
+    } else {
+        card.title = QStringLiteral("Report-ready summary");
+        card.tag = QStringLiteral("APA style");
+        const bool significant = p < 0.05;
+        card.blocks.push_back(lineBlock(significant ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.triangle"),
+                                        significant ? QStringLiteral("Statistically significant difference")
+                                                    : QStringLiteral("No statistically significant difference"),
+                                        QStringLiteral("An independent-samples ") + word + QStringLiteral(" t-test compared ") +
+                                            outcome + QStringLiteral(" between ") + g1 + QStringLiteral(" and ") + g2 +
+                                            QStringLiteral(". ") + sentenceStats,
+                                        significant ? CmTint::blue : CmTint::orange));
+        card.blocks.push_back(lineBlock(QStringLiteral("xmark.seal"), QStringLiteral("Do not overclaim"),
+                                        QStringLiteral("A group difference is association, not causation. Report the effect size and CI alongside the p-value."),
+                                        CmTint::orange));
+    }
+    model.card = std::move(card);
+
+    ReportItem item;
+    item.title = QStringLiteral("Comparison of ") + outcome + QStringLiteral(" by ") + state.cmGrouping();
+    item.apaSummary = QStringLiteral("An independent-samples ") + word + QStringLiteral(" t-test compared ") + outcome +
+                      QStringLiteral(" between ") + g1 + QStringLiteral(" (M = ") + cmFmt(meanA, 2) + QStringLiteral(", SD = ") +
+                      cmFmt(sdA, 2) + QStringLiteral(") and ") + g2 + QStringLiteral(" (M = ") + cmFmt(meanB, 2) +
+                      QStringLiteral(", SD = ") + cmFmt(sdB, 2) + QStringLiteral("). The difference was ") +
+                      (p < 0.05 ? QStringLiteral("statistically significant") : QStringLiteral("not statistically significant")) +
+                      QStringLiteral(", ") + sentenceStats;
+    ReportTable table;
+    table.headers = {QStringLiteral("Variable"), QStringLiteral("M"), QStringLiteral("SD"), QStringLiteral("M"), QStringLiteral("SD"),
+                     QStringLiteral("t"), QStringLiteral("df"), QStringLiteral("p"), QStringLiteral("d")};
+    table.rows = {{outcome, cmFmt(meanA, 2), cmFmt(sdA, 2), cmFmt(meanB, 2), cmFmt(sdB, 2), cmFmt(result->t, 2),
+                   cmFmt(result->degreesOfFreedom, 1), pCellStarred(p), cmFmt(result->effectSizeD, 2)}};
+    table.groupHeaders = QList<ReportGroupHeader>{{QString(), 1},
+                                                  {g1 + QStringLiteral(" (n = ") + QString::number(a.size()) + QStringLiteral(")"), 2},
+                                                  {g2 + QStringLiteral(" (n = ") + QString::number(b.size()) + QStringLiteral(")"), 2},
+                                                  {QString(), 1}, {QString(), 1}, {QString(), 1}, {QString(), 1}};
+    table.note = QStringLiteral("M and SD are the group mean and standard deviation; d is Cohen's d. ") + testNote + starNote(p);
+    item.table = std::move(table);
+    item.caution = QStringLiteral("A group difference is association, not causation.");
+    model.item = std::move(item);
+    return model;
+}
+
+CmResultModel paired(const StudioState& state) {
+    if (state.numericVariables().size() < 2) {
+        return rolesCard(QStringLiteral("Need two numeric fields"),
+                         QStringLiteral("Paired t needs a before and an after numeric column for the same cases. Confirm them in Variable Roles."));
+    }
+    if (!state.cmHasRun()) {
+        return readyCard(QStringLiteral("Pick the before and after fields in the Setup panel, then Run paired t-test. Results appear here."));
+    }
+    const QString before = state.cmPairBefore();
+    const QString after = state.cmPairAfter();
+    if (before == after) {
+        return checkCard(QStringLiteral("Pick two different fields"), QStringLiteral("Before and after are the same"),
+                         QStringLiteral("Choose two distinct numeric columns."));
+    }
+    const auto pairs = state.cmPairedValues();
+    const auto n = pairs.before.size();
+    if (n < 2) {
+        return checkCard(QStringLiteral("Not enough complete pairs"), QStringLiteral("Need 2+ complete pairs"),
+                         QStringLiteral("Only ") + QString::number(n) + QStringLiteral(" cases have both values present."));
+    }
+    CmResultModel model;
+    model.tabs = tTabs();
+    model.selectedTab = state.cmResultTab();
+    const auto result = GroupComparisonTests::pairedSamplesTTest(pairs.before, pairs.after);
+    if (!result) return model;
+
+    const double meanBefore = orNaN(DescriptiveStatistics::mean(pairs.before));
+    const double meanAfter = orNaN(DescriptiveStatistics::mean(pairs.after));
+    const double sdBefore = orNaN(DescriptiveStatistics::standardDeviation(pairs.before, true));
+    const double sdAfter = orNaN(DescriptiveStatistics::standardDeviation(pairs.after, true));
+    const double p = result->pValue;
+    const double confidence = confidenceOf(state);
+    const double standardError = result->t != 0 ? result->meanDifference / result->t : kNaN;
+    const auto interval = meanDifferenceInterval(result->meanDifference, standardError, result->degreesOfFreedom, confidence);
+    const QString stats = QStringLiteral("t(") + cmFmt(result->degreesOfFreedom, 0) + QStringLiteral(") = ") + cmFmt(result->t, 2) +
+                          QStringLiteral(", ") + pPart(p) + QStringLiteral(", dz = ") + cmFmt(result->effectSizeD, 2) +
+                          QStringLiteral(", mean change = ") + cmFmt(result->meanDifference, 2) + QStringLiteral(", ") +
+                          intervalText(confidence, interval) + QStringLiteral(".");
+
+    CmCard card;
+    const QString tab = tabOf(model.selectedTab);
+    if (tab == QStringLiteral("result")) {
+        card.title = before + QStringLiteral(" vs ") + after;
+        card.tag = QStringLiteral("Paired t");
+        card.blocks.push_back(metricsBlock({{QStringLiteral("t"), cmFmt(result->t, 2), QStringLiteral("df = ") + wholeOrOne(result->degreesOfFreedom)},
+                                            {QStringLiteral("p"), cmPText(p), QStringLiteral("two-tailed")},
+                                            {QStringLiteral("Mean diff"), cmFmt(result->meanDifference, 2), QStringLiteral("after - before")},
+                                            {QStringLiteral("n pairs"), QString::number(n), QStringLiteral("complete cases")}}));
+        card.blocks.push_back(lineBlock(QStringLiteral("plus.forwardslash.minus"), intervalText(confidence, interval),
+                                        QStringLiteral("Interval of the mean change (after - before)."), CmTint::blue));
+        if (const auto bf = BayesFactors::jzsTTest(result->t, static_cast<std::int64_t>(n), std::nullopt, kJzsScale)) {
+            card.blocks.push_back(bayesBlock(*bf, QStringLiteral("a change"), QStringLiteral("no change")));
+        }
+    } else if (tab == QStringLiteral("effect")) {
+        card.title = QStringLiteral("Effect size");
+        card.tag = QStringLiteral("Cohen's dz");
+        card.blocks.push_back(metricsBlock({{QStringLiteral("Cohen's dz"), cmFmt(result->effectSizeD, 2), sizeWordD(result->effectSizeD)}}));
+    } else if (tab == QStringLiteral("diag")) {
+        card.title = QStringLiteral("Diagnostics");
+        card.tag = QStringLiteral("Assumptions");
+        const bool large = n >= 30;
+        card.blocks.push_back(lineBlock(large ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.triangle"),
+                                        QStringLiteral("Pairs"),
+                                        QString::number(n) + QStringLiteral(" complete pairs. ") +
+                                            (large ? QStringLiteral("Adequate for the central limit theorem.")
+                                                   : QStringLiteral("Small sample; treat the normality of differences as exploratory.")),
+                                        large ? CmTint::blue : CmTint::orange));
+        card.blocks.push_back(lineBlock(QStringLiteral("info.circle"), QStringLiteral("What is tested"),
+                                        QStringLiteral("The paired t-test evaluates whether the mean within-case change (after - before) differs from zero."),
+                                        CmTint::blue));
+    } else {
+        card.title = QStringLiteral("Report-ready summary");
+        card.tag = QStringLiteral("APA style");
+        const bool significant = p < 0.05;
+        card.blocks.push_back(lineBlock(significant ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.triangle"),
+                                        significant ? QStringLiteral("Statistically significant change")
+                                                    : QStringLiteral("No statistically significant change"),
+                                        QStringLiteral("A paired-samples t-test compared ") + before + QStringLiteral(" (M = ") +
+                                            cmFmt(meanBefore, 2) + QStringLiteral(") and ") + after + QStringLiteral(" (M = ") +
+                                            cmFmt(meanAfter, 2) + QStringLiteral("). ") + stats,
+                                        significant ? CmTint::blue : CmTint::orange));
+    }
+    model.card = std::move(card);
+
+    ReportItem item;
+    item.title = QStringLiteral("Paired comparison of ") + before + QStringLiteral(" and ") + after;
+    item.apaSummary = QStringLiteral("A paired-samples t-test compared ") + before + QStringLiteral(" (M = ") + cmFmt(meanBefore, 2) +
+                      QStringLiteral(", SD = ") + cmFmt(sdBefore, 2) + QStringLiteral(") and ") + after + QStringLiteral(" (M = ") +
+                      cmFmt(meanAfter, 2) + QStringLiteral(", SD = ") + cmFmt(sdAfter, 2) + QStringLiteral(") for ") +
+                      QString::number(n) + QStringLiteral(" cases. The change was ") +
+                      (p < 0.05 ? QStringLiteral("statistically significant") : QStringLiteral("not statistically significant")) +
+                      QStringLiteral(", ") + stats;
+    ReportTable table;
+    table.headers = {QStringLiteral("Measure"), QStringLiteral("M"), QStringLiteral("SD"), QStringLiteral("M"), QStringLiteral("SD"),
+                     QStringLiteral("t"), QStringLiteral("df"), QStringLiteral("p"), QStringLiteral("d")};
+    table.rows = {{QStringLiteral("Score"), cmFmt(meanBefore, 2), cmFmt(sdBefore, 2), cmFmt(meanAfter, 2), cmFmt(sdAfter, 2),
+                   cmFmt(result->t, 2), cmFmt(result->degreesOfFreedom, 0), pCellStarred(p), cmFmt(result->effectSizeD, 2)}};
+    const QString nText = QStringLiteral(" (n = ") + QString::number(n) + QStringLiteral(")");
+    table.groupHeaders = QList<ReportGroupHeader>{{QString(), 1}, {before + nText, 2}, {after + nText, 2},
+                                                  {QString(), 1}, {QString(), 1}, {QString(), 1}, {QString(), 1}};
+    table.note = QStringLiteral("M and SD are the mean and standard deviation at each time; d is Cohen's dz for the paired difference. p is two-tailed.") +
+                 starNote(p);
+    item.table = std::move(table);
+    item.caution = QStringLiteral("A within-case change over time is not proof of a causal effect without a controlled design.");
+    model.item = std::move(item);
+    return model;
+}
+
+CmResultModel oneWay(const StudioState& state) {
+    if (state.anovaOutcomeVariables().empty() || state.anovaGroupingVariables().empty()) {
+        return rolesCard(QStringLiteral("Need a dependent and a grouping field"),
+                         QStringLiteral("Confirm a numeric dependent variable and a categorical grouping variable in Variable Roles."));
+    }
+    const QString outcome = state.selectedANOVAOutcomeName();
+    const QString group = state.selectedANOVAGroupName();
+    if (outcome.isEmpty() || group.isEmpty()) {
+        return readyCard(QStringLiteral("Pick the dependent variable and the group in the Setup panel. Results appear here."));
+    }
+    const auto analysis = GroupComparisonEngine::analyze(state.dataset(), outcome.toStdString(), group.toStdString(),
+                                                         "listwise deletion");
+    if (!analysis) {
+        return checkCard(QStringLiteral("Cannot run the comparison"), QStringLiteral("Not enough usable data"),
+                         QStringLiteral("Need at least two groups with two or more values each, and some spread within groups."));
+    }
+    CmResultModel model;
+    const ANOVAResult& selected = analysis->selectedANOVA;
+    const bool ranks = selected.variant == ANOVAVariant::kruskalWallis;
+    CmCard card;
+    card.title = outcome + QStringLiteral(" by ") + group;
+    card.tag = QString::fromUtf8(displayName(selected.variant));
+    CmTable groups;
+    groups.columns = {{QStringLiteral("Group"), 160, false}, {QStringLiteral("n"), 50, true}, {QStringLiteral("M"), 70, true},
+                      {QStringLiteral("SD"), 70, true}, {QStringLiteral("Median"), 70, true}};
+    for (const auto& summary : analysis->groupSummaries) {
+        groups.rows.append({QString::fromStdString(summary.groupLabel), QString::number(summary.n), cmFmt(orNaN(summary.mean), 2),
+                            cmFmt(orNaN(summary.standardDeviation), 2), cmFmt(orNaN(summary.median), 2)});
+    }
+    card.blocks.push_back(tableBlock(std::move(groups)));
+    const QString dfText = cmFmt(selected.dfNumerator, 0) + QStringLiteral(", ") + wholeOrOne(selected.dfDenominator);
+    const double eta = ranks ? orNaN(analysis->effectSizes.epsilonSquared) : orNaN(analysis->effectSizes.etaSquared);
+    card.blocks.push_back(metricsBlock({{ranks ? QStringLiteral("H") : QStringLiteral("F"), cmFmt(selected.f, 2),
+                                         QStringLiteral("df ") + dfText},
+                                        {QStringLiteral("p"), cmPText(selected.pValue), QStringLiteral("omnibus")},
+                                        {ranks ? QStringLiteral("eta-sq (H)") : QStringLiteral("eta-sq"), cmFmt(eta, 3), sizeWordEta(eta)},
+                                        {QStringLiteral("n"), QString::number(analysis->validN()), QStringLiteral("usable cases")}}));
+    const bool significant = GroupComparisonEngine::isSignificant(selected.pValue);
+    card.blocks.push_back(lineBlock(significant ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.triangle"),
+                                    significant ? QStringLiteral("Groups differ") : QStringLiteral("No significant group difference"),
+                                    QString::fromStdString(analysis->interpretation.summary), significant ? CmTint::blue : CmTint::orange));
+    card.blocks.push_back(noteBlock(QStringLiteral("The automatic choice is classic, Welch or Kruskal-Wallis ANOVA: ") +
+                                    QString::fromStdString(analysis->interpretation.testChoiceReason)));
+    for (const auto& issue : analysis->readiness.issues) {
+        card.blocks.push_back(lineBlock(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Check the data"),
+                                        QString::fromStdString(issue.message), CmTint::orange));
+    }
+    model.card = std::move(card);
+
+    CmCard postHoc;
+    postHoc.title = QStringLiteral("Post hoc comparisons");
+    postHoc.tag = QString::fromUtf8(displayName(analysis->postHocMethod));
+    CmTable pairs;
+    pairs.columns = {{QStringLiteral("Pair"), 200, false}, {QStringLiteral("Diff"), 70, true}, {QStringLiteral("95% CI"), 140, true},
+                     {QStringLiteral("p adj"), 70, true}};
+    ReportTable postHocTable;
+    postHocTable.title = QStringLiteral("Post hoc comparisons (") + postHoc.tag + QStringLiteral(")");
+    postHocTable.headers = {QStringLiteral("Pair"), QStringLiteral("Difference"), QStringLiteral("95% CI"), QStringLiteral("p")};
+    for (const auto& row : analysis->pairwiseComparisons) {
+        const QString pair = QString::fromStdString(row.groupA) + QStringLiteral(" - ") + QString::fromStdString(row.groupB);
+        const QString ci = QStringLiteral("[") + cmFmt(orNaN(row.confidenceIntervalLower), 2) + QStringLiteral(", ") +
+                           cmFmt(orNaN(row.confidenceIntervalUpper), 2) + QStringLiteral("]");
+        pairs.rows.append({pair, cmFmt(row.meanDifference, 2), ci, cmPCell(row.adjustedPValue)});
+        postHocTable.rows.append({pair, cmFmt(row.meanDifference, 2), ci, cmPCell(row.adjustedPValue)});
+    }
+    postHocTable.note = QStringLiteral("Differences are the first group minus the second; p is adjusted for the family of comparisons. *p < .05.");
+    postHoc.blocks.push_back(tableBlock(std::move(pairs)));
+    postHoc.blocks.push_back(noteBlock(QString::fromStdString(analysis->interpretation.postHocSummary)));
+    model.extraCards.push_back(std::move(postHoc));
+
+    const bool blocked = std::any_of(analysis->readiness.issues.begin(), analysis->readiness.issues.end(),
+                                     [](const AnalysisReadinessIssue& issue) { return issue.status == AnalysisReadinessStatus::blocked; });
+    if (blocked || !analysis->readiness.canRun()) return model;  // a blocked comparison is never staged
+    ReportItem item;
+    item.title = QStringLiteral("One-way comparison of ") + outcome + QStringLiteral(" by ") + group;
+    item.apaSummary = QString::fromUtf8(displayName(selected.variant)) + QStringLiteral(" compared ") + outcome +
+                      QStringLiteral(" across the groups of ") + group + QStringLiteral(": ") + (ranks ? QStringLiteral("H(") : QStringLiteral("F(")) +
+                      dfText + QStringLiteral(") = ") + cmFmt(selected.f, 2) + QStringLiteral(", ") + pPart(selected.pValue) +
+                      (ranks ? QStringLiteral(", eta-squared (H) = ") : QStringLiteral(", eta-squared = ")) + cmFmt(eta, 3) + QStringLiteral(".");
+    ReportTable table;
+    table.headers = {QStringLiteral("Group"), QStringLiteral("n"), QStringLiteral("M"), QStringLiteral("SD")};
+    for (const auto& summary : analysis->groupSummaries) {
+        table.rows.append({QString::fromStdString(summary.groupLabel), QString::number(summary.n), cmFmt(orNaN(summary.mean), 2),
+                           cmFmt(orNaN(summary.standardDeviation), 2)});
+    }
+    table.note = QStringLiteral("M and SD are the group mean and standard deviation.");
+    item.table = std::move(table);
+    if (!postHocTable.rows.isEmpty()) item.extraTables = QList<ReportTable>{postHocTable};
+    item.caution = QStringLiteral("A group difference is association, not causation.");
+    model.item = std::move(item);
+    return model;
+}
+
+CmResultModel ancova(const StudioState& state) {
+    if (state.numericVariables().size() < 2 || state.anovaGroupingVariables().empty()) {
+        return rolesCard(QStringLiteral("Need outcome, group, and covariate"),
+                         QStringLiteral("ANCOVA needs a numeric outcome, a grouping factor, and at least one numeric covariate. Confirm them in Variable Roles."));
+    }
+    if (!state.cmHasRun()) {
+        return readyCard(QStringLiteral("Pick the outcome, group factor, and covariate(s) in the Setup panel, then Run ANCOVA. Results appear here."));
+    }
+    const auto result = state.cmAncovaResult();
+    if (!result) {
+        return checkCard(QStringLiteral("Cannot run ANCOVA"), QStringLiteral("Not enough usable data"),
+                         QStringLiteral("Need at least one covariate, two groups, and more complete cases than model terms."));
+    }
+    if (!result->readiness.canRun()) {
+        QStringList reasons;
+        for (const auto& issue : result->readiness.issues) reasons.append(QString::fromStdString(issue.message));
+        return checkCard(QStringLiteral("Cannot run ANCOVA"), QStringLiteral("The model cannot be estimated"), reasons.join(QLatin1Char(' ')));
+    }
+    CmResultModel model;
+    model.tabs = {{QStringLiteral("result"), QStringLiteral("Adjusted means")},
+                  {QStringLiteral("effect"), QStringLiteral("Group effect")},
+                  {QStringLiteral("diag"), QStringLiteral("Covariates")},
+                  {QStringLiteral("report"), QStringLiteral("Reporting")}};
+    model.selectedTab = state.cmResultTab();
+    const double f = orNaN(result->groupF);
+    const double p = orNaN(result->groupPValue);
+    const double eta = orNaN(result->partialEtaSquared);
+    const QString dfs = QString::number(result->groupDFNumerator) + QStringLiteral(", ") + QString::number(result->groupDFDenominator);
+    const QString effectText = QStringLiteral("F(") + dfs + QStringLiteral(") = ") + cmFmt(f, 2) + QStringLiteral(", ") + pPart(p) +
+                               QStringLiteral(", partial eta-squared = ") + cmFmt(eta, 3) + QStringLiteral(".");
+    const QString sentence = QStringLiteral("An ANCOVA compared ") + state.cmAncovaOutcome() + QStringLiteral(" across ") +
+                             state.cmAncovaGroup() + QStringLiteral(" adjusting for ") + sortedCovariates(state).join(QStringLiteral(", ")) +
+                             QStringLiteral(". The adjusted group effect was ") +
+                             (p < 0.05 ? QStringLiteral("statistically significant") : QStringLiteral("not statistically significant")) +
+                             QStringLiteral(", ") + effectText;
+    CmCard card;
+    const QString tab = tabOf(model.selectedTab);
+    if (tab == QStringLiteral("result")) {
+        card.title = QStringLiteral("Adjusted group means");
+        card.tag = QStringLiteral("Covariate-adjusted");
+        CmTable table;
+        table.columns = {{QStringLiteral("Group"), 140, false}, {QStringLiteral("n"), 50, true},
+                         {QStringLiteral("Raw M"), 0, true}, {QStringLiteral("Adjusted M"), 0, true}};
+        for (const auto& mean : result->adjustedMeans) {
+            table.rows.append({QString::fromStdString(mean.group), QString::number(mean.n), cmFmt(mean.rawMean, 2), cmFmt(mean.adjustedMean, 2)});
+        }
+        card.blocks.push_back(tableBlock(std::move(table)));
+    } else if (tab == QStringLiteral("effect")) {
+        card.title = QStringLiteral("Group effect (adjusted)");
+        card.tag = QStringLiteral("F test");
+        card.blocks.push_back(metricsBlock({{QStringLiteral("F"), cmFmt(f, 2), QStringLiteral("df ") + dfs},
+                                            {QStringLiteral("p"), cmPText(p), QStringLiteral("group factor")},
+                                            {QStringLiteral("partial eta-sq"), cmFmt(eta, 3), sizeWordEta(eta)},
+                                            {QStringLiteral("n"), QString::number(result->n), QStringLiteral("complete cases")}}));
+    } else if (tab == QStringLiteral("diag")) {
+        card.title = QStringLiteral("Covariate effects");
+        card.tag = QStringLiteral("Adjustment terms");
+        CmTable table;
+        table.columns = {{QString(), 150, false}, {QString(), 0, false}, {QString(), 0, true}, {QString(), 90, true}};
+        for (const auto& effect : result->covariateEffects) {
+            table.rows.append({QString::fromStdString(effect.name), QStringLiteral("b = ") + cmFmt(effect.coefficient, 3),
+                               QStringLiteral("t = ") + cmFmt(orNaN(effect.t), 2), cmPText(orNaN(effect.pValue))});
+        }
+        card.blocks.push_back(tableBlock(std::move(table)));
+    } else {
+        card.title = QStringLiteral("Report-ready summary");
+        card.tag = QStringLiteral("APA style");
+        const bool significant = p < 0.05;
+        card.blocks.push_back(lineBlock(significant ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.triangle"),
+                                        significant ? QStringLiteral("Significant group difference after adjustment")
+                                                    : QStringLiteral("No significant group difference after adjustment"),
+                                        sentence, significant ? CmTint::blue : CmTint::orange));
+        card.blocks.push_back(lineBlock(QStringLiteral("xmark.seal"), QStringLiteral("Check assumptions"),
+                                        QStringLiteral("ANCOVA assumes the covariate-outcome slope is similar across groups (homogeneity of regression). Inspect before interpreting adjusted means."),
+                                        CmTint::orange));
+    }
+    model.card = std::move(card);
+
+    ReportItem item;
+    item.title = QStringLiteral("ANCOVA: ") + state.cmAncovaOutcome() + QStringLiteral(" by ") + state.cmAncovaGroup();
+    item.apaSummary = sentence;
+    ReportTable table;
+    table.headers = {QStringLiteral("Group"), QStringLiteral("n"), QStringLiteral("M"), QStringLiteral("M adj")};
+    for (const auto& mean : result->adjustedMeans) {
+        table.rows.append({QString::fromStdString(mean.group), QString::number(mean.n), cmFmt(mean.rawMean, 2), cmFmt(mean.adjustedMean, 2)});
+    }
+    table.note = QStringLiteral("M is the unadjusted mean; M adj is the covariate-adjusted (estimated marginal) mean. Group effect: ") +
+                 effectText + (p < 0.05 ? QStringLiteral(" *p < .05.") : QString());
+    item.table = std::move(table);
+    item.caution = QStringLiteral("Adjusted means assume homogeneity of regression slopes and a correctly specified covariate set.");
+    model.item = std::move(item);
+    return model;
+}
+
+CmResultModel present(const StudioState& state) {
+    switch (state.cmTest()) {
+        case T::pairedT: return paired(state);
+        case T::anova: return oneWay(state);
+        case T::ancova: return ancova(state);
+        default: return tTest(state);
+    }
+}
+
+QStringList preRun(const StudioState& state) {
+    std::int64_t usable = 0;
+    std::int64_t missing = 0;
+    if (!state.cmOutcome().isEmpty() && state.dataset().columnIndex(state.cmOutcome().toStdString())) {
+        for (const auto& value : state.dataset().numericValues(state.cmOutcome().toStdString())) {
+            value ? ++usable : ++missing;
+        }
+    }
+    return {QStringLiteral("Outcome: ") + QString::number(usable) + QStringLiteral(" usable, ") + QString::number(missing) +
+                QStringLiteral(" missing"),
+            QStringLiteral("Groups: ") + QString::number(state.cmCategories().size()) + QStringLiteral(" categories")};
+}
+
+}  // namespace CompareMeansPresenter
+
+}  // namespace zentra

@@ -1,0 +1,237 @@
+// The Compare Means screen and its setup panel inside a real main window: a user's path from
+// import through a t-test and a one-way ANOVA with its post hoc to the report, the test picker's
+// resets, paired and ANCOVA runs, and screenshots of each result in both appearances at three
+// widths.
+#include "app/kit/cards.h"
+#include "app/kit/palette.h"
+#include "app/kit/result_actions.h"
+#include "app/shell/agreement_view.h"
+#include "app/shell/inspector_view.h"
+#include "app/shell/main_window.h"
+#include "app/state/studio_state.h"
+
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace zentra::compare_means_gui_test {
+
+const QString toothGrowth = QStringLiteral(ZENTRA_FIXTURES_DIR "/compare_means/toothgrowth.csv");
+const QString sleepWide = QStringLiteral(ZENTRA_FIXTURES_DIR "/compare_means/sleep_wide.csv");
+
+template <class T>
+QList<T*> visible(QWidget& root) {
+    QList<T*> out;
+    for (T* w : root.findChildren<T*>()) {
+        if (w->isVisibleTo(&root)) out << w;
+    }
+    return out;
+}
+
+QStringList cardTitles(QWidget& root) {
+    QStringList titles;
+    for (StudioCard* card : visible<StudioCard>(root)) titles << card->title();
+    return titles;
+}
+
+QWidget* screenOf(MainWindow& window) { return window.findChild<QWidget*>(QStringLiteral("screen_inferential")); }
+QWidget* setupOf(MainWindow& window) { return window.inspector()->findChild<QWidget*>(QStringLiteral("compareMeansSetup")); }
+
+void pick(QWidget& root, const QString& name, const QString& value) {
+    QComboBox* box = nullptr;
+    for (QComboBox* candidate : visible<QComboBox>(root)) {
+        if (candidate->objectName() == name) box = candidate;
+    }
+    ASSERT_NE(box, nullptr) << name.toStdString();
+    const int index = box->findData(value);
+    ASSERT_GE(index, 0) << value.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    QApplication::processEvents();
+}
+
+void press(QWidget& root, const QString& name) {
+    QPushButton* found = nullptr;
+    for (QPushButton* button : visible<QPushButton>(root)) {
+        if (button->objectName() == name) found = button;
+    }
+    ASSERT_NE(found, nullptr) << name.toStdString();
+    found->click();
+    QApplication::processEvents();
+}
+
+class CompareMeansWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+        QSettings().clear();
+        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+        AgreementFlag::instance().accept();
+    }
+    void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
+
+    static void open(MainWindow& window, const QString& path) {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.state()->importData(path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.state()->dataset().rowCount() > 0; }, 5000));
+        QApplication::processEvents();
+        window.bus().navigate(QStringLiteral("inferential"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screenOf(window) != nullptr && screenOf(window)->isVisible(); }, 5000));
+        ASSERT_NE(setupOf(window), nullptr);
+    }
+
+    static void runTTest(MainWindow& window) {
+        QWidget& setup = *setupOf(window);
+        pick(setup, QStringLiteral("cmOutcome"), QStringLiteral("len"));
+        pick(setup, QStringLiteral("cmGrouping"), QStringLiteral("supp"));
+        pick(setup, QStringLiteral("cmGroup1"), QStringLiteral("OJ"));
+        pick(setup, QStringLiteral("cmGroup2"), QStringLiteral("VC"));
+        press(setup, QStringLiteral("cmRun"));
+    }
+
+    static void runAnova(MainWindow& window) {
+        press(*screenOf(window), QStringLiteral("cmTest_anova"));
+        QWidget& setup = *setupOf(window);
+        pick(setup, QStringLiteral("cmDependent"), QStringLiteral("len"));
+        pick(setup, QStringLiteral("cmFactor"), QStringLiteral("dose_group"));
+    }
+
+    static void stage(MainWindow& window) {
+        auto bars = visible<ResultActions>(*screenOf(window));
+        ASSERT_EQ(bars.size(), 1);
+        bars.front()->stageButton()->click();
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(CompareMeansWindow, TTestAndOneWayAnovaRunAndStage) {
+    MainWindow window;
+    open(window, toothGrowth);
+    StudioState& state = *window.state();
+    QWidget& screen = *screenOf(window);
+    EXPECT_EQ(cardTitles(screen), (QStringList{"Choose a test", "Ready to run"}));
+
+    runTTest(window);
+    EXPECT_EQ(cardTitles(screen), (QStringList{"Choose a test", "len by supp"}));
+    press(screen, QStringLiteral("cmTab_report"));
+    EXPECT_EQ(cardTitles(screen).back(), QStringLiteral("Report-ready summary"));
+    // A changed choice returns to "Ready to run" until the next run.
+    press(*setupOf(window), QStringLiteral("cmType_student"));
+    EXPECT_EQ(cardTitles(screen).back(), QStringLiteral("Ready to run"));
+    press(*setupOf(window), QStringLiteral("cmRun"));
+    stage(window);
+    ASSERT_EQ(state.reportItems().size(), 1);
+    EXPECT_EQ(state.reportItems().front().title, QStringLiteral("Comparison of len by supp"));
+    EXPECT_TRUE(state.reportItems().front().apaSummary.contains(QStringLiteral("Student t-test")));
+
+    // Choosing another test starts it unrun on its first tab; ANOVA needs no run.
+    runAnova(window);
+    EXPECT_FALSE(state.cmHasRun());
+    EXPECT_EQ(state.cmResultTab(), QStringLiteral("result"));
+    EXPECT_EQ(cardTitles(screen), (QStringList{"Choose a test", "len by dose_group", "Post hoc comparisons"}));
+    stage(window);
+    ASSERT_EQ(state.reportItems().size(), 2);
+    EXPECT_EQ(state.reportItems().back().title, QStringLiteral("One-way comparison of len by dose_group"));
+    ASSERT_TRUE(state.reportItems().back().extraTables);
+
+    // Coming back from another screen keeps the run.
+    press(screen, QStringLiteral("cmTest_tTest"));
+    press(*setupOf(window), QStringLiteral("cmRun"));
+    window.bus().navigate(QStringLiteral("descriptives"));
+    QApplication::processEvents();
+    window.bus().navigate(QStringLiteral("inferential"));
+    QApplication::processEvents();
+    EXPECT_TRUE(state.cmHasRun());
+    EXPECT_EQ(cardTitles(*screenOf(window)).back(), QStringLiteral("len by supp"));
+}
+
+TEST_F(CompareMeansWindow, PairedAndAncovaRun) {
+    MainWindow window;
+    open(window, sleepWide);
+    press(*screenOf(window), QStringLiteral("cmTest_pairedT"));
+    pick(*setupOf(window), QStringLiteral("cmBefore"), QStringLiteral("drug1"));
+    pick(*setupOf(window), QStringLiteral("cmAfter"), QStringLiteral("drug2"));
+    press(*setupOf(window), QStringLiteral("cmRun"));
+    EXPECT_EQ(cardTitles(*screenOf(window)).back(), QStringLiteral("drug1 vs drug2"));
+
+    MainWindow second;
+    open(second, toothGrowth);
+    press(*screenOf(second), QStringLiteral("cmTest_ancova"));
+    pick(*setupOf(second), QStringLiteral("cmANCOVAoutcome"), QStringLiteral("len"));
+    pick(*setupOf(second), QStringLiteral("cmANCOVAgroup"), QStringLiteral("supp"));
+    for (QCheckBox* box : visible<QCheckBox>(*setupOf(second))) box->setChecked(box->text() == QStringLiteral("dose"));
+    QApplication::processEvents();
+    press(*setupOf(second), QStringLiteral("cmRun"));
+    EXPECT_EQ(cardTitles(*screenOf(second)).back(), QStringLiteral("Adjusted group means"));
+    EXPECT_EQ(second.state()->cmAncovaCovariates(), QSet<QString>{QStringLiteral("dose")});
+}
+
+// Each result in the window, light and dark, at three widths: nothing reaches past the screen's
+// right edge.
+TEST_F(CompareMeansWindow, ScreenshotsOfEachResult) {
+    struct Shot {
+        QString name;
+        QString path;
+        std::function<void(MainWindow&)> run;
+    };
+    const std::vector<Shot> shots{
+        {QStringLiteral("ttest"), toothGrowth, [](MainWindow& w) { runTTest(w); }},
+        {QStringLiteral("anova"), toothGrowth, [](MainWindow& w) { runAnova(w); }},
+        {QStringLiteral("paired"), sleepWide,
+         [](MainWindow& w) {
+             press(*screenOf(w), QStringLiteral("cmTest_pairedT"));
+             pick(*setupOf(w), QStringLiteral("cmBefore"), QStringLiteral("drug1"));
+             pick(*setupOf(w), QStringLiteral("cmAfter"), QStringLiteral("drug2"));
+             press(*setupOf(w), QStringLiteral("cmRun"));
+         }},
+        {QStringLiteral("ancova"), toothGrowth,
+         [](MainWindow& w) {
+             press(*screenOf(w), QStringLiteral("cmTest_ancova"));
+             pick(*setupOf(w), QStringLiteral("cmANCOVAoutcome"), QStringLiteral("len"));
+             pick(*setupOf(w), QStringLiteral("cmANCOVAgroup"), QStringLiteral("supp"));
+             for (QCheckBox* box : visible<QCheckBox>(*setupOf(w))) box->setChecked(box->text() == QStringLiteral("dose"));
+             press(*setupOf(w), QStringLiteral("cmRun"));
+         }},
+    };
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (const Shot& shot : shots) {
+            for (const int width : {1024, MainWindow::defaultWidth, 1920}) {
+                QApplication::setPalette(Palette::widgetPalette(appearance));
+                QSettings().clear();
+                AgreementFlag::instance().accept();
+                MainWindow window;
+                window.resize(width, 1000);
+                open(window, shot.path);
+                shot.run(window);
+                QWidget* screen = screenOf(window);
+                auto* content = screen->findChild<QWidget*>(QStringLiteral("compareMeansContent"));
+                ASSERT_NE(content, nullptr);
+                auto* scroll = screen->findChild<QScrollArea*>();
+                EXPECT_LE(content->minimumSizeHint().width(), scroll->viewport()->width()) << shot.name.toStdString() << width;
+                if (width != MainWindow::defaultWidth) continue;
+                QTest::qWait(30);
+                zentra::test::writeScreenshot(window, QStringLiteral("compare_means_%1_%2.png")
+                                                          .arg(shot.name, appearance == Appearance::dark ? QStringLiteral("dark")
+                                                                                                         : QStringLiteral("light")));
+            }
+        }
+    }
+}
+
+}  // namespace zentra::compare_means_gui_test
