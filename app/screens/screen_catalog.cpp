@@ -5,6 +5,7 @@
 #include "app/screens/data/overview_view.h"
 #include "app/screens/findings/findings_screens.h"
 #include "app/screens/grid/dataset_table_inspector.h"
+#include "app/screens/missing/missing_data_screens.h"
 #include "app/screens/roles/role_screens.h"
 #include "app/screens/workspace/descriptives_screen.h"
 #include "app/shell/command_bus.h"
@@ -51,6 +52,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registry.add(StudioScreen::descriptives, {makeDescriptivesScreen, makeDescriptivesSetup, {}});
     registerReportScreens(registry);
     registerRoleScreens(registry);
+    registerMissingDataScreens(registry);
 }
 
 }  // namespace zentra
