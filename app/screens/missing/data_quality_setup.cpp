@@ -295,6 +295,7 @@ void DataQualitySetup::rebuild() {
         exploratory_ = actionButton(QStringLiteral("Add exploratory completed copy"),
                                     QStringLiteral("doc.on.doc"), false, content_);
         exploratory_->setObjectName(QStringLiteral("addExploratory"));
+        exploratory_->setToolTip(exploratory_->text());
         connect(exploratory_, &QPushButton::clicked, this,
                 [&state] { state.addExploratoryCompletedColumns(); });
         column->addWidget(exploratory_);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/kit/cards.h"
@@ -77,9 +79,11 @@ QWidget* cleaningPillRow(const std::vector<PillText>& pills, const QString& name
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     for (const PillText& pill : pills) {
-        layout->addWidget(
-            new StatusPill(pill.text, fixedColor(lineTintColor(pill.tint)), pill.symbol, row), 0,
-            Qt::AlignVCenter);
+        auto* widget =
+            new StatusPill(pill.text, fixedColor(lineTintColor(pill.tint)), pill.symbol, row);
+        // Its width follows the font the style gives it, known only once it is polished.
+        widget->ensurePolished();
+        layout->addWidget(widget, 0, Qt::AlignVCenter);
     }
     layout->addStretch(1);
     return row;
@@ -263,7 +267,23 @@ void ImputationResultsCard::refresh() {
             line->finish();
             rows->addWidget(line);
         }
-        table->bodyLayout()->addWidget(list);
+        // The columns keep their widths; in a narrow window the table scrolls sideways inside
+        // its card instead of widening the screen.
+        auto* sideways = new QScrollArea(table);
+        sideways->setFrameShape(QFrame::NoFrame);
+        sideways->setWidgetResizable(true);
+        sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        sideways->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        sideways->viewport()->setAutoFillBackground(false);
+        sideways->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        list->setObjectName(QStringLiteral("pooledCoefficientRows"));
+        list->setStyleSheet(QStringLiteral("#pooledCoefficientRows { background: transparent; }"));
+        sideways->setWidget(list);
+        list->adjustSize();
+        sideways->setFixedHeight(list->sizeHint().height() +
+                                 sideways->horizontalScrollBar()->sizeHint().height());
+        sideways->setMinimumWidth(0);
+        table->bodyLayout()->addWidget(sideways);
         column->addWidget(table);
     }
     if (model_.exploratoryLine) column->addWidget(evidenceLine(*model_.exploratoryLine, stack));
