@@ -66,6 +66,8 @@ QWidget* missingCardTileGrid(const std::vector<TileText>& tiles, QWidget* parent
         const TileText& tile = tiles[i];
         auto* widget = new MetricTile(tile.title, tile.value, tile.detail, tile.symbol, box);
         widget->setObjectName(QStringLiteral("tile_") + tile.title);
+        // Four equal columns share whatever width the card has.
+        widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         grid->addWidget(widget, 0, static_cast<int>(i));
         grid->setColumnStretch(static_cast<int>(i), 1);
     }
@@ -184,6 +186,8 @@ void MissingDataCard::refresh() {
         auto* header = new QLabel(model_.patternHeader, list);
         header->setTextFormat(Qt::PlainText);
         header->setFont(missingCardMonoFont(12));
+        // Many variables make long pattern lines: they are cut at the card's edge, never widen it.
+        header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setTertiaryText(header);
         rows->addWidget(header);
         for (const PatternRowText& pattern : model_.patterns) {
@@ -193,6 +197,7 @@ void MissingDataCard::refresh() {
             auto* flags = new QLabel(pattern.flags, line);
             flags->setTextFormat(Qt::PlainText);
             flags->setFont(missingCardMonoFont(14));
+            flags->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             auto* cases = new QLabel(pattern.cases, line);
             cases->setTextFormat(Qt::PlainText);
             cases->setFont(kitFont(13));
