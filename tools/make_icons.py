@@ -83,6 +83,17 @@ ICONS = {
     'checklist': f'<path d="m3.5 6.5 1.8 1.8 3-3.3M3.5 13.5l1.8 1.8 3-3.3M3.5 19.5h.01" {S}/><path d="M11.5 7h9M11.5 13.5h9M11.5 19.5h9" {S}/>',
     'chevron.updown': f'<path d="m8 9.5 4-4 4 4M8 14.5l4 4 4-4" {S}/>',
     'check.circle.open': f'<circle cx="12" cy="12" r="9" {S}/><path d="m8 12.2 2.8 2.8 5.2-5.6" {S}/>',
+    # The data quality cards: missing-data tiles, imputation, cleaning.
+    'rect.stack.check': f'<rect x="3.5" y="8" width="17" height="12.5" rx="2" {S}/><path d="M6 5.5h12M8 3h8" {S}/><path d="m8.5 14.2 2.4 2.4 4.6-4.6" {S}/>',
+    'square.dashed': f'<rect x="3.5" y="3.5" width="17" height="17" rx="2.5" stroke-dasharray="3 2.6" {S}/>',
+    'grid.1x2': f'<rect x="3.5" y="4" width="17" height="16" rx="2" {S}/><path d="M3.5 12h17" {S}/>',
+    'wand.stars': f'<path d="M4 20 14.5 9.5M12.5 7.5l4 4" {S}/><path d="M18.5 2.5l.9 1.9 1.9.9-1.9.9-.9 1.9-.9-1.9-1.9-.9 1.9-.9zM8 3.5l.6 1.2 1.2.6-1.2.6-.6 1.2-.6-1.2-1.2-.6 1.2-.6zM19 13.5l.6 1.2 1.2.6-1.2.6-.6 1.2-.6-1.2-1.2-.6 1.2-.6z" {F}/>',
+    'eraser': f'<path d="M9 20.5h11.5M4.6 14.4l9.6-9.6a1.5 1.5 0 0 1 2.1 0l3.9 3.9a1.5 1.5 0 0 1 0 2.1L11 20.5H8.2l-3.6-3.6a1.5 1.5 0 0 1 0-2.5z" {S}/><path d="m9.5 9.5 5.9 5.9" {S}/>',
+    'dot.scope': f'<circle cx="12" cy="12" r="7.5" {S}/><path d="M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3" {S}/><circle cx="12" cy="12" r="1.8" {F}/>',
+    'ruler': f'<rect x="2.5" y="8" width="19" height="8" rx="1.5" {S}/><path d="M6.5 8v3.5M10.5 8v2.5M14.5 8v3.5M18.5 8v2.5" {S}/>',
+    'link': f'<path d="M10 14a4 4 0 0 0 5.7 0l3.5-3.5a4 4 0 0 0-5.7-5.7l-1.2 1.2" {S}/><path d="M14 10a4 4 0 0 0-5.7 0l-3.5 3.5a4 4 0 0 0 5.7 5.7l1.2-1.2" {S}/>',
+    'percent': f'<path d="M18.5 5.5 5.5 18.5" {S}/><circle cx="7" cy="7" r="2.5" {S}/><circle cx="17" cy="17" r="2.5" {S}/>',
+    'arrows.leftright': f'<path d="M3.5 12h17M7.5 8l-4 4 4 4M16.5 8l4 4-4 4" {S}/>',
 }
 
 

@@ -116,6 +116,17 @@ const QHash<QString, QString>& table() {
             {"pencil.line", "pencil.line"},
             {"trash", "trash"},
             {"plus.square.on.square", "plus.square.on.square"},
+            // The data quality cards.
+            {"checkmark.rectangle.stack", "rect.stack.check"},
+            {"square.dashed", "square.dashed"},
+            {"rectangle.grid.1x2", "grid.1x2"},
+            {"wand.and.stars", "wand.stars"},
+            {"eraser", "eraser"},
+            {"dot.scope", "dot.scope"},
+            {"ruler", "ruler"},
+            {"link", "link"},
+            {"percent", "percent"},
+            {"arrow.left.and.right", "arrows.leftright"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)

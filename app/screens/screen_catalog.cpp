@@ -9,6 +9,7 @@
 #include "app/screens/grid/dataset_table_inspector.h"
 #include "app/screens/prepare/prepare_screens.h"
 #include "app/screens/relationships/relationship_screens.h"
+#include "app/screens/missing/missing_data_screens.h"
 #include "app/screens/roles/role_screens.h"
 #include "app/screens/workspace/descriptives_screen.h"
 #include "app/screens/workspace/evidence_screens.h"
@@ -61,6 +62,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerPrepareScreens(registry);
     registerEvidenceScreens(registry);
     registerCompareScreens(registry);
+    registerMissingDataScreens(registry);
 }
 
 }  // namespace zentra

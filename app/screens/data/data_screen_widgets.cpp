@@ -24,6 +24,7 @@ QColor lineTintColor(LineTint tint) {
     case LineTint::orange: return Palette::cautionOrange();
     case LineTint::green: return Palette::successGreen();
     case LineTint::red: return Palette::violationRed();
+    case LineTint::gray: return QColor(142, 142, 147);
     }
     return Palette::veritraceBlue();
 }

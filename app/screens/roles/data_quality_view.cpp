@@ -4,6 +4,7 @@
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/symbol_icons.h"
+#include "app/screens/missing/missing_data_cards.h"
 #include "app/screens/roles/role_widgets.h"
 #include "app/state/studio_state.h"
 
@@ -411,10 +412,13 @@ DataQualityView::DataQualityView(StudioState& state, QWidget* parent) : DataScre
     column->addWidget(new WorkspaceHeader(
         QStringLiteral("Evidence"), QStringLiteral("Data quality"),
         QStringLiteral("Inspect missingness and classification risks before treating any output as evidence."), content));
+    column->addWidget(new MissingDataCard(state_, content));
     missingness_ = new MissingnessByGroupCard(state_, content);
     column->addWidget(missingness_);
     composition_ = new CompositionBenchmarkCard(state_, content);
     column->addWidget(composition_);
+    column->addWidget(new ImputationResultsCard(state_, content));
+    column->addWidget(new DataCleaningResultsCard(state_, content));
 
     auto* chartCard = new StudioCard(QStringLiteral("Missingness by variable"), QStringLiteral("Local scan"), content);
     chartCard->setObjectName(QStringLiteral("missingnessChartCard"));

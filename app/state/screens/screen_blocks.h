@@ -16,7 +16,8 @@ struct TileText {
     bool operator==(const TileText&) const = default;
 };
 
-enum class LineTint { brand, orange, green, red };
+// gray: an absent input (nothing to check), neither a finding nor a problem.
+enum class LineTint { brand, orange, green, red, gray };
 
 struct LineText {
     QString symbol;

@@ -1,0 +1,337 @@
+#include "app/screens/missing/missing_data_cards.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/kit/cards.h"
+#include "app/kit/palette.h"
+#include "app/screens/data/data_screen_widgets.h"
+#include "app/state/studio_state.h"
+
+namespace zentra {
+
+namespace {
+
+// A table line: fixed-width cells padded 6 points above and below, with a rule along its
+// bottom edge in the studio line colour.
+class MissingCardRuledLine final : public QWidget {
+  public:
+    explicit MissingCardRuledLine(QWidget* parent) : QWidget(parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 6, 0, 6);
+        layout->setSpacing(0);
+    }
+    QLabel* addCell(const QString& text, int width, Qt::Alignment alignment, const QFont& font) {
+        auto* label = new QLabel(text, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(font);
+        label->setFixedWidth(width);
+        label->setAlignment(alignment | Qt::AlignVCenter);
+        static_cast<QHBoxLayout*>(layout())->addWidget(label);
+        return label;
+    }
+    void finish() { static_cast<QHBoxLayout*>(layout())->addStretch(1); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), Palette::studioLine(this));
+    }
+};
+
+// The kit's family draws its digits at one width, so the number columns line up.
+QFont missingCardTabularFont(int pixelSize, QFont::Weight weight) {
+    return kitFont(pixelSize, weight);
+}
+
+QFont missingCardMonoFont(int pixelSize) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QWidget* missingCardTileGrid(const std::vector<TileText>& tiles, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(12);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const TileText& tile = tiles[i];
+        auto* widget = new MetricTile(tile.title, tile.value, tile.detail, tile.symbol, box);
+        widget->setObjectName(QStringLiteral("tile_") + tile.title);
+        // Four equal columns share whatever width the card has.
+        widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addWidget(widget, 0, static_cast<int>(i));
+        grid->setColumnStretch(static_cast<int>(i), 1);
+    }
+    return box;
+}
+
+QWidget* cleaningPillRow(const std::vector<PillText>& pills, const QString& name, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(name);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (const PillText& pill : pills) {
+        auto* widget =
+            new StatusPill(pill.text, fixedColor(lineTintColor(pill.tint)), pill.symbol, row);
+        // Its width follows the font the style gives it, known only once it is polished.
+        widget->ensurePolished();
+        layout->addWidget(widget, 0, Qt::AlignVCenter);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+QLabel* imputationCaptionLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(kitFont(14, QFont::DemiBold));
+    setSecondaryText(label);
+    return label;
+}
+
+QVBoxLayout* missingCardStack(QWidget* box, int spacing) {
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// Replaces the card in `layout` with a fresh one (the old one goes once control returns to the
+// event loop: a click inside it may still be on the stack).
+StudioCard* replaceMissingCard(QVBoxLayout* layout, StudioCard* old, const QString& title,
+                               const QString& tag, const QString& name, QWidget* parent) {
+    if (old) {
+        old->hide();
+        layout->removeWidget(old);
+        old->deleteLater();
+    }
+    auto* card = new StudioCard(title, tag, parent);
+    card->setObjectName(name);
+    layout->addWidget(card);
+    return card;
+}
+
+QVBoxLayout* missingCardOuterLayout(QWidget* owner) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+}  // namespace
+
+// ---- Missing-data diagnostics ----
+
+MissingDataCard::MissingDataCard(StudioState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+    setObjectName(QStringLiteral("missingDataCard"));
+    layout_ = missingCardOuterLayout(this);
+    connect(&state_, &StudioState::datasetChanged, this, &MissingDataCard::refresh);
+    refresh();
+}
+
+void MissingDataCard::refresh() {
+    model_ = MissingDataCardPresenter::present(state_.numericNamesAndColumns());
+    card_ = replaceMissingCard(layout_, card_, QStringLiteral("Missing-data diagnostics"),
+                               QStringLiteral("Numeric fields"),
+                               QStringLiteral("missingDataDiagnostics"), this);
+    QVBoxLayout* body = card_->bodyLayout();
+    if (model_.noNumericLine) {
+        body->addWidget(evidenceLine(*model_.noNumericLine, card_));
+        return;
+    }
+    auto* stack = new QWidget(card_);
+    QVBoxLayout* column = missingCardStack(stack, 14);
+    column->addWidget(missingCardTileGrid(model_.tiles, stack));
+
+    auto* perVariable = new StudioCard(QStringLiteral("Per-variable missingness"),
+                                       QStringLiteral("Count + %"), stack);
+    perVariable->setObjectName(QStringLiteral("perVariableCard"));
+    if (model_.noMissingLine) {
+        perVariable->bodyLayout()->addWidget(evidenceLine(*model_.noMissingLine, perVariable));
+    } else {
+        auto* list = new QWidget(perVariable);
+        QVBoxLayout* rows = missingCardStack(list, 0);
+        for (const MissingRowText& row : model_.rows) {
+            auto* line = new MissingCardRuledLine(list);
+            line->setObjectName(QStringLiteral("missingRow_") + row.name);
+            line->addCell(row.name, 180, Qt::AlignLeft, kitFont(14, QFont::Medium));
+            line->addCell(row.count, 70, Qt::AlignRight, missingCardTabularFont(14, QFont::Normal));
+            line->addCell(row.percent, 80, Qt::AlignRight,
+                          missingCardTabularFont(14, QFont::Normal));
+            line->finish();
+            rows->addWidget(line);
+        }
+        perVariable->bodyLayout()->addWidget(list);
+    }
+    column->addWidget(perVariable);
+
+    if (model_.showsPatterns) {
+        auto* patterns = new StudioCard(QStringLiteral("Missing-data patterns"),
+                                        QStringLiteral("✓ present · — missing"), stack);
+        patterns->setObjectName(QStringLiteral("patternsCard"));
+        auto* list = new QWidget(patterns);
+        QVBoxLayout* rows = missingCardStack(list, 4);
+        auto* header = new QLabel(model_.patternHeader, list);
+        header->setTextFormat(Qt::PlainText);
+        header->setFont(missingCardMonoFont(12));
+        // Many variables make long pattern lines: they are cut at the card's edge, never widen it.
+        header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setTertiaryText(header);
+        rows->addWidget(header);
+        for (const PatternRowText& pattern : model_.patterns) {
+            auto* line = new QWidget(list);
+            auto* layout = new QHBoxLayout(line);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* flags = new QLabel(pattern.flags, line);
+            flags->setTextFormat(Qt::PlainText);
+            flags->setFont(missingCardMonoFont(14));
+            flags->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            auto* cases = new QLabel(pattern.cases, line);
+            cases->setTextFormat(Qt::PlainText);
+            cases->setFont(kitFont(13));
+            setSecondaryText(cases);
+            layout->addWidget(flags);
+            layout->addStretch(1);
+            layout->addWidget(cases);
+            rows->addWidget(line);
+        }
+        patterns->bodyLayout()->addWidget(list);
+        column->addWidget(patterns);
+    }
+    if (model_.verdict) {
+        auto* verdict = evidenceLine(*model_.verdict, stack);
+        verdict->setObjectName(QStringLiteral("mcarVerdict"));
+        column->addWidget(verdict);
+    }
+    body->addWidget(stack);
+}
+
+// ---- Imputation results ----
+
+ImputationResultsCard::ImputationResultsCard(StudioState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+    setObjectName(QStringLiteral("imputationResultsCard"));
+    layout_ = missingCardOuterLayout(this);
+    connect(&state_, &StudioState::screenStateChanged, this, &ImputationResultsCard::refresh);
+    connect(&state_, &StudioState::messagesChanged, this, &ImputationResultsCard::refresh);
+    connect(&state_, &StudioState::datasetChanged, this, &ImputationResultsCard::refresh);
+    refresh();
+}
+
+void ImputationResultsCard::refresh() {
+    model_ = ImputationCardPresenter::present(state_);
+    card_ = replaceMissingCard(layout_, card_, QStringLiteral("Imputation"), model_.tag,
+                               QStringLiteral("imputationCard"), this);
+    undo_ = nullptr;
+    auto* stack = new QWidget(card_);
+    QVBoxLayout* column = missingCardStack(stack, 12);
+    auto* lead = evidenceLine(model_.lead, stack);
+    lead->setObjectName(QStringLiteral("imputationLead"));
+    column->addWidget(lead);
+    if (model_.caption) column->addWidget(imputationCaptionLabel(*model_.caption, stack));
+    if (!model_.tiles.empty()) column->addWidget(missingCardTileGrid(model_.tiles, stack));
+    if (model_.choosePrompt) column->addWidget(evidenceLine(*model_.choosePrompt, stack));
+    if (!model_.coefficients.empty()) {
+        auto* table = new StudioCard(QStringLiteral("Pooled coefficients"),
+                                     QStringLiteral("Rubin's rules"), stack);
+        table->setObjectName(QStringLiteral("pooledCoefficients"));
+        auto* list = new QWidget(table);
+        QVBoxLayout* rows = missingCardStack(list, 0);
+        const auto alignment = [](int column) {
+            return column == 0 ? Qt::AlignLeft : Qt::AlignRight;
+        };
+        auto* header = new MissingCardRuledLine(list);
+        for (int i = 0; i < ImputationCardPresenter::coefficientHeaders.size(); ++i) {
+            setTertiaryText(header->addCell(ImputationCardPresenter::coefficientHeaders[i],
+                                            ImputationCardPresenter::coefficientWidths[i],
+                                            alignment(i), kitFont(12, QFont::Bold)));
+        }
+        header->finish();
+        rows->addWidget(header);
+        for (const PooledCoefficientText& coefficient : model_.coefficients) {
+            auto* line = new MissingCardRuledLine(list);
+            line->setObjectName(QStringLiteral("coefficient_") + coefficient.term);
+            const QStringList cells{coefficient.term, coefficient.b,  coefficient.se, coefficient.t,
+                                    coefficient.p,    coefficient.ci, coefficient.fmi};
+            for (int i = 0; i < cells.size(); ++i) {
+                line->addCell(cells[i], ImputationCardPresenter::coefficientWidths[i], alignment(i),
+                              missingCardTabularFont(14, i == 0 ? QFont::Medium : QFont::Normal));
+            }
+            line->finish();
+            rows->addWidget(line);
+        }
+        // The columns keep their widths; in a narrow window the table scrolls sideways inside
+        // its card instead of widening the screen.
+        auto* sideways = new QScrollArea(table);
+        sideways->setFrameShape(QFrame::NoFrame);
+        sideways->setWidgetResizable(true);
+        sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        sideways->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        sideways->viewport()->setAutoFillBackground(false);
+        sideways->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        list->setObjectName(QStringLiteral("pooledCoefficientRows"));
+        list->setStyleSheet(QStringLiteral("#pooledCoefficientRows { background: transparent; }"));
+        sideways->setWidget(list);
+        list->adjustSize();
+        sideways->setFixedHeight(list->sizeHint().height() +
+                                 sideways->horizontalScrollBar()->sizeHint().height());
+        sideways->setMinimumWidth(0);
+        table->bodyLayout()->addWidget(sideways);
+        column->addWidget(table);
+    }
+    if (model_.exploratoryLine) column->addWidget(evidenceLine(*model_.exploratoryLine, stack));
+    if (model_.undoLabel) {
+        undo_ = borderedButton(*model_.undoLabel, QStringLiteral("arrow.uturn.backward"), stack);
+        undo_->setObjectName(QStringLiteral("imputationUndo"));
+        undo_->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        connect(undo_, &QPushButton::clicked, this, [this] { state_.undoLastDataChange(); });
+        column->addWidget(undo_, 0, Qt::AlignLeft);
+    }
+    card_->bodyLayout()->addWidget(stack);
+}
+
+// ---- Cleaning results ----
+
+DataCleaningResultsCard::DataCleaningResultsCard(StudioState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+    setObjectName(QStringLiteral("cleaningResultsCard"));
+    layout_ = missingCardOuterLayout(this);
+    connect(&state_, &StudioState::screenStateChanged, this, &DataCleaningResultsCard::refresh);
+    connect(&state_, &StudioState::messagesChanged, this, &DataCleaningResultsCard::refresh);
+    connect(&state_, &StudioState::datasetChanged, this, &DataCleaningResultsCard::refresh);
+    refresh();
+}
+
+void DataCleaningResultsCard::refresh() {
+    model_ = CleaningCardPresenter::present(state_);
+    card_ = replaceMissingCard(layout_, card_, QStringLiteral("Cleaning"), model_.tag,
+                               QStringLiteral("cleaningCard"), this);
+    if (model_.noNumericLine) {
+        card_->bodyLayout()->addWidget(evidenceLine(*model_.noNumericLine, card_));
+        return;
+    }
+    auto* stack = new QWidget(card_);
+    QVBoxLayout* column = missingCardStack(stack, 12);
+    if (!model_.rangePills.empty())
+        column->addWidget(cleaningPillRow(model_.rangePills, QStringLiteral("rangePills"), stack));
+    if (!model_.outlierPills.empty())
+        column->addWidget(
+            cleaningPillRow(model_.outlierPills, QStringLiteral("outlierPills"), stack));
+    if (model_.duplicates) column->addWidget(evidenceLine(*model_.duplicates, stack));
+    if (model_.messageLine) column->addWidget(evidenceLine(*model_.messageLine, stack));
+    card_->bodyLayout()->addWidget(stack);
+}
+
+}  // namespace zentra

@@ -1,0 +1,242 @@
+// The data quality screen's missing-data, imputation and cleaning cards with their inspector
+// panel, in a real window over R's airquality: the diagnostics drawn, a chained-equation run
+// started from the panel and cancelled on the computing overlay (nothing changes), then run to
+// its end with the pooled regression, the analysis picker recomputing, the cleaning fields
+// driving the cleaning card, and the clamp creating a cleaned copy. At 1024, 1320 and 1920
+// pixels wide no card reaches past the window; with ZENTRA_WRITE_SCREENSHOTS set, the screen
+// is written light and dark.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/kit/cards.h"
+#include "app/kit/palette.h"
+#include "app/screens/missing/data_quality_setup.h"
+#include "app/screens/missing/missing_data_cards.h"
+#include "app/screens/roles/data_quality_view.h"
+#include "app/shell/agreement_view.h"
+#include "app/shell/inspector_view.h"
+#include "app/shell/main_window.h"
+#include "app/state/services.h"
+#include "app/state/studio_state.h"
+#include "tests/support/screenshots.h"
+
+namespace zentra::missing_data_cards_gui_test {
+namespace {
+
+const QString airqualityPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/airquality.csv");
+
+// Holds the window's background work until the test lets it run, so the busy state and its
+// Cancel can be looked at before the run lands.
+class HeldTasks final : public TaskRunner {
+  public:
+    void run(std::function<void()> work, std::function<void()> completion) override {
+        jobs.push_back({std::move(work), std::move(completion)});
+    }
+    void finishAll() {
+        while (!jobs.empty()) {
+            auto job = std::move(jobs.front());
+            jobs.erase(jobs.begin());
+            job.first();
+            job.second();
+        }
+    }
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> jobs;
+};
+
+template <class T>
+T* shown(QWidget& root, const QString& name = {}) {
+    for (T* child : root.findChildren<T*>(name)) {
+        if (child->isVisibleTo(&root)) return child;
+    }
+    return nullptr;
+}
+
+void expectInside(QWidget& page, int width) {
+    auto* scroll = page.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const int room = scroll->viewport()->width();
+    for (StudioCard* card : page.findChildren<StudioCard*>()) {
+        if (!card->isVisibleTo(&page)) continue;
+        EXPECT_LE(card->mapTo(scroll->widget(), QPoint(card->width(), 0)).x(), room)
+            << card->title().toStdString() << " at " << width;
+    }
+}
+
+class MissingDataWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+        QSettings().clear();
+        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+        AgreementFlag::instance().accept();
+    }
+    void TearDown() override {
+        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+    }
+
+    // The window on the data quality screen over airquality.
+    void open(MainWindow& window, int width, HeldTasks* tasks = nullptr) {
+        window.resize(width, 860);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.state()->importData(airqualityPath);
+        if (tasks) tasks->finishAll();
+        QApplication::processEvents();
+        window.bus().navigate(QStringLiteral("dataQuality"));
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(MissingDataWindow, PanelRunsCancelsAndPoolsTheChainedEquations) {
+    auto tasks = std::make_shared<HeldTasks>();
+    WindowPlatform platform;
+    platform.services = [tasks](QWidget*) {
+        StudioServices services;
+        services.tasks = tasks;
+        return services;
+    };
+    MainWindow window(platform);
+    open(window, 1320, tasks.get());
+    StudioState& state = *window.state();
+    auto* view = shown<DataQualityView>(window);
+    ASSERT_NE(view, nullptr);
+    auto* diagnostics = shown<MissingDataCard>(*view);
+    ASSERT_NE(diagnostics, nullptr);
+    EXPECT_EQ(diagnostics->model().rows.size(), 2u);
+    EXPECT_NE(diagnostics->findChild<QWidget*>(QStringLiteral("missingRow_Ozone")), nullptr);
+    EXPECT_NE(diagnostics->findChild<StudioCard*>(QStringLiteral("patternsCard")), nullptr);
+
+    auto* setup = shown<DataQualitySetup>(*window.inspector());
+    ASSERT_NE(setup, nullptr);
+    // Appearing seeded the panel: the variables with missing values are the targets.
+    EXPECT_EQ(state.impTargets(), (QSet<QString>{"Ozone", "Solar.R"}));
+    EXPECT_EQ(state.clVar(), QStringLiteral("Ozone"));
+    ASSERT_NE(setup->mStepper(), nullptr);
+    EXPECT_EQ(setup->mStepper()->minimum(), 2);
+    EXPECT_EQ(setup->mStepper()->maximum(), 50);
+    setup->mStepper()->setValue(50);
+    EXPECT_EQ(state.impM(), 50);
+    EXPECT_EQ(setup->analysisPicker(), nullptr);  // no result yet: no pooled section
+
+    // Run, then Cancel on the computing overlay: the data stay as they were.
+    const ImportedDataset before = state.dataset();
+    setup->runButton()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(state.isComputing());
+    auto* overlayLabel = window.findChild<QLabel*>(QStringLiteral("computingLabel"));
+    ASSERT_NE(overlayLabel, nullptr);
+    EXPECT_EQ(overlayLabel->text(), QStringLiteral("Running multiple imputation…"));
+    auto* cancel = window.findChild<QPushButton*>(QStringLiteral("computingCancel"));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->isVisibleTo(&window));
+    cancel->click();
+    EXPECT_FALSE(state.isComputing());
+    tasks->finishAll();  // the work ends late; its result is dropped
+    QApplication::processEvents();
+    EXPECT_EQ(state.impMessage(), QStringLiteral("Imputation canceled. Nothing was changed."));
+    EXPECT_TRUE(state.dataset() == before);
+    auto* imputation = shown<ImputationResultsCard>(*view);
+    ASSERT_NE(imputation, nullptr);
+    EXPECT_EQ(imputation->model().lead.title, QStringLiteral("Imputation"));
+
+    // Run to the end with m = 5.
+    setup = shown<DataQualitySetup>(*window.inspector());
+    setup->mStepper()->setValue(5);
+    state.impRegOutcome.set(QStringLiteral("Ozone"));
+    state.impRegPredictors.set({QStringLiteral("Temp"), QStringLiteral("Wind")});
+    setup->runButton()->click();
+    ASSERT_TRUE(state.isComputing());
+    tasks->finishAll();
+    QApplication::processEvents();
+    EXPECT_FALSE(state.isComputing());
+    imputation = shown<ImputationResultsCard>(*view);
+    EXPECT_EQ(imputation->model().tag, QStringLiteral("MICE m = 5"));
+    EXPECT_EQ(imputation->model().coefficients.size(), 3u);
+    EXPECT_NE(imputation->findChild<QWidget*>(QStringLiteral("coefficient_Temp")), nullptr);
+    EXPECT_TRUE(state.dataset() == before);
+
+    // The pooled section is there now; choosing Correlation recomputes at once.
+    setup = shown<DataQualitySetup>(*window.inspector());
+    ASSERT_NE(setup->analysisPicker(), nullptr);
+    QComboBox* analysis = setup->analysisPicker();
+    analysis->setCurrentIndex(analysis->findData(QStringLiteral("correlation")));
+    emit analysis->activated(analysis->currentIndex());
+    QApplication::processEvents();
+    EXPECT_EQ(state.impAnalysis(), QStringLiteral("correlation"));
+    EXPECT_TRUE(state.impPooledCorr().has_value());
+    EXPECT_EQ(shown<ImputationResultsCard>(*view)->model().tiles.size(), 4u);
+
+    // Cleaning: typing an upper bound redraws the card's pills and keeps the field's focus.
+    setup = shown<DataQualitySetup>(*window.inspector());
+    QLineEdit* upper = setup->upperField();
+    upper->setFocus();
+    QTest::keyClicks(upper, QStringLiteral("100"));
+    EXPECT_EQ(state.clUpper(), QStringLiteral("100"));
+    EXPECT_EQ(setup->upperField(), upper);
+    auto* cleaning = shown<DataCleaningResultsCard>(*view);
+    ASSERT_NE(cleaning, nullptr);
+    EXPECT_EQ(cleaning->model().rangePills[1].text,
+              QStringLiteral("Above: 7"));  // Ozone > 100 in airquality
+    setup->clampButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(shown<DataCleaningResultsCard>(*view)->model().messageLine->title,
+              QStringLiteral("Cleaned variable created"));
+    EXPECT_TRUE(state.dataset().columnIndex("Ozone Cleaned").has_value());
+}
+
+TEST_F(MissingDataWindow, CardsFitAtThreeWidthsAndInBothAppearances) {
+    for (const int width : {1024, 1320, 1920}) {
+        for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+            if (appearance == Appearance::dark && width != 1320) continue;
+            QApplication::setPalette(Palette::widgetPalette(appearance));
+            const QString suffix = (appearance == Appearance::light ? QStringLiteral("_light")
+                                                                    : QStringLiteral("_dark")) +
+                                   QStringLiteral("_%1.png").arg(width);
+            MainWindow window;
+            open(window, width);
+            StudioState& state = *window.state();
+            state.impRegOutcome.set(QStringLiteral("Ozone"));
+            state.impRegPredictors.set({QStringLiteral("Temp"), QStringLiteral("Wind")});
+            state.clUpper.set(QStringLiteral("100"));
+            state.runImputation();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isComputing(); }, 60000));
+            QApplication::processEvents();
+            auto* view = shown<DataQualityView>(window);
+            ASSERT_NE(view, nullptr);
+            expectInside(*view, width);
+            QTest::qWait(30);
+            zentra::test::writeScreenshot(window, QStringLiteral("missing_data") + suffix);
+            auto* scroll = view->findChild<QScrollArea*>();
+            auto* imputation = shown<ImputationResultsCard>(*view);
+            ASSERT_NE(imputation, nullptr);
+            scroll->verticalScrollBar()->setValue(
+                imputation->mapTo(scroll->widget(), QPoint(0, 0)).y() - 20);
+            QTest::qWait(30);
+            zentra::test::writeScreenshot(window,
+                                          QStringLiteral("missing_data_imputation") + suffix);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zentra::missing_data_cards_gui_test
