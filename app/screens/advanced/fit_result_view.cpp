@@ -2,6 +2,7 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/screens/data/data_screen_widgets.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/survival_chart.h"
@@ -19,15 +20,7 @@
 
 namespace zentra {
 
-QColor fitLineColor(LineTint tint) {
-    switch (tint) {
-    case LineTint::brand: return Palette::veritraceBlue();
-    case LineTint::orange: return Palette::cautionOrange();
-    case LineTint::green: return Palette::successGreen();
-    case LineTint::red: return Palette::violationRed();
-    }
-    return Palette::veritraceBlue();
-}
+QColor fitLineColor(LineTint tint) { return lineTintColor(tint); }
 
 QString fitSymbol(const QString& symbol) {
     static const std::map<QString, QString> standIns{

@@ -3,6 +3,7 @@
 #include "app/kit/box_plot_chart.h"
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/screens/data/data_screen_widgets.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 
@@ -22,15 +23,7 @@ namespace zentra {
 
 namespace {
 
-QColor evidenceTint(LineTint tint) {
-    switch (tint) {
-    case LineTint::brand: return Palette::veritraceBlue();
-    case LineTint::orange: return Palette::cautionOrange();
-    case LineTint::green: return Palette::successGreen();
-    case LineTint::red: return Palette::violationRed();
-    }
-    return Palette::veritraceBlue();
-}
+QColor evidenceTint(LineTint tint) { return lineTintColor(tint); }
 
 QFont evidenceDigits(int pixelSize) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -20,6 +20,7 @@
 
 #include "app/state/studio_state.h"
 #include "project_test_support.h"
+#include "line_text_printer.h"
 #include "state_test_support.h"
 
 namespace zentra {
@@ -34,9 +35,6 @@ inline void PrintTo(const PatternRowText& row, std::ostream* os) {
 inline void PrintTo(const MissingRowText& row, std::ostream* os) {
     *os << row.name.toStdString() << " " << row.count.toStdString() << " "
         << row.percent.toStdString();
-}
-inline void PrintTo(const LineText& line, std::ostream* os) {
-    *os << line.title.toStdString() << ": " << line.detail.toStdString();
 }
 inline void PrintTo(const TileText& tile, std::ostream* os) {
     *os << tile.title.toStdString() << " = " << tile.value.toStdString() << " ("

@@ -5,17 +5,10 @@
 #include "app/state/studio_state.h"
 
 #include "project_test_support.h"
+#include "line_text_printer.h"
 #include "state_test_support.h"
 
 #include <gtest/gtest.h>
-
-namespace zentra {
-// Readable failures for the presenter's lines (found by argument-dependent lookup).
-static void PrintTo(const LineText& t, std::ostream* os) {
-    *os << '{' << t.symbol.toStdString() << " | " << t.title.toStdString() << " | " << t.detail.toStdString() << " | "
-        << static_cast<int>(t.tint) << '}';
-}
-}  // namespace zentra
 
 namespace zentra::prepare_data_presenter_test {
 namespace {
