@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -92,10 +93,16 @@ StatusPill::StatusPill(QString text, ColorSource tint, std::optional<QString> sy
 QSize StatusPill::sizeHint() const {
     const QFontMetrics fm(font());
     const int icon = symbol_ ? 12 + 6 : 0;
-    return {9 + icon + fm.horizontalAdvance(text_) + 9, fm.height() + 10};
+    // One pixel of slack: the advance is rounded, and a text that exactly fills its room elides.
+    return {9 + icon + fm.horizontalAdvance(text_) + 1 + 9, fm.height() + 10};
 }
 
 QSize StatusPill::minimumSizeHint() const { return {40, sizeHint().height()}; }
+
+void StatusPill::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometry();
+    QWidget::changeEvent(event);
+}
 
 void StatusPill::paintEvent(QPaintEvent*) {
     QPainter p(this);

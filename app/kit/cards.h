@@ -47,6 +47,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // A style sheet met later in the widget tree can change the font after the layout asked for
+    // the size: tell it again, or the text is cut short.
+    void changeEvent(QEvent* event) override;
 
 private:
     QString text_;
