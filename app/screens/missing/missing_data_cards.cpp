@@ -12,6 +12,7 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/kit/reflow_grid.h"
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/state/studio_state.h"
 
@@ -58,20 +59,15 @@ QFont missingCardMonoFont(int pixelSize) {
 }
 
 QWidget* missingCardTileGrid(const std::vector<TileText>& tiles, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(12);
-    for (std::size_t i = 0; i < tiles.size(); ++i) {
-        const TileText& tile = tiles[i];
-        auto* widget = new MetricTile(tile.title, tile.value, tile.detail, tile.symbol, box);
+    // Up to four tiles in a row; a narrow card takes them two by two rather than squeezing
+    // "4.8%" onto two lines.
+    auto* grid = new ReflowGrid(150, 4, 12, parent);
+    for (const TileText& tile : tiles) {
+        auto* widget = new MetricTile(tile.title, tile.value, tile.detail, tile.symbol, grid);
         widget->setObjectName(QStringLiteral("tile_") + tile.title);
-        // Four equal columns share whatever width the card has.
-        widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        grid->addWidget(widget, 0, static_cast<int>(i));
-        grid->setColumnStretch(static_cast<int>(i), 1);
+        grid->addItem(widget);
     }
-    return box;
+    return grid;
 }
 
 QWidget* cleaningPillRow(const std::vector<PillText>& pills, const QString& name, QWidget* parent) {
@@ -202,8 +198,8 @@ void MissingDataCard::refresh() {
             cases->setTextFormat(Qt::PlainText);
             cases->setFont(kitFont(13));
             setSecondaryText(cases);
-            layout->addWidget(flags);
-            layout->addStretch(1);
+            // The flags take the room the count leaves (a stretch beside them would take it all).
+            layout->addWidget(flags, 1);
             layout->addWidget(cases);
             rows->addWidget(line);
         }
