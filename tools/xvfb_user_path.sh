@@ -59,6 +59,9 @@ probe() { import -window root "$work/probe.png" && convert "$work/probe.png" -fo
 # Import Data… (Ctrl+I), the file's path, and "Import and replace data" in the question that follows
 # because data is already open.
 importReplacing() {
+    # A save dialog just closed leaves no window active: take the keyboard back first, on the
+    # data set card's counts (a plain label), or Ctrl+I goes nowhere.
+    xdotool key Escape; click 150 122 1
     xdotool key ctrl+i; sleep 2
     typePath "$1" 2
     click 607 436 "${2:-8}"
