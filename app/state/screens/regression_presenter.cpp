@@ -79,6 +79,22 @@ void linearBlock(RegressionResultBlock& block, const QString& outcome, const QSt
         std::move(table), QStringLiteral("Regression shows association after adjusting for the predictors, not causation."));
 }
 
+// The Wald rows of a GLM's coefficients, on screen (p after the letter) and in the finding's
+// table (APA p), with the exponentiated estimate (odds or rate ratio) last.
+template <class Coefficient>
+ReportTable waldRows(RegressionResultBlock& block, const std::vector<Coefficient>& coefficients,
+                     double Coefficient::*ratio) {
+    ReportTable table;
+    table.headers = block.headers;
+    for (const Coefficient& c : coefficients) {
+        const QString name = QString::fromStdString(c.name);
+        const QString b = famN(c.estimate, 3), se = famN(c.standardError, 3), z = famN(c.z, 2), ratioText = famN(c.*ratio, 3);
+        block.rows.append({name, b, se, z, famP(c.pValue), ratioText});
+        table.rows.append({name, b, se, z, reportP(c.pValue), ratioText});
+    }
+    return table;
+}
+
 void logisticBlock(RegressionResultBlock& block, const QString& outcome, const QString& predictors,
                    const LogisticRegressionResult& r) {
     const AnalysisReadiness& ready = r.readiness;
@@ -88,15 +104,7 @@ void logisticBlock(RegressionResultBlock& block, const QString& outcome, const Q
                    tile(QStringLiteral("Converged"), yesNo(r.converged), QStringLiteral("IRLS"))};
     block.headers = {QStringLiteral("Term"), QStringLiteral("B"), QStringLiteral("SE"), QStringLiteral("z"),
                      QStringLiteral("p"), QStringLiteral("OR")};
-    ReportTable table;
-    table.headers = block.headers;
-    for (const LogisticCoefficient& c : r.coefficients) {
-        const QString name = QString::fromStdString(c.name);
-        block.rows.append({name, famN(c.estimate, 3), famN(c.standardError, 3), famN(c.z, 2), famP(c.pValue),
-                           famN(c.oddsRatio, 3)});
-        table.rows.append({name, famN(c.estimate, 3), famN(c.standardError, 3), famN(c.z, 2), reportP(c.pValue),
-                           famN(c.oddsRatio, 3)});
-    }
+    ReportTable table = waldRows(block, r.coefficients, &LogisticCoefficient::oddsRatio);
     if (isBlocked(ready) || !r.converged) return;
     block.item = reportItem(QStringLiteral("Logistic Regression: ") + outcome,
                             QStringLiteral("Binary logistic regression of %1 on %2: McFadden R² = %3, residual deviance = %4, n = %5.")
@@ -115,15 +123,7 @@ void poissonBlock(RegressionResultBlock& block, const QString& outcome, const QS
                    tile(QStringLiteral("Converged"), yesNo(r.converged), QStringLiteral("IRLS"))};
     block.headers = {QStringLiteral("Term"), QStringLiteral("B"), QStringLiteral("SE"), QStringLiteral("z"),
                      QStringLiteral("p"), QStringLiteral("RR")};
-    ReportTable table;
-    table.headers = block.headers;
-    for (const PoissonCoefficient& c : r.coefficients) {
-        const QString name = QString::fromStdString(c.name);
-        block.rows.append({name, famN(c.estimate, 3), famN(c.standardError, 3), famN(c.z, 2), famP(c.pValue),
-                           famN(c.rateRatio, 3)});
-        table.rows.append({name, famN(c.estimate, 3), famN(c.standardError, 3), famN(c.z, 2), reportP(c.pValue),
-                           famN(c.rateRatio, 3)});
-    }
+    ReportTable table = waldRows(block, r.coefficients, &PoissonCoefficient::rateRatio);
     if (isBlocked(ready) || !r.converged) return;
     block.item = reportItem(QStringLiteral("Poisson Regression: ") + outcome,
                             QStringLiteral("Poisson regression of %1 on %2: residual deviance = %3, log-likelihood = %4, n = %5.")
