@@ -3,35 +3,36 @@
 # then the project saved through its dialog, whose transformation log must say exactly that.
 # The page scrolls 60 pixels a wheel step; pageAt N puts it N steps from its top, the pointer on
 # the page's right margin (over no list that would take the wheel itself).
+# The wheel steps go with a pause between them, so a busy application takes each one in turn.
 pageAt() {
     xdotool mousemove 1030 500
-    for _ in $(seq 40); do xdotool click 4; done
-    scroll "$1"
+    xdotool click --repeat 40 --delay 40 4; sleep 1
+    xdotool click --repeat "$1" --delay 120 5; sleep 1.5
 }
 importReplacing "$root/tests/fixtures/screens/bfi.csv" 12
 click 82 343 4                         # Prepare Data
 shot prepare_data
 pageAt 10
-click 726 375 2                        # Recode: MODE Reverse (SOURCE is A1 already)
-click 520 432 0.5; xdotool key ctrl+a; xdotool type --delay 60 "6"; xdotool key Tab; sleep 1  # SCALE MAX 6
-click 317 472 1.5                      # Replace original
-click 511 472 3                        # Apply recode
+click 726 361 2                        # Recode: MODE Reverse (SOURCE is A1 already)
+click 530 416 0.5; xdotool key ctrl+a; xdotool type --delay 60 "6"; xdotool key Tab; sleep 1  # SCALE MAX 6
+click 317 456 1.5                      # Replace original
+click 511 456 3                        # Apply recode
 shot prepare_recoded
 pageAt 18
-for y in 414 462 510 558 606; do click 327 $y 0.5; done   # A1 to A5
-click 645 258 1; xdotool key Down Return; sleep 1          # Method: Mean score
-click 419 258 0.5; xdotool key ctrl+a; xdotool type --delay 30 "Agreeableness Mean Score"
-click 847 258 3                        # Create variable
+for y in 399 447 495 543 591; do click 327 $y 0.5; done   # A1 to A5
+click 645 241 1; xdotool key Down Return; sleep 1          # Method: Mean score
+click 419 241 0.5; xdotool key ctrl+a; xdotool type --delay 30 "Agreeableness Mean Score"
+sleep 2; click 840 241 3               # Create variable (after the typed name has landed)
 shot prepare_score
 pageAt 24
-click 439 552 1; xdotool type --delay 80 "age"; xdotool key Return; sleep 1   # Source: age
-click 577 594 3                        # Create grouped variable (Age Group, quantile, 4 groups)
+click 439 537 1; xdotool type --delay 80 "age"; xdotool key Return; sleep 1   # Source: age
+click 577 578 3                        # Create grouped variable (Age Group, quantile, 4 groups)
 shot prepare_grouped
 pageAt 10
-click 400 271 1; xdotool type --delay 80 "Age G"; xdotool key Return; sleep 1  # Rename: Age Group
-click 590 271 0.5; xdotool type --delay 40 "age_band"; xdotool key Return; sleep 2
+click 400 255 1; xdotool type --delay 80 "Age G"; xdotool key Return; sleep 1  # Rename: Age Group
+click 590 255 0.5; xdotool type --delay 40 "age_band"; xdotool key Return; sleep 2
 shot prepare_renamed
-click 466 318 3                        # Undo the rename of Age Group to age_band
+click 466 302 3                        # Undo the rename of Age Group to age_band
 shot prepare_undone
 pageAt 60
 shot prepare_history
