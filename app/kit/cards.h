@@ -22,6 +22,9 @@ namespace zentra {
 
 // A font of the view kit: the application's family at a pixel size and weight.
 QFont kitFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+// The system's fixed-pitch face at a pixel size: columns of figures whose digits must line up
+// whatever the application's face, and text laid out by character (stem-and-leaf lines).
+QFont kitDigitsFont(int pixelSize);
 
 // Makes a label draw in the secondary (or tertiary) text colour of the current appearance.
 void setSecondaryText(QLabel* label);

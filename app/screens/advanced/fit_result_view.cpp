@@ -5,9 +5,9 @@
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
+#include "app/kit/ruled_row.h"
 #include "app/kit/survival_chart.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -40,23 +40,6 @@ namespace {
 
 constexpr int fitTileMinimumWidth = 170;
 
-// A row with a 1-point hairline along its bottom edge.
-class FitRuledRow final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::studioLine(this));
-    }
-};
-
-QFont fitDigitsFont(int pixelSize) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QLabel* fitNote(const QString& text, QWidget* parent) {
     auto* note = new QLabel(text, parent);
@@ -75,7 +58,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     auto addRow = [&](const QStringList& cells, bool header, const QList<bool>& brand) {
-        auto* row = new FitRuledRow(grid);
+        auto* row = new RuledRow(grid);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, header ? 6 : (upper ? 8 : 7), 0, header ? 6 : (upper ? 8 : 7));
         layout->setSpacing(0);
@@ -90,7 +73,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
                 else setSecondaryText(label);
             } else {
                 label->setFont(c == 0 ? kitFont(upper ? 14 : 13, upper ? QFont::DemiBold : QFont::Normal)
-                                      : fitDigitsFont(upper ? 14 : 13));
+                                      : kitDigitsFont(upper ? 14 : 13));
                 if (c == 0) label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, table.widths[c] - 6));
                 label->setToolTip(cells[c]);
                 if (brand.value(c)) {

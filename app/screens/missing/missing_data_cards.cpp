@@ -1,6 +1,5 @@
 #include "app/screens/missing/missing_data_cards.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
+#include "app/kit/ruled_row.h"
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/state/studio_state.h"
 
@@ -22,9 +22,9 @@ namespace {
 
 // A table line: fixed-width cells padded 6 points above and below, with a rule along its
 // bottom edge in the studio line colour.
-class MissingCardRuledLine final : public QWidget {
+class MissingCardRuledLine final : public RuledRow {
   public:
-    explicit MissingCardRuledLine(QWidget* parent) : QWidget(parent) {
+    explicit MissingCardRuledLine(QWidget* parent) : RuledRow(parent) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 6, 0, 6);
         layout->setSpacing(0);
@@ -39,23 +39,11 @@ class MissingCardRuledLine final : public QWidget {
         return label;
     }
     void finish() { static_cast<QHBoxLayout*>(layout())->addStretch(1); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(QRect(0, height() - 1, width(), 1), Palette::studioLine(this));
-    }
 };
 
 // The kit's family draws its digits at one width, so the number columns line up.
 QFont missingCardTabularFont(int pixelSize, QFont::Weight weight) {
     return kitFont(pixelSize, weight);
-}
-
-QFont missingCardMonoFont(int pixelSize) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
 }
 
 QWidget* missingCardTileGrid(const std::vector<TileText>& tiles, QWidget* parent) {
@@ -181,7 +169,7 @@ void MissingDataCard::refresh() {
         QVBoxLayout* rows = missingCardStack(list, 4);
         auto* header = new QLabel(model_.patternHeader, list);
         header->setTextFormat(Qt::PlainText);
-        header->setFont(missingCardMonoFont(12));
+        header->setFont(kitDigitsFont(12));
         // Many variables make long pattern lines: they are cut at the card's edge, never widen it.
         header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setTertiaryText(header);
@@ -192,7 +180,7 @@ void MissingDataCard::refresh() {
             layout->setContentsMargins(0, 0, 0, 0);
             auto* flags = new QLabel(pattern.flags, line);
             flags->setTextFormat(Qt::PlainText);
-            flags->setFont(missingCardMonoFont(14));
+            flags->setFont(kitDigitsFont(14));
             flags->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             auto* cases = new QLabel(pattern.cases, line);
             cases->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/filterable_check_list.h"
 #include "app/kit/palette.h"
+#include "app/kit/ruled_row.h"
 #include "app/kit/symbol_icons.h"
 #include "app/state/studio_state.h"
 
@@ -813,9 +814,9 @@ void RecodeVariableCard::sync() {
 namespace {
 
 // A source row: its checkbox and texts, with a hairline along its bottom edge.
-class PrepSourceRowWidget final : public QWidget {
+class PrepSourceRowWidget final : public RuledRow {
 public:
-    PrepSourceRowWidget(const PrepareDataPresenter::SourceRow& row, QWidget* parent) : QWidget(parent) {
+    PrepSourceRowWidget(const PrepareDataPresenter::SourceRow& row, QWidget* parent) : RuledRow(parent) {
         setObjectName(QStringLiteral("source_") + row.name);
         setAutoFillBackground(false);
         auto* cells = new QHBoxLayout(this);
@@ -861,10 +862,9 @@ public:
     QCheckBox* tick() const { return tick_; }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Palette::studioCard(this));
-        p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::studioLine(this));
+    void paintEvent(QPaintEvent* event) override {
+        QPainter(this).fillRect(rect(), Palette::studioCard(this));
+        RuledRow::paintEvent(event);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
+#include "app/kit/ruled_row.h"
 #include "app/kit/symbol_icons.h"
 #include "app/report/report_clipboard.h"
 #include "app/state/studio_state.h"
@@ -12,7 +13,6 @@
 #include <QComboBox>
 
 #include <algorithm>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,18 +25,6 @@
 namespace zentra {
 
 namespace relationship_kit_detail {
-
-// A row with a 1-point hairline in the line colour along its bottom edge.
-class FamRuledRow final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::studioLine(this));
-    }
-};
 
 QFont famDigitsFont(int pixelSize, QFont::Weight weight) {
     // The kit's face sets its digits at equal widths, so columns of numbers line up.
@@ -66,13 +54,12 @@ QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QW
     auto widthOf = [&widths](qsizetype c) {
         return widths.empty() ? 90 : widths[std::min(static_cast<std::size_t>(c), widths.size() - 1)];
     };
-    using relationship_kit_detail::FamRuledRow;
     auto* grid = new QWidget();
     grid->setObjectName(QStringLiteral("famTable"));
     auto* column = new QVBoxLayout(grid);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new FamRuledRow(grid);
+    auto* header = new RuledRow(grid);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 6, 0, 6);
     headerLayout->setSpacing(0);
@@ -84,7 +71,7 @@ QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QW
     headerLayout->addStretch();
     column->addWidget(header);
     for (const QStringList& cells : rows) {
-        auto* row = new FamRuledRow(grid);
+        auto* row = new RuledRow(grid);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 8, 0, 8);
         layout->setSpacing(0);

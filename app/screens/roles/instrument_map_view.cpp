@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
+#include "app/kit/ruled_row.h"
 #include "app/kit/symbol_icons.h"
 #include "app/screens/roles/role_widgets.h"
 #include "app/state/studio_state.h"
@@ -35,15 +36,14 @@ constexpr int tableMaximumHeight = 560;
 
 // A row of the variable table with the 1-point rule along its bottom edge; the header row is
 // painted on the card colour so rows scroll beneath it.
-class TableRowWidget final : public QWidget {
+class TableRowWidget final : public RuledRow {
 public:
-    TableRowWidget(bool header, QWidget* parent) : QWidget(parent), header_(header) {}
+    TableRowWidget(bool header, QWidget* parent) : RuledRow(parent), header_(header) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        if (header_) p.fillRect(rect(), Palette::studioCard(this));
-        p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::studioLine(this));
+    void paintEvent(QPaintEvent* event) override {
+        if (header_) QPainter(this).fillRect(rect(), Palette::studioCard(this));
+        RuledRow::paintEvent(event);
     }
 
 private:

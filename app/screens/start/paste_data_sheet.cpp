@@ -4,7 +4,6 @@
 #include "app/screens/start/start_theme.h"
 #include "app/state/screens/start_page_presenter.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -32,9 +31,7 @@ ZentraPasteDataSheet::ZentraPasteDataSheet(const QString& text, QWidget* parent)
     setSecondaryText(help);
     editor_ = new QPlainTextEdit(this);
     editor_->setObjectName(QStringLiteral("pasteEditor"));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
-    editor_->setFont(mono);
+    editor_->setFont(kitDigitsFont(12));
     editor_->setMinimumHeight(220);
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor_->setPlainText(text);

@@ -6,8 +6,8 @@
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
+#include "app/kit/ruled_row.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace zentra {
 
@@ -45,24 +46,6 @@ QLabel* caption(const QString& text, QWidget* parent) {
     setTertiaryText(label);
     return label;
 }
-
-QFont digitsFont(int pixelSize) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-// A widget with a 1-point hairline along its bottom edge: the rule under table rows.
-class RuledRow final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::studioLine(this));
-    }
-};
 
 // The stem-and-leaf lines, each cut to the leaves that fit the card's width (at most
 // stemLeafLimit) with "+k" for the rest: a variable with thousands of values must not widen the
@@ -114,43 +97,111 @@ private:
     int shownLeaves_ = -1;
 };
 
+}  // namespace
+
 // One row of the included-fields list: the name, then seven small label-over-value cells that
-// move under one another when the card is narrow.
-QWidget* summaryRow(const DescriptivesListRow& row, QWidget* parent) {
-    auto* widget = new RuledRow(parent);
-    widget->setAccessibleName(row.name);
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 7, 0, 7);
-    layout->setSpacing(4);
-    auto* name = new QLabel(widget);
-    name->setFont(kitFont(13, QFont::DemiBold));
-    name->setFixedWidth(nameColumnWidth);
-    name->setText(name->fontMetrics().elidedText(row.name, Qt::ElideRight, nameColumnWidth));
-    name->setToolTip(row.name);
-    name->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    layout->addWidget(name, 0, Qt::AlignTop);
-    auto* cells = new ReflowGrid(valueColumnWidth, static_cast<int>(row.cells.size()), 4, widget);
-    for (const DescriptivesCell& cell : row.cells) {
-        auto* box = new QWidget(cells);
-        box->setFixedWidth(valueColumnWidth);
-        auto* stack = new QVBoxLayout(box);
-        stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(1);
-        auto* label = new QLabel(cell.label.toUpper(), box);
-        label->setFont(kitFont(10, QFont::Bold));
-        setTertiaryText(label);
-        auto* value = new QLabel(cell.value, box);
-        value->setFont(kitFont(13));
-        stack->addWidget(label);
-        stack->addWidget(value);
-        stack->addStretch();
-        cells->addItem(box);
+// move under one another when the card is narrow. A row whose cells keep their labels takes new
+// figures in place.
+class DescriptivesSummaryRow final : public RuledRow {
+public:
+    DescriptivesSummaryRow(const DescriptivesListRow& row, QWidget* parent) : RuledRow(parent), labels_(labelsOf(row)) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 7, 0, 7);
+        layout->setSpacing(4);
+        name_ = new QLabel(this);
+        name_->setFont(kitFont(13, QFont::DemiBold));
+        name_->setFixedWidth(nameColumnWidth);
+        name_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        layout->addWidget(name_, 0, Qt::AlignTop);
+        auto* cells = new ReflowGrid(valueColumnWidth, static_cast<int>(row.cells.size()), 4, this);
+        for (const DescriptivesCell& cell : row.cells) {
+            auto* box = new QWidget(cells);
+            box->setFixedWidth(valueColumnWidth);
+            auto* stack = new QVBoxLayout(box);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->setSpacing(1);
+            auto* label = new QLabel(cell.label.toUpper(), box);
+            label->setFont(kitFont(10, QFont::Bold));
+            setTertiaryText(label);
+            auto* value = new QLabel(box);
+            value->setFont(kitFont(13));
+            stack->addWidget(label);
+            stack->addWidget(value);
+            stack->addStretch();
+            cells->addItem(box);
+            values_.push_back(value);
+        }
+        // Packed to the left as long as they fit in one line.
+        layout->addWidget(cells);
+        layout->addStretch();
+        showRow(row);
     }
-    // Packed to the left as long as they fit in one line.
-    layout->addWidget(cells);
-    layout->addStretch();
-    return widget;
-}
+
+    // Shows the row's texts; false when its cells differ from the ones this row was built with.
+    bool showRow(const DescriptivesListRow& row) {
+        if (labelsOf(row) != labels_) return false;
+        if (row.name != name_->toolTip()) {
+            setAccessibleName(row.name);
+            name_->setText(name_->fontMetrics().elidedText(row.name, Qt::ElideRight, nameColumnWidth));
+            name_->setToolTip(row.name);
+        }
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            if (values_[i]->text() != row.cells[i].value) values_[i]->setText(row.cells[i].value);
+        }
+        return true;
+    }
+
+private:
+    static QStringList labelsOf(const DescriptivesListRow& row) {
+        QStringList labels;
+        for (const DescriptivesCell& cell : row.cells) labels << cell.label;
+        return labels;
+    }
+
+    QStringList labels_;
+    QLabel* name_ = nullptr;
+    std::vector<QLabel*> values_;
+};
+
+// The rows of the included-fields card, one under another, updated row by row: a data set with
+// many numeric fields keeps its hundreds of labels when another variable is chosen or one
+// column is edited.
+class DescriptivesSummaryRows final : public QWidget {
+public:
+    explicit DescriptivesSummaryRows(QWidget* parent) : QWidget(parent) {
+        rows_ = new QVBoxLayout(this);
+        rows_->setContentsMargins(0, 0, 0, 0);
+        rows_->setSpacing(0);
+    }
+
+    void setRows(const std::vector<DescriptivesListRow>& rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i < widgets_.size() && widgets_[i]->showRow(rows[i])) continue;
+            auto* widget = new DescriptivesSummaryRow(rows[i], this);
+            if (i < widgets_.size()) {
+                delete rows_->replaceWidget(widgets_[i], widget);
+                delete widgets_[i];
+                widgets_[i] = widget;
+            } else {
+                rows_->addWidget(widget);
+                widgets_.push_back(widget);
+            }
+            widget->show();
+        }
+        while (widgets_.size() > rows.size()) {
+            delete widgets_.back();
+            widgets_.pop_back();
+        }
+        // An empty list takes no room (nor the spacing around it) in the card.
+        setVisible(!rows.empty());
+    }
+
+private:
+    QVBoxLayout* rows_ = nullptr;
+    std::vector<DescriptivesSummaryRow*> widgets_;
+};
+
+namespace {
 
 QWidget* emptyState(const DescriptivesEmptyState& state, QWidget* parent, const std::function<void(const QString&)>& go) {
     auto* view = new EmptyStateView(state.icon, state.title, state.detail, tintOf(EvidenceTint::orange), parent);
@@ -195,7 +246,7 @@ QWidget* groupedTableWidget(const DescriptivesGroupedTable& table, QWidget* pare
                 label->setFont(kitFont(10, QFont::Bold));
                 setTertiaryText(label);
             } else {
-                label->setFont(c == 0 ? kitFont(13, QFont::DemiBold) : digitsFont(12));
+                label->setFont(c == 0 ? kitFont(13, QFont::DemiBold) : kitDigitsFont(12));
                 if (c == 0) label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, widths[c] - 8));
                 if (c == 0 && small) {
                     QPalette palette = label->palette();
@@ -238,6 +289,28 @@ QWidget* groupedTableWidget(const DescriptivesGroupedTable& table, QWidget* pare
 
 }  // namespace
 
+namespace {
+
+// Report items are built with a fresh id on every presentation; what the bar stages and copies
+// is the rest of the item.
+bool sameFinding(const std::optional<ReportItem>& a, const std::optional<ReportItem>& b) {
+    if (!a || !b) return a.has_value() == b.has_value();
+    ReportItem withSameId = *a;
+    withSameId.id = b->id;
+    return withSameId == *b;
+}
+
+using Block = DescriptivesVariableBlock;
+
+// Whether two blocks (either may be absent) agree on the fields `same` compares.
+template <class Same>
+bool sameBlockPart(const std::optional<Block>& a, const std::optional<Block>& b, Same same) {
+    if (!a || !b) return a.has_value() == b.has_value();
+    return same(*a, *b);
+}
+
+}  // namespace
+
 DescriptivesView::DescriptivesView(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
     setAccessibleName(QStringLiteral("Descriptives & Explore"));
     auto* layout = new QVBoxLayout(this);
@@ -248,7 +321,22 @@ DescriptivesView::DescriptivesView(Actions actions, QWidget* parent) : QWidget(p
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll_);
-    rebuild();
+
+    content_ = new QWidget(this);  // parented at once so the kit resolves the window's appearance
+    content_->setObjectName(QStringLiteral("descriptivesContent"));
+    content_->setAutoFillBackground(false);
+    column_ = new QVBoxLayout(content_);
+    column_->setContentsMargins(24, 24, 24, 28);
+    column_->setSpacing(18);
+    column_->addWidget(new WorkspaceHeader(
+        QStringLiteral("Evidence"), QStringLiteral("Descriptive statistics"),
+        QStringLiteral("Summaries are computed natively from local numeric fields and keep missing counts visible."),
+        content_));
+    // The demographics card follows the window's state by itself: built once.
+    if (actions_.closingCard) column_->addWidget(actions_.closingCard(content_));
+    column_->addStretch();
+    update(nullptr);
+    scroll_->setWidget(content_);
 }
 
 void DescriptivesView::showEvent(QShowEvent* event) {
@@ -256,39 +344,128 @@ void DescriptivesView::showEvent(QShowEvent* event) {
     if (actions_.shown) actions_.shown();
 }
 
+ResultActions* DescriptivesView::resultActions() const { return static_cast<ResultActions*>(sections_[actionBar]); }
+
 void DescriptivesView::setModel(const DescriptivesScreenModel& model) {
-    model_ = model;
-    rebuild();
+    DescriptivesScreenModel shown = std::exchange(model_, model);
+    update(&shown);
 }
 
 void DescriptivesView::refreshStaging() {
-    if (resultActions_) resultActions_->refresh();
+    if (ResultActions* bar = resultActions()) bar->refresh();
 }
 
-void DescriptivesView::rebuild() {
-    const int scrollPosition = content_ ? scroll_->verticalScrollBar()->value() : 0;
-    resultActions_ = nullptr;
-    content_ = new QWidget(this);  // parented at once so the kit resolves the window's appearance
-    content_->setObjectName(QStringLiteral("descriptivesContent"));
-    content_->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(24, 24, 24, 28);
-    column->setSpacing(18);
-
-    column->addWidget(new WorkspaceHeader(
-        QStringLiteral("Evidence"), QStringLiteral("Descriptive statistics"),
-        QStringLiteral("Summaries are computed natively from local numeric fields and keep missing counts visible."),
-        content_));
-
-    auto* variableCard = new StudioCard(QStringLiteral("Choose variable"), QStringLiteral("Live calculation"), content_);
-    if (model_.variableEmptyState) {
-        variableCard->bodyLayout()->addWidget(emptyState(*model_.variableEmptyState, variableCard, actions_.navigate));
-    } else {
-        variableCard->bodyLayout()->addWidget(evidence(model_.chooseLine, variableCard));
+void DescriptivesView::update(const DescriptivesScreenModel* shown) {
+    const DescriptivesScreenModel& now = model_;
+    for (int s = 0; s < sectionCount; ++s) {
+        const auto section = static_cast<Section>(s);
+        if (shown) {
+            const DescriptivesScreenModel& was = *shown;
+            bool same = false;
+            switch (section) {
+            case variableCard:
+                same = was.variableEmptyState == now.variableEmptyState && was.chooseLine == now.chooseLine;
+                break;
+            case tilesGrid:
+                same = sameBlockPart(was.block, now.block, [](const Block& a, const Block& b) { return a.tiles == b.tiles; });
+                break;
+            case readoutCard:
+                same = sameBlockPart(was.block, now.block, [](const Block& a, const Block& b) {
+                    return a.readoutTag == b.readoutTag && a.readout == b.readout;
+                });
+                break;
+            case distributionCard:
+                same = sameBlockPart(was.block, now.block, [](const Block& a, const Block& b) {
+                    return a.grouped == b.grouped && a.distributionTag == b.distributionTag &&
+                           a.histogramCaption == b.histogramCaption && a.boxPlotCaption == b.boxPlotCaption &&
+                           a.histogramValues == b.histogramValues && a.boxGroups == b.boxGroups;
+                });
+                break;
+            case normalityCard:
+                same = sameBlockPart(was.block, now.block,
+                                     [](const Block& a, const Block& b) { return a.normalityLines == b.normalityLines; });
+                break;
+            case stemCard:
+                same = sameBlockPart(was.block, now.block, [](const Block& a, const Block& b) {
+                    return a.stemTag == b.stemTag && a.stemRows == b.stemRows && a.stemUnitsLine == b.stemUnitsLine;
+                });
+                break;
+            case groupedCard:
+                same = sameBlockPart(was.block, now.block, [](const Block& a, const Block& b) {
+                    return a.groupedTag == b.groupedTag && a.groupedTable == b.groupedTable;
+                });
+                break;
+            case actionBar:
+                same = sameBlockPart(was.block, now.block,
+                                     [](const Block& a, const Block& b) { return sameFinding(a.reportItem, b.reportItem); });
+                break;
+            case listCard:
+                same = updateList(was);
+                break;
+            case sectionCount: break;
+            }
+            if (same) continue;
+        }
+        place(section, build(section));
     }
-    column->addWidget(variableCard);
+}
 
-    if (const auto& block = model_.block) {
+void DescriptivesView::place(Section section, QWidget* widget) {
+    QWidget* old = sections_[section];
+    int index = 1;  // after the header
+    for (int s = 0; s < section; ++s) index += sections_[s] ? 1 : 0;
+    if (widget) {
+        column_->insertWidget(index, widget);
+        // Among the page's children too it goes where it stands on the page, so a walk over
+        // them (accessibility, tests) meets the parts in reading order.
+        for (int next = index + 1; next < column_->count(); ++next) {
+            QWidget* after = column_->itemAt(next)->widget();
+            if (after && after != old) {
+                widget->stackUnder(after);
+                break;
+            }
+        }
+        widget->show();
+    }
+    sections_[section] = widget;
+    if (old) {
+        column_->removeWidget(old);
+        // The old part may hold the button whose click led here: delete it once control is
+        // back in the event loop.
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+bool DescriptivesView::updateList(const DescriptivesScreenModel& shown) {
+    const DescriptivesScreenModel& now = model_;
+    if (now.listEmptyState != shown.listEmptyState) return false;
+    if (now.listEmptyState) return now.listTag == shown.listTag;
+    if (!listRows_ || !sections_[listCard]) return false;
+    auto* card = static_cast<StudioCard*>(sections_[listCard]);
+    if (card->tag() != std::optional<QString>(now.listTag)) card->setTag(now.listTag);
+    if (now.listRows != shown.listRows) listRows_->setRows(now.listRows);
+    if (now.listNotice != shown.listNotice) {
+        listNotice_->setText(now.listNotice.value_or(QString()));
+        listNotice_->setVisible(now.listNotice.has_value());
+    }
+    return true;
+}
+
+QWidget* DescriptivesView::build(Section section) {
+    const std::optional<Block>& block = model_.block;
+    switch (section) {
+    case variableCard: {
+        auto* card = new StudioCard(QStringLiteral("Choose variable"), QStringLiteral("Live calculation"), content_);
+        if (model_.variableEmptyState) {
+            card->bodyLayout()->addWidget(emptyState(*model_.variableEmptyState, card, actions_.navigate));
+        } else {
+            card->bodyLayout()->addWidget(evidence(model_.chooseLine, card));
+        }
+        return card;
+    }
+    case tilesGrid: {
+        if (!block) return nullptr;
         // Up to four equal columns, fewer in a narrow window.
         auto* grid = new ReflowGrid(tileMinimumWidth, 4, 12, content_);
         grid->setObjectName(QStringLiteral("descriptivesTiles"));
@@ -298,102 +475,100 @@ void DescriptivesView::rebuild() {
             tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             grid->addItem(tile);
         }
-        column->addWidget(grid);
-
-        auto* readout = new StudioCard(QStringLiteral("Plain-language readout"), block->readoutTag, content_);
-        readout->bodyLayout()->addWidget(evidence(block->readout, readout));
-        column->addWidget(readout);
-
-        auto* distribution = new StudioCard(QStringLiteral("Distribution"), block->distributionTag, content_);
-        auto* histogram = new HistogramChart(distribution);
+        return grid;
+    }
+    case readoutCard: {
+        if (!block) return nullptr;
+        auto* card = new StudioCard(QStringLiteral("Plain-language readout"), block->readoutTag, content_);
+        card->bodyLayout()->addWidget(evidence(block->readout, card));
+        return card;
+    }
+    case distributionCard: {
+        if (!block) return nullptr;
+        auto* card = new StudioCard(QStringLiteral("Distribution"), block->distributionTag, content_);
+        auto* histogram = new HistogramChart(card);
         histogram->setChartHeight(180);
         histogram->setValues(block->histogramValues);
-        auto* box = new BoxPlotChart(distribution);
+        auto* box = new BoxPlotChart(card);
         box->setChartHeight(220);
         std::vector<BoxPlotGroup> groups;
         for (const auto& g : block->boxGroups) groups.push_back({g.name, g.values});
         box->setGroups(std::move(groups));
-        auto* body = distribution->bodyLayout();
+        auto* body = card->bodyLayout();
         if (block->grouped) {
-            body->addWidget(caption(block->boxPlotCaption, distribution));
+            body->addWidget(caption(block->boxPlotCaption, card));
             body->addWidget(box);
-            body->addWidget(caption(block->histogramCaption, distribution));
+            body->addWidget(caption(block->histogramCaption, card));
             body->addWidget(histogram);
         } else {
-            body->addWidget(caption(block->histogramCaption, distribution));
+            body->addWidget(caption(block->histogramCaption, card));
             body->addWidget(histogram);
-            body->addWidget(caption(block->boxPlotCaption, distribution));
+            body->addWidget(caption(block->boxPlotCaption, card));
             body->addWidget(box);
         }
-        column->addWidget(distribution);
-
-        auto* normality = new StudioCard(QStringLiteral("Normality"), QStringLiteral("Shapiro-Wilk + Lilliefors"), content_);
-        for (const auto& l : block->normalityLines) normality->bodyLayout()->addWidget(evidence(l, normality));
-        column->addWidget(normality);
-
-        if (block->stemTag) {
-            auto* stem = new StudioCard(QStringLiteral("Stem-and-leaf"), *block->stemTag, content_);
-            auto* lines = new StemLinesLabel(block->stemRows, stem);
-            lines->setObjectName(QStringLiteral("stemLines"));
-            lines->setFont(digitsFont(14));
-            stem->bodyLayout()->addWidget(lines);
-            auto* units = new QLabel(block->stemUnitsLine, stem);
-            units->setFont(kitFont(12));
-            setSecondaryText(units);
-            stem->bodyLayout()->addWidget(units);
-            column->addWidget(stem);
-        }
-
-        if (block->groupedTag && block->groupedTable) {
-            auto* grouped = new StudioCard(QStringLiteral("Grouped descriptives"), *block->groupedTag, content_);
-            grouped->bodyLayout()->addWidget(groupedTableWidget(*block->groupedTable, grouped));
-            column->addWidget(grouped);
-        }
-
-        if (const auto& item = block->reportItem) {
-            ResultActionsItem bar{item->title, item->apaSummary, {}};
-            if (item->table) bar.tableTitles.push_back(item->table->title);
-            ResultActions::Hooks hooks;
-            hooks.isInReport = actions_.isInReport;
-            const ReportItem staged = *item;
-            hooks.addToReport = [this, staged] {
-                if (actions_.addToReport) actions_.addToReport(staged);
-            };
-            hooks.copyTable = [this, staged](int, const QString& caption) {
-                if (actions_.copyTable && staged.table) actions_.copyTable(*staged.table, caption);
-            };
-            resultActions_ = new ResultActions(std::move(bar), std::move(hooks), content_);
-            column->addWidget(resultActions_);
-        }
+        return card;
     }
-
-    auto* list = new StudioCard(QStringLiteral("Included numeric summaries"), model_.listTag, content_);
-    if (model_.listEmptyState) {
-        list->bodyLayout()->addWidget(emptyState(*model_.listEmptyState, list, actions_.navigate));
-    } else {
-        auto* rows = new QVBoxLayout;
-        rows->setSpacing(0);
-        for (const auto& row : model_.listRows) rows->addWidget(summaryRow(row, list));
-        list->bodyLayout()->addLayout(rows);
-        if (model_.listNotice) {
-            auto* notice = new QLabel(*model_.listNotice, list);
-            notice->setFont(kitFont(12));
-            setSecondaryText(notice);
-            list->bodyLayout()->addWidget(notice);
+    case normalityCard: {
+        if (!block) return nullptr;
+        auto* card = new StudioCard(QStringLiteral("Normality"), QStringLiteral("Shapiro-Wilk + Lilliefors"), content_);
+        for (const auto& l : block->normalityLines) card->bodyLayout()->addWidget(evidence(l, card));
+        return card;
+    }
+    case stemCard: {
+        if (!block || !block->stemTag) return nullptr;
+        auto* card = new StudioCard(QStringLiteral("Stem-and-leaf"), *block->stemTag, content_);
+        auto* lines = new StemLinesLabel(block->stemRows, card);
+        lines->setObjectName(QStringLiteral("stemLines"));
+        lines->setFont(kitDigitsFont(14));
+        card->bodyLayout()->addWidget(lines);
+        auto* units = new QLabel(block->stemUnitsLine, card);
+        units->setFont(kitFont(12));
+        setSecondaryText(units);
+        card->bodyLayout()->addWidget(units);
+        return card;
+    }
+    case groupedCard: {
+        if (!block || !block->groupedTag || !block->groupedTable) return nullptr;
+        auto* card = new StudioCard(QStringLiteral("Grouped descriptives"), *block->groupedTag, content_);
+        card->bodyLayout()->addWidget(groupedTableWidget(*block->groupedTable, card));
+        return card;
+    }
+    case actionBar: {
+        if (!block || !block->reportItem) return nullptr;
+        const ReportItem staged = *block->reportItem;
+        ResultActionsItem bar{staged.title, staged.apaSummary, {}};
+        if (staged.table) bar.tableTitles.push_back(staged.table->title);
+        ResultActions::Hooks hooks;
+        hooks.isInReport = actions_.isInReport;
+        hooks.addToReport = [this, staged] {
+            if (actions_.addToReport) actions_.addToReport(staged);
+        };
+        hooks.copyTable = [this, staged](int, const QString& caption) {
+            if (actions_.copyTable && staged.table) actions_.copyTable(*staged.table, caption);
+        };
+        return new ResultActions(std::move(bar), std::move(hooks), content_);
+    }
+    case listCard: {
+        auto* card = new StudioCard(QStringLiteral("Included numeric summaries"), model_.listTag, content_);
+        listRows_ = nullptr;
+        listNotice_ = nullptr;
+        if (model_.listEmptyState) {
+            card->bodyLayout()->addWidget(emptyState(*model_.listEmptyState, card, actions_.navigate));
+            return card;
         }
+        listRows_ = new DescriptivesSummaryRows(card);
+        listRows_->setRows(model_.listRows);
+        card->bodyLayout()->addWidget(listRows_);
+        listNotice_ = new QLabel(model_.listNotice.value_or(QString()), card);
+        listNotice_->setFont(kitFont(12));
+        setSecondaryText(listNotice_);
+        listNotice_->setVisible(model_.listNotice.has_value());
+        card->bodyLayout()->addWidget(listNotice_);
+        return card;
     }
-    column->addWidget(list);
-    if (actions_.closingCard) column->addWidget(actions_.closingCard(content_));
-    column->addStretch();
-
-    // The old content may hold the button whose click led here: delete it once control is back
-    // in the event loop.
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    case sectionCount: break;
     }
-    scroll_->setWidget(content_);
-    scroll_->verticalScrollBar()->setValue(scrollPosition);
+    return nullptr;
 }
 
 }  // namespace zentra

@@ -10,12 +10,16 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
+class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace zentra {
 
+class DescriptivesSummaryRows;
 class ResultActions;
 
 class DescriptivesView final : public QWidget {
@@ -38,7 +42,7 @@ public:
     void setModel(const DescriptivesScreenModel& model);
     const DescriptivesScreenModel& model() const { return model_; }
     // The action bar under the variable's results, or null while there is none.
-    ResultActions* resultActions() const { return resultActions_; }
+    ResultActions* resultActions() const;
     // Re-reads whether the finding is staged (after the report changed elsewhere).
     void refreshStaging();
 
@@ -46,13 +50,31 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuild();
+    // The page's parts in their order on the page; each is built from its own slice of the
+    // model and built again only when that slice changed.
+    enum Section {
+        variableCard, tilesGrid, readoutCard, distributionCard, normalityCard, stemCard, groupedCard, actionBar,
+        listCard, sectionCount
+    };
+
+    // Brings the page from what `shown` described to what model_ describes.
+    void update(const DescriptivesScreenModel* shown);
+    // The section's widget built from model_, or null when the model has none.
+    QWidget* build(Section section);
+    // Puts `widget` in the section's place on the page, dropping the widget that was there.
+    void place(Section section, QWidget* widget);
+    // Updates the included-fields card in place; false when it has to be built anew.
+    bool updateList(const DescriptivesScreenModel& shown);
 
     Actions actions_;
     DescriptivesScreenModel model_;
     QScrollArea* scroll_ = nullptr;
     QWidget* content_ = nullptr;
-    ResultActions* resultActions_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    std::array<QWidget*, sectionCount> sections_{};
+    // Parts of the included-fields card while it lists rows (null while it shows its empty state).
+    DescriptivesSummaryRows* listRows_ = nullptr;
+    QLabel* listNotice_ = nullptr;
 };
 
 // The colour of a presenter's tint, resolved for the widget's appearance.

@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -183,6 +184,81 @@ TEST(DescriptivesView, DrawsTheModelWithTheKitAndHandsRequestsToTheWindow) {
     ASSERT_NE(roles, nullptr);
     roles->click();
     EXPECT_EQ(navigated.back(), QStringLiteral("instrumentMap"));
+}
+
+// A refresh rebuilds only what changed: the same presentation again (a new report-item id and
+// nothing else) keeps every widget; grouping rebuilds the distribution but keeps the tiles and
+// the included-fields rows; an edited column changes its row's figures in the same widgets.
+TEST(DescriptivesView, ARefreshKeepsTheWidgetsOfWhatDidNotChange) {
+    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+    ImportedDataset dataset = mtcars();
+    DescriptivesSnapshot snapshot;
+    snapshot.dataset = &dataset;
+    snapshot.numericVariables = numericOf(dataset);
+    snapshot.descriptiveNumericVariables = snapshot.numericVariables;
+    snapshot.selectedVariableName = QStringLiteral("mpg");
+    DescriptivesView view(DescriptivesView::Actions{});
+    view.resize(1000, 900);
+    view.setModel(DescriptivesPresenter::present(snapshot));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    const auto widgets = [&view] {
+        QList<QWidget*> all = view.findChildren<QWidget*>();
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const auto cardTitled = [&view](const QString& title) -> QPointer<StudioCard> {
+        for (StudioCard* card : visible<StudioCard>(view)) {
+            if (card->title() == title) return card;
+        }
+        return nullptr;
+    };
+    const auto hpRow = [&view]() -> QPointer<QWidget> {
+        for (QWidget* w : visible<QWidget>(view)) {
+            if (w->accessibleName() == QStringLiteral("hp")) return w;
+        }
+        return nullptr;
+    };
+    const QList<QWidget*> before = widgets();
+    const QPointer<QWidget> tiles = view.findChild<ReflowGrid*>(QStringLiteral("descriptivesTiles"));
+    const QPointer<StudioCard> distribution = cardTitled(QStringLiteral("Distribution"));
+    const QPointer<StudioCard> list = cardTitled(QStringLiteral("Included numeric summaries"));
+    const QPointer<QWidget> row = hpRow();
+    ASSERT_TRUE(tiles && distribution && list && row);
+    const QPointer<ResultActions> bar = view.resultActions();
+
+    DescriptivesScreenModel again = DescriptivesPresenter::present(snapshot);
+    ASSERT_NE(again.block->reportItem->id, view.model().block->reportItem->id);
+    view.setModel(again);
+    QApplication::processEvents();
+    EXPECT_EQ(widgets(), before);
+    EXPECT_EQ(view.resultActions(), bar.data());
+
+    snapshot.groupingVariable = named(dataset, "cyl");
+    view.setModel(DescriptivesPresenter::present(snapshot));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tiles && tiles->isVisible());
+    EXPECT_TRUE(list && list->isVisible());
+    EXPECT_TRUE(row && row->isVisible());
+    EXPECT_TRUE(distribution.isNull());
+    EXPECT_NE(cardTitled(QStringLiteral("Grouped descriptives")), nullptr);
+    // The page still reads in its order.
+    EXPECT_EQ(cardTitles(view), (QStringList{"Choose variable", "Plain-language readout", "Distribution", "Normality",
+                                             "Stem-and-leaf", "Grouped descriptives", "Included numeric summaries"}));
+
+    // hp of the first car from 110 to 1110: its row's mean moves by 1000 / 32 = 31.25.
+    dataset.setCell(0, *dataset.columnIndex("hp"), "1110");
+    view.setModel(DescriptivesPresenter::present(snapshot));
+    QApplication::processEvents();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(hpRow(), row.data());
+    QStringList rowTexts;
+    for (QLabel* label : row->findChildren<QLabel*>()) rowTexts << label->text();
+    EXPECT_TRUE(rowTexts.contains(QStringLiteral("177.94"))) << rowTexts.join(u' ').toStdString();  // 146.6875 + 31.25
+    EXPECT_FALSE(rowTexts.contains(QStringLiteral("146.69")));
+    EXPECT_TRUE(list && tiles);
 }
 
 TEST(DescriptivesSetup, RefillingWritesNothingAndAUserPickWritesItsName) {
