@@ -6,7 +6,7 @@
 
 namespace zentra {
 
-void RuledRow::paintEvent(QPaintEvent*) {
+void RuledRowWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::studioLine(this));
 }

@@ -8,7 +8,7 @@
 
 namespace zentra {
 
-class RuledRow : public QWidget {
+class RuledRowWidget : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;

@@ -58,7 +58,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     auto addRow = [&](const QStringList& cells, bool header, const QList<bool>& brand) {
-        auto* row = new RuledRow(grid);
+        auto* row = new RuledRowWidget(grid);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, header ? 6 : (upper ? 8 : 7), 0, header ? 6 : (upper ? 8 : 7));
         layout->setSpacing(0);

@@ -22,9 +22,9 @@ namespace {
 
 // A table line: fixed-width cells padded 6 points above and below, with a rule along its
 // bottom edge in the studio line colour.
-class MissingCardRuledLine final : public RuledRow {
+class MissingCardRuledLine final : public RuledRowWidget {
   public:
-    explicit MissingCardRuledLine(QWidget* parent) : RuledRow(parent) {
+    explicit MissingCardRuledLine(QWidget* parent) : RuledRowWidget(parent) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 6, 0, 6);
         layout->setSpacing(0);

@@ -814,9 +814,9 @@ void RecodeVariableCard::sync() {
 namespace {
 
 // A source row: its checkbox and texts, with a hairline along its bottom edge.
-class PrepSourceRowWidget final : public RuledRow {
+class PrepSourceRowWidget final : public RuledRowWidget {
 public:
-    PrepSourceRowWidget(const PrepareDataPresenter::SourceRow& row, QWidget* parent) : RuledRow(parent) {
+    PrepSourceRowWidget(const PrepareDataPresenter::SourceRow& row, QWidget* parent) : RuledRowWidget(parent) {
         setObjectName(QStringLiteral("source_") + row.name);
         setAutoFillBackground(false);
         auto* cells = new QHBoxLayout(this);
@@ -864,7 +864,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter(this).fillRect(rect(), Palette::studioCard(this));
-        RuledRow::paintEvent(event);
+        RuledRowWidget::paintEvent(event);
     }
 
 private:

@@ -59,7 +59,7 @@ QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QW
     auto* column = new QVBoxLayout(grid);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* header = new RuledRow(grid);
+    auto* header = new RuledRowWidget(grid);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 6, 0, 6);
     headerLayout->setSpacing(0);
@@ -71,7 +71,7 @@ QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QW
     headerLayout->addStretch();
     column->addWidget(header);
     for (const QStringList& cells : rows) {
-        auto* row = new RuledRow(grid);
+        auto* row = new RuledRowWidget(grid);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 8, 0, 8);
         layout->setSpacing(0);

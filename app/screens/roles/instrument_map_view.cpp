@@ -36,14 +36,14 @@ constexpr int tableMaximumHeight = 560;
 
 // A row of the variable table with the 1-point rule along its bottom edge; the header row is
 // painted on the card colour so rows scroll beneath it.
-class TableRowWidget final : public RuledRow {
+class TableRowWidget final : public RuledRowWidget {
 public:
-    TableRowWidget(bool header, QWidget* parent) : RuledRow(parent), header_(header) {}
+    TableRowWidget(bool header, QWidget* parent) : RuledRowWidget(parent), header_(header) {}
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         if (header_) QPainter(this).fillRect(rect(), Palette::studioCard(this));
-        RuledRow::paintEvent(event);
+        RuledRowWidget::paintEvent(event);
     }
 
 private:

@@ -102,9 +102,9 @@ private:
 // One row of the included-fields list: the name, then seven small label-over-value cells that
 // move under one another when the card is narrow. A row whose cells keep their labels takes new
 // figures in place.
-class DescriptivesSummaryRow final : public RuledRow {
+class DescriptivesSummaryRow final : public RuledRowWidget {
 public:
-    DescriptivesSummaryRow(const DescriptivesListRow& row, QWidget* parent) : RuledRow(parent), labels_(labelsOf(row)) {
+    DescriptivesSummaryRow(const DescriptivesListRow& row, QWidget* parent) : RuledRowWidget(parent), labels_(labelsOf(row)) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(0, 7, 0, 7);
         layout->setSpacing(4);
@@ -233,7 +233,7 @@ QWidget* groupedTableWidget(const DescriptivesGroupedTable& table, QWidget* pare
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     auto addRow = [&](const QStringList& cells, bool header, bool small = false) {
-        auto* row = new RuledRow(grid);
+        auto* row = new RuledRowWidget(grid);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, header ? 6 : 8, 0, header ? 6 : 8);
         layout->setSpacing(0);
