@@ -13,8 +13,21 @@
 //   same        the data set announced as changed without a change
 //   variable    the selected variable switched
 //
-// Measured 2026-12-14, release preset, offscreen, on a shared 8-core machine under load (load
-// average about 15); figures in the commit that added this file and in the closing note.
+// Measured 2026-12-14, release preset, offscreen, on a shared 8-core machine (load average 7-8),
+// before and after the view kept the widgets of the parts whose model did not change (it used to
+// build the whole page, the demographics card included, on every refresh); mean (longest) in ms:
+//                                       rebuilding the page    updating what changed
+//   view refresh, same model                      246 (334)                0.3 (0.5)
+//   view refresh, another variable                310 (420)                 32 (47)
+//   view refresh, grouped                         315 (456)                 19 (32)
+//   window, data set announced unchanged:
+//     longest stall                                     948                       79
+//     step                                              843                       60
+//   window, another variable:
+//     longest stall                                     349                      112
+//     step                                              247                       77
+// What remains in the window's steps is the rest of the window following the change (setup
+// panel, snapshot and copy for the background run) and the redraw.
 #include <benchmark/benchmark.h>
 
 #include "app/kit/palette.h"
@@ -24,6 +37,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/screens/descriptives_presenter.h"
 #include "app/state/studio_state.h"
+#include "core/model/dataset_grid_editor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,6 +84,8 @@ ImportedDataset wideDataset() {
     for (int r = 0; r < kRows; ++r) group.append("g" + std::to_string(1 + next() % 10));
     columns.push_back(std::move(group));
     data.setColumns(std::move(columns));
+    // The variables and their classification, as an import works them out.
+    DatasetGridEditor::refreshMetadata(data);
     return data;
 }
 
