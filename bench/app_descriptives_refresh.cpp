@@ -71,7 +71,7 @@ ImportedDataset wideDataset() {
         return seed;
     };
     for (int c = 1; c <= kNumericColumns; ++c) {
-        data.headers.push_back("v" + std::to_string(c));
+        data.headers.push_back(std::string("v").append(std::to_string(c)));
         DatasetColumn column;
         for (int r = 0; r < kRows; ++r) {
             const auto draw = next();
@@ -81,7 +81,7 @@ ImportedDataset wideDataset() {
     }
     data.headers.push_back("group");
     DatasetColumn group;
-    for (int r = 0; r < kRows; ++r) group.append("g" + std::to_string(1 + next() % 10));
+    for (int r = 0; r < kRows; ++r) group.append(std::string("g").append(std::to_string(1 + next() % 10)));
     columns.push_back(std::move(group));
     data.setColumns(std::move(columns));
     // The variables and their classification, as an import works them out.
