@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -127,6 +128,17 @@ const QHash<QString, QString>& table() {
             {"link", "link"},
             {"percent", "percent"},
             {"arrow.left.and.right", "arrows.leftright"},
+            // Tiles, lines and buttons of the fit screens.
+            {"r.square", "r.square"},
+            {"p.circle", "p.circle"},
+            {"person.3", "people.3"},
+            {"hourglass", "hourglass"},
+            {"play.fill", "play.fill"},
+            {"checkmark.shield", "shield.check"},
+            {"slider.horizontal.3", "sliders"},
+            {"chart.pie", "chart.pie"},
+            {"repeat", "repeat"},
+            {"xmark.square", "xmark.square"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)
@@ -162,6 +174,18 @@ QPixmap tinted(const QString& path, QSize size, qreal dpr, const QColor& tint) {
     return pixmap;
 }
 
+QSet<QString>& unknownAsked() {
+    static QSet<QString> asked;
+    return asked;
+}
+
+// The icon file of a symbol about to be drawn, noting a name without one.
+QString pathToDraw(const QString& symbol) {
+    QString path = symbolIconPath(symbol);
+    if (path.isEmpty() && !symbol.isEmpty()) unknownAsked().insert(symbol);
+    return path;
+}
+
 }  // namespace
 
 QString symbolIconPath(const QString& symbol) {
@@ -172,7 +196,7 @@ QString symbolIconPath(const QString& symbol) {
 QStringList knownSymbols() { return table().keys(); }
 
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& tint) {
-    const QString path = symbolIconPath(symbol);
+    const QString path = pathToDraw(symbol);
     if (path.isEmpty()) return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize size = rect.size().toSize().expandedTo(QSize(1, 1));
@@ -180,7 +204,7 @@ void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, c
 }
 
 QIcon symbolIcon(const QString& symbol, const QColor& tint, const QColor& disabledTint) {
-    const QString path = symbolIconPath(symbol);
+    const QString path = pathToDraw(symbol);
     QIcon icon;
     if (path.isEmpty()) return icon;
     for (int edge : {16, 20, 24, 32}) {
@@ -188,6 +212,12 @@ QIcon symbolIcon(const QString& symbol, const QColor& tint, const QColor& disabl
         icon.addPixmap(tinted(path, QSize(edge, edge), 1.0, disabledTint), QIcon::Disabled);
     }
     return icon;
+}
+
+QStringList unknownSymbolsAsked() {
+    QStringList names = unknownAsked().values();
+    names.sort();
+    return names;
 }
 
 }  // namespace zentra

@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 class QRectF;
@@ -25,5 +26,9 @@ void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, c
 
 // The symbol as an icon for buttons and actions, tinted for the normal and disabled states.
 QIcon symbolIcon(const QString& symbol, const QColor& tint, const QColor& disabledTint = QColor(150, 150, 150));
+
+// The symbols asked to be drawn (by paintSymbol or symbolIcon) that have no icon, since the
+// program started, sorted: an unknown name draws nothing, so a screen asking for one shows a gap.
+QStringList unknownSymbolsAsked();
 
 }  // namespace zentra

@@ -16,25 +16,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <map>
 
 namespace zentra {
 
 QColor fitLineColor(LineTint tint) { return lineTintColor(tint); }
-
-QString fitSymbol(const QString& symbol) {
-    static const std::map<QString, QString> standIns{
-        {QStringLiteral("hourglass"), QStringLiteral("arrow.triangle.2.circlepath")},
-        {QStringLiteral("repeat"), QStringLiteral("arrow.triangle.2.circlepath")},
-        {QStringLiteral("chart.pie"), QStringLiteral("circle.lefthalf.filled")},
-        {QStringLiteral("xmark.square"), QStringLiteral("plus.forwardslash.minus")},
-        {QStringLiteral("slider.horizontal.3"), QStringLiteral("align.horizontal.center")},
-        {QStringLiteral("person.3"), QStringLiteral("person.2")},
-        {QStringLiteral("play.fill"), QStringLiteral("bolt.fill")},
-    };
-    const auto it = standIns.find(symbol);
-    return it == standIns.end() ? symbol : it->second;
-}
 
 namespace {
 
@@ -174,7 +159,7 @@ void FitResultView::rebuild() {
             auto* grid = new ReflowGrid(fitTileMinimumWidth, page_.tileColumns, 12, content_);
             grid->setObjectName(QStringLiteral("fitTiles"));
             for (const TileText& t : page_.tiles) {
-                auto* tile = new MetricTile(t.title, t.value, t.detail, fitSymbol(t.symbol), grid);
+                auto* tile = new MetricTile(t.title, t.value, t.detail, t.symbol, grid);
                 tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
                 grid->addItem(tile);
             }
@@ -185,7 +170,7 @@ void FitResultView::rebuild() {
             card->setObjectName(c.objectName);
             for (const LineText& line : c.lines) {
                 card->bodyLayout()->addWidget(
-                    new EvidenceLine(fitSymbol(line.symbol), line.title, line.detail, fixedColor(fitLineColor(line.tint)), std::nullopt, card));
+                    new EvidenceLine(line.symbol, line.title, line.detail, fixedColor(fitLineColor(line.tint)), std::nullopt, card));
             }
             if (c.curves) {
                 auto* chart = new SurvivalChart(card);

@@ -50,8 +50,7 @@ private:
     ResultActions* resultActions_ = nullptr;
 };
 
-// The colour of a line tint, and the bundled symbol standing in for one the icon set lacks.
+// The colour of a line tint.
 QColor fitLineColor(LineTint tint);
-QString fitSymbol(const QString& symbol);
 
 }  // namespace zentra

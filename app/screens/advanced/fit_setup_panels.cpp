@@ -86,7 +86,7 @@ QPushButton* covariateRow(const QString& name, bool checked, QWidget* parent) {
 }
 
 QPushButton* runButtonFor(const QString& label, bool enabled, QWidget* parent) {
-    auto* button = prominentButton(label, fitSymbol(QStringLiteral("play.fill")), parent);
+    auto* button = prominentButton(label, QStringLiteral("play.fill"), parent);
     button->setObjectName(QStringLiteral("runButton"));
     button->setEnabled(enabled);
     return button;
@@ -252,7 +252,7 @@ void SurvivalSetupPanel::rebuild() {
     modes_[0] = modes_[1] = nullptr;
     run_ = nullptr;
     if (m.needFields) {
-        layout->addWidget(new EvidenceLine(fitSymbol(m.needFields->symbol), m.needFields->title, m.needFields->detail,
+        layout->addWidget(new EvidenceLine(m.needFields->symbol, m.needFields->title, m.needFields->detail,
                                            fixedColor(fitLineColor(m.needFields->tint)), std::nullopt, body));
         replaceBody(column_, body_, body);
         return;
@@ -298,7 +298,7 @@ void SurvivalSetupPanel::rebuild() {
         layout->addWidget(setupField(QStringLiteral("COVARIATES"), rows, body));
     }
     if (m.codingLine) {
-        auto* line = new EvidenceLine(fitSymbol(m.codingLine->symbol), m.codingLine->title, m.codingLine->detail,
+        auto* line = new EvidenceLine(m.codingLine->symbol, m.codingLine->title, m.codingLine->detail,
                                       fixedColor(fitLineColor(m.codingLine->tint)), std::nullopt, body);
         line->setObjectName(QStringLiteral("codingLine"));
         layout->addWidget(line);

@@ -6,6 +6,7 @@
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/symbol_icons.h"
+#include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
@@ -50,6 +52,51 @@ TEST(SymbolIcons, EverySymbolHasADrawableFile) {
         EXPECT_TRUE(QSvgRenderer(path).isValid()) << s.toStdString();
     }
     EXPECT_TRUE(symbolIconPath(QStringLiteral("no.such.symbol")).isEmpty());
+}
+
+// The symbols the fit, regression and survival screens ask for, which once had no drawing: each
+// resolves to its own file and draws ink. A sheet of every symbol, light and dark, goes to the
+// screenshots for a look at them side by side.
+TEST(SymbolIcons, TheScreensSymbolsHaveTheirOwnDrawings) {
+    const QStringList asked{"r.square", "p.circle", "person.3", "hourglass", "play.fill", "checkmark.shield",
+                            "slider.horizontal.3", "chart.pie", "repeat", "xmark.square"};
+    QSet<QString> files;
+    for (const QString& symbol : asked) {
+        const QString path = symbolIconPath(symbol);
+        ASSERT_FALSE(path.isEmpty()) << symbol.toStdString();
+        files.insert(path);
+        const QImage image = symbolIcon(symbol, Qt::black).pixmap(24, 24).toImage();
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) ink += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        }
+        EXPECT_GT(ink, 30) << symbol.toStdString();
+    }
+    // None stands in for another.
+    EXPECT_EQ(files.size(), asked.size());
+    EXPECT_EQ(symbolIconPath(QStringLiteral("person.3")).contains(QStringLiteral("people.svg")), false);
+
+    QStringList all = knownSymbols();
+    all.sort();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QWidget sheet;
+        sheet.setPalette(Palette::widgetPalette(appearance));
+        sheet.setAutoFillBackground(true);
+        constexpr int columns = 8;
+        constexpr int cell = 168;
+        sheet.resize(columns * cell, static_cast<int>((all.size() + columns - 1) / columns) * 64);
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            auto* icon = new QLabel(&sheet);
+            icon->setPixmap(symbolIcon(all[i], sheet.palette().color(QPalette::WindowText)).pixmap(24, 24));
+            icon->setGeometry(static_cast<int>(i % columns) * cell + 72, static_cast<int>(i / columns) * 64 + 8, 24, 24);
+            auto* name = new QLabel(all[i], &sheet);
+            name->setFont(kitFont(9));
+            name->setAlignment(Qt::AlignHCenter);
+            name->setGeometry(static_cast<int>(i % columns) * cell + 2, static_cast<int>(i / columns) * 64 + 38, cell - 4, 16);
+        }
+        zentra::test::writeScreenshot(sheet, appearance == Appearance::dark ? QStringLiteral("kit_symbols_dark.png")
+                                                                            : QStringLiteral("kit_symbols_light.png"));
+    }
 }
 
 TEST(Cards, AccessibleNamesAndTag) {
