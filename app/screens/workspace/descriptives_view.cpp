@@ -182,6 +182,7 @@ public:
                 delete rows_->replaceWidget(widgets_[i], widget);
                 delete widgets_[i];
                 widgets_[i] = widget;
+                if (i + 1 < widgets_.size()) widget->stackUnder(widgets_[i + 1]);  // children in reading order
             } else {
                 rows_->addWidget(widget);
                 widgets_.push_back(widget);
