@@ -78,4 +78,15 @@ put("ancova.doseP", summary(fit2)$coefficients["dose", "Pr(>|t|)"])
 em <- as.data.frame(emmeans(fit2, "supp"))
 put("ancova.emmeanOJ", em$emmean[em$supp == "OJ"]); put("ancova.emmeanVC", em$emmean[em$supp == "VC"])
 
+# The one-way Bayes factor of the classic F (balanced: three doses of 20), fixed-effect scale 0.5.
+put("anova.bf10", exp(oneWayAOV.Fstat(unname(ow$statistic), N = 20, J = 3, rscale = 0.5)$bf))
+
+# The setup's assumption checks: Shapiro-Wilk per group (or of the paired differences, before
+# minus after) and the median-centred Levene test.
+for (g in c("D0.5", "D1", "D2")) put(paste0("check.anova.", g, ".W.p"), shapiro.test(tg$len[tg$dose_group == g])$p.value)
+put("check.t.OJ.W.p", shapiro.test(oj)$p.value); put("check.t.VC.W.p", shapiro.test(vc)$p.value)
+put("check.t.levene.F", leveneTest(len ~ factor(supp), data = tg, center = median)[1, "F value"])
+put("check.t.levene.p", leveneTest(len ~ factor(supp), data = tg, center = median)[1, "Pr(>F)"])
+put("check.paired.W.p", shapiro.test(wide$drug1 - wide$drug2)$p.value)
+
 writeLines(lines, file.path(out, "reference_r.txt"))

@@ -37,6 +37,7 @@ void StudioState::announce(const PublishedBase& property) {
                       &property == &unreliableItemNames || &property == &transformationLog ||
                       &property == &reportItems || &property == &reportRTFData;
     if (work) ++workRevision_;
+    if (&property == &dataset) ++dataRevision_;
     if (work || &property == &researcherNotes) {
         ++autosaveRevision_;
         // Restarted by every change: the write waits until the user pauses.
@@ -76,6 +77,8 @@ StudioState::AnnouncementBatch::~AnnouncementBatch() {
 void StudioState::resetAnalysisState() {
     // Has-run flags and kept results.
     cmHasRun.set(false);
+    cmAssumptionFindings.set(std::nullopt);
+    cmFit.set(nullptr);
     regHasRun.set(false);
     regAssumptionFindings.set(std::nullopt);
     drHasRun.set(false);

@@ -18,6 +18,7 @@
 #include "app/state/autosave_slot.h"
 #include "app/state/autosave_writer.h"
 #include "app/state/background_run.h"
+#include "app/state/compare_means_fit.h"
 #include "app/state/data_ops.h"
 #include "app/state/published.h"
 #include "app/state/report_documents.h"
@@ -187,6 +188,11 @@ public:
     ZENTRA_PUBLISHED(QString, cmAncovaOutcome, screenState);
     ZENTRA_PUBLISHED(QString, cmAncovaGroup, screenState);
     ZENTRA_PUBLISHED(QSet<QString>, cmAncovaCovariates, screenState);
+    // The last check of the setup's "Check assumptions"; nothing until one ran, and again after
+    // a change of the test or of a variable or group choice.
+    ZENTRA_PUBLISHED(std::optional<std::vector<AssumptionFinding>>, cmAssumptionFindings, screenState);
+    // The last result computed for the screen (see cmRefreshFit); it may belong to earlier choices.
+    ZENTRA_PUBLISHED(std::shared_ptr<const CmFit>, cmFit, screenState);
 
     // ---- Correlation, demographics, regression, data reduction (corr, demo, reg, dr) ----
     // regAssumptionFindings and drLinkage join with their engines.
@@ -416,6 +422,9 @@ public:
     // Counts adoptions of another data set. A long fit remembers the generation it started on
     // and drops its result when the window has moved to other data meanwhile.
     std::uint64_t datasetGeneration() const { return datasetGeneration_; }
+    // Counts every assignment of the data set, edits included: a result remembers it to tell
+    // whether it still describes the data.
+    std::uint64_t dataRevision() const { return dataRevision_; }
     bool isCurrentDatasetGeneration(std::uint64_t generation) const { return generation == datasetGeneration_; }
 
     // ---- Unsaved work (studio_state.cpp) ----
@@ -648,6 +657,29 @@ public:
     // appearance, each with at least two numbers.
     std::vector<NamedNumericGroup> anovaAuditGroups() const;
     std::optional<ANCOVAResult> cmAncovaResult() const;
+
+    // ---- Compare means results and checks (studio_state_compare_fits.cpp) ----
+    // The key of the current choices of the chosen test; nothing while a choice it needs is empty.
+    std::optional<CmFitKey> cmFitKey() const;
+    // Whether the screen asks for a result now: the one-way ANOVA always, the others once run.
+    bool cmFitWanted() const;
+    // The stored result when it belongs to the current choices, or, while the next one is being
+    // computed, the previous result of the same test; else nothing.
+    const CmFit* cmShownFit() const;
+    bool cmFitRunning() const { return isScreenRunning(kCompareFitScreen); }
+    // Makes cmFit follow the current choices when the screen wants a result: nothing happens when
+    // it already does or its computation is under way. Small data are computed at once; from
+    // cmBackgroundCells cells (rows times the columns read) the work runs on the thread pool
+    // behind the computing overlay, and a result whose choices or data changed meanwhile is
+    // dropped and the current choices computed instead.
+    void cmRefreshFit();
+    std::int64_t cmBackgroundCells = 250'000;
+    static inline const QString kCompareFitScreen = QStringLiteral("compareMeans");
+    // Stores the findings and opens the assumption panel when any check did not pass.
+    void cmSetAssumptionFindings(std::vector<AssumptionFinding> findings);
+    // The setup's assumption check of the chosen test: the two groups of the t-test, the groups
+    // of the one-way ANOVA, or the paired differences. Large data are checked in the background.
+    void cmCheckAssumptions();
     std::optional<RMANOVAResult> rmResult() const;
 
     // ---- Data operations of the preparation cards (studio_state_data_ops.cpp) ----
@@ -795,6 +827,8 @@ private:
     bool autosaveRunning_ = false;         // a background write has not finished yet
     bool autosaveAgain_ = false;           // the timer fired meanwhile
     std::uint64_t datasetGeneration_ = 0;
+    std::uint64_t dataRevision_ = 0;
+    std::optional<CmFitKey> cmRunningKey_;  // the choices the compare-means run in flight computes
     std::uint64_t workRevision_ = 0;
     std::uint64_t savedWorkRevision_ = 0;
     int batchDepth_ = 0;

@@ -1,10 +1,9 @@
 // The compare-means screen's choices and the columns it hands to the engine: default fillers,
 // the grouping categories, group and paired values, the one-way audit groups, and the ANCOVA and
-// repeated-measures results, worked out afresh on every call.
+// repeated-measures results, worked out afresh on every call (the screen itself reads its
+// results from cmFit, studio_state_compare_fits.cpp).
 
 #include "app/state/studio_state.h"
-
-#include <QHash>
 
 #include <algorithm>
 #include <string>
@@ -82,30 +81,12 @@ void StudioState::cmAncovaSeed() {
 std::vector<CategoryCount> StudioState::cmCategories() const { return npCategories(cmGrouping()); }
 
 std::vector<double> StudioState::cmOutcomeValues(const QString& label) const {
-    if (cmOutcome().isEmpty() || cmGrouping().isEmpty() || label.isEmpty()) return {};
-    const auto groups = dataset().cellViews(cmGrouping().toStdString());
-    const auto outcomes = dataset().numbers(cmOutcome().toStdString());
-    if (!outcomes) return {};
-    const std::string wanted = label.toStdString();
-    std::vector<double> values;
-    for (std::size_t row = 0; row < std::min(groups.size(), outcomes->size()); ++row) {
-        if (groups[row] == wanted && !outcomes->missing[row]) values.push_back(outcomes->values[row]);
-    }
-    return values;
+    return CompareMeansFits::groupValues(dataset(), cmOutcome().toStdString(), cmGrouping().toStdString(), label.toStdString());
 }
 
 PairedLists<double> StudioState::cmPairedValues() const {
-    PairedLists<double> paired;
-    if (cmPairBefore().isEmpty() || cmPairAfter().isEmpty()) return paired;
-    const auto before = dataset().numericValues(cmPairBefore().toStdString());
-    const auto after = dataset().numericValues(cmPairAfter().toStdString());
-    for (std::size_t row = 0; row < std::min(before.size(), after.size()); ++row) {
-        if (before[row] && after[row]) {
-            paired.before.push_back(*before[row]);
-            paired.after.push_back(*after[row]);
-        }
-    }
-    return paired;
+    auto pairs = CompareMeansFits::pairedValues(dataset(), cmPairBefore().toStdString(), cmPairAfter().toStdString());
+    return {std::move(pairs.before), std::move(pairs.after)};
 }
 
 std::vector<DataVariable> StudioState::cmAncovaCovariateCandidates() const {
@@ -116,45 +97,18 @@ std::vector<DataVariable> StudioState::cmAncovaCovariateCandidates() const {
 }
 
 std::vector<NamedNumericGroup> StudioState::anovaAuditGroups() const {
-    if (selectedANOVAOutcomeName().isEmpty() || selectedANOVAGroupName().isEmpty()) return {};
-    const auto groups = dataset().cellViews(selectedANOVAGroupName().toStdString());
-    const auto outcomes = dataset().numbers(selectedANOVAOutcomeName().toStdString());
-    if (!outcomes) return {};
-    std::vector<NamedNumericGroup> found;
-    QHash<QString, std::size_t> index;
-    for (std::size_t row = 0; row < std::min(groups.size(), outcomes->size()); ++row) {
-        const QString key = QString::fromUtf8(groups[row].data(), static_cast<qsizetype>(groups[row].size()));
-        // QString::trimmed drops blanks and line breaks alike.
-        if (key.trimmed().isEmpty() || outcomes->missing[row]) continue;
-        const auto at = index.constFind(key);
-        if (at == index.constEnd()) {
-            index.insert(key, found.size());
-            found.push_back({std::string(groups[row]), {outcomes->values[row]}});
-        } else {
-            found[*at].values.push_back(outcomes->values[row]);
-        }
-    }
-    std::erase_if(found, [](const NamedNumericGroup& group) { return group.values.size() < 2; });
-    return found;
+    return CompareMeansFits::oneWayGroups(dataset(), selectedANOVAOutcomeName().toStdString(),
+                                          selectedANOVAGroupName().toStdString());
 }
 
 std::optional<ANCOVAResult> StudioState::cmAncovaResult() const {
     if (cmAncovaOutcome().isEmpty() || cmAncovaGroup().isEmpty()) return std::nullopt;
-    QStringList covariateNames;
+    QStringList covariates;
     for (const auto& name : cmAncovaCovariates()) {
-        if (name != cmAncovaOutcome()) covariateNames.append(name);
+        if (name != cmAncovaOutcome()) covariates.append(name);
     }
-    if (covariateNames.isEmpty()) return std::nullopt;
-    std::sort(covariateNames.begin(), covariateNames.end());
-    std::vector<std::vector<std::optional<double>>> covariates;
-    std::vector<std::string> names;
-    for (const auto& name : covariateNames) {
-        names.push_back(name.toStdString());
-        covariates.push_back(dataset().numericValues(names.back()));
-    }
-    const auto outcome = dataset().numericValues(cmAncovaOutcome().toStdString());
-    const auto groups = dataset().values(cmAncovaGroup().toStdString());
-    return ANCOVATests::test(outcome, groups, covariates, names, cmAncovaGroup().toStdString());
+    std::sort(covariates.begin(), covariates.end());
+    return CompareMeansFits::ancova(dataset(), cmAncovaOutcome().toStdString(), cmAncovaGroup().toStdString(), covariates);
 }
 
 std::optional<RMANOVAResult> StudioState::rmResult() const {

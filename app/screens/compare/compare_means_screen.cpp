@@ -1,11 +1,14 @@
 #include "app/screens/compare/compare_means_screen.h"
 
+#include "app/kit/assumption_checks_view.h"
 #include "app/kit/bayes_factor_line.h"
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
+#include "app/kit/symbol_icons.h"
 #include "app/report/report_clipboard.h"
+#include "app/screens/relationships/relationship_kit.h"
 #include "app/shell/command_bus.h"
 #include "app/state/screens/compare_means_presenter.h"
 #include "app/state/studio_state.h"
@@ -44,21 +47,39 @@ QStringList inputsOf(const StudioState& state) {
             state.selectedANOVAGroupName()};
 }
 
+// The results side also redraws when its result or the assumption check changes, and first
+// asks the state for the result of the current choices, which is kept, so a redraw with the
+// same choices computes nothing.
+QStringList resultInputsOf(StudioState& state) {
+    state.cmRefreshFit();
+    QStringList inputs = inputsOf(state);
+    inputs.append(QString::number(reinterpret_cast<quintptr>(state.cmFit().get())));
+    inputs.append(state.cmFitRunning() ? QStringLiteral("running") : QString());
+    QString findings = state.cmAssumptionFindings() ? QStringLiteral("checked") : QString();
+    for (const AssumptionFinding& finding : state.cmAssumptionFindings().value_or(std::vector<AssumptionFinding>{})) {
+        findings += QLatin1Char('\n') + QString::fromStdString(finding.id() + finding.explanation);
+    }
+    inputs.append(findings);
+    return inputs;
+}
+
 template <class Update>
-void bindToState(StudioState& state, QWidget* widget, Update update) {
-    auto last = std::make_shared<QStringList>(inputsOf(state));
-    QObject::connect(&state, &StudioState::datasetChanged, widget, [&state, last, update] {
-        *last = inputsOf(state);
+void bindToState(StudioState& state, QWidget* widget, QStringList (*inputs)(StudioState&), Update update) {
+    auto last = std::make_shared<QStringList>(inputs(state));
+    QObject::connect(&state, &StudioState::datasetChanged, widget, [&state, last, inputs, update] {
+        *last = inputs(state);
         update();
     });
-    QObject::connect(&state, &StudioState::screenStateChanged, widget, [&state, last, update] {
-        QStringList now = inputsOf(state);
+    QObject::connect(&state, &StudioState::screenStateChanged, widget, [&state, last, inputs, update] {
+        QStringList now = inputs(state);
         if (now == *last) return;
         *last = std::move(now);
         update();
     });
     update();
 }
+
+QStringList setupInputsOf(StudioState& state) { return inputsOf(state); }
 
 // A row with a 1-point hairline along its bottom edge.
 class RuledRow final : public QWidget {
@@ -220,6 +241,23 @@ public:
         choose->bodyLayout()->addWidget(hint);
         column->addWidget(choose);
 
+        if (const auto& findings = state_.cmAssumptionFindings()) {
+            StudioState* state = &state_;
+            std::function<void()> toWelch;
+            // Only the t-test has a Welch form to switch to.
+            if (test == InferentialTest::tTest) {
+                toWelch = [state] {
+                    state->cmTestType.set(TTestType::welch);
+                    state->cmHasRun.set(false);
+                };
+            }
+            auto* panel = new AssumptionChecksView(
+                assumptionFindingTexts(*findings), [state] { return state->cmAssumptionsExpanded(); },
+                [state](bool expanded) { state->cmAssumptionsExpanded.set(expanded); }, std::move(toWelch), content_);
+            panel->setObjectName(QStringLiteral("cmAssumptions"));
+            column->addWidget(panel);
+        }
+
         const CmResultModel model = CompareMeansPresenter::present(state_);
         if (!model.tabs.empty()) {
             auto* strip = new QHBoxLayout;
@@ -277,9 +315,11 @@ private:
     void chooseTest(InferentialTest test) {
         if (test == state_.cmTest()) return;
         // Every test starts unrun, on its first tab.
-        state_.cmTest.set(test);
+        // The resets go first: the new test must not find the old run flag and compute at once.
         state_.cmHasRun.set(false);
         state_.cmResultTab.set(QStringLiteral("result"));
+        state_.cmAssumptionFindings.set(std::nullopt);
+        state_.cmTest.set(test);
     }
 
     QWidget* cardWidget(const CmCard& model, QWidget* parent) {
@@ -339,6 +379,50 @@ QLabel* noteLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+// A status pill whose text wraps onto further lines when the inspector is too narrow for it,
+// rather than being cut.
+class WrappingPill final : public QWidget {
+public:
+    WrappingPill(const QString& text, QColor tint, QString symbol, QWidget* parent)
+        : QWidget(parent), tint_(std::move(tint)), symbol_(std::move(symbol)) {
+        setObjectName(QStringLiteral("cmPill"));
+        setAccessibleName(QStringLiteral("Status: ") + text);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(9 + 12 + 6, 5, 9, 5);
+        label_ = new QLabel(text, this);
+        label_->setWordWrap(true);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setFont(kitFont(12, QFont::Bold));
+        QPalette palette = label_->palette();
+        palette.setColor(QPalette::WindowText, tint_);
+        label_->setPalette(palette);
+        row->addWidget(label_);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    }
+    QLabel* label() const { return label_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = tint_;
+        fill.setAlphaF(0.11f);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        // A capsule on one line; on more, a rounded box.
+        const double radius = std::min(r.height() / 2, 11.0);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(r, radius, radius);
+        const int lineHeight = label_->fontMetrics().height();
+        paintSymbol(p, QRectF(9, 5 + (lineHeight - 12) / 2.0, 12, 12), symbol_, tint_);
+    }
+
+private:
+    QColor tint_;
+    QString symbol_;
+    QLabel* label_ = nullptr;
+};
+
 class CompareMeansSetup final : public QWidget {
 public:
     CompareMeansSetup(StudioState& state, CommandBus* bus, QWidget* parent = nullptr) : QWidget(parent), state_(state), bus_(bus) {
@@ -377,6 +461,27 @@ public:
             old->deleteLater();
         }
         scroll_->setWidget(content);
+    }
+
+    // A change of a variable or group choice, from here or anywhere else, sends the results back
+    // to their set-up card and drops the assumption check, which described the old choices.
+    void watchChoices() {
+        auto watched = [this] {
+            return QStringList{state_.cmOutcome(), state_.cmGrouping(), state_.cmGroup1(), state_.cmGroup2(),
+                               state_.cmPairBefore(), state_.cmPairAfter(), state_.selectedANOVAOutcomeName(),
+                               state_.selectedANOVAGroupName()};
+        };
+        auto last = std::make_shared<QStringList>(watched());
+        auto follow = [this, last, watched] {
+            QStringList now = watched();
+            if (now == *last) return;
+            *last = std::move(now);
+            if (state_.cmHasRun()) state_.cmHasRun.set(false);
+            if (state_.cmAssumptionFindings()) state_.cmAssumptionFindings.set(std::nullopt);
+        };
+        QObject::connect(&state_, &StudioState::screenStateChanged, this, follow);
+        // A new data set is no change of choice: the resets of adopting it cover that.
+        QObject::connect(&state_, &StudioState::datasetChanged, this, [last, watched] { *last = watched(); });
     }
 
 protected:
@@ -425,6 +530,24 @@ private:
         run->setObjectName(QStringLiteral("cmRun"));
         QObject::connect(run, &QPushButton::clicked, run, [this] { state_.cmHasRun.set(true); });
         return run;
+    }
+
+    QPushButton* checkButton(QWidget* parent) {
+        auto* check = borderedButton(QStringLiteral("Check assumptions"), QStringLiteral("checkmark.shield"), parent);
+        check->setObjectName(QStringLiteral("cmCheckAssumptions"));
+        QObject::connect(check, &QPushButton::clicked, check, [this] { state_.cmCheckAssumptions(); });
+        return check;
+    }
+
+    // Buttons side by side, or one above the other when the inspector is too narrow for both.
+    void buttonRow(std::initializer_list<QPushButton*> buttons, QWidget* parent) {
+        auto* row = new ReflowGrid(150, static_cast<int>(buttons.size()), 8, parent);
+        row->setObjectName(QStringLiteral("cmButtons"));
+        for (QPushButton* button : buttons) {
+            button->setParent(row);
+            row->addItem(button);
+        }
+        column_->addWidget(row);
     }
 
     void warn(const QString& title, const QString& detail, QWidget* parent) {
@@ -498,10 +621,10 @@ private:
         pillColumn->setContentsMargins(0, 0, 0, 0);
         pillColumn->setSpacing(6);
         const QStringList texts = CompareMeansPresenter::preRun(state_);
-        pillColumn->addWidget(new StatusPill(texts.value(0), fixedColor(Palette::veritraceBlue()), QStringLiteral("number"), pills), 0, Qt::AlignLeft);
-        pillColumn->addWidget(new StatusPill(texts.value(1), fixedColor(Palette::veritraceBlue()), QStringLiteral("person.2"), pills), 0, Qt::AlignLeft);
+        pillColumn->addWidget(new WrappingPill(texts.value(0), Palette::veritraceBlue(), QStringLiteral("number"), pills), 0, Qt::AlignLeft);
+        pillColumn->addWidget(new WrappingPill(texts.value(1), Palette::veritraceBlue(), QStringLiteral("person.2"), pills), 0, Qt::AlignLeft);
         column_->addWidget(pills);
-        column_->addWidget(runButton(QStringLiteral("Run t-test"), parent), 0, Qt::AlignLeft);
+        buttonRow({checkButton(parent), runButton(QStringLiteral("Run t-test"), parent)}, parent);
     }
 
     void anovaForm(QWidget* parent) {
@@ -524,8 +647,9 @@ private:
                                                     "Results update on the left as you choose."),
                                      parent));
         auto* guess = borderedButton(QStringLiteral("Best guess"), QStringLiteral("wand.and.sparkles"), parent);
+        guess->setObjectName(QStringLiteral("cmBestGuess"));
         QObject::connect(guess, &QPushButton::clicked, guess, [this] { state_.refreshAnalysisDefaults(); });
-        column_->addWidget(guess, 0, Qt::AlignLeft);
+        buttonRow({checkButton(parent), guess}, parent);
     }
 
     void pairedForm(QWidget* parent) {
@@ -547,7 +671,7 @@ private:
         column_->addWidget(noteLabel(QStringLiteral("Each case needs both values; the test reads the change after minus before. "
                                                     "The confidence level sets the interval of the mean change."),
                                      parent));
-        column_->addWidget(runButton(QStringLiteral("Run paired t-test"), parent), 0, Qt::AlignLeft);
+        buttonRow({checkButton(parent), runButton(QStringLiteral("Run paired t-test"), parent)}, parent);
     }
 
     void ancovaForm(QWidget* parent) {
@@ -601,7 +725,7 @@ private:
 QWidget* makeCompareMeansScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     auto* view = new CompareMeansView(state, &context.bus);
-    bindToState(state, view, [view] { view->rebuild(); });
+    bindToState(state, view, &resultInputsOf, [view] { view->rebuild(); });
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     return view;
 }
@@ -609,7 +733,8 @@ QWidget* makeCompareMeansScreen(const ScreenContext& context) {
 QWidget* makeCompareMeansSetup(const ScreenContext& context) {
     StudioState& state = context.state;
     auto* setup = new CompareMeansSetup(state, &context.bus);
-    bindToState(state, setup, [setup] { setup->rebuild(); });
+    bindToState(state, setup, &setupInputsOf, [setup] { setup->rebuild(); });
+    setup->watchChoices();
     return setup;
 }
 

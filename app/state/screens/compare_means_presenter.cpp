@@ -18,7 +18,6 @@ namespace zentra {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kJzsScale = 0.7071067811865476;  // one over the square root of 2
 const QString kPriorNote = QStringLiteral("JZS Cauchy prior on the standardized effect, r scale 0.71");
 
 struct CatalogEntry {
@@ -88,7 +87,7 @@ CmBlock metricsBlock(std::vector<CmMetric> metrics) {
     return block;
 }
 
-CmBlock bayesBlock(const BayesFactors::Result& result, QString alternative, QString null) {
+CmBlock bayesBlock(const BayesFactors::Result& result, QString alternative, QString null, QString priorNote = kPriorNote) {
     CmBlock block;
     block.kind = CmBlock::Kind::bayes;
     block.bf10 = result.bf10;
@@ -96,7 +95,7 @@ CmBlock bayesBlock(const BayesFactors::Result& result, QString alternative, QStr
     block.rscale = result.rscale;
     block.alternative = std::move(alternative);
     block.null = std::move(null);
-    block.priorNote = kPriorNote;
+    block.priorNote = std::move(priorNote);
     return block;
 }
 
@@ -128,6 +127,22 @@ CmResultModel checkCard(QString title, QString lineTitle, QString detail) {
     return statusModel(std::move(title), QStringLiteral("Check setup"),
                        lineBlock(QStringLiteral("exclamationmark.triangle"), std::move(lineTitle), std::move(detail),
                                  CmTint::orange));
+}
+
+// While a first result is computed there is nothing earlier to keep on screen.
+CmResultModel computingCard() {
+    return statusModel(QStringLiteral("Computing"), QStringLiteral("Setup on the right"),
+                       lineBlock(QStringLiteral("hourglass"), QStringLiteral("Computing the comparison"),
+                                 QStringLiteral("Results appear here when it is done."), CmTint::blue));
+}
+
+// The result the screen shows for the chosen test: the one of the current choices, or the
+// previous one while the next is computed (its own names go with it).
+template <class Fit>
+const Fit* shownFit(const StudioState& state, const CmFit** whole = nullptr) {
+    const CmFit* fit = state.cmShownFit();
+    if (whole) *whole = fit;
+    return fit && !fit->cancelled ? std::get_if<Fit>(&fit->result) : nullptr;
 }
 
 QString sizeWordD(double d) {
@@ -192,15 +207,6 @@ double confidenceOf(const StudioState& state) {
 QString intervalText(double confidence, std::pair<double, double> interval) {
     return cmFmt(confidence, 0) + QStringLiteral("% CI [") + cmFmt(interval.first, 2) + QStringLiteral(", ") +
            cmFmt(interval.second, 2) + QStringLiteral("]");
-}
-
-QStringList sortedCovariates(const StudioState& state) {
-    QStringList names;
-    for (const auto& name : state.cmAncovaCovariates()) {
-        if (name != state.cmAncovaOutcome()) names.append(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace
@@ -301,35 +307,39 @@ CmResultModel tTest(const StudioState& state) {
     if (!state.cmHasRun()) {
         return readyCard(QStringLiteral("Pick the outcome and two groups in the Setup panel, then Run t-test. Results appear here."));
     }
-    const QString g1 = state.cmGroup1();
-    const QString g2 = state.cmGroup2();
-    if (g1 == g2) {
+    if (state.cmGroup1() == state.cmGroup2()) {
         return checkCard(QStringLiteral("Pick two different groups"), QStringLiteral("Groups must differ"),
                          QStringLiteral("Group 1 and Group 2 are the same. Choose two distinct categories."));
     }
-    const auto a = state.cmOutcomeValues(g1);
-    const auto b = state.cmOutcomeValues(g2);
-    if (a.size() < 2 || b.size() < 2) {
+    const CmFit* whole = nullptr;
+    const CmTTestFit* fit = shownFit<CmTTestFit>(state, &whole);
+    if (!fit) return state.cmFitRunning() ? computingCard() : readyCard(QStringLiteral("Pick the outcome and two groups in the Setup panel, then Run t-test. Results appear here."));
+    const QString outcome = whole->key.names.value(0);
+    const QString grouping = whole->key.names.value(1);
+    const QString g1 = whole->key.names.value(2);
+    const QString g2 = whole->key.names.value(3);
+    if (fit->first.n < 2 || fit->second.n < 2) {
         return checkCard(QStringLiteral("Not enough data"), QStringLiteral("Each group needs 2+ values"),
-                         QStringLiteral("Group 1 has ") + QString::number(a.size()) + QStringLiteral(" and Group 2 has ") +
-                             QString::number(b.size()) + QStringLiteral(" usable values."));
+                         QStringLiteral("Group 1 has ") + QString::number(fit->first.n) + QStringLiteral(" and Group 2 has ") +
+                             QString::number(fit->second.n) + QStringLiteral(" usable values."));
     }
 
     CmResultModel model;
     model.tabs = tTabs();
     model.selectedTab = state.cmResultTab();
-    const bool student = state.cmTestType() == TTestType::student;
-    const auto result = GroupComparisonTests::independentSamplesTTest(a, b, student);
+    const bool student = whole->key.student;
+    const auto& result = fit->test;
     if (!result) return model;
 
-    const QString outcome = state.cmOutcome();
     const QString word = student ? QStringLiteral("Student") : QStringLiteral("Welch");
-    const double meanA = orNaN(DescriptiveStatistics::mean(a));
-    const double meanB = orNaN(DescriptiveStatistics::mean(b));
-    const double sdA = orNaN(DescriptiveStatistics::standardDeviation(a, true));
-    const double sdB = orNaN(DescriptiveStatistics::standardDeviation(b, true));
-    const double na = static_cast<double>(a.size());
-    const double nb = static_cast<double>(b.size());
+    const double meanA = fit->first.mean;
+    const double meanB = fit->second.mean;
+    const double sdA = fit->first.sd;
+    const double sdB = fit->second.sd;
+    const std::int64_t sizeA = fit->first.n;
+    const std::int64_t sizeB = fit->second.n;
+    const double na = static_cast<double>(sizeA);
+    const double nb = static_cast<double>(sizeB);
     const double standardError =
         student ? std::sqrt(((na - 1) * sdA * sdA + (nb - 1) * sdB * sdB) / (na + nb - 2) * (1 / na + 1 / nb))
                 : std::sqrt(sdA * sdA / na + sdB * sdB / nb);
@@ -350,25 +360,22 @@ CmResultModel tTest(const StudioState& state) {
     CmCard card;
     const QString tab = tabOf(model.selectedTab);
     if (tab == QStringLiteral("result")) {
-        card.title = outcome + QStringLiteral(" by ") + state.cmGrouping();
+        card.title = outcome + QStringLiteral(" by ") + grouping;
         card.tag = word + QStringLiteral(" t");
         CmTable table;
         table.columns = {{QStringLiteral("Measure"), 130, false}, {QStringLiteral("Group"), 120, false},
                          {QStringLiteral("n"), 44, true},        {QStringLiteral("M"), 62, true},
                          {QStringLiteral("SD"), 62, true},       {QStringLiteral("t"), 56, true},
                          {QStringLiteral("df"), 56, true},       {QStringLiteral("p"), 56, true}};
-        table.rows = {{outcome, g1, QString::number(a.size()), cmFmt(meanA, 2), cmFmt(sdA, 2), cmFmt(result->t, 2), dfText, pShort},
-                      {QString(), g2, QString::number(b.size()), cmFmt(meanB, 2), cmFmt(sdB, 2), QString(), QString(), QString()}};
+        table.rows = {{outcome, g1, QString::number(sizeA), cmFmt(meanA, 2), cmFmt(sdA, 2), cmFmt(result->t, 2), dfText, pShort},
+                      {QString(), g2, QString::number(sizeB), cmFmt(meanB, 2), cmFmt(sdB, 2), QString(), QString(), QString()}};
         card.blocks.push_back(tableBlock(std::move(table)));
         card.blocks.push_back(noteBlock(QStringLiteral("M and SD are the group mean and standard deviation. ") + testNote));
         card.blocks.push_back(lineBlock(QStringLiteral("plus.forwardslash.minus"), QStringLiteral("Mean difference ") + cmFmt(result->meanDifference, 2),
                                         intervalText(confidence, interval) + QStringLiteral(" for ") + g1 +
                                             QStringLiteral(" minus ") + g2 + QStringLiteral("."),
                                         CmTint::blue));
-        if (const auto bf = BayesFactors::jzsTTest(result->t, static_cast<std::int64_t>(a.size()),
-                                                   static_cast<std::int64_t>(b.size()), kJzsScale)) {
-            card.blocks.push_back(bayesBlock(*bf, QStringLiteral("a group difference"), QStringLiteral("no difference")));
-        }
+        if (fit->bayes) card.blocks.push_back(bayesBlock(*fit->bayes, QStringLiteral("a group difference"), QStringLiteral("no difference")));
     } else if (tab == QStringLiteral("effect")) {
         card.title = QStringLiteral("Effect size");
         card.tag = QStringLiteral("Cohen's d");
@@ -376,8 +383,8 @@ CmResultModel tTest(const StudioState& state) {
     } else if (tab == QStringLiteral("diag")) {
         card.title = QStringLiteral("Diagnostics");
         card.tag = QStringLiteral("Assumptions");
-        const double va = orNaN(DescriptiveStatistics::variance(a, true));
-        const double vb = orNaN(DescriptiveStatistics::variance(b, true));
+        const double va = fit->first.variance;
+        const double vb = fit->second.variance;
         double low = std::min(va, vb);
         if (!(low >= 1e-12)) low = 1e-12;
         const double ratio = std::max(va, vb) / low;
@@ -389,11 +396,11 @@ CmResultModel tTest(const StudioState& state) {
             card.blocks.push_back(lineBlock(QStringLiteral("checkmark.seal"), QStringLiteral("Variance ratio ") + cmFmt(ratio, 2),
                                             QStringLiteral("Variances are reasonably similar."), CmTint::blue));
         }
-        const bool large = a.size() >= 30 && b.size() >= 30;
+        const bool large = sizeA >= 30 && sizeB >= 30;
         card.blocks.push_back(lineBlock(large ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.triangle"),
                                         QStringLiteral("Group sizes"),
-                                        g1 + QStringLiteral(": n=") + QString::number(a.size()) + QStringLiteral(", ") + g2 +
-                                            QStringLiteral(": n=") + QString::number(b.size()) + QStringLiteral(". ") +
+                                        g1 + QStringLiteral(": n=") + QString::number(sizeA) + QStringLiteral(", ") + g2 +
+                                            QStringLiteral(": n=") + QString::number(sizeB) + QStringLiteral(". ") +
                                             (large ? QStringLiteral("Adequate for the central limit theorem.")
                                                    : QStringLiteral("Small groups; treat normality as exploratory.")),
                                         large ? CmTint::blue : CmTint::orange));
@@ -415,7 +422,7 @@ CmResultModel tTest(const StudioState& state) {
     model.card = std::move(card);
 
     ReportItem item;
-    item.title = QStringLiteral("Comparison of ") + outcome + QStringLiteral(" by ") + state.cmGrouping();
+    item.title = QStringLiteral("Comparison of ") + outcome + QStringLiteral(" by ") + grouping;
     item.apaSummary = QStringLiteral("An independent-samples ") + word + QStringLiteral(" t-test compared ") + outcome +
                       QStringLiteral(" between ") + g1 + QStringLiteral(" (M = ") + cmFmt(meanA, 2) + QStringLiteral(", SD = ") +
                       cmFmt(sdA, 2) + QStringLiteral(") and ") + g2 + QStringLiteral(" (M = ") + cmFmt(meanB, 2) +
@@ -428,8 +435,8 @@ CmResultModel tTest(const StudioState& state) {
     table.rows = {{outcome, cmFmt(meanA, 2), cmFmt(sdA, 2), cmFmt(meanB, 2), cmFmt(sdB, 2), cmFmt(result->t, 2),
                    cmFmt(result->degreesOfFreedom, 1), pCellStarred(p), cmFmt(result->effectSizeD, 2)}};
     table.groupHeaders = QList<ReportGroupHeader>{{QString(), 1},
-                                                  {g1 + QStringLiteral(" (n = ") + QString::number(a.size()) + QStringLiteral(")"), 2},
-                                                  {g2 + QStringLiteral(" (n = ") + QString::number(b.size()) + QStringLiteral(")"), 2},
+                                                  {g1 + QStringLiteral(" (n = ") + QString::number(sizeA) + QStringLiteral(")"), 2},
+                                                  {g2 + QStringLiteral(" (n = ") + QString::number(sizeB) + QStringLiteral(")"), 2},
                                                   {QString(), 1}, {QString(), 1}, {QString(), 1}, {QString(), 1}};
     table.note = QStringLiteral("M and SD are the group mean and standard deviation; d is Cohen's d. ") + testNote + starNote(p);
     item.table = std::move(table);
@@ -446,14 +453,16 @@ CmResultModel paired(const StudioState& state) {
     if (!state.cmHasRun()) {
         return readyCard(QStringLiteral("Pick the before and after fields in the Setup panel, then Run paired t-test. Results appear here."));
     }
-    const QString before = state.cmPairBefore();
-    const QString after = state.cmPairAfter();
-    if (before == after) {
+    if (state.cmPairBefore() == state.cmPairAfter()) {
         return checkCard(QStringLiteral("Pick two different fields"), QStringLiteral("Before and after are the same"),
                          QStringLiteral("Choose two distinct numeric columns."));
     }
-    const auto pairs = state.cmPairedValues();
-    const auto n = pairs.before.size();
+    const CmFit* whole = nullptr;
+    const CmPairedFit* fit = shownFit<CmPairedFit>(state, &whole);
+    if (!fit) return state.cmFitRunning() ? computingCard() : readyCard(QStringLiteral("Pick the before and after fields in the Setup panel, then Run paired t-test. Results appear here."));
+    const QString before = whole->key.names.value(0);
+    const QString after = whole->key.names.value(1);
+    const std::int64_t n = fit->pairs;
     if (n < 2) {
         return checkCard(QStringLiteral("Not enough complete pairs"), QStringLiteral("Need 2+ complete pairs"),
                          QStringLiteral("Only ") + QString::number(n) + QStringLiteral(" cases have both values present."));
@@ -461,13 +470,13 @@ CmResultModel paired(const StudioState& state) {
     CmResultModel model;
     model.tabs = tTabs();
     model.selectedTab = state.cmResultTab();
-    const auto result = GroupComparisonTests::pairedSamplesTTest(pairs.before, pairs.after);
+    const auto& result = fit->test;
     if (!result) return model;
 
-    const double meanBefore = orNaN(DescriptiveStatistics::mean(pairs.before));
-    const double meanAfter = orNaN(DescriptiveStatistics::mean(pairs.after));
-    const double sdBefore = orNaN(DescriptiveStatistics::standardDeviation(pairs.before, true));
-    const double sdAfter = orNaN(DescriptiveStatistics::standardDeviation(pairs.after, true));
+    const double meanBefore = fit->before.mean;
+    const double meanAfter = fit->after.mean;
+    const double sdBefore = fit->before.sd;
+    const double sdAfter = fit->after.sd;
     const double p = result->pValue;
     const double confidence = confidenceOf(state);
     const double standardError = result->t != 0 ? result->meanDifference / result->t : kNaN;
@@ -488,9 +497,7 @@ CmResultModel paired(const StudioState& state) {
                                             {QStringLiteral("n pairs"), QString::number(n), QStringLiteral("complete cases")}}));
         card.blocks.push_back(lineBlock(QStringLiteral("plus.forwardslash.minus"), intervalText(confidence, interval),
                                         QStringLiteral("Interval of the mean change (after - before)."), CmTint::blue));
-        if (const auto bf = BayesFactors::jzsTTest(result->t, static_cast<std::int64_t>(n), std::nullopt, kJzsScale)) {
-            card.blocks.push_back(bayesBlock(*bf, QStringLiteral("a change"), QStringLiteral("no change")));
-        }
+        if (fit->bayes) card.blocks.push_back(bayesBlock(*fit->bayes, QStringLiteral("a change"), QStringLiteral("no change")));
     } else if (tab == QStringLiteral("effect")) {
         card.title = QStringLiteral("Effect size");
         card.tag = QStringLiteral("Cohen's dz");
@@ -551,13 +558,22 @@ CmResultModel oneWay(const StudioState& state) {
         return rolesCard(QStringLiteral("Need a dependent and a grouping field"),
                          QStringLiteral("Confirm a numeric dependent variable and a categorical grouping variable in Variable Roles."));
     }
-    const QString outcome = state.selectedANOVAOutcomeName();
-    const QString group = state.selectedANOVAGroupName();
-    if (outcome.isEmpty() || group.isEmpty()) {
+    if (state.selectedANOVAOutcomeName().isEmpty() || state.selectedANOVAGroupName().isEmpty()) {
         return readyCard(QStringLiteral("Pick the dependent variable and the group in the Setup panel. Results appear here."));
     }
-    const auto analysis = GroupComparisonEngine::analyze(state.dataset(), outcome.toStdString(), group.toStdString(),
-                                                         "listwise deletion");
+    const CmFit* whole = nullptr;
+    const CmOneWayFit* fit = shownFit<CmOneWayFit>(state, &whole);
+    if (whole && whole->cancelled && !state.cmFitRunning()) {
+        return checkCard(QStringLiteral("Comparison cancelled"), QStringLiteral("Nothing was computed"),
+                         QStringLiteral("Choose another dependent variable or group in the Setup panel to compare again."));
+    }
+    if (!fit) {
+        return state.cmFitRunning() ? computingCard()
+                                    : readyCard(QStringLiteral("Pick the dependent variable and the group in the Setup panel. Results appear here."));
+    }
+    const QString outcome = whole->key.names.value(0);
+    const QString group = whole->key.names.value(1);
+    const auto& analysis = fit->analysis;
     if (!analysis) {
         return checkCard(QStringLiteral("Cannot run the comparison"), QStringLiteral("Not enough usable data"),
                          QStringLiteral("Need at least two groups with two or more values each, and some spread within groups."));
@@ -587,6 +603,11 @@ CmResultModel oneWay(const StudioState& state) {
     card.blocks.push_back(lineBlock(significant ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.triangle"),
                                     significant ? QStringLiteral("Groups differ") : QStringLiteral("No significant group difference"),
                                     QString::fromStdString(analysis->interpretation.summary), significant ? CmTint::blue : CmTint::orange));
+    if (fit->bayes) {
+        card.blocks.push_back(bayesBlock(*fit->bayes, QStringLiteral("group differences"), QStringLiteral("no group differences"),
+                                         QStringLiteral("Applies to the classic one-way F. JZS fixed-effects prior, r scale 0.5, "
+                                                        "balanced-design approximation")));
+    }
     card.blocks.push_back(noteBlock(QStringLiteral("The automatic choice is classic, Welch or Kruskal-Wallis ANOVA: ") +
                                     QString::fromStdString(analysis->interpretation.testChoiceReason)));
     for (const auto& issue : analysis->readiness.issues) {
@@ -647,7 +668,17 @@ CmResultModel ancova(const StudioState& state) {
     if (!state.cmHasRun()) {
         return readyCard(QStringLiteral("Pick the outcome, group factor, and covariate(s) in the Setup panel, then Run ANCOVA. Results appear here."));
     }
-    const auto result = state.cmAncovaResult();
+    if (!state.cmFitKey()) {
+        return checkCard(QStringLiteral("Cannot run ANCOVA"), QStringLiteral("Not enough usable data"),
+                         QStringLiteral("Need at least one covariate, two groups, and more complete cases than model terms."));
+    }
+    const CmFit* whole = nullptr;
+    const CmAncovaFit* fit = shownFit<CmAncovaFit>(state, &whole);
+    if (!fit) return state.cmFitRunning() ? computingCard() : readyCard(QStringLiteral("Pick the outcome, group factor, and covariate(s) in the Setup panel, then Run ANCOVA. Results appear here."));
+    const QString outcomeName = whole->key.names.value(0);
+    const QString groupName = whole->key.names.value(1);
+    const QStringList covariateNames = whole->key.names.mid(2);
+    const auto& result = fit->result;
     if (!result) {
         return checkCard(QStringLiteral("Cannot run ANCOVA"), QStringLiteral("Not enough usable data"),
                          QStringLiteral("Need at least one covariate, two groups, and more complete cases than model terms."));
@@ -669,8 +700,8 @@ CmResultModel ancova(const StudioState& state) {
     const QString dfs = QString::number(result->groupDFNumerator) + QStringLiteral(", ") + QString::number(result->groupDFDenominator);
     const QString effectText = QStringLiteral("F(") + dfs + QStringLiteral(") = ") + cmFmt(f, 2) + QStringLiteral(", ") + pPart(p) +
                                QStringLiteral(", partial eta-squared = ") + cmFmt(eta, 3) + QStringLiteral(".");
-    const QString sentence = QStringLiteral("An ANCOVA compared ") + state.cmAncovaOutcome() + QStringLiteral(" across ") +
-                             state.cmAncovaGroup() + QStringLiteral(" adjusting for ") + sortedCovariates(state).join(QStringLiteral(", ")) +
+    const QString sentence = QStringLiteral("An ANCOVA compared ") + outcomeName + QStringLiteral(" across ") +
+                             groupName + QStringLiteral(" adjusting for ") + covariateNames.join(QStringLiteral(", ")) +
                              QStringLiteral(". The adjusted group effect was ") +
                              (p < 0.05 ? QStringLiteral("statistically significant") : QStringLiteral("not statistically significant")) +
                              QStringLiteral(", ") + effectText;
@@ -718,7 +749,7 @@ CmResultModel ancova(const StudioState& state) {
     model.card = std::move(card);
 
     ReportItem item;
-    item.title = QStringLiteral("ANCOVA: ") + state.cmAncovaOutcome() + QStringLiteral(" by ") + state.cmAncovaGroup();
+    item.title = QStringLiteral("ANCOVA: ") + outcomeName + QStringLiteral(" by ") + groupName;
     item.apaSummary = sentence;
     ReportTable table;
     table.headers = {QStringLiteral("Group"), QStringLiteral("n"), QStringLiteral("M"), QStringLiteral("M adj")};

@@ -2,8 +2,9 @@
 
 // The compare-means screen worked out without a display: the test catalogue, the number texts,
 // and for each offered test (independent and paired t, one-way ANOVA with its post hoc, ANCOVA)
-// the card to draw, its tab strip and the finding it stages. Everything is recomputed from the
-// window's state on each call; nothing is cached.
+// the card to draw, its tab strip and the finding it stages. The numbers come from the result
+// the state keeps for the current choices (StudioState::cmFit, made by cmRefreshFit): a call
+// only formats them, so a redraw computes nothing.
 
 #include "app/state/report_item.h"
 #include "app/state/setup_choices.h"

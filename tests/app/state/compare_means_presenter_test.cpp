@@ -57,9 +57,14 @@ const CmBlock* findBlock(const CmCard& card, CmBlock::Kind kind) {
 
 struct ComparePresenter : ::testing::Test {
     void adopt(const ImportedDataset& data) { state.adoptDataset(data, QStringLiteral("Imported"), StudioScreen::inferential, false); }
+    // What the screen draws: it first asks the state for the result of the current choices.
+    CmResultModel shown(CmResultModel (*present)(const StudioState&)) {
+        state.cmRefreshFit();
+        return present(state);
+    }
     CmCard cardOn(const QString& tab) {
         state.cmResultTab.set(tab);
-        const auto model = CompareMeansPresenter::present(state);
+        const auto model = shown(CompareMeansPresenter::present);
         EXPECT_TRUE(model.card.has_value());
         return model.card.value_or(CmCard{});
     }
@@ -102,7 +107,7 @@ TEST(CompareNumberTexts, PValuesStarsAndDashes) {
 
 TEST_F(ComparePresenter, TTestGatesInOrder) {
     adopt(datasetOf({{"score", {"1", "2", "3", "4", "5", "6"}}}));
-    auto model = CompareMeansPresenter::tTest(state);
+    auto model = shown(CompareMeansPresenter::tTest);
     ASSERT_TRUE(model.card);
     EXPECT_EQ(model.card->title, QStringLiteral("Status"));
     EXPECT_EQ(model.card->tag, QStringLiteral("Parametric compare"));
@@ -113,14 +118,14 @@ TEST_F(ComparePresenter, TTestGatesInOrder) {
     state.cmOutcome.set(QStringLiteral("len"));
     state.cmGrouping.set(QStringLiteral("supp"));
     state.cmHasRun.set(false);
-    EXPECT_EQ(CompareMeansPresenter::tTest(state).card->title, QStringLiteral("Ready to run"));
+    EXPECT_EQ(shown(CompareMeansPresenter::tTest).card->title, QStringLiteral("Ready to run"));
     state.cmHasRun.set(true);
     state.cmGroup1.set({});
     state.cmGroup2.set({});
-    EXPECT_EQ(CompareMeansPresenter::tTest(state).card->title, QStringLiteral("Pick two different groups"));
+    EXPECT_EQ(shown(CompareMeansPresenter::tTest).card->title, QStringLiteral("Pick two different groups"));
     state.cmGroup1.set(QStringLiteral("OJ"));
     state.cmGroup2.set(QStringLiteral("vc"));  // no such label: case counts
-    model = CompareMeansPresenter::tTest(state);
+    model = shown(CompareMeansPresenter::tTest);
     EXPECT_EQ(model.card->title, QStringLiteral("Not enough data"));
     EXPECT_EQ(model.card->blocks[0].line.detail, QStringLiteral("Group 1 has 30 and Group 2 has 0 usable values."));
     EXPECT_TRUE(model.tabs.empty());
@@ -168,7 +173,7 @@ TEST_F(ComparePresenter, IndependentTTestOnToothGrowthMatchesR) {
             EXPECT_NEAR(interval.second, rRef("t." + form + "." + key + "Upper"), 1e-9);
         }
         state.cmConfidence.set(90);
-        const auto item = CompareMeansPresenter::tTest(state).item;
+        const auto item = shown(CompareMeansPresenter::tTest).item;
         ASSERT_TRUE(item);
         EXPECT_TRUE(item->apaSummary.contains(QStringLiteral("90% CI [0.47, 6.93]")));
     }
@@ -195,7 +200,7 @@ TEST_F(ComparePresenter, TTestTabsAndReportItem) {
     EXPECT_TRUE(report.blocks[0].line.detail.startsWith(
         QStringLiteral("An independent-samples Student t-test compared len between OJ and VC. t(58.0) = 1.92, p = .060, d = 0.49")));
 
-    const auto item = CompareMeansPresenter::tTest(state).item;
+    const auto item = shown(CompareMeansPresenter::tTest).item;
     ASSERT_TRUE(item && item->table);
     EXPECT_EQ(item->title, QStringLiteral("Comparison of len by supp"));
     EXPECT_EQ(item->table->rows[0], (QStringList{"len", "20.66", "6.61", "16.96", "8.27", "1.92", "58.0", ".060", "0.49"}));
@@ -232,7 +237,7 @@ TEST_F(ComparePresenter, PairedTTestOnSleepMatchesR) {
     ASSERT_TRUE(bayes);
     EXPECT_NEAR(bayes->bf10, rRef("paired.bf10"), 1e-4);
 
-    const auto item = CompareMeansPresenter::paired(state).item;
+    const auto item = shown(CompareMeansPresenter::paired).item;
     ASSERT_TRUE(item && item->table);
     EXPECT_EQ(item->table->rows[0], (QStringList{"Score", "0.75", "1.79", "2.33", "2.00", "4.06", "9", ".003**", "1.28"}));
     EXPECT_TRUE(item->table->note->endsWith(QStringLiteral("p is two-tailed. *p < .05. **p < .01.")));
@@ -240,14 +245,14 @@ TEST_F(ComparePresenter, PairedTTestOnSleepMatchesR) {
 
     // The same column twice, then one complete pair only.
     state.cmPairAfter.set(QStringLiteral("drug1"));
-    EXPECT_EQ(CompareMeansPresenter::paired(state).card->title, QStringLiteral("Pick two different fields"));
+    EXPECT_EQ(shown(CompareMeansPresenter::paired).card->title, QStringLiteral("Pick two different fields"));
     adopt(datasetOf({{"pre", {"1", "2", "", "4", "3"}}, {"post", {"2", "", "5", "5", "4"}}, {"other", {"1", "2", "3", "4", "5"}}}));
     state.cmPairBefore.set(QStringLiteral("pre"));
     state.cmPairAfter.set(QStringLiteral("post"));
     state.cmHasRun.set(true);
     // Three complete pairs that all change by 1: the engine has no spread to test, so the tab
     // strip stays with nothing under it and nothing to stage.
-    const auto constant = CompareMeansPresenter::paired(state);
+    const auto constant = shown(CompareMeansPresenter::paired);
     EXPECT_EQ(constant.tabs.size(), 4u);
     EXPECT_FALSE(constant.card);
     EXPECT_FALSE(constant.item);
@@ -258,7 +263,7 @@ TEST_F(ComparePresenter, PairedTTestOnSleepMatchesR) {
     state.cmPairBefore.set(QStringLiteral("pre"));
     state.cmPairAfter.set(QStringLiteral("post"));
     state.cmHasRun.set(true);
-    const auto few = CompareMeansPresenter::paired(state);
+    const auto few = shown(CompareMeansPresenter::paired);
     ASSERT_TRUE(few.card);
     EXPECT_EQ(few.card->title, QStringLiteral("Not enough complete pairs"));
     EXPECT_EQ(few.card->blocks[0].line.detail, QStringLiteral("Only 1 cases have both values present."));
@@ -288,7 +293,7 @@ TEST_F(ComparePresenter, OneWayAnovaWithPostHocOnToothGrowthMatchesR) {
         EXPECT_NEAR(row.adjustedPValue, rRef("tukey." + keys[i] + ".p"), 1e-6);
     }
 
-    const auto model = CompareMeansPresenter::present(state);
+    const auto model = shown(CompareMeansPresenter::present);
     ASSERT_TRUE(model.card);
     EXPECT_EQ(model.card->tag, QStringLiteral("Classic one-way ANOVA"));
     const CmBlock* tiles = findBlock(*model.card, CmBlock::Kind::metrics);
@@ -315,7 +320,7 @@ TEST_F(ComparePresenter, AncovaOnToothGrowthMatchesR) {
     state.cmAncovaGroup.set(QStringLiteral("supp"));
     state.cmAncovaCovariates.set({QStringLiteral("dose"), QStringLiteral("len")});  // the outcome is dropped
     state.cmHasRun.set(false);
-    EXPECT_EQ(CompareMeansPresenter::ancova(state).card->title, QStringLiteral("Ready to run"));
+    EXPECT_EQ(shown(CompareMeansPresenter::ancova).card->title, QStringLiteral("Ready to run"));
     state.cmHasRun.set(true);
     const auto result = state.cmAncovaResult();
     ASSERT_TRUE(result && result->groupF && result->groupPValue);
@@ -334,7 +339,7 @@ TEST_F(ComparePresenter, AncovaOnToothGrowthMatchesR) {
     EXPECT_EQ(effect.blocks[0].metrics[0].value, QStringLiteral("11.45"));
     EXPECT_EQ(effect.blocks[0].metrics[0].detail, QStringLiteral("df 1, 57"));
     EXPECT_EQ(effect.blocks[0].metrics[2].detail, QStringLiteral("large"));  // .167
-    const auto item = CompareMeansPresenter::ancova(state).item;
+    const auto item = shown(CompareMeansPresenter::ancova).item;
     ASSERT_TRUE(item);
     EXPECT_EQ(item->apaSummary, QStringLiteral("An ANCOVA compared len across supp adjusting for dose. The adjusted group effect was "
                                                "statistically significant, F(1, 57) = 11.45, p = .001, partial eta-squared = 0.167."));
@@ -342,8 +347,8 @@ TEST_F(ComparePresenter, AncovaOnToothGrowthMatchesR) {
 
     // Only the outcome as covariate: nothing to fit.
     state.cmAncovaCovariates.set({QStringLiteral("len")});
-    EXPECT_EQ(CompareMeansPresenter::ancova(state).card->title, QStringLiteral("Cannot run ANCOVA"));
-    EXPECT_FALSE(CompareMeansPresenter::ancova(state).item);
+    EXPECT_EQ(shown(CompareMeansPresenter::ancova).card->title, QStringLiteral("Cannot run ANCOVA"));
+    EXPECT_FALSE(shown(CompareMeansPresenter::ancova).item);
 }
 
 TEST_F(ComparePresenter, BlockedAncovaOffersNoReportItem) {
@@ -356,7 +361,7 @@ TEST_F(ComparePresenter, BlockedAncovaOffersNoReportItem) {
     state.cmAncovaGroup.set(QStringLiteral("g"));
     state.cmAncovaCovariates.set({QStringLiteral("c")});
     state.cmHasRun.set(true);
-    const auto model = CompareMeansPresenter::ancova(state);
+    const auto model = shown(CompareMeansPresenter::ancova);
     ASSERT_TRUE(model.card);
     EXPECT_EQ(model.card->title, QStringLiteral("Cannot run ANCOVA"));
     EXPECT_FALSE(model.item);

@@ -110,6 +110,8 @@ std::vector<FieldCase> fieldTable() {
         field("cmAncovaOutcome", &S::cmAncovaOutcome, "", x, reset),
         field("cmAncovaGroup", &S::cmAncovaGroup, "", x, reset),
         field("cmAncovaCovariates", &S::cmAncovaCovariates, {}, xs, reset),
+        field("cmAssumptionFindings", &S::cmAssumptionFindings, nullopt, std::vector<AssumptionFinding>{}, reset),
+        field("cmFit", &S::cmFit, nullptr, std::make_shared<const CmFit>(), reset),
         field("corrX", &S::corrX, "", x, reset),
         field("corrY", &S::corrY, "", x, reset),
         field("corrControl", &S::corrControl, "", x, reset),
