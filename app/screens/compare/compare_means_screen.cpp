@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace zentra {
@@ -383,23 +385,27 @@ QLabel* noteLabel(const QString& text, QWidget* parent) {
 // rather than being cut.
 class WrappingPill final : public QWidget {
 public:
-    WrappingPill(const QString& text, QColor tint, QString symbol, QWidget* parent)
-        : QWidget(parent), tint_(std::move(tint)), symbol_(std::move(symbol)) {
+    WrappingPill(QString text, QColor tint, QString symbol, QWidget* parent)
+        : QWidget(parent), text_(std::move(text)), tint_(std::move(tint)), symbol_(std::move(symbol)) {
         setObjectName(QStringLiteral("cmPill"));
-        setAccessibleName(QStringLiteral("Status: ") + text);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(9 + 12 + 6, 5, 9, 5);
-        label_ = new QLabel(text, this);
-        label_->setWordWrap(true);
-        label_->setTextFormat(Qt::PlainText);
-        label_->setFont(kitFont(12, QFont::Bold));
-        QPalette palette = label_->palette();
-        palette.setColor(QPalette::WindowText, tint_);
-        label_->setPalette(palette);
-        row->addWidget(label_);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        setAccessibleName(QStringLiteral("Status: ") + text_);
+        setFont(kitFont(12, QFont::Bold));
+        QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
-    QLabel* label() const { return label_; }
+    QString text() const { return text_; }
+
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        // One pixel of slack: the advance is rounded, and a text that exactly fills its room wraps.
+        return {kTextLeft + fm.horizontalAdvance(text_) + 1 + kPadding, fm.height() + 2 * kVertical};
+    }
+    QSize minimumSizeHint() const override { return {kTextLeft + 40 + kPadding, QFontMetrics(font()).height() + 2 * kVertical}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return textRect(width, 10'000).height() + 2 * kVertical;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -408,19 +414,36 @@ protected:
         QColor fill = tint_;
         fill.setAlphaF(0.11f);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        // A capsule on one line; on more, a rounded box.
+        // A capsule on one line; a rounded box on more.
         const double radius = std::min(r.height() / 2, 11.0);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(r, radius, radius);
-        const int lineHeight = label_->fontMetrics().height();
-        paintSymbol(p, QRectF(9, 5 + (lineHeight - 12) / 2.0, 12, 12), symbol_, tint_);
+        const int lineHeight = QFontMetrics(font()).height();
+        paintSymbol(p, QRectF(kPadding, kVertical + (lineHeight - 12) / 2.0, 12, 12), symbol_, tint_);
+        p.setPen(tint_);
+        p.setFont(font());
+        p.drawText(QRect(kTextLeft, kVertical, width() - kTextLeft - kPadding, height() - 2 * kVertical),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text_);
+    }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometry();
+        QWidget::changeEvent(event);
     }
 
 private:
+    static constexpr int kPadding = 9;
+    static constexpr int kTextLeft = kPadding + 12 + 6;
+    static constexpr int kVertical = 5;
+
+    QRect textRect(int width, int height) const {
+        return QFontMetrics(font()).boundingRect(QRect(0, 0, std::max(1, width - kTextLeft - kPadding), height),
+                                                 Qt::AlignLeft | Qt::TextWordWrap, text_);
+    }
+
+    QString text_;
     QColor tint_;
     QString symbol_;
-    QLabel* label_ = nullptr;
 };
 
 class CompareMeansSetup final : public QWidget {

@@ -2,6 +2,7 @@
 // import through a t-test and a one-way ANOVA with its post hoc to the report, the test picker's
 // resets, paired and ANCOVA runs, and screenshots of each result in both appearances at three
 // widths.
+#include "app/kit/assumption_checks_view.h"
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
@@ -182,6 +183,67 @@ TEST_F(CompareMeansWindow, PairedAndAncovaRun) {
     EXPECT_EQ(second.state()->cmAncovaCovariates(), QSet<QString>{QStringLiteral("dose")});
 }
 
+TEST_F(CompareMeansWindow, AssumptionChecksShowAboveTheResultAndFollowTheChoices) {
+    MainWindow window;
+    open(window, toothGrowth);
+    StudioState& state = *window.state();
+    runTTest(window);
+    press(*setupOf(window), QStringLiteral("cmCheckAssumptions"));
+    auto* panel = screenOf(window)->findChild<AssumptionChecksView*>(QStringLiteral("cmAssumptions"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisibleTo(screenOf(window)));
+    EXPECT_EQ(panel->card()->tag(), QStringLiteral("Caution"));  // OJ departs from normality
+    EXPECT_TRUE(state.cmAssumptionsExpanded());
+    // A check is no run: the result stays.
+    EXPECT_EQ(cardTitles(*screenOf(window)).back(), QStringLiteral("len by supp"));
+
+    // Another group choice drops the check and the run, whichever control made it.
+    state.cmGroup2.set(QStringLiteral("OJ"));
+    QApplication::processEvents();
+    EXPECT_FALSE(state.cmAssumptionFindings());
+    EXPECT_FALSE(state.cmHasRun());
+    EXPECT_EQ(screenOf(window)->findChild<AssumptionChecksView*>(QStringLiteral("cmAssumptions")), nullptr);
+
+    // The one-way form checks its groups too; the panel offers no switch to Welch there.
+    runAnova(window);
+    press(*setupOf(window), QStringLiteral("cmCheckAssumptions"));
+    ASSERT_TRUE(state.cmAssumptionFindings());
+    EXPECT_EQ(state.cmAssumptionFindings()->size(), 4u);
+    EXPECT_FALSE(state.cmAssumptionsExpanded());  // all met: folded
+    EXPECT_EQ(cardTitles(*screenOf(window)).mid(1, 2), (QStringList{"Assumption checks", "len by dose_group"}));
+}
+
+TEST_F(CompareMeansWindow, LargeFitsRunBehindTheOverlayAndAreNotRedoneByARedraw) {
+    MainWindow window;
+    open(window, toothGrowth);
+    StudioState& state = *window.state();
+    state.cmBackgroundCells = 0;  // every fit goes to the thread pool
+    runAnova(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isComputing(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(cardTitles(*screenOf(window)), (QStringList{"Choose a test", "len by dose_group", "Post hoc comparisons"}));
+    const CmFit* kept = state.cmFit().get();
+    press(*screenOf(window), QStringLiteral("cmTest_ancova"));
+    press(*screenOf(window), QStringLiteral("cmTest_anova"));
+    EXPECT_FALSE(state.isComputing());
+    EXPECT_EQ(state.cmFit().get(), kept);
+    EXPECT_EQ(cardTitles(*screenOf(window)).back(), QStringLiteral("Post hoc comparisons"));
+}
+
+TEST_F(CompareMeansWindow, PreRunCountsWrapInANarrowInspector) {
+    MainWindow window;
+    window.resize(1024, 800);
+    open(window, toothGrowth);
+    QWidget& setup = *setupOf(window);
+    const auto pills = setup.findChildren<QWidget*>(QStringLiteral("cmPill"));
+    ASSERT_EQ(pills.size(), 2);
+    for (QWidget* pill : pills) {
+        // All of the text shows: as tall as its wrapped lines need, never past the panel's edge.
+        EXPECT_GE(pill->height(), pill->heightForWidth(pill->width()));
+        EXPECT_LE(pill->mapTo(&setup, QPoint(pill->width(), 0)).x(), setup.width());
+    }
+}
+
 // Each result in the window, light and dark, at three widths: nothing reaches past the screen's
 // right edge.
 TEST_F(CompareMeansWindow, ScreenshotsOfEachResult) {
@@ -192,6 +254,11 @@ TEST_F(CompareMeansWindow, ScreenshotsOfEachResult) {
     };
     const std::vector<Shot> shots{
         {QStringLiteral("ttest"), toothGrowth, [](MainWindow& w) { runTTest(w); }},
+        {QStringLiteral("ttest_checks"), toothGrowth,
+         [](MainWindow& w) {
+             runTTest(w);
+             press(*setupOf(w), QStringLiteral("cmCheckAssumptions"));
+         }},
         {QStringLiteral("anova"), toothGrowth, [](MainWindow& w) { runAnova(w); }},
         {QStringLiteral("paired"), sleepWide,
          [](MainWindow& w) {

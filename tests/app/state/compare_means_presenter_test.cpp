@@ -302,6 +302,12 @@ TEST_F(ComparePresenter, OneWayAnovaWithPostHocOnToothGrowthMatchesR) {
     EXPECT_EQ(tiles->metrics[0].detail, QStringLiteral("df 2, 57"));
     EXPECT_EQ(tiles->metrics[1].value, QStringLiteral("< .001"));
     EXPECT_EQ(tiles->metrics[2].value, cmFmt(rRef("anova.eta2"), 3));
+    // The classic F's default Bayes factor: BayesFactor::oneWayAOV.Fstat (balanced, r scale 0.5).
+    const CmBlock* bayes = findBlock(*model.card, CmBlock::Kind::bayes);
+    ASSERT_TRUE(bayes);
+    EXPECT_NEAR(bayes->bf10 / rRef("anova.bf10"), 1.0, 1e-4);
+    EXPECT_EQ(bayes->rscale, 0.5);
+    EXPECT_EQ(bayes->alternative, QStringLiteral("group differences"));
     ASSERT_EQ(model.extraCards.size(), 1u);
     EXPECT_EQ(model.extraCards[0].tag, QStringLiteral("Tukey HSD"));
     EXPECT_EQ(model.extraCards[0].blocks[0].table.rows[2], (QStringList{"D1 - D2", "-6.37", "[-9.59, -3.14]", "< .001*"}));
