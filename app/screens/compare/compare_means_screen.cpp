@@ -81,7 +81,14 @@ void bindToState(StudioState& state, QWidget* widget, QStringList (*inputs)(Stud
     update();
 }
 
-QStringList setupInputsOf(StudioState& state) { return inputsOf(state); }
+// The setup shows neither the run flag nor the result tab: pressing Run or a tab leaves it as it
+// is (its group lists count every row of the grouping column).
+QStringList setupInputsOf(StudioState& state) {
+    QStringList inputs = inputsOf(state);
+    inputs.removeAt(8);  // cmResultTab
+    inputs.removeAt(7);  // cmHasRun
+    return inputs;
+}
 
 // A row with a 1-point hairline along its bottom edge.
 class RuledRow final : public QWidget {
@@ -562,13 +569,17 @@ private:
         return check;
     }
 
-    // Buttons side by side, or one above the other when the inspector is too narrow for both.
+    // The form's buttons, one above the other across the panel: the inspector is too narrow to
+    // hold "Check assumptions" beside a run button without cutting one of them.
     void buttonRow(std::initializer_list<QPushButton*> buttons, QWidget* parent) {
-        auto* row = new ReflowGrid(150, static_cast<int>(buttons.size()), 8, parent);
+        auto* row = new QWidget(parent);
         row->setObjectName(QStringLiteral("cmButtons"));
+        auto* stack = new QVBoxLayout(row);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(8);
         for (QPushButton* button : buttons) {
             button->setParent(row);
-            row->addItem(button);
+            stack->addWidget(button);
         }
         column_->addWidget(row);
     }
@@ -643,7 +654,7 @@ private:
         auto* pillColumn = new QVBoxLayout(pills);
         pillColumn->setContentsMargins(0, 0, 0, 0);
         pillColumn->setSpacing(6);
-        const QStringList texts = CompareMeansPresenter::preRun(state_);
+        const QStringList texts = CompareMeansPresenter::preRun(state_, categories.size());
         pillColumn->addWidget(new WrappingPill(texts.value(0), Palette::veritraceBlue(), QStringLiteral("number"), pills), 0, Qt::AlignLeft);
         pillColumn->addWidget(new WrappingPill(texts.value(1), Palette::veritraceBlue(), QStringLiteral("person.2"), pills), 0, Qt::AlignLeft);
         column_->addWidget(pills);

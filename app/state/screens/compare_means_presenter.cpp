@@ -773,17 +773,19 @@ CmResultModel present(const StudioState& state) {
     }
 }
 
-QStringList preRun(const StudioState& state) {
+QStringList preRun(const StudioState& state) { return preRun(state, state.cmCategories().size()); }
+
+QStringList preRun(const StudioState& state, std::size_t categoryCount) {
     std::int64_t usable = 0;
     std::int64_t missing = 0;
-    if (!state.cmOutcome().isEmpty() && state.dataset().columnIndex(state.cmOutcome().toStdString())) {
-        for (const auto& value : state.dataset().numericValues(state.cmOutcome().toStdString())) {
-            value ? ++usable : ++missing;
-        }
+    // The column's numbers are read once and kept with their count of missing cells.
+    if (const auto numbers = state.cmOutcome().isEmpty() ? nullptr : state.dataset().numbers(state.cmOutcome().toStdString())) {
+        missing = numbers->missingCount;
+        usable = static_cast<std::int64_t>(numbers->size()) - missing;
     }
     return {QStringLiteral("Outcome: ") + QString::number(usable) + QStringLiteral(" usable, ") + QString::number(missing) +
                 QStringLiteral(" missing"),
-            QStringLiteral("Groups: ") + QString::number(state.cmCategories().size()) + QStringLiteral(" categories")};
+            QStringLiteral("Groups: ") + QString::number(categoryCount) + QStringLiteral(" categories")};
 }
 
 }  // namespace CompareMeansPresenter

@@ -125,6 +125,8 @@ CmResultModel present(const StudioState& state);  // by cmTest
 
 // The two-group form's pre-run pills: "Outcome: 58 usable, 2 missing" and "Groups: 2 categories".
 QStringList preRun(const StudioState& state);
+// The same with the categories already counted.
+QStringList preRun(const StudioState& state, std::size_t categoryCount);
 // Interval of a mean difference at `confidence` percent on t's degrees of freedom.
 std::pair<double, double> meanDifferenceInterval(double difference, double standardError, double df, double confidence);
 }  // namespace CompareMeansPresenter

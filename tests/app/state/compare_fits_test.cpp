@@ -7,21 +7,18 @@
 #include "core/import/spreadsheet_importer.h"
 
 #include "project_test_support.h"
-#include "state_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 
-using namespace zentra;
-using zentra::testing::datasetOf;
+namespace zentra::compare_fits_test {
+
 using zentra::testing::FakeServices;
 using zentra::testing::QueuedTaskRunner;
 
-namespace {
-
-double rValue(const std::string& key) {
+double compareReference(const std::string& key) {
     static const auto values = [] {
         std::map<std::string, double> read;
         std::ifstream in(std::string(ZENTRA_FIXTURES_DIR) + "/compare_means/reference_r.txt");
@@ -38,7 +35,7 @@ double rValue(const std::string& key) {
     return found->second;
 }
 
-ImportedDataset toothGrowth() {
+ImportedDataset toothGrowthData() {
     return SpreadsheetImporter{}.importData(std::string(ZENTRA_FIXTURES_DIR) + "/compare_means/toothgrowth.csv");
 }
 
@@ -49,7 +46,7 @@ struct CompareFits : ::testing::Test {
         fakes.tasks = runner;
         state = std::make_unique<StudioState>(fakes.services());
         state->cmBackgroundCells = 0;
-        state->adoptDataset(toothGrowth(), QStringLiteral("Imported"), StudioScreen::inferential, false);
+        state->adoptDataset(toothGrowthData(), QStringLiteral("Imported"), StudioScreen::inferential, false);
         state->cmTest.set(InferentialTest::anova);
         state->selectedANOVAOutcomeName.set(QStringLiteral("len"));
         state->selectedANOVAGroupName.set(QStringLiteral("dose_group"));
@@ -154,7 +151,7 @@ TEST_F(CompareFits, AnEditOfTheDataWhileARunIsInFlightDropsItsResult) {
     // A new data set while a run is in flight: the runner drops it, nothing is stored.
     state->selectedANOVAOutcomeName.set(QStringLiteral("dose"));
     state->cmRefreshFit();
-    state->adoptDataset(toothGrowth(), QStringLiteral("Imported"), StudioScreen::inferential, false);
+    state->adoptDataset(toothGrowthData(), QStringLiteral("Imported"), StudioScreen::inferential, false);
     runner->finishAll();
     EXPECT_EQ(state->cmFit(), nullptr);
 }
@@ -193,7 +190,7 @@ TEST_F(CompareFits, CancellingReturnsToTheSetUpCardAndIsNotRedoneByARedraw) {
 // car::leveneTest(center = median).
 TEST(CompareAssumptionChecks, EachTestChecksItsOwnDataAndOpensThePanelOnlyWhenNeeded) {
     StudioState state;
-    state.adoptDataset(toothGrowth(), QStringLiteral("Imported"), StudioScreen::inferential, false);
+    state.adoptDataset(toothGrowthData(), QStringLiteral("Imported"), StudioScreen::inferential, false);
     const auto pOf = [&](const std::string& id) {
         for (const auto& finding : state.cmAssumptionFindings().value_or(std::vector<AssumptionFinding>{})) {
             if (finding.id() == id) return finding.pValue.value_or(-1);
@@ -208,9 +205,9 @@ TEST(CompareAssumptionChecks, EachTestChecksItsOwnDataAndOpensThePanelOnlyWhenNe
     ASSERT_TRUE(state.cmAssumptionFindings());
     EXPECT_EQ(state.cmAssumptionFindings()->size(), 4u);
     for (const std::string group : {"D0.5", "D1", "D2"}) {
-        EXPECT_NEAR(pOf("Normality-Group " + group), rValue("check.anova." + group + ".W.p"), 1e-4) << group;
+        EXPECT_NEAR(pOf("Normality-Group " + group), compareReference("check.anova." + group + ".W.p"), 1e-4) << group;
     }
-    EXPECT_NEAR(pOf("Equal variances-All groups"), rValue("levene.median.p"), 1e-9);
+    EXPECT_NEAR(pOf("Equal variances-All groups"), compareReference("levene.median.p"), 1e-9);
     EXPECT_FALSE(state.cmAssumptionsExpanded());  // every check passed
 
     state.cmTest.set(InferentialTest::tTest);
@@ -219,9 +216,9 @@ TEST(CompareAssumptionChecks, EachTestChecksItsOwnDataAndOpensThePanelOnlyWhenNe
     state.cmGroup1.set(QStringLiteral("OJ"));
     state.cmGroup2.set(QStringLiteral("VC"));
     state.cmCheckAssumptions();
-    EXPECT_NEAR(pOf("Normality-Group OJ"), rValue("check.t.OJ.W.p"), 1e-4);
-    EXPECT_NEAR(pOf("Normality-Group VC"), rValue("check.t.VC.W.p"), 1e-4);
-    EXPECT_NEAR(pOf("Equal variances-All groups"), rValue("check.t.levene.p"), 1e-9);
+    EXPECT_NEAR(pOf("Normality-Group OJ"), compareReference("check.t.OJ.W.p"), 1e-4);
+    EXPECT_NEAR(pOf("Normality-Group VC"), compareReference("check.t.VC.W.p"), 1e-4);
+    EXPECT_NEAR(pOf("Equal variances-All groups"), compareReference("check.t.levene.p"), 1e-9);
     EXPECT_EQ(state.cmAssumptionFindings()->front().check, "Normality");  // OJ departs: listed first
     EXPECT_TRUE(state.cmAssumptionsExpanded());
 
@@ -233,7 +230,7 @@ TEST(CompareAssumptionChecks, EachTestChecksItsOwnDataAndOpensThePanelOnlyWhenNe
     state.cmPairAfter.set(QStringLiteral("drug2"));
     state.cmCheckAssumptions();
     ASSERT_EQ(state.cmAssumptionFindings()->size(), 1u);
-    EXPECT_NEAR(pOf("Normality-Paired differences"), rValue("check.paired.W.p"), 1e-4);
+    EXPECT_NEAR(pOf("Normality-Paired differences"), compareReference("check.paired.W.p"), 1e-4);
 
     // The ANCOVA form has no check: nothing is stored.
     state.cmAssumptionFindings.set(std::nullopt);
@@ -257,4 +254,4 @@ TEST_F(CompareFits, ALargeAssumptionCheckRunsInTheBackgroundAndIsDroppedWhenTheC
     EXPECT_FALSE(state->cmAssumptionFindings());
 }
 
-}  // namespace
+}  // namespace zentra::compare_fits_test
