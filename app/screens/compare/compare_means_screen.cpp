@@ -307,7 +307,7 @@ public:
             actions_ = new ResultActions(std::move(bar), std::move(hooks), content_);
             column->addWidget(actions_);
         }
-        column->addStretch();
+        column->addStretch(1);  // a short page leaves the room below its cards, not inside them
         if (QWidget* old = scroll_->takeWidget()) {
             old->hide();
             old->deleteLater();
