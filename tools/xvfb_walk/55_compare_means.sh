@@ -7,7 +7,7 @@ xdotool type --delay 80 "len"; xdotool key Return; sleep 2
 click 1189 264 1.5                     # grouping
 xdotool type --delay 80 "supp"; xdotool key Return; sleep 2
 shot compare_means_setup
-click 1126 677 3                       # Run t-test
+click 1126 729 3                       # Run t-test (below "Check assumptions")
 shot compare_means_ttest
 click 341 699 3                        # Add to report
 shot compare_means_ttest_staged
