@@ -828,7 +828,6 @@ private:
     bool autosaveAgain_ = false;           // the timer fired meanwhile
     std::uint64_t datasetGeneration_ = 0;
     std::uint64_t dataRevision_ = 0;
-    std::optional<CmFitKey> cmRunningKey_;  // the choices the compare-means run in flight computes
     std::uint64_t workRevision_ = 0;
     std::uint64_t savedWorkRevision_ = 0;
     int batchDepth_ = 0;

@@ -87,23 +87,18 @@ void StudioState::cmRefreshFit() {
     run.cancellable = true;
     const CmFitKey wanted = *key;
     run.cancelled = [this, wanted] {
-        cmRunningKey_.reset();
         if (wanted.test == InferentialTest::anova) {
             // The one-way result follows the choices without a run button: remember the cancelled
             // choices so a redraw does not start them again; another choice computes anew.
-            auto marker = std::make_shared<CmFit>(CompareMeansFits::compute(wanted, ImportedDataset{}));
-            marker->cancelled = true;
-            cmFit.set(std::move(marker));
+            cmFit.set(std::make_shared<const CmFit>(CmFit{wanted, CmOneWayFit{}, true}));
         } else {
             // Back to the set-up card; Run asks again.
             cmHasRun.set(false);
         }
     };
-    cmRunningKey_ = wanted;
-    const auto token = startBackgroundRun(std::move(run), [this, copy, wanted](RunControl&) -> RunWriteBack {
+    startBackgroundRun(std::move(run), [this, copy, wanted](RunControl&) -> RunWriteBack {
         auto fit = std::make_shared<const CmFit>(CompareMeansFits::compute(wanted, *copy));
         return [this, fit] {
-            cmRunningKey_.reset();
             if (cmFitKey() == fit->key) {
                 cmFit.set(fit);
                 return;
@@ -112,7 +107,6 @@ void StudioState::cmRefreshFit() {
             cmRefreshFit();
         };
     });
-    if (token == 0) cmRunningKey_.reset();
 }
 
 void StudioState::cmSetAssumptionFindings(std::vector<AssumptionFinding> findings) {
