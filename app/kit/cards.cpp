@@ -2,6 +2,7 @@
 
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
+#include "app/kit/wrapping_button.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -34,7 +37,7 @@ void setSecondaryText(QLabel* label) { label->setForegroundRole(QPalette::Placeh
 void setTertiaryText(QLabel* label) { label->setForegroundRole(QPalette::Mid); }
 
 QPushButton* prominentButton(const QString& text, const QString& symbol, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new WrappingButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(kitFont(13, QFont::DemiBold));
     if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, Qt::white));
@@ -48,7 +51,7 @@ QPushButton* prominentButton(const QString& text, const QString& symbol, QWidget
 }
 
 QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new WrappingButton(text, parent);
     button->setFont(kitFont(13));
     if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, Palette::veritraceBlue()));
     button->setIconSize(QSize(15, 15));
@@ -85,6 +88,75 @@ void paintIconTile(QPainter& p, const QRectF& tile, qreal radius, const QColor& 
     const QRectF icon(tile.center().x() - iconEdge / 2, tile.center().y() - iconEdge / 2, iconEdge, iconEdge);
     paintSymbol(p, icon, symbol, tint);
 }
+
+// A wrapped text shown on at most `maxLines` lines: what does not fit ends the last line with an
+// ellipsis, and the whole text becomes the tooltip. Its height follows its width, so a layout
+// that honours heightForWidth gives it exactly the lines it draws.
+class LineLimitedLabel final : public QLabel {
+public:
+    LineLimitedLabel(QString text, int maxLines, QWidget* parent)
+        : QLabel(parent), whole_(std::move(text)), maxLines_(std::max(1, maxLines)) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setText(whole_);
+    }
+
+    QSize sizeHint() const override {
+        const int w = QFontMetrics(font()).horizontalAdvance(whole_) + 1;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).lineSpacing()}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        if (whole_.isEmpty()) return 0;
+        const int lines = std::min(maxLines_, static_cast<int>(wrap(width).size()));
+        return lines * QFontMetrics(font()).lineSpacing() + 1;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QList<int> starts = wrap(event->size().width());
+        QString shown = whole_;
+        if (starts.size() > maxLines_) {
+            QStringList kept;
+            for (int i = 0; i + 1 < maxLines_; ++i) kept << whole_.mid(starts[i], starts[i + 1] - starts[i]).trimmed();
+            const QString rest = whole_.mid(starts[maxLines_ - 1]).simplified();
+            kept << QFontMetrics(font()).elidedText(rest, Qt::ElideRight, event->size().width());
+            shown = kept.join(QLatin1Char('\n'));
+        }
+        setToolTip(shown == whole_ ? QString() : whole_);
+        if (shown != text()) setText(shown);
+    }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) updateGeometry();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    // Where each line starts when the whole text wraps at a width, as a wrapped label breaks it.
+    QList<int> wrap(int width) const {
+        QTextLayout layout(whole_, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        QList<int> starts;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            starts << line.textStart();
+        }
+        layout.endLayout();
+        return starts;
+    }
+
+    QString whole_;
+    int maxLines_;
+};
 
 }  // namespace
 
@@ -217,10 +289,11 @@ MetricTile::MetricTile(QString title, QString value, QString detail, QString sym
     valueLabel->setObjectName(QStringLiteral("tileValue"));
     valueLabel->setWordWrap(true);  // a list of values wraps in a narrow tile
     auto* titleLabel = makeLabel(title, kitFont(12, QFont::DemiBold), this);
-    auto* detailLabel = makeLabel(detail, kitFont(12), this, true);
+    // The detail keeps to two lines; a longer one ends in an ellipsis.
+    auto* detailLabel = new LineLimitedLabel(detail, 2, this);
+    detailLabel->setFont(kitFont(12));
+    detailLabel->setObjectName(QStringLiteral("tileDetail"));
     setSecondaryText(detailLabel);
-    detailLabel->setMaximumHeight(QFontMetrics(detailLabel->font()).lineSpacing() * 2 + 2);
-    detailLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(valueLabel);
     layout->addWidget(titleLabel);
     layout->addWidget(detailLabel);

@@ -32,7 +32,8 @@ void setTertiaryText(QLabel* label);
 
 // The two button looks of the screens: prominent (filled brand blue, white text and icon) for
 // the one action an empty state offers, bordered (the style's own button, full width when the
-// layout allows) for panel actions. The symbol may be empty.
+// layout allows) for panel actions. The symbol may be empty. Both wrap their label onto more
+// lines in a narrow panel rather than cut it (WrappingButton).
 QPushButton* prominentButton(const QString& text, const QString& symbol, QWidget* parent = nullptr);
 QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent = nullptr);
 

@@ -28,7 +28,7 @@ void ReflowGrid::addItem(QWidget* item) {
     const int wanted = columns_ ? columns_ : maximumColumns_;
     columns_ = 0;
     arrange(wanted);
-    setMinimumHeight(heightForWidth(width() > minimumItemWidth_ ? width() : sizeHint().width()));
+    updateGeometry();
 }
 
 int ReflowGrid::columnsFor(int width) const {
@@ -52,8 +52,9 @@ QSize ReflowGrid::sizeHint() const {
     return {width, heightForWidth(width)};
 }
 
-// The width of one item; the height is set as the minimum height whenever the width changes, so
-// every parent layout gives the grid the rows its present arrangement needs.
+// The width of one item. The height comes from heightForWidth, which every layout (and a page
+// sized by hand from its own heightForWidth) asks for the width it gives: a minimum height set
+// from the previous width would be stale by the time the parent lays out at the new one.
 QSize ReflowGrid::minimumSizeHint() const { return {minimumItemWidth_, 0}; }
 
 int ReflowGrid::heightForWidth(int width) const {
@@ -75,8 +76,14 @@ int ReflowGrid::heightForWidth(int width) const {
 
 void ReflowGrid::resizeEvent(QResizeEvent* event) {
     const int width = event->size().width();
+    const int before = columns_;
     arrange(columnsFor(width));
-    setMinimumHeight(heightForWidth(width));
+    // The grid layout saw this resize before the items moved to their new cells: place them
+    // now rather than a round of the event loop later, with every tile squeezed meanwhile.
+    if (columns_ != before) grid_->activate();
+    // A parent that laid the grid out from a height it kept from another width (layouts cache
+    // heights per width) asks again.
+    if (event->size().height() != heightForWidth(width)) updateGeometry();
     QWidget::resizeEvent(event);
 }
 

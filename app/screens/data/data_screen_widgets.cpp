@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
+#include "app/kit/wrapping_button.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,7 +46,7 @@ QHBoxLayout* tileRow(const std::vector<TileText>& tiles, QWidget* parent) {
 }
 
 QPushButton* actionButton(const QString& label, const QString& symbol, bool prominent, QWidget* parent) {
-    auto* button = new QPushButton(label, parent);
+    auto* button = new WrappingButton(label, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(16, 16));
     const QColor blue = Palette::veritraceBlue();

@@ -25,7 +25,8 @@ EvidenceLine* evidenceLine(const LineText& text, QWidget* parent);
 
 QHBoxLayout* tileRow(const std::vector<TileText>& tiles, QWidget* parent);
 
-// "Prominent bordered" is the filled brand button; the rest are bordered buttons.
+// "Prominent bordered" is the filled brand button; the rest are bordered buttons. Either wraps
+// its label in a narrow panel (WrappingButton).
 QPushButton* actionButton(const QString& label, const QString& symbol, bool prominent, QWidget* parent);
 
 // The bordered, flat look of the data screens' tables: header cells on the studio background in

@@ -367,6 +367,9 @@ void EvidenceScreenView::rebuild() {
         old->deleteLater();
     }
     scroll_->setWidget(content_);
+    // The page's height follows its width (tile grids wrap, texts wrap): refit it whenever a
+    // child asks for another size, not only when the viewport is resized.
+    content_->installEventFilter(this);
     fitContent();
     scroll_->verticalScrollBar()->setValue(scrollPosition);
 }
@@ -380,6 +383,7 @@ void EvidenceScreenView::fitContent() {
 
 bool EvidenceScreenView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_->viewport() && event->type() == QEvent::Resize) fitContent();
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) fitContent();
     return QWidget::eventFilter(watched, event);
 }
 

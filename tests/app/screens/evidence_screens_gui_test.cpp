@@ -1,6 +1,7 @@
 // The Scale & Reliability, Group Patterns, Categorical Tests and nonparametric family screens in
 // a real main window: a user's path from the setup panels to staged findings, the widths at
-// which nothing may reach past the window, and screenshots in both appearances.
+// which nothing may reach past the window, overlap or be cut (page and setup panel), and
+// screenshots in both appearances.
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
@@ -10,6 +11,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 
+#include "tests/support/layout_checks.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -248,24 +250,38 @@ TEST_F(EvidenceWindow, ScreenshotsLightDarkAndWidths) {
         zentra::test::writeScreenshot(window, QStringLiteral("categorical_tests_") + suffix + QStringLiteral(".png"));
     }
     QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+    const std::vector<Shot> screens{
+        {QStringLiteral("scalesReliability"), QStringLiteral("scalesReliability"), QString(), {}},
+        {QStringLiteral("groupPatterns"), QStringLiteral("groupPatterns"), QString(), {}},
+        shots[4],
+        shots[5],
+    };
     for (const int width : {1024, 1320, 1920}) {
         MainWindow window;
         window.resize(width, 1000);
         openWith(window, bfiPath);
         prepareBfiScreens(*window.state());
-        for (const QString& screen : {QStringLiteral("scalesReliability"), QStringLiteral("groupPatterns")}) {
-            go(window, screen);
+        for (const Shot& shot : screens) {
+            go(window, shot.screen);
+            if (shot.set) shot.set(*window.state());
+            QApplication::processEvents();
             EvidenceScreenView* view = shownScreen(window);
             ASSERT_NE(view, nullptr);
+            const std::string where = shot.name.toStdString() + " at " + std::to_string(width);
             auto* scroll = view->findChild<QScrollArea*>();
             const int room = scroll->viewport()->width();
             auto* content = view->findChild<QWidget*>(QStringLiteral("evidenceContent"));
             ASSERT_NE(content, nullptr);
-            EXPECT_LE(content->width(), room) << screen.toStdString() << " at " << width;
-
+            EXPECT_LE(content->width(), room) << where;
             for (StudioCard* card : visibleOf<StudioCard>(*view))
                 EXPECT_LE(card->geometry().right(), room) << card->title().toStdString() << " at " << width;
-            zentra::test::writeScreenshot(window, screen + QStringLiteral("_width_%1.png").arg(width));
+            // Nothing drawn over anything else, no text cut: on the page and in its setup panel.
+            zentra::test::settleLayouts();
+            const QStringList pageFaults = zentra::test::layoutFaults(*view);
+            EXPECT_TRUE(pageFaults.isEmpty()) << where << ":\n" << pageFaults.join(QLatin1Char('\n')).toStdString();
+            const QStringList panelFaults = zentra::test::layoutFaults(*window.inspector());
+            EXPECT_TRUE(panelFaults.isEmpty()) << where << ", setup panel:\n" << panelFaults.join(QLatin1Char('\n')).toStdString();
+            if (shot.name == shot.screen) zentra::test::writeScreenshot(window, shot.screen + QStringLiteral("_width_%1.png").arg(width));
         }
     }
 }

@@ -1,0 +1,143 @@
+// The kit's widgets whose height follows their width, in the layouts screens put them in: a tile
+// grid that wraps to more rows gets the height for them (nothing below it is drawn over), a
+// tile's detail keeps to two lines ending in an ellipsis, and a button in a narrow panel wraps
+// its label instead of cutting it.
+#include "app/kit/cards.h"
+#include "app/kit/reflow_grid.h"
+#include "app/kit/wrapping_button.h"
+
+#include "tests/support/layout_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace zentra {
+namespace {
+
+std::string kitLayoutFaults(const QWidget& root) {
+    return zentra::test::layoutFaults(root).join(QLatin1Char('\n')).toStdString();
+}
+
+ReflowGrid* fourTiles(QWidget* parent) {
+    auto* grid = new ReflowGrid(150, 4, 12, parent);
+    const QString detail = QStringLiteral("The test used because group variances were flagged as unequal and group sizes were uneven.");
+    for (const QString& title : {QStringLiteral("Selected test"), QStringLiteral("Statistic"), QStringLiteral("p-value"), QStringLiteral("Cases used")}) {
+        auto* tile = new MetricTile(title, QStringLiteral("Welch ANOVA"), detail, QStringLiteral("function"), grid);
+        tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addItem(tile);
+    }
+    return grid;
+}
+
+// A page of cards laid out the way the evidence screens do it: a scroll area whose content is
+// sized by hand from its height for the viewport's width.
+TEST(KitLayout, AWrappedTileGridGetsTheHeightOfItsRows) {
+    for (const int width : {360, 520, 700, 1100}) {
+        QScrollArea scroll;
+        scroll.setWidgetResizable(true);
+        scroll.resize(width, 600);
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        auto* card = new StudioCard(QStringLiteral("Plain-language result"), QStringLiteral("Welch ANOVA"), page);
+        ReflowGrid* grid = fourTiles(card);
+        card->bodyLayout()->addWidget(grid);
+        auto* line = new EvidenceLine(QStringLiteral("checkmark.seal"), QStringLiteral("Group difference detected"),
+                                      QStringLiteral("There was a statistically significant difference between groups."),
+                                      fixedColor(Qt::darkGreen), std::nullopt, card);
+        card->bodyLayout()->addWidget(line);
+        column->addWidget(card);
+        column->addStretch();
+        scroll.setWidget(page);
+        scroll.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+        QApplication::processEvents();
+        const int columns = grid->columnCount();
+        EXPECT_EQ(columns, grid->columnsFor(grid->width())) << width;
+        if (width <= 520) {
+            EXPECT_LT(columns, 4) << width;
+        }
+        EXPECT_LE(grid->geometry().bottom(), line->geometry().top()) << width;
+        EXPECT_EQ(kitLayoutFaults(scroll), "") << width;
+    }
+}
+
+// Growing and shrinking the window re-flows the grid and the card keeps every row (a page longer
+// than its window, as a page of results is).
+TEST(KitLayout, ResizingReflowsWithoutOverlap) {
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* card = new StudioCard(QStringLiteral("Result"), std::nullopt, page);
+    card->bodyLayout()->addWidget(fourTiles(card));
+    auto* after = new QLabel(QStringLiteral("What follows the tiles"), card);
+    card->bodyLayout()->addWidget(after);
+    column->addWidget(card);
+    column->addStretch();
+    scroll.setWidget(page);
+    scroll.resize(1000, 200);
+    scroll.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+    for (const int width : {1000, 380, 700, 1200, 400}) {
+        scroll.resize(width, 200);
+        zentra::test::settleLayouts();
+        EXPECT_EQ(kitLayoutFaults(scroll), "") << width;
+    }
+}
+
+TEST(KitLayout, TileDetailKeepsToTwoLinesWithAnEllipsis) {
+    const QString detail = QStringLiteral("The test used because group variances were flagged as unequal and group sizes were uneven.");
+    MetricTile tile(QStringLiteral("Selected test"), QStringLiteral("Welch"), detail, QStringLiteral("function"));
+    tile.resize(190, tile.heightForWidth(190));
+    tile.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
+    QApplication::processEvents();
+    auto* label = tile.findChild<QLabel*>(QStringLiteral("tileDetail"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().count(QLatin1Char('\n')), 1) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+    EXPECT_EQ(label->toolTip(), detail);
+    EXPECT_EQ(kitLayoutFaults(tile), "");
+    // Wide enough for the whole text: shown whole, no tooltip.
+    tile.resize(1400, tile.heightForWidth(1400));
+    QApplication::processEvents();
+    EXPECT_EQ(label->text(), detail);
+    EXPECT_TRUE(label->toolTip().isEmpty());
+    EXPECT_EQ(tile.accessibleName(), QStringLiteral("Selected test: Welch, ") + detail);
+}
+
+TEST(KitLayout, ButtonsWrapInANarrowPanelAndKeepOneLineInAWideOne) {
+    for (const int width : {150, 220, 400}) {
+        QWidget panel;
+        auto* column = new QVBoxLayout(&panel);
+        column->setContentsMargins(20, 20, 20, 20);
+        QPushButton* run = prominentButton(QStringLiteral("Run Chi-square independence"), QStringLiteral("play.fill"), &panel);
+        run->setSizePolicy(QSizePolicy::Ignored, run->sizePolicy().verticalPolicy());
+        column->addWidget(run);
+        QPushButton* copy = borderedButton(QStringLiteral("Add exploratory completed copy"), QStringLiteral("doc.on.doc"), &panel);
+        column->addWidget(copy);
+        column->addStretch();
+        panel.resize(width, 400);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QApplication::processEvents();
+        EXPECT_EQ(kitLayoutFaults(panel), "") << width;
+        EXPECT_EQ(run->text(), QStringLiteral("Run Chi-square independence"));
+        auto* wrapping = qobject_cast<WrappingButton*>(run);
+        ASSERT_NE(wrapping, nullptr);
+        const QString drawn = wrapping->wrappedText(run->width());
+        if (width >= 400) EXPECT_EQ(drawn, run->text());
+        else EXPECT_TRUE(drawn.contains(QLatin1Char('\n'))) << width;
+        EXPECT_EQ(QString(drawn).replace(QLatin1Char('\n'), QLatin1Char(' ')), run->text());
+        // Never narrower than its longest word.
+        EXPECT_GE(copy->width(), copy->minimumSizeHint().width()) << width;
+    }
+}
+
+}  // namespace
+}  // namespace zentra
