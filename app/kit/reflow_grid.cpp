@@ -28,7 +28,7 @@ void ReflowGrid::addItem(QWidget* item) {
     const int wanted = columns_ ? columns_ : maximumColumns_;
     columns_ = 0;
     arrange(wanted);
-    updateGeometry();
+    setMinimumHeight(heightForWidth(width() > minimumItemWidth_ ? width() : sizeHint().width()));
 }
 
 int ReflowGrid::columnsFor(int width) const {
@@ -52,9 +52,9 @@ QSize ReflowGrid::sizeHint() const {
     return {width, heightForWidth(width)};
 }
 
-// The width of one item. The height comes from heightForWidth, which every layout (and a page
-// sized by hand from its own heightForWidth) asks for the width it gives: a minimum height set
-// from the previous width would be stale by the time the parent lays out at the new one.
+// The width of one item. The height comes from heightForWidth where the parent asks for it; for
+// a parent that does not, the height of the present width is also set as the minimum height
+// whenever the width changes.
 QSize ReflowGrid::minimumSizeHint() const { return {minimumItemWidth_, 0}; }
 
 int ReflowGrid::heightForWidth(int width) const {
@@ -81,9 +81,11 @@ void ReflowGrid::resizeEvent(QResizeEvent* event) {
     // The grid layout saw this resize before the items moved to their new cells: place them
     // now rather than a round of the event loop later, with every tile squeezed meanwhile.
     if (columns_ != before) grid_->activate();
-    // A parent that laid the grid out from a height it kept from another width (layouts cache
-    // heights per width) asks again.
-    if (event->size().height() != heightForWidth(width)) updateGeometry();
+    // setMinimumHeight asks the parent again when the height changes; so does a parent that laid
+    // the grid out from a height it kept from another width (layouts cache heights per width).
+    const int height = heightForWidth(width);
+    if (height != minimumHeight()) setMinimumHeight(height);
+    else if (event->size().height() < height) updateGeometry();
     QWidget::resizeEvent(event);
 }
 
