@@ -1,7 +1,7 @@
 # Reference values for the Scale & Reliability, Group Patterns and nonparametric screens on the
 # bfi fixture. Run from the repository root:
 #   Rscript tools/reliability_categorical_reference.R > tests/fixtures/screens/bfi_screens_reference.txt
-# Needs R with the psych package (Debian: r-cran-psych).
+# Needs R with the psych and BayesFactor packages (Debian: r-cran-psych, r-cran-bayesfactor).
 suppressPackageStartupMessages(library(psych))
 
 bfi <- read.csv("tests/fixtures/screens/bfi.csv", na.strings = c("", "NA"))
@@ -64,3 +64,10 @@ for (g in sort(unique(bfi$gender[ok]))) {
   out(sprintf("anova.ascore_gender.mean.%d", g), mean(score[ok & bfi$gender == g]))
   out(sprintf("anova.ascore_gender.n.%d", g), sum(ok & bfi$gender == g))
 }
+cat("# BayesFactor::oneWayAOV.Fstat of that classic F, r scale 0.5, per-group size N / k rounded half up\n")
+cat("# (the balanced-design approximation the screen names); natural logarithm of BF10\n")
+suppressPackageStartupMessages(library(BayesFactor))
+perGroup <- floor(sum(ok) / 2 + 0.5)
+bfa <- oneWayAOV.Fstat(unname(ao$statistic), N = perGroup, J = 2, rscale = 0.5, simple = FALSE)
+out("bf.ascore_gender.per_group", perGroup)
+out("bf.ascore_gender.logBF10", bfa[["bf"]])

@@ -1,5 +1,6 @@
 #include "app/screens/workspace/evidence_screen_view.h"
 
+#include "app/kit/bayes_factor_line.h"
 #include "app/kit/box_plot_chart.h"
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
@@ -201,6 +202,10 @@ QWidget* EvidenceScreenView::block(const EvidenceBlock& b, QWidget* parent) {
             grid->addItem(tile);
         }
         return grid;
+    }
+    if (const auto* bayes = std::get_if<EvidenceBayesFactor>(&b)) {
+        return makeBayesFactorLine({bayes->result.bf10, bayes->result.logBF10, bayes->result.rscale}, bayes->alternative,
+                                   bayes->null, bayes->priorNote, parent);
     }
     if (const auto* line = std::get_if<LineText>(&b)) {
         return new EvidenceLine(line->symbol, line->title, line->detail, fixedColor(evidenceTint(line->tint)), std::nullopt, parent);

@@ -7,6 +7,7 @@
 
 #include "app/state/report_item.h"
 #include "app/state/screens/screen_blocks.h"
+#include "core/compare/bayes_factors.h"
 
 #include <QString>
 #include <QStringList>
@@ -102,8 +103,18 @@ struct EvidencePickers {
     bool operator==(const EvidencePickers&) const = default;
 };
 
+// A Bayes factor and the words its line reads it with (drawn by the kit's Bayes-factor line).
+struct EvidenceBayesFactor {
+    BayesFactors::Result result;
+    QString alternative;
+    QString null;
+    QString priorNote;
+    bool operator==(const EvidenceBayesFactor&) const = default;
+};
+
 using EvidenceBlock = std::variant<EvidenceTiles, LineText, EvidenceTable, EvidenceEmpty, EvidenceNote,
-                                   EvidenceValueRows, EvidencePills, EvidenceBoxPlot, EvidenceChooser, EvidencePickers>;
+                                   EvidenceValueRows, EvidencePills, EvidenceBoxPlot, EvidenceChooser, EvidencePickers,
+                                   EvidenceBayesFactor>;
 
 struct EvidenceCard {
     QString title;

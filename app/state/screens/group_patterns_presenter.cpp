@@ -83,6 +83,20 @@ QString setupDetail(size_t outcomeCount, size_t groupingCount) {
            QStringLiteral(" independent/grouping variable(s).");
 }
 
+std::int64_t balancedGroupSize(std::int64_t dfBetween, std::int64_t dfWithin) {
+    const std::int64_t groups = dfBetween + 1;
+    const std::int64_t cases = dfBetween + dfWithin + 1;
+    if (groups < 1) return 0;
+    return (2 * cases + groups) / (2 * groups);
+}
+
+std::optional<BayesFactors::Result> oneWayBayesFactor(const GroupComparisonAnalysisResult& r) {
+    const auto& classic = r.classicANOVA;
+    if (!classic) return std::nullopt;
+    return BayesFactors::oneWayAnovaBF(classic->f, classic->dfBetween + 1,
+                                       balancedGroupSize(classic->dfBetween, classic->dfWithin), 0.5);
+}
+
 QString reportSentence(const GroupComparisonAnalysisResult& r) {
     const double p = r.selectedANOVA.pValue;
     return QStringLiteral("There was ") +
@@ -320,6 +334,10 @@ EvidenceScreenModel present(const Inputs& in) {
     EvidenceCard omnibus{QStringLiteral("Omnibus tests"), label, {}, std::nullopt};
     omnibus.blocks.push_back(LineText{QStringLiteral("chart.bar.xaxis"), QStringLiteral("Overall test"),
                                       q(r.interpretation.summary), LineTint::brand});
+    if (const auto bayes = oneWayBayesFactor(r))
+        omnibus.blocks.push_back(EvidenceBayesFactor{
+            *bayes, QStringLiteral("group differences"), QStringLiteral("no group differences"),
+            QStringLiteral("Applies to the classic one-way F. JZS fixed-effects prior, r scale 0.5, balanced-design approximation")});
     omnibus.blocks.push_back(source);
     model.cards.push_back(std::move(omnibus));
 

@@ -5,6 +5,7 @@
 // decision cards, the result tables and the finding. QtCore only.
 
 #include "app/state/screens/evidence_screen_model.h"
+#include "core/compare/bayes_factors.h"
 #include "core/compare/group_comparison_engine.h"
 
 #include <optional>
@@ -41,6 +42,12 @@ QString pClause(double p);
 QString setupDetail(size_t outcomeCount, size_t groupingCount);
 QString reportSentence(const GroupComparisonAnalysisResult& result);
 ReportItem reportItem(const GroupComparisonAnalysisResult& result);
+// The per-group size of the balanced design a one-way Bayes factor assumes: the N of the classic
+// ANOVA (dfBetween + dfWithin + 1) over its k groups (dfBetween + 1), rounded half up.
+std::int64_t balancedGroupSize(std::int64_t dfBetween, std::int64_t dfWithin);
+// The Bayes factor of the classic one-way F at prior scale 0.5; none without a classic ANOVA or
+// when the engine gives none.
+std::optional<BayesFactors::Result> oneWayBayesFactor(const GroupComparisonAnalysisResult& result);
 
 }  // namespace GroupPatternsPresenter
 }  // namespace zentra

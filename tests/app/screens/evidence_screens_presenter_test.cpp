@@ -474,6 +474,21 @@ TEST(GroupPatternsScreen, BfiAScaleScoreByGender) {
     ASSERT_EQ(r.groupSummaries.size(), 2u);
 
     const EvidenceScreenModel model = GroupPatternsPresenter::present(in);
+    // The Bayes factor of the classic F, against BayesFactor::oneWayAOV.Fstat with the per-group
+    // size N / k rounded half up and r scale 0.5 (tools/reliability_categorical_reference.R).
+    EXPECT_EQ(GroupPatternsPresenter::balancedGroupSize(r.classicANOVA->dfBetween, r.classicANOVA->dfWithin),
+              static_cast<std::int64_t>(refValue("bf.ascore_gender.per_group")));
+    const EvidenceCard* omnibus = model.card(QStringLiteral("Omnibus tests"));
+    ASSERT_TRUE(omnibus);
+    ASSERT_GE(omnibus->blocks.size(), 3u);
+    const auto* bayes = std::get_if<EvidenceBayesFactor>(&omnibus->blocks[1]);
+    ASSERT_TRUE(bayes);
+    EXPECT_NEAR(bayes->result.logBF10, refValue("bf.ascore_gender.logBF10"), 1e-4 * std::abs(refValue("bf.ascore_gender.logBF10")));
+    EXPECT_EQ(bayes->result.rscale, 0.5);
+    EXPECT_EQ(bayes->alternative, QStringLiteral("group differences"));
+    EXPECT_EQ(bayes->null, QStringLiteral("no group differences"));
+    EXPECT_EQ(bayes->priorNote, QStringLiteral("Applies to the classic one-way F. JZS fixed-effects prior, r scale 0.5, "
+                                               "balanced-design approximation"));
     const EvidenceCard* summary = model.card(QStringLiteral("Report-ready summary"));
     ASSERT_TRUE(summary && summary->item);
     EXPECT_EQ(summary->item->title, QStringLiteral("Analysis of Variance for A score by gender"));
@@ -488,6 +503,17 @@ TEST(GroupPatternsScreen, BfiAScaleScoreByGender) {
     const auto& pills = std::get<EvidencePills>(setup->blocks[0]);
     EXPECT_EQ(pills.pills[0].text, QStringLiteral("DV: A score"));
     EXPECT_EQ(pills.pills[2].text, QStringLiteral("Ready"));
+}
+
+// N / k rounded half up, and no Bayes factor line without the classic ANOVA.
+TEST(GroupPatternsTexts, BayesFactorGroupSizeAndAbsence) {
+    struct Case {
+        std::int64_t dfBetween, dfWithin, perGroup;
+    };
+    for (const Case c : {Case{2, 27, 10}, Case{2, 8, 4}, Case{1, 3, 3}, Case{1, 2707, 1355}})
+        EXPECT_EQ(GroupPatternsPresenter::balancedGroupSize(c.dfBetween, c.dfWithin), c.perGroup) << c.dfBetween << " " << c.dfWithin;
+    GroupComparisonAnalysisResult none;
+    EXPECT_FALSE(GroupPatternsPresenter::oneWayBayesFactor(none));
 }
 
 // The rank test reports H with its one df everywhere once it is the selected test.
