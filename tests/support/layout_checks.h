@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitterHandle>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -104,6 +105,8 @@ inline void layoutCheckVisit(const QWidget* parent, const LayoutCheckOptions& op
     for (const QObject* object : parent->children()) {
         const auto* child = qobject_cast<const QWidget*>(object);
         if (!child || child->isWindow() || !child->isVisibleTo(parent) || child->size().isEmpty()) continue;
+        // A splitter's handle lies over the edges of the panes it divides, by design.
+        if (qobject_cast<const QSplitterHandle*>(child)) continue;
         if (options.skip && options.skip(child)) continue;
         shown << child;
     }
