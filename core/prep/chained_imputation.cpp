@@ -232,10 +232,13 @@ std::optional<MultipleImputationResult> impute(std::span<const NumericColumn> co
             for (std::size_t r = 0; r < work.n; ++r) column[r] = columns[j][r].value_or(startValue[j]);
         }
         for (std::int64_t iteration = 1; iteration <= maxIterations; ++iteration) {
-            if (shouldContinue && !shouldContinue()) return std::nullopt;
+            // Asked before every variable's step, so a stop is heard within one regression
+            // over the rows rather than a whole pass over the variables.
             for (const auto j : targets) {
+                if (shouldContinue && !shouldContinue()) return std::nullopt;
                 if (!work.unimputable[j]) imputeVariableStep(j, work, rng);
             }
+            if (targets.empty() && shouldContinue && !shouldContinue()) return std::nullopt;
             status.dataset = d;
             status.iteration = iteration;
             status.completedIterations += 1;

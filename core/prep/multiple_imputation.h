@@ -109,8 +109,8 @@ using ProgressCallback = std::function<void(const ImputationProgress&)>;
 
 // Chained equations with predictive mean matching (donorCount >= 1) or a normal draw around
 // the least-squares prediction (donorCount < 1). shouldContinue is asked before every
-// iteration of every data set; an answer of false gives nothing. progress is told after every
-// iteration. Nothing for invalid shapes, m < 1, maxIterations < 1, or a result too large to hold.
+// variable's step in every iteration of every data set (once per iteration when nothing is
+// missing); an answer of false gives nothing. progress is told after every iteration. Nothing for invalid shapes, m < 1, maxIterations < 1, or a result too large to hold.
 std::optional<MultipleImputationResult> impute(std::span<const NumericColumn> columns,
                                                std::span<const std::string> variableNames,
                                                std::int64_t m, std::int64_t maxIterations,

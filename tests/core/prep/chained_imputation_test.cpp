@@ -179,14 +179,15 @@ TEST(ChainedImputation, CancelAndProgress) {
     EXPECT_FALSE(stopped);
     EXPECT_EQ(asked, 1);
 
-    // Asked before every iteration of every data set; a stop midway still gives nothing.
+    // Asked before every variable's step (all three have holes) of every iteration of every
+    // data set; a stop midway, even within an iteration, still gives nothing.
     asked = 0;
     std::vector<ImputationProgress> reports;
     const auto full = MI::impute(
         columns, miceNames(3), 3, 4, 1, 5, [&] { return ++asked > 0; },
         [&](const ImputationProgress& p) { reports.push_back(p); });
     ASSERT_TRUE(full);
-    EXPECT_EQ(asked, 12);
+    EXPECT_EQ(asked, 3 * 4 * 3);
     ASSERT_EQ(reports.size(), 12u);
     EXPECT_EQ(reports[5].dataset, 2);
     EXPECT_EQ(reports[5].iteration, 2);
@@ -195,9 +196,10 @@ TEST(ChainedImputation, CancelAndProgress) {
     // The callbacks change nothing about the result.
     EXPECT_EQ(*full, *MI::impute(columns, miceNames(3), 3, 4, 1, 5));
 
+    // Stopped before the middle variable of the third iteration.
     asked = 0;
-    EXPECT_FALSE(MI::impute(columns, miceNames(3), 3, 4, 1, 5, [&] { return ++asked < 7; }));
-    EXPECT_EQ(asked, 7);
+    EXPECT_FALSE(MI::impute(columns, miceNames(3), 3, 4, 1, 5, [&] { return ++asked < 8; }));
+    EXPECT_EQ(asked, 8);
 }
 
 TEST(ChainedImputation, FastDonorSearchEqualsTheStableSortRule) {
