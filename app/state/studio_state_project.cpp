@@ -304,21 +304,45 @@ void StudioState::adoptProject(LoadedProject project, const std::optional<QStrin
 
 namespace {
 
-// The project as it stands: a copy of the data set and of everything else the file keeps.
-std::optional<ProjectArchive> projectArchive(const StudioState& state, const QDateTime& now) {
+// What a project file keeps, taken from the window as it stands. Taking it costs no cell: the
+// data set's copy shares its columns, so a worker can turn it into a file while the user goes on.
+struct ProjectSnapshot {
+    ImportedDataset dataset;
+    std::vector<std::string> transformationLog;
     std::map<std::string, std::string> settings;
+    std::set<std::string> reverseCodedNames;
+    std::set<std::string> unreliableNames;
+    DateTime time;
+};
+
+ProjectSnapshot projectSnapshot(const StudioState& state, const QDateTime& now) {
+    ProjectSnapshot snapshot{state.dataset().withoutImportReport(),
+                             toStd(state.transformationLog()),
+                             {},
+                             toStd(state.reverseCodedItemNames()),
+                             toStd(state.unreliableItemNames()),
+                             toDateTime(now)};
     const auto dictionary = state.projectSettings();
     for (auto it = dictionary.cbegin(); it != dictionary.cend(); ++it) {
-        settings.emplace(it.key().toStdString(), it.value().toStdString());
+        snapshot.settings.emplace(it.key().toStdString(), it.value().toStdString());
     }
-    const DateTime time = toDateTime(now);
+    return snapshot;
+}
+
+// The archive of a snapshot: every cell as text, so this is the slow part. Touches nothing but
+// the snapshot: safe on a worker thread.
+std::optional<ProjectArchive> projectArchive(ProjectSnapshot snapshot) {
     try {
-        return ProjectArchive::fromDataset(state.dataset(), toStd(state.transformationLog()), std::move(settings),
-                                           toStd(state.reverseCodedItemNames()), toStd(state.unreliableItemNames()),
-                                           time, time);
+        return ProjectArchive::fromDataset(snapshot.dataset, std::move(snapshot.transformationLog),
+                                           std::move(snapshot.settings), snapshot.reverseCodedNames,
+                                           snapshot.unreliableNames, snapshot.time, snapshot.time);
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<ProjectArchive> projectArchive(const StudioState& state, const QDateTime& now) {
+    return projectArchive(projectSnapshot(state, now));
 }
 
 // Touches nothing but the archive: safe on a worker thread.
@@ -642,14 +666,16 @@ void StudioState::autosaveInBackground() {
     const std::uint64_t revision = autosaveRevision_;
     autosavedRevision_ = revision;
     autosaveDiscarded_ = false;
-    // The snapshot is taken here, so later edits cannot reach the worker; encoding the JSON and
-    // writing the file are the slow part and run off this thread.
+    // The snapshot is taken here, so later edits cannot reach the worker; it shares the data
+    // set's columns, so taking it costs no cell. Turning the cells into the archive's rows,
+    // encoding the JSON and writing the file are the slow part and run off this thread. The
+    // writer lets one write at a time reach the file, and each goes through a temporary file.
     const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
-    auto archive = std::make_shared<std::optional<ProjectArchive>>(projectArchive(*this, now));
+    auto snapshot = std::make_shared<ProjectSnapshot>(projectSnapshot(*this, now));
     autosaveRunning_ = true;
     services_.tasks->run(
-        [writer = autosaveWriter_, path = *path, revision, archive] {
-            writer->write(path, revision, [&] { return encodeArchive(*archive); });
+        [writer = autosaveWriter_, path = *path, revision, snapshot] {
+            writer->write(path, revision, [&] { return encodeArchive(projectArchive(std::move(*snapshot))); });
         },
         [self = QPointer<StudioState>(this)] {
             if (!self) return;

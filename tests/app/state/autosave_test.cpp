@@ -192,3 +192,45 @@ TEST(AutosaveWriter, NeverReplacesNewerWork) {
     EXPECT_TRUE(writer.write(file, 4, bytes("four")));
     EXPECT_EQ(autosaveFileBytes(file), QByteArray("four"));
 }
+
+TEST(AutosaveSnapshot, TheWorkerWritesTheWorkAsItStoodWhenTheTimerFired) {
+    // The timer takes a snapshot that shares the data set's columns; the worker turns it into
+    // the file later. Edits made meanwhile must not reach that write (the columns are shared, so
+    // an edit has to give the window a column of its own), and the next write carries them.
+    FakeServices fakes;
+    auto queued = std::make_shared<zentra::testing::QueuedTaskRunner>();
+    fakes.tasks = queued;
+    StudioState state(fakes.services());
+    state.autosaveAfterChanges(std::chrono::milliseconds(0));
+    const QString file = *state.autosaveURL();
+    state.createBlankDataset(QStringLiteral("Pilot"), 2, 2);
+    state.updateDatasetCell(0, 0, QStringLiteral("4"));
+    state.updateDatasetCell(1, 1, QStringLiteral("7"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queued->jobs.empty(); }, 5000));
+    ASSERT_EQ(queued->jobs.size(), 1u);
+
+    state.updateDatasetCell(0, 0, QStringLiteral("5"));  // while the worker has not run yet
+    state.addDatasetColumn(QStringLiteral("Later"));
+    queued->finishNext();
+    const QJsonObject first = autosavedProject(file);
+    EXPECT_EQ(first.value("headers").toArray().size(), 2);
+    const QJsonArray rows = first.value("rows").toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toArray()[0].toString(), QStringLiteral("4"));
+    EXPECT_EQ(rows[1].toArray()[1].toString(), QStringLiteral("7"));
+    EXPECT_EQ(state.dataset().cell(0, 0), "5");
+
+    // The changes made meanwhile are the next write, which holds the same as a saved project.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queued->jobs.empty(); }, 5000));
+    queued->finishAll();
+    const QJsonObject second = autosavedProject(file);
+    EXPECT_EQ(second.value("headers").toArray().size(), 3);
+    EXPECT_EQ(second.value("rows").toArray()[0].toArray()[0].toString(), QStringLiteral("5"));
+    fakes.dialogs->answers.push_back(fakes.dir.filePath(QStringLiteral("pilot.vtq")));
+    state.saveProject(true);
+    const QJsonObject saved = autosavedProject(fakes.dir.filePath(QStringLiteral("pilot.vtq")));
+    EXPECT_EQ(saved.value("rows"), second.value("rows"));
+    EXPECT_EQ(saved.value("headers"), second.value("headers"));
+    EXPECT_EQ(saved.value("variableStates"), second.value("variableStates"));
+    EXPECT_EQ(saved.value("transformationLog"), second.value("transformationLog"));
+}
