@@ -635,11 +635,13 @@ public:
     // the chained-equation run in the background (cancellable; "Running multiple imputation…").
     // The outcome is in impMessage. A start while a chained-equation run is active is refused.
     void runImputation();
-    // Recomputes the pooled analysis chosen by impAnalysis from impResult (cleared first).
+    // Recomputes the pooled analysis chosen by impAnalysis from impResult: cleared at once, then
+    // filled by a background run of the imputation screen (refused while one runs).
     void runPooledAnalysis();
     // The cell means of the m completed copies as new columns, one per target of the last run;
     // refused with "Run MICE first." when there is no run, or when the data set's rows or the
-    // data set itself changed since that run.
+    // data set itself changed since that run. The columns are made by a background run of the
+    // imputation screen on a copy of the data set and swapped in when it lands.
     void addExploratoryCompletedColumns();
     // Fills the imputation card's empty choices.
     void impSeed();
@@ -764,6 +766,9 @@ private:
     void logDataChange(const QString& line);
     void appendDerivedVariable(const QString& name, const std::vector<std::string>& values, VariableKind kind,
                                const QString& warning);
+    // What appendDerivedVariable does to the data set, on any copy of one (safe on a worker).
+    static void appendDerivedColumn(ImportedDataset& data, const QString& name, const std::vector<std::string>& values,
+                                    VariableKind kind, const QString& warning);
     // False (and nothing changed) when no column and variable have the name.
     bool replaceColumnValues(const QString& name, const std::vector<std::string>& values, const QString& warning);
     DataOpResult finishCompute(const std::vector<std::optional<double>>& values, const QString& detail);
@@ -799,6 +804,12 @@ private:
     // The data set the last chained-equation result was made for.
     std::int64_t impResultRows_ = 0;
     std::uint64_t impResultGeneration_ = 0;
+    // Lets go of an imputation result on a worker: the m completed copies of a large data set
+    // are millions of blocks, whose release would stall the window.
+    void releaseImputationResult(std::shared_ptr<const MultipleImputationResult> result);
+    // The exploratory completed columns made in the background, and their write-back.
+    struct ExploratoryColumns;
+    void landExploratoryColumns(const MultipleImputationResult& result, ExploratoryColumns& made, std::uint64_t revision);
 
     struct ActiveRun {
         std::uint64_t token = 0;

@@ -207,20 +207,23 @@ QString StudioState::uniqueHeaderName(const QString& proposal) const {
 
 void StudioState::appendDerivedVariable(const QString& name, const std::vector<std::string>& values, VariableKind kind,
                                         const QString& warning) {
-    dataset.edit([&](ImportedDataset& data) {
-        const ImportedDataset before = data;  // shares every column: costs no cell
-        data.appendColumn(name.toStdString());
-        const std::int64_t column = data.columnCount() - 1;
-        data.setColumnCells(column, values);
-        DataVariable record =
-            VariableClassifier::classify(name.toStdString(), ImportReadinessBuilder::columnProfile(data, column));
-        record.assignedType = kind;
-        record.includeInReliability = false;
-        record.includeInDescriptives = kind != VariableKind::administrative && kind != VariableKind::exclude;
-        record.warnings.push_back(warning.toStdString());
-        data.variables.push_back(std::move(record));
-        refreshReportAfterColumnChange(data, before, column, ColumnChange::appended);
-    });
+    dataset.edit([&](ImportedDataset& data) { appendDerivedColumn(data, name, values, kind, warning); });
+}
+
+void StudioState::appendDerivedColumn(ImportedDataset& data, const QString& name, const std::vector<std::string>& values,
+                                      VariableKind kind, const QString& warning) {
+    const ImportedDataset before = data;  // shares every column: costs no cell
+    data.appendColumn(name.toStdString());
+    const std::int64_t column = data.columnCount() - 1;
+    data.setColumnCells(column, values);
+    DataVariable record =
+        VariableClassifier::classify(name.toStdString(), ImportReadinessBuilder::columnProfile(data, column));
+    record.assignedType = kind;
+    record.includeInReliability = false;
+    record.includeInDescriptives = kind != VariableKind::administrative && kind != VariableKind::exclude;
+    record.warnings.push_back(warning.toStdString());
+    data.variables.push_back(std::move(record));
+    refreshReportAfterColumnChange(data, before, column, ColumnChange::appended);
 }
 
 bool StudioState::replaceColumnValues(const QString& name, const std::vector<std::string>& values,

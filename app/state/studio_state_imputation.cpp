@@ -129,6 +129,9 @@ VariableKind kindOfSource(const std::vector<DataVariable>& numeric, const QStrin
 }
 
 const QString kImputationCanceled = QStringLiteral("Imputation canceled. Nothing was changed.");
+// The computing overlay's text while the card's other two buttons work in the background.
+const QString kPoolingLabel = QStringLiteral("Pooling the imputations…");
+const QString kExploratoryLabel = QStringLiteral("Adding exploratory completed columns…");
 
 }  // namespace
 
@@ -227,6 +230,7 @@ void StudioState::runImputation() {
                     "selection and run it again."));
                 return;
             }
+            releaseImputationResult(impResult());
             impResult.set(result);
             impResultRows_ = rows;
             impResultGeneration_ = generation;
@@ -285,19 +289,80 @@ void StudioState::runSingleImputation(const ImputationModel& model, const QSet<Q
 }
 
 void StudioState::runPooledAnalysis() {
+    // One run of the imputation screen at a time: a press while one runs changes nothing.
+    if (isScreenRunning(imputationRunScreen)) return;
     const AnnouncementBatch batch(*this);
     impPooled.set(std::nullopt);
     impPooledCorr.set(std::nullopt);
     impPooledCoefs.set({});
-    const auto result = impResult();
+    auto result = impResult();
     if (!result) return;
-    PooledOutcome pooled = poolImputations(*result, poolingChoiceOf(*this));
-    impPooled.set(pooled.mean);
-    impPooledCoefs.set(std::move(pooled.coefficients));
-    impPooledCorr.set(pooled.correlation);
+    // m regressions over the completed copies of a large data set: off the GUI thread, over the
+    // result (which never changes) and the choice as it stands now.
+    BackgroundRun run;
+    run.kind = RunKind::fit;
+    run.label = kPoolingLabel;
+    run.screen = imputationRunScreen;
+    startBackgroundRun(std::move(run), [this, result = std::move(result),
+                                        choice = poolingChoiceOf(*this)](RunControl&) -> RunWriteBack {
+        auto pooled = std::make_shared<PooledOutcome>(poolImputations(*result, choice));
+        return [this, result, pooled, choice] {
+            // A result replaced meanwhile (cleared by a new data set) is not the one pooled.
+            if (impResult() != result) return;
+            // The analysis was changed while this one ran (a second run was refused then).
+            if (poolingChoiceOf(*this) != choice) {
+                runPooledAnalysis();
+                return;
+            }
+            impPooled.set(pooled->mean);
+            impPooledCoefs.set(std::move(pooled->coefficients));
+            impPooledCorr.set(pooled->correlation);
+        };
+    });
 }
 
+// The exploratory completed columns made on a copy of the data set, ready to take its place.
+struct StudioState::ExploratoryColumns {
+    ImportedDataset data;
+    // Each new column's name and source, in the order added.
+    std::vector<std::pair<QString, QString>> added;
+};
+
+namespace {
+
+// The cell means of the m completed copies of one variable, as the derived cells' texts.
+std::vector<std::string> cellMeanTexts(const MultipleImputationResult& result, std::size_t column, std::size_t rows) {
+    std::vector<std::optional<double>> means(rows);
+    for (std::size_t row = 0; row < rows; ++row) {
+        double sum = 0;
+        for (const ImputedDataset& completed : result.imputedDatasets) {
+            sum += row < completed.size() && column < completed[row].size() ? completed[row][column] : std::nan("");
+        }
+        means[row] = sum / static_cast<double>(result.m);
+    }
+    return DerivedValueFormatter::cellTexts(means);
+}
+
+QString exploratoryWarning(const QString& m, const QString& source) {
+    return QStringLiteral("Exploratory completed copy (cell-mean of ") + m + QStringLiteral(" imputations) of ") +
+           source + QStringLiteral(". Understates standard error; do not use for inference.");
+}
+
+// uniqueHeaderName's rule over any data set: the proposal, or the proposal with " 2", " 3", ...
+QString freeHeaderName(const ImportedDataset& data, const QString& proposal) {
+    const QString base = proposal.trimmed();
+    const auto taken = [&](const QString& name) { return data.columnIndex(name.toStdString()).has_value(); };
+    if (!taken(base)) return base;
+    for (std::int64_t n = 2;; ++n) {
+        QString candidate = base + u' ' + QString::number(n);
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+}  // namespace
+
 void StudioState::addExploratoryCompletedColumns() {
+    if (isScreenRunning(imputationRunScreen)) return;
     const AnnouncementBatch batch(*this);
     const auto result = impResult();
     // Copies of a run made for other rows would put values into the wrong cases.
@@ -306,32 +371,71 @@ void StudioState::addExploratoryCompletedColumns() {
         impMessage.set(QStringLiteral("Run MICE first."));
         return;
     }
+    // What the worker needs from the window, read now: the targets with their kinds, in the
+    // result's order, and a copy of the data set (it shares every column).
     const auto numeric = numericVariables();
-    const QString m = QString::number(result->m);
+    std::vector<std::pair<std::size_t, VariableKind>> sources;
+    for (std::size_t column = 0; column < result->variableNames.size(); ++column) {
+        const QString source = QString::fromStdString(result->variableNames[column]);
+        if (impTargets().contains(source)) sources.emplace_back(column, kindOfSource(numeric, source));
+    }
+    auto copy = std::make_shared<ImportedDataset>(dataset());
+    const std::uint64_t revision = dataRevision_;
     const auto rows = static_cast<std::size_t>(impResultRows_);
+
+    BackgroundRun run;
+    run.kind = RunKind::fit;
+    run.label = kExploratoryLabel;
+    run.screen = imputationRunScreen;
+    startBackgroundRun(std::move(run), [this, result, sources, copy, revision, rows](RunControl&) -> RunWriteBack {
+        // Formatting, classifying and summarising every new cell is the slow part: here, on the copy.
+        auto made = std::make_shared<ExploratoryColumns>();
+        made->data = std::move(*copy);
+        const QString m = QString::number(result->m);
+        for (const auto& [column, kind] : sources) {
+            const QString source = QString::fromStdString(result->variableNames[column]);
+            const QString name = freeHeaderName(made->data, source + QStringLiteral(" (imp, exploratory)"));
+            appendDerivedColumn(made->data, name, cellMeanTexts(*result, column, rows), kind,
+                                exploratoryWarning(m, source));
+            // The screens read the new columns' numbers once they land: read here, they come
+            // along with the columns.
+            made->data.numbers(made->data.columnCount() - 1);
+            made->added.emplace_back(name, source);
+        }
+        return [this, result, made, revision] { landExploratoryColumns(*result, *made, revision); };
+    });
+}
+
+void StudioState::landExploratoryColumns(const MultipleImputationResult& result, ExploratoryColumns& made,
+                                         std::uint64_t revision) {
+    // Rows added or removed while the columns were made: they would no longer line up.
+    if (impResultRows_ != dataset().rowCount() || impResultGeneration_ != datasetGeneration_) {
+        impMessage.set(QStringLiteral("Run MICE first."));
+        return;
+    }
+    // The copy made on the worker replaces the data set: a swap of columns, nothing per cell.
     // Adding columns without a snapshot of its own: an older snapshot restored later would
     // silently drop these columns, so it is forgotten.
     invalidateDataChangeUndo();
     QStringList added;
-    for (std::size_t column = 0; column < result->variableNames.size(); ++column) {
-        const QString source = QString::fromStdString(result->variableNames[column]);
-        if (!impTargets().contains(source)) continue;
-        std::vector<std::optional<double>> means(rows);
-        for (std::size_t row = 0; row < rows; ++row) {
-            double sum = 0;
-            for (const ImputedDataset& completed : result->imputedDatasets) {
-                sum += row < completed.size() && column < completed[row].size() ? completed[row][column] : std::nan("");
-            }
-            means[row] = sum / static_cast<double>(result->m);
+    if (revision == dataRevision_) {
+        dataset.set(std::move(made.data));
+        for (const auto& [name, source] : made.added) added.append(name);
+    } else {
+        // The data set was edited while the columns were made (its rows and generation are
+        // those of the run, or the run would have been dropped): the finished cells are added
+        // to the data set as it is now, as the button did before it ran in the background.
+        const auto numeric = numericVariables();
+        const QString m = QString::number(result.m);
+        for (const auto& [name, source] : made.added) {
+            const QString fresh = uniqueHeaderName(source + QStringLiteral(" (imp, exploratory)"));
+            appendDerivedVariable(fresh, made.data.values(name.toStdString()), kindOfSource(numeric, source),
+                                  exploratoryWarning(m, source));
+            added.append(fresh);
         }
-        const QString name = uniqueHeaderName(source + QStringLiteral(" (imp, exploratory)"));
-        appendDerivedVariable(name, DerivedValueFormatter::cellTexts(means), kindOfSource(numeric, source),
-                              QStringLiteral("Exploratory completed copy (cell-mean of ") + m +
-                                  QStringLiteral(" imputations) of ") + source +
-                                  QStringLiteral(". Understates standard error; do not use for inference."));
-        added.append(name);
     }
     const QString count = QString::number(added.size());
+    const QString m = QString::number(result.m);
     transformationLog.edit([&](QStringList& log) {
         log.append(QStringLiteral("Added ") + count + QStringLiteral(" exploratory completed column(s) (cell-mean of ") +
                    m + QStringLiteral(" imputations)."));
@@ -339,6 +443,12 @@ void StudioState::addExploratoryCompletedColumns() {
     impMessage.set(QStringLiteral("Added ") + count +
                    QStringLiteral(" exploratory completed column(s). These understate SE; use the pooled analysis for inference."));
     refreshAnalysisDefaults();
+}
+
+void StudioState::releaseImputationResult(std::shared_ptr<const MultipleImputationResult> result) {
+    if (!result) return;
+    if (!services_.tasks) return;  // released here, when this reference goes
+    services_.tasks->run([result = std::move(result)]() mutable { result.reset(); }, [] {});
 }
 
 void StudioState::impSeed() {

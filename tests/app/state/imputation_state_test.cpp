@@ -3,6 +3,8 @@
 // completed columns and the card's defaults.
 
 #include "app/state/studio_state.h"
+#include "core/prep/derived_variables.h"
+#include "core/regression/mice_analysis.h"
 
 #include "project_test_support.h"
 #include "state_test_support.h"
@@ -264,6 +266,7 @@ TEST_F(ImputationState, PooledAnalysisFollowsTheChosenAnalysis) {
     state->impAnalysis.set(QStringLiteral("mean"));
     state->impTarget.set(QStringLiteral("Heavy"));  // not in the model
     state->runPooledAnalysis();
+    runner->finishAll();
     EXPECT_FALSE(state->impPooled().has_value());
     EXPECT_FALSE(state->impPooledCorr().has_value());
     EXPECT_TRUE(state->impPooledCoefs().empty());
@@ -272,6 +275,7 @@ TEST_F(ImputationState, PooledAnalysisFollowsTheChosenAnalysis) {
     state->impCorrX.set(QStringLiteral("A"));
     state->impCorrY.set(QStringLiteral("B"));
     state->runPooledAnalysis();
+    runner->finishAll();
     ASSERT_TRUE(state->impPooledCorr().has_value());
     EXPECT_EQ(state->impPooledCorr()->m, 5);
 
@@ -279,6 +283,7 @@ TEST_F(ImputationState, PooledAnalysisFollowsTheChosenAnalysis) {
     state->impRegOutcome.set(QStringLiteral("B"));
     state->impRegPredictors.set({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Gone")});
     state->runPooledAnalysis();
+    runner->finishAll();
     ASSERT_EQ(state->impPooledCoefs().size(), 2u);
     EXPECT_EQ(state->impPooledCoefs()[0].name, "Intercept");
     EXPECT_EQ(state->impPooledCoefs()[1].name, "A");
@@ -305,6 +310,7 @@ TEST_F(ImputationState, ExploratoryCopiesNeedARunOnTheseRows) {
     const auto result = state->impResult();
     ASSERT_NE(result, nullptr);
     state->addExploratoryCompletedColumns();
+    runner->finishAll();
     EXPECT_EQ(headers(), (QStringList{"A", "B", "Heavy", "Aux", "A (imp, exploratory)", "B (imp, exploratory)"}));
     EXPECT_EQ(state->impMessage(), QStringLiteral("Added 2 exploratory completed column(s). These understate SE; use "
                                                   "the pooled analysis for inference."));
@@ -338,6 +344,139 @@ TEST_F(ImputationState, ExploratoryCopiesRefuseAfterRowsChange) {
     state->addExploratoryCompletedColumns();
     EXPECT_EQ(state->impMessage(), QStringLiteral("Run MICE first."));
     EXPECT_EQ(headers().size(), 4);
+}
+
+// The card's two buttons over a kept result work in the background like the run itself: the
+// values are the engine's (as when they were computed on the GUI thread), a result that lands
+// after the data set was replaced is dropped, and one run of the card goes at a time.
+TEST_F(ImputationState, PooledAnalysisRunsInTheBackgroundWithTheEnginesValues) {
+    choose({QStringLiteral("A"), QStringLiteral("B")});
+    state->runImputation();
+    runner->finishAll();
+    const auto result = state->impResult();
+    ASSERT_NE(result, nullptr);
+
+    state->impAnalysis.set(QStringLiteral("regression"));
+    state->impRegOutcome.set(QStringLiteral("B"));
+    state->impRegPredictors.set({QStringLiteral("A")});
+    state->runPooledAnalysis();
+    // Cleared at once, filled when the run lands; a second press meanwhile is refused, and so
+    // is a new imputation (it would replace the result being pooled).
+    EXPECT_TRUE(state->impPooledCoefs().empty());
+    EXPECT_TRUE(state->isComputing());
+    EXPECT_FALSE(state->computingCancellable());  // only the chained equations can be cancelled
+    state->runPooledAnalysis();
+    state->runImputation();
+    EXPECT_EQ(runner->jobs.size(), 1u);
+    runner->finishAll();
+    EXPECT_FALSE(state->isComputing());
+    EXPECT_EQ(state->impPooledCoefs(),
+              zentra::MICEAnalysis::pooledRegression(result->imputedDatasets, result->variableNames, "B", {"A"}));
+    EXPECT_EQ(state->impPooledCoefs().size(), 2u);
+
+    // The analysis changed while the pooling ran: what lands is the analysis chosen now.
+    state->runPooledAnalysis();
+    state->impAnalysis.set(QStringLiteral("correlation"));
+    state->impCorrX.set(QStringLiteral("A"));
+    state->impCorrY.set(QStringLiteral("Aux"));
+    runner->finishAll();
+    EXPECT_TRUE(state->impPooledCoefs().empty());
+    EXPECT_EQ(state->impPooledCorr(), zentra::MICEAnalysis::pooledCorrelation(result->imputedDatasets,
+                                                                             result->variableNames, "A", "Aux", 0.95));
+    EXPECT_TRUE(state->impPooledCorr().has_value());
+
+    // A new data set while it runs: nothing lands.
+    state->runPooledAnalysis();
+    state->adoptDataset(imputationStudy(), QStringLiteral("Imported again"), StudioScreen::overview, false);
+    runner->finishAll();
+    EXPECT_EQ(state->impResult(), nullptr);
+    EXPECT_FALSE(state->impPooledCorr().has_value());
+    EXPECT_FALSE(state->isComputing());
+}
+
+TEST_F(ImputationState, ExploratoryColumnsAreMadeInTheBackgroundAndSwappedIn) {
+    state->adoptDataset(imputationStudy(), QStringLiteral("Imported"), StudioScreen::overview, true);  // editable
+    choose({QStringLiteral("A"), QStringLiteral("B")});
+    state->runImputation();
+    runner->finishAll();
+    const auto result = state->impResult();
+    ASSERT_NE(result, nullptr);
+    // The texts the button wrote when it worked on the GUI thread: the derived-cell texts of the
+    // cell means of the five copies.
+    const auto expectedTexts = [&](std::size_t column) {
+        std::vector<std::optional<double>> means;
+        for (std::size_t row = 0; row < 10; ++row) {
+            double sum = 0;
+            for (const auto& completed : result->imputedDatasets) sum += completed[row][column];
+            means.emplace_back(sum / 5);
+        }
+        QStringList texts;
+        for (const auto& text : zentra::DerivedValueFormatter::cellTexts(means)) texts.append(QString::fromStdString(text));
+        return texts;
+    };
+    const QStringList log = state->transformationLog();
+
+    state->addExploratoryCompletedColumns();
+    // Nothing changes until the run lands.
+    EXPECT_TRUE(state->isComputing());
+    EXPECT_EQ(headers().size(), 4);
+    EXPECT_EQ(state->transformationLog(), log);
+    state->addExploratoryCompletedColumns();  // refused while it runs
+    EXPECT_EQ(runner->jobs.size(), 1u);
+    runner->finishAll();
+    EXPECT_EQ(headers(), (QStringList{"A", "B", "Heavy", "Aux", "A (imp, exploratory)", "B (imp, exploratory)"}));
+    EXPECT_EQ(columnTexts(QStringLiteral("A (imp, exploratory)")), expectedTexts(0));
+    EXPECT_EQ(columnTexts(QStringLiteral("B (imp, exploratory)")), expectedTexts(1));
+    EXPECT_EQ(state->dataset().variables.size(), 6u);
+    EXPECT_EQ(state->dataset().variables[4].name, "A (imp, exploratory)");
+    EXPECT_EQ(state->dataset().variables[4].assignedType, state->dataset().variables[0].assignedType);
+    EXPECT_EQ(state->transformationLog().size(), log.size() + 1);
+
+    // A cell edited while the columns are made is kept, and the columns are still added, with
+    // names free in the data set as it is then.
+    state->addExploratoryCompletedColumns();
+    state->updateDatasetCell(0, 3, QStringLiteral("8.5"));
+    runner->finishAll();
+    EXPECT_EQ(headers().mid(6), (QStringList{"A (imp, exploratory) 2", "B (imp, exploratory) 2"}));
+    EXPECT_EQ(state->dataset().cell(0, 3), "8.5");
+    EXPECT_EQ(columnTexts(QStringLiteral("B (imp, exploratory) 2")), expectedTexts(1));
+    EXPECT_EQ(state->dataset().variables.size(), 8u);
+
+    // A row added meanwhile: the copies no longer line up with the cases.
+    state->addExploratoryCompletedColumns();
+    state->addDatasetRow();
+    runner->finishAll();
+    EXPECT_EQ(state->impMessage(), QStringLiteral("Run MICE first."));
+    EXPECT_EQ(headers().size(), 8);
+
+    // A new data set meanwhile: the run is dropped with its log line.
+    state->adoptDataset(imputationStudy(), QStringLiteral("Imported"), StudioScreen::overview, false);
+    choose({QStringLiteral("A")});
+    state->runImputation();
+    runner->finishAll();
+    const QStringList before = state->transformationLog();
+    state->addExploratoryCompletedColumns();
+    state->adoptDataset(imputationStudy(), QStringLiteral("Imported again"), StudioScreen::overview, false);
+    const QStringList adopted = state->transformationLog();
+    runner->finishAll();
+    EXPECT_EQ(headers().size(), 4);
+    EXPECT_EQ(state->transformationLog(), adopted);
+    EXPECT_FALSE(state->isComputing());
+}
+
+TEST_F(ImputationState, AReplacedResultIsReleasedOnAWorker) {
+    choose({QStringLiteral("A")});
+    state->runImputation();
+    runner->finishAll();
+    std::weak_ptr<const MultipleImputationResult> first = state->impResult();
+    ASSERT_FALSE(first.expired());
+    state->runImputation();
+    ASSERT_TRUE(runner->finishNext());  // the run and its write-back
+    EXPECT_NE(state->impResult(), first.lock());
+    // The older result is handed to a job of its own rather than freed in the write-back.
+    EXPECT_FALSE(first.expired());
+    runner->finishAll();
+    EXPECT_TRUE(first.expired());
 }
 
 TEST_F(ImputationState, SeedFillsOnlyEmptyChoices) {
