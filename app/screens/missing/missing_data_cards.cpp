@@ -16,6 +16,11 @@
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/state/studio_state.h"
 
+#include <QPointer>
+
+#include <memory>
+#include <utility>
+
 namespace zentra {
 
 namespace {
@@ -115,18 +120,75 @@ QVBoxLayout* missingCardOuterLayout(QWidget* owner) {
 
 }  // namespace
 
+// One redraw per turn of the event loop, however many of the state's signals asked for it: a
+// write-back that changes the data, the messages and the results then redraws a card once, and
+// each card in an event of its own, so the window answers in between.
+template <class Card>
+void scheduleCardRefresh(Card* card, bool& posted) {
+    if (posted) return;
+    posted = true;
+    QMetaObject::invokeMethod(
+        card,
+        [card, &posted] {
+            posted = false;
+            card->refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 // ---- Missing-data diagnostics ----
 
 MissingDataCard::MissingDataCard(StudioState& state, QWidget* parent)
     : QWidget(parent), state_(state) {
     setObjectName(QStringLiteral("missingDataCard"));
     layout_ = missingCardOuterLayout(this);
-    connect(&state_, &StudioState::datasetChanged, this, &MissingDataCard::refresh);
+    connect(&state_, &StudioState::datasetChanged, this, &MissingDataCard::scheduleRefresh);
     refresh();
 }
 
+// Cells above which the diagnostics (the patterns and Little's test over every numeric column)
+// are worked out on the thread pool rather than on the GUI thread.
+constexpr std::int64_t kBackgroundDiagnosticsCells = 250'000;
+
+void MissingDataCard::scheduleRefresh() { scheduleCardRefresh(this, refreshPosted_); }
+
 void MissingDataCard::refresh() {
-    model_ = MissingDataCardPresenter::present(state_.numericNamesAndColumns());
+    auto input = MissingDataCardPresenter::input(state_);
+    // The log, a role or a text column changed: the numbers, and so the card, are as they were.
+    if (shown_ && *shown_ == input) return;
+    if (input.cellCount() < kBackgroundDiagnosticsCells) {
+        MissingDataCardModel model = MissingDataCardPresenter::present(input);
+        showModel(std::move(model), std::move(input));
+        return;
+    }
+    // One run at a time; a change made while it works is picked up when it lands.
+    if (runToken_ != 0 && state_.isRunActive(runToken_)) {
+        refreshAgain_ = true;
+        return;
+    }
+    refreshAgain_ = false;
+    auto shared = std::make_shared<const MissingDataCardPresenter::MissingDataCardInput>(std::move(input));
+    BackgroundRun run;
+    run.kind = RunKind::summary;
+    run.label = QStringLiteral("Summarising missing values…");
+    run.screen = QStringLiteral("missingDataDiagnostics");
+    QPointer<MissingDataCard> self(this);
+    runToken_ = state_.startBackgroundRun(std::move(run), [shared, self](RunControl&) -> RunWriteBack {
+        auto model = std::make_shared<MissingDataCardModel>(MissingDataCardPresenter::present(*shared));
+        return [self, shared, model] {
+            if (!self) return;
+            self->runToken_ = 0;
+            self->showModel(std::move(*model), *shared);
+            if (std::exchange(self->refreshAgain_, false)) self->refresh();
+        };
+    });
+    // Another card of this window is working its diagnostics out (a screen being replaced).
+    if (runToken_ == 0) showModel(MissingDataCardPresenter::present(*shared), *shared);
+}
+
+void MissingDataCard::showModel(MissingDataCardModel model, MissingDataCardPresenter::MissingDataCardInput input) {
+    model_ = std::move(model);
+    shown_ = std::move(input);
     card_ = replaceMissingCard(layout_, card_, QStringLiteral("Missing-data diagnostics"),
                                QStringLiteral("Numeric fields"),
                                QStringLiteral("missingDataDiagnostics"), this);
@@ -208,11 +270,13 @@ ImputationResultsCard::ImputationResultsCard(StudioState& state, QWidget* parent
     : QWidget(parent), state_(state) {
     setObjectName(QStringLiteral("imputationResultsCard"));
     layout_ = missingCardOuterLayout(this);
-    connect(&state_, &StudioState::screenStateChanged, this, &ImputationResultsCard::refresh);
-    connect(&state_, &StudioState::messagesChanged, this, &ImputationResultsCard::refresh);
-    connect(&state_, &StudioState::datasetChanged, this, &ImputationResultsCard::refresh);
+    connect(&state_, &StudioState::screenStateChanged, this, &ImputationResultsCard::scheduleRefresh);
+    connect(&state_, &StudioState::messagesChanged, this, &ImputationResultsCard::scheduleRefresh);
+    connect(&state_, &StudioState::datasetChanged, this, &ImputationResultsCard::scheduleRefresh);
     refresh();
 }
+
+void ImputationResultsCard::scheduleRefresh() { scheduleCardRefresh(this, refreshPosted_); }
 
 void ImputationResultsCard::refresh() {
     model_ = ImputationCardPresenter::present(state_);
@@ -292,14 +356,56 @@ DataCleaningResultsCard::DataCleaningResultsCard(StudioState& state, QWidget* pa
     : QWidget(parent), state_(state) {
     setObjectName(QStringLiteral("cleaningResultsCard"));
     layout_ = missingCardOuterLayout(this);
-    connect(&state_, &StudioState::screenStateChanged, this, &DataCleaningResultsCard::refresh);
-    connect(&state_, &StudioState::messagesChanged, this, &DataCleaningResultsCard::refresh);
-    connect(&state_, &StudioState::datasetChanged, this, &DataCleaningResultsCard::refresh);
+    connect(&state_, &StudioState::screenStateChanged, this, &DataCleaningResultsCard::scheduleRefresh);
+    connect(&state_, &StudioState::messagesChanged, this, &DataCleaningResultsCard::scheduleRefresh);
+    connect(&state_, &StudioState::datasetChanged, this, &DataCleaningResultsCard::scheduleRefresh);
     refresh();
 }
 
+void DataCleaningResultsCard::findDuplicates() {
+    const ImportedDataset& data = state_.dataset();
+    if (duplicatesOf_ && CleaningCardPresenter::sameCells(*duplicatesOf_, data)) return;
+    if (runToken_ != 0 && state_.isRunActive(runToken_)) {
+        findAgain_ = true;
+        duplicates_.reset();  // the report in hand is for other cells
+        return;
+    }
+    findAgain_ = false;
+    auto copy = std::make_shared<const ImportedDataset>(data.withoutImportReport());
+    if (data.rowCount() * data.columnCount() < kBackgroundDiagnosticsCells) {
+        duplicates_ = CleaningCardPresenter::duplicateRows(*copy);
+        duplicatesOf_ = std::move(copy);
+        return;
+    }
+    duplicates_.reset();
+    BackgroundRun run;
+    run.kind = RunKind::summary;
+    run.label = QStringLiteral("Looking for duplicate rows…");
+    run.screen = QStringLiteral("duplicateRows");
+    QPointer<DataCleaningResultsCard> self(this);
+    runToken_ = state_.startBackgroundRun(std::move(run), [copy, self](RunControl&) -> RunWriteBack {
+        auto report = std::make_shared<DuplicateReport>(CleaningCardPresenter::duplicateRows(*copy));
+        return [self, copy, report] {
+            if (!self) return;
+            self->runToken_ = 0;
+            self->duplicatesOf_ = copy;
+            self->duplicates_ = *report;
+            if (std::exchange(self->findAgain_, false)) self->duplicatesOf_.reset();
+            self->refresh();
+        };
+    });
+    // Another card of this window is looking already (a screen being replaced): look here.
+    if (runToken_ == 0) {
+        duplicates_ = CleaningCardPresenter::duplicateRows(*copy);
+        duplicatesOf_ = std::move(copy);
+    }
+}
+
+void DataCleaningResultsCard::scheduleRefresh() { scheduleCardRefresh(this, refreshPosted_); }
+
 void DataCleaningResultsCard::refresh() {
-    model_ = CleaningCardPresenter::present(state_);
+    findDuplicates();
+    model_ = CleaningCardPresenter::present(state_, duplicates_);
     card_ = replaceMissingCard(layout_, card_, QStringLiteral("Cleaning"), model_.tag,
                                QStringLiteral("cleaningCard"), this);
     if (model_.noNumericLine) {

@@ -155,6 +155,35 @@ MissingDataCardModel MissingDataCardPresenter::present(const NamedNumericColumns
     return present(summary, MissingDataAnalysis::littleMCAR(input.columns, names));
 }
 
+std::int64_t MissingDataCardPresenter::MissingDataCardInput::cellCount() const {
+    std::int64_t cells = 0;
+    for (const auto& column : columns)
+        cells += column ? static_cast<std::int64_t>(column->size()) : 0;
+    return cells;
+}
+
+MissingDataCardPresenter::MissingDataCardInput MissingDataCardPresenter::input(
+    const StudioState& state) {
+    MissingDataCardInput input;
+    for (const auto& variable : state.numericVariables()) {
+        input.names.append(QString::fromStdString(variable.name));
+        input.columns.push_back(state.dataset().numbers(variable.name));
+    }
+    return input;
+}
+
+MissingDataCardModel MissingDataCardPresenter::present(const MissingDataCardInput& input) {
+    NamedNumericColumns columns;
+    columns.names = input.names;
+    columns.columns.reserve(input.columns.size());
+    for (const auto& numbers : input.columns) {
+        std::vector<std::optional<double>> values(numbers ? numbers->size() : 0);
+        for (std::size_t row = 0; row < values.size(); ++row) values[row] = numbers->at(row);
+        columns.columns.push_back(std::move(values));
+    }
+    return present(columns);
+}
+
 // ---- Imputation results ----
 
 QString ImputationCardPresenter::fixed(double value, int decimals) {
@@ -284,7 +313,24 @@ DuplicateReport CleaningCardPresenter::duplicateRows(const ImportedDataset& data
     return DataCleaning::duplicateRows(textRows);
 }
 
+bool CleaningCardPresenter::sameCells(const ImportedDataset& a, const ImportedDataset& b) {
+    if (a.rowCount() != b.rowCount() || a.columnCount() != b.columnCount()) return false;
+    for (std::int64_t column = 0; column < a.columnCount(); ++column) {
+        if (a.storedColumn(column) != b.storedColumn(column)) return false;
+    }
+    // Short and long rows: the same widths (they only change with the columns, but cheaply told).
+    for (std::int64_t row = 0; row < a.rowCount(); ++row) {
+        if (a.rowWidth(row) != b.rowWidth(row)) return false;
+    }
+    return true;
+}
+
 CleaningCardModel CleaningCardPresenter::present(const StudioState& state) {
+    return present(state, duplicateRows(state.dataset()));
+}
+
+CleaningCardModel CleaningCardPresenter::present(const StudioState& state,
+                                                 const std::optional<DuplicateReport>& duplicates) {
     CleaningCardModel model;
     model.tag = state.clVar().isEmpty() ? kCardsSetUpOnTheRight : state.clVar();
     if (state.numericVariables().empty()) {
@@ -319,17 +365,20 @@ CleaningCardModel CleaningCardPresenter::present(const StudioState& state) {
                  QStringLiteral("arrow.left.and.right"), LineTint::brand});
         }
     }
-    const DuplicateReport duplicates = duplicateRows(state.dataset());
-    model.duplicates =
-        duplicates.totalDuplicateRows < 1
-            ? cardLine("checkmark.seal", QStringLiteral("No duplicate rows"),
-                       QStringLiteral("Every row is unique across all columns."), LineTint::brand)
-            : cardLine("exclamationmark.triangle",
-                       cardCount(duplicates.totalDuplicateRows) +
-                           QStringLiteral(" duplicate row(s) in ") +
-                           cardCount(duplicates.duplicateGroupCount) + QStringLiteral(" group(s)"),
-                       QStringLiteral("Identical rows across all columns. Review before analysis."),
-                       LineTint::orange);
+    if (duplicates) {
+        model.duplicates =
+            duplicates->totalDuplicateRows < 1
+                ? cardLine("checkmark.seal", QStringLiteral("No duplicate rows"),
+                           QStringLiteral("Every row is unique across all columns."),
+                           LineTint::brand)
+                : cardLine(
+                      "exclamationmark.triangle",
+                      cardCount(duplicates->totalDuplicateRows) +
+                          QStringLiteral(" duplicate row(s) in ") +
+                          cardCount(duplicates->duplicateGroupCount) + QStringLiteral(" group(s)"),
+                      QStringLiteral("Identical rows across all columns. Review before analysis."),
+                      LineTint::orange);
+    }
     if (const auto& message = state.clMessage()) {
         model.messageLine =
             message->contains(QStringLiteral("added"))

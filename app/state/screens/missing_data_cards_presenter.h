@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace zentra {
 
 class ImportedDataset;
 class StudioState;
+struct ColumnNumbers;
 struct DataVariable;
 struct NamedNumericColumns;
 
@@ -59,6 +61,19 @@ std::optional<LineText> verdict(const MissingDataSummary& summary,
 MissingDataCardModel present(const MissingDataSummary& summary,
                              const std::optional<LittleMCARResult>& test);
 MissingDataCardModel present(const NamedNumericColumns& input);
+
+// The numbers the card reads: the numeric variables' names and their columns' numbers as the
+// data set shares them. Taking it costs nothing per cell; equal inputs give an equal card (a
+// change of the log or of other columns leaves it equal), and presenting it is safe on any
+// thread, so a large data set's diagnostics can be worked out off the GUI thread.
+struct MissingDataCardInput {
+    QStringList names;
+    std::vector<std::shared_ptr<const ColumnNumbers>> columns;
+    std::int64_t cellCount() const;
+    bool operator==(const MissingDataCardInput&) const = default;
+};
+MissingDataCardInput input(const StudioState& state);
+MissingDataCardModel present(const MissingDataCardInput& input);
 }  // namespace MissingDataCardPresenter
 
 // ---- Imputation results ----
@@ -113,7 +128,13 @@ namespace CleaningCardPresenter {
 QString methodLabel(OutlierMethod method);
 // Every row of the data set, all columns, compared as text.
 DuplicateReport duplicateRows(const ImportedDataset& dataset);
+// Whether two data sets hold the very same columns (shared, not copied) and rows, so a
+// duplicate report of one is the other's. A copy that shares the columns keeps them: an edit of
+// the data set then gives it a column of its own, and the two no longer match.
+bool sameCells(const ImportedDataset& a, const ImportedDataset& b);
 CleaningCardModel present(const StudioState& state);
+// The same with the duplicate report worked out elsewhere (nothing: no duplicates line yet).
+CleaningCardModel present(const StudioState& state, const std::optional<DuplicateReport>& duplicates);
 }  // namespace CleaningCardPresenter
 
 // ---- The inspector's imputation and cleaning panel ----

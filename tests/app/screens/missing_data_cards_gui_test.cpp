@@ -102,6 +102,7 @@ class MissingDataWindow : public ::testing::Test {
         QApplication::processEvents();
         window.bus().navigate(QStringLiteral("dataQuality"));
         QApplication::processEvents();
+        QApplication::processEvents();  // the cards redraw in events of their own
     }
 
     QTemporaryDir dir_;
@@ -175,12 +176,13 @@ TEST_F(MissingDataWindow, PanelRunsCancelsAndPoolsTheChainedEquations) {
     EXPECT_NE(imputation->findChild<QWidget*>(QStringLiteral("coefficient_Temp")), nullptr);
     EXPECT_TRUE(state.dataset() == before);
 
-    // The pooled section is there now; choosing Correlation recomputes at once.
+    // The pooled section is there now; choosing Correlation pools again.
     setup = shown<DataQualitySetup>(*window.inspector());
     ASSERT_NE(setup->analysisPicker(), nullptr);
     QComboBox* analysis = setup->analysisPicker();
     analysis->setCurrentIndex(analysis->findData(QStringLiteral("correlation")));
     emit analysis->activated(analysis->currentIndex());
+    tasks->finishAll();  // the pooling runs in the background
     QApplication::processEvents();
     EXPECT_EQ(state.impAnalysis(), QStringLiteral("correlation"));
     EXPECT_TRUE(state.impPooledCorr().has_value());
@@ -193,6 +195,7 @@ TEST_F(MissingDataWindow, PanelRunsCancelsAndPoolsTheChainedEquations) {
     QTest::keyClicks(upper, QStringLiteral("100"));
     EXPECT_EQ(state.clUpper(), QStringLiteral("100"));
     EXPECT_EQ(setup->upperField(), upper);
+    QApplication::processEvents();  // the card redraws once the event loop turns
     auto* cleaning = shown<DataCleaningResultsCard>(*view);
     ASSERT_NE(cleaning, nullptr);
     EXPECT_EQ(cleaning->model().rangePills[1].text,
