@@ -26,6 +26,7 @@
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
+#include "bench/stall_meter.h"
 #include "core/model/large_pages.h"
 
 #include <QApplication>
@@ -33,19 +34,16 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdint>
-#include <functional>
 #include <random>
 #include <string>
 
 namespace {
 
 using namespace zentra;
+using zentra::bench::StallMeter;
 
 constexpr int kRows = 100'000;
 constexpr int kColumns = 20;
@@ -96,55 +94,6 @@ double loadAverage() {
     return file.readAll().split(' ').value(0).toDouble();
 }
 
-// The gaps between ticks of a 1 ms timer on the GUI thread.
-class TickGaps {
-public:
-    TickGaps() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { record(); });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        timer_.start();
-    }
-    // Runs the event loop until `done` holds, then 300 ms more for the redraws that follow.
-    void runUntil(const std::function<bool()>& done) {
-        while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        const qint64 settled = clock_.nsecsElapsed();
-        while (clock_.nsecsElapsed() - settled < 300'000'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        timer_.stop();
-        record();
-        runMs_ = static_cast<double>(settled) / 1e6;
-    }
-    double longestMs() const { return static_cast<double>(longest_) / 1e6; }
-    int over50() const { return over50_; }
-    double runMs() const { return runMs_; }
-
-private:
-    void record() {
-        const qint64 now = clock_.nsecsElapsed();
-        const qint64 gap = now - last_;
-        longest_ = std::max(longest_, gap);
-        if (gap > 50'000'000) {
-            ++over50_;
-            // Where the window stood still, for finding what held it.
-            std::fprintf(stderr, "stall of %.1f ms ending %.3f s into the run\n", static_cast<double>(gap) / 1e6,
-                         static_cast<double>(now) / 1e9);
-        }
-        last_ = now;
-    }
-
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-    int over50_ = 0;
-    double runMs_ = 0;
-};
-
 WindowPlatform platform() {
     WindowPlatform p;
     p.services = [](QWidget* window) {
@@ -171,12 +120,17 @@ void BM_ChainedImputationWithTheWindowOpen(benchmark::State& bench) {
         state.importData(csvPath());
         settle(state);
         if (state.dataset().rowCount() != kRows) std::abort();
-        state.selection.set(StudioScreen::dataQuality);
-        // The autosave follows the import 5 s after it; it is left to finish first, so the
-        // figures are the imputation's own.
         QElapsedTimer idle;
         idle.start();
-        while (idle.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        state.selection.set(StudioScreen::dataQuality);
+        while (idle.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        // The autosave follows the import 5 s after it: measured on its own (the screen has
+        // been drawn by now), and over before the imputation starts, so the figures below are
+        // the imputation's.
+        StallMeter meter;
+        meter.start();
+        meter.runUntil([&] { return idle.elapsed() >= 8000; });
+        bench.counters["autosave_stall_ms"] = meter.longestMs();
         QSet<QString> all;
         for (int c = 0; c < kColumns; ++c) all.insert(columnName(c));
         state.impMethod.set(QStringLiteral("mice"));
@@ -188,31 +142,36 @@ void BM_ChainedImputationWithTheWindowOpen(benchmark::State& bench) {
         bench.ResumeTiming();
 
         const double loadBefore = loadAverage();
-        TickGaps gaps;
-        gaps.start();
+        meter.start();
         QElapsedTimer press;
         press.start();
         state.runImputation();
         bench.counters["run_button_ms"] = static_cast<double>(press.nsecsElapsed()) / 1e6;
         if (!state.isComputing()) std::abort();
-        gaps.runUntil([&] { return !state.isComputing(); });
+        meter.runUntil([&] { return !state.isComputing(); });
         if (!state.impResult() || state.impResult()->m != state.impM() || state.impPooledCoefs().empty()) std::abort();
 
-        bench.counters["longest_stall_ms"] = gaps.longestMs();
-        bench.counters["stalls_over_50ms"] = gaps.over50();
-        bench.counters["run_s"] = gaps.runMs() / 1000;
+        bench.counters["longest_stall_ms"] = meter.longestMs();
+        bench.counters["stalls_over_50ms"] = meter.over50();
+        bench.counters["run_s"] = meter.stepMs() / 1000;
         bench.counters["load_before"] = loadBefore;
         bench.counters["load_after"] = loadAverage();
 
-        // The card's two buttons that work on the GUI thread over the kept result: the pooled
-        // analysis again, and the exploratory completed columns (19 new columns).
-        QElapsedTimer button;
-        button.start();
+        // The card's two buttons over the kept result: the pooled analysis again, and the
+        // exploratory completed columns (one per target), each from the press until it landed.
+        meter.start();
         state.runPooledAnalysis();
-        bench.counters["pooled_button_ms"] = static_cast<double>(button.nsecsElapsed()) / 1e6;
-        button.start();
+        meter.runUntil([&] { return !state.isComputing(); });
+        if (state.impPooledCoefs().empty()) std::abort();
+        bench.counters["pooled_stall_ms"] = meter.longestMs();
+        bench.counters["pooled_s"] = meter.stepMs() / 1000;
+        const auto columnsBefore = state.dataset().columnCount();
+        meter.start();
         state.addExploratoryCompletedColumns();
-        bench.counters["exploratory_button_ms"] = static_cast<double>(button.nsecsElapsed()) / 1e6;
+        meter.runUntil([&] { return !state.isComputing(); });
+        if (state.dataset().columnCount() <= columnsBefore) std::abort();
+        bench.counters["exploratory_stall_ms"] = meter.longestMs();
+        bench.counters["exploratory_s"] = meter.stepMs() / 1000;
     }
 }
 BENCHMARK(BM_ChainedImputationWithTheWindowOpen)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
@@ -223,7 +182,7 @@ int main(int argc, char** argv) {
     // The heap the application runs with (one large-page heap for all threads).
     restartWithLargePageHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    zentra::bench::StallTracingApplication app(argc, argv);
     // Settings and autosaves of this run in a temporary folder, the agreement accepted.
     QTemporaryDir settings;
     qputenv("XDG_DATA_HOME", settings.filePath(QStringLiteral("data")).toUtf8());

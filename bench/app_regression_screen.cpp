@@ -24,23 +24,21 @@
 #include "app/shell/main_window.h"
 #include "app/state/screens/regression_fit_controller.h"
 #include "app/state/studio_state.h"
+#include "bench/stall_meter.h"
 #include "core/model/large_pages.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace {
 
 using namespace zentra;
+using zentra::bench::StallMeter;
 
 constexpr int kRows = 1'000'000;
 
@@ -75,43 +73,6 @@ void writeCsv() {
     if (!file.open(QIODevice::WriteOnly)) std::abort();
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
-
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start();
-    }
-    void runUntil(const std::function<bool()>& done) {
-        while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        const qint64 settled = clock_.nsecsElapsed();
-        while (clock_.nsecsElapsed() - settled < 300'000'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        timer_.stop();
-        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
-        stepMs_ = static_cast<double>(settled) / 1e6;
-    }
-    double longestMs() const { return static_cast<double>(longest_) / 1e6; }
-    double stepMs() const { return stepMs_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-    double stepMs_ = 0;
-};
 
 WindowPlatform platform(bool background) {
     WindowPlatform p;
@@ -182,7 +143,7 @@ BENCHMARK(BM_RegressionRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iter
 int main(int argc, char** argv) {
     restartWithLargePageHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    zentra::bench::StallTracingApplication app(argc, argv);
     QTemporaryDir settings;
     qputenv("XDG_DATA_HOME", settings.filePath(QStringLiteral("data")).toUtf8());
     QSettings::setDefaultFormat(QSettings::IniFormat);
