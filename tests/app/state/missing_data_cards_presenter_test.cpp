@@ -359,13 +359,14 @@ TEST_F(ImputationCard, ChainedEquationsCancelThenFinishThenPool) {
     EXPECT_EQ(card().tag, QStringLiteral("MICE m = 5"));
     EXPECT_EQ(card().lead.title, QStringLiteral("5 imputations generated"));
 
-    // The analysis picker's change recomputes at once (the panel calls runPooledAnalysis).
+    // The analysis picker's change pools again (the panel calls runPooledAnalysis).
     state->impAnalysis.set(QStringLiteral("correlation"));
     state->impCorrX.set(QStringLiteral("A"));
     state->impCorrY.set(QStringLiteral("B"));
     EXPECT_TRUE(card().tiles.empty());  // no record yet: nothing under the result line, no prompt
     EXPECT_FALSE(card().choosePrompt);
     state->runPooledAnalysis();
+    runner->finishAll();
     ImputationCardModel correlation = card();
     EXPECT_EQ(correlation.caption, QStringLiteral("Rubin-pooled correlation: A × B"));
     ASSERT_EQ(correlation.tiles.size(), 4u);
@@ -375,6 +376,7 @@ TEST_F(ImputationCard, ChainedEquationsCancelThenFinishThenPool) {
     state->impAnalysis.set(QStringLiteral("mean"));
     state->impTarget.set(QStringLiteral("A"));
     state->runPooledAnalysis();
+    runner->finishAll();
     ImputationCardModel mean = card();
     EXPECT_EQ(mean.caption, QStringLiteral("Rubin-pooled mean of A"));
     ASSERT_EQ(mean.tiles.size(), 4u);
@@ -388,6 +390,7 @@ TEST_F(ImputationCard, ChainedEquationsCancelThenFinishThenPool) {
 
     // The exploratory copy adds columns and says so under the result.
     state->addExploratoryCompletedColumns();
+    runner->finishAll();
     ImputationCardModel copied = card();
     ASSERT_TRUE(copied.exploratoryLine);
     EXPECT_EQ(copied.exploratoryLine->title, QStringLiteral("Exploratory copy added"));
@@ -496,6 +499,36 @@ TEST_F(CleaningCard, FlagsDuplicatesAndMessages) {
     EXPECT_EQ(cleaned.messageLine->detail,
               QStringLiteral("score Cleaned was added with out-of-range values set to missing."));
     EXPECT_TRUE(state->dataset().columnIndex("score Cleaned").has_value());
+}
+
+// The cards work their diagnostics out again only when the cells they read changed: equal
+// inputs after a change of the log, different ones after an edit of a cell, also an edit made
+// in place (no copy shares the column).
+TEST_F(CleaningCard, CardInputsChangeOnlyWithTheCells) {
+    state->adoptDataset(datasetOf({{"A", {"1", "2", ""}}, {"B", {"4", "4", "6"}}, {"Name", {"x", "y", "z"}}}),
+                        QStringLiteral("Imported"), StudioScreen::overview, true);
+    const auto input = MissingDataCardPresenter::input(*state);
+    EXPECT_EQ(input.names, (QStringList{"A", "B"}));
+    EXPECT_EQ(input.cellCount(), 6);
+    state->transformationLog.edit([](QStringList& log) { log.append(QStringLiteral("A note.")); });
+    EXPECT_EQ(MissingDataCardPresenter::input(*state), input);
+    state->updateDatasetCell(2, 0, QStringLiteral("3"));
+    EXPECT_NE(MissingDataCardPresenter::input(*state), input);
+
+    // The duplicate rows: a copy sharing the columns has the same cells until one is edited,
+    // a text column included (its numbers are not read, its texts are).
+    const auto numbers = MissingDataCardPresenter::input(*state);
+    const auto copy = std::make_shared<const ImportedDataset>(state->dataset().withoutImportReport());
+    state->transformationLog.edit([](QStringList& log) { log.append(QStringLiteral("Another note.")); });
+    EXPECT_TRUE(CleaningCardPresenter::sameCells(*copy, state->dataset()));
+    state->updateDatasetCell(0, 2, QStringLiteral("y"));
+    EXPECT_EQ(MissingDataCardPresenter::input(*state), numbers);
+    EXPECT_FALSE(CleaningCardPresenter::sameCells(*copy, state->dataset()));
+    EXPECT_EQ(copy->cell(0, 2), "x");  // the copy keeps the cells it was made of
+    // The report made elsewhere is the one shown; none yet shows no duplicates line.
+    EXPECT_FALSE(CleaningCardPresenter::present(*state, std::nullopt).duplicates.has_value());
+    EXPECT_EQ(CleaningCardPresenter::present(*state, CleaningCardPresenter::duplicateRows(state->dataset())).duplicates,
+              CleaningCardPresenter::present(*state).duplicates);
 }
 
 TEST_F(CleaningCard, NoNumericFieldsOrNoSpread) {
