@@ -11,6 +11,7 @@
 
 #include <QMap>
 
+#include <cstdint>
 #include <optional>
 
 class QComboBox;
@@ -104,6 +105,7 @@ private:
 
     StudioState& state_;
     DataQualityModel model_;
+    std::optional<std::uint64_t> shownRevision_;  // the data set revision model_ was made from
     MissingnessByGroupCard* missingness_ = nullptr;
     CompositionBenchmarkCard* composition_ = nullptr;
     MissingBarsChart* chart_ = nullptr;
