@@ -1,22 +1,32 @@
 // How long a shown main window stops answering while the imputation card runs the chained
 // equations (m = 20 data sets, 10 iterations, predictive mean matching) over 100,000 rows x 20
 // numeric variables with about 15 % of the cells missing, through the window state's background
-// runner. A 1 ms timer ticks on the GUI thread from the press of Run until the result has landed
-// (the pooled analysis included) and the window has settled; "longest_stall_ms" is the longest
-// gap between two ticks, "stalls_over_50ms" how many gaps were longer than 50 ms, "run_s" the
-// whole run. The load average of the machine at the start and the end is reported beside them
-// (the machine may be shared). "pooled_button_ms" and "exploratory_button_ms" time the card's two
-// buttons that work on the GUI thread over the kept result.
+// runner. A 1 ms timer ticks on the GUI thread (bench/stall_meter.h) from the press of Run until
+// the result has landed (the pooled analysis included) and the window has settled;
+// "longest_stall_ms" is the longest gap between two ticks, "stalls_over_50ms" how many gaps were
+// longer than 50 ms, "run_s" the whole run. The load average of the machine at the start and the
+// end is reported beside them (the machine may be shared). The card's two other buttons are timed
+// the same way from the press until their background run has landed ("pooled_stall_ms" and
+// "pooled_s", "exploratory_stall_ms" and "exploratory_s"), and so is the autosave that follows
+// the import ("autosave_stall_ms"). Every gap over 50 ms is printed with the events that held the
+// GUI thread.
 //
-// Measured 2026-12-14, release build, on a shared 8-core machine with other builds and test runs
-// (load average 28 at the start, 20 at the end, so the GUI thread itself waited for a core):
-//   m = 20: run 949 s wall (251 s CPU); longest stall 1,042 ms (at the press of Run, which took
-//   561 ms; 9 ms in a run of the same build at m = 2), 372 gaps over 50 ms spread over the whole
-//   run, most of them 50-150 ms; pooled analysis button 583 ms, exploratory columns 5,712 ms.
-//   m = 2, same build: run 54 s; longest stall 249 ms, 5 gaps over 50 ms; the write-back 190 ms
-//   as the result landed.
-// On this load the 50 ms goal is not shown; a quiet machine is needed to tell the window's own
-// stalls from waiting for a core.
+// Measured 2026-12-14, release build, on a shared 8-core machine with other builds and test runs.
+// Before (load average 28 at the start, 20 at the end):
+//   m = 20: run 949 s wall (251 s CPU); longest stall 1,042 ms, 372 gaps over 50 ms; pooled
+//   analysis button 583 ms and exploratory columns 5,712 ms, both on the GUI thread; the autosave
+//   snapshot 1-1.4 s; the write-back 190 ms at m = 2.
+// After (the buttons' work and the autosave's rows off the GUI thread, the data quality cards'
+// diagnostics and duplicate rows worked out in the background and only when their cells change):
+//   load 8.5 -> 11.3: run 224 s wall; longest stall 87 ms, 2 gaps over 50 ms (the overlay drawn
+//   at the press, 29 ms of it painting, and 60 ms as the result landed); pooled 78 ms longest
+//   stall, 0.3 s in all; autosave 110 ms (a layout and a 58 ms repaint of the window, not the
+//   autosave); exploratory columns 2.9 s in all with one 1,457 ms stall: the window redrawing
+//   after 20 columns arrive (the data quality view's per-variable evidence lines, about 15 events
+//   of 20-100 ms each, and a 399 ms repaint).
+//   load 9.8 -> 10.2, the build before the data quality view stopped redrawing for log lines:
+//   run 261 s; longest stall 141 ms, 3 gaps over 50 ms; pooled 111 ms; exploratory 1,382 ms.
+// What remains over 50 ms is the widgets redrawing, not work on the data.
 //
 // The CSV is generated into a temporary folder at start (never committed).
 #include <benchmark/benchmark.h>
