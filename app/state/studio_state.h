@@ -426,9 +426,6 @@ public:
     // whether it still describes the data.
     std::uint64_t dataRevision() const { return dataRevision_; }
     bool isCurrentDatasetGeneration(std::uint64_t generation) const { return generation == datasetGeneration_; }
-    // Counts every write of the data set, edits included. The log shares the data set's signal:
-    // a view that reads only the data set can tell from this that it has nothing to redraw.
-    std::uint64_t datasetRevision() const { return datasetRevision_; }
 
     // ---- Unsaved work (studio_state.cpp) ----
     // True when the data, its roles and flags, or the staged report changed since the data set

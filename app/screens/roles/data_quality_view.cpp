@@ -449,8 +449,8 @@ DataQualityView::DataQualityView(StudioState& state, QWidget* parent) : DataScre
 void DataQualityView::refresh() {
     // The data set's signal also carries changes of the log (every fit that lands writes a
     // line): nothing shown here changed then, and redrawing every flag would stall the window.
-    if (shownRevision_ == state_.datasetRevision()) return;
-    shownRevision_ = state_.datasetRevision();
+    if (shownRevision_ == state_.dataRevision()) return;
+    shownRevision_ = state_.dataRevision();
     model_ = DataQualityPresenter::present(state_.dataset());
     chart_->setBars(model_.bars);
     chartNote_->setVisible(model_.chartNote.has_value());
