@@ -10,6 +10,8 @@ pageAt() {
     xdotool click --repeat "$1" --delay 120 5; sleep 1.5
 }
 importReplacing "$root/tests/fixtures/screens/bfi.csv" 12
+# The sidebar may have been scrolled by an earlier segment: back to its top first.
+xdotool mousemove 120 500; xdotool click --repeat 30 --delay 30 4; sleep 1
 click 82 343 4                         # Prepare Data
 shot prepare_data
 pageAt 10
