@@ -4,7 +4,9 @@
 // back to the screen and switching tabs (which must not compute again), the one-way assumption
 // check, and Run for an independent t-test of y by arm and an ANCOVA of y by g adjusting for x.
 // A timer ticks every millisecond on the GUI thread; "*_stall_ms" is the longest gap between two
-// ticks from the action until the result is drawn, "*_step_ms" that whole time. Each step runs
+// ticks from the action until the result is drawn and 300 ms after it (bench/stall_meter.h; the
+// figures below were taken when the meter stopped at the drawing), "*_step_ms" that whole time
+// up to the drawing. Each step runs
 // with the window's real background runner (the computing overlay shows, Cancel is offered) and,
 // for comparison, with every run done inline on the GUI thread.
 //
@@ -30,6 +32,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 #include "core/model/large_pages.h"
+#include "bench/stall_meter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,44 +83,7 @@ void writeCsv() {
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start();
-    }
-    void runUntil(const std::function<bool()>& done) {
-        while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        const qint64 settled = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, settled - last_);
-        stepMs_ = static_cast<double>(settled) / 1e6;
-        // Until the result is drawn; what the window does afterwards (an autosave written on the
-        // GUI thread when there is no runner) is not the screen's.
-        timer_.stop();
-        const qint64 until = settled + 200'000'000;
-        while (clock_.nsecsElapsed() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    double longestMs() const { return static_cast<double>(longest_) / 1e6; }
-    double stepMs() const { return stepMs_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-    double stepMs_ = 0;
-};
+using zentra::bench::StallMeter;
 
 WindowPlatform platform(bool background) {
     WindowPlatform p;

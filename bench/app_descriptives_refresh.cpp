@@ -38,6 +38,7 @@
 #include "app/state/screens/descriptives_presenter.h"
 #include "app/state/studio_state.h"
 #include "core/model/dataset_grid_editor.h"
+#include "bench/stall_meter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -165,45 +166,7 @@ void BM_ViewSetModel(benchmark::State& bench) {
 }
 BENCHMARK(BM_ViewSetModel)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
-// The gaps between ticks of a 1 ms timer on the GUI thread.
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-    }
-    void start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start();
-    }
-    // Runs the event loop until `done` holds and then 200 ms more, so the redraws that follow
-    // the last write-back are measured too.
-    void runUntil(const std::function<bool()>& done) {
-        while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        const qint64 settled = clock_.nsecsElapsed();
-        while (clock_.nsecsElapsed() - settled < 200'000'000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        timer_.stop();
-        longest_ = std::max(longest_, clock_.nsecsElapsed() - last_);
-        stepMs_ = static_cast<double>(settled) / 1e6;
-    }
-    double longestMs() const { return static_cast<double>(longest_) / 1e6; }
-    double stepMs() const { return stepMs_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-    double stepMs_ = 0;
-};
+using zentra::bench::StallMeter;
 
 void BM_WindowRefresh(benchmark::State& bench) {
     Fixture& f = Fixture::get();
