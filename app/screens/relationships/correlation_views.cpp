@@ -110,17 +110,9 @@ void CorrelationFamilyView::rebuild() {
                                           content));
     switch (model.stage) {
     case CorrelationStage::needFields: {
-        auto* card = new StudioCard(QStringLiteral("Need numeric fields"), QStringLiteral("Setup"), content);
-        auto* empty = new EmptyStateView(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Need two numeric fields"),
+        column->addWidget(needFieldsCard(QStringLiteral("Need two numeric fields"),
                                          QStringLiteral("Confirm at least two numeric variables in Variable Roles."),
-                                         fixedColor(Palette::cautionOrange()), card);
-        auto* button = borderedButton(QStringLiteral("Open Variable Roles"), QStringLiteral("map"), empty);
-        connect(button, &QPushButton::clicked, this, [this] {
-            if (navigate_) navigate_(QStringLiteral("instrumentMap"));
-        });
-        empty->actionsLayout()->insertWidget(0, button);
-        card->bodyLayout()->addWidget(empty);
-        column->addWidget(card);
+                                         [this](const QString& id) { if (navigate_) navigate_(id); }, content));
         break;
     }
     case CorrelationStage::readyPrompt: {

@@ -80,17 +80,9 @@ void RegressionFamilyView::rebuild() {
 
     switch (screen.stage) {
     case RegressionStage::needFields: {
-        auto* card = new StudioCard(QStringLiteral("Need numeric fields"), QStringLiteral("Setup"), content_);
-        auto* empty = new EmptyStateView(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Need a numeric outcome and predictor"),
+        column->addWidget(needFieldsCard(QStringLiteral("Need a numeric outcome and predictor"),
                                          QStringLiteral("Confirm numeric variables in Variable Roles."),
-                                         fixedColor(Palette::cautionOrange()), card);
-        auto* button = borderedButton(QStringLiteral("Open Variable Roles"), QStringLiteral("map"), empty);
-        connect(button, &QPushButton::clicked, this, [this] {
-            if (navigate_) navigate_(QStringLiteral("instrumentMap"));
-        });
-        empty->actionsLayout()->insertWidget(0, button);
-        card->bodyLayout()->addWidget(empty);
-        column->addWidget(card);
+                                         [this](const QString& id) { if (navigate_) navigate_(id); }, content_));
         break;
     }
     case RegressionStage::setupPrompt: {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -198,6 +199,19 @@ ResultActions* resultActionsFor(StudioState& state, const ReportItem& item, QWid
         if (item.table) ReportClipboard::copyTable(*item.table, caption);
     };
     return new ResultActions(std::move(bar), std::move(hooks), parent);
+}
+
+QWidget* needFieldsCard(const QString& title, const QString& detail, std::function<void(const QString&)> navigate,
+                        QWidget* parent) {
+    auto* card = new StudioCard(QStringLiteral("Need numeric fields"), QStringLiteral("Setup"), parent);
+    auto* empty = new EmptyStateView(QStringLiteral("exclamationmark.triangle"), title, detail, fixedColor(Palette::cautionOrange()), card);
+    auto* button = borderedButton(QStringLiteral("Open Variable Roles"), QStringLiteral("map"), empty);
+    QObject::connect(button, &QPushButton::clicked, button, [navigate = std::move(navigate)] {
+        if (navigate) navigate(QStringLiteral("instrumentMap"));
+    });
+    empty->actionsLayout()->insertWidget(0, button);
+    card->bodyLayout()->addWidget(empty);
+    return card;
 }
 
 }  // namespace zentra

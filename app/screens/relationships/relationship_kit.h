@@ -54,4 +54,9 @@ std::vector<AssumptionFindingText> assumptionFindingTexts(const std::vector<Assu
 // The action bar for a finding, staging it into the window's report.
 ResultActions* resultActionsFor(StudioState& state, const ReportItem& item, QWidget* parent);
 
+// The "Need numeric fields" card both screens show when the data set lacks the fields they need:
+// the caution state with `title` and `detail`, and "Open Variable Roles", which calls `navigate`.
+QWidget* needFieldsCard(const QString& title, const QString& detail, std::function<void(const QString&)> navigate,
+                        QWidget* parent);
+
 }  // namespace zentra
