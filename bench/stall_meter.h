@@ -42,9 +42,13 @@ struct SlowEvent {
 
 class StallTracingApplication : public QApplication {
 public:
-    StallTracingApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-    static constexpr std::int64_t thresholdNs = 20'000'000;
+    // ZENTRA_TRACE_EVENT_MS: the shortest event worth naming (20 ms unless set), lower to see
+    // every piece of a gap made of many short events.
+    StallTracingApplication(int& argc, char** argv) : QApplication(argc, argv) {
+        bool set = false;
+        const int ms = qEnvironmentVariableIntValue("ZENTRA_TRACE_EVENT_MS", &set);
+        if (set && ms >= 0) thresholdNs_ = std::int64_t{ms} * 1'000'000;
+    }
 
     bool notify(QObject* receiver, QEvent* event) override {
         // Only the outermost delivery on the GUI thread: nested ones are part of it.
@@ -61,7 +65,7 @@ public:
         const bool handled = QApplication::notify(receiver, event);
         const std::int64_t end = steadyNs();
         --depth_;
-        if (end - start > thresholdNs) {
+        if (end - start > thresholdNs_) {
             slow_.push_back({end, end - start, describe(receiverClass, alive, parentClass, type)});
         }
         return handled;
@@ -89,6 +93,7 @@ private:
         return text;
     }
 
+    std::int64_t thresholdNs_ = 20'000'000;
     int depth_ = 0;
     std::vector<SlowEvent> slow_;
 };
@@ -145,9 +150,28 @@ private:
             std::fprintf(stderr, "stall of %.1f ms ending %.3f s into the step\n", static_cast<double>(gap) / 1e6,
                          static_cast<double>(now - startNs_) / 1e9);
             if (const auto* app = StallTracingApplication::instance()) {
+                // Events of the same kind summed (a gap is often many short ones), longest first.
+                std::vector<std::pair<std::string, std::pair<std::int64_t, int>>> kinds;
+                std::int64_t traced = 0;
                 for (const auto& slow : app->slowEventsSince(lastNs_)) {
-                    std::fprintf(stderr, "  %.1f ms in %s\n", static_cast<double>(slow.durationNs) / 1e6, slow.what.c_str());
+                    traced += slow.durationNs;
+                    auto found = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == slow.what; });
+                    if (found == kinds.end()) {
+                        kinds.push_back({slow.what, {slow.durationNs, 1}});
+                    } else {
+                        found->second.first += slow.durationNs;
+                        ++found->second.second;
+                    }
                 }
+                std::sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+                for (const auto& [what, sum] : kinds) {
+                    if (sum.second == 1) {
+                        std::fprintf(stderr, "  %.1f ms in %s\n", static_cast<double>(sum.first) / 1e6, what.c_str());
+                    } else {
+                        std::fprintf(stderr, "  %.1f ms in %d x %s\n", static_cast<double>(sum.first) / 1e6, sum.second, what.c_str());
+                    }
+                }
+                if (kinds.size() > 1) std::fprintf(stderr, "  (%.1f ms in the events named)\n", static_cast<double>(traced) / 1e6);
             }
         }
         lastNs_ = now;

@@ -53,55 +53,85 @@ FilterableCheckList::FilterableCheckList(std::vector<DataVariable> options, Gett
         layout->addWidget(filterField_);
         connect(filterField_, &QLineEdit::textChanged, this, [this] { rebuild(); });
     }
-    rows_ = new QWidget(this);
-    rowsLayout_ = new QVBoxLayout(rows_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(2);
-    layout->addWidget(rows_);
     rebuild();
 }
 
 void FilterableCheckList::refresh() { rebuild(); }
 
+namespace {
+
+void showSelection(QToolButton* row, bool isSelected) {
+    if (row->property("selected").isValid() && row->property("selected").toBool() == isSelected) return;
+    const QColor tint = isSelected ? Palette::veritraceBlue() : row->palette().color(QPalette::PlaceholderText);
+    row->setIcon(symbolIcon(isSelected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint));
+    row->setProperty("selected", isSelected);
+    QPalette p = row->palette();
+    p.setColor(QPalette::ButtonText, tint);
+    row->setPalette(p);
+}
+
+}  // namespace
+
 void FilterableCheckList::rebuild() {
-    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
-        delete item;
-    }
     const QString filter = filterField_ ? filterField_->text() : QString();
     const auto visible = visibleOptions(options_, filter);
     const QSet<QString> selected = selected_ ? selected_() : QSet<QString>{};
+    QStringList texts;
+    for (const auto& option : visible) {
+        QString text = QString::fromStdString(option.name);
+        if (showsMissingCounts_ && option.missingCount > 0)
+            text += QStringLiteral("  · ") + QString::number(option.missingCount) + QStringLiteral(" missing");
+        texts.append(text);
+    }
+    // The same rows as shown (the usual case: the caller's selection or another choice changed):
+    // only their ticks are brought up to date.
+    if (rows_ && !visible.empty() && texts == shownTexts_) {
+        for (std::size_t i = 0; i < visible.size(); ++i) {
+            showSelection(rowButtons_[i], selected.contains(QString::fromStdString(visible[i].name)));
+        }
+        return;
+    }
+    // Otherwise a new list replaces the old one whole. It is filled before it is shown: a row
+    // added to a list on screen is shown on its own a moment later, each showing laying the whole
+    // list out again, which for a long list held the window for tens of milliseconds.
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(2);
+    std::vector<QToolButton*> buttons;
     if (visible.empty()) {
-        auto* none = new QLabel(QStringLiteral("No variables match \"") + trimmedFilter(filter) + QLatin1Char('"'), rows_);
+        auto* none = new QLabel(QStringLiteral("No variables match \"") + trimmedFilter(filter) + QLatin1Char('"'), rows);
         none->setObjectName(QStringLiteral("noMatch"));
         none->setFont(kitFont(12));
         setSecondaryText(none);
-        rowsLayout_->addWidget(none);
-        return;
+        rowsLayout->addWidget(none);
     }
-    for (const auto& option : visible) {
-        const QString name = QString::fromStdString(option.name);
-        const bool isSelected = selected.contains(name);
-        QString text = name;
-        if (showsMissingCounts_ && option.missingCount > 0)
-            text += QStringLiteral("  · ") + QString::number(option.missingCount) + QStringLiteral(" missing");
-        auto* row = new QToolButton(rows_);
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        const QString name = QString::fromStdString(visible[i].name);
+        auto* row = new QToolButton(rows);
         row->setObjectName(QStringLiteral("checkRow"));
         row->setAutoRaise(true);
         row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const QColor tint = isSelected ? Palette::veritraceBlue() : palette().color(QPalette::PlaceholderText);
-        row->setIcon(symbolIcon(isSelected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint));
-        row->setText(text);
+        row->setText(texts[static_cast<qsizetype>(i)]);
         row->setCheckable(false);
         row->setAccessibleName(name);
-        row->setProperty("selected", isSelected);
-        QPalette p = row->palette();
-        p.setColor(QPalette::ButtonText, tint);
-        row->setPalette(p);
-        connect(row, &QToolButton::clicked, this, [this, name, isSelected] { toggle(name, isSelected); });
-        rowsLayout_->addWidget(row);
+        showSelection(row, selected.contains(name));
+        connect(row, &QToolButton::clicked, this, [this, row, name] { toggle(name, row->property("selected").toBool()); });
+        rowsLayout->addWidget(row);
+        buttons.push_back(row);
     }
+    if (rows_) {
+        // A click on one of the old rows may still be on the stack.
+        rows_->hide();
+        layout()->removeWidget(rows_);
+        rows_->deleteLater();
+    }
+    rows->setParent(this);
+    layout()->addWidget(rows);
+    rows_ = rows;
+    rowButtons_ = std::move(buttons);
+    shownTexts_ = visible.empty() ? QStringList() : texts;
 }
 
 void FilterableCheckList::toggle(const QString& name, bool wasSelected) {

@@ -8,12 +8,14 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
 class QLineEdit;
+class QToolButton;
 class QLabel;
 class QVBoxLayout;
 
@@ -51,7 +53,8 @@ private:
     std::function<void()> onToggle_;
     QLineEdit* filterField_ = nullptr;
     QWidget* rows_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
+    std::vector<QToolButton*> rowButtons_;  // one per row of rows_, in order
+    QStringList shownTexts_;                // their texts (empty when nothing matched)
 };
 
 }  // namespace zentra

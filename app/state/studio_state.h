@@ -839,6 +839,17 @@ private:
     bool autosaveAgain_ = false;           // the timer fired meanwhile
     std::uint64_t datasetGeneration_ = 0;
     std::uint64_t dataRevision_ = 0;
+    // The cleaning card asks for its two reports at every redraw: kept for the column's numbers
+    // (shared while the column is unchanged, whatever else changes) and the choices they were
+    // made from (the outlier fences sort the whole column).
+    struct CleaningReportKey {
+        std::shared_ptr<const ColumnNumbers> numbers;
+        QString variable, lower, upper;
+        OutlierMethod method = OutlierMethod::iqr;
+        bool operator==(const CleaningReportKey&) const = default;
+    };
+    mutable std::optional<std::pair<CleaningReportKey, std::optional<OutOfRangeReport>>> clRangeCache_;
+    mutable std::optional<std::pair<CleaningReportKey, std::optional<OutlierReport>>> clOutlierCache_;
     std::uint64_t workRevision_ = 0;
     std::uint64_t savedWorkRevision_ = 0;
     int batchDepth_ = 0;

@@ -289,14 +289,24 @@ std::vector<std::vector<std::optional<double>>> StudioState::rowMatrix(const std
 
 std::optional<OutOfRangeReport> StudioState::clOutOfRangeReport() const {
     if (clVar().isEmpty()) return std::nullopt;
+    const CleaningReportKey key{dataset().numbers(clVar().toStdString()), clVar(), clLower(), clUpper(),
+                                OutlierMethod::iqr};
+    if (clRangeCache_ && clRangeCache_->first == key) return clRangeCache_->second;
     const auto values = dataset().numericValues(clVar().toStdString());
-    return DataCleaning::outOfRange(values, typedBound(clLower()), typedBound(clUpper()));
+    auto report = std::optional<OutOfRangeReport>(
+        DataCleaning::outOfRange(values, typedBound(clLower()), typedBound(clUpper())));
+    clRangeCache_.emplace(key, report);
+    return report;
 }
 
 std::optional<OutlierReport> StudioState::clOutlierReport() const {
     if (clVar().isEmpty()) return std::nullopt;
+    const CleaningReportKey key{dataset().numbers(clVar().toStdString()), clVar(), {}, {}, clOutlierMethod()};
+    if (clOutlierCache_ && clOutlierCache_->first == key) return clOutlierCache_->second;
     const auto values = dataset().numericValues(clVar().toStdString());
-    return DataCleaning::outliers(values, clOutlierMethod());
+    auto report = std::optional<OutlierReport>(DataCleaning::outliers(values, clOutlierMethod()));
+    clOutlierCache_.emplace(key, report);
+    return report;
 }
 
 void StudioState::clSeed() {

@@ -279,7 +279,10 @@ ImputationResultsCard::ImputationResultsCard(StudioState& state, QWidget* parent
 void ImputationResultsCard::scheduleRefresh() { scheduleCardRefresh(this, refreshPosted_); }
 
 void ImputationResultsCard::refresh() {
-    model_ = ImputationCardPresenter::present(state_);
+    // Most of the state's signals (a log line, another screen's choice) leave the card as it is.
+    ImputationCardModel model = ImputationCardPresenter::present(state_);
+    if (card_ && model == model_) return;
+    model_ = std::move(model);
     card_ = replaceMissingCard(layout_, card_, QStringLiteral("Imputation"), model_.tag,
                                QStringLiteral("imputationCard"), this);
     undo_ = nullptr;
@@ -405,7 +408,9 @@ void DataCleaningResultsCard::scheduleRefresh() { scheduleCardRefresh(this, refr
 
 void DataCleaningResultsCard::refresh() {
     findDuplicates();
-    model_ = CleaningCardPresenter::present(state_, duplicates_);
+    CleaningCardModel model = CleaningCardPresenter::present(state_, duplicates_);
+    if (card_ && model == model_) return;
+    model_ = std::move(model);
     card_ = replaceMissingCard(layout_, card_, QStringLiteral("Cleaning"), model_.tag,
                                QStringLiteral("cleaningCard"), this);
     if (model_.noNumericLine) {

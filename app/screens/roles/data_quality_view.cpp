@@ -433,11 +433,6 @@ DataQualityView::DataQualityView(StudioState& state, QWidget* parent) : DataScre
 
     flagsCard_ = new StudioCard(QStringLiteral("Quality flags"), QStringLiteral("Evidence guardrails"), content);
     flagsCard_->setObjectName(QStringLiteral("qualityFlagsCard"));
-    flags_ = new QWidget(flagsCard_);
-    auto* flagsLayout = new QVBoxLayout(flags_);
-    flagsLayout->setContentsMargins(0, 0, 0, 0);
-    flagsLayout->setSpacing(12);
-    flagsCard_->bodyLayout()->addWidget(flags_);
     column->addWidget(flagsCard_);
     column->addStretch(1);
     finishContent();
@@ -451,14 +446,31 @@ void DataQualityView::refresh() {
     // line): nothing shown here changed then, and redrawing every flag would stall the window.
     if (shownRevision_ == state_.dataRevision()) return;
     shownRevision_ = state_.dataRevision();
-    model_ = DataQualityPresenter::present(state_.dataset());
+    DataQualityModel model = DataQualityPresenter::present(state_.dataset());
+    if (!flags_ || model.flags != model_.flags) showFlags(model.flags);
+    model_ = std::move(model);
     chart_->setBars(model_.bars);
     chartNote_->setVisible(model_.chartNote.has_value());
-    auto* layout = static_cast<QVBoxLayout*>(flags_->layout());
-    clearLayout(layout);
-    for (const LineText& flag : model_.flags) layout->addWidget(evidenceLine(flag, flags_));
     missingness_->refreshChoices();
     composition_->refreshFromData();
+}
+
+// The lines are laid into a list that is not shown yet, and the list replaces the old one whole:
+// a line added to a list on screen is shown on its own a moment later, and each such showing lays
+// the whole list out again, which for a data set with many flagged variables held the window for
+// a good part of a second.
+void DataQualityView::showFlags(const std::vector<LineText>& flags) {
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("qualityFlags"));
+    auto* layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (const LineText& flag : flags) layout->addWidget(evidenceLine(flag, list));
+    // Nothing in the old list can be on the stack (its lines hold no controls).
+    delete flags_;
+    list->setParent(flagsCard_);
+    flagsCard_->bodyLayout()->addWidget(list);
+    flags_ = list;
 }
 
 }  // namespace zentra

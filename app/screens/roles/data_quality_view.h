@@ -102,6 +102,7 @@ public:
 
 private:
     void refresh();
+    void showFlags(const std::vector<LineText>& flags);
 
     StudioState& state_;
     DataQualityModel model_;

@@ -92,6 +92,7 @@ struct ImputationCardModel {
     std::vector<PooledCoefficientText> coefficients;
     std::optional<LineText> exploratoryLine;
     std::optional<QString> undoLabel;  // "Undo the single imputation"
+    bool operator==(const ImputationCardModel&) const = default;
 };
 
 namespace ImputationCardPresenter {
@@ -122,6 +123,7 @@ struct CleaningCardModel {
     std::vector<PillText> outlierPills;     // flagged, fences
     std::optional<LineText> duplicates;
     std::optional<LineText> messageLine;
+    bool operator==(const CleaningCardModel&) const = default;
 };
 
 namespace CleaningCardPresenter {

@@ -160,6 +160,30 @@ TEST(FilterableCheckList, TogglingWritesTheCallersSetAndShowsMissingCounts) {
     EXPECT_GE(shownSelected, 2);
 }
 
+// A change of the caller's selection updates the ticks of the rows on screen rather than making
+// new rows (a long list made anew at every state change held the window), and a row clicked again
+// reads its current tick, not the one it was made with.
+TEST(FilterableCheckList, RefreshUpdatesTheRowsInPlace) {
+    const std::vector<DataVariable> opts{variable("age"), variable("score", 3), variable("income")};
+    QSet<QString> selected;
+    FilterableCheckList list(opts, [&] { return selected; }, [&](const QSet<QString>& s) { selected = s; }, true);
+    const auto rows = list.findChildren<QToolButton*>(QStringLiteral("checkRow"));
+    ASSERT_EQ(rows.size(), 3);
+    selected = {QStringLiteral("income")};
+    list.refresh();
+    EXPECT_EQ(list.findChildren<QToolButton*>(QStringLiteral("checkRow")), rows);
+    EXPECT_FALSE(rows[0]->property("selected").toBool());
+    EXPECT_TRUE(rows[2]->property("selected").toBool());
+
+    rows[1]->click();
+    EXPECT_EQ(selected, (QSet<QString>{QStringLiteral("income"), QStringLiteral("score")}));
+    rows[1]->click();
+    EXPECT_EQ(selected, QSet<QString>{QStringLiteral("income")});
+    rows[2]->click();
+    EXPECT_TRUE(selected.isEmpty());
+    EXPECT_EQ(list.findChildren<QToolButton*>(QStringLiteral("checkRow")), rows);
+}
+
 TEST(FilterableCheckList, NoMatchLineNamesTheTrimmedFilter) {
     std::vector<DataVariable> opts;
     for (int i = 0; i < 12; ++i) opts.push_back(variable(("item" + std::to_string(i)).c_str()));

@@ -207,6 +207,47 @@ TEST_F(MissingDataWindow, PanelRunsCancelsAndPoolsTheChainedEquations) {
     EXPECT_TRUE(state.dataset().columnIndex("Ozone Cleaned").has_value());
 }
 
+// A change the cards do not show (another column's cell) leaves their widgets as they are: the
+// imputation and cleaning cards, the quality flags and the panel's variable rows are not made
+// again (made anew at every change they held the window for a large data set). A change they do
+// show redraws them, the outlier fences included, which are kept between redraws.
+TEST_F(MissingDataWindow, CardsStayUntilWhatTheyShowChanges) {
+    MainWindow window;
+    open(window, 1320);
+    StudioState& state = *window.state();
+    auto* view = shown<DataQualityView>(window);
+    ASSERT_NE(view, nullptr);
+    const auto widgets = [&] {
+        auto* setup = shown<DataQualitySetup>(*window.inspector());
+        return std::vector<QObject*>{view->findChild<StudioCard*>(QStringLiteral("imputationCard")),
+                                     view->findChild<StudioCard*>(QStringLiteral("cleaningCard")),
+                                     view->findChild<QWidget*>(QStringLiteral("qualityFlags")),
+                                     setup ? setup->findChild<QWidget*>(QStringLiteral("checkRow")) : nullptr};
+    };
+    const std::vector<QObject*> before = widgets();
+    for (QObject* widget : before) ASSERT_NE(widget, nullptr);
+    const auto day = state.dataset().columnIndex("Day");
+    ASSERT_TRUE(day.has_value());
+    const std::uint64_t revision = state.dataRevision();
+    state.dataset.edit([&](ImportedDataset& data) { data.setCell(0, *day, "2"); });
+    ASSERT_NE(state.dataRevision(), revision);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(widgets(), before);
+
+    auto* cleaning = shown<DataCleaningResultsCard>(*view);
+    ASSERT_NE(cleaning, nullptr);
+    ASSERT_EQ(state.clVar(), QStringLiteral("Ozone"));
+    ASSERT_FALSE(cleaning->model().outlierPills.empty());
+    const QString flagged = cleaning->model().outlierPills[0].text;
+    const auto ozone = state.dataset().columnIndex("Ozone");
+    state.dataset.edit([&](ImportedDataset& data) { data.setCell(0, *ozone, "900"); });
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_NE(cleaning->model().outlierPills[0].text, flagged);
+    EXPECT_NE(view->findChild<StudioCard*>(QStringLiteral("cleaningCard")), before[1]);
+}
+
 TEST_F(MissingDataWindow, CardsFitAtThreeWidthsAndInBothAppearances) {
     for (const int width : {1024, 1320, 1920}) {
         for (Appearance appearance : {Appearance::light, Appearance::dark}) {
