@@ -256,12 +256,15 @@ void StudioCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -3.5);
-    // Soft shadow: black at low opacity, a few pixels below.
-    for (int i = 1; i <= 3; ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 4));
-        p.drawRoundedRect(box.translated(0, i), 8, 8);
-    }
+    // Soft shadow: black at low opacity, a few pixels below. Only its bottom edge shows past the
+    // opaque card, so only that strip is filled (filling the whole card three times made a
+    // window full of cards slow to repaint).
+    p.save();
+    p.setClipRect(QRectF(0, box.bottom() - 10, width(), height()));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 4));
+    for (int i = 1; i <= 3; ++i) p.drawRoundedRect(box.translated(0, i), 8, 8);
+    p.restore();
     p.setBrush(Palette::studioCard(this));
     p.setPen(QPen(Palette::studioLine(this), 1));
     p.drawRoundedRect(box, 8, 8);

@@ -447,7 +447,7 @@ void DataQualityView::refresh() {
     if (shownRevision_ == state_.dataRevision()) return;
     shownRevision_ = state_.dataRevision();
     DataQualityModel model = DataQualityPresenter::present(state_.dataset());
-    if (!flags_ || model.flags != model_.flags) showFlags(model.flags);
+    if (!flags_ || model.flags != model_.flags) showFlags(model_.flags, model.flags);
     model_ = std::move(model);
     chart_->setBars(model_.bars);
     chartNote_->setVisible(model_.chartNote.has_value());
@@ -455,17 +455,34 @@ void DataQualityView::refresh() {
     composition_->refreshFromData();
 }
 
-// The lines are laid into a list that is not shown yet, and the list replaces the old one whole:
-// a line added to a list on screen is shown on its own a moment later, and each such showing lays
-// the whole list out again, which for a data set with many flagged variables held the window for
-// a good part of a second.
-void DataQualityView::showFlags(const std::vector<LineText>& flags) {
+// The lines are laid into a list that is not shown yet, which is then shown whole: a line added
+// to a list on screen is shown on its own a moment later, and each such showing lays the whole
+// list out again, which for a data set with many flagged variables held the window for a good
+// part of a second. Flags of new variables (columns added at the end) come as one more such list
+// below the lines already shown.
+void DataQualityView::showFlags(const std::vector<LineText>& shown, const std::vector<LineText>& flags) {
+    const auto linesOf = [](const LineText* begin, const LineText* end) {
+        auto* list = new QWidget;
+        auto* layout = new QVBoxLayout(list);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(12);
+        for (const LineText* flag = begin; flag != end; ++flag) layout->addWidget(evidenceLine(*flag, list));
+        return list;
+    };
+    if (flags_ && flags.size() > shown.size() && std::equal(shown.begin(), shown.end(), flags.begin())) {
+        QWidget* more = linesOf(flags.data() + shown.size(), flags.data() + flags.size());
+        more->setParent(flags_);
+        flags_->layout()->addWidget(more);
+        return;
+    }
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("qualityFlags"));
     auto* layout = new QVBoxLayout(list);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    for (const LineText& flag : flags) layout->addWidget(evidenceLine(flag, list));
+    QWidget* lines = linesOf(flags.data(), flags.data() + flags.size());
+    lines->setParent(list);
+    layout->addWidget(lines);
     // Nothing in the old list can be on the stack (its lines hold no controls).
     delete flags_;
     list->setParent(flagsCard_);

@@ -102,7 +102,7 @@ public:
 
 private:
     void refresh();
-    void showFlags(const std::vector<LineText>& flags);
+    void showFlags(const std::vector<LineText>& shown, const std::vector<LineText>& flags);
 
     StudioState& state_;
     DataQualityModel model_;

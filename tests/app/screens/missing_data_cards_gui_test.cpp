@@ -235,6 +235,36 @@ TEST_F(MissingDataWindow, CardsStayUntilWhatTheyShowChanges) {
     QApplication::processEvents();
     EXPECT_EQ(widgets(), before);
 
+    // A new variable with warnings adds its flag below the lines already shown.
+    const auto flagsShown = [&] {
+        QStringList titles;
+        for (auto* line : view->findChild<QWidget*>(QStringLiteral("qualityFlags"))->findChildren<EvidenceLine*>())
+            titles << line->titleText();
+        return titles;
+    };
+    // (The grid's first edit works the variables out again as the grid does: once before.)
+    state.isDatasetEditable.set(true);
+    state.addDatasetColumn(QStringLiteral("blank"));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QWidget* flagList = view->findChild<QWidget*>(QStringLiteral("qualityFlags"));
+    const QStringList flagsBefore = flagsShown();
+    // A copy of Month at the end carries Month's warning.
+    const auto month = *state.dataset().columnIndex("Month");
+    const auto copy = state.dataset().columnCount() - 1;
+    state.dataset.edit([&](ImportedDataset& data) {
+        for (std::int64_t r = 1; r < data.rowCount(); ++r) data.setCell(r, copy, std::string(data.cell(r, month)));
+    });
+    state.updateDatasetCell(0, copy, QString::fromUtf8(std::string(state.dataset().cell(0, month)).c_str()));
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("qualityFlags")), flagList);
+    QStringList expected;
+    for (const LineText& flag : view->model().flags) expected << flag.title;
+    EXPECT_EQ(flagsShown(), expected);
+    EXPECT_EQ(expected.size(), flagsBefore.size() + 1);
+    EXPECT_EQ(expected.mid(0, flagsBefore.size()), flagsBefore);
+
     auto* cleaning = shown<DataCleaningResultsCard>(*view);
     ASSERT_NE(cleaning, nullptr);
     ASSERT_EQ(state.clVar(), QStringLiteral("Ozone"));
