@@ -119,6 +119,34 @@ TEST_F(FitRunnerThreads, ImputationLandsCancelsAndDropsStaleResults) {
     EXPECT_FALSE(state->isComputing());
 }
 
+// The imputation card's other buttons work on workers too: the pooled analysis, and the
+// completed copies (formatted and summarised on the worker, swapped in on this thread); a
+// second run replaces the result, the old one being let go on a worker.
+TEST_F(FitRunnerThreads, PooledAnalysisCompletedCopiesAndAReplacedResult) {
+    const auto settle = [&] {
+        while (state->isComputing()) runner->deliver(1);
+    };
+    state->runImputation();
+    settle();
+    ASSERT_NE(state->impResult(), nullptr);
+    state->impAnalysis.set(QStringLiteral("mean"));
+    state->impTarget.set(QStringLiteral("A"));
+    state->runPooledAnalysis();
+    settle();
+    EXPECT_TRUE(state->impPooled().has_value());
+
+    const auto columns = state->dataset().columnCount();
+    state->addExploratoryCompletedColumns();
+    settle();
+    EXPECT_EQ(state->dataset().columnCount(), columns + 2);
+    EXPECT_TRUE(state->dataset().columnIndex("A (imp, exploratory)").has_value());
+
+    const auto first = state->impResult();
+    state->runImputation();
+    settle();
+    EXPECT_NE(state->impResult(), first);
+}
+
 TEST_F(FitRunnerThreads, OverlappingScreensLandOnceEach) {
     std::atomic<int> worked{0};
     int landed = 0;
