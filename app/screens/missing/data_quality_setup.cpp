@@ -179,6 +179,7 @@ void DataQualitySetup::rebuild() {
     lower_ = upper_ = nullptr;
 
     content_ = new QWidget(column_->parentWidget());
+    content_->setObjectName(QStringLiteral("qualitySetupContent"));
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);

@@ -471,6 +471,7 @@ void DataQualityView::showFlags(const std::vector<LineText>& shown, const std::v
     };
     if (flags_ && flags.size() > shown.size() && std::equal(shown.begin(), shown.end(), flags.begin())) {
         QWidget* more = linesOf(flags.data() + shown.size(), flags.data() + flags.size());
+        more->setObjectName(QStringLiteral("moreQualityFlags"));
         more->setParent(flags_);
         flags_->layout()->addWidget(more);
         return;
