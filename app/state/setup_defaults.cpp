@@ -4,7 +4,7 @@
 
 #include "app/state/studio_state.h"
 
-#include <QHash>
+#include "app/state/category_counts.h"
 
 #include <algorithm>
 
@@ -82,24 +82,10 @@ void StudioState::npSeed() {
 }
 
 std::vector<CategoryCount> StudioState::npCategories(const QString& variable) const {
+    // Counted under the text as stored, from the cells in place: a long grouping column costs
+    // no copy of its texts.
     if (variable.isEmpty()) return {};
-    // Counted under the text as stored: cells differing only in surrounding blanks stay apart.
-    std::vector<CategoryCount> counts;
-    QHash<QString, size_t> index;
-    for (const auto& cell : dataset().values(variable.toStdString())) {
-        const QString text = QString::fromStdString(cell);
-        if (text.trimmed().isEmpty()) continue;
-        const auto found = index.constFind(text);
-        if (found != index.constEnd()) {
-            ++counts[*found].n;
-        } else {
-            index.insert(text, counts.size());
-            counts.push_back({text, 1});
-        }
-    }
-    // Ties keep the order of first appearance, so the setup lists stay stable between redraws.
-    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.n > b.n; });
-    return counts;
+    return countCategories(dataset(), variable.toStdString());
 }
 
 std::vector<double> StudioState::npGroupValues(const QString& label) const {

@@ -5,11 +5,10 @@
 
 #include "app/state/studio_state.h"
 
+#include "app/state/category_counts.h"
+
 #include <algorithm>
-#include <cctype>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 namespace zentra {
 
@@ -82,28 +81,9 @@ void StudioState::cmAncovaSeed() {
 }
 
 std::vector<CategoryCount> StudioState::cmCategories() const {
-    // As npCategories counts them, read from the cells in place: the setup asks on every
-    // showing, and a million rows of text copied and converted would hold the window up.
+    // The setup asks on every showing: counted from the cells in place.
     if (cmGrouping().isEmpty()) return {};
-    std::vector<CategoryCount> counts;
-    std::unordered_map<std::string_view, std::size_t> index;
-    for (const std::string_view cell : dataset().cellViews(cmGrouping().toStdString())) {
-        if (const auto found = index.find(cell); found != index.end()) {
-            ++counts[found->second].n;
-            continue;
-        }
-        // Blank or only spaces (line breaks and Unicode spaces too) is no category; a cell with
-        // any other ASCII character is never blank.
-        const bool plainlyText = std::any_of(cell.begin(), cell.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x80 && !std::isspace(static_cast<unsigned char>(c));
-        });
-        if (!plainlyText && QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())).trimmed().isEmpty()) continue;
-        index.emplace(cell, counts.size());
-        counts.push_back({QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size())), 1});
-    }
-    // Ties keep the order of first appearance, so the setup lists stay stable between redraws.
-    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.n > b.n; });
-    return counts;
+    return countCategories(dataset(), cmGrouping().toStdString());
 }
 
 std::vector<double> StudioState::cmOutcomeValues(const QString& label) const {

@@ -6,6 +6,7 @@
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
+#include "app/kit/ruled_row.h"
 #include "app/kit/symbol_icons.h"
 #include "app/report/report_clipboard.h"
 #include "app/screens/relationships/relationship_kit.h"
@@ -90,18 +91,6 @@ QStringList setupInputsOf(StudioState& state) {
     return inputs;
 }
 
-// A row with a 1-point hairline along its bottom edge.
-class RuledRow final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::studioLine(this));
-    }
-};
-
 QWidget* tableWidget(const CmTable& table, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("cmTable"));
@@ -111,7 +100,7 @@ QWidget* tableWidget(const CmTable& table, QWidget* parent) {
     bool anyHeader = false;
     for (const auto& column : table.columns) anyHeader = anyHeader || !column.header.isEmpty();
     auto addRow = [&](const QStringList& cells, bool header, bool firstRow) {
-        auto* row = new RuledRow(box);
+        auto* row = new RuledRowWidget(box);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, header ? 6 : 7, 0, header ? 6 : 7);
         layout->setSpacing(0);
@@ -690,21 +679,21 @@ private:
         const auto numeric = state_.numericVariables();
         if (numeric.size() < 2) {
             warn(QStringLiteral("Need two numeric fields"),
-                 QStringLiteral("Confirm a before and an after numeric column in Variable Roles."), parent);
+                 QStringLiteral("Confirm at least two numeric columns in Variable Roles to compare a before and after."), parent);
             return;
         }
-        column_->addWidget(field(QStringLiteral("BEFORE"),
+        column_->addWidget(field(QStringLiteral("BEFORE (numeric)"),
                                  picker(QStringLiteral("Before"), numeric, state_.cmPairBefore(),
                                         [this](const QString& name) { state_.cmPairBefore.set(name); }, parent),
                                  parent));
-        column_->addWidget(field(QStringLiteral("AFTER"),
+        column_->addWidget(field(QStringLiteral("AFTER (numeric)"),
                                  picker(QStringLiteral("After"), numeric, state_.cmPairAfter(),
                                         [this](const QString& name) { state_.cmPairAfter.set(name); }, parent),
                                  parent));
         column_->addWidget(field(QStringLiteral("CONFIDENCE"), confidencePicker(parent), parent));
-        column_->addWidget(noteLabel(QStringLiteral("Each case needs both values; the test reads the change after minus before. "
-                                                    "The confidence level sets the interval of the mean change."),
-                                     parent));
+        const CmPairedSetup setup = CompareMeansPresenter::pairedSetup(state_);
+        column_->addWidget(pill(setup.pairs, parent), 0, Qt::AlignLeft);
+        column_->addWidget(noteLabel(setup.note, parent));
         buttonRow({checkButton(parent), runButton(QStringLiteral("Run paired t-test"), parent)}, parent);
     }
 
@@ -712,8 +701,10 @@ private:
         const auto numeric = state_.numericVariables();
         const auto grouping = state_.anovaGroupingVariables();
         if (numeric.size() < 2 || grouping.empty()) {
-            warn(QStringLiteral("Need outcome, group, and covariate"),
-                 QStringLiteral("Confirm a numeric outcome, a grouping factor and a numeric covariate in Variable Roles."), parent);
+            warn(QStringLiteral("Need outcome, group, covariate"),
+                 QStringLiteral("ANCOVA needs a numeric outcome, a grouping factor, and at least one numeric covariate. "
+                                "Confirm them in Variable Roles."),
+                 parent);
             return;
         }
         column_->addWidget(field(QStringLiteral("OUTCOME"),
@@ -731,7 +722,7 @@ private:
         auto* list = new QWidget(parent);
         auto* boxes = new QVBoxLayout(list);
         boxes->setContentsMargins(0, 0, 0, 0);
-        boxes->setSpacing(4);
+        boxes->setSpacing(5);
         for (const auto& variable : state_.cmAncovaCovariateCandidates()) {
             const QString name = QString::fromStdString(variable.name);
             auto* box = new QCheckBox(name, list);
@@ -744,9 +735,28 @@ private:
             boxes->addWidget(box);
         }
         column_->addWidget(field(QStringLiteral("COVARIATES"), list, parent));
-        column_->addWidget(noteLabel(QStringLiteral("Groups are compared with every covariate held at its mean; the group F is the type 2 test."), parent));
-        column_->addWidget(runButton(QStringLiteral("Run ANCOVA"), parent), 0, Qt::AlignLeft);
+        const CmAncovaSetup setup = CompareMeansPresenter::ancovaSetup(state_);
+        column_->addWidget(pill(setup.covariates, parent), 0, Qt::AlignLeft);
+        column_->addWidget(noteLabel(setup.note, parent));
+        // Without a covariate there is nothing to adjust for: Run waits, greyed, for one.
+        QPushButton* run = runButton(QStringLiteral("Run ANCOVA"), parent);
+        run->setIcon(symbolIcon(QStringLiteral("play.fill"), Qt::white, kDisabledText));
+        run->setStyleSheet(run->styleSheet() + QStringLiteral(" QPushButton:disabled { background: %1; color: %2; }")
+                                                   .arg(kDisabledFill.name(), kDisabledText.name()));
+        run->setEnabled(setup.canRun);
+        buttonRow({run}, parent);
     }
+
+    QWidget* pill(const CmPill& model, QWidget* parent) {
+        const QColor tint = model.tint == CmPillTint::green    ? Palette::successGreen()
+                            : model.tint == CmPillTint::orange ? Palette::cautionOrange()
+                                                               : Palette::veritraceBlue();
+        return new WrappingPill(model.text, tint, model.symbol, parent);
+    }
+
+    // The filled run button while it cannot be pressed.
+    static inline const QColor kDisabledFill{0x9a, 0xa3, 0xad};
+    static inline const QColor kDisabledText{0xee, 0xf0, 0xf3};
 
     StudioState& state_;
     QPointer<CommandBus> bus_;

@@ -7,12 +7,11 @@
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
+#include "app/kit/ruled_row.h"
 
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,24 +24,6 @@ namespace zentra {
 namespace {
 
 QColor evidenceTint(LineTint tint) { return lineTintColor(tint); }
-
-QFont evidenceDigits(int pixelSize) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-// A row with a 1-point hairline in the card line colour along its bottom edge.
-class EvidenceRuledRow final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(QRectF(0, height() - 1, width(), 1), Palette::studioLine(this));
-    }
-};
 
 QLabel* evidenceCell(const QString& text, QWidget* parent, const QFont& font, Qt::Alignment align) {
     auto* label = new QLabel(parent);
@@ -70,7 +51,7 @@ QWidget* shareTable(const EvidenceTable& table, QWidget* parent) {
         column->addSpacing(6);
     }
     auto addRow = [&](const QStringList& cells, bool header, bool bold) {
-        auto* row = new EvidenceRuledRow(box);
+        auto* row = new RuledRowWidget(box);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 7, 0, 7);
         layout->setSpacing(8);
@@ -86,7 +67,7 @@ QWidget* shareTable(const EvidenceTable& table, QWidget* parent) {
                 label->setWordWrap(true);
                 setSecondaryText(label);
             } else {
-                label = evidenceCell(cells[c], row, evidenceDigits(12), Qt::AlignRight);
+                label = evidenceCell(cells[c], row, kitDigitsFont(12), Qt::AlignRight);
             }
             // Every value keeps its full text; a card too narrow for the columns scrolls sideways.
             if (c > 0) {
@@ -120,7 +101,7 @@ QWidget* fixedTable(const EvidenceTable& table, QWidget* parent) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     auto addRow = [&](const QStringList& cells, bool header, bool bold) {
-        auto* row = new EvidenceRuledRow(grid);
+        auto* row = new RuledRowWidget(grid);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, header ? 6 : 8, 0, header ? 6 : 8);
         layout->setSpacing(0);
@@ -132,7 +113,7 @@ QWidget* fixedTable(const EvidenceTable& table, QWidget* parent) {
                 setTertiaryText(label);
             } else {
                 label = evidenceCell(QString(), row,
-                                     c == 0 ? kitFont(13, bold ? QFont::Bold : QFont::DemiBold) : evidenceDigits(12),
+                                     c == 0 ? kitFont(13, bold ? QFont::Bold : QFont::DemiBold) : kitDigitsFont(12),
                                      Qt::AlignLeft);
                 label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, width - 8));
                 label->setToolTip(cells[c]);

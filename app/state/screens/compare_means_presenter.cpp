@@ -788,6 +788,34 @@ QStringList preRun(const StudioState& state, std::size_t categoryCount) {
             QStringLiteral("Groups: ") + QString::number(categoryCount) + QStringLiteral(" categories")};
 }
 
+CmPairedSetup pairedSetup(const StudioState& state) {
+    std::int64_t pairs = 0;
+    const QString before = state.cmPairBefore();
+    const QString after = state.cmPairAfter();
+    if (!before.isEmpty() && !after.isEmpty()) {
+        const auto first = state.dataset().numbers(before.toStdString());
+        const auto second = state.dataset().numbers(after.toStdString());
+        if (first && second) {
+            const std::size_t rows = std::min(first->size(), second->size());
+            for (std::size_t row = 0; row < rows; ++row) pairs += (first->missing[row] | second->missing[row]) == 0 ? 1 : 0;
+        }
+    }
+    return {{QString::number(pairs) + QStringLiteral(" complete pairs"), QStringLiteral("link"), CmPillTint::blue},
+            QStringLiteral("Both columns must be measured on the same cases. Rows missing either value are dropped.")};
+}
+
+CmAncovaSetup ancovaSetup(const StudioState& state) {
+    const QString outcome = state.cmAncovaOutcome();
+    const auto& chosen = state.cmAncovaCovariates();
+    const auto count = std::count_if(chosen.begin(), chosen.end(), [&](const QString& name) { return name != outcome; });
+    CmAncovaSetup setup;
+    setup.covariates = {QString::number(count) + (count == 1 ? QStringLiteral(" covariate selected") : QStringLiteral(" covariates selected")),
+                        QStringLiteral("slider.horizontal.3"), count >= 1 ? CmPillTint::green : CmPillTint::orange};
+    setup.note = QStringLiteral("Adjusted means compare groups while holding the covariate(s) constant.");
+    setup.canRun = count >= 1;
+    return setup;
+}
+
 }  // namespace CompareMeansPresenter
 
 }  // namespace zentra

@@ -116,6 +116,32 @@ struct CmResultModel {
     std::optional<ReportItem> item;  // absent: no action bar
 };
 
+// A status pill of the setup forms.
+enum class CmPillTint { blue, green, orange };
+
+struct CmPill {
+    QString text;
+    QString symbol;
+    CmPillTint tint = CmPillTint::blue;
+    bool operator==(const CmPill&) const = default;
+};
+
+// The paired form's count of usable pairs and its note.
+struct CmPairedSetup {
+    CmPill pairs;
+    QString note;
+    bool operator==(const CmPairedSetup&) const = default;
+};
+
+// The ANCOVA form's covariate count, its note, and whether it can run (a covariate besides the
+// outcome is chosen).
+struct CmAncovaSetup {
+    CmPill covariates;
+    QString note;
+    bool canRun = false;
+    bool operator==(const CmAncovaSetup&) const = default;
+};
+
 namespace CompareMeansPresenter {
 CmResultModel tTest(const StudioState& state);
 CmResultModel paired(const StudioState& state);
@@ -127,6 +153,12 @@ CmResultModel present(const StudioState& state);  // by cmTest
 QStringList preRun(const StudioState& state);
 // The same with the categories already counted.
 QStringList preRun(const StudioState& state, std::size_t categoryCount);
+// "n complete pairs": the rows whose before and after cells both hold a number, counted from the
+// columns' kept numbers (nothing is copied).
+CmPairedSetup pairedSetup(const StudioState& state);
+// "n covariate(s) selected", green from one covariate on, orange and not runnable at none; the
+// outcome never counts as its own covariate.
+CmAncovaSetup ancovaSetup(const StudioState& state);
 // Interval of a mean difference at `confidence` percent on t's degrees of freedom.
 std::pair<double, double> meanDifferenceInterval(double difference, double standardError, double df, double confidence);
 }  // namespace CompareMeansPresenter

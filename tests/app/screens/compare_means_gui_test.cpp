@@ -11,6 +11,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 
+#include "tests/support/layout_checks.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,22 @@ void pick(QWidget& root, const QString& name, const QString& value) {
     box->setCurrentIndex(index);
     emit box->activated(index);
     QApplication::processEvents();
+}
+
+QPushButton* button(QWidget& root, const QString& name) {
+    for (QPushButton* candidate : visible<QPushButton>(root)) {
+        if (candidate->objectName() == name) return candidate;
+    }
+    return nullptr;
+}
+
+// The setup's status pills, by what they read out.
+QStringList pills(QWidget& root) {
+    QStringList texts;
+    for (QWidget* pill : visible<QWidget>(root)) {
+        if (pill->objectName() == QStringLiteral("cmPill")) texts << pill->accessibleName();
+    }
+    return texts;
 }
 
 void press(QWidget& root, const QString& name) {
@@ -168,6 +185,7 @@ TEST_F(CompareMeansWindow, PairedAndAncovaRun) {
     press(*screenOf(window), QStringLiteral("cmTest_pairedT"));
     pick(*setupOf(window), QStringLiteral("cmBefore"), QStringLiteral("drug1"));
     pick(*setupOf(window), QStringLiteral("cmAfter"), QStringLiteral("drug2"));
+    EXPECT_EQ(pills(*setupOf(window)), QStringList{QStringLiteral("Status: 10 complete pairs")});
     press(*setupOf(window), QStringLiteral("cmRun"));
     EXPECT_EQ(cardTitles(*screenOf(window)).back(), QStringLiteral("drug1 vs drug2"));
 
@@ -176,8 +194,16 @@ TEST_F(CompareMeansWindow, PairedAndAncovaRun) {
     press(*screenOf(second), QStringLiteral("cmTest_ancova"));
     pick(*setupOf(second), QStringLiteral("cmANCOVAoutcome"), QStringLiteral("len"));
     pick(*setupOf(second), QStringLiteral("cmANCOVAgroup"), QStringLiteral("supp"));
+    // With no covariate there is nothing to adjust for: Run cannot be pressed.
+    for (QCheckBox* box : visible<QCheckBox>(*setupOf(second))) box->setChecked(false);
+    QApplication::processEvents();
+    EXPECT_EQ(pills(*setupOf(second)), QStringList{QStringLiteral("Status: 0 covariates selected")});
+    ASSERT_NE(button(*setupOf(second), QStringLiteral("cmRun")), nullptr);
+    EXPECT_FALSE(button(*setupOf(second), QStringLiteral("cmRun"))->isEnabled());
     for (QCheckBox* box : visible<QCheckBox>(*setupOf(second))) box->setChecked(box->text() == QStringLiteral("dose"));
     QApplication::processEvents();
+    EXPECT_EQ(pills(*setupOf(second)), QStringList{QStringLiteral("Status: 1 covariate selected")});
+    EXPECT_TRUE(button(*setupOf(second), QStringLiteral("cmRun"))->isEnabled());
     press(*setupOf(second), QStringLiteral("cmRun"));
     EXPECT_EQ(cardTitles(*screenOf(second)).back(), QStringLiteral("Adjusted group means"));
     EXPECT_EQ(second.state()->cmAncovaCovariates(), QSet<QString>{QStringLiteral("dose")});
@@ -275,6 +301,12 @@ TEST_F(CompareMeansWindow, ScreenshotsOfEachResult) {
              for (QCheckBox* box : visible<QCheckBox>(*setupOf(w))) box->setChecked(box->text() == QStringLiteral("dose"));
              press(*setupOf(w), QStringLiteral("cmRun"));
          }},
+        {QStringLiteral("ancova_no_covariate"), toothGrowth,
+         [](MainWindow& w) {
+             press(*screenOf(w), QStringLiteral("cmTest_ancova"));
+             for (QCheckBox* box : visible<QCheckBox>(*setupOf(w))) box->setChecked(false);
+             QApplication::processEvents();
+         }},
     };
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         for (const Shot& shot : shots) {
@@ -291,11 +323,19 @@ TEST_F(CompareMeansWindow, ScreenshotsOfEachResult) {
                 ASSERT_NE(content, nullptr);
                 auto* scroll = screen->findChild<QScrollArea*>();
                 EXPECT_LE(content->minimumSizeHint().width(), scroll->viewport()->width()) << shot.name.toStdString() << width;
-                if (width != MainWindow::defaultWidth) continue;
+                // Nothing drawn over anything else and no text cut, on the page and in its setup panel.
+                zentra::test::settleLayouts();
+                const std::string where = shot.name.toStdString() + " at " + std::to_string(width);
+                const QStringList pageFaults = zentra::test::layoutFaults(*screen);
+                EXPECT_TRUE(pageFaults.isEmpty()) << where << ":\n" << pageFaults.join(QLatin1Char('\n')).toStdString();
+                const QStringList panelFaults = zentra::test::layoutFaults(*window.inspector());
+                EXPECT_TRUE(panelFaults.isEmpty()) << where << ", setup panel:\n" << panelFaults.join(QLatin1Char('\n')).toStdString();
+                const QString look = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
+                if (width != MainWindow::defaultWidth && appearance == Appearance::dark) continue;
                 QTest::qWait(30);
-                zentra::test::writeScreenshot(window, QStringLiteral("compare_means_%1_%2.png")
-                                                          .arg(shot.name, appearance == Appearance::dark ? QStringLiteral("dark")
-                                                                                                         : QStringLiteral("light")));
+                zentra::test::writeScreenshot(window, width == MainWindow::defaultWidth
+                                                          ? QStringLiteral("compare_means_%1_%2.png").arg(shot.name, look)
+                                                          : QStringLiteral("compare_means_%1_%2_%3.png").arg(shot.name, look).arg(width));
             }
         }
     }

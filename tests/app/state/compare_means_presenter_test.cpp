@@ -382,4 +382,50 @@ TEST_F(ComparePresenter, PreRunCountsEveryRowOfTheOutcome) {
     EXPECT_EQ(CompareMeansPresenter::preRun(state).front(), QStringLiteral("Outcome: 0 usable, 0 missing"));
 }
 
+TEST_F(ComparePresenter, PairedFormCountsCompletePairs) {
+    // Rows 1, 4 and 6 hold a number in both columns; "x" is no number.
+    adopt(datasetOf({{"pre", {"1", "2", "", "4", "x", "6"}}, {"post", {"2", "", "3", "5", "7", "8"}}}));
+    const struct {
+        const char* before;
+        const char* after;
+        const char* pill;
+    } cases[] = {
+        {"pre", "post", "3 complete pairs"},
+        {"pre", "pre", "4 complete pairs"},  // the same column twice: its rows with a number
+        {"post", "", "0 complete pairs"},
+        {"pre", "nothing", "0 complete pairs"},
+    };
+    for (const auto& c : cases) {
+        state.cmPairBefore.set(QString::fromUtf8(c.before));
+        state.cmPairAfter.set(QString::fromUtf8(c.after));
+        const CmPairedSetup setup = CompareMeansPresenter::pairedSetup(state);
+        EXPECT_EQ(setup.pairs, (CmPill{QString::fromUtf8(c.pill), QStringLiteral("link"), CmPillTint::blue})) << c.before << " " << c.after;
+        EXPECT_EQ(setup.note, QStringLiteral("Both columns must be measured on the same cases. Rows missing either value are dropped."));
+    }
+}
+
+TEST_F(ComparePresenter, AncovaFormCountsCovariatesAndRunsOnlyWithOne) {
+    adopt(datasetOf({{"y", {"1", "2", "3", "4"}}, {"g", {"a", "a", "b", "b"}}, {"c", {"1", "3", "2", "4"}}, {"d", {"4", "1", "3", "2"}}}));
+    state.cmAncovaOutcome.set(QStringLiteral("y"));
+    const struct {
+        QSet<QString> covariates;
+        const char* pill;
+        CmPillTint tint;
+        bool canRun;
+    } cases[] = {
+        {{}, "0 covariates selected", CmPillTint::orange, false},
+        {{"y"}, "0 covariates selected", CmPillTint::orange, false},  // the outcome is never its own covariate
+        {{"c"}, "1 covariate selected", CmPillTint::green, true},
+        {{"c", "y"}, "1 covariate selected", CmPillTint::green, true},
+        {{"c", "d"}, "2 covariates selected", CmPillTint::green, true},
+    };
+    for (const auto& c : cases) {
+        state.cmAncovaCovariates.set(c.covariates);
+        const CmAncovaSetup setup = CompareMeansPresenter::ancovaSetup(state);
+        EXPECT_EQ(setup.covariates, (CmPill{QString::fromUtf8(c.pill), QStringLiteral("slider.horizontal.3"), c.tint})) << c.pill;
+        EXPECT_EQ(setup.canRun, c.canRun) << c.pill;
+        EXPECT_EQ(setup.note, QStringLiteral("Adjusted means compare groups while holding the covariate(s) constant."));
+    }
+}
+
 }  // namespace

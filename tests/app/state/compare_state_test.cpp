@@ -90,6 +90,22 @@ TEST_F(CompareState, ASingleCategoryFillsBothGroups) {
     EXPECT_EQ(state.cmCategories().front().n, 2);
 }
 
+TEST_F(CompareState, BothSetupsCountCategoriesFromTheCellsAlike) {
+    // Blank spellings (ASCII and Unicode spaces, a line break) are no category however often they
+    // come; texts are kept as stored, so " A" is not "A" and a non-ASCII letter is a category.
+    adopt(datasetOf({{"G", {" ", "A", "\xC2\xA0", "\xC3\xA9", " ", "A", "\xE3\x80\x80", " A", "\n", "NA", "A", " ", "\xC3\xA9", ""}},
+                     {"Y", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}}}));
+    const std::vector<zentra::CategoryCount> expected{
+        {QStringLiteral("A"), 3}, {QStringLiteral("\u00e9"), 2}, {QStringLiteral(" A"), 1}, {QStringLiteral("NA"), 1}};
+    EXPECT_EQ(state.npCategories(QStringLiteral("G")), expected);
+    state.cmGrouping.set(QStringLiteral("G"));
+    EXPECT_EQ(state.cmCategories(), expected);
+
+    EXPECT_TRUE(state.npCategories(QStringLiteral("missing")).empty());
+    state.cmGrouping.set(QStringLiteral("missing"));
+    EXPECT_TRUE(state.cmCategories().empty());
+}
+
 TEST_F(CompareState, GroupAndPairedValuesSkipMissingCells) {
     adopt(datasetOf({{"Pre", {"1", "2", "", "4", "5"}},
                      {"Post", {"2", "", "3", "5", "7"}},
