@@ -650,6 +650,9 @@ public:
     void cmSeedDefaults();
     void cmPairedSeed();
     void cmAncovaSeed();
+    // The ANCOVA form's outcome choice: the new outcome leaves the covariates (a variable is
+    // never its own covariate) and nothing takes its place, so Run waits for a covariate.
+    void cmChooseAncovaOutcome(const QString& name);
     std::vector<CategoryCount> cmCategories() const;
     // The present cmOutcome numbers of the rows whose cmGrouping cell is exactly `label`.
     std::vector<double> cmOutcomeValues(const QString& label) const;

@@ -80,6 +80,14 @@ void StudioState::cmAncovaSeed() {
     }
 }
 
+void StudioState::cmChooseAncovaOutcome(const QString& name) {
+    const AnnouncementBatch batch(*this);
+    cmAncovaOutcome.set(name);
+    if (cmAncovaCovariates().contains(name)) {
+        cmAncovaCovariates.edit([&](QSet<QString>& covariates) { covariates.remove(name); });
+    }
+}
+
 std::vector<CategoryCount> StudioState::cmCategories() const {
     // The setup asks on every showing: counted from the cells in place.
     if (cmGrouping().isEmpty()) return {};

@@ -709,10 +709,7 @@ private:
         }
         column_->addWidget(field(QStringLiteral("OUTCOME"),
                                  picker(QStringLiteral("ANCOVA outcome"), numeric, state_.cmAncovaOutcome(),
-                                        [this](const QString& name) {
-                                            state_.cmAncovaOutcome.set(name);
-                                            state_.cmAncovaSeed();
-                                        },
+                                        [this](const QString& name) { state_.cmChooseAncovaOutcome(name); },
                                         parent),
                                  parent));
         column_->addWidget(field(QStringLiteral("GROUP FACTOR"),

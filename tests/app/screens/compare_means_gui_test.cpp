@@ -207,6 +207,15 @@ TEST_F(CompareMeansWindow, PairedAndAncovaRun) {
     press(*setupOf(second), QStringLiteral("cmRun"));
     EXPECT_EQ(cardTitles(*screenOf(second)).back(), QStringLiteral("Adjusted group means"));
     EXPECT_EQ(second.state()->cmAncovaCovariates(), QSet<QString>{QStringLiteral("dose")});
+
+    // The only covariate chosen as outcome leaves the list, and Run waits again.
+    pick(*setupOf(second), QStringLiteral("cmANCOVAoutcome"), QStringLiteral("dose"));
+    EXPECT_TRUE(second.state()->cmAncovaCovariates().isEmpty());
+    EXPECT_EQ(pills(*setupOf(second)), QStringList{QStringLiteral("Status: 0 covariates selected")});
+    EXPECT_FALSE(button(*setupOf(second), QStringLiteral("cmRun"))->isEnabled());
+    QStringList boxes;
+    for (QCheckBox* box : visible<QCheckBox>(*setupOf(second))) boxes << box->text();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("len")});
 }
 
 TEST_F(CompareMeansWindow, AssumptionChecksShowAboveTheResultAndFollowTheChoices) {

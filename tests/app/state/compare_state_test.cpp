@@ -140,6 +140,25 @@ TEST_F(CompareState, AuditGroupsComeInOrderOfFirstAppearance) {
     EXPECT_TRUE(state.anovaAuditGroups().empty());
 }
 
+TEST_F(CompareState, ChoosingTheAncovaOutcomeDropsItFromTheCovariatesOnly) {
+    adopt(ancovaStudy());
+    const struct {
+        QSet<QString> covariates;
+        const char* outcome;
+        QSet<QString> left;
+    } cases[] = {
+        {{"A", "M"}, "M", {"A"}},
+        {{"A"}, "A", {}},  // the only covariate: none is put in its place, so Run waits
+        {{"A"}, "Z", {"A"}},
+    };
+    for (const auto& c : cases) {
+        state.cmAncovaCovariates.set(c.covariates);
+        state.cmChooseAncovaOutcome(QString::fromUtf8(c.outcome));
+        EXPECT_EQ(state.cmAncovaOutcome(), QString::fromUtf8(c.outcome));
+        EXPECT_EQ(state.cmAncovaCovariates(), c.left) << c.outcome;
+    }
+}
+
 TEST_F(CompareState, AncovaTakesCovariatesInTextOrder) {
     adopt(ancovaStudy());
     state.cmAncovaOutcome.set(QStringLiteral("Y"));
