@@ -6,9 +6,12 @@
 // - no visible child reaches past its parent's rectangle (Qt clips it: the part outside is cut),
 //   except the contents of a scroll area, which scroll;
 // - every visible label's text fits its rectangle (a one-line text its width, a wrapped text
-//   the height its width needs), and every push button's text and icon fit inside it.
+//   the height its width needs), every push button's text and icon fit inside it, and every
+//   status pill is as wide as its text (narrower, it draws the text elided).
 // Labels that elide their own text set it already shortened, so they pass. A genuine false
 // positive is passed over with `LayoutCheckOptions::skip`, with a comment saying why.
+#include "app/kit/cards.h"
+
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QLabel>
@@ -91,6 +94,14 @@ inline bool layoutCheckButtonFits(const QPushButton* button, QString* why) {
     return false;
 }
 
+// Whether a status pill has the width its text and symbol need.
+inline bool layoutCheckPillFits(const StatusPill* pill, QString* why) {
+    const int needed = pill->sizeHint().width();
+    if (needed <= pill->width() + 1) return true;
+    *why = QStringLiteral("needs %1 px, has %2").arg(needed).arg(pill->width());
+    return false;
+}
+
 inline void layoutCheckVisit(const QWidget* parent, const LayoutCheckOptions& options, QStringList& faults) {
     if (options.skip && options.skip(parent)) return;
     if (const auto* label = qobject_cast<const QLabel*>(parent)) {
@@ -100,6 +111,10 @@ inline void layoutCheckVisit(const QWidget* parent, const LayoutCheckOptions& op
     if (const auto* button = qobject_cast<const QPushButton*>(parent)) {
         QString why;
         if (!layoutCheckButtonFits(button, &why)) faults << layoutCheckName(button) + QStringLiteral(" is cut: ") + why;
+    }
+    if (const auto* pill = qobject_cast<const StatusPill*>(parent)) {
+        QString why;
+        if (!layoutCheckPillFits(pill, &why)) faults << layoutCheckName(pill) + QStringLiteral(" is cut: ") + why;
     }
     QList<const QWidget*> shown;
     for (const QObject* object : parent->children()) {
@@ -131,9 +146,14 @@ inline void layoutCheckVisit(const QWidget* parent, const LayoutCheckOptions& op
 }
 
 // Lets pending layout requests run: a change of size travels up one layout per round of the
-// event loop, as it does in the running window.
+// event loop, as it does in the running window. Widgets a rebuild let go of with deleteLater()
+// are deleted too, as the running event loop would: a test that never enters exec() would
+// otherwise keep them, unlaid-out, over their replacements.
 inline void settleLayouts() {
-    for (int round = 0; round < 6; ++round) QCoreApplication::processEvents();
+    for (int round = 0; round < 6; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // Every fault found under `root`, one line each (empty when the layout is sound).

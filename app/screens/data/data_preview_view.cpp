@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zentra {
 
 namespace {
@@ -169,7 +171,9 @@ void DataPreviewView::rebuildReadOnlyPage() {
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fitTableHeight(table, DataPreviewLimits::rows);
-    table->setMaximumHeight(previewMaximumHeight);
+    // The rows' height up to the limit; past it the grid scrolls. (A maximum below the fixed
+    // height would leave the grid taller than the room the card gives it.)
+    table->setFixedHeight(std::min(table->minimumHeight(), previewMaximumHeight));
     // As wide as its columns (and never wider than the card), so short tables do not stretch.
     table->setMaximumWidth(model.shownColumns * previewCellWidth + 2 * table->frameWidth() + 2);
     previewTable_ = table;

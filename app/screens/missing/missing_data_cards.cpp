@@ -4,20 +4,22 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/wrap_row.h"
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/state/studio_state.h"
 
 #include <QPointer>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -51,6 +53,145 @@ QFont missingCardTabularFont(int pixelSize, QFont::Weight weight) {
     return kitFont(pixelSize, weight);
 }
 
+// The pooled coefficients: Term, b, SE, t, p, 95% CI and FMI on one line each where the card
+// is wide enough for their columns; in a narrower card each coefficient takes two lines (Term,
+// b, SE, t over p, 95% CI, FMI), the term in the room the numbers leave, so the table fits
+// the card instead of scrolling sideways.
+class PooledCoefficientTable final : public QWidget {
+  public:
+    // The lines are placed by hand rather than by a layout: a parent layout asks a widget with
+    // a layout of its own that layout's height, which knows nothing of the two arrangements.
+    explicit PooledCoefficientTable(QWidget* parent) : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // One line of cells (the header first), in the order of the presenter's headers.
+    RuledRowWidget* addLine(const QStringList& cells, const QFont& termFont, const QFont& font, bool header) {
+        Line line;
+        line.row = new RuledRowWidget(this);
+        line.grid = new QGridLayout(line.row);
+        line.grid->setContentsMargins(0, lineMargin, 0, lineMargin);
+        line.grid->setHorizontalSpacing(0);
+        line.grid->setVerticalSpacing(lineSpacing);
+        for (qsizetype i = 0; i < cells.size() && i < columnCount; ++i) {
+            auto* label = new QLabel(cells[i], line.row);
+            label->setTextFormat(Qt::PlainText);
+            label->setFont(i == 0 ? termFont : font);
+            label->setAlignment((i == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            if (header) setTertiaryText(label);
+            line.cells[static_cast<std::size_t>(i)] = label;
+        }
+        line.term = cells.value(0);
+        lines_.push_back(line);
+        place(lines_.back(), twoLines_);
+        updateGeometry();
+        return line.row;
+    }
+
+    QSize sizeHint() const override { return {oneLineWidth(), heightForWidth(oneLineWidth())}; }
+    QSize minimumSizeHint() const override { return {twoLineFixedWidth() + minimumTermWidth, heightForWidth(0)}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const bool two = width < oneLineWidth();
+        int height = 0;
+        for (const Line& line : lines_) height += lineHeight(line, two);
+        return height;
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const int width = event->size().width();
+        const bool two = width < oneLineWidth();
+        if (two != twoLines_) {
+            twoLines_ = two;
+            for (Line& line : lines_) place(line, two);
+            updateGeometry();
+        }
+        if (two) fitTerms(width);
+        int y = 0;
+        for (const Line& line : lines_) {
+            const int height = lineHeight(line, two);
+            line.row->setGeometry(0, y, width, height);
+            y += height;
+        }
+        QWidget::resizeEvent(event);
+    }
+
+  private:
+    static constexpr int columnCount = 7;
+    static constexpr int lineMargin = 6;
+    static constexpr int lineSpacing = 4;
+    static constexpr int minimumTermWidth = 60;
+    struct Line {
+        RuledRowWidget* row = nullptr;
+        QGridLayout* grid = nullptr;
+        std::array<QLabel*, columnCount> cells{};
+        QString term;
+    };
+
+    static int lineHeight(const Line& line, bool two) {
+        int cell = 0;
+        for (const QLabel* label : line.cells)
+            if (label) cell = std::max(cell, label->sizeHint().height());
+        return 2 * lineMargin + (two ? 2 * cell + lineSpacing : cell);
+    }
+    static int widthOf(int column) { return ImputationCardPresenter::coefficientWidths[column]; }
+    static int oneLineWidth() {
+        int sum = 0;
+        for (int c = 0; c < columnCount; ++c) sum += widthOf(c);
+        return sum;
+    }
+    // The number columns of the two-line arrangement: b over p, SE over 95% CI, t over FMI.
+    static int pairedWidth(int column) { return std::max(widthOf(column), widthOf(column + 3)); }
+    static int twoLineFixedWidth() { return pairedWidth(1) + pairedWidth(2) + pairedWidth(3); }
+
+    void place(Line& line, bool two) {
+        for (QLabel* cell : line.cells)
+            if (cell) line.grid->removeWidget(cell);
+        for (int c = 0; c <= columnCount; ++c) line.grid->setColumnStretch(c, 0);
+        for (int c = 0; c < columnCount; ++c) {
+            QLabel* cell = line.cells[static_cast<std::size_t>(c)];
+            if (!cell) continue;
+            if (!two) {
+                cell->setFixedWidth(widthOf(c));
+                line.grid->addWidget(cell, 0, c);
+            } else if (c == 0) {
+                line.grid->addWidget(cell, 0, 0);
+            } else {
+                const int paired = c <= 3 ? c : c - 3;
+                cell->setFixedWidth(pairedWidth(paired));
+                line.grid->addWidget(cell, c <= 3 ? 0 : 1, paired);
+            }
+        }
+        if (line.cells[0]) {
+            line.cells[0]->setText(line.term);
+            line.cells[0]->setToolTip(QString());
+            if (!two) line.cells[0]->setFixedWidth(widthOf(0));
+        }
+        // The room left over goes after the last column, as in the one-line table.
+        line.grid->setColumnStretch(two ? 4 : columnCount, 1);
+    }
+
+    // The term takes the room the number columns leave; a name longer than that is shortened,
+    // with the whole name as its tooltip.
+    void fitTerms(int width) {
+        const int room = std::max(minimumTermWidth, width - twoLineFixedWidth());
+        for (Line& line : lines_) {
+            QLabel* term = line.cells[0];
+            if (!term) continue;
+            term->setFixedWidth(room);
+            const QString shown = term->fontMetrics().elidedText(line.term, Qt::ElideRight, room - 1);
+            term->setText(shown);
+            term->setToolTip(shown == line.term ? QString() : line.term);
+        }
+    }
+
+    std::vector<Line> lines_;
+    bool twoLines_ = false;
+};
+
 QWidget* missingCardTileGrid(const std::vector<TileText>& tiles, QWidget* parent) {
     // Up to four tiles in a row; a narrow card takes them two by two rather than squeezing
     // "4.8%" onto two lines.
@@ -63,20 +204,18 @@ QWidget* missingCardTileGrid(const std::vector<TileText>& tiles, QWidget* parent
     return grid;
 }
 
+// The pills of one line of findings; a narrow card wraps them onto further lines rather than
+// cutting their texts short.
 QWidget* cleaningPillRow(const std::vector<PillText>& pills, const QString& name, QWidget* parent) {
-    auto* row = new QWidget(parent);
+    auto* row = new WrapRow(12, parent);
     row->setObjectName(name);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
     for (const PillText& pill : pills) {
         auto* widget =
             new StatusPill(pill.text, fixedColor(lineTintColor(pill.tint)), pill.symbol, row);
         // Its width follows the font the style gives it, known only once it is polished.
         widget->ensurePolished();
-        layout->addWidget(widget, 0, Qt::AlignVCenter);
+        row->add(widget);
     }
-    layout->addStretch(1);
     return row;
 }
 
@@ -298,48 +437,18 @@ void ImputationResultsCard::refresh() {
         auto* table = new StudioCard(QStringLiteral("Pooled coefficients"),
                                      QStringLiteral("Rubin's rules"), stack);
         table->setObjectName(QStringLiteral("pooledCoefficients"));
-        auto* list = new QWidget(table);
-        QVBoxLayout* rows = missingCardStack(list, 0);
-        const auto alignment = [](int column) {
-            return column == 0 ? Qt::AlignLeft : Qt::AlignRight;
-        };
-        auto* header = new MissingCardRuledLine(list);
-        for (int i = 0; i < ImputationCardPresenter::coefficientHeaders.size(); ++i) {
-            setTertiaryText(header->addCell(ImputationCardPresenter::coefficientHeaders[i],
-                                            ImputationCardPresenter::coefficientWidths[i],
-                                            alignment(i), kitFont(12, QFont::Bold)));
-        }
-        header->finish();
-        rows->addWidget(header);
+        auto* rows = new PooledCoefficientTable(table);
+        rows->setObjectName(QStringLiteral("pooledCoefficientRows"));
+        rows->addLine(ImputationCardPresenter::coefficientHeaders, kitFont(12, QFont::Bold),
+                      kitFont(12, QFont::Bold), true);
         for (const PooledCoefficientText& coefficient : model_.coefficients) {
-            auto* line = new MissingCardRuledLine(list);
-            line->setObjectName(QStringLiteral("coefficient_") + coefficient.term);
             const QStringList cells{coefficient.term, coefficient.b,  coefficient.se, coefficient.t,
                                     coefficient.p,    coefficient.ci, coefficient.fmi};
-            for (int i = 0; i < cells.size(); ++i) {
-                line->addCell(cells[i], ImputationCardPresenter::coefficientWidths[i], alignment(i),
-                              missingCardTabularFont(14, i == 0 ? QFont::Medium : QFont::Normal));
-            }
-            line->finish();
-            rows->addWidget(line);
+            rows->addLine(cells, missingCardTabularFont(14, QFont::Medium),
+                          missingCardTabularFont(14, QFont::Normal), false)
+                ->setObjectName(QStringLiteral("coefficient_") + coefficient.term);
         }
-        // The columns keep their widths; in a narrow window the table scrolls sideways inside
-        // its card instead of widening the screen.
-        auto* sideways = new QScrollArea(table);
-        sideways->setFrameShape(QFrame::NoFrame);
-        sideways->setWidgetResizable(true);
-        sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        sideways->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        sideways->viewport()->setAutoFillBackground(false);
-        sideways->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-        list->setObjectName(QStringLiteral("pooledCoefficientRows"));
-        list->setStyleSheet(QStringLiteral("#pooledCoefficientRows { background: transparent; }"));
-        sideways->setWidget(list);
-        list->adjustSize();
-        sideways->setFixedHeight(list->sizeHint().height() +
-                                 sideways->horizontalScrollBar()->sizeHint().height());
-        sideways->setMinimumWidth(0);
-        table->bodyLayout()->addWidget(sideways);
+        table->bodyLayout()->addWidget(rows);
         column->addWidget(table);
     }
     if (model_.exploratoryLine) column->addWidget(evidenceLine(*model_.exploratoryLine, stack));

@@ -194,91 +194,6 @@ double prepSliderShare(int position) { return position / 20.0; }
 
 }  // namespace
 
-// ---- WrapRow ----
-
-WrapRow::WrapRow(int spacing, QWidget* parent) : QWidget(parent), spacing_(spacing) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-}
-
-void WrapRow::add(QWidget* widget) {
-    widget->setParent(this);
-    items_.push_back(widget);
-    widget->show();
-    widget->installEventFilter(this);
-    updateGeometry();
-}
-
-bool WrapRow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
-        arrange(width(), true);
-        updateGeometry();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-int WrapRow::arrange(int width, bool apply) const {
-    int x = 0;
-    int y = 0;
-    int lineHeight = 0;
-    // Items of one line share its height so a label sits centred beside a taller control.
-    std::vector<std::pair<QWidget*, QRect>> placed;
-    std::size_t lineStart = 0;
-    const auto closeLine = [&] {
-        for (std::size_t i = lineStart; i < placed.size(); ++i) {
-            QRect& r = placed[i].second;
-            r.moveTop(topAligned_ ? y : y + (lineHeight - r.height()) / 2);
-        }
-        lineStart = placed.size();
-    };
-    for (QWidget* item : items_) {
-        if (item->isHidden()) continue;
-        QSize hint = item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize());
-        const int itemWidth = std::min(hint.width(), std::max(width, 1));
-        int itemHeight = hint.height();
-        if (item->hasHeightForWidth()) itemHeight = item->heightForWidth(itemWidth);
-        if (x > 0 && x + itemWidth > width) {
-            closeLine();
-            y += lineHeight + spacing_;
-            x = 0;
-            lineHeight = 0;
-        }
-        placed.push_back({item, QRect(x, y, itemWidth, itemHeight)});
-        x += itemWidth + spacing_;
-        lineHeight = std::max(lineHeight, itemHeight);
-    }
-    closeLine();
-    if (apply) {
-        for (const auto& [item, rect] : placed) item->setGeometry(rect);
-    }
-    return y + lineHeight;
-}
-
-int WrapRow::heightForWidth(int width) const { return arrange(width, false); }
-
-QSize WrapRow::sizeHint() const {
-    int width = 0;
-    for (QWidget* item : items_) {
-        if (!item->isHidden()) width += item->sizeHint().width() + spacing_;
-    }
-    width = std::max(0, width - spacing_);
-    return {width, arrange(width, false)};
-}
-
-QSize WrapRow::minimumSizeHint() const {
-    int width = 0;
-    for (QWidget* item : items_) {
-        if (!item->isHidden()) width = std::max(width, item->minimumSizeHint().width());
-    }
-    return {width, arrange(std::max(width, 1), false)};
-}
-
-void WrapRow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    arrange(event->size().width(), true);
-    const int wanted = arrange(event->size().width(), false);
-    if (wanted != event->size().height()) updateGeometry();
-}
-
 // ---- LineSlot ----
 
 LineSlot::LineSlot(QWidget* parent) : QWidget(parent) {
@@ -837,17 +752,18 @@ public:
         setSecondaryText(samples);
         nameStack->addWidget(samples);
         cells->addWidget(names);
-        auto* pillBox = new QWidget(this);
-        pillBox->setFixedWidth(170);
-        auto* pillRow = new QHBoxLayout(pillBox);
+        pillBox_ = new QWidget(this);
+        pillBox_->setFixedWidth(roleColumnWidth);
+        auto* pillRow = new QHBoxLayout(pillBox_);
         pillRow->setContentsMargins(0, 0, 0, 0);
         const bool item = row.itemRole;
-        auto* pill = new StatusPill(row.roleText,
-                                    item ? fixedColor(Palette::veritraceBlue()) : ColorSource(prepSecondaryTint),
-                                    QStringLiteral("tag"), pillBox);
-        pillRow->addWidget(pill);
+        pill_ = new StatusPill(row.roleText,
+                               item ? fixedColor(Palette::veritraceBlue()) : ColorSource(prepSecondaryTint),
+                               QStringLiteral("tag"), pillBox_);
+        pill_->ensurePolished();
+        pillRow->addWidget(pill_);
         pillRow->addStretch(1);
-        cells->addWidget(pillBox);
+        cells->addWidget(pillBox_);
         auto* missing = new QLabel(row.missingText, this);
         missing->setFont(kitFont(13));
         missing->setFixedWidth(92);
@@ -860,6 +776,13 @@ public:
         cells->addStretch(1);
     }
     QCheckBox* tick() const { return tick_; }
+    // The width the role pill needs (a long role such as "Demographic/background" needs more
+    // than the column's usual width).
+    int roleWidthNeeded() const { return pill_->sizeHint().width(); }
+    // Every row of a list gets the same role column, so the columns after it line up.
+    void setRoleColumnWidth(int width) { pillBox_->setFixedWidth(width); }
+
+    static constexpr int roleColumnWidth = 170;
 
 protected:
     void paintEvent(QPaintEvent* event) override {
@@ -869,6 +792,8 @@ protected:
 
 private:
     QCheckBox* tick_ = nullptr;
+    QWidget* pillBox_ = nullptr;
+    StatusPill* pill_ = nullptr;
 };
 
 }  // namespace
@@ -974,6 +899,8 @@ void ComputedScoreCard::dataChanged() {
     sourceRows_ = new QWidget;
     sourceRows_->setObjectName(QStringLiteral("sourceRows"));
     auto* rows = prepColumn(sourceRows_, 0);
+    std::vector<PrepSourceRowWidget*> widgets;
+    int roleWidth = PrepSourceRowWidget::roleColumnWidth;
     for (const PrepareDataPresenter::SourceRow& row : model_.rows) {
         auto* widget = new PrepSourceRowWidget(row, sourceRows_);
         QCheckBox* tick = widget->tick();
@@ -981,7 +908,10 @@ void ComputedScoreCard::dataChanged() {
         connect(tick, &QCheckBox::toggled, this, [this, id](bool on) { state_.setComputedSourceIncluded(on, id); });
         ticks_.push_back(tick);
         rows->addWidget(widget);
+        widgets.push_back(widget);
+        roleWidth = std::max(roleWidth, widget->roleWidthNeeded());
     }
+    for (PrepSourceRowWidget* widget : widgets) widget->setRoleColumnWidth(roleWidth);
     rows->addStretch(1);
     sourceRows_->setMinimumWidth(sourceRows_->sizeHint().width());
     // At most 300 high; shorter lists take only their height.

@@ -5,6 +5,7 @@
 // window's state on each change (a field being typed in keeps its cursor); lists of variables
 // are rebuilt when the data set changes. Every button calls one operation of the state.
 
+#include "app/kit/wrap_row.h"
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/state/screens/prepare_data_presenter.h"
 
@@ -29,31 +30,6 @@ namespace zentra {
 class FilterableCheckList;
 class StudioCard;
 class StudioState;
-
-// A row of controls that wraps onto further lines when the card is narrow.
-class WrapRow final : public QWidget {
-    Q_OBJECT
-public:
-    explicit WrapRow(int spacing, QWidget* parent = nullptr);
-    void add(QWidget* widget);
-    // Items of a line sit at its top rather than its middle (a caption over a tall list).
-    void setTopAligned(bool top) { topAligned_ = top; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    // An item shown or hidden moves the others up or down its line.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    int arrange(int width, bool apply) const;
-    int spacing_;
-    bool topAligned_ = false;
-    std::vector<QWidget*> items_;
-};
 
 // A line of the card that is replaced whenever its text changes (banner, verdict).
 class LineSlot final : public QWidget {

@@ -31,7 +31,9 @@ constexpr int reliabilityWidth = 92;
 constexpr int descriptivesWidth = 96;
 constexpr int warningsWidth = 250;
 constexpr int cellSpacing = 10;
-constexpr int tableMinimumWidth = 850;
+// The six columns and the gaps between them: narrower, the rows would cut the warnings.
+constexpr int tableMinimumWidth =
+    nameWidth + roleWidth + scaleWidth + reliabilityWidth + descriptivesWidth + warningsWidth + 5 * cellSpacing;
 constexpr int tableMaximumHeight = 560;
 
 // A row of the variable table with the 1-point rule along its bottom edge; the header row is
