@@ -1,10 +1,11 @@
 // Every screen of the sidebar in a real window at 1024, 1320 and 1920 pixels wide, with a data
 // set loaded and results shown where the screen has a Run: nothing drawn over anything else,
-// nothing reaching past its parent, no label or button text cut, on the page and in its setup
-// panel (tests/support/layout_checks.h says what is checked).
+// nothing reaching past its parent, no label, button or pill text cut, anywhere in the window
+// (page, setup panel, sidebar, toolbar; tests/support/layout_checks.h says what is checked).
 
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
+#include "app/screens/findings/findings_view.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/main_window.h"
@@ -16,8 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QScrollArea>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,67 +36,93 @@ const QString lungCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/survival/lung.csv")
 const QString mediationCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mediation_sim.csv");
 
 // A screen to look at: the data it is shown with, and what a user would have done on it
-// (choices made, Run pressed) before looking.
+// (choices made, Run pressed) before looking. A screen with a result shows it with its actions
+// bar (Add to report, copy), which the walk checks is there.
 struct ScreenVisit {
     QString screen;
     QString data;
-    std::function<void(StudioState&)> act;
+    std::function<void(MainWindow&)> act;
+    bool result = false;
 };
 
 void waitForRuns(StudioState& state) {
-    QTRY_VERIFY_WITH_TIMEOUT(!state.isComputing(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isComputing(); }, 60000));
     QApplication::processEvents();
+}
+
+QList<ResultActions*> shownResults(MainWindow& window) {
+    QList<ResultActions*> shown;
+    for (ResultActions* actions : window.findChildren<ResultActions*>())
+        if (actions->isVisibleTo(&window)) shown << actions;
+    return shown;
 }
 
 // Stages whatever the shown screen offers, so the report screens have findings to show.
 void stageShown(MainWindow& window) {
-    for (ResultActions* actions : window.findChildren<ResultActions*>())
-        if (actions->isVisibleTo(&window) && actions->stageButton()->isEnabled()) actions->stageButton()->click();
+    for (ResultActions* actions : shownResults(window))
+        if (actions->stageButton()->isEnabled()) actions->stageButton()->click();
     QApplication::processEvents();
 }
 
+// The sidebar's screens, grouped by the data they are shown with. Compare Means is left to its
+// own test (tests/app/screens/compare_means_gui_test.cpp), which walks its tests at these widths.
 const std::vector<ScreenVisit>& visits() {
+    const auto none = std::function<void(MainWindow&)>();
     static const std::vector<ScreenVisit> list{
-        {QStringLiteral("overview"), bfiCsv, {}},
-        {QStringLiteral("importData"), bfiCsv, {}},
-        {QStringLiteral("dataPreview"), bfiCsv, {}},
-        {QStringLiteral("instrumentMap"), bfiCsv, {}},
-        {QStringLiteral("variableTypes"), bfiCsv, {}},
-        {QStringLiteral("dataPrep"), bfiCsv, {}},
-        {QStringLiteral("scalesReliability"), bfiCsv, [](StudioState& s) { s.selectLikertCandidateItemsForReliability(); }},
-        {QStringLiteral("descriptives"), bfiCsv, [](StudioState& s) { s.selectedDescriptiveVariableName.set(QStringLiteral("age")); }},
+        {QStringLiteral("overview"), bfiCsv, none},
+        {QStringLiteral("importData"), bfiCsv, none},
+        {QStringLiteral("dataPreview"), bfiCsv, none},
+        {QStringLiteral("instrumentMap"), bfiCsv, none},
+        {QStringLiteral("variableTypes"), bfiCsv, none},
+        {QStringLiteral("dataPrep"), bfiCsv, none},
+        {QStringLiteral("scalesReliability"), bfiCsv,
+         [](MainWindow& w) { w.state()->selectLikertCandidateItemsForReliability(); }, true},
+        {QStringLiteral("descriptives"), bfiCsv,
+         [](MainWindow& w) { w.state()->selectedDescriptiveVariableName.set(QStringLiteral("age")); }, true},
         {QStringLiteral("nonparametric"), bfiCsv,
-         [](StudioState& s) {
+         [](MainWindow& w) {
+             StudioState& s = *w.state();
              s.npTest.set(NPTest::chiSquare);
              s.npRowCat.set(QStringLiteral("gender"));
              s.npColCat.set(QStringLiteral("education"));
              s.npHasRun.set(true);
+         },
+         true},
+        {QStringLiteral("dataReduction"), bfiCsv, none},
+        {QStringLiteral("multivariate"), bfiCsv, none},
+        {QStringLiteral("sem"), bfiCsv, none},
+        {QStringLiteral("survey"), bfiCsv, none},
+        {QStringLiteral("multilevel"), bfiCsv, none},
+        {QStringLiteral("latentClass"), bfiCsv, none},
+        {QStringLiteral("invariance"), bfiCsv, none},
+        // The staged findings, then the report assembled from them.
+        {QStringLiteral("findings"), bfiCsv, none},
+        {QStringLiteral("findings"), bfiCsv,
+         [](MainWindow& w) {
+             auto* findings = w.findChild<FindingsView*>();
+             ASSERT_NE(findings, nullptr);
+             findings->assembleButton()->click();
          }},
-        {QStringLiteral("dataReduction"), bfiCsv, {}},
-        {QStringLiteral("multivariate"), bfiCsv, {}},
-        {QStringLiteral("sem"), bfiCsv, {}},
-        {QStringLiteral("survey"), bfiCsv, {}},
-        {QStringLiteral("multilevel"), bfiCsv, {}},
-        {QStringLiteral("latentClass"), bfiCsv, {}},
-        {QStringLiteral("invariance"), bfiCsv, {}},
-        {QStringLiteral("findings"), bfiCsv, [](StudioState& s) { s.assembleReport(); }},
-        {QStringLiteral("technicalAppendix"), bfiCsv, {}},
-        {QStringLiteral("export"), bfiCsv, {}},
+        {QStringLiteral("technicalAppendix"), bfiCsv, none},
+        {QStringLiteral("export"), bfiCsv, none},
+        // Missing values, pooled imputation and the cleaning card's pills.
         {QStringLiteral("dataQuality"), airqualityCsv,
-         [](StudioState& s) {
+         [](MainWindow& w) {
+             StudioState& s = *w.state();
              s.impRegOutcome.set(QStringLiteral("Ozone"));
              s.impRegPredictors.set({QStringLiteral("Temp"), QStringLiteral("Wind")});
              s.clUpper.set(QStringLiteral("100"));
              s.runImputation();
          }},
-        {QStringLiteral("correlation"), mtcarsCsv, {}},
-        {QStringLiteral("regression"), mtcarsCsv, [](StudioState& s) { s.runRegression(); }},
+        {QStringLiteral("correlation"), mtcarsCsv, none, true},
+        {QStringLiteral("regression"), mtcarsCsv, [](MainWindow& w) { w.state()->runRegression(); }, true},
         {QStringLiteral("survival"), lungCsv,
-         [](StudioState& s) {
-             s.survGroup.set(QStringLiteral("sex"));
-             s.runSurvival();
-         }},
-        {QStringLiteral("mediation"), mediationCsv, [](StudioState& s) { s.runMediationScreen(); }},
+         [](MainWindow& w) {
+             w.state()->survGroup.set(QStringLiteral("sex"));
+             w.state()->runSurvival();
+         },
+         true},
+        {QStringLiteral("mediation"), mediationCsv, [](MainWindow& w) { w.state()->runMediationScreen(); }, true},
     };
     return list;
 }
@@ -123,10 +149,7 @@ TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     StudioState& state = *window.state();
     QString loaded;
-    QElapsedTimer clock;
-    clock.start();
     for (const ScreenVisit& visit : visits()) {
-        fprintf(stderr, "TIMING %s %lld\n", qPrintable(visit.screen), clock.restart());
         if (visit.data != loaded) {
             state.importData(visit.data);
             waitForRuns(state);
@@ -136,23 +159,18 @@ TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
         window.bus().navigate(visit.screen);
         QApplication::processEvents();
         if (visit.act) {
-            visit.act(state);
+            visit.act(window);
             waitForRuns(state);
         }
         zentra::test::settleLayouts();
         const std::string where = visit.screen.toStdString() + " at " + std::to_string(width);
+        if (visit.result) {
+            EXPECT_FALSE(shownResults(window).isEmpty()) << where << ": no result shown";
+        }
         const QStringList faults = zentra::test::layoutFaults(window);
         EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
-        if (qEnvironmentVariableIsSet("PROBE_SHOTS")) {
-            QScrollArea* biggest = nullptr;
-            for (QScrollArea* a : window.router()->findChildren<QScrollArea*>())
-                if (a->isVisibleTo(&window) && a->widget() && (!biggest || a->widget()->height() > biggest->widget()->height())) biggest = a;
-            if (biggest) biggest->widget()->grab().save(qEnvironmentVariable("PROBE_SHOTS") + QStringLiteral("/%1_%2_full.png").arg(visit.screen).arg(width));
-        }
-        if (qEnvironmentVariableIsSet("PROBE_SHOTS")) window.grab().save(qEnvironmentVariable("PROBE_SHOTS") + QStringLiteral("/%1_%2.png").arg(visit.screen).arg(width));
         stageShown(window);
     }
-    fprintf(stderr, "TIMING end %lld\n", clock.restart());
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, EveryScreen, ::testing::Values(1024, 1320, 1920));
