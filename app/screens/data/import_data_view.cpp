@@ -2,9 +2,10 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/kit/reflow_grid.h"
+#include "app/kit/wrap_row.h"
 #include "app/state/studio_state.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -55,29 +56,28 @@ void ImportDataView::rebuild() {
     card->setObjectName(QStringLiteral("currentDatasetCard"));
     QVBoxLayout* body = card->bodyLayout();
     body->setSpacing(14);
-    body->addLayout(tileRow(model.tiles, card));
+    // Four tiles side by side where the card is wide enough, two over two beside the sidebar and
+    // the inspector of a narrow window.
+    auto* tiles = new ReflowGrid(150, 4, 12, card);
+    for (const TileText& tile : model.tiles) {
+        auto* widget = new MetricTile(tile.title, tile.value, tile.detail, tile.symbol, tiles);
+        widget->setObjectName(QStringLiteral("tile_") + tile.title);
+        tiles->addItem(widget);
+    }
+    body->addWidget(tiles);
 
-    // The actions wrap after the fourth so the card fits beside the sidebar and the inspector.
-    auto* buttonRows = new QVBoxLayout();
-    buttonRows->setSpacing(8);
-    QHBoxLayout* buttons = nullptr;
-    for (size_t i = 0; i < model.buttons.size(); ++i) {
-        const ImportButtonText& b = model.buttons[i];
-        if (i % 4 == 0) {
-            if (buttons) buttons->addStretch(1);
-            buttons = new QHBoxLayout();
-            buttons->setSpacing(8);
-            buttonRows->addLayout(buttons);
-        }
-        QPushButton* button = actionButton(b.label, b.symbol, b.prominent, card);
+    // The actions take as many lines as the card's width needs.
+    auto* buttons = new WrapRow(8, card);
+    buttons->setObjectName(QStringLiteral("importActions"));
+    for (const ImportButtonText& b : model.buttons) {
+        QPushButton* button = actionButton(b.label, b.symbol, b.prominent, buttons);
         button->setObjectName(QStringLiteral("action_") + actionName(b.action));
         const ImportAction action = b.action;
         // An action may rebuild this page; the old content is deleted later, never under the click.
         connect(button, &QPushButton::clicked, this, [this, action] { trigger(action); });
-        buttons->addWidget(button);
+        buttons->add(button);
     }
-    if (buttons) buttons->addStretch(1);
-    body->addLayout(buttonRows);
+    body->addWidget(buttons);
 
     if (model.savedLine) {
         auto* saved = evidenceLine(*model.savedLine, card);

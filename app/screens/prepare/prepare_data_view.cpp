@@ -304,7 +304,10 @@ ComputeVariableCard::ComputeVariableCard(StudioState& state, QWidget* parent) : 
     completion_ = new QSlider(Qt::Horizontal, aggregateRows_);
     completion_->setObjectName(QStringLiteral("cvMinCompletion"));
     completion_->setRange(0, 20);
-    completion_->setFixedWidth(180);
+    // 180 wide where there is room; a little narrower in a narrow window rather than widening it.
+    completion_->setMinimumWidth(120);
+    completion_->setMaximumWidth(180);
+    completion_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(completion_, &QSlider::valueChanged, this, [this](int position) { state_.cvMinCompletion.set(prepSliderShare(position)); });
     completionRow->addWidget(completion_);
     completionText_ = new QLabel(aggregateRows_);

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zentra {
 
 namespace correlation_views_detail {
@@ -62,7 +64,8 @@ QWidget* famRowWidget(const CorrelationRowText& row, QWidget* parent) {
         auto* label = new QLabel(cells[c], widget);
         label->setTextFormat(Qt::PlainText);
         label->setFont(kitFont(13, c == 0 ? QFont::DemiBold : QFont::Normal));
-        label->setMinimumWidth(c == 0 ? 160 : 90);
+        // Narrower than its usual width in a narrow window, never narrower than its text.
+        label->setMinimumWidth(std::min(c == 0 ? 160 : 90, label->sizeHint().width() + 12));
         label->setMaximumWidth(widths[c]);
         label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         layout->addWidget(label, widths[c]);

@@ -1,7 +1,8 @@
 // Every screen of the sidebar in a real window at 1024, 1320 and 1920 pixels wide, with a data
 // set loaded and results shown where the screen has a Run: nothing drawn over anything else,
 // nothing reaching past its parent, no label, button or pill text cut, anywhere in the window
-// (page, setup panel, sidebar, toolbar; tests/support/layout_checks.h says what is checked).
+// (page, setup panel, sidebar, toolbar; tests/support/layout_checks.h says what is checked),
+// and no page scrolling sideways.
 
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -62,6 +65,23 @@ void stageShown(MainWindow& window) {
     for (ResultActions* actions : shownResults(window))
         if (actions->stageButton()->isEnabled()) actions->stageButton()->click();
     QApplication::processEvents();
+}
+
+// The screen's page never scrolls sideways: what it holds fits its width (a wide table inside
+// it may scroll sideways in its own card). The outermost scroll areas under the screen are
+// its page.
+QStringList pagesScrollingSideways(const QWidget& screen) {
+    QStringList found;
+    for (const QAbstractScrollArea* area : screen.findChildren<QAbstractScrollArea*>()) {
+        if (!area->isVisibleTo(&screen)) continue;
+        bool outermost = true;
+        for (const QWidget* up = area->parentWidget(); up && up != &screen; up = up->parentWidget())
+            outermost = outermost && !qobject_cast<const QAbstractScrollArea*>(up);
+        if (outermost && area->horizontalScrollBar()->maximum() > 0)
+            found << zentra::test::layoutCheckName(area->parentWidget()) + QStringLiteral("'s page scrolls sideways by %1 px")
+                                                                                  .arg(area->horizontalScrollBar()->maximum());
+    }
+    return found;
 }
 
 // The sidebar's screens, grouped by the data they are shown with. Compare Means is left to its
@@ -167,7 +187,10 @@ TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
         if (visit.result) {
             EXPECT_FALSE(shownResults(window).isEmpty()) << where << ": no result shown";
         }
-        const QStringList faults = zentra::test::layoutFaults(window);
+        QStringList faults = zentra::test::layoutFaults(window);
+        const QWidget* screen = window.findChild<QWidget*>(QStringLiteral("screen_") + visit.screen);
+        ASSERT_NE(screen, nullptr) << where;
+        faults << pagesScrollingSideways(*screen);
         EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
         stageShown(window);
     }
