@@ -4,8 +4,24 @@
 // is one change in the window's state that the screen follows (a role changed back and forth,
 // or the demographics grouping switched) and the repaint that shows it.
 //
-// Measured 2026-12-14, release preset, offscreen, on a shared 8-core machine (see the figures
-// in the closing note of this file's commit).
+// The data set gets its variable records and classification as an import works them out; the
+// "variables" counter is how many variables the screen lists (50, or the 43 categorical ones the
+// demographics card offers), and a role flip that finds no variable stops the benchmark with an
+// error instead of timing a change that changes nothing.
+//
+// Measured 2026-12-14, release preset, offscreen, on a shared 8-core machine (load average 8-11
+// during the runs), ms per iteration, the range of three runs:
+//                                  adopted without variables    adopted as an import does
+//   instrument map                             9                        215-403
+//   variable types guide                       9.5                       36-76
+//   data quality                              10                        164-232
+//   missingness by group (choice)            101                         54-99
+//   demographics card                          7                         41-61
+// Without the variable records every screen showed its empty state and the role flip found no
+// variable, so the first figures are the repaint of empty screens. On the instrument map most of
+// an iteration (130-170 ms) is spent inside the role change itself: the screen rebuilds its whole
+// page, all 50 rows of controls included, in the data set's change signal; the variable types
+// guide's role change costs about 11 ms, most of it the window state's own follow-up.
 #include <benchmark/benchmark.h>
 
 #include "app/kit/palette.h"
@@ -14,9 +30,11 @@
 #include "app/screens/roles/instrument_map_view.h"
 #include "app/screens/roles/variable_types_view.h"
 #include "app/state/studio_state.h"
+#include "core/model/dataset_grid_editor.h"
 
 #include <QApplication>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,20 +82,38 @@ StudioState& surveyState() {
                    [&](int) { return std::to_string(static_cast<double>(next() % 10000) / 100.0); });
         }
         data.setColumns(std::move(columns));
+        // The variables and their classification, as an import works them out: without them the
+        // screens have nothing to show and a role change finds no variable to change.
+        DatasetGridEditor::refreshMetadata(data);
         s->adoptDataset(std::move(data), QStringLiteral("Imported survey"), StudioScreen::instrumentMap, false);
         return s;
     }();
     return *state;
 }
 
-// Switches age between two roles: every screen that reads roles follows.
-void flipRole(StudioState& state, bool& toggle) {
+// Switches age between two roles: every screen that reads roles follows. False when there is no
+// such variable (the data set was adopted without its variable records), so nothing changed.
+bool flipRole(StudioState& state, bool& toggle) {
     Uuid age;
+    bool found = false;
     for (const auto& v : state.dataset().variables) {
-        if (v.name == "age") age = v.id;
+        if (v.name == "age") {
+            age = v.id;
+            found = true;
+        }
     }
+    if (!found) return false;
     state.assignVariable(age, toggle ? VariableKind::outcome : VariableKind::grouping);
     toggle = !toggle;
+    return true;
+}
+
+// How many variables the screen lists: the proof that it draws the data set, not an empty state.
+std::size_t variablesShown(const InstrumentMapView& view) { return view.model().rows.size(); }
+std::size_t variablesShown(const VariableTypesView& view) {
+    std::size_t total = 0;
+    for (const auto count : view.model().counts) total += static_cast<std::size_t>(count);
+    return total;
 }
 
 template <class View>
@@ -90,10 +126,14 @@ void refreshAfterRoleChange(benchmark::State& bench) {
     benchmark::DoNotOptimize(view.grab());
     bool toggle = false;
     for (auto _ : bench) {
-        flipRole(state, toggle);
+        if (!flipRole(state, toggle)) {
+            bench.SkipWithError("no variable named age: the role flip would change nothing");
+            break;
+        }
         QApplication::processEvents();
         benchmark::DoNotOptimize(view.grab());
     }
+    bench.counters["variables"] = static_cast<double>(variablesShown(view));
 }
 
 void BM_InstrumentMapRefresh(benchmark::State& bench) { refreshAfterRoleChange<InstrumentMapView>(bench); }
@@ -114,10 +154,14 @@ void BM_DataQualityRefresh(benchmark::State& bench) {
     benchmark::DoNotOptimize(view.grab());
     bool toggle = false;
     for (auto _ : bench) {
-        flipRole(state, toggle);
+        if (!flipRole(state, toggle)) {
+            bench.SkipWithError("no variable named age: the role flip would change nothing");
+            break;
+        }
         QApplication::processEvents();
         benchmark::DoNotOptimize(view.grab());
     }
+    bench.counters["variables"] = static_cast<double>(view.model().bars.size());
 }
 BENCHMARK(BM_DataQualityRefresh)->Unit(benchmark::kMillisecond);
 
@@ -145,6 +189,9 @@ void BM_DemographicsCardRefresh(benchmark::State& bench) {
         QApplication::processEvents();
         benchmark::DoNotOptimize(card.grab());
     }
+    // The categorical variables offered, and whether a table was drawn.
+    bench.counters["variables"] = static_cast<double>(card.model().choices.size());
+    bench.counters["table"] = card.model().item ? 1 : 0;
 }
 BENCHMARK(BM_DemographicsCardRefresh)->Unit(benchmark::kMillisecond);
 
