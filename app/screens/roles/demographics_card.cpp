@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
+#include "app/kit/tab_order.h"
 #include "app/kit/result_actions.h"
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/screens/roles/role_widgets.h"
@@ -150,6 +151,8 @@ void DemographicsCard::rebuild() {
     body_->setParent(nullptr);
     body_->deleteLater();
     body_ = fresh;
+    // The fresh body's controls would otherwise be reached last by Tab.
+    TabOrder::follow(this);
 }
 
 }  // namespace zentra

@@ -7,6 +7,7 @@
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/tab_order.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -314,6 +315,8 @@ bool sameBlockPart(const std::optional<Block>& a, const std::optional<Block>& b,
 
 DescriptivesView::DescriptivesView(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
     setAccessibleName(QStringLiteral("Descriptives & Explore"));
+    // The closing card rebuilds its own body: it asks for the whole page's Tab order.
+    TabOrder::markPage(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -358,6 +361,7 @@ void DescriptivesView::refreshStaging() {
 
 void DescriptivesView::update(const DescriptivesScreenModel* shown) {
     const DescriptivesScreenModel& now = model_;
+    bool rebuilt = false;
     for (int s = 0; s < sectionCount; ++s) {
         const auto section = static_cast<Section>(s);
         if (shown) {
@@ -408,7 +412,11 @@ void DescriptivesView::update(const DescriptivesScreenModel* shown) {
             if (same) continue;
         }
         place(section, build(section));
+        rebuilt = true;
     }
+    // A part built now would otherwise be reached last by Tab (the closing card, made before
+    // any part, first).
+    if (rebuilt) TabOrder::follow(this);
 }
 
 void DescriptivesView::place(Section section, QWidget* widget) {
