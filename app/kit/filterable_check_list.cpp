@@ -2,6 +2,7 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/kit/tab_order.h"
 #include "app/kit/symbol_icons.h"
 
 #include <QLabel>
@@ -132,6 +133,8 @@ void FilterableCheckList::rebuild() {
     rows_ = rows;
     rowButtons_ = std::move(buttons);
     shownTexts_ = visible.empty() ? QStringList() : texts;
+    // The fresh rows would otherwise be reached last by Tab, after what follows the list.
+    TabOrder::follow(this);
 }
 
 void FilterableCheckList::toggle(const QString& name, bool wasSelected) {

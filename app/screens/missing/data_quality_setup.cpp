@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/cards.h"
+#include "app/kit/tab_order.h"
 #include "app/kit/filterable_check_list.h"
 #include "app/kit/palette.h"
 #include "app/screens/data/data_screen_widgets.h"
@@ -110,6 +111,9 @@ QStringList qualitySetupNumericNames(const std::vector<DataVariable>& numeric) {
 DataQualitySetup::DataQualitySetup(StudioState& state, QWidget* parent)
     : QWidget(parent), state_(state) {
     setObjectName(QStringLiteral("dataQualitySetup"));
+    // Its variable lists, made anew with the panel's controls, rebuild their rows by themselves:
+    // Tab order is kept for the whole panel.
+    TabOrder::markPage(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
@@ -359,6 +363,8 @@ void DataQualitySetup::rebuild() {
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     sync();
+    // The rebuilt controls would otherwise be reached last by Tab.
+    TabOrder::follow(this);
 }
 
 void DataQualitySetup::sync() {

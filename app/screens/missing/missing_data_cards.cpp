@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/cards.h"
+#include "app/kit/tab_order.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/ruled_row.h"
@@ -401,6 +402,8 @@ void MissingDataCard::showModel(MissingDataCardModel model, MissingDataCardPrese
         column->addWidget(verdict);
     }
     body->addWidget(stack);
+    // The rebuilt controls would otherwise be reached last by Tab.
+    TabOrder::follow(this);
 }
 
 // ---- Imputation results ----
@@ -460,6 +463,8 @@ void ImputationResultsCard::refresh() {
         column->addWidget(undo_, 0, Qt::AlignLeft);
     }
     card_->bodyLayout()->addWidget(stack);
+    // The rebuilt controls would otherwise be reached last by Tab.
+    TabOrder::follow(this);
 }
 
 // ---- Cleaning results ----
@@ -536,6 +541,8 @@ void DataCleaningResultsCard::refresh() {
     if (model_.duplicates) column->addWidget(evidenceLine(*model_.duplicates, stack));
     if (model_.messageLine) column->addWidget(evidenceLine(*model_.messageLine, stack));
     card_->bodyLayout()->addWidget(stack);
+    // The rebuilt controls would otherwise be reached last by Tab.
+    TabOrder::follow(this);
 }
 
 }  // namespace zentra

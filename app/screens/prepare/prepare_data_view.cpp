@@ -1,6 +1,7 @@
 #include "app/screens/prepare/prepare_data_view.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/tab_order.h"
 #include "app/kit/filterable_check_list.h"
 #include "app/kit/palette.h"
 #include "app/kit/ruled_row.h"
@@ -352,6 +353,8 @@ void ComputeVariableCard::dataChanged() {
     itemsHolder_->addWidget(items_);
     itemsScroll_->setFixedHeight(std::min(260, items_->sizeHint().height() + 4));
     sync();
+    // The fresh list would otherwise be reached last by Tab, after the card's other fields.
+    TabOrder::follow(this);
 }
 
 void ComputeVariableCard::sync() {
@@ -649,6 +652,8 @@ void RecodeVariableCard::rebuildValueRows() {
         cells->addStretch(1);
         valueRowsLayout_->addWidget(row);
     }
+    // The fresh rows would otherwise be reached last by Tab, after the card's buttons.
+    TabOrder::follow(this);
 }
 
 void RecodeVariableCard::rebuildRangeRows() {
@@ -684,6 +689,8 @@ void RecodeVariableCard::rebuildRangeRows() {
         cells->addStretch(1);
         rangeRowsLayout_->addWidget(row);
     }
+    // The fresh rows would otherwise be reached last by Tab, after the card's buttons.
+    TabOrder::follow(this);
 }
 
 void RecodeVariableCard::apply() {
@@ -1042,6 +1049,9 @@ void GroupedVariableCard::sync() {
 
 PrepareDataView::PrepareDataView(StudioState& state, QWidget* parent) : DataScreenPage(parent), state_(state) {
     setObjectName(QStringLiteral("prepareDataView"));
+    // Its cards rebuild parts of themselves (a variable list inside a card, too): Tab order is
+    // kept for the whole page.
+    TabOrder::markPage(this);
     QVBoxLayout* page = beginContent(18);
     QWidget* content = page->parentWidget();
     page->addWidget(new WorkspaceHeader(PrepareDataPresenter::headerEyebrow(), PrepareDataPresenter::headerTitle(), PrepareDataPresenter::headerSubtitle(), content));

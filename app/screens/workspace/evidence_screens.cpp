@@ -1,6 +1,7 @@
 #include "app/screens/workspace/evidence_screens.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/tab_order.h"
 #include "app/kit/palette.h"
 #include "app/report/report_clipboard.h"
 #include "app/screens/workspace/evidence_screen_view.h"
@@ -376,6 +377,8 @@ private:
         }
         itemsLayout_->addWidget(itemsBody_);
         updateItems(model);
+        // The fresh item rows would otherwise be reached last by Tab, after the score fields.
+        TabOrder::follow(this);
     }
 
     StudioState& state_;

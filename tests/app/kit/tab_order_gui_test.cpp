@@ -1,5 +1,6 @@
 // Tab order over pages whose parts are built again in place: the stops follow the page's layout,
 // and the page keeps its place between the window's other panes.
+#include "app/kit/filterable_check_list.h"
 #include "app/kit/tab_order.h"
 
 #include "tests/support/tab_walk.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -110,6 +112,47 @@ TEST(TabOrder, APartInsideAMarkedPageChainsTheWholePage) {
     QApplication::processEvents();
     TabOrder::follow(middle);
     EXPECT_EQ(paged.walkFrom(QStringLiteral("before")), pageInOrder);
+}
+
+// The variable list rebuilds its rows on every filter keystroke and every toggle: they stay
+// between the filter field and what follows the list.
+TEST(TabOrder, AFilteredVariableListKeepsItsRowsInPlace) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new QPushButton(QStringLiteral("before"), &window));
+    std::vector<DataVariable> options;
+    for (const char* name : {"age", "agency", "score"}) {
+        DataVariable v;
+        v.name = name;
+        options.push_back(v);
+    }
+    QSet<QString> chosen;
+    auto* list = new FilterableCheckList(options, [&] { return chosen; }, [&](const QSet<QString>& s) { chosen = s; },
+                                         false, 2, {}, &window);
+    column->addWidget(list);
+    column->addWidget(new QPushButton(QStringLiteral("after"), &window));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto walk = [&window] {
+        QStringList met;
+        for (QWidget* w : test::tabWalk(window, window.findChildren<QPushButton*>().constFirst())) {
+            met << (w->accessibleName().isEmpty() ? w->property("text").toString() : w->accessibleName());
+        }
+        return met.join(u'|').toStdString();
+    };
+    ASSERT_NE(list->filterField(), nullptr);
+    EXPECT_EQ(walk(), "before|Filter variables by name|age|agency|score|after");
+    QTest::keyClicks(list->filterField(), QStringLiteral("ag"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the rows of "a"
+    QApplication::processEvents();
+    EXPECT_EQ(walk(), "before|Filter variables by name|age|agency|after");
+    for (auto* row : list->findChildren<QWidget*>()) {
+        if (row->accessibleName() == QStringLiteral("agency")) QTest::mouseClick(row, Qt::LeftButton);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, QSet<QString>{QStringLiteral("agency")});
+    EXPECT_EQ(walk(), "before|Filter variables by name|age|agency|after");
 }
 
 }  // namespace zentra::tab_order_test
