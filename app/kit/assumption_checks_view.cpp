@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/formatters.h"
 #include "app/kit/palette.h"
+#include "app/kit/tab_order.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -95,7 +96,11 @@ void AssumptionChecksView::rebuild() {
         row->addWidget(detailsButton_);
         column->addLayout(row);
     }
-    if (allPass && !expanded) return;
+    if (allPass && !expanded) {
+        // The fresh content would otherwise be reached last by Tab, after the cards below it.
+        TabOrder::follow(this);
+        return;
+    }
 
     auto* list = new QVBoxLayout();
     list->setSpacing(0);
@@ -150,6 +155,8 @@ void AssumptionChecksView::rebuild() {
         if (i + 1 < findings_.size()) list->addWidget(new Rule(content_));
     }
     column->addLayout(list);
+    // The fresh content would otherwise be reached last by Tab, after the cards below it.
+    TabOrder::follow(this);
 }
 
 }  // namespace zentra

@@ -2,8 +2,8 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
-#include "app/kit/tab_order.h"
 #include "app/kit/symbol_icons.h"
+#include "app/kit/tab_order.h"
 
 #include <QLabel>
 #include <QLineEdit>

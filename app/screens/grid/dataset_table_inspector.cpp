@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
+#include "app/kit/tab_order.h"
 #include "app/state/studio_state.h"
 
 #include <QHBoxLayout>
@@ -272,6 +273,8 @@ void DatasetTableInspector::rebuildNameRows(const TableInspectorModel& model) {
         letters_.push_back(letter);
         identities_.append(row.identity);
     }
+    // The fresh name fields would otherwise be reached last by Tab, after the buttons below them.
+    TabOrder::follow(this);
 }
 
 void DatasetTableInspector::refresh() {

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "app/kit/cards.h"
-#include "app/kit/tab_order.h"
 #include "app/kit/filterable_check_list.h"
 #include "app/kit/palette.h"
+#include "app/kit/tab_order.h"
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/state/screens/missing_data_cards_presenter.h"
 #include "app/state/studio_state.h"

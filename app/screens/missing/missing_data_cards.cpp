@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 
 #include "app/kit/cards.h"
-#include "app/kit/tab_order.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/tab_order.h"
 #include "app/kit/wrap_row.h"
 #include "app/screens/data/data_screen_widgets.h"
 #include "app/state/studio_state.h"

@@ -1,11 +1,11 @@
 #include "app/screens/prepare/prepare_data_view.h"
 
 #include "app/kit/cards.h"
-#include "app/kit/tab_order.h"
 #include "app/kit/filterable_check_list.h"
 #include "app/kit/palette.h"
 #include "app/kit/ruled_row.h"
 #include "app/kit/symbol_icons.h"
+#include "app/kit/tab_order.h"
 #include "app/state/studio_state.h"
 
 #include <QButtonGroup>

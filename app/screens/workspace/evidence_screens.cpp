@@ -1,8 +1,8 @@
 #include "app/screens/workspace/evidence_screens.h"
 
 #include "app/kit/cards.h"
-#include "app/kit/tab_order.h"
 #include "app/kit/palette.h"
+#include "app/kit/tab_order.h"
 #include "app/report/report_clipboard.h"
 #include "app/screens/workspace/evidence_screen_view.h"
 #include "app/shell/command_bus.h"

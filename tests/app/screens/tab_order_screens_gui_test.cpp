@@ -1,13 +1,16 @@
-// Tab on the Descriptives & Explore screen in a real window: the page's parts are built again
-// when their own piece of the results changes (and the closing demographics card rebuilds its
-// body by itself), and Tab must still meet the page's controls in reading order.
+// Tab on screens that build parts of themselves again: the Descriptives & Explore page in a real
+// window (its parts are built again when their own piece of the results changes, and the closing
+// demographics card rebuilds its body by itself) and the recode card's rule rows. Tab must still
+// meet the controls in reading order.
 #include "app/kit/palette.h"
+#include "app/screens/prepare/prepare_data_view.h"
 #include "app/screens/workspace/descriptives_setup.h"
 #include "app/screens/workspace/descriptives_view.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
+#include "core/import/spreadsheet_importer.h"
 
 #include "tests/support/tab_walk.h"
 
@@ -18,8 +21,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
-namespace zentra::descriptives_tab_order_test {
+namespace zentra::tab_order_screens_test {
 
 void pickText(QComboBox* box, const QString& text) {
     const int index = box->findText(text);
@@ -102,4 +106,32 @@ TEST(DescriptivesTabOrder, TabFollowsThePageAfterPartsAreRebuilt) {
     }
 }
 
-}  // namespace zentra::descriptives_tab_order_test
+// Adding a rule builds the rule rows again: they stay between their column heads and the "Add
+// rule" button, before the output fields and the Apply button.
+TEST(RecodeCardTabOrder, AddedRuleRowsStayAboveTheCardsButtons) {
+    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+    StudioState state;
+    state.adoptDataset(SpreadsheetImporter{}.importData(ZENTRA_FIXTURES_DIR "/describe/mtcars.csv"),
+                       QStringLiteral("mtcars"), StudioScreen::dataPrep, false);
+    RecodeVariableCard card(state);
+    card.resize(900, 700);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    auto* addRule = card.findChild<QToolButton*>(QStringLiteral("addRule"));
+    ASSERT_TRUE(addRule && addRule->isVisible());
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(addRule, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+    // From the source picker on (Tab meets only the checked one of the mode buttons).
+    const QList<QWidget*> walk = test::tabWalk(card, card.findChild<QWidget*>(QStringLiteral("rcSource")));
+    for (const QString& row : {QStringLiteral("valueRow_0"), QStringLiteral("valueRow_1"), QStringLiteral("valueRow_2")}) {
+        auto* rowWidget = card.findChild<QWidget*>(row);
+        ASSERT_NE(rowWidget, nullptr) << row.toStdString();
+        for (QWidget* stop : test::visibleTabStops(*rowWidget)) EXPECT_TRUE(walk.contains(stop)) << row.toStdString();
+    }
+    EXPECT_EQ(test::readingOrderFault(card, walk).toStdString(), "");
+}
+
+}  // namespace zentra::tab_order_screens_test
