@@ -1,9 +1,10 @@
 #include "app/kit/tab_order.h"
 
 #include <QLayout>
-#include <QSet>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace zentra::TabOrder {
 
@@ -20,22 +21,20 @@ bool isCompound(const QWidget* widget) {
     return proxy && widget->isAncestorOf(proxy);
 }
 
-void collect(QWidget* widget, bool isRoot, std::vector<QWidget*>& stops);
-
-void collectLayout(QLayout* layout, QWidget* owner, QSet<QWidget*>& visited, std::vector<QWidget*>& stops) {
+// The widgets `layout` holds for `owner`, nested layouts walked in place.
+void layoutWidgets(QLayout* layout, QWidget* owner, std::vector<QWidget*>& out) {
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
         if (QWidget* child = item->widget()) {
-            if (child->parentWidget() == owner && !visited.contains(child)) {
-                visited.insert(child);
-                collect(child, false, stops);
-            }
+            if (child->parentWidget() == owner) out.push_back(child);
         } else if (QLayout* inner = item->layout()) {
-            collectLayout(inner, owner, visited, stops);
+            layoutWidgets(inner, owner, out);
         }
     }
 }
 
+// Runs on every rebuild over pages of thousands of labels: one pass per widget, no allocation
+// for widgets without children.
 void collect(QWidget* widget, bool isRoot, std::vector<QWidget*>& stops) {
     // Dialogs and menus parented to the page have Tab orders of their own.
     if (!isRoot && widget->isWindow()) return;
@@ -44,11 +43,16 @@ void collect(QWidget* widget, bool isRoot, std::vector<QWidget*>& stops) {
         return;
     }
     if (takesTab(widget)) stops.push_back(widget);
-    QSet<QWidget*> visited;
-    if (QLayout* layout = widget->layout()) collectLayout(layout, widget, visited, stops);
-    for (QObject* object : widget->children()) {
-        auto* child = qobject_cast<QWidget*>(object);
-        if (child && !visited.contains(child)) collect(child, false, stops);
+    const QObjectList& children = widget->children();
+    if (children.isEmpty()) return;
+    std::vector<QWidget*> laidOut;
+    if (QLayout* layout = widget->layout()) layoutWidgets(layout, widget, laidOut);
+    for (QWidget* child : laidOut) collect(child, false, stops);
+    std::sort(laidOut.begin(), laidOut.end());
+    for (QObject* object : children) {
+        if (!object->isWidgetType()) continue;
+        auto* child = static_cast<QWidget*>(object);
+        if (!std::binary_search(laidOut.begin(), laidOut.end(), child)) collect(child, false, stops);
     }
 }
 
