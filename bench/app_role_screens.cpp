@@ -18,10 +18,12 @@
 //   missingness by group (choice)            101                         54-99
 //   demographics card                          7                         41-61
 // Without the variable records every screen showed its empty state and the role flip found no
-// variable, so the first figures are the repaint of empty screens. On the instrument map most of
-// an iteration (130-170 ms) is spent inside the role change itself: the screen rebuilds its whole
-// page, all 50 rows of controls included, in the data set's change signal; the variable types
-// guide's role change costs about 11 ms, most of it the window state's own follow-up.
+// variable, so the first figures are the repaint of empty screens. Since the data quality screen
+// keeps the cards, flags and rows whose content did not change, its iteration is 63 ms (30 ms of
+// CPU; one run, with the test suite running beside it). On the instrument map most of an iteration
+// (130-170 ms) is spent inside the role change itself: the screen rebuilds its whole page, all 50
+// rows of controls included, in the data set's change signal; the variable types guide's role
+// change costs about 11 ms, most of it the window state's own follow-up.
 #include <benchmark/benchmark.h>
 
 #include "app/kit/palette.h"
