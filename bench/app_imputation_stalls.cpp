@@ -27,6 +27,13 @@
 //   load 9.8 -> 10.2, the build before the data quality view stopped redrawing for log lines:
 //   run 261 s; longest stall 141 ms, 3 gaps over 50 ms; pooled 111 ms; exploratory 1,382 ms.
 // What remains over 50 ms is the widgets redrawing, not work on the data.
+// Then (the data quality screen's cards, flags and variable rows kept while what they show is
+// unchanged, lists filled before they are shown, the outlier fences kept per column, card
+// shadows filling only their bottom strip), load 4.9 -> 2.1: run 200 s wall; longest stall
+// 35 ms, no gap over 50 ms (Run: the panel's 160 variable rows were each shown on their own,
+// 37 ms of a 57 ms gap); pooled 19 ms; autosave 4 ms; exploratory columns 112 ms and 99 ms, the
+// two window repaints and the 20 new quality flags being laid out (750 ms at load 11-12).
+// ZENTRA_TRACE_EVENT_MS=0 names every event of a gap, summed by kind.
 //
 // The CSV is generated into a temporary folder at start (never committed).
 #include <benchmark/benchmark.h>
