@@ -476,14 +476,8 @@ void DataQualityView::showFlags(const std::vector<LineText>& shown, const std::v
         flags_->layout()->addWidget(more);
         return;
     }
-    auto* list = new QWidget;
+    QWidget* list = linesOf(flags.data(), flags.data() + flags.size());
     list->setObjectName(QStringLiteral("qualityFlags"));
-    auto* layout = new QVBoxLayout(list);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    QWidget* lines = linesOf(flags.data(), flags.data() + flags.size());
-    lines->setParent(list);
-    layout->addWidget(lines);
     // Nothing in the old list can be on the stack (its lines hold no controls).
     delete flags_;
     list->setParent(flagsCard_);
