@@ -22,6 +22,8 @@
 // signals once it is done. What remains on Descriptives is the screen's own single refresh.
 #include <benchmark/benchmark.h>
 
+#include "bench/window_bench.h"
+
 #include "app/kit/palette.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
@@ -153,14 +155,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Settings of this run in a temporary folder, the agreement accepted.
     QTemporaryDir settings;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-    AgreementFlag::instance().accept();
+    zentra::bench::isolateWindowBench(settings);
     (void)largeDataset();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zentra::bench::runBenchmarks(argc, argv);
 }

@@ -33,6 +33,7 @@
 #include "app/state/studio_state.h"
 #include "core/model/large_pages.h"
 #include "bench/stall_meter.h"
+#include "bench/window_bench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -213,15 +214,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir settings;
-    qputenv("XDG_DATA_HOME", settings.filePath(QStringLiteral("data")).toUtf8());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-    AgreementFlag::instance().accept();
+    zentra::bench::isolateWindowBench(settings);
     writeCsv();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zentra::bench::runBenchmarks(argc, argv);
 }

@@ -39,6 +39,7 @@
 #include "app/state/studio_state.h"
 #include "core/model/dataset_grid_editor.h"
 #include "bench/stall_meter.h"
+#include "bench/window_bench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -206,16 +207,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Settings and autosaves of this run in a temporary folder, the agreement accepted.
     QTemporaryDir settings;
-    qputenv("XDG_DATA_HOME", settings.filePath(QStringLiteral("data")).toUtf8());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-    AgreementFlag::instance().accept();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    zentra::bench::isolateWindowBench(settings);
+    const int status = zentra::bench::runBenchmarks(argc, argv);
     // The window goes before the application object.
     delete Fixture::instance;
-    return 0;
+    return status;
 }

@@ -44,6 +44,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 #include "bench/stall_meter.h"
+#include "bench/window_bench.h"
 #include "core/model/large_pages.h"
 
 #include <QApplication>
@@ -202,15 +203,7 @@ int main(int argc, char** argv) {
     zentra::bench::StallTracingApplication app(argc, argv);
     // Settings and autosaves of this run in a temporary folder, the agreement accepted.
     QTemporaryDir settings;
-    qputenv("XDG_DATA_HOME", settings.filePath(QStringLiteral("data")).toUtf8());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-    AgreementFlag::instance().accept();
+    zentra::bench::isolateWindowBench(settings);
     writeSurveyCsv();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zentra::bench::runBenchmarks(argc, argv);
 }

@@ -25,6 +25,7 @@
 #include "app/state/screens/regression_fit_controller.h"
 #include "app/state/studio_state.h"
 #include "bench/stall_meter.h"
+#include "bench/window_bench.h"
 #include "core/model/large_pages.h"
 
 #include <QApplication>
@@ -145,15 +146,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     zentra::bench::StallTracingApplication app(argc, argv);
     QTemporaryDir settings;
-    qputenv("XDG_DATA_HOME", settings.filePath(QStringLiteral("data")).toUtf8());
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-    AgreementFlag::instance().accept();
+    zentra::bench::isolateWindowBench(settings);
     writeCsv();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zentra::bench::runBenchmarks(argc, argv);
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+// What every window benchmark does around its measurements: settings and autosaves of the run in
+// a temporary folder (never the user's), the light palette, the agreement accepted; and running
+// the registered benchmarks.
+
+#include "app/kit/palette.h"
+#include "app/shell/agreement_view.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+
+namespace zentra::bench {
+
+// Called once the application object exists; `settings` must outlive the benchmarks.
+inline void isolateWindowBench(const QTemporaryDir& settings) {
+    qputenv("XDG_DATA_HOME", settings.filePath(QStringLiteral("data")).toUtf8());
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+    AgreementFlag::instance().accept();
+}
+
+// 1 when an argument is not Google Benchmark's, else runs them all and gives 0.
+inline int runBenchmarks(int& argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace zentra::bench
