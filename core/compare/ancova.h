@@ -38,7 +38,7 @@ struct ANCOVACovariateEffect {
 // effects and no statistics: its readiness says why.
 struct ANCOVAResult {
     std::string groupFactorName;
-    std::vector<ANCOVAAdjustedMean> adjustedMeans;  // levels in order of first complete row
+    std::vector<ANCOVAAdjustedMean> adjustedMeans;  // levels of the complete rows, in group order
     std::vector<ANCOVACovariateEffect> covariateEffects;
     std::optional<double> groupF;
     std::int64_t groupDFNumerator = 0;    // k − 1

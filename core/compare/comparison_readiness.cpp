@@ -1,6 +1,7 @@
 #include "core/compare/comparison_readiness.h"
 
 #include "core/describe/descriptive_statistics.h"
+#include "core/describe/group_label_order.h"
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
 
@@ -57,8 +58,10 @@ FormedGroups formGroups(std::span<const std::string_view> groupValues,
         }
         values[entry->second].push_back(outcomeValues[row]);
     }
+    // The groups are listed as the descriptives list them; labels equal under that order stay in
+    // order of first appearance.
     formed.summaries.reserve(labels.size());
-    for (std::size_t i = 0; i < labels.size(); ++i) {
+    for (const std::size_t i : GroupLabelOrder::order(labels)) {
         formed.summaries.push_back(GroupSummary::make(std::move(labels[i]), values[i]));
         if (formed.summaries.back().n >= 2) formed.usable.push_back(formed.summaries.back());
     }

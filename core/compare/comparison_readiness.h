@@ -21,12 +21,13 @@ namespace zentra::GroupComparisonEngine {
 // The groups of a label column, rows paired up to the shorter column. A label is trimmed of white
 // space and line breaks; a label that is then one of the data set's missing markers drops its row
 // (counted in `missingGroupRows`); other labels are compared exactly, so "B " and "B" are one
-// group and "b" and "B" two. Groups come in order of first appearance, each with every outcome of
-// its rows, present or missing.
+// group and "b" and "B" two. Groups come in the one group order of the descriptives
+// (GroupLabelOrder: numbers by value, then text; ties in order of first appearance), each with
+// every outcome of its rows, present or missing.
 struct FormedGroups {
     std::int64_t pairedRows = 0;
     std::int64_t missingGroupRows = 0;
-    std::vector<GroupSummary> summaries;  // every group, first-appearance order
+    std::vector<GroupSummary> summaries;  // every group, in group order
     std::vector<GroupSummary> usable;     // the groups with at least two present outcomes
 
     std::int64_t validN() const;

@@ -1,8 +1,9 @@
 #pragma once
 
 // Level coding shared by the ANCOVA, factorial ANOVA and MANOVA: a column of text labels becomes
-// level indices in order of first appearance among the rows an analysis keeps. Labels are
-// matched exactly (not trimmed, case kept); only a missing-value marker is no level.
+// level indices, the levels in the one group order of the descriptives (GroupLabelOrder: numbers
+// by value, then text; labels equal under it in order of first appearance). Labels are matched
+// exactly (not trimmed, case kept); only a missing-value marker is no level.
 
 #include <cstdint>
 #include <span>
@@ -15,14 +16,14 @@ inline constexpr std::int32_t kMissingLevel = -1;
 
 struct Coding {
     std::vector<std::int32_t> codes;  // one per row; kMissingLevel for a missing label
-    std::vector<std::string> levels;  // distinct labels in order of first appearance
+    std::vector<std::string> levels;  // distinct labels in group order
 };
 
 // Codes over every row. Each distinct label is tested against the missing markers once.
 Coding code(std::span<const std::string> labels);
 
-// The same coding renumbered over the kept rows only (kept[i] != 0): levels in order of first
-// appearance among them, levels that no kept row holds removed; rows not kept get kMissingLevel.
+// The same coding renumbered over the kept rows only (kept[i] != 0): the levels keep their order,
+// levels that no kept row holds are removed; rows not kept get kMissingLevel.
 Coding restrictTo(const Coding& coding, std::span<const char> kept);
 
 }  // namespace zentra::FactorLevels

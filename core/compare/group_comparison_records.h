@@ -92,11 +92,14 @@ struct HomogeneityTestResult {
 };
 
 struct PairwiseComparisonResult {
-    std::string groupA;
+    std::string groupA;  // the earlier of the two in group order
     std::string groupB;
     double meanDifference = 0.0;  // A minus B, on the scale of the method
-    double standardError = 0.0;
-    double testStatistic = 0.0;
+    double standardError = 0.0;   // of the difference
+    double testStatistic = 0.0;   // t (z for Dunn's test), the difference over its standard error
+    // Tukey and Games-Howell: q = |t| sqrt(2), the studentized range the p value and the
+    // interval refer to; absent for the other methods.
+    std::optional<double> studentizedRange;
     std::optional<double> degreesOfFreedom;
     double rawPValue = 0.0;
     double adjustedPValue = 0.0;  // the one compared with .05

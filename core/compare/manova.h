@@ -30,7 +30,7 @@ struct MANOVATestStatistic {
 struct MANOVAResult {
     std::string groupFactorName;
     std::vector<std::string> dependentNames;
-    std::vector<std::string> groups;  // distinct labels of the rows used, first appearance first
+    std::vector<std::string> groups;  // distinct labels of the rows used, in group order
     std::optional<MANOVATestStatistic> pillai;
     std::optional<MANOVATestStatistic> wilks;
     std::optional<MANOVATestStatistic> hotellingLawley;

@@ -25,6 +25,20 @@ double productCappedAtOne(double p, double factor) {
     return std::isnan(product) ? 1.0 : std::min(product, 1.0);
 }
 
+// The statistics of a Tukey or Games-Howell row from its difference. The studentized range
+// refers the difference to half its variance (`halfVariance`): q = |diff| / sqrt(halfVariance),
+// with the simultaneous interval diff -/+ q95 sqrt(halfVariance). The row's standard error and
+// statistic are what a results table shows as "Std. Error" and "t": the standard error of the
+// difference, sqrt(2 halfVariance), and t = diff / that, so |t| = q / sqrt(2).
+void setStudentizedRangeRow(PairwiseComparisonResult& row, double halfVariance, double q95) {
+    const double rangeSE = std::sqrt(halfVariance);
+    row.standardError = std::sqrt(2.0 * halfVariance);
+    row.testStatistic = row.meanDifference / row.standardError;
+    row.studentizedRange = std::abs(row.meanDifference) / rangeSE;
+    row.confidenceIntervalLower = row.meanDifference - q95 * rangeSE;
+    row.confidenceIntervalUpper = row.meanDifference + q95 * rangeSE;
+}
+
 // Hedges' small-sample factor for a row with df degrees of freedom.
 double hedgesSmallSampleFactor(double df) { return 1.0 - 3.0 / (4.0 * df - 1.0); }
 
@@ -46,14 +60,11 @@ std::vector<PairwiseComparisonResult> tukeyHSD(const std::vector<NamedNumericGro
             row.groupA = groups[kept[a].index].name;
             row.groupB = groups[kept[b].index].name;
             row.meanDifference = kept[a].mean - kept[b].mean;
-            row.standardError = std::sqrt(v);
-            row.testStatistic = std::abs(row.meanDifference) / row.standardError;
+            setStudentizedRangeRow(row, v, q95);
             row.degreesOfFreedom = dfWithin;
             row.rawPValue = GroupMoments::clampProbability(
-                1.0 - MathDistributions::studentizedRangeCDF(row.testStatistic, k, dfWithin));
+                1.0 - MathDistributions::studentizedRangeCDF(*row.studentizedRange, k, dfWithin));
             row.adjustedPValue = row.rawPValue;
-            row.confidenceIntervalLower = row.meanDifference - q95 * row.standardError;
-            row.confidenceIntervalUpper = row.meanDifference + q95 * row.standardError;
             row.effectSize = row.meanDifference / std::sqrt(msWithin);
             if (dfWithin > 1.0) row.hedgesG = *row.effectSize * j;
             row.method = PostHocMethod::tukeyHSD;
@@ -86,15 +97,12 @@ std::vector<PairwiseComparisonResult> gamesHowell(const std::vector<NamedNumeric
             row.groupA = groups[gi.index].name;
             row.groupB = groups[gj.index].name;
             row.meanDifference = gi.mean - gj.mean;
-            row.standardError = std::sqrt(s / 2.0);
-            row.testStatistic = std::abs(row.meanDifference) / row.standardError;
+            const double q95 = MathDistributions::studentizedRangeQuantile(0.95, k, df);
+            setStudentizedRangeRow(row, s / 2.0, q95);
             row.degreesOfFreedom = df;
             row.rawPValue = GroupMoments::clampProbability(
-                1.0 - MathDistributions::studentizedRangeCDF(row.testStatistic, k, df));
+                1.0 - MathDistributions::studentizedRangeCDF(*row.studentizedRange, k, df));
             row.adjustedPValue = row.rawPValue;
-            const double q95 = MathDistributions::studentizedRangeQuantile(0.95, k, df);
-            row.confidenceIntervalLower = row.meanDifference - q95 * row.standardError;
-            row.confidenceIntervalUpper = row.meanDifference + q95 * row.standardError;
             const double averageVariance = 0.5 * (gi.variance + gj.variance);
             row.effectSize = averageVariance > 0.0 ? row.meanDifference / std::sqrt(averageVariance) : 0.0;
             row.hedgesG = *row.effectSize * hedgesSmallSampleFactor(df);

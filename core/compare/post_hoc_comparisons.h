@@ -14,6 +14,8 @@ namespace zentra::GroupComparisonEngine {
 
 // Tukey-Kramer: studentized range p values and simultaneous 95% intervals on the pooled
 // within-group mean square of the classic ANOVA. Empty unless msWithin > 0 and dfWithin >= 2.
+// Like Games-Howell's, its rows carry the standard error of the difference and t = difference /
+// standard error (signed), as results tables show them, and the studentized range q = |t| sqrt(2).
 std::vector<PairwiseComparisonResult> tukeyHSD(const std::vector<NamedNumericGroup>& groups, double msWithin,
                                                double dfWithin);
 

@@ -74,10 +74,11 @@ TEST(ANCOVA, RowsWithoutALabelOrValueAreDroppedAndCountedAndLabelsAreKeptExactly
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->n, 24);
     ASSERT_EQ(result->adjustedMeans.size(), 3U);
-    // Rows 0 to 5 are dropped: row 6 (A) is the first complete row, then row 7 ("B "), then row 11.
+    // Rows 0 to 5 are dropped. The levels come in the group order the descriptives use, no longer
+    // in order of first complete row (A, "B ", B): "B" is a prefix of "B " and comes before it.
     EXPECT_EQ(result->adjustedMeans[0].group, "A");
-    EXPECT_EQ(result->adjustedMeans[1].group, "B ");
-    EXPECT_EQ(result->adjustedMeans[2].group, "B");
+    EXPECT_EQ(result->adjustedMeans[1].group, "B");
+    EXPECT_EQ(result->adjustedMeans[2].group, "B ");
     const auto& issues = result->readiness.issues;
     ASSERT_GE(issues.size(), 2U);
     EXPECT_EQ(issues[issues.size() - 2].message,

@@ -50,10 +50,12 @@ TEST(AnovaFamilyRAgreement, ANCOVAMatchesCarAnovaEmmeansAndLm) {
         EXPECT_TRUE(agreesWith(*result->groupPValue, anovaRef(model.key + ".p"), kRelative, kPFloor));
         EXPECT_TRUE(agreesWith(*result->partialEtaSquared, anovaRef(model.key + ".partialEta"), kRelative));
         EXPECT_TRUE(agreesWith(*result->meanSquareError, anovaRef(model.key + ".mse"), kRelative));
-        // Levels in order of first appearance: mtcars starts with 6-, then 4-, then 8-cylinder cars.
+        // Levels in group order, numbers by value (as emmeans lists them), no longer in order of
+        // first appearance: mtcars starts with 6-, then 4-, then 8-cylinder cars.
         ASSERT_EQ(result->adjustedMeans.size(), 3U);
-        EXPECT_EQ(result->adjustedMeans[0].group, "6");
-        EXPECT_EQ(result->adjustedMeans[1].group, "4");
+        EXPECT_EQ(result->adjustedMeans[0].group, "4");
+        EXPECT_EQ(result->adjustedMeans[1].group, "6");
+        EXPECT_EQ(result->adjustedMeans[2].group, "8");
         for (const auto& mean : result->adjustedMeans)
             EXPECT_TRUE(agreesWith(mean.adjustedMean, anovaRef(model.key + ".adjusted." + mean.group), kRelative))
                 << mean.group;

@@ -63,7 +63,10 @@ bool hasMessage(const std::vector<std::string>& messages, const std::string& mes
 
 }  // namespace
 
-TEST(GroupFormation, TrimsLabelsDropsMissingMarkersAndKeepsFirstAppearanceOrder) {
+// The groups were once kept in order of first appearance (B, a, b, A); they now come in the order
+// the descriptives list them: text without letter case, so a and A (equal) before B and b (equal),
+// each tie in order of first appearance.
+TEST(GroupFormation, TrimsLabelsDropsMissingMarkersAndListsGroupsInTheDescriptivesOrder) {
     const std::vector<std::string> labels{"B ", "NA", "a", " n/a ", "B", "", "b", "  A", "A", "na", "\tB\n", "A "};
     const Outcomes outcome{1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, std::nullopt, 9.0, 10.0, 11.0, 12.0};
     const auto formed = GroupComparisonEngine::formGroups(GroupComparisonEngine::labelViews(labels), outcome);
@@ -71,17 +74,17 @@ TEST(GroupFormation, TrimsLabelsDropsMissingMarkersAndKeepsFirstAppearanceOrder)
     EXPECT_EQ(formed.missingGroupRows, 4);  // "NA", " n/a ", "", "na"
     ASSERT_EQ(formed.summaries.size(), 4u);
     // "B " and "B" (and a tab-and-newline wrapped B) are one group; "b" and "B" are two; "a" and "A" too.
-    EXPECT_EQ(formed.summaries[0].groupLabel, "B");
-    EXPECT_EQ(formed.summaries[0].validValues, (std::vector<double>{1.0, 5.0, 11.0}));
-    EXPECT_EQ(formed.summaries[1].groupLabel, "a");
-    EXPECT_EQ(formed.summaries[2].groupLabel, "b");
-    EXPECT_EQ(formed.summaries[3].groupLabel, "A");
+    EXPECT_EQ(formed.summaries[0].groupLabel, "a");
+    EXPECT_EQ(formed.summaries[1].groupLabel, "A");
+    EXPECT_EQ(formed.summaries[2].groupLabel, "B");
+    EXPECT_EQ(formed.summaries[2].validValues, (std::vector<double>{1.0, 5.0, 11.0}));
+    EXPECT_EQ(formed.summaries[3].groupLabel, "b");
     // A missing outcome counts in its group, not among the missing group rows.
-    EXPECT_EQ(formed.summaries[3].n, 2);
-    EXPECT_EQ(formed.summaries[3].missingN, 1);
+    EXPECT_EQ(formed.summaries[1].n, 2);
+    EXPECT_EQ(formed.summaries[1].missingN, 1);
     ASSERT_EQ(formed.usable.size(), 2u);
-    EXPECT_EQ(formed.usable[0].groupLabel, "B");
-    EXPECT_EQ(formed.usable[1].groupLabel, "A");
+    EXPECT_EQ(formed.usable[0].groupLabel, "A");
+    EXPECT_EQ(formed.usable[1].groupLabel, "B");
     EXPECT_EQ(formed.validN(), 5);
 }
 

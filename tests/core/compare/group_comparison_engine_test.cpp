@@ -407,3 +407,55 @@ TEST(GroupComparisonPipeline, AgreesWithROnInsectSpraysAndToothGrowth) {
                   0u);
     }
 }
+
+// Groups met in the order 3, 2, 1, 5, 4 are listed as the descriptives list them, numbers by
+// value: the summaries, the method record and every pair, each pair written earlier minus later
+// in that order ("1" minus "2", not "3" minus "2"). Reference: TukeyHSD in R with the t and the
+// standard error of each difference (tools/post_hoc_t_reference.R, which writes the fixture).
+TEST(GroupComparisonPipeline, GroupsAndPairsComeInTheDescriptivesOrder) {
+    const auto dataset = zentra::testing::compareFixture("group_order.csv");
+    const auto result = GroupComparisonEngine::analyze(dataset, "y", "g", "listwise deletion", fixedPipelineClock);
+    ASSERT_TRUE(result);
+    const std::vector<std::string> order{"1", "2", "3", "4", "5"};
+    std::vector<std::string> summaries;
+    for (const auto& summary : result->groupSummaries) summaries.push_back(summary.groupLabel);
+    EXPECT_EQ(summaries, order);
+    EXPECT_EQ(result->methodFile.groupsIncluded, order);
+    ASSERT_EQ(result->postHocMethod, PostHocMethod::tukeyHSD);  // one spread in every group
+    const auto r = [](const std::string& key) { return zentra::testing::ReferenceValues::fromRPostHocT()(key); };
+    for (const auto* rows : {&result->pairwiseComparisons, &result->bonferroniComparisons}) {
+        ASSERT_EQ(rows->size(), 10u);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            for (std::size_t j = i + 1; j < order.size(); ++j) {
+                const PairwiseComparisonResult& row = (*rows)[at++];
+                SCOPED_TRACE(row.id());
+                EXPECT_EQ(row.groupA, order[i]);
+                EXPECT_EQ(row.groupB, order[j]);
+                const std::string key = "order5.pair." + std::to_string(i + 1) + "." + std::to_string(j + 1) + ".tukey.";
+                EXPECT_TRUE(agreesWith(row.meanDifference, r(key + "diff"), 1e-12));
+                if (row.method != PostHocMethod::tukeyHSD) continue;
+                EXPECT_TRUE(agreesWith(row.standardError, r(key + "se"), 1e-12));
+                EXPECT_TRUE(agreesWith(row.testStatistic, r(key + "t"), 1e-12));
+                EXPECT_TRUE(agreesWith(*row.confidenceIntervalLower, r(key + "lwr"), 1e-5));
+                EXPECT_TRUE(agreesWith(*row.confidenceIntervalUpper, r(key + "upr"), 1e-5));
+                EXPECT_TRUE(agreesWith(row.adjustedPValue, r(key + "p"), 1e-5, 1e-9));
+            }
+        }
+    }
+    EXPECT_EQ(result->interpretation.postHocSummary,
+              "1 vs 4; 1 vs 5; 2 vs 4; 3 vs 4 differ after Tukey HSD adjustment.");
+
+    // The rank path too: Dunn's pairs follow the same order (mean ranks 2, 5 and 8, by hand).
+    const auto ranks = runPipeline(PipelineColumns{}.add("3", {3, 3, 3}).add("1", {1, 1, 1}).add("2", {2, 2, 2}));
+    ASSERT_TRUE(ranks);
+    ASSERT_EQ(ranks->postHocMethod, PostHocMethod::dunn);
+    ASSERT_EQ(ranks->pairwiseComparisons.size(), 3u);
+    const std::vector<std::pair<std::string, std::string>> pairs{{"1", "2"}, {"1", "3"}, {"2", "3"}};
+    const std::vector<double> rankDifferences{-3.0, -6.0, -3.0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(ranks->pairwiseComparisons[i].groupA, pairs[i].first);
+        EXPECT_EQ(ranks->pairwiseComparisons[i].groupB, pairs[i].second);
+        EXPECT_DOUBLE_EQ(ranks->pairwiseComparisons[i].meanDifference, rankDifferences[i]);
+    }
+}

@@ -1,8 +1,8 @@
 #pragma once
 // Shared by the group-comparison tests: the reference values of tests/fixtures/compare/
-// (reference_r.txt from tools/group_comparison_reference.R, reference_scipy.txt from
-// tools/group_comparison_tail_reference.py), the fixture data sets read through the CSV
-// importer, and tolerance checks.
+// (reference_r.txt from tools/group_comparison_reference.R, reference_post_hoc_t_r.txt from
+// tools/post_hoc_t_reference.R, reference_scipy.txt from tools/group_comparison_tail_reference.py),
+// the fixture data sets read through the CSV importer, and tolerance checks.
 
 #include "core/compare/comparison_columns.h"
 #include "core/import/csv_importer.h"
@@ -29,6 +29,12 @@ public:
     // reference_anova_r.txt, from tools/anova_family_reference.R.
     static const ReferenceValues& fromRAnovaFamily() {
         static const ReferenceValues values("reference_anova_r.txt");
+        return values;
+    }
+    // reference_post_hoc_t_r.txt, from tools/post_hoc_t_reference.R: the t and the standard error
+    // of the difference of the Tukey and Games-Howell pairs.
+    static const ReferenceValues& fromRPostHocT() {
+        static const ReferenceValues values("reference_post_hoc_t_r.txt");
         return values;
     }
     static const ReferenceValues& fromScipy() {

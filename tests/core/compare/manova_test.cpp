@@ -84,7 +84,9 @@ TEST(MANOVA, LabelsThatDifferOnlyInSpacingOrCaseAreSeparateGroups) {
     for (std::size_t i = 12; i < 18; ++i) data.groups[i] = "G1";
     const auto result = runManova(data);
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->groups, (std::vector<std::string>{"g1", " g1", "G1"}));
+    // In group order, no longer first appearance ("g1", " g1", "G1"): the space sorts before the
+    // letters, and "g1" and "G1", equal without case, keep their order of first appearance.
+    EXPECT_EQ(result->groups, (std::vector<std::string>{" g1", "g1", "G1"}));
 }
 
 TEST(MANOVA, WithTwoGroupsTheFourTestsAgree) {

@@ -61,7 +61,13 @@ TEST(TukeyHSD, RowFieldsAndSentences) {
         SCOPED_TRACE(row.id());
         EXPECT_EQ(row.method, PostHocMethod::tukeyHSD);
         EXPECT_EQ(row.degreesOfFreedom, df);
-        EXPECT_DOUBLE_EQ(row.testStatistic, std::abs(row.meanDifference) / row.standardError);
+        // The standard error of the difference and t = difference / SE, signed; the studentized
+        // range its p refers to is |t| sqrt(2).
+        const double ni = row.groupA == "c" ? 4.0 : 3.0;
+        const double nj = row.groupB == "c" ? 4.0 : 3.0;
+        EXPECT_DOUBLE_EQ(row.standardError, std::sqrt(ms * (1.0 / ni + 1.0 / nj)));
+        EXPECT_DOUBLE_EQ(row.testStatistic, row.meanDifference / row.standardError);
+        EXPECT_DOUBLE_EQ(*row.studentizedRange, std::abs(row.testStatistic) * std::sqrt(2.0));
         EXPECT_DOUBLE_EQ(*row.effectSize, row.meanDifference / std::sqrt(ms));
         EXPECT_DOUBLE_EQ(*row.hedgesG, *row.effectSize * (1.0 - 3.0 / (4.0 * df - 1.0)));
         EXPECT_EQ(row.rawPValue, row.adjustedPValue);
@@ -69,6 +75,7 @@ TEST(TukeyHSD, RowFieldsAndSentences) {
         EXPECT_EQ(row.interpretation, row.groupA + " and " + row.groupB + verdict + " after Tukey HSD adjustment.");
     }
     EXPECT_EQ(rows[0].id(), "a-b-tukey_hsd");
+    EXPECT_LT(rows[0].testStatistic, 0.0);  // a is below b
     // b against a is 3 apart on a within variance of 0.81: a difference Tukey finds.
     EXPECT_EQ(rows[0].interpretation, "a and b differ after Tukey HSD adjustment.");
     EXPECT_EQ(rows[1].interpretation, "a and c do not differ after Tukey HSD adjustment.");
@@ -93,7 +100,9 @@ TEST(GamesHowell, AConstantGroupBesideAVaryingOne) {
     const double variance = 14.0 / 3.0;  // {1, 2, 3, 6}: mean 3, squares 4 + 1 + 0 + 9
     EXPECT_DOUBLE_EQ(*rows[0].degreesOfFreedom, 3.0);
     EXPECT_DOUBLE_EQ(rows[0].meanDifference, 2.0);
-    EXPECT_DOUBLE_EQ(rows[0].standardError, std::sqrt(variance / 4.0 / 2.0));
+    // The standard error of the difference: the flat group adds no variance.
+    EXPECT_DOUBLE_EQ(rows[0].standardError, std::sqrt(variance / 4.0));
+    EXPECT_DOUBLE_EQ(rows[0].testStatistic, 2.0 / std::sqrt(variance / 4.0));
     EXPECT_DOUBLE_EQ(*rows[0].effectSize, 2.0 / std::sqrt(variance / 2.0));
     EXPECT_DOUBLE_EQ(*rows[0].hedgesG, *rows[0].effectSize * (1.0 - 3.0 / 11.0));
     EXPECT_EQ(rows[0].interpretation, "flat and varying do not differ after Games-Howell adjustment.");

@@ -56,6 +56,7 @@ std::vector<NamedNumericGroup> rGroups(const RDataSet& set) {
 
 double rValue(const std::string& key) { return zentra::testing::ReferenceValues::fromR()(key); }
 double scipyValue(const std::string& key) { return zentra::testing::ReferenceValues::fromScipy()(key); }
+double postHocT(const std::string& key) { return zentra::testing::ReferenceValues::fromRPostHocT()(key); }
 
 std::string pairKey(const RDataSet& set, std::size_t i, std::size_t j, const std::string& rest) {
     return set.key + ".pair." + std::to_string(i + 1) + "." + std::to_string(j + 1) + "." + rest;
@@ -237,13 +238,21 @@ TEST(GroupComparisonRAgreement, TukeyHSD) {
             EXPECT_TRUE(agreesWith(row.adjustedPValue, scipyValue(pairKey(set, i, j, "tukey.p")),
                                     kStudentizedRangeRelative, kPFloor));
             EXPECT_EQ(row.rawPValue, row.adjustedPValue);
+            // The row shows t and the standard error of the difference, as results tables label
+            // them, not the studentized range q = |t| sqrt(2) and SE / sqrt(2) its p refers to.
+            const auto t = [&](const std::string& field) { return postHocT(pairKey(set, i, j, "tukey." + field)); };
+            EXPECT_TRUE(agreesWith(row.standardError, t("se"), kRelative));
+            EXPECT_TRUE(agreesWith(row.testStatistic, t("t"), kRelative));
+            EXPECT_TRUE(agreesWith(*row.studentizedRange, std::abs(t("t")) * std::sqrt(2.0), kRelative));
         });
     }
 }
 
-// rstatix::games_howell_test reports later minus earlier, its statistic is the Welch t (the
-// engine's q is t * sqrt(2)) and it rounds p to three decimals: the full p is its own formula,
-// ptukey(t * sqrt(2), k, df, lower.tail = FALSE), evaluated by the reference script.
+// rstatix::games_howell_test reports later minus earlier, its statistic is the Welch t without its
+// sign and its se is the standard error of the difference over sqrt(2); it rounds p to three
+// decimals: the full p is its own formula, ptukey(t * sqrt(2), k, df, lower.tail = FALSE),
+// evaluated by the reference script. The signed t and the standard error of the difference the
+// row shows come from tools/post_hoc_t_reference.R.
 TEST(GroupComparisonRAgreement, GamesHowell) {
     for (const RDataSet& set : rDataSets()) {
         SCOPED_TRACE(set.key);
@@ -251,10 +260,16 @@ TEST(GroupComparisonRAgreement, GamesHowell) {
         const auto rows = GroupComparisonEngine::gamesHowell(groups);
         forEachPair(rows, groups.size(), [&](const PairwiseComparisonResult& row, std::size_t i, std::size_t j) {
             const auto r = [&](const std::string& field) { return rValue(pairKey(set, i, j, "games_howell." + field)); };
+            const auto t = [&](const std::string& field) {
+                return postHocT(pairKey(set, i, j, "games_howell." + field));
+            };
             EXPECT_TRUE(agreesWith(row.meanDifference, -r("estimate"), kRelative));
-            EXPECT_TRUE(agreesWith(row.standardError, r("se"), kRelative));
+            EXPECT_TRUE(agreesWith(row.standardError, t("se"), kRelative));
+            EXPECT_TRUE(agreesWith(row.standardError, r("se") * std::sqrt(2.0), kRelative));
             EXPECT_TRUE(agreesWith(*row.degreesOfFreedom, r("df"), kRelative));
-            EXPECT_TRUE(agreesWith(row.testStatistic, r("t") * std::sqrt(2.0), kRelative));
+            EXPECT_TRUE(agreesWith(row.testStatistic, t("t"), kRelative));
+            EXPECT_TRUE(agreesWith(std::abs(row.testStatistic), r("t"), kRelative));
+            EXPECT_TRUE(agreesWith(*row.studentizedRange, r("t") * std::sqrt(2.0), kRelative));
             EXPECT_TRUE(agreesWith(*row.confidenceIntervalLower, -r("conf_high"), kStudentizedRangeRelative));
             EXPECT_TRUE(agreesWith(*row.confidenceIntervalUpper, -r("conf_low"), kStudentizedRangeRelative));
             EXPECT_TRUE(agreesWith(row.adjustedPValue, r("p"), kStudentizedRangeRelative, kRStudentizedRangeFloor));
