@@ -1,6 +1,7 @@
 #include "app/state/category_counts.h"
 
 #include "app/state/studio_state.h"
+#include "core/describe/group_label_order.h"
 #include "core/model/imported_dataset.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ std::vector<CategoryCount> countCategories(const ImportedDataset& data, std::str
     const auto index = data.columnIndex(column);
     if (!index) return {};
     std::vector<CategoryCount> counts;
+    std::vector<std::string_view> spellings;  // the cells as stored, beside their counts
     std::unordered_map<std::string_view, std::size_t> seen;
     const std::int64_t rows = data.rowCount();
     for (std::int64_t row = 0; row < rows; ++row) {
@@ -39,9 +41,12 @@ std::vector<CategoryCount> countCategories(const ImportedDataset& data, std::str
         }
         seen.emplace(cell, counts.size());
         counts.push_back({text, 1});
+        spellings.push_back(cell);
     }
-    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.n > b.n; });
-    return counts;
+    std::vector<CategoryCount> ordered;
+    ordered.reserve(counts.size());
+    for (const std::size_t i : GroupLabelOrder::order(spellings)) ordered.push_back(std::move(counts[i]));
+    return ordered;
 }
 
 }  // namespace zentra

@@ -1,8 +1,9 @@
 #pragma once
 
 // The categories of one column as the setup panels list them: every distinct non-blank cell text
-// with the number of cells holding it, most frequent first, ties in order of first appearance.
-// Counted from the cells in place, so a long column costs no copy of its texts.
+// with the number of cells holding it, in the group order the descriptives and the group
+// comparisons list groups in (GroupLabelOrder), ties in order of first appearance. Counted from
+// the cells in place, so a long column costs no copy of its texts.
 
 #include <string_view>
 #include <vector>

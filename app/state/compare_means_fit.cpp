@@ -1,6 +1,7 @@
 #include "app/state/compare_means_fit.h"
 
 #include "core/describe/descriptive_statistics.h"
+#include "core/describe/group_label_order.h"
 
 #include <QHash>
 
@@ -116,6 +117,7 @@ std::vector<NamedNumericGroup> oneWayGroups(const ImportedDataset& data, const s
         }
     }
     std::erase_if(found, [](const NamedNumericGroup& named) { return named.values.size() < 2; });
+    GroupLabelOrder::sortByLabel(found, [](const NamedNumericGroup& named) -> const std::string& { return named.name; });
     return found;
 }
 

@@ -98,8 +98,8 @@ struct Pairs {
     std::vector<double> after;
 };
 Pairs pairedValues(const ImportedDataset& data, const std::string& before, const std::string& after);
-// The one-way groups of the outcome by the group column's cells, in order of first appearance,
-// each with at least two numbers; blank cells form no group.
+// The one-way groups of the outcome by the group column's cells, in the group order of the
+// one-way comparison (GroupLabelOrder), each with at least two numbers; blank cells form no group.
 std::vector<NamedNumericGroup> oneWayGroups(const ImportedDataset& data, const std::string& outcome, const std::string& group);
 // The one-way ANCOVA of the outcome across the group's cells, adjusting for the covariates in
 // the order given; nothing without covariates or when the model cannot be fitted.

@@ -626,7 +626,8 @@ CmResultModel oneWay(const StudioState& state) {
     postHocTable.title = QStringLiteral("Post hoc comparisons (") + postHoc.tag + QStringLiteral(")");
     postHocTable.headers = {QStringLiteral("Pair"), QStringLiteral("Difference"), QStringLiteral("95% CI"), QStringLiteral("p")};
     for (const auto& row : analysis->pairwiseComparisons) {
-        const QString pair = QString::fromStdString(row.groupA) + QStringLiteral(" - ") + QString::fromStdString(row.groupB);
+        // The engine's pairs come in group order, the earlier group first: "2 − 3" is 2 minus 3.
+        const QString pair = QString::fromStdString(row.groupA) + QStringLiteral(" \u2212 ") + QString::fromStdString(row.groupB);
         const QString ci = QStringLiteral("[") + cmFmt(orNaN(row.confidenceIntervalLower), 2) + QStringLiteral(", ") +
                            cmFmt(orNaN(row.confidenceIntervalUpper), 2) + QStringLiteral("]");
         pairs.rows.append({pair, cmFmt(row.meanDifference, 2), ci, cmPCell(row.adjustedPValue)});

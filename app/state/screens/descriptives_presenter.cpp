@@ -3,6 +3,7 @@
 #include "app/state/screens/workspace_formatters.h"
 #include "app/state/studio_state.h"
 #include "core/describe/descriptive_statistics.h"
+#include "core/describe/group_label_order.h"
 #include "core/describe/normality_tests.h"
 #include "core/describe/stem_and_leaf.h"
 #include "core/model/missing_value.h"
@@ -153,37 +154,7 @@ std::vector<LabelledColumn> labelledColumns(const ImportedDataset& dataset, cons
 }  // namespace
 
 bool groupLabelLess(const QString& a, const QString& b) {
-    const auto numberA = Text::parseFiniteNumber(a.toStdString());
-    const auto numberB = Text::parseFiniteNumber(b.toStdString());
-    if (numberA && numberB) return *numberA < *numberB;
-    if (numberA || numberB) return numberA.has_value();
-    // Text labels without case, runs of digits by their value ("Group 9" before "Group 10"); the
-    // same on every machine, whatever its locale.
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            qsizetype endA = i;
-            qsizetype endB = j;
-            while (endA < a.size() && a[endA].isDigit()) ++endA;
-            while (endB < b.size() && b[endB].isDigit()) ++endB;
-            QStringView runA = QStringView(a).sliced(i, endA - i);
-            QStringView runB = QStringView(b).sliced(j, endB - j);
-            while (runA.size() > 1 && runA.front() == u'0') runA = runA.sliced(1);
-            while (runB.size() > 1 && runB.front() == u'0') runB = runB.sliced(1);
-            if (runA.size() != runB.size()) return runA.size() < runB.size();
-            if (const int order = runA.compare(runB); order != 0) return order < 0;
-            i = endA;
-            j = endB;
-            continue;
-        }
-        const QChar x = a[i].toCaseFolded();
-        const QChar y = b[j].toCaseFolded();
-        if (x != y) return x < y;
-        ++i;
-        ++j;
-    }
-    return a.size() - i < b.size() - j;
+    return GroupLabelOrder::less(a.toStdString(), b.toStdString());
 }
 
 std::vector<DescriptivesChartGroup> boxGroups(const ImportedDataset& dataset, const DataVariable& variable,

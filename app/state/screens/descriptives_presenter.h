@@ -155,8 +155,8 @@ std::optional<DataVariable> selectedVariable(const DescriptivesSnapshot& snapsho
 // The column's numbers with missing entries dropped, in row order.
 std::vector<double> usableValues(const ImportedDataset& dataset, const DataVariable& variable);
 
-// The order of group labels in the grouped table and the box plot alike: labels that are numbers
-// by their value (2 before 10), then text labels compared without case, digits in them by value.
+// The order of group labels in the grouped table and the box plot alike: the engine's one group
+// order (GroupLabelOrder::less), which the group comparisons list their groups in too.
 bool groupLabelLess(const QString& a, const QString& b);
 
 // Groups of the grouped box plot: the groups of the grouped table (labels trimmed, missing-value

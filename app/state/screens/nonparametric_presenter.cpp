@@ -9,6 +9,7 @@
 #include "core/describe/chi_square_test.h"
 #include "core/describe/fisher_exact_test.h"
 #include "core/describe/goodness_of_fit.h"
+#include "core/describe/group_label_order.h"
 #include "core/model/text.h"
 #include "core/numerics/significance_formatting.h"
 
@@ -88,8 +89,8 @@ QString joinedWarnings(const std::vector<std::string>& warnings) {
     return list.join(QLatin1Char(' '));
 }
 
-// One group per level of the grouping field, most frequent level first; blank cells and
-// missing-value markers are no level, and levels with fewer than two numbers are left out.
+// One group per level of the grouping field, in the group order the descriptives use; blank
+// cells and missing-value markers are no level, and levels with fewer than two numbers are left out.
 std::vector<NamedNumericGroup> allGroups(const StudioState& state) {
     std::vector<NamedNumericGroup> groups;
     const QString outcome = state.npOutcome();
@@ -107,10 +108,7 @@ std::vector<NamedNumericGroup> allGroups(const StudioState& state) {
         ++counts[static_cast<size_t>(code)];
         if (row < values.size() && values[row]) numbers[static_cast<size_t>(code)].push_back(*values[row]);
     }
-    std::vector<size_t> order(codes.labels.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return counts[a] > counts[b]; });
-    for (size_t i : order) {
+    for (size_t i : GroupLabelOrder::order(codes.labels)) {
         if (counts[i] == 0 || numbers[i].size() < 2) continue;
         groups.push_back({codes.labels[i], std::move(numbers[i])});
     }

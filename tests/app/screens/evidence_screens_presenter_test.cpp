@@ -9,6 +9,7 @@
 #include "app/state/studio_state.h"
 #include "tests/app/state/state_test_support.h"
 #include "core/compare/kruskal_wallis.h"
+#include "core/import/spreadsheet_importer.h"
 #include "core/describe/chi_square_test.h"
 
 #include <gtest/gtest.h>
@@ -336,6 +337,14 @@ TEST(NonparametricScreen, BfiKruskalWallisOfAgeByEducationEqualsR) {
     EXPECT_EQ(card.item->apaSummary,
               QStringLiteral("A Kruskal-Wallis test compared age across 5 groups. H(4) = 364.30, p < .001."));
     EXPECT_EQ(card.item->table->headers, (QStringList{"Outcome", "H", "df", "p"}));
+    // The box plot lists the groups as the descriptives do, by value, not most frequent first.
+    const EvidenceBoxPlot* box = nullptr;
+    for (const auto& block : card.blocks)
+        if (const auto* found = std::get_if<EvidenceBoxPlot>(&block)) box = found;
+    ASSERT_TRUE(box);
+    QStringList boxGroups;
+    for (const auto& [label, values] : box->groups) boxGroups << label;
+    EXPECT_EQ(boxGroups, (QStringList{"1", "2", "3", "4", "5"}));
 
     std::vector<NamedNumericGroup> groups;
     const auto levels = state.dataset().values("education");
@@ -514,6 +523,51 @@ TEST(GroupPatternsTexts, BayesFactorGroupSizeAndAbsence) {
         EXPECT_EQ(GroupPatternsPresenter::balancedGroupSize(c.dfBetween, c.dfWithin), c.perGroup) << c.dfBetween << " " << c.dfWithin;
     GroupComparisonAnalysisResult none;
     EXPECT_FALSE(GroupPatternsPresenter::oneWayBayesFactor(none));
+}
+
+// The post-hoc table labels its columns "Std. Error" and "t": Tukey and Games-Howell rows show
+// the standard error of the difference and t = difference / SE there, not the studentized range
+// q = |t| sqrt(2) and SE / sqrt(2). The groups and pairs come in the descriptives' order (the
+// order5 groups are met as 3, 2, 1, 5, 4). Reference: R, tools/post_hoc_t_reference.R (Tukey:
+// SE = sqrt(MSE (1/ni + 1/nj)); Games-Howell: SE = sqrt(si^2/ni + sj^2/nj)).
+TEST(GroupPatternsScreen, PostHocTableShowsTAndTheStandardErrorOfTheDifference) {
+    const struct {
+        std::string file;
+        std::string outcome;
+        std::string group;
+        QString method;
+        QStringList groups;
+        int row;
+        QStringList cells;  // Group A, Group B, Mean Diff., Std. Error, t
+    } cases[] = {
+        // Tukey: 1 - 2 is -2 with SE 0.7638 and t -2.6186 (q would read 3.70 over SE 0.54).
+        {"group_order.csv", "y", "g", "Tukey HSD", {"1", "2", "3", "4", "5"}, 0, {"1", "2", "-2.00", "0.76", "-2.62"}},
+        // 4 - 5 is +2: the sign follows the difference.
+        {"group_order.csv", "y", "g", "Tukey HSD", {"1", "2", "3", "4", "5"}, 9, {"4", "5", "2.00", "0.76", "2.62"}},
+        // Games-Howell on InsectSprays: C - D is -2.83 with SE 0.9204 and t -3.0782 (q 4.35, SE 0.65).
+        {"insectsprays.csv", "count", "spray", "Games-Howell", {"A", "B", "C", "D", "E", "F"}, 9,
+         {"C", "D", "-2.83", "0.92", "-3.08"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file + " row " + std::to_string(c.row));
+        const auto dataset = SpreadsheetImporter{}.importData(std::string(ZENTRA_FIXTURES_DIR) + "/compare/" + c.file);
+        GroupPatternsPresenter::Inputs in;
+        in.result = GroupComparisonEngine::analyze(dataset, c.outcome, c.group, "analysis-by-analysis deletion");
+        ASSERT_TRUE(in.result);
+        const EvidenceScreenModel model = GroupPatternsPresenter::present(in);
+        const EvidenceCard* descriptives = model.card(QStringLiteral("Descriptives"));
+        ASSERT_TRUE(descriptives);
+        QStringList listed;
+        for (const QStringList& row : std::get<EvidenceTable>(descriptives->blocks[0]).rows) listed << row[0];
+        EXPECT_EQ(listed, c.groups + QStringList{"Total"});
+        const EvidenceCard* postHoc = model.card(QStringLiteral("Post-hoc comparisons"));
+        ASSERT_TRUE(postHoc);
+        EXPECT_EQ(postHoc->tag, c.method);
+        const auto& table = std::get<EvidenceTable>(postHoc->blocks[1]);
+        EXPECT_EQ(table.headers.mid(2, 3), (QStringList{"Mean Diff. (I-J)", "Std. Error", "t"}));
+        ASSERT_GT(table.rows.size(), c.row);
+        EXPECT_EQ(table.rows[c.row].mid(0, 5), c.cells);
+    }
 }
 
 // The rank test reports H with its one df everywhere once it is the selected test.

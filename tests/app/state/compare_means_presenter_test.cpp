@@ -310,13 +310,51 @@ TEST_F(ComparePresenter, OneWayAnovaWithPostHocOnToothGrowthMatchesR) {
     EXPECT_EQ(bayes->alternative, QStringLiteral("group differences"));
     ASSERT_EQ(model.extraCards.size(), 1u);
     EXPECT_EQ(model.extraCards[0].tag, QStringLiteral("Tukey HSD"));
-    EXPECT_EQ(model.extraCards[0].blocks[0].table.rows[2], (QStringList{"D1 - D2", "-6.37", "[-9.59, -3.14]", "< .001*"}));
+    // A pair is written with a minus sign between its groups, the earlier one first.
+    EXPECT_EQ(model.extraCards[0].blocks[0].table.rows[2], (QStringList{"D1 \u2212 D2", "-6.37", "[-9.59, -3.14]", "< .001*"}));
     ASSERT_TRUE(model.item && model.item->extraTables);
     EXPECT_EQ(model.item->title, QStringLiteral("One-way comparison of len by dose_group"));
     EXPECT_EQ(model.item->apaSummary, QStringLiteral("Classic one-way ANOVA compared len across the groups of dose_group: F(2, 57) = 67.42, p < .001, eta-squared = 0.703."));
     const CmBlock* note = findBlock(*model.card, CmBlock::Kind::note);
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->note.startsWith(QStringLiteral("The automatic choice is classic, Welch or Kruskal-Wallis ANOVA")));
+}
+
+// Five groups met in the order 3, 2, 1, 5, 4 (tests/fixtures/compare/group_order.csv, group
+// means 10, 12, 11, 15, 13 by construction) are listed 1 to 5 on the card and in the report, and
+// each pair is written earlier minus later in that order. Differences and Tukey intervals from R
+// (TukeyHSD, turned round; tools/post_hoc_t_reference.R): 1 − 2 is -2.00 [-4.36, 0.36], 4 − 5 is
+// 2.00 [-0.36, 4.36].
+TEST_F(ComparePresenter, OneWayGroupsAndPairsInTheDescriptivesOrder) {
+    adopt(SpreadsheetImporter{}.importData(std::string(ZENTRA_FIXTURES_DIR) + "/compare/group_order.csv"));
+    state.cmTest.set(InferentialTest::anova);
+    state.selectedANOVAOutcomeName.set(QStringLiteral("y"));
+    state.selectedANOVAGroupName.set(QStringLiteral("g"));
+    const auto model = shown(CompareMeansPresenter::present);
+    ASSERT_TRUE(model.card);
+    const QStringList groups{"1", "2", "3", "4", "5"};
+    const CmBlock* table = findBlock(*model.card, CmBlock::Kind::table);
+    ASSERT_TRUE(table);
+    QStringList listed;
+    for (const QStringList& row : table->table.rows) listed << row[0];
+    EXPECT_EQ(listed, groups);
+
+    ASSERT_EQ(model.extraCards.size(), 1u);
+    EXPECT_EQ(model.extraCards[0].tag, QStringLiteral("Tukey HSD"));
+    const auto& pairRows = model.extraCards[0].blocks[0].table.rows;
+    QStringList pairs;
+    for (const QStringList& row : pairRows) pairs << row[0];
+    EXPECT_EQ(pairs, (QStringList{"1 \u2212 2", "1 \u2212 3", "1 \u2212 4", "1 \u2212 5", "2 \u2212 3", "2 \u2212 4",
+                                  "2 \u2212 5", "3 \u2212 4", "3 \u2212 5", "4 \u2212 5"}));
+    EXPECT_EQ(pairRows[0].mid(0, 3), (QStringList{"1 \u2212 2", "-2.00", "[-4.36, 0.36]"}));
+    EXPECT_EQ(pairRows[9].mid(0, 3), (QStringList{"4 \u2212 5", "2.00", "[-0.36, 4.36]"}));
+
+    ASSERT_TRUE(model.item && model.item->table && model.item->extraTables);
+    listed.clear();
+    for (const QStringList& row : model.item->table->rows) listed << row[0];
+    EXPECT_EQ(listed, groups);
+    EXPECT_EQ(model.item->extraTables->at(0).rows[0][0], QStringLiteral("1 \u2212 2"));
+    EXPECT_EQ(model.item->extraTables->at(0).rows[0][1], QStringLiteral("-2.00"));
 }
 
 TEST_F(ComparePresenter, AncovaOnToothGrowthMatchesR) {

@@ -55,7 +55,7 @@ TEST_F(CompareState, FillersPickDefaultsAndAreStableOnASecondRun) {
     EXPECT_EQ(state.cmAncovaCovariates(), QSet<QString>{"A"});
     EXPECT_EQ(state.cmGrouping(), QStringLiteral("Group"));
     EXPECT_EQ(state.cmAncovaGroup(), QStringLiteral("Group"));
-    EXPECT_EQ(state.cmGroup1(), QStringLiteral("x"));  // equal counts keep first appearance
+    EXPECT_EQ(state.cmGroup1(), QStringLiteral("x"));  // the first in group order
     EXPECT_EQ(state.cmGroup2(), QStringLiteral("y"));
 
     const auto before = std::make_tuple(state.cmOutcome(), state.rmColumns(), state.cmPairBefore(), state.cmPairAfter(),
@@ -79,6 +79,28 @@ TEST_F(CompareState, FillersPickDefaultsAndAreStableOnASecondRun) {
     EXPECT_EQ(state.cmAncovaCovariateCandidates().size(), 3u);
 }
 
+// Groups are listed as the descriptives list them, numbers by value, and a two-group test starts
+// with the first two listed as group 1 and group 2: not the most frequent ("2") nor the first met
+// ("3") first.
+TEST_F(CompareState, TwoGroupTestsStartWithTheFirstTwoGroupsListed) {
+    adopt(datasetOf({{"Score", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+                     {"Arm", {"3", "2", "10", "2", "1", "2", "3", "1", "10"}}}));
+    state.cmGrouping.set(QStringLiteral("Arm"));
+    state.cmSeedDefaults();
+    QStringList listed;
+    for (const auto& category : state.cmCategories()) listed << category.value;
+    EXPECT_EQ(listed, (QStringList{"1", "2", "3", "10"}));
+    EXPECT_EQ(state.cmGroup1(), QStringLiteral("1"));
+    EXPECT_EQ(state.cmGroup2(), QStringLiteral("2"));
+
+    state.npGroup.set(QStringLiteral("Arm"));
+    state.npG1.set({});
+    state.npG2.set({});
+    state.npSeed();
+    EXPECT_EQ(state.npG1(), QStringLiteral("1"));
+    EXPECT_EQ(state.npG2(), QStringLiteral("2"));
+}
+
 TEST_F(CompareState, ASingleCategoryFillsBothGroups) {
     adopt(datasetOf({{"Score", {"1.5", "2.5", "3.5"}}, {"Site", {"north", "north", " "}}}));
     state.cmGrouping.set(QStringLiteral("Site"));
@@ -95,8 +117,10 @@ TEST_F(CompareState, BothSetupsCountCategoriesFromTheCellsAlike) {
     // come; texts are kept as stored, so " A" is not "A" and a non-ASCII letter is a category.
     adopt(datasetOf({{"G", {" ", "A", "\xC2\xA0", "\xC3\xA9", " ", "A", "\xE3\x80\x80", " A", "\n", "NA", "A", " ", "\xC3\xA9", ""}},
                      {"Y", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}}}));
+    // Listed in the group order of the descriptives, no longer most frequent first (A, é, " A",
+    // NA): the leading space sorts first, é after the ASCII letters.
     const std::vector<zentra::CategoryCount> expected{
-        {QStringLiteral("A"), 3}, {QStringLiteral("\u00e9"), 2}, {QStringLiteral(" A"), 1}, {QStringLiteral("NA"), 1}};
+        {QStringLiteral(" A"), 1}, {QStringLiteral("A"), 3}, {QStringLiteral("NA"), 1}, {QStringLiteral("\u00e9"), 2}};
     EXPECT_EQ(state.npCategories(QStringLiteral("G")), expected);
     state.cmGrouping.set(QStringLiteral("G"));
     EXPECT_EQ(state.cmCategories(), expected);
@@ -124,17 +148,20 @@ TEST_F(CompareState, GroupAndPairedValuesSkipMissingCells) {
     EXPECT_EQ(paired.after, (std::vector<double>{2, 5, 7}));
 }
 
-TEST_F(CompareState, AuditGroupsComeInOrderOfFirstAppearance) {
-    adopt(datasetOf({{"Out", {"1.5", "2.5", "3.5", "4.5", "", "6.5", "7.5"}},
-                     {"Grp", {"X", "Y", "X", "Z", "X", "\n", "W"}}}));
+// The audit groups once came in order of first appearance (X, W); they now come in the group
+// order the one-way comparison and the descriptives list them in.
+TEST_F(CompareState, AuditGroupsComeInTheGroupOrderOfTheComparison) {
+    adopt(datasetOf({{"Out", {"1.5", "2.5", "3.5", "4.5", "", "6.5", "7.5", "8.5"}},
+                     {"Grp", {"X", "Y", "X", "Z", "X", "\n", "W", "W"}}}));
     state.selectedANOVAOutcomeName.set(QStringLiteral("Out"));
     state.selectedANOVAGroupName.set(QStringLiteral("Grp"));
     const auto groups = state.anovaAuditGroups();
-    // X keeps two numbers (its third row has no outcome); Y, Z and W have one each; a cell of
+    // X keeps two numbers (its third row has no outcome), W two; Y and Z have one each; a cell of
     // only a line break is blank.
-    ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups[0].name, "X");
-    EXPECT_EQ(groups[0].values, (std::vector<double>{1.5, 3.5}));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, "W");
+    EXPECT_EQ(groups[1].name, "X");
+    EXPECT_EQ(groups[1].values, (std::vector<double>{1.5, 3.5}));
 
     state.selectedANOVAGroupName.set({});
     EXPECT_TRUE(state.anovaAuditGroups().empty());

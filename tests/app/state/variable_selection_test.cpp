@@ -385,10 +385,12 @@ TEST(NonparametricPulls, CategoriesGroupsPairsAndFriedmanRows) {
                                  {"after", {"2", "3", "4", "", "6", "7", "8"}},
                                  {"third", {"1", "1", "1", "1", "1", "1", "1"}}}));
     const auto categories = state.npCategories(QStringLiteral("g"));
-    ASSERT_EQ(categories.size(), 4u);  // "A", "B", " A", and the missing marker counted as a category
-    EXPECT_EQ(categories[0], (CategoryCount{"A", 2}));
-    EXPECT_EQ(categories[1], (CategoryCount{"B", 2}));
-    EXPECT_EQ(categories[2], (CategoryCount{" A", 1}));
+    // " A", "A", "B", and the missing marker counted as a category: in the group order of the
+    // descriptives, no longer most frequent first ("A", "B", " A", "n/a").
+    ASSERT_EQ(categories.size(), 4u);
+    EXPECT_EQ(categories[0], (CategoryCount{" A", 1}));
+    EXPECT_EQ(categories[1], (CategoryCount{"A", 2}));
+    EXPECT_EQ(categories[2], (CategoryCount{"B", 2}));
     EXPECT_EQ(categories[3], (CategoryCount{"n/a", 1}));
     EXPECT_TRUE(state.npCategories(QString()).empty());
 
