@@ -101,5 +101,26 @@ for (m in models) {
             lhs = pe$lhs[i], op = pe$op[i], rhs = pe$rhs[i], estimate = pe$est[i],
             se = pe$se[i], std_all = std$est.std[i], std_total = std_total[i])))
 }
+# The noncentral chi-square distribution far in the tail, as the Poisson mixture of central
+# chi-square distribution functions summed over every weight that matters (R's own pnchisq
+# loses precision beyond ncp = 80), and the 90% RMSEA interval of chi-square 2,000 on 50 df at
+# N = 1,000 solved on it with uniroot to a tight tolerance.
+nc_cdf <- function(x, df, ncp) {
+    half <- ncp / 2
+    j <- seq(max(0, floor(half - 60 * sqrt(half + 1))), ceiling(half + 60 * sqrt(half + 1)))
+    sum(dpois(j, half) * pchisq(x, df + 2 * j))
+}
+reference$noncentral_cdf <- lapply(list(c(2000, 50, 1500), c(2000, 50, 1950), c(2000, 50, 2100),
+                                        c(85.3, 24, 40), c(30, 35, 0.5), c(5000, 20, 4700)),
+    function(a) list(x = a[1], df = a[2], ncp = a[3], cdf = nc_cdf(a[1], a[2], a[3])))
+tail_ncp <- function(chisq, df, target) {
+    uniroot(function(l) nc_cdf(chisq, df, l) - target, c(0, 4 * chisq), tol = 1e-10)$root
+}
+reference$far_tail_interval <- list(
+    chisq = 2000, df = 50, n = 1000,
+    lower = sqrt(tail_ncp(2000, 50, 0.95) / (1000 * 50)),
+    upper = sqrt(tail_ncp(2000, 50, 0.05) / (1000 * 50)),
+    rmsea = sqrt((2000 - 50) / (1000 * 50)))
+
 writeLines(toJSON(reference, auto_unbox = TRUE, digits = NA, pretty = TRUE),
            file.path(out, "sem_reference.json"))
