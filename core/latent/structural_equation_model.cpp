@@ -20,8 +20,8 @@
 namespace zentra::StructuralEquationModel {
 namespace {
 
-constexpr double kPenalty = 1e12;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSemPenalty = 1e12;
+constexpr double kSemNaN = std::numeric_limits<double>::quiet_NaN();
 
 using SemMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
@@ -172,10 +172,10 @@ public:
     // F_ML = tr(S Sigma^-1) + log|Sigma| - log|S| - p, or the penalty where it does not exist.
     double discrepancy(const std::vector<double>& theta, const SemMatrix& s, double logDetS) {
         double logDetSigma = 0.0;
-        if (!evaluate(theta) || !factorSigma(logDetSigma)) return kPenalty;
+        if (!evaluate(theta) || !factorSigma(logDetSigma)) return kSemPenalty;
         const double trace = s.cwiseProduct(sigmaInverse_).sum();
         const double f = (trace + logDetSigma) - logDetS - p_;
-        return std::isfinite(f) ? f : kPenalty;
+        return std::isfinite(f) ? f : kSemPenalty;
     }
 
     // dF = tr(W dSigma) with W = Sigma^-1 (Sigma - S) Sigma^-1: for P the gradient matrix is
@@ -262,18 +262,18 @@ AnalysisReadiness semReadiness(std::string minimum, std::int64_t totalRows, std:
 SEMResult blockedResult(const SEMModel& model, std::int64_t df, std::int64_t n, std::int64_t totalRows,
                         const std::string& message) {
     SEMResult result;
-    result.fit.chiSquare = kNaN;
+    result.fit.chiSquare = kSemNaN;
     result.fit.degreesOfFreedom = df;
-    result.fit.pValue = kNaN;
-    result.fit.cfi = kNaN;
-    result.fit.tli = kNaN;
-    result.fit.rmsea = kNaN;
-    result.fit.srmr = kNaN;
+    result.fit.pValue = kSemNaN;
+    result.fit.cfi = kSemNaN;
+    result.fit.tli = kSemNaN;
+    result.fit.rmsea = kSemNaN;
+    result.fit.srmr = kSemNaN;
     result.n = n;
     result.freeParameters = model.freeCount;
     result.observed = model.observed;
     result.latent = model.latent;
-    result.discrepancy = kNaN;
+    result.discrepancy = kSemNaN;
     result.converged = false;
     result.iterations = 0;
     result.readiness = semReadiness("a positive-definite sample covariance, df >= 0, and convergence",
@@ -440,7 +440,7 @@ std::vector<double> standardErrorsExpected(const SEMModel& model, const std::vec
                                            double nMultiplier) {
     const auto q = static_cast<size_t>(std::max<std::int64_t>(model.freeCount, 0));
     if (q < 1) return {};
-    const std::vector<double> failed(q, kNaN);
+    const std::vector<double> failed(q, kSemNaN);
     const auto sigmaInverseFlat = LinearAlgebra::invert(sigma, p);
     if (!sigmaInverseFlat || theta.size() != q) return failed;
     const SemMatrix sigmaInverse = semMatrixOf(*sigmaInverseFlat, p);
@@ -473,7 +473,7 @@ std::vector<double> standardErrorsExpected(const SEMModel& model, const std::vec
     std::vector<double> se(q);
     for (size_t k = 0; k < q; ++k) {
         const double variance = (*covariance)[k * q + k];
-        se[k] = variance > 0.0 ? std::sqrt(variance) : kNaN;
+        se[k] = variance > 0.0 ? std::sqrt(variance) : kSemNaN;
     }
     return se;
 }
@@ -485,7 +485,7 @@ double noncentralChiSquareCDF(double x, double df, double ncp) {
         if (!(df > 0.0)) return 0.0;
         value = boost::math::cdf(boost::math::chi_squared_distribution<double, SemQuietPolicy>(df), x);
     } else {
-        if (!(df > 0.0) || !std::isfinite(ncp) || !std::isfinite(x)) return std::isfinite(x) ? kNaN : 1.0;
+        if (!(df > 0.0) || !std::isfinite(ncp) || !std::isfinite(x)) return std::isfinite(x) ? kSemNaN : 1.0;
         // Boost sums the Poisson-weighted series outward from its largest term, so the value
         // stays right where the noncentrality is in the thousands.
         value = boost::math::cdf(
@@ -539,7 +539,7 @@ std::map<std::string, double> standardizedSolution(const SEMModel& model, const 
         const double v = slot.isFree ? theta[static_cast<size_t>(slot.freeIndex)] : slot.fixedValue;
         const auto a = sdOf(slot.lhs);
         const auto b = sdOf(slot.rhs);
-        double value = kNaN;
+        double value = kSemNaN;
         if (a && b) {
             switch (slot.kind) {
             case SEMParameterKind::loading:
@@ -621,7 +621,7 @@ std::optional<SEMResult> fit(std::string_view modelText,
     const std::vector<double> start = initialParameters(model, sample->cov);
     // Start values whose implied covariance is not positive definite (a fixed value that no
     // free parameter can make admissible) leave the minimizer nothing to descend from.
-    if (objective(start) >= kPenalty) return blockedResult(model, df, n, totalRows, kMessageNotPositiveDefinite);
+    if (objective(start) >= kSemPenalty) return blockedResult(model, df, n, totalRows, kMessageNotPositiveDefinite);
 
     const auto minimum = BFGSMinimizer::minimize(start, objective, kSEMMaxIterations, kSEMGradientTolerance,
                                                  gradient, cancel.get());
@@ -630,7 +630,7 @@ std::optional<SEMResult> fit(std::string_view modelText,
     const double fHat = minimum.value;
     // A minimum still on the penalty is no minimum: report it as not converged, not as a fit
     // with a chi-square of N * 1e12.
-    if (!(fHat < kPenalty)) return blockedResult(model, df, n, totalRows, kMessageNotConverged);
+    if (!(fHat < kSemPenalty)) return blockedResult(model, df, n, totalRows, kMessageNotConverged);
     const bool converged = minimum.converged && fHat >= -1e-6 && std::isfinite(fHat);
     const auto sigma = impliedCovariance(model, theta);
     if (!sigma) return blockedResult(model, df, n, totalRows, kMessageNoImplied);
@@ -655,7 +655,7 @@ std::optional<SEMResult> fit(std::string_view modelText,
     const std::vector<double> se = standardErrorsExpected(model, theta, *sigma, p, nDouble);
 
     // Independence model: the observed variances alone.
-    double baselineChiSquare = nDouble * kPenalty;
+    double baselineChiSquare = nDouble * kSemPenalty;
     {
         std::vector<double> diagonal(static_cast<size_t>(p * p), 0.0);
         for (std::int64_t i = 0; i < p; ++i) diagonal[static_cast<size_t>(i * p + i)] = sample->cov[static_cast<size_t>(i * p + i)];
@@ -713,12 +713,12 @@ std::optional<SEMResult> fit(std::string_view modelText,
         row.isFixed = !slot.isFree;
         if (slot.isFree) {
             row.estimate = theta[static_cast<size_t>(slot.freeIndex)];
-            const double error = se.empty() ? kNaN : se[static_cast<size_t>(slot.freeIndex)];
+            const double error = se.empty() ? kSemNaN : se[static_cast<size_t>(slot.freeIndex)];
             row.standardError = error;
             if (error > 0.0 && std::isfinite(error)) {
                 const double z = row.estimate / error;
                 row.z = z;
-                row.pValue = std::isfinite(z) ? normalTwoSidedP(z) : kNaN;
+                row.pValue = std::isfinite(z) ? normalTwoSidedP(z) : kSemNaN;
             }
         } else {
             row.estimate = slot.fixedValue;

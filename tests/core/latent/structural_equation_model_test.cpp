@@ -64,6 +64,15 @@ TEST(StructuralEquationModelFit, BlockedOutcomesCarryOneIssueAndNoEstimates) {
              return constant;
          }(),
          0, 301, "The sample covariance matrix is not positive definite (perfect collinearity or too few cases)."},
+        // Squares beyond the double range: the covariance holds infinities and its Cholesky
+        // factor a pivot that is not a number, which must block rather than fit.
+        {"overflowing values", "F =~ x1 + x2 + x3",
+         [] {
+             SemData huge = holzinger();
+             for (auto& value : huge.columns[0]) *value *= 1e200;
+             return huge;
+         }(),
+         0, 301, "The sample covariance matrix is not positive definite (perfect collinearity or too few cases)."},
         // A fixed residual variance of -100 makes the model's covariance indefinite from the
         // start: no descent can begin, and it must not pass for a fit with chi-square N * 1e12.
         {"inadmissible fixed value", "F =~ x1 + x2 + x3; x1 ~~ -100*x1", holzinger(), 1, 301,
@@ -135,6 +144,16 @@ TEST(StructuralEquationModelFit, ReadinessAfterAMinimum) {
         EXPECT_TRUE(std::isfinite(result->fit.chiSquare));
         EXPECT_EQ(result->converged, c.status != Status::blocked);
     }
+}
+
+TEST(StructuralEquationModelFit, LogDeterminantNeedsPositivePivots) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(StructuralEquationModel::logDeterminantSPD({}, 0), 0.0);
+    EXPECT_DOUBLE_EQ(*StructuralEquationModel::logDeterminantSPD({4, 2, 2, 3}, 2), std::log(8.0));
+    EXPECT_FALSE(StructuralEquationModel::logDeterminantSPD({1, 2, 2, 1}, 2));
+    EXPECT_FALSE(StructuralEquationModel::logDeterminantSPD({1, 1, 1, 1}, 2));
+    EXPECT_FALSE(StructuralEquationModel::logDeterminantSPD({1, nan, nan, 1}, 2));
+    EXPECT_FALSE(StructuralEquationModel::logDeterminantSPD({nan}, 1));
 }
 
 TEST(StructuralEquationModelFit, NothingForInputsThatCannotBeAnalysed) {
