@@ -165,9 +165,8 @@ std::optional<CorrelationResult> pearsonDense(const DenseColumn& x, const DenseC
     return finishPearson(sums);
 }
 
-// The kept pairs of two optional columns, in position order.
-// The pairs the rank coefficients use: both entries present and finite. A NaN or an infinity has
-// no rank, so it is a missing value to them.
+// The pairs the rank coefficients use, in position order: both entries present and finite. A NaN
+// or an infinity has no rank, so it is a missing value to them.
 void rankablePairs(const OptionalColumn& x, const OptionalColumn& y, Column& xs, Column& ys) {
     const std::size_t len = std::min(x.size(), y.size());
     xs.clear();

@@ -109,8 +109,9 @@ double poissonDevianceTerm(double y, double mu) {
     if (!(mu > 0.0)) return kNaN;
     const double difference = y - mu;
     if (std::abs(difference) < 0.1 * (y + mu)) {
-        // With v = (y - mu)/(y + mu): y ln(y/mu) - (y - mu) = (y - mu) v + 2y (v^3/3 + v^5/5 + ...),
-        // every term of one sign, added until the sum stops changing.
+        // With v = (y - mu)/(y + mu): y ln(y/mu) - (y - mu) = (y - mu) v + 2y (v^3/3 + v^5/5 + ...).
+        // Here |v| < 0.1, so each term is below a hundredth of the one before; they are added
+        // until the sum stops changing.
         const double v = difference / (y + mu);
         const double vSquare = v * v;
         double sum = difference * v;

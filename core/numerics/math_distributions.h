@@ -28,8 +28,9 @@ double studentTCritical(double twoTailedAlpha, double df);
 double logGamma(double x);
 
 // ln P(Y = y) for Y Poisson with mean mu, in Loader's saddle-point form
-//   -stirlingError(y) - poissonDevianceTerm(y, mu) - ln(2 pi y) / 2,
-// which keeps its digits where y ln mu - mu - ln y! cancels (counts near 1e15 lose every digit
+//   -s(y) - poissonDevianceTerm(y, mu) - ln(2 pi y) / 2,
+// s(y) = ln y! - (y + 1/2) ln y + y - ln sqrt(2 pi) being the error of Stirling's formula, which
+// keeps its digits where y ln mu - mu - ln y! cancels (counts near 1e15 lose every digit
 // there). 0 for y = 0 and mu = 0, -mu for y = 0. NaN unless y >= 0 and mu >= 0; y is taken as
 // given (a non-integer y gives the continuous extension).
 double poissonLogProbability(double y, double mu);
