@@ -23,16 +23,21 @@ struct PooledRanks {
     double tieTerm = 0.0;
 };
 
+std::size_t finiteCount(const std::vector<double>& values) {
+    return static_cast<std::size_t>(std::count_if(values.begin(), values.end(), [](double v) { return std::isfinite(v); }));
+}
+
+// A value that is not finite has no rank: it is a missing value, and a group counts by its finite
+// values only.
 std::optional<PooledRanks> rankKeptGroups(const std::vector<NamedNumericGroup>& groups) {
     PooledRanks ranks;
     std::size_t observations = 0;
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        if (groups[i].values.size() < 2) continue;
-        for (double v : groups[i].values)
-            if (std::isnan(v)) return std::nullopt;
+        const std::size_t finite = finiteCount(groups[i].values);
+        if (finite < 2) continue;
         ranks.groupIndex.push_back(i);
-        ranks.counts.push_back(static_cast<double>(groups[i].values.size()));
-        observations += groups[i].values.size();
+        ranks.counts.push_back(static_cast<double>(finite));
+        observations += finite;
     }
     if (ranks.groupIndex.size() < 2) return std::nullopt;
 
@@ -45,7 +50,8 @@ std::optional<PooledRanks> rankKeptGroups(const std::vector<NamedNumericGroup>& 
     std::vector<Observation> pooled;
     pooled.reserve(observations);
     for (std::size_t g = 0; g < ranks.groupIndex.size(); ++g)
-        for (double v : groups[ranks.groupIndex[g]].values) pooled.push_back({v, static_cast<std::uint32_t>(g)});
+        for (double v : groups[ranks.groupIndex[g]].values)
+            if (std::isfinite(v)) pooled.push_back({v, static_cast<std::uint32_t>(g)});
     std::sort(pooled.begin(), pooled.end(), [](const Observation& a, const Observation& b) { return a.value < b.value; });
 
     ranks.rankSums.assign(ranks.groupIndex.size(), 0.0);

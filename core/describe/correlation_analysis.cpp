@@ -165,13 +165,14 @@ std::optional<CorrelationResult> pearsonDense(const DenseColumn& x, const DenseC
     return finishPearson(sums);
 }
 
-// The kept pairs of two optional columns, in position order.
-void completePairs(const OptionalColumn& x, const OptionalColumn& y, Column& xs, Column& ys) {
+// The pairs the rank coefficients use, in position order: both entries present and finite. A NaN
+// or an infinity has no rank, so it is a missing value to them.
+void rankablePairs(const OptionalColumn& x, const OptionalColumn& y, Column& xs, Column& ys) {
     const std::size_t len = std::min(x.size(), y.size());
     xs.clear();
     ys.clear();
     for (std::size_t i = 0; i < len; ++i) {
-        if (x[i] && y[i]) {
+        if (x[i] && y[i] && std::isfinite(*x[i]) && std::isfinite(*y[i])) {
             xs.push_back(*x[i]);
             ys.push_back(*y[i]);
         }
@@ -279,10 +280,6 @@ KendallCounts kendallCounts(const Column& xs, const Column& ys) {
     return c;
 }
 
-bool anyNan(const Column& values) {
-    return std::any_of(values.begin(), values.end(), [](double v) { return std::isnan(v); });
-}
-
 }  // namespace
 
 std::optional<CorrelationResult> pearson(const OptionalColumn& x, const OptionalColumn& y) {
@@ -295,9 +292,8 @@ std::optional<CorrelationResult> pearson(const Column& x, const Column& y) {
 
 std::optional<CorrelationResult> spearman(const OptionalColumn& x, const OptionalColumn& y) {
     Column xs, ys;
-    completePairs(x, y, xs, ys);
+    rankablePairs(x, y, xs, ys);
     if (xs.size() < 3) return std::nullopt;
-    // A NaN gets a NaN rank, and Pearson then gives nothing.
     return pearsonDense(dense(RankStatistics::averageRanks(xs)), dense(RankStatistics::averageRanks(ys)));
 }
 
@@ -307,11 +303,9 @@ std::optional<CorrelationResult> spearman(const Column& x, const Column& y) {
 
 std::optional<CorrelationResult> kendallTauB(const OptionalColumn& x, const OptionalColumn& y) {
     Column xs, ys;
-    completePairs(x, y, xs, ys);
+    rankablePairs(x, y, xs, ys);
     const std::size_t n = xs.size();
     if (n < 3) return std::nullopt;
-    // A NaN has no place in the order of the values; like Pearson and Spearman, give nothing.
-    if (anyNan(xs) || anyNan(ys)) return std::nullopt;
 
     const KendallCounts counts = kendallCounts(xs, ys);
     const double nd = static_cast<double>(n);

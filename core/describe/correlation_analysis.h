@@ -53,7 +53,9 @@ using Column = std::vector<double>;
 std::optional<CorrelationResult> pearson(const OptionalColumn& x, const OptionalColumn& y);
 std::optional<CorrelationResult> pearson(const Column& x, const Column& y);
 
-// Pearson's r of the mid-ranks of the kept pairs, tested like Pearson's r.
+// Pearson's r of the mid-ranks of the kept pairs, tested like Pearson's r. The rank coefficients
+// (this and tau-b) keep the pairs whose two entries are present and finite: a NaN or an infinity
+// has no rank and is missing to them.
 std::optional<CorrelationResult> spearman(const OptionalColumn& x, const OptionalColumn& y);
 std::optional<CorrelationResult> spearman(const Column& x, const Column& y);
 

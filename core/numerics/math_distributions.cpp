@@ -7,6 +7,7 @@
 #include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace zentra::MathDistributions {
 
@@ -55,6 +56,83 @@ double logGamma(double x) {
     // lgamma_r: glibc's lgamma writes the global signgam, which would race between fits.
     const double value = ::lgamma_r(x, &sign);
     return sign < 0 ? kNaN : value;
+}
+
+namespace {
+
+// ln Gamma(n + 1) - (n + 1/2) ln n + n - ln sqrt(2 pi) at n = 0.5, 1, ..., 15 (written by
+// tools/stirling_error_table.py). Below 15 the asymptotic series is not yet accurate, and the
+// direct formula loses the digits of its small result to the cancellation of large terms.
+constexpr double kStirlingErrorHalves[30] = {
+    0.1534264097200273452913839,   0.08106146679532725821967026,  0.0548141210519176538961387,
+    0.04134069595540929409382208,  0.03316287351993628748511051,  0.02767792568499833914878929,
+    0.02374616365629749597133028,  0.02079067210376509311152277,  0.01848845053267318523077936,
+    0.01664469118982119216319487,  0.01513497322191737887351384,  0.01387612882307074799874573,
+    0.01281046524292022692425066,  0.01189670994589177009505572,  0.01110455975820691732663076,
+    0.01041126526197209649747857,  0.009799416126158803298390373, 0.009255462182712732917728637,
+    0.008768700134139385462955047, 0.008330563433362871256469319, 0.007934114564314020547249562,
+    0.007573675487951840794972024, 0.007244554301320383179546197, 0.006942840107209529865664153,
+    0.006665247032707682442356181, 0.006408994188004207068439631, 0.006171712263039457647534605,
+    0.005951370112758847735624416, 0.005746216513010115682026102, 0.00555473355196280137103869,
+};
+
+constexpr double kLogSqrtTwoPi = 0.918938533204672741780329736406;
+
+// The error of Stirling's formula for ln n!, the tail of 1/(12n) - 1/(360n^3) + 1/(1260n^5) -
+// 1/(1680n^7) + 1/(1188n^9) - ...: beyond 15 the first few terms reach double precision, fewer
+// the larger n is.
+double stirlingError(double n) {
+    if (n <= 15.0) {
+        const double twice = n + n;
+        if (twice == std::floor(twice) && twice >= 1.0) return kStirlingErrorHalves[static_cast<int>(twice) - 1];
+        return logGamma(n + 1.0) - (n + 0.5) * std::log(n) + n - kLogSqrtTwoPi;
+    }
+    const double inverseSquare = 1.0 / (n * n);
+    constexpr double c1 = 1.0 / 12.0, c3 = 1.0 / 360.0, c5 = 1.0 / 1260.0, c7 = 1.0 / 1680.0, c9 = 1.0 / 1188.0;
+    double series;
+    if (n > 500.0)
+        series = c1 - c3 * inverseSquare;
+    else if (n > 80.0)
+        series = c1 - inverseSquare * (c3 - c5 * inverseSquare);
+    else if (n > 35.0)
+        series = c1 - inverseSquare * (c3 - inverseSquare * (c5 - c7 * inverseSquare));
+    else
+        series = c1 - inverseSquare * (c3 - inverseSquare * (c5 - inverseSquare * (c7 - c9 * inverseSquare)));
+    return series / n;
+}
+
+}  // namespace
+
+double poissonDevianceTerm(double y, double mu) {
+    if (std::isnan(y) || std::isnan(mu) || y < 0.0 || mu < 0.0) return kNaN;
+    if (y == 0.0) return mu;
+    if (!(mu > 0.0)) return kNaN;
+    const double difference = y - mu;
+    if (std::abs(difference) < 0.1 * (y + mu)) {
+        // With v = (y - mu)/(y + mu): y ln(y/mu) - (y - mu) = (y - mu) v + 2y (v^3/3 + v^5/5 + ...).
+        // Here |v| < 0.1, so each term is below a hundredth of the one before; they are added
+        // until the sum stops changing.
+        const double v = difference / (y + mu);
+        const double vSquare = v * v;
+        double sum = difference * v;
+        double power = 2.0 * y * v;
+        for (int j = 1; j < 1000; ++j) {
+            power *= vSquare;
+            const double next = sum + power / static_cast<double>(2 * j + 1);
+            if (next == sum) break;
+            sum = next;
+        }
+        return sum;
+    }
+    return y * std::log(y / mu) - difference;
+}
+
+double poissonLogProbability(double y, double mu) {
+    if (std::isnan(y) || std::isnan(mu) || y < 0.0 || mu < 0.0) return kNaN;
+    if (y == 0.0) return -mu;
+    if (mu == 0.0) return -std::numeric_limits<double>::infinity();
+    if (std::isinf(y) || std::isinf(mu)) return -std::numeric_limits<double>::infinity();
+    return -stirlingError(y) - poissonDevianceTerm(y, mu) - 0.5 * std::log(2.0 * std::numbers::pi * y);
 }
 
 double gammaSeriesP(double a, double x) { return boost::math::gamma_p(a, x, Policy()); }

@@ -27,6 +27,19 @@ double studentTCritical(double twoTailedAlpha, double df);
 // ln Gamma(x) where Gamma(x) > 0; NaN where Gamma is negative, +infinity at the poles.
 double logGamma(double x);
 
+// ln P(Y = y) for Y Poisson with mean mu, in Loader's saddle-point form
+//   -s(y) - poissonDevianceTerm(y, mu) - ln(2 pi y) / 2,
+// s(y) = ln y! - (y + 1/2) ln y + y - ln sqrt(2 pi) being the error of Stirling's formula, which
+// keeps its digits where y ln mu - mu - ln y! cancels (counts near 1e15 lose every digit
+// there). 0 for y = 0 and mu = 0, -mu for y = 0. NaN unless y >= 0 and mu >= 0; y is taken as
+// given (a non-integer y gives the continuous extension).
+double poissonLogProbability(double y, double mu);
+
+// y ln(y / mu) - (y - mu), the unit deviance of a count y against the mean mu divided by 2,
+// summed as a series where y is near mu (where the two terms cancel). mu for y = 0. NaN unless
+// y >= 0 and mu > 0 (or y = mu = 0, which gives 0).
+double poissonDevianceTerm(double y, double mu);
+
 // Regularised lower and upper incomplete gamma P(a, x) and Q(a, x) (a > 0, x >= 0).
 double gammaSeriesP(double a, double x);
 double gammaContinuedFractionQ(double a, double x);

@@ -7,6 +7,12 @@
 
 namespace zentra::MultipleImputation {
 
+namespace {
+
+constexpr const char* kPoolingMinimum = "a finite estimate and variance from each of 2+ imputed data sets";
+
+}  // namespace
+
 double normalCritical(double twoTailedAlpha) {
     if (!(twoTailedAlpha > 0 && twoTailedAlpha < 1)) return std::numeric_limits<double>::quiet_NaN();
     const double target = 1.0 - twoTailedAlpha / 2.0;
@@ -23,6 +29,23 @@ std::optional<PooledEstimate> pool(std::span<const double> estimates, std::span<
                                    double confidenceLevel) {
     const std::size_t count = estimates.size();
     if (count < 2 || variances.size() != count) return std::nullopt;
+    PooledEstimate out;
+    out.m = static_cast<std::int64_t>(count);
+    // The readiness counts imputed data sets: all of them, and those with finite figures.
+    out.readiness.minimumRequired = kPoolingMinimum;
+    out.readiness.totalRows = out.m;
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::isfinite(estimates[i]) && std::isfinite(variances[i])) ++out.readiness.validCases;
+    if (out.readiness.validCases < out.m) {
+        // A NaN would otherwise pass every "> 0" test as false and leave SE 0 and df infinite.
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        out.estimate = out.withinVariance = out.betweenVariance = out.totalVariance = out.standardError = nan;
+        out.degreesOfFreedom = out.confidenceIntervalLower = out.confidenceIntervalUpper = out.fractionMissingInfo = nan;
+        out.readiness.status = AnalysisReadinessStatus::blocked;
+        out.readiness.issues.push_back(
+            {AnalysisReadinessStatus::blocked, "Pooling needs a finite estimate and variance from every imputed data set."});
+        return out;
+    }
     const auto m = static_cast<double>(count);
     double qBar = 0, uBar = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -37,7 +60,6 @@ std::optional<PooledEstimate> pool(std::span<const double> estimates, std::span<
     const double inflated = (1.0 + 1.0 / m) * b;
     const double t = uBar + inflated;
 
-    PooledEstimate out;
     out.estimate = qBar;
     out.withinVariance = uBar;
     out.betweenVariance = b;
@@ -58,7 +80,6 @@ std::optional<PooledEstimate> pool(std::span<const double> estimates, std::span<
     const double half = std::isfinite(c) ? out.standardError * c : std::numeric_limits<double>::quiet_NaN();
     out.confidenceIntervalLower = qBar - half;
     out.confidenceIntervalUpper = qBar + half;
-    out.m = static_cast<std::int64_t>(count);
     return out;
 }
 

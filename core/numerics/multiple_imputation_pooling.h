@@ -4,6 +4,8 @@
 // estimate, its within-, between- and total variance, the classic degrees of freedom and the
 // fraction of missing information.
 
+#include "core/model/analysis_readiness.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,15 +23,19 @@ struct PooledEstimate {
     double confidenceIntervalUpper = 0.0;
     double fractionMissingInfo = 0.0;
     std::int64_t m = 0;
+    // Blocked, with every figure above NaN, when an imputed data set gave no finite estimate or
+    // variance: Rubin's rules have nothing to combine from it.
+    AnalysisReadiness readiness;
 
     bool operator==(const PooledEstimate&) const = default;
 };
 
 namespace MultipleImputation {
 
-// Nothing for fewer than 2 estimates or a variance list of another length. The interval uses
-// the Student critical value on the pooled degrees of freedom, the normal one when they are
-// infinite; its ends are NaN for a confidence level outside (0, 1).
+// Nothing for fewer than 2 estimates or a variance list of another length; a blocked estimate when
+// one of them is not finite. The interval uses the Student critical value on the pooled degrees
+// of freedom, the normal one when they are infinite; its ends are NaN for a confidence level
+// outside (0, 1).
 std::optional<PooledEstimate> pool(std::span<const double> estimates, std::span<const double> variances,
                                    double confidenceLevel);
 

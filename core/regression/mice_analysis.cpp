@@ -82,7 +82,7 @@ std::vector<PooledCoefficient> pooledRegression(const std::vector<ImputedDataset
     for (const auto& name : order) {
         const auto& [estimates, variances] = pooledInputs.at(name);
         const auto pooled = MultipleImputation::pool(estimates, variances, 0.95);
-        if (!pooled) continue;
+        if (!pooled || !pooled->readiness.canRun()) continue;
         PooledCoefficient row;
         row.name = name;
         row.estimate = pooled->estimate;
@@ -125,7 +125,7 @@ std::optional<PooledCorrelation> pooledCorrelation(const std::vector<ImputedData
         variances.push_back(1.0 / (static_cast<double>(xs.size()) - 3.0));
     }
     const auto pooled = MultipleImputation::pool(zs, variances, confidenceLevel);
-    if (!pooled) return std::nullopt;
+    if (!pooled || !pooled->readiness.canRun()) return std::nullopt;
     return PooledCorrelation{std::tanh(pooled->estimate), std::tanh(pooled->confidenceIntervalLower),
                              std::tanh(pooled->confidenceIntervalUpper), pooled->fractionMissingInfo,
                              pooled->m};

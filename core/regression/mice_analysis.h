@@ -41,7 +41,8 @@ using ImputedDataset = std::vector<std::vector<double>>;
 namespace MICEAnalysis {
 
 // Intercept first, then the predictors in the order given, each pooled (at 95 %) over the data
-// sets whose fit produced it; a coefficient produced in fewer than two data sets is left out.
+// sets whose fit produced it; a coefficient produced in fewer than two data sets, or not finite
+// (with its variance) in one of them, is left out.
 // Empty for an unknown outcome or predictor name or no data sets. Variable names match when
 // they are canonically equivalent Unicode texts.
 std::vector<PooledCoefficient> pooledRegression(const std::vector<ImputedDataset>& imputedDatasets,

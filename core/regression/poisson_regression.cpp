@@ -1,6 +1,7 @@
 #include "core/regression/poisson_regression.h"
 
 #include "core/numerics/linear_algebra.h"
+#include "core/numerics/math_distributions.h"
 #include "core/numerics/multiple_imputation_pooling.h"
 #include "core/regression/generalized_linear_model.h"
 
@@ -17,7 +18,6 @@ constexpr double kPoissonNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t kPoissonMaxIterations = 100;
 constexpr double kPoissonTolerance = 1e-10;
 constexpr double kPoissonMuFloor = 1e-15;
-constexpr double kPoissonLogMuFloor = -34.538776394910684;  // ln 1e-15
 constexpr double kPoissonDivergedSum = 1e6;
 constexpr double kPoissonOverdispersed = 1.5;
 constexpr const char* kPoissonFittedMinimum =
@@ -116,16 +116,13 @@ std::optional<PoissonRegressionResult> poissonFit(const IRLS::ListwiseDesign& d,
         const auto row = static_cast<std::size_t>(i);
         double eta = 0.0;
         for (std::size_t j = 0; j < pc; ++j) eta += d.design[row * pc + j] * b[j];
-        double mu = std::exp(eta), logMu = eta;
-        if (mu <= kPoissonMuFloor) {
-            mu = kPoissonMuFloor;
-            logMu = kPoissonLogMuFloor;
-        }
+        const double mu = std::max(std::exp(eta), kPoissonMuFloor);
         const double y = d.response[row];
-        // ln y! by the log-gamma function: the same number as a running sum of logarithms, in
-        // constant time however large the count.
-        logLikelihood += y * logMu - mu - std::lgamma(y + 1.0);
-        deviance += (y > 0 ? y * (std::log(y) - logMu) : 0.0) - (y - mu);
+        // Loader's saddle-point form: y ln mu - mu - ln y! cancels to nothing for large counts
+        // (near 1e15 not one digit of the sum is left), while the half deviance y ln(y/mu) - (y - mu)
+        // is summed as a series where y is near mu.
+        logLikelihood += MathDistributions::poissonLogProbability(y, mu);
+        deviance += MathDistributions::poissonDevianceTerm(y, mu);
     }
     result.logLikelihood = logLikelihood;
     result.residualDeviance = 2.0 * deviance;

@@ -92,6 +92,12 @@ KaplanMeierStratum kmCurve(std::string name, const std::vector<double>& times,
     return stratum;
 }
 
+// A row counts when its time is a finite number >= 0 and its event value a finite number: an
+// infinite time is no time on the axis (and no event time), and a NaN event is no event code.
+bool usableTimeAndEvent(const std::optional<double>& time, const std::optional<double>& event) {
+    return time && std::isfinite(*time) && *time >= 0.0 && event && std::isfinite(*event);
+}
+
 // ---- Cox ---------------------------------------------------------------------------------------
 
 // Complete rows sorted by descending time (stable), predictors centred, row-major n x p.
@@ -202,12 +208,9 @@ double normalCritical(double twoTailedAlpha) {
 
 constexpr std::string_view kCoxMinimumRequired = "n > predictors and ≥2 events; event coded 0/1";
 
-CoxResult blockedCox(const std::vector<std::string>& names, std::int64_t n, std::int64_t events,
-                     std::int64_t totalRows, std::string message) {
+// A refused fit carries no coefficient rows: there is no estimate to show.
+CoxResult blockedCox(std::int64_t n, std::int64_t events, std::int64_t totalRows, std::string message) {
     CoxResult result;
-    for (const auto& name : names)
-        result.coefficients.push_back({name, kSurvivalNaN, kSurvivalNaN, kSurvivalNaN, kSurvivalNaN,
-                                       kSurvivalNaN, kSurvivalNaN, kSurvivalNaN});
     result.n = n;
     result.events = events;
     result.logLikelihood = kSurvivalNaN;
@@ -235,7 +238,7 @@ std::optional<KaplanMeierResult> kaplanMeier(std::span<const std::optional<doubl
     std::vector<double> keptTimes;
     std::int64_t totalEvents = 0;
     for (std::size_t i = 0; i < time.size(); ++i) {
-        if (!time[i] || !(*time[i] >= 0.0) || !event[i]) continue;
+        if (!usableTimeAndEvent(time[i], event[i])) continue;
         std::string label = "Overall";
         if (group) {
             label = Text::trimmed((*group)[i]);
@@ -284,7 +287,7 @@ std::optional<CoxResult> coxPH(std::span<const std::optional<double>> time,
     std::vector<std::size_t> keptRows;
     keptRows.reserve(time.size());
     for (std::size_t i = 0; i < time.size(); ++i) {
-        if (!time[i] || !(*time[i] >= 0.0) || !event[i]) continue;
+        if (!usableTimeAndEvent(time[i], event[i])) continue;
         if (std::all_of(predictors.begin(), predictors.end(), [&](const auto& c) { return c[i].has_value(); }))
             keptRows.push_back(i);
     }
@@ -292,9 +295,15 @@ std::optional<CoxResult> coxPH(std::span<const std::optional<double>> time,
     const auto events = static_cast<std::int64_t>(std::count_if(
         keptRows.begin(), keptRows.end(), [&](std::size_t i) { return *event[i] != 0.0; }));
     const auto totalRows = static_cast<std::int64_t>(time.size());
+    // A NaN or an infinite predictor value is present but has no place in the linear predictor.
+    const bool nonFinitePredictor = std::any_of(keptRows.begin(), keptRows.end(), [&](std::size_t i) {
+        return std::any_of(predictors.begin(), predictors.end(), [&](const auto& c) { return !std::isfinite(*c[i]); });
+    });
+    if (nonFinitePredictor)
+        return blockedCox(n, events, totalRows,
+                          "The fit produced non-finite values and could not converge. Check the data for extreme values.");
     if (n <= static_cast<std::int64_t>(p) || events < 2)
-        return blockedCox(predictorNames, n, events, totalRows,
-                          "Need more complete cases and at least two events for Cox regression.");
+        return blockedCox(n, events, totalRows, "Need more complete cases and at least two events for Cox regression.");
 
     // Descending time, ties in row order.
     std::stable_sort(keptRows.begin(), keptRows.end(),
@@ -354,7 +363,7 @@ std::optional<CoxResult> coxPH(std::span<const std::optional<double>> time,
     const auto information = scoreAndHessian(data, beta);
     const auto covariance = negatedHessianInverse(information.hessian, p);
     if (!covariance)
-        return blockedCox(predictorNames, n, events, totalRows, "Cox information matrix was singular.");
+        return blockedCox(n, events, totalRows, "Cox information matrix was singular.");
 
     const double alpha = std::clamp(1.0 - confidenceLevel, 0.001, 0.999);
     const double zc = normalCritical(alpha);

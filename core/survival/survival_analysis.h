@@ -62,7 +62,7 @@ struct CoxCoefficient {
 };
 
 struct CoxResult {
-    std::vector<CoxCoefficient> coefficients;  // one per predictor, in the order given
+    std::vector<CoxCoefficient> coefficients;  // one per predictor, in the order given; none when blocked
     std::int64_t n = 0;
     std::int64_t events = 0;
     double logLikelihood = 0.0;      // NaN when blocked
@@ -76,17 +76,20 @@ struct CoxResult {
 
 namespace SurvivalAnalysis {
 
-// Rows with a present time >= 0 and a present event value are used; with a group list, rows
-// whose label is blank after trimming are dropped. Nothing for lists of unequal length or when
+// Rows with a finite time >= 0 and a finite event value are used (an infinite time is missing,
+// not a last event time); with a group list, rows whose label is blank after trimming are
+// dropped. Nothing for lists of unequal length or when
 // no row is usable.
 std::optional<KaplanMeierResult> kaplanMeier(
     std::span<const std::optional<double>> time, std::span<const std::optional<double>> event,
     std::optional<std::span<const std::string>> group = std::nullopt);
 
 // Breslow partial likelihood maximised by Newton-Raphson with step halving, the predictors
-// centred. Nothing for no predictors, a name list of another length or columns of unequal
-// length; a blocked result when there are no more complete rows than predictors, fewer than two
-// events, or the information matrix is singular. maxIterations below 1 counts as 1.
+// centred. Rows are used as by kaplanMeier, with every predictor present. Nothing for no
+// predictors, a name list of another length or columns of unequal length; a blocked result, with
+// no coefficient rows, when a used row holds a NaN or infinite predictor value, when there are no
+// more complete rows than predictors, fewer than two events, or the information matrix is
+// singular. maxIterations below 1 counts as 1.
 std::optional<CoxResult> coxPH(std::span<const std::optional<double>> time,
                                std::span<const std::optional<double>> event,
                                const std::vector<std::vector<std::optional<double>>>& predictors,

@@ -436,6 +436,7 @@ void ImputationResultsCard::refresh() {
     if (model_.caption) column->addWidget(imputationCaptionLabel(*model_.caption, stack));
     if (!model_.tiles.empty()) column->addWidget(missingCardTileGrid(model_.tiles, stack));
     if (model_.choosePrompt) column->addWidget(evidenceLine(*model_.choosePrompt, stack));
+    if (model_.refusal) column->addWidget(evidenceLine(*model_.refusal, stack));
     if (!model_.coefficients.empty()) {
         auto* table = new StudioCard(QStringLiteral("Pooled coefficients"),
                                      QStringLiteral("Rubin's rules"), stack);

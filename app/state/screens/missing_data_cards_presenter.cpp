@@ -218,7 +218,13 @@ ImputationCardModel ImputationCardPresenter::present(const StudioState& state) {
             LineTint::brand);
         const QString analysis = state.impAnalysis();
         if (analysis == QStringLiteral("mean")) {
-            if (const auto& pooled = state.impPooled()) {
+            if (const auto& pooled = state.impPooled(); pooled && !pooled->readiness.canRun()) {
+                model.caption = QStringLiteral("Rubin-pooled mean of ") + state.impTarget();
+                const auto& issues = pooled->readiness.issues;
+                model.refusal = cardLine("exclamationmark.triangle", QStringLiteral("Not pooled"),
+                                         issues.empty() ? QString() : QString::fromStdString(issues.front().message),
+                                         LineTint::orange);
+            } else if (pooled) {
                 model.caption = QStringLiteral("Rubin-pooled mean of ") + state.impTarget();
                 model.tiles = {
                     {QStringLiteral("Pooled mean"), fixed(pooled->estimate, 3), state.impTarget(),

@@ -89,6 +89,7 @@ struct ImputationCardModel {
     std::optional<QString> caption;        // "Rubin-pooled ..."
     std::vector<TileText> tiles;           // pooled mean or correlation
     std::optional<LineText> choosePrompt;  // regression without coefficients
+    std::optional<LineText> refusal;       // a pooled mean Rubin's rules could not combine
     std::vector<PooledCoefficientText> coefficients;
     std::optional<LineText> exploratoryLine;
     std::optional<QString> undoLabel;  // "Undo the single imputation"

@@ -382,6 +382,17 @@ TEST_F(ImputationCard, ChainedEquationsCancelThenFinishThenPool) {
     ASSERT_EQ(mean.tiles.size(), 4u);
     EXPECT_EQ(mean.tiles[1].detail, QStringLiteral("Rubin total"));
     EXPECT_TRUE(mean.tiles[2].detail.startsWith(QStringLiteral("df ")));
+    EXPECT_FALSE(mean.refusal);
+
+    // A pooled mean Rubin's rules refused shows why, without tiles of NaN.
+    state->impPooled.set(MultipleImputation::pool(std::vector<double>{1.0, std::nan("")},
+                                                  std::vector<double>{0.1, 0.1}, 0.95));
+    ImputationCardModel refused = card();
+    EXPECT_EQ(refused.caption, QStringLiteral("Rubin-pooled mean of A"));
+    EXPECT_TRUE(refused.tiles.empty());
+    EXPECT_EQ(refused.refusal,
+              (LineText{"exclamationmark.triangle", "Not pooled",
+                        "Pooling needs a finite estimate and variance from every imputed data set.", LineTint::orange}));
 
     // Any other analysis reads as regression; without coefficients it prompts.
     state->impAnalysis.set(QStringLiteral("something"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ TEST(KruskalWallis, AllValuesTiedLeaveNothingToCorrectOrCompare) {
     EXPECT_TRUE(GroupComparisonEngine::dunnTest(groups).empty());
 }
 
-TEST(KruskalWallis, SmallGroupsAreDroppedAndUnrankableInputGivesNothing) {
+TEST(KruskalWallis, SmallGroupsAreDropped) {
     const auto withSingle = GroupComparisonEngine::kruskalWallis({{"a", {1, 2, 3}}, {"one", {0}}, {"b", {4, 5, 6}}});
     ASSERT_TRUE(withSingle);
     EXPECT_NEAR(withSingle->f, 27.0 / 7.0, 1e-12);
@@ -64,9 +65,42 @@ TEST(KruskalWallis, SmallGroupsAreDroppedAndUnrankableInputGivesNothing) {
     EXPECT_FALSE(GroupComparisonEngine::kruskalWallis(oneLeft));
     EXPECT_TRUE(GroupComparisonEngine::dunnTest(oneLeft).empty());
 
-    const std::vector<NamedNumericGroup> withNan{{"a", {1, 2, std::nan("")}}, {"b", {4, 5, 6}}};
-    EXPECT_FALSE(GroupComparisonEngine::kruskalWallis(withNan));
-    EXPECT_TRUE(GroupComparisonEngine::dunnTest(withNan).empty());
+}
+
+// A NaN or an infinity has no rank: it is a missing value, and a group counts by its finite
+// values (R drops NaN the same way; it would rank +-Inf as extremes).
+TEST(KruskalWallis, NonFiniteValuesAreMissing) {
+    constexpr double missingValue = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinite = std::numeric_limits<double>::infinity();
+    // R (tools/rank_ties_reference.R): kruskal.test(list(g1, g2, g3)) on the finite values
+    // g1 = {2.1, 3.4, 3.4, 1.9}, g2 = {4.2, 5.1, 3.4, 6.0}, g3 = {6.3, 7.7, 5.1}:
+    // H = 7.4941860465116248, p = 0.023586210861163429. The fourth group has one finite value.
+    const std::vector<NamedNumericGroup> groups{{"g1", {2.1, missingValue, 3.4, 3.4, 1.9}},
+                                                {"g2", {4.2, 5.1, infinite, 3.4, 6.0}},
+                                                {"g3", {-infinite, 6.3, 7.7, 5.1}},
+                                                {"g4", {missingValue, 1.0, infinite}}};
+    const auto r = GroupComparisonEngine::kruskalWallis(groups);
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->f, 7.4941860465116248, 1e-12);
+    EXPECT_NEAR(r->pValue, 0.023586210861163429, 1e-12);
+    EXPECT_EQ(r->dfBetween, 2);
+    EXPECT_EQ(r->dfWithin, 11 - 3);
+
+    // Dunn's pairs on R's reference groups of RowsInPairOrderWithHolmAdjustment, with non-finite
+    // values added: the same z and Holm p.
+    const auto dunn = GroupComparisonEngine::dunnTest(
+        {{"a", {1, 2, missingValue, 3, 4, 5}}, {"b", {3, 4, 5, infinite, 6, 7}}, {"c", {-infinite, 4, 5, 6, 7, 8.5}}, {"d", {missingValue, missingValue}}});
+    ASSERT_EQ(dunn.size(), 3u);
+    const std::vector<double> z{1.5711423106426223, 2.3924212457512661, 0.8212789351086438};
+    const std::vector<double> holm{0.23229919314715608, 0.050212859182875672, 0.41148740353041097};
+    for (std::size_t i = 0; i < dunn.size(); ++i) {
+        EXPECT_NEAR(dunn[i].testStatistic, -z[i], 1e-12) << i;
+        EXPECT_NEAR(dunn[i].adjustedPValue, holm[i], 1e-12) << i;
+    }
+
+    const std::vector<NamedNumericGroup> oneFinite{{"a", {1, 2, missingValue}}, {"b", {4, infinite, missingValue}}};
+    EXPECT_FALSE(GroupComparisonEngine::kruskalWallis(oneFinite));
+    EXPECT_TRUE(GroupComparisonEngine::dunnTest(oneFinite).empty());
 }
 
 TEST(KruskalWallis, GroupsSharingANameKeepTheirOwnRankSums) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using zentra::testing::categoricalReference;
@@ -13,6 +14,20 @@ namespace NonparametricTests = zentra::NonparametricTests;
 
 namespace {
 using Sample = std::vector<double>;
+using SubjectRows = std::vector<std::vector<double>>;
+constexpr double kRankTestNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRankTestInf = std::numeric_limits<double>::infinity();
+
+// Eight subjects rating five conditions on a 1-5 scale; two answer 3 throughout.
+const SubjectRows& likertFiveConditions() {
+    static const SubjectRows rows{{4, 4, 3, 3, 1}, {3, 3, 3, 3, 3}, {5, 2, 4, 3, 3}, {4, 4, 3, 2, 2},
+                                  {3, 3, 3, 3, 3}, {4, 3, 3, 2, 2}, {4, 2, 3, 3, 4}, {4, 2, 4, 2, 3}};
+    return rows;
+}
+
+// Twelve paired 1-5 answers: three zero differences, and the other nine tied in magnitude.
+const Sample kLikertBefore{3, 2, 4, 3, 2, 3, 4, 2, 3, 1, 2, 5};
+const Sample kLikertAfter{4, 4, 4, 5, 3, 4, 5, 3, 3, 3, 2, 4};
 }
 
 TEST(NonparametricTests, MannWhitneyWorkedExample) {
@@ -104,8 +119,7 @@ TEST(NonparametricTests, AgreeWithR) {
     }
 
     // R: wilcox.test(after, before, paired = TRUE, exact = FALSE, correct = FALSE) on untied
-    // differences. Designed difference: with tied |differences| R shrinks the variance by the
-    // tie term; the engine's variance has no tie correction.
+    // differences (tied ones: SignedRankCorrectsForTiesAsR).
     {
         const auto& entry = rank["signedRank"];
         const auto r = NonparametricTests::wilcoxonSignedRank(entry["before"].get<Sample>(), entry["after"].get<Sample>());
@@ -114,8 +128,7 @@ TEST(NonparametricTests, AgreeWithR) {
         EXPECT_TRUE(closeRelative(r->pValue, entry["p"])) << r->pValue;
     }
 
-    // R: friedman.test(m) on rows without ties. Designed difference: R corrects Q for ties
-    // within a subject, the engine does not.
+    // R: friedman.test(m) on rows without ties (tied rows: FriedmanCorrectsForTiesAsR).
     {
         const auto& entry = rank["friedman"];
         const auto r = NonparametricTests::friedman(entry["rowsBySubject"].get<std::vector<Sample>>());
@@ -124,4 +137,85 @@ TEST(NonparametricTests, AgreeWithR) {
         EXPECT_EQ(r->degreesOfFreedom, entry["df"].get<std::int64_t>());
         EXPECT_TRUE(closeRelative(r->pValue, entry["p"])) << r->pValue;
     }
+}
+
+// Reference values: tools/rank_ties_reference.R.
+TEST(NonparametricTests, FriedmanCorrectsForTiesAsR) {
+    // R: friedman.test(likert5) = 11.743119266055047, df 4, p = 0.019367312982876209 (without the
+    // tie correction Q would be 8.00, p = .092). Kendall's W = Q / (n (k - 1)) = 0.3669724770642202.
+    const auto r = NonparametricTests::friedman(likertFiveConditions());
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(closeRelative(r->chiSquare, 11.743119266055047)) << r->chiSquare;
+    EXPECT_EQ(r->degreesOfFreedom, 4);
+    EXPECT_TRUE(closeRelative(r->pValue, 0.019367312982876209)) << r->pValue;
+    EXPECT_TRUE(closeRelative(r->kendallsW, 0.3669724770642202)) << r->kendallsW;
+    EXPECT_EQ(r->subjects, 8);
+    EXPECT_EQ(r->conditions, 5);
+}
+
+TEST(NonparametricTests, SignedRankCorrectsForTiesAsR) {
+    // R: wilcox.test(after, before, paired = TRUE, exact = FALSE, correct = FALSE): V = 41.5,
+    // p = 0.019694254786486343; nine non-zero differences, and z from V with the tie-corrected
+    // variance n(n + 1)(2n + 1)/24 - sum(t^3 - t)/48 is 2.332122365342419.
+    const auto r = NonparametricTests::wilcoxonSignedRank(kLikertBefore, kLikertAfter);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->wPlus, 41.5);
+    EXPECT_EQ(r->n, 9);
+    EXPECT_TRUE(closeRelative(r->z, 2.332122365342419)) << r->z;
+    EXPECT_TRUE(closeRelative(r->pValue, 0.019694254786486343)) << r->pValue;
+    EXPECT_TRUE(closeRelative(r->effectSizeR, 2.332122365342419 / 3.0)) << r->effectSizeR;
+
+    // Swapped: the same p, z with the other sign.
+    const auto swapped = NonparametricTests::wilcoxonSignedRank(kLikertAfter, kLikertBefore);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(swapped->pValue, r->pValue);
+    EXPECT_EQ(swapped->z, -r->z);
+}
+
+TEST(NonparametricTests, NonFiniteValuesAreMissing) {
+    // A NaN or an infinity has no rank: the value (Mann-Whitney), its pair (Wilcoxon) or its
+    // subject (Friedman) is left out, as a missing one. R drops NaN the same way and ranks +-Inf
+    // as extremes; the references are R's results on the finite values.
+
+    // R: wilcox.test(a6, b6, paired = TRUE, exact = FALSE, correct = FALSE), one of the six pairs
+    // NaN: V = 13.5, p = 0.097689959346156846 on n = 5.
+    const Sample b6{1, 2, 3, kRankTestNaN, 5, 6};
+    const Sample a6{2, 4, 5, 1, 4, 8};
+    const auto paired = NonparametricTests::wilcoxonSignedRank(b6, a6);
+    ASSERT_TRUE(paired);
+    EXPECT_EQ(paired->n, 5);
+    EXPECT_EQ(paired->wPlus, 13.5);
+    EXPECT_TRUE(closeRelative(paired->pValue, 0.097689959346156846)) << paired->pValue;
+    // An infinite value in either list drops its pair too.
+    Sample a7 = a6, b7 = b6;
+    a7.push_back(kRankTestInf);
+    b7.push_back(1);
+    a7.push_back(2);
+    b7.push_back(-kRankTestInf);
+    EXPECT_EQ(NonparametricTests::wilcoxonSignedRank(b7, a7), paired);
+    EXPECT_FALSE(NonparametricTests::wilcoxonSignedRank(Sample{kRankTestNaN, 1}, Sample{2, kRankTestInf}));
+
+    // R: wilcox.test(x, y, exact = FALSE, correct = FALSE) on the finite values: W = 7,
+    // p = 0.044022195041670056.
+    const Sample x{1.5, kRankTestNaN, 2, 2, 3.5, kRankTestInf, 4, 6};
+    const Sample y{-kRankTestInf, 3, 4, 4, 5, 7, 8, kRankTestNaN, 9};
+    const auto mw = NonparametricTests::mannWhitneyU(x, y);
+    ASSERT_TRUE(mw);
+    EXPECT_EQ(mw->n1, 6);
+    EXPECT_EQ(mw->n2, 7);
+    EXPECT_EQ(mw->u, 7.0);
+    EXPECT_TRUE(closeRelative(mw->pValue, 0.044022195041670056)) << mw->pValue;
+    EXPECT_FALSE(NonparametricTests::mannWhitneyU(Sample{kRankTestNaN, kRankTestInf}, Sample{1, 2}));
+
+    // Friedman: a subject with a NaN or an infinite rating is left out (R's friedman.test drops
+    // the NaN row: Q = 11.743119266055047 as without it).
+    SubjectRows rows = likertFiveConditions();
+    rows.insert(rows.begin() + 3, {1, kRankTestNaN, 2, 3, 4});
+    rows.push_back({5, 4, -kRankTestInf, 2, 1});
+    const auto fr = NonparametricTests::friedman(rows);
+    ASSERT_TRUE(fr);
+    EXPECT_EQ(fr->subjects, 8);
+    EXPECT_TRUE(closeRelative(fr->chiSquare, 11.743119266055047)) << fr->chiSquare;
+    EXPECT_EQ(fr, NonparametricTests::friedman(likertFiveConditions()));
+    EXPECT_FALSE(NonparametricTests::friedman({{1, kRankTestNaN, 3}, {kRankTestInf, 2, 3}}));
 }

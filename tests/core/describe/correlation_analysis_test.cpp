@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -52,12 +53,32 @@ TEST(RelationshipTests, ConstantColumnGivesNothing) {
     EXPECT_FALSE(RelationshipTests::pearson(OptionalColumn{2.0, 2.0, 2.0, 9.0}, OptionalColumn{1.0, 2.0, 3.0, NA}));
 }
 
-TEST(RelationshipTests, NanAmongKeptValuesGivesNothing) {
+TEST(RelationshipTests, NanAmongKeptValuesGivesNoPearson) {
     const Column withNan{1, 2, std::nan(""), 4, 5};
     const Column y{2, 1, 4, 3, 5};
     EXPECT_FALSE(RelationshipTests::pearson(withNan, y));
-    EXPECT_FALSE(RelationshipTests::spearman(withNan, y));
-    EXPECT_FALSE(RelationshipTests::kendallTauB(withNan, y));
+}
+
+// A NaN or an infinity has no rank: the rank coefficients leave its pair out as a missing one.
+// R (tools/rank_ties_reference.R) on the finite pairs cx = 1..8, cy = {2, 1, 4, 3, 6, 5, 8, 8}:
+// cor(cx, cy, method = "spearman") = 0.92217222167320945; cor.test(cx, cy, method = "kendall",
+// exact = FALSE): tau = 0.76376261582597327, p = 0.008839740160738534.
+TEST(RelationshipTests, RankCoefficientsLeaveNonFinitePairsOut) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const Column x{1, 2, std::nan(""), 3, 4, inf, 5, 6, 7, 8, 9};
+    const Column y{2, 1, 5, 4, 3, 0, 6, 5, 8, 8, -inf};
+    const auto rho = RelationshipTests::spearman(x, y);
+    ASSERT_TRUE(rho);
+    EXPECT_EQ(rho->n, 8);
+    EXPECT_NEAR(rho->r, 0.92217222167320945, 1e-14);
+    const auto tau = RelationshipTests::kendallTauB(x, y);
+    ASSERT_TRUE(tau);
+    EXPECT_EQ(tau->n, 8);
+    EXPECT_NEAR(tau->r, 0.76376261582597327, 1e-14);
+    EXPECT_NEAR(tau->pValue, 0.008839740160738534, 1e-12);
+    // Too few finite pairs left: nothing.
+    EXPECT_FALSE(RelationshipTests::spearman(Column{1, 2, inf, 4}, Column{1, std::nan(""), 3, 4}));
+    EXPECT_FALSE(RelationshipTests::kendallTauB(Column{1, 2, inf, 4}, Column{1, std::nan(""), 3, 4}));
 }
 
 TEST(RelationshipTests, PerfectLinearDataIsClampedWithPNearZero) {

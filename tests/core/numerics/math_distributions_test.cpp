@@ -118,6 +118,46 @@ TEST(MathDistributions, SpecialFunctions) {
     EXPECT_TRUE(std::isnan(MD::gammaContinuedFractionQ(nan, 2)));
 }
 
+// R 4.2 (tools/poisson_density_reference.R): dpois(y, mu, log = TRUE). The counts near 1e15 are
+// where y log(mu) - mu - lgamma(y + 1) keeps no digit; 20, 50, 150 and 600 reach the three
+// lengths of the Stirling series, the smaller counts its table.
+TEST(MathDistributions, PoissonLogProbabilityAgreesWithDpois) {
+    const struct {
+        double y, mu, expected;
+    } cases[] = {
+        {0, 3.5, -3.5},
+        {1, 3.5, -2.2472370315046319},
+        {2, 3.5, -1.6876212435692093},
+        {3, 3.5, -1.5334705637419512},
+        {7, 3.5, -3.2558205815978383},
+        {20, 3.5, -20.780357090846127},
+        {150, 3.5, -420.60566057511852},
+        {50, 48.2, -2.9098158989452996},
+        {600, 611.5, -4.2263623030403688},
+        {4, 1e-10, -95.281457550209765},
+        {1e15, 1e15, -18.188326730660016},
+        {1e15 + 3e7, 1e15, -18.638326741160014},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        expectRelative(MD::poissonLogProbability(c.y, c.mu), c.expected, 1e-13);
+    }
+    EXPECT_EQ(MD::poissonLogProbability(0, 0), 0.0);
+    EXPECT_EQ(MD::poissonLogProbability(3, 0), -inf);
+    EXPECT_TRUE(std::isnan(MD::poissonLogProbability(-1, 2)));
+    EXPECT_TRUE(std::isnan(MD::poissonLogProbability(2, nan)));
+
+    // The half unit deviance: mu at y = 0; where y is near mu its series agrees with the direct
+    // form at ordinary sizes (by hand: 12 ln(12/10) - 2) and stays exact, not 0, near 1e15, where
+    // (y - mu)^2 / (2 mu) = 0.45 leads it (the next term, -(y - mu)^3 / (6 mu^2), is below 1e-8).
+    EXPECT_EQ(MD::poissonDevianceTerm(0, 2.5), 2.5);
+    EXPECT_NEAR(MD::poissonDevianceTerm(12, 10), 12 * std::log(1.2) - 2, 1e-15);
+    EXPECT_NEAR(MD::poissonDevianceTerm(40, 2), 40 * std::log(20.0) - 38, 1e-13);
+    EXPECT_NEAR(MD::poissonDevianceTerm(1e15 + 3e7, 1e15), 0.45 - 4.5e-9, 1e-12);
+    EXPECT_EQ(MD::poissonDevianceTerm(7, 7), 0.0);
+    EXPECT_TRUE(std::isnan(MD::poissonDevianceTerm(1, 0)));
+}
+
 TEST(MathDistributions, StudentizedRange) {
     // The range of two normals is sqrt(2) |Z|: 2 Phi(w / sqrt 2) - 1 (scipy: 0.5204998778130465).
     for (const double w : {0.2, 1.0, 3.0, 6.5}) {

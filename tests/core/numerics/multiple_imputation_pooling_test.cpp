@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace zentra {
@@ -42,6 +43,46 @@ TEST(MultipleImputationPool, AgreeingEstimatesAndBadInput) {
     EXPECT_TRUE(std::isnan(blank->confidenceIntervalLower) && std::isnan(blank->confidenceIntervalUpper));
     EXPECT_FALSE(MultipleImputation::pool(std::vector<double>{1.0}, std::vector<double>{1.0}, 0.95));
     EXPECT_FALSE(MultipleImputation::pool(q, std::vector<double>{1.0, 2.0}, 0.95));
+}
+
+// A NaN estimate used to pass every "> 0" test as false and come out as SE 0 and df infinite.
+TEST(MultipleImputationPool, NonFiniteInputIsRefused) {
+    const double poolNaN = std::numeric_limits<double>::quiet_NaN();
+    const double poolInf = std::numeric_limits<double>::infinity();
+    const std::vector<double> good{1, 2, 3};
+    const std::vector<double> ones{1, 1, 1};
+    const struct {
+        const char* what;
+        std::vector<double> estimates;
+        std::vector<double> variances;
+    } cases[] = {
+        {"NaN estimate", {1, poolNaN, 3}, ones},
+        {"infinite estimate", {-poolInf, 2, 3}, ones},
+        {"NaN variance", good, {1, 1, poolNaN}},
+        {"infinite variance", good, {poolInf, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto pooled = MultipleImputation::pool(c.estimates, c.variances, 0.95);
+        ASSERT_TRUE(pooled);
+        EXPECT_EQ(pooled->readiness.status, AnalysisReadinessStatus::blocked);
+        ASSERT_EQ(pooled->readiness.issues.size(), 1u);
+        EXPECT_EQ(pooled->readiness.issues[0],
+                  (AnalysisReadinessIssue{AnalysisReadinessStatus::blocked,
+                                          "Pooling needs a finite estimate and variance from every imputed data set."}));
+        EXPECT_EQ(pooled->readiness.totalRows, 3);
+        EXPECT_EQ(pooled->readiness.validCases, 2);
+        EXPECT_EQ(pooled->m, 3);
+        for (const double figure : {pooled->estimate, pooled->standardError, pooled->degreesOfFreedom,
+                                    pooled->confidenceIntervalLower, pooled->fractionMissingInfo})
+            EXPECT_TRUE(std::isnan(figure));
+    }
+
+    const auto pooled = MultipleImputation::pool(good, ones, 0.95);
+    ASSERT_TRUE(pooled);
+    EXPECT_EQ(pooled->readiness.status, AnalysisReadinessStatus::ready);
+    EXPECT_TRUE(pooled->readiness.issues.empty());
+    EXPECT_EQ(pooled->readiness.validCases, 3);
 }
 
 }  // namespace

@@ -190,5 +190,29 @@ TEST(PoissonRegression, LargeCountsConverge) {
     EXPECT_NEAR(sumMu / sumY, 1.0, 1e-10);
 }
 
+// R 4.2 (tools/poisson_density_reference.R): ten counts near 1e15, x = 1..10,
+// glm(y ~ x, family = poisson): coefficients 34.538776383042595 and 0.010000002683186392,
+// logLik -188.71898619895063 (the sum of dpois(y, fitted, log = TRUE)); the deviance as
+// 2 * sum(dpois(y, y, log = TRUE) - dpois(y, fitted, log = TRUE)) = 13.121437755710559 (R's own
+// deviance(fit), 13.586, sums y log(y/mu) - (y - mu) directly and keeps about one digit here).
+// The sum y log(mu) - mu - lgamma(y + 1) gives -176: its terms near 3.5e16 leave nothing of a
+// result of order 10.
+TEST(PoissonRegression, LikelihoodAndDevianceKeepTheirDigitsForHugeCounts) {
+    std::vector<double> x(10);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i + 1);
+    const std::vector<double> y{1010050239413274, 1020201302181512, 1030454511998060, 1040810761154540,
+                                1051271065680638, 1061836516589738, 1072508204912460, 1083287063976510,
+                                1094174288532668, 1105170987328836};
+    const auto r = PoissonRegressionTests::poisson({x}, {"x"}, y, 0.95);
+    ASSERT_TRUE(r);
+    ASSERT_TRUE(r->converged) << r->readiness.issues.front().message;
+    EXPECT_NEAR(r->coefficients[0].estimate, 34.538776383042595, 1e-12);
+    EXPECT_NEAR(r->coefficients[1].estimate, 0.010000002683186392, 1e-12);
+    // A fitted rate off R's by some thousand units (1e-12 of 1e15) moves each term by about
+    // |y - mu| / mu = 3e-8 per unit: within these tolerances.
+    EXPECT_NEAR(r->logLikelihood, -188.71898619895063, 1e-6);
+    EXPECT_NEAR(r->residualDeviance, 13.121437755710559, 1e-6);
+}
+
 }  // namespace
 }  // namespace zentra

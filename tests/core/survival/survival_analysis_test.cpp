@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -15,6 +16,7 @@ namespace zentra {
 namespace {
 
 using OptionalColumn = std::vector<std::optional<double>>;
+constexpr double kSurvivalTestInf = std::numeric_limits<double>::infinity();
 
 std::string survivalFixture(const std::string& name) {
     return std::string(ZENTRA_FIXTURES_DIR) + "/survival/" + name;
@@ -207,6 +209,38 @@ TEST(KaplanMeierTest, RowsAndStrata) {
     EXPECT_FALSE(SurvivalAnalysis::kaplanMeier(OptionalColumn{-1, std::nullopt}, OptionalColumn{1, 1}));
 }
 
+TEST(KaplanMeierTest, InfiniteTimesAndNonFiniteEventsAreMissing) {
+    // R (tools/rank_ties_reference.R): survfit(Surv(time, event) ~ 1) on the finite rows
+    //   time = 2, 3, 3, 5, 8, 9, 12; event = 1, 1, 0, 1, 0, 1, 1
+    // event times 2 3 5 9 12, survival 0.857142857142857 0.714285714285714 0.535714285714286
+    // 0.267857142857143 0, at risk 7 6 4 2 1.
+    // An infinite time is no time on the axis (and +inf no last event time); a NaN event is no
+    // event code. Those rows are left out like missing ones.
+    const OptionalColumn time{2, kSurvivalTestInf, 3, 3, 5, 8, -kSurvivalTestInf, 9, 12, 4};
+    const OptionalColumn event{1, 1, 1, 0, 1, 0, 1, 1, 1, std::nan("")};
+    const auto result = SurvivalAnalysis::kaplanMeier(time, event);
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->strata.size(), 1u);
+    const auto& curve = result->strata[0];
+    EXPECT_EQ(curve.n, 7);
+    EXPECT_EQ(curve.events, 5);
+    EXPECT_EQ(result->readiness.validCases, 7);
+    EXPECT_EQ(result->readiness.totalRows, 10);
+    const std::vector<double> times{2, 3, 5, 9, 12};
+    const std::vector<double> survival{0.8571428571428571, 0.7142857142857143, 0.5357142857142857,
+                                       0.26785714285714285, 0};
+    const std::vector<std::int64_t> atRisk{7, 6, 4, 2, 1};
+    ASSERT_EQ(curve.points.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(curve.points[i].time, times[i]);
+        EXPECT_NEAR(curve.points[i].survival, survival[i], 1e-15);
+        EXPECT_EQ(curve.points[i].nAtRisk, atRisk[i]);
+    }
+    EXPECT_EQ(curve.censoredTimes, (std::vector<double>{3, 8}));
+    EXPECT_EQ(curve.median, 9.0);
+}
+
 TEST(KaplanMeierTest, ReadinessCautions) {
     const std::string noEvents = "No events were observed; the survival curve stays at 1.";
     const std::string small = "Small sample for survival estimation.";
@@ -307,10 +341,8 @@ TEST(CoxRegressionTest, BlockedResults) {
         EXPECT_TRUE(std::isnan(result->logLikelihood) && std::isnan(result->nullLogLikelihood));
         EXPECT_FALSE(result->converged);
         EXPECT_EQ(result->iterations, 0);
-        ASSERT_EQ(result->coefficients.size(), 2u);
-        EXPECT_EQ(result->coefficients[1].name, "b");
-        EXPECT_TRUE(std::isnan(result->coefficients[1].estimate));
-        EXPECT_TRUE(std::isnan(result->coefficients[1].upperHR));
+        // A refused fit has no estimates to show: no rows, as logistic and Poisson results.
+        EXPECT_TRUE(result->coefficients.empty());
     };
     const std::vector<std::string> names{"a", "b"};
     // Two predictors: two complete cases are blocked; three with two events are fitted.
@@ -336,6 +368,28 @@ TEST(CoxRegressionTest, BlockedResults) {
     blockedWith(singular, "Cox information matrix was singular.");
     EXPECT_EQ(singular->n, 8);
     EXPECT_EQ(singular->events, 5);
+
+    // A NaN or infinite predictor value is present but unusable: refused with the sentence
+    // logistic and Poisson regression give for it, not as a singular information matrix.
+    const std::string nonFinite =
+        "The fit produced non-finite values and could not converge. Check the data for extreme values.";
+    for (const double bad : {std::nan(""), kSurvivalTestInf, -kSurvivalTestInf}) {
+        SCOPED_TRACE(bad);
+        OptionalColumn withBad = varying;
+        withBad[2] = bad;
+        const auto refused = SurvivalAnalysis::coxPH(t8, e8, {withBad, varying}, names, 0.95, 40);
+        blockedWith(refused, nonFinite);
+        EXPECT_EQ(refused->n, 8);
+    }
+    // In a row left out for its missing time it is never read.
+    OptionalColumn nanInDroppedRow = varying;
+    nanInDroppedRow[0] = std::nan("");
+    OptionalColumn timeMissingFirst = t8;
+    timeMissingFirst[0] = std::nullopt;
+    const auto dropped = SurvivalAnalysis::coxPH(timeMissingFirst, e8, {nanInDroppedRow}, {"a"}, 0.95, 40);
+    ASSERT_TRUE(dropped);
+    EXPECT_NE(dropped->readiness.status, AnalysisReadinessStatus::blocked);
+    EXPECT_EQ(dropped->n, 7);
 
     EXPECT_FALSE(SurvivalAnalysis::coxPH(t8, e8, {}, {}, 0.95, 40));
     EXPECT_FALSE(SurvivalAnalysis::coxPH(t8, e8, {varying}, names, 0.95, 40));
