@@ -140,6 +140,14 @@ put("olr.beta1", coef(o)[["x1"]]); put("olr.beta2", coef(o)[["x2"]])
 se <- sqrt(diag(vcov(o)))
 put("olr.beta1.se", se[["x1"]]); put("olr.beta2.se", se[["x2"]])
 for (k in 1:3) { put(paste0("olr.zeta", k), o$zeta[k]); put(paste0("olr.zeta", k, ".se"), se[[names(o$zeta)[k]]]) }
+# svyolr fits by optim(): its estimates agree with a converged Newton fit to about 1e-5.
+# With x1 shifted by 100 the cut points at the new origin are zeta_k + 100 * beta1; their SEs
+# follow from svyolr's covariance (a refit with optim() at that scale converges too loosely).
+vo <- vcov(o)
+for (k in 1:3) {
+  a <- setNames(rep(0, ncol(vo)), colnames(vo)); a[names(o$zeta)[k]] <- 1; a["x1"] <- 100
+  put(paste0("olr.shift.zeta", k, ".se"), sqrt(drop(t(a) %*% vo %*% a)))
+}
 
 # Two groups: survey's svyttest uses df = degf - 1 (the regression's residual df); ours degf.
 tt <- svyttest(y ~ grp, dsim)
@@ -167,10 +175,13 @@ delta <- sum(diag(solve(V0) %*% Vd)) / nrow(A)
 pearson <- n * sum((pi - E)^2 / E)
 put("raoscott.pearson", pearson); put("raoscott.delta", delta)
 put("raoscott.corrected", pearson / delta); put("raoscott.p", pchisq(pearson / delta, nrow(A), lower.tail = FALSE))
-# With equal weights survey's first-order correction is the same mean design effect.
-deq <- svydesign(ids = ~psu, strata = ~stratum, weights = ~rep(1, n), data = frame, nest = TRUE)
+# svychisq's first-order correction is the mean of the eigenvalues of a design-effect matrix built
+# on log-linear contrasts (D^-1 C); ours uses linear contrasts of the proportions. The two agree
+# when V is proportional to the multinomial covariance: equal weights without clusters, where
+# both are n/(n-1). svychisq reports the uncorrected Pearson statistic as its statistic.
+deq <- svydesign(ids = ~1, weights = ~rep(1, n), data = frame)
 ch <- svychisq(~rowv + colv, deq, statistic = "Chisq")
-put("raoscott.equal.statistic", ch$statistic); put("raoscott.equal.p", ch$p.value)
+put("raoscott.equal.pearson", ch$statistic); put("raoscott.equal.p", ch$p.value)
 
 # Weighted correlation: its SE is the design-based SE of the total of its influence scores.
 W <- sum(frame$w); mx <- sum(frame$w * frame$x1) / W; my <- sum(frame$w * frame$y) / W
