@@ -117,6 +117,7 @@ std::optional<SurveyGLMResult> fit(SurveyGLMFamily family, const std::vector<std
     std::vector<double> scaled(nn * kk);
     std::vector<double> z(nn);
     std::int64_t t = 1;
+    std::optional<LinearAlgebra::QRFactorization> lastQr;
     for (;; ++t) {
         for (std::size_t i = 0; i < nn; ++i) {
             double eta = 0.0;
@@ -129,7 +130,7 @@ std::optional<SurveyGLMResult> fit(SurveyGLMFamily family, const std::vector<std
             z[i] = root * (eta + (y[i] - m.mu) / m.v);
             for (std::size_t j = 0; j < kk; ++j) scaled[i * kk + j] = root * x[i * kk + j];
         }
-        const auto qr = LinearAlgebra::qrDecompose(scaled, n, k);
+        auto qr = LinearAlgebra::qrDecompose(scaled, n, k);
         if (!qr) return blocked(kGlmNotConverged, t);
         const auto next = LinearAlgebra::solveUpperTriangular(qr->r, k, qr->qtb(z));
         if (!next) return blocked(kGlmNotConverged, t);
@@ -139,14 +140,16 @@ std::optional<SurveyGLMResult> fit(SurveyGLMFamily family, const std::vector<std
             delta = std::max(delta, std::fabs((*next)[j] - b[j]));
         }
         b = *next;
-        if (delta < kGlmTolerance) break;
+        if (delta < kGlmTolerance) {
+            lastQr = std::move(qr);
+            break;
+        }
         if (t == kGlmMaxIterations) return blocked(kGlmNotConverged, t);
     }
 
-    // The bread and the scores use the working weights and means of the last iteration.
-    const auto qr = LinearAlgebra::qrDecompose(scaled, n, k);
-    if (!qr) return blocked(kGlmSingular, t);
-    const auto bread = LinearAlgebra::covarianceFactorFromR(qr->r, k);
+    // The bread and the scores use the working weights and means of the last iteration, whose
+    // factorisation of diag(sqrt(W)) X is the one that iteration made.
+    const auto bread = LinearAlgebra::covarianceFactorFromR(lastQr->r, k);
     if (!bread) return blocked(kGlmSingular, t);
     std::vector<double> u(nn * kk);
     for (std::size_t i = 0; i < nn; ++i) {
