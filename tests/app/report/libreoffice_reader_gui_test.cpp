@@ -1,7 +1,8 @@
 // Our .docx and .rtf as another office suite reads them: LibreOffice converts each to PDF and
-// the PDF's text must hold every paragraph and every table row of the report, in order. Runs
-// only where soffice and pdftotext are installed (CI has no office suite) and LibreOffice can
-// convert a trivial text document; otherwise it skips and says why.
+// the PDF's text must hold every paragraph and every table row of the report, in order, each row
+// on one line (no header or cell wrapped or broken inside a word). LibreOffice's word processor
+// and poppler are test dependencies (debian-packages.txt); on a machine without them, or whose
+// LibreOffice cannot convert a trivial text document, the test skips and says why.
 
 #include <gtest/gtest.h>
 
