@@ -5,25 +5,34 @@
 #include <cmath>
 #include <map>
 
+#include "app/report/report_column_widths.h"
 #include "app/report/stored_zip_writer.h"
 
 namespace zentra::DocxReportExporter {
 namespace {
 
 constexpr int kTextWidthTwips = 12240 - 2 * 1440;  // US Letter less one-inch margins
+// A run without a size is written at 13 points.
+constexpr double kDocxDefaultPointSize = 13;
+// The cell padding of the report's tables, which the column widths count on.
+constexpr int kCellMarginTwips = int(ReportColumnWidths::kCellPadding * 20);
 
 const char* const kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 
-QString paragraphXML(const ReportParagraph& paragraph, bool inCell) {
+// `keepNext` keeps the paragraph on the page of the next one (in a table row: the row on the
+// page of the next row).
+QString paragraphXML(const ReportParagraph& paragraph, bool inCell, bool keepNext = false) {
     QString runs = runsXML(paragraph);
+    QString properties;
+    if (keepNext) properties += QStringLiteral("<w:keepNext/>");
+    if (inCell && paragraph.centred) properties += QStringLiteral(R"(<w:jc w:val="center"/>)");
+    if (!properties.isEmpty()) properties = QStringLiteral("<w:pPr>") + properties + QStringLiteral("</w:pPr>");
     if (inCell) {
         if (runs.isEmpty()) runs = QStringLiteral(R"(<w:r><w:t xml:space="preserve"></w:t></w:r>)");
-        const QString properties =
-            paragraph.centred ? QStringLiteral(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)") : QString();
         return QStringLiteral("<w:p>") + properties + runs + QStringLiteral("</w:p>");
     }
-    if (runs.isEmpty()) return QStringLiteral("<w:p/>");
-    return QStringLiteral("<w:p>") + runs + QStringLiteral("</w:p>");
+    if (runs.isEmpty() && properties.isEmpty()) return QStringLiteral("<w:p/>");
+    return QStringLiteral("<w:p>") + properties + runs + QStringLiteral("</w:p>");
 }
 
 }  // namespace
@@ -75,17 +84,28 @@ QString runsXML(const ReportParagraph& paragraph) {
     return xml;
 }
 
-QString tableXML(const ReportGrid& grid) {
+QString tableXML(const ReportGrid& grid, const QString& fontFamily) {
     int columns = grid.columns;
     for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
     if (columns < 1) return QString();
 
     // Readers lay a grid without widths out row by row, so a row of column spans (the grouped
-    // header of an APA table) drifts away from the columns below it. Equal columns over the
-    // text width, as the RTF writer uses, keep every row on one grid.
-    const auto edge = [columns](int column) { return kTextWidthTwips * column / columns; };
-    QString xml = QStringLiteral(
-        R"(<w:tbl><w:tblPr><w:tblW w:w="5000" w:type="pct"/><w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>)");
+    // header of an APA table) drifts away from the columns below it: the grid is fixed, its
+    // columns sized from their content so no word breaks inside itself.
+    const QList<double> widths = ReportColumnWidths::letterWidths(grid, fontFamily, kDocxDefaultPointSize);
+    QList<int> edges{0};  // twips, rounded once so the columns add up to the table
+    double sum = 0;
+    for (const double width : widths) edges.push_back(int(std::lround((sum += width) * 20)));
+    const auto edge = [&edges](int column) { return edges[std::clamp(column, 0, int(edges.size()) - 1)]; };
+    // A table that fills the text width follows the page it is put on; a wider one (more
+    // columns than fit) keeps its width rather than squeezing its words.
+    const QString tableWidth = edges.back() <= kTextWidthTwips
+        ? QStringLiteral(R"(<w:tblW w:w="5000" w:type="pct"/>)")
+        : QStringLiteral(R"(<w:tblW w:w=")") + QString::number(edges.back()) + QStringLiteral(R"(" w:type="dxa"/>)");
+    QString xml = QStringLiteral("<w:tbl><w:tblPr>") + tableWidth +
+                  QStringLiteral(R"(<w:tblLayout w:type="fixed"/><w:tblCellMar><w:left w:w=")") +
+                  QString::number(kCellMarginTwips) + QStringLiteral(R"(" w:type="dxa"/><w:right w:w=")") +
+                  QString::number(kCellMarginTwips) + QStringLiteral(R"(" w:type="dxa"/></w:tblCellMar></w:tblPr><w:tblGrid>)");
     for (int c = 0; c < columns; ++c)
         xml += QStringLiteral(R"(<w:gridCol w:w=")") + QString::number(edge(c + 1) - edge(c)) +
                QStringLiteral(R"("/>)");
@@ -93,10 +113,16 @@ QString tableXML(const ReportGrid& grid) {
 
     std::map<int, QList<const ReportCell*>> rows;
     for (const ReportCell& cell : grid.cells) rows[cell.row].push_back(&cell);
+    const int lastRow = rows.empty() ? 0 : rows.rbegin()->first;
     for (auto& [row, cells] : rows) {
         std::stable_sort(cells.begin(), cells.end(),
                          [](const ReportCell* a, const ReportCell* b) { return a->col < b->col; });
         xml += QStringLiteral("<w:tr>");
+        // Header rows repeat on every page the table runs onto, and stay (each row whole) with
+        // the first two rows below them.
+        if (row < grid.headerRows && row < lastRow)
+            xml += QStringLiteral("<w:trPr><w:cantSplit/><w:tblHeader/></w:trPr>");
+        const bool keepNext = grid.headerRows > 0 && row <= grid.headerRows && row < lastRow;
         for (const ReportCell* cell : cells) {
             const int last = std::min(cell->col + std::max(cell->span, 1), columns);
             xml += QStringLiteral(R"(<w:tc><w:tcPr><w:tcW w:w=")") +
@@ -120,9 +146,9 @@ QString tableXML(const ReportGrid& grid) {
             }
             xml += QStringLiteral("</w:tcPr>");
             // A cell of several paragraphs stays one cell, so the row keeps its columns.
-            if (cell->paragraphs.isEmpty()) xml += paragraphXML(ReportParagraph(), true);
+            if (cell->paragraphs.isEmpty()) xml += paragraphXML(ReportParagraph(), true, keepNext);
             for (const ReportParagraph& paragraph : cell->paragraphs)
-                xml += paragraphXML(paragraph, true);
+                xml += paragraphXML(paragraph, true, keepNext);
             xml += QStringLiteral("</w:tc>");
         }
         xml += QStringLiteral("</w:tr>");
@@ -131,16 +157,18 @@ QString tableXML(const ReportGrid& grid) {
     return xml;
 }
 
-QString buildDocumentXML(const QList<ReportBlock>& blocks) {
+QString buildDocumentXML(const QList<ReportBlock>& blocks, const QString& fontFamily) {
     QString xml = QString::fromUtf8(kDeclaration) + u'\n' +
                   QStringLiteral(
                       R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)") +
                   QStringLiteral("\n<w:body>\n");
-    for (const ReportBlock& block : blocks) {
-        if (const auto* paragraph = std::get_if<ReportParagraph>(&block))
-            xml += paragraphXML(*paragraph, false);
+    // A table's number and caption stay with it.
+    const QList<bool> leads = ReportBlocks::tableLeads(blocks);
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (const auto* paragraph = std::get_if<ReportParagraph>(&blocks[i]))
+            xml += paragraphXML(*paragraph, false, leads[i]);
         else
-            xml += tableXML(std::get<ReportGrid>(block));
+            xml += tableXML(std::get<ReportGrid>(blocks[i]), fontFamily);
     }
     xml += QStringLiteral(
         "\n<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" "
@@ -150,7 +178,7 @@ QString buildDocumentXML(const QList<ReportBlock>& blocks) {
 }
 
 QString buildDocumentXML(const QTextDocument& document) {
-    return buildDocumentXML(ReportBlocks::fromDocument(document));
+    return buildDocumentXML(ReportBlocks::fromDocument(document), document.defaultFont().family());
 }
 
 QByteArray contentTypesXML() {

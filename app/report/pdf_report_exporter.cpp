@@ -10,9 +10,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <memory>
+
+#include "app/report/report_blocks.h"
 
 namespace zentra::PDFReportExporter {
 namespace {
@@ -82,6 +86,55 @@ void preparePictures(QTextDocument& document, double deviceScale) {
     }
 }
 
+// Starts a table on a new page when its opening would be split by a page break: its "Table N"
+// line and caption (when they stand right before it), its header rows and its first two body
+// rows stay together, so no header is left alone at the foot of a page. Further pages repeat
+// the header rows (the tables' header row count). Tables are taken in reading order, each
+// measured after the breaks put before the earlier ones.
+void keepTableOpeningsTogether(QTextDocument& document) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    const auto pageOf = [](double y) { return int(std::floor(y / kBodyHeight)); };
+    QList<QTextBlock> before;  // the blocks since the last frame, the latest two
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (const QTextBlock block = it.currentBlock(); block.isValid()) {
+            before.push_back(block);
+            if (before.size() > 2) before.removeFirst();
+            continue;
+        }
+        auto* table = qobject_cast<QTextTable*>(it.currentFrame());
+        QList<QTextBlock> lead;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            if (ReportBlocks::isTableNumber(before[i].text())) lead = before.mid(i);
+        before.clear();
+        if (!table || table->rows() < 1) continue;
+
+        const int keptRows = std::min(table->format().headerRowCount() + 2, table->rows());
+        const double top = lead.isEmpty() ? layout->frameBoundingRect(table).top()
+                                           : layout->blockBoundingRect(lead.first()).top();
+        double bottom = top;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(keptRows - 1, c);
+            if (cell.isValid())
+                bottom = std::max(bottom, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+        }
+        const int page = pageOf(top);
+        // Already at the top of a page, or too tall for any page: a break would not help.
+        if (pageOf(bottom - 0.01) == page || top - page * kBodyHeight < 1 || bottom - top > kBodyHeight) continue;
+        if (lead.isEmpty()) {
+            QTextTableFormat format = table->format();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            table->setFormat(format);
+        } else {
+            QTextBlockFormat format;
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(lead.first()).mergeBlockFormat(format);
+        }
+        // Laid out again from the top: an incremental layout after a break that moves a table
+        // leaves the paragraphs after it where they were.
+        document.markContentsDirty(0, document.characterCount());
+    }
+}
+
 }  // namespace
 
 QByteArray pdf(const QTextDocument& source) {
@@ -102,6 +155,7 @@ QByteArray pdf(const QTextDocument& source) {
     document->setDocumentMargin(0);
     document->setPageSize(QSizeF(kBodyWidth, kBodyHeight));
     preparePictures(*document, pictureScale(&writer));
+    keepTableOpeningsTogether(*document);
 
     QPainter painter;
     if (!painter.begin(&writer)) throw ReportExportError("The PDF could not be created.");

@@ -14,7 +14,9 @@ public:
 };
 
 // The report as PDF: US Letter pages, 48-point margins, paginated by the text layout so every
-// line lands on exactly one page. Pictures larger than a page are scaled down to fit it.
+// line lands on exactly one page. Pictures larger than a page are scaled down to fit it. A table
+// starts on a new page rather than leave its number, caption or headers without its first two
+// rows, and a table running onto further pages repeats its header rows there.
 namespace PDFReportExporter {
 
 inline constexpr double kPageWidth = 612;

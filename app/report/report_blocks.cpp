@@ -1,10 +1,12 @@
 #include "app/report/report_blocks.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
+#include <algorithm>
 
 namespace zentra {
 
@@ -110,6 +112,7 @@ ReportGrid gridFor(const QTextDocument& document, QTextTable* table) {
     ReportGrid grid;
     grid.columns = table->columns();
     const QTextTableFormat format = table->format();
+    grid.headerRows = std::clamp(format.headerRowCount(), 0, table->rows());
     const double tableBorder =
         format.borderStyle() == QTextFrameFormat::BorderStyle_None ? 0 : format.border();
     for (int r = 0; r < table->rows(); ++r) {
@@ -172,6 +175,32 @@ QString plainText(const QList<ReportBlock>& blocks) {
     text.replace(QChar::LineSeparator, u'\n');
     text.replace(QChar::ParagraphSeparator, u'\n');
     return text;
+}
+
+bool isTableNumber(const QString& paragraphText) {
+    static const QRegularExpression number(QStringLiteral("^Table \\d+$"));
+    return number.match(paragraphText.trimmed()).hasMatch();
+}
+
+QList<bool> tableLeads(const QList<ReportBlock>& blocks) {
+    QList<bool> leads(blocks.size(), false);
+    const auto numberAt = [&blocks](qsizetype i) {
+        const auto* paragraph = i >= 0 ? std::get_if<ReportParagraph>(&blocks[i]) : nullptr;
+        return paragraph && isTableNumber(paragraph->text());
+    };
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        if (!std::holds_alternative<ReportGrid>(blocks[i])) continue;
+        const auto isParagraph = [&blocks](qsizetype at) {
+            return at >= 0 && std::holds_alternative<ReportParagraph>(blocks[at]);
+        };
+        if (numberAt(i - 1)) {
+            leads[i - 1] = true;
+        } else if (isParagraph(i - 1) && numberAt(i - 2)) {
+            leads[i - 2] = true;
+            leads[i - 1] = true;
+        }
+    }
+    return leads;
 }
 
 }  // namespace ReportBlocks

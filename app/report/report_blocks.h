@@ -52,6 +52,9 @@ struct ReportCell {
 struct ReportGrid {
     int columns = 0;
     QList<ReportCell> cells;  // row by row, left to right
+    // Rows at the top that head the table (its group and column headers): a writer repeats them
+    // on every page the table runs onto and keeps them with the first rows below them.
+    int headerRows = 0;
 
     bool operator==(const ReportGrid&) const = default;
 };
@@ -67,6 +70,13 @@ QList<ReportBlock> fromDocument(const QTextDocument& document);
 // Every paragraph (table cells one per line, in row order) followed by a line feed; pictures
 // leave nothing behind.
 QString plainText(const QList<ReportBlock>& blocks);
+
+// A table's "Table N" line, as the report numbers its tables.
+bool isTableNumber(const QString& paragraphText);
+// For each block, whether it opens the table after it: a "Table N" line standing right before
+// the table or before its caption, and that caption. The writers keep these on the page of the
+// table's first rows.
+QList<bool> tableLeads(const QList<ReportBlock>& blocks);
 
 }  // namespace ReportBlocks
 }  // namespace zentra

@@ -118,6 +118,9 @@ void append(ReportComposer& composer, const ReportTable& table, std::optional<in
     format.setCellPadding(kCellPadding);
     format.setMargin(0);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    // The group and column header rows: a paged layout repeats them on every page the table
+    // runs onto.
+    format.setHeaderRowCount(firstBody);
 
     // Inserted at the end of the last paragraph: Qt splits there, so no empty paragraph is
     // left between the caption and the grid.

@@ -6,10 +6,15 @@
 #include <cmath>
 #include <map>
 
+#include "app/report/report_column_widths.h"
+
 namespace zentra::RtfReportWriter {
 namespace {
 
-constexpr int kTextWidthTwips = 12240 - 2 * 1440;  // US Letter less one-inch margins
+// A run without a size is written at 12 points.
+constexpr double kRtfDefaultPointSize = 12;
+// Half the gap between two cells, in twips: the cell padding of the report's tables.
+constexpr int kRtfHalfGap = int(ReportColumnWidths::kCellPadding * 20);
 
 int twips(double points) { return int(std::lround(points * 20)); }
 
@@ -18,9 +23,12 @@ public:
     explicit Writer(const QString& family) : family_(family) {}
 
     QByteArray finish(const QList<ReportBlock>& blocks) {
-        for (const ReportBlock& block : blocks) {
+        // A table's number and caption stay with it.
+        const QList<bool> leads = ReportBlocks::tableLeads(blocks);
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            const ReportBlock& block = blocks[i];
             if (const auto* paragraph = std::get_if<ReportParagraph>(&block)) {
-                body_ += "\\pard\\plain";
+                body_ += leads[i] ? "\\pard\\plain\\keepn" : "\\pard\\plain";
                 paragraphBody(*paragraph);
                 body_ += "\\par\n";
             } else {
@@ -95,11 +103,22 @@ private:
         if (columns < 1) return;
         // Text colours used earlier (the grey data line) come first in the table.
         const int black = colourIndex(Qt::black);
-        const double columnWidth = double(kTextWidthTwips) / columns;
+        // Columns sized from their text, so no word breaks inside itself; right edges in
+        // twips, rounded once so the columns add up to the table.
+        const QList<double> widths = ReportColumnWidths::letterWidths(grid, family_, kRtfDefaultPointSize);
+        QList<long> edges{0};
+        double sum = 0;
+        for (const double width : widths) edges.push_back(std::lround((sum += width) * 20));
 
         std::map<int, std::map<int, const ReportCell*>> rows;
         for (const ReportCell& cell : grid.cells) rows[cell.row].emplace(cell.col, &cell);
+        const int lastRow = rows.empty() ? 0 : rows.rbegin()->first;
         for (const auto& [row, cells] : rows) {
+            // Header rows repeat on every page the table runs onto, and stay (each row whole)
+            // with the first two rows below them.
+            const bool header = row < grid.headerRows && row < lastRow;
+            const bool keepNext = grid.headerRows > 0 && row <= grid.headerRows && row < lastRow;
+            const QByteArray cellParagraph = keepNext ? "\\pard\\plain\\intbl\\keepn" : "\\pard\\plain\\intbl";
             // Columns no cell starts in get an empty cell, so the others stay in place.
             QList<std::pair<int, const ReportCell*>> laidOut;  // right edge column, cell
             int column = 0;
@@ -111,17 +130,19 @@ private:
             }
             while (column < columns) laidOut.push_back({++column, nullptr});
 
-            body_ += "\\trowd\\trgaph100\\trleft0";
+            body_ += "\\trowd\\trgaph" + QByteArray::number(kRtfHalfGap) + "\\trleft0";
+            if (header) body_ += "\\trhdr";
+            if (keepNext) body_ += "\\trkeep\\trkeepfollow";
             for (const auto& [right, cell] : laidOut) {
                 if (cell) body_ += border("t", cell->topBorder, black) + border("b", cell->bottomBorder, black);
-                body_ += "\\cellx" + QByteArray::number(std::lround(right * columnWidth));
+                body_ += "\\cellx" + QByteArray::number(edges[std::min<qsizetype>(right, edges.size() - 1)]);
             }
             body_ += '\n';
             for (const auto& [right, cell] : laidOut) {
-                body_ += "\\pard\\plain\\intbl";
+                body_ += cellParagraph;
                 if (cell) {
                     for (qsizetype p = 0; p < cell->paragraphs.size(); ++p) {
-                        if (p > 0) body_ += "\\par\\pard\\plain\\intbl";
+                        if (p > 0) body_ += "\\par" + cellParagraph;
                         paragraphBody(cell->paragraphs[p]);
                     }
                 }

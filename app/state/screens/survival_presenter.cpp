@@ -161,6 +161,7 @@ SurvivalSnapshot snapshot(const StudioState& state) {
     s.coding = state.survEventCoding();
     s.time = state.survTime();
     s.event = state.survEvent();
+    if (!s.hasRun && !s.event.isEmpty() && s.event != s.time) s.chosenCoding = state.survEventCodingOf(s.event);
     return s;
 }
 
@@ -173,8 +174,12 @@ FitResultPage present(const SurvivalSnapshot& s) {
     const bool km = s.mode == SurvivalAnalysisMode::kaplanMeier;
     page.eyebrow = QStringLiteral("Advanced");
     page.title = km ? QStringLiteral("Kaplan–Meier") : QStringLiteral("Cox proportional hazards");
-    page.subtitle = km ? QStringLiteral("Nonparametric survival curves with optional strata. Event coding: 0 = censored, nonzero = event.")
-                       : QStringLiteral("Breslow-ties Cox regression. Event coding: 0 = censored, nonzero = event.");
+    // The coding the run used (before a run, the one the chosen event variable will be read
+    // with), as the setup panel and the report's note say it.
+    const QString coding = codingSentence(s.hasRun ? s.coding : s.chosenCoding);
+    page.subtitle = (km ? QStringLiteral("Nonparametric survival curves with optional strata. ")
+                        : QStringLiteral("Breslow-ties Cox regression. ")) +
+                    coding;
     if (!s.hasRun) {
         page.seedsOnShow = true;
         FitCard c = card(QStringLiteral("Set up on the right"), km ? QStringLiteral("KM") : QStringLiteral("Cox"), QStringLiteral("setupCard"));

@@ -25,7 +25,9 @@ struct SurvivalSnapshot {
     QString computingLabel;
     std::optional<KaplanMeierResult> km;
     std::optional<CoxResult> cox;
-    std::optional<SurvivalEventCoding> coding;
+    std::optional<SurvivalEventCoding> coding;  // the run's
+    // How the chosen event variable would be read, before a run (none when it cannot be).
+    std::optional<SurvivalEventCoding> chosenCoding;
     QString time, event;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <numeric>
+
 #include "app/report/report_document.h"
 #include "tests/app/report/report_test_support.h"
 
@@ -22,6 +25,20 @@ ReportParagraph paragraph(QList<ReportRun> runs, bool centred = false) {
     p.runs = std::move(runs);
     p.centred = centred;
     return p;
+}
+
+// The widths in twips of every `element` (gridCol, tcW) of a table, in order.
+QList<int> twipsOf(const QString& xml, const QString& element) {
+    QList<int> widths;
+    const QRegularExpression width("<w:" + element + R"re( w:w="(\d+)")re");
+    for (auto it = width.globalMatch(xml); it.hasNext();) widths.push_back(it.next().captured(1).toInt());
+    return widths;
+}
+
+// The markup with every column and cell width replaced by "#".
+QString withoutWidths(QString xml) {
+    static const QRegularExpression width(R"re(<w:(gridCol|tcW) w:w="\d+")re");
+    return xml.replace(width, R"(<w:\1 w:w="#")");
 }
 
 // The body between "<w:body>\n" and "\n<w:sectPr>".
@@ -80,24 +97,32 @@ TEST(DocxReportExporter, TablesCarryRulesSpansAndCentring) {
                   ReportCell{0, 1, 3, {paragraph({textRun("wide")}, true)}, 1.5, 0.75},
                   ReportCell{0, 0, 0, {paragraph({textRun("a")}), paragraph({})}, 0.1, 0}};
     const QString xml = DocxReportExporter::tableXML(grid);
-    EXPECT_EQ(xml,
-              R"(<w:tbl><w:tblPr><w:tblW w:w="5000" w:type="pct"/><w:tblLayout w:type="fixed"/></w:tblPr><w:tblGrid>)"
-              // four equal columns over the 9360-twip text width, so spans line up with them
-              R"(<w:gridCol w:w="2340"/><w:gridCol w:w="2340"/><w:gridCol w:w="2340"/><w:gridCol w:w="2340"/></w:tblGrid>)"
+    // Widths come from the text (see ReportColumnWidths); here they are checked for adding up,
+    // and the rest of the markup as written.
+    const QList<int> columns = twipsOf(xml, "gridCol");
+    const QList<int> cells = twipsOf(xml, "tcW");
+    ASSERT_EQ(columns.size(), 4);
+    EXPECT_EQ(std::accumulate(columns.begin(), columns.end(), 0), 9360);  // the Letter text width
+    EXPECT_EQ(cells, (QList<int>{columns[0], columns[1] + columns[2] + columns[3], columns[0]}));
+    EXPECT_EQ(withoutWidths(xml),
+              R"(<w:tbl><w:tblPr><w:tblW w:w="5000" w:type="pct"/><w:tblLayout w:type="fixed"/>)"
+              R"(<w:tblCellMar><w:left w:w="100" w:type="dxa"/><w:right w:w="100" w:type="dxa"/></w:tblCellMar></w:tblPr><w:tblGrid>)"
+              R"(<w:gridCol w:w="#"/><w:gridCol w:w="#"/><w:gridCol w:w="#"/><w:gridCol w:w="#"/></w:tblGrid>)"
               // row 0: cells in column order; a cell of two paragraphs stays one cell
-              R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="2340" w:type="dxa"/><w:tcBorders>)"
+              R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="#" w:type="dxa"/><w:tcBorders>)"
               R"(<w:top w:val="single" w:sz="2" w:space="0" w:color="000000"/></w:tcBorders></w:tcPr>)"
               R"(<w:p><w:r><w:rPr><w:sz w:val="24"/><w:szCs w:val="24"/></w:rPr><w:t xml:space="preserve">a</w:t></w:r></w:p>)"
               R"(<w:p><w:r><w:t xml:space="preserve"></w:t></w:r></w:p></w:tc>)"
-              R"(<w:tc><w:tcPr><w:tcW w:w="7020" w:type="dxa"/><w:gridSpan w:val="3"/><w:tcBorders>)"
+              R"(<w:tc><w:tcPr><w:tcW w:w="#" w:type="dxa"/><w:gridSpan w:val="3"/><w:tcBorders>)"
               R"(<w:top w:val="single" w:sz="12" w:space="0" w:color="000000"/>)"
               R"(<w:bottom w:val="single" w:sz="6" w:space="0" w:color="000000"/></w:tcBorders></w:tcPr>)"
               R"(<w:p><w:pPr><w:jc w:val="center"/></w:pPr><w:r><w:rPr><w:sz w:val="24"/><w:szCs w:val="24"/></w:rPr><w:t xml:space="preserve">wide</w:t></w:r></w:p></w:tc></w:tr>)"
-              R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="2340" w:type="dxa"/></w:tcPr>)"
+              R"(<w:tr><w:tc><w:tcPr><w:tcW w:w="#" w:type="dxa"/></w:tcPr>)"
               R"(<w:p><w:r><w:rPr><w:sz w:val="24"/><w:szCs w:val="24"/></w:rPr><w:t xml:space="preserve">x</w:t></w:r></w:p></w:tc></w:tr>)"
               "</w:tbl>");
     EXPECT_EQ(DocxReportExporter::tableXML(ReportGrid{}), QString());
-    // Widths that do not divide evenly still add up to the text width.
+    // Empty columns share the width evenly; widths that do not divide evenly still add up to the
+    // text width, and a span covers exactly its columns.
     ReportGrid seven;
     seven.columns = 7;
     seven.cells = {ReportCell{0, 0, 2, {}, 0, 0}, ReportCell{0, 2, 5, {}, 0, 0}};
@@ -121,7 +146,20 @@ TEST(DocxReportExporter, ReportPackageIsAValidDeterministicDocument) {
     EXPECT_TRUE(xml.contains("Dataset: Pilot &lt;2024&gt;   Cases: 82"));
     EXPECT_TRUE(xml.contains(R"(<w:gridSpan w:val="2"/><w:tcBorders><w:top w:val="single" w:sz="12")"));
     EXPECT_TRUE(xml.contains(R"(<w:bottom w:val="single" w:sz="6")"));
-    EXPECT_TRUE(xml.contains(R"(<w:pPr><w:jc w:val="center"/></w:pPr>)"));
+    EXPECT_TRUE(xml.contains(R"(<w:jc w:val="center"/></w:pPr>)"));
+    // The group and column header rows repeat on a new page and stay with the first two rows;
+    // "Table 1" and the caption stay with the table.
+    EXPECT_EQ(xml.count("<w:trPr><w:cantSplit/><w:tblHeader/></w:trPr>"), 2);
+    const auto keptWithNext = [&xml](const QString& text) {
+        const qsizetype at = xml.indexOf(">" + text + "</w:t>");
+        return at > 0 && xml.lastIndexOf("<w:p>", at) == xml.lastIndexOf("<w:p><w:pPr><w:keepNext/>", at);
+    };
+    EXPECT_TRUE(keptWithNext("Table 1"));
+    EXPECT_TRUE(keptWithNext("Agreement &amp; outcome"));  // the caption
+    EXPECT_FALSE(keptWithNext("1. Agreement &amp; outcome"));
+    EXPECT_TRUE(keptWithNext("Control"));  // the first body row, kept with the second
+    EXPECT_FALSE(keptWithNext("Treatment"));
+    EXPECT_EQ(xml.count("<w:keepNext/>"), 2 + 4 + 7 + 7);  // the group row has four cells
     EXPECT_EQ(xml.count("<w:tbl>"), 1);
     EXPECT_EQ(xml.count("<w:tr>"), 4);
 

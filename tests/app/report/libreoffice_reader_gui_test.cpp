@@ -1,7 +1,8 @@
 // Our .docx and .rtf as another office suite reads them: LibreOffice converts each to PDF and
-// the PDF's text must hold every paragraph and every table row of the report, in order. Runs
-// only where soffice and pdftotext are installed (CI has no office suite) and LibreOffice can
-// convert a trivial text document; otherwise it skips and says why.
+// the PDF's text must hold every paragraph and every table row of the report, in order, each row
+// on one line (no header or cell wrapped or broken inside a word). LibreOffice's word processor
+// and poppler are test dependencies (debian-packages.txt); on a machine without them, or whose
+// LibreOffice cannot convert a trivial text document, the test skips and says why.
 
 #include <gtest/gtest.h>
 
@@ -22,51 +23,22 @@ using namespace zentra::testing;
 namespace {
 
 // A report with what a reader trips over: a grouped APA table, a figure, typographic quotes,
-// accents, mathematical signs, Greek and a character outside the Basic Multilingual Plane.
+// accents, mathematical signs, Greek and a character outside the Basic Multilingual Plane, and a
+// table of ten narrow columns whose headers and starred p value must not wrap.
 std::unique_ptr<QTextDocument> representativeReport() {
     ReportItem special = sampleItem(QStringLiteral("Café “quotes” & <angles>"), false);
     special.apaSummary = QStringLiteral(
         "Scores ≤ 3 were “low”, naïve raters’ η² = .12, 𝛽 = .4 and β = −0.35, 95% CI [−0.61, −0.09]; "
         "{braces} and the \\ back-slash stay as written.");
     special.table->rows.push_back({"Ünïcodé", "12", "2.90", "1.02", "3.05", "0.97", "≤ .05"});
-    return ReportExporter::attributed({sampleItem("Agreement by group", true), special},
+    ReportItem wide = sampleItem(QStringLiteral("Agreeableness by gender"), false);
+    wide.table->headers = {"gender", "N", "Missing", "Mean", "Median", "SD", "Q1", "Q3", "p", "d"};
+    wide.table->groupHeaders.reset();
+    wide.table->boldMask.reset();
+    wide.table->rows = {{"1", "919", "0", "4.39", "4.40", "0.93", "3.80", "5.00", "< .001***", "-0.45"},
+                        {"2", "1881", "0", "4.78", "5.00", "0.85", "4.20", "5.40", ".012*", "0.12"}};
+    return ReportExporter::attributed({sampleItem("Agreement by group", true), special, wide},
                                       QStringLiteral("Pilot Study é"), 82);
-}
-
-// What the reader should show, in order: every paragraph with text, and every table row as its
-// non-empty cells side by side (pdftotext -layout keeps a row on one line).
-QStringList expectedLines(const QList<ReportBlock>& blocks) {
-    QStringList lines;
-    const auto add = [&lines](QString text) {
-        text.remove(QChar::ObjectReplacementCharacter);
-        // The Word document keeps a picture's placeholder character (it carries no pictures).
-    text.remove(QChar::ObjectReplacementCharacter);
-    text = text.simplified();
-        if (!text.isEmpty()) lines << text;
-    };
-    for (const ReportBlock& block : blocks) {
-        if (const auto* paragraph = std::get_if<ReportParagraph>(&block)) {
-            add(paragraph->text());
-            continue;
-        }
-        std::map<int, QStringList> rows;
-        for (const ReportCell& cell : std::get<ReportGrid>(block).cells) {
-            QStringList texts;
-            for (const ReportParagraph& paragraph : cell.paragraphs) texts << paragraph.text();
-            rows[cell.row] << texts.join(u' ');
-        }
-        for (const auto& [row, cells] : rows) add(cells.join(u' '));
-    }
-    return lines;
-}
-
-// Converts `input` to PDF in `outDir` with a LibreOffice profile of its own, so runs side by side
-// do not wait on one another's lock.
-ToolResult convertToPdf(const QString& soffice, const QTemporaryDir& dir, const QString& input, const QString& outDir) {
-    return run(soffice,
-               {"-env:UserInstallation=" + QUrl::fromLocalFile(dir.filePath("profile")).toString(), "--headless",
-                "--norestore", "--convert-to", "pdf", "--outdir", outDir, input},
-               {}, 300000);  // a first start on a fresh profile is slow on a busy machine
 }
 
 // Why this LibreOffice cannot take part, or nothing when a trivial text document converts. An
@@ -76,7 +48,7 @@ ToolResult convertToPdf(const QString& soffice, const QTemporaryDir& dir, const 
 std::optional<QString> wordProcessorProblem(const QString& soffice) {
     QTemporaryDir dir;
     const QString input = writeFile(dir, "probe.rtf", QByteArrayLiteral("{\\rtf1\\ansi probe\\par}"));
-    const ToolResult result = convertToPdf(soffice, dir, input, dir.filePath("out"));
+    const ToolResult result = libreOfficeToPdf(soffice, dir.filePath("profile"), {input}, dir.filePath("out"));
     if (QFile::exists(dir.filePath("out/probe.pdf"))) return std::nullopt;
     return QStringLiteral("LibreOffice cannot convert a trivial text document to PDF here (is its word processor "
                           "installed?): ") +
@@ -119,7 +91,7 @@ TEST_P(LibreOfficeReader, ShowsEveryParagraphAndTableRowInOrder) {
 
     QTemporaryDir dir;
     const QString input = writeFile(dir, "report." + format, bytes);
-    const ToolResult converted = convertToPdf(soffice, dir, input, dir.filePath("out"));
+    const ToolResult converted = libreOfficeToPdf(soffice, dir.filePath("profile"), {input}, dir.filePath("out"));
     const QString pdf = dir.filePath("out/report.pdf");
     ASSERT_TRUE(QFile::exists(pdf)) << "LibreOffice did not convert the ." << format.toStdString()
                                      << ": " << converted.out.toStdString() << converted.err.toStdString();
@@ -132,13 +104,9 @@ TEST_P(LibreOfficeReader, ShowsEveryParagraphAndTableRowInOrder) {
         }
     }
 
-    QString text = QString::fromUtf8(run(tool("pdftotext"), {"-layout", pdf, "-"}).out);
-    text.replace(QChar(0xFB01), "fi").replace(QChar(0xFB02), "fl");
-    // The Word document keeps a picture's placeholder character (it carries no pictures).
-    text.remove(QChar::ObjectReplacementCharacter);
-    text = text.simplified();
+    const QString text = pdfLayoutText(pdf);
     qsizetype at = 0;
-    for (const QString& line : expectedLines(ReportBlocks::fromDocument(*document))) {
+    for (const QString& line : documentLines(ReportBlocks::fromDocument(*document))) {
         const qsizetype found = text.indexOf(line, at);
         ASSERT_GE(found, 0) << "missing or out of order: " << line.toStdString() << "\nafter: "
                             << text.mid(at, 300).toStdString();

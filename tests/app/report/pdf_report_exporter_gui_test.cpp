@@ -121,3 +121,51 @@ TEST(PDFReportExporter, FigureTallerThanThePageIsScaledAndNothingAfterItIsLost) 
     const auto blocks = ReportBlocks::fromDocument(*document);
     EXPECT_EQ(std::get<ReportParagraph>(blocks[6]).runs.first().imageSize, QSizeF(300, 2400));
 }
+
+// A grouped table of 30 rows after enough lines to bring its opening to the foot of the first
+// page, at every height there: the page holding "Table 1" also holds the spanner and column
+// headers and the first two rows, and every later page the table runs onto starts with its
+// headers again.
+TEST(PDFReportExporter, TableOpeningStaysTogetherAndHeadersRepeatOnLaterPages) {
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    ReportTable table = groupedTable();
+    table.rows.clear();
+    table.boldMask.reset();
+    for (int r = 0; r < 30; ++r)
+        table.rows.push_back({QStringLiteral("Case%1").arg(r, 2, 10, QChar(u'0')), "42", "3.21", "0.84", "3.30", "0.79", ".412"});
+    int movedOpenings = 0;
+    for (int lines = 38; lines <= 50; ++lines) {
+        QTextDocument document;
+        document.setDefaultFont(ReportExporter::baseFont());
+        ReportComposer composer(document);
+        for (int line = 0; line < lines; ++line)
+            composer.paragraph(QStringLiteral("Line %1 before the table").arg(line), ReportStyle::font(12));
+        ReportTableMaker::append(composer, table, 1, QStringLiteral("Agreement by group"));
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "split.pdf", PDFReportExporter::pdf(document));
+        // pdftotext ends every page with a form feed.
+        const QStringList pages =
+            QString::fromUtf8(run(tool("pdftotext"), {"-layout", path, "-"}).out).split(u'\f', Qt::SkipEmptyParts);
+        ASSERT_GE(pages.size(), 2) << lines;
+        bool tableSeen = false;
+        for (qsizetype page = 0; page < pages.size(); ++page) {
+            const QString& text = pages[page];
+            const bool opening = text.contains("Table 1");
+            if (opening) {
+                movedOpenings += page > 0 && !text.contains("Line ");  // the table starts a page
+                for (const char* part : {"Agreement by group", "Pre-test", "Group", "Case00", "Case01"})
+                    EXPECT_TRUE(text.contains(part)) << lines << " lines, page " << page << ": " << part << "\n"
+                                                     << text.toStdString();
+            }
+            tableSeen = tableSeen || opening;
+            if (tableSeen && !opening && text.contains("Case")) {
+                EXPECT_TRUE(text.contains("Pre-test") && text.contains("Group")) << lines << " lines, page " << page;
+                // A repeated header precedes the rows of its page.
+                EXPECT_LT(text.indexOf("Group"), text.indexOf("Case")) << lines << " lines, page " << page;
+            }
+        }
+        EXPECT_TRUE(tableSeen) << lines;
+    }
+    // At some of these heights the opening moved to the next page.
+    EXPECT_GT(movedOpenings, 0);
+}

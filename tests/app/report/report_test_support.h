@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared fixtures of the report tests: sample findings, a drawn figure, temporary files and
-// the external checkers (unzip, python3, xmllint, poppler) when this machine has them.
+// the external checkers (unzip, python3, xmllint, poppler, LibreOffice) when this machine has
+// them.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,9 +13,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <map>
 #include <optional>
 #include <ostream>
 
+#include "app/report/report_blocks.h"
 #include "app/state/report_item.h"
 
 // Readable failure messages for Qt text.
@@ -101,6 +105,54 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
     return path;
+}
+
+// What a reader of the document should show, in order: every paragraph with text, and every
+// table row as its non-empty cells side by side (pdftotext -layout keeps a row on one line, so a
+// cell whose text wraps, or a word broken inside itself, is not found).
+inline QStringList documentLines(const QList<ReportBlock>& blocks) {
+    QStringList lines;
+    const auto add = [&lines](QString text) {
+        // The Word document keeps a picture's placeholder character (it carries no pictures).
+        text.remove(QChar::ObjectReplacementCharacter);
+        text = text.simplified();
+        if (!text.isEmpty()) lines << text;
+    };
+    for (const ReportBlock& block : blocks) {
+        if (const auto* paragraph = std::get_if<ReportParagraph>(&block)) {
+            add(paragraph->text());
+            continue;
+        }
+        std::map<int, QStringList> rows;
+        for (const ReportCell& cell : std::get<ReportGrid>(block).cells) {
+            QStringList texts;
+            for (const ReportParagraph& paragraph : cell.paragraphs) texts << paragraph.text();
+            rows[cell.row] << texts.join(u' ');
+        }
+        for (const auto& [row, cells] : rows) add(cells.join(u' '));
+    }
+    return lines;
+}
+
+// The text of a PDF as pdftotext -layout lays it out, ligatures read as letters and the
+// placeholder characters of pictures dropped, every run of white space folded to one space.
+inline QString pdfLayoutText(const QString& pdf) {
+    QString text = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
+    text.replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB02), QStringLiteral("fl"));
+    text.remove(QChar::ObjectReplacementCharacter);
+    return text.simplified();
+}
+
+// Converts `inputs` to PDF in `outDir`, in one LibreOffice run with a profile of its own under
+// `profileDir`, so runs side by side do not wait on one another's lock.
+inline ToolResult libreOfficeToPdf(const QString& soffice, const QString& profileDir, const QStringList& inputs,
+                                   const QString& outDir) {
+    return run(soffice,
+               QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir).toString(),
+                           QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                           QStringLiteral("pdf"), QStringLiteral("--outdir"), outDir} +
+                   inputs,
+               {}, 300000);  // a first start on a fresh profile is slow on a busy machine
 }
 
 }  // namespace zentra::testing

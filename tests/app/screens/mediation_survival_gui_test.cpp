@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -187,6 +189,55 @@ TEST_F(FitScreensWindow, KaplanMeierAndCoxRunFromThePanelAndStage) {
             EXPECT_EQ(state.reportItems().size(), 2);
         }
     }
+}
+
+// lung's own coding, 1 = censored and 2 = dead: the panel reads 2 as the event, and the
+// screen's subtitle names that coding, before the run and after it, instead of "nonzero = event".
+TEST_F(FitScreensWindow, KaplanMeierSubtitleNamesTheEventCodingOfTheRun) {
+    QFile source(lungPath);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(source.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QStringList fields = lines[i].split(u',');
+        fields[1] = fields[1] == u"1" ? QStringLiteral("2") : QStringLiteral("1");
+        lines[i] = fields.join(u',');
+    }
+    lines[0].replace(QStringLiteral("\"event\""), QStringLiteral("\"status\""));
+    const QString path = dir_.filePath(QStringLiteral("lung12.csv"));
+    QFile recoded(path);
+    ASSERT_TRUE(recoded.open(QIODevice::WriteOnly));
+    recoded.write(lines.join(u'\n').toUtf8() + '\n');
+    recoded.close();
+
+    MainWindow window;
+    window.resize(1320, 860);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    StudioState& state = *window.state();
+    state.importData(path);
+    settle(state);
+    window.bus().navigate(QStringLiteral("survival"));
+    QApplication::processEvents();
+    auto* panel = shownChild<SurvivalSetupPanel>(window);
+    ASSERT_NE(panel, nullptr);
+    chooseIn(panel->eventPicker(), QStringLiteral("status"));
+    const QString subtitle =
+        QStringLiteral("Nonparametric survival curves with optional strata. Event coding: 1 = censored, 2 = event.");
+    const auto shownSubtitles = [&window] {
+        QStringList texts;
+        auto* view = shownChild<FitResultView>(window);
+        if (!view) return texts;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            if (label->isVisibleTo(view) && label->text().contains(QStringLiteral("Event coding"))) texts << label->text();
+        return texts;
+    };
+    EXPECT_EQ(shownSubtitles(), QStringList{subtitle});
+    panel = shownChild<SurvivalSetupPanel>(window);
+    ASSERT_TRUE(panel->runButton()->isEnabled());
+    panel->runButton()->click();
+    settle(state);
+    ASSERT_TRUE(state.survKMResult());
+    EXPECT_EQ(shownSubtitles(), QStringList{subtitle});
 }
 
 TEST_F(FitScreensWindow, MediationAndModerationRunFromThePanelAndStage) {

@@ -1,9 +1,10 @@
 // From staged findings of the bfi data (descriptives, reliability, a t-test and a regression,
 // their numbers from R: tools/bfi_findings_reference.R) to the files a researcher hands on:
 // assemble, edit a paragraph and a table cell, change the font, add figures (one taller than a
-// page), export PDF, Word, RTF and text, read them back with poppler (and LibreOffice when
-// installed), then save the project and reopen it: the edited report is the same. Also the
-// report screens in the window at 1024, 1320 and 1920 pixels.
+// page), export PDF, Word, RTF and text, read them back with poppler and LibreOffice, then save
+// the project and reopen it: the edited report is the same. Also the report screens in the
+// window at 1024, 1320 and 1920 pixels.
+#include "app/report/report_blocks.h"
 #include "app/report/report_document.h"
 #include "app/report/report_document_service.h"
 #include "app/report/report_storage.h"
@@ -32,10 +33,20 @@ namespace zentra::report_road_test {
 
 using testing::chartPng;
 
-QList<ReportItem> bfiItems() {
-    QFile file(QStringLiteral(ZENTRA_FIXTURES_DIR "/report/bfi_findings.json"));
+QList<ReportItem> bfiItems(const char* fixture = "bfi_findings.json") {
+    QFile file(QStringLiteral(ZENTRA_FIXTURES_DIR "/report/") + QString::fromLatin1(fixture));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return ReportItemJson::decodeList(file.readAll());
+}
+
+// The PostScript names of the fonts a PDF embeds, from pdffonts.
+QStringList pdfFontNames(const QString& pdf) {
+    QStringList names;
+    const QStringList lines =
+        QString::fromUtf8(testing::run(testing::tool(QStringLiteral("pdffonts")), {pdf}).out).split(u'\n', Qt::SkipEmptyParts);
+    // Two header lines; a subset's name carries a six-letter tag ("BAAAAA+LiberationSerif").
+    for (qsizetype i = 2; i < lines.size(); ++i) names << lines[i].section(u' ', 0, 0).section(u'+', -1);
+    return names;
 }
 
 // Texts that must appear, in this order, in every exported form.
@@ -137,8 +148,10 @@ protected:
 };
 
 TEST_F(ReportRoad, BfiFindingsToPdfWordRtfTextAndBackThroughTheProject) {
-    const QList<ReportItem> items = bfiItems();
-    ASSERT_EQ(items.size(), 4);
+    // The four findings, then two wide tables as the window stages them (ten columns; a
+    // spanner header and a starred p value).
+    const QList<ReportItem> items = bfiItems() + bfiItems("bfi_wide_findings.json");
+    ASSERT_EQ(items.size(), 6);
     auto window = openWindow();
     StudioState& state = *window->state();
     state.importData(QStringLiteral(ZENTRA_FIXTURES_DIR "/describe/mtcars.csv"));
@@ -163,12 +176,6 @@ TEST_F(ReportRoad, BfiFindingsToPdfWordRtfTextAndBackThroughTheProject) {
     cell.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     ASSERT_EQ(cell.selectedText(), QStringLiteral("Agreeableness"));
     cell.insertText(QStringLiteral("Agreeableness (A1-A5)"));
-    // Change the font of the whole report through the formatting panel, as a user picks it.
-    auto* panel = window->inspector()->findChild<ReportFormatInspector*>();
-    ASSERT_NE(panel, nullptr);
-    editor->selectAll();
-    panel->fontPicker()->setCurrentIndex(1);
-    emit panel->fontPicker()->activated(1);
     // A figure, then one taller than a page, then a closing line after it.
     const QString chart = testing::writeFile(dir, QStringLiteral("chart.png"), chartPng(920, 600));
     const QString tall = testing::writeFile(dir, QStringLiteral("tall.png"), chartPng(300, 1400));
@@ -178,9 +185,19 @@ TEST_F(ReportRoad, BfiFindingsToPdfWordRtfTextAndBackThroughTheProject) {
     ASSERT_TRUE(controller.insertFigureFile(chart));
     ASSERT_TRUE(controller.insertFigureFile(tall));
     editor->textCursor().insertText(QStringLiteral("End of report."));
+    // Set the whole report in Times New Roman through the formatting panel, as a user picks it:
+    // the panel shows it first, so another family comes before it.
+    auto* panel = window->inspector()->findChild<ReportFormatInspector*>();
+    ASSERT_NE(panel, nullptr);
+    editor->selectAll();
+    for (const int index : {1, 0}) {
+        panel->fontPicker()->setCurrentIndex(index);
+        emit panel->fontPicker()->activated(index);
+    }
+    ASSERT_EQ(panel->fontPicker()->currentText(), QStringLiteral("Times New Roman"));
     ASSERT_TRUE(state.reportEdited());
     const QStringList before = documentFingerprint(*editor->document());
-    EXPECT_TRUE(before.join(u'\n').contains(QStringLiteral("|Georgia|")));
+    EXPECT_TRUE(before.join(u'\n').contains(QStringLiteral("|Times New Roman|")));
 
     QStringList order = expectedOrder(items);
     order.insert(3, QStringLiteral("scored reliably higher than men"));
@@ -203,34 +220,65 @@ TEST_F(ReportRoad, BfiFindingsToPdfWordRtfTextAndBackThroughTheProject) {
     ASSERT_TRUE(mdFile.open(QIODevice::ReadOnly));
     expectInOrder(QString::fromUtf8(mdFile.readAll()), order, "markdown");
 
-    if (const QString pdftotext = testing::tool(QStringLiteral("pdftotext")); !pdftotext.isEmpty()) {
-        const auto text = testing::run(pdftotext, {pdf, QStringLiteral("-")});
-        ASSERT_EQ(text.exitCode, 0);
-        expectInOrder(QString::fromUtf8(text.out), order, "pdf");
+    // poppler and LibreOffice's word processor are test dependencies (debian-packages.txt).
+    const QString pdftotext = testing::tool(QStringLiteral("pdftotext"));
+    const QString soffice = testing::tool(QStringLiteral("soffice"));
+    ASSERT_FALSE(pdftotext.isEmpty() || testing::tool(QStringLiteral("pdffonts")).isEmpty() ||
+                 testing::tool(QStringLiteral("pdftoppm")).isEmpty())
+        << "needs poppler-utils (./zentra.sh test installs it)";
+    ASSERT_FALSE(soffice.isEmpty()) << "needs libreoffice-writer-nogui (./zentra.sh test installs it)";
+    const auto text = testing::run(pdftotext, {pdf, QStringLiteral("-")});
+    ASSERT_EQ(text.exitCode, 0);
+    expectInOrder(QString::fromUtf8(text.out), order, "pdf");
+    // Times New Roman is not on a Linux desktop: fontconfig sets Liberation Serif, its
+    // metric-compatible stand-in (fonts-liberation), rather than falling back to a sans.
+    const QStringList fonts = pdfFontNames(pdf);
+    ASSERT_FALSE(fonts.isEmpty());
+    for (const QString& font : fonts)
+        EXPECT_TRUE(font.startsWith(QStringLiteral("LiberationSerif"))) << fonts.join(u' ').toStdString();
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSerif")));
+
+    // Another office suite opens the Word and RTF files (one LibreOffice run for both): every
+    // paragraph and every table row is there in order, each row on one line, so no header or
+    // cell broke inside a word or wrapped. The two exports share a name, and so would their
+    // conversions: each is copied under its own.
+    QTemporaryDir converted;
+    const QStringList formats{QStringLiteral("docx"), QStringLiteral("rtf")};
+    QStringList inputs;
+    for (const QString& format : formats) {
+        inputs << converted.filePath(QStringLiteral("bfi_") + format + QStringLiteral(".") + format);
+        ASSERT_TRUE(QFile::copy(format == u"docx" ? docx : rtf, inputs.last()));
+    }
+    const auto conversion =
+        testing::libreOfficeToPdf(soffice, converted.filePath(QStringLiteral("profile")), inputs, converted.path());
+    const QList<ReportBlock> blocks = ReportBlocks::fromDocument(*editor->document());
+    const QString shots = qEnvironmentVariable("ZENTRA_WRITE_SCREENSHOTS");
+    for (const QString& format : formats) {
+        const QString result = converted.filePath(QStringLiteral("bfi_") + format + QStringLiteral(".pdf"));
+        ASSERT_TRUE(QFile::exists(result)) << format.toStdString() << conversion.out.toStdString() << conversion.err.toStdString();
+        const QString layout = testing::pdfLayoutText(result);
+        qsizetype at = 0;
+        for (const QString& line : testing::documentLines(blocks)) {
+            const qsizetype found = layout.indexOf(line, at);
+            EXPECT_GE(found, 0) << format.toStdString() << ": missing, broken or out of order: " << line.toStdString();
+            if (found >= 0) at = found + line.size();
+        }
+        // Its pages, to look at (written with the screenshots).
+        if (!shots.isEmpty()) {
+            const auto pages = testing::run(testing::tool(QStringLiteral("pdftoppm")),
+                                            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
+                                             QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), result,
+                                             shots + QStringLiteral("/report_bfi_") + format + QStringLiteral("_page")});
+            EXPECT_EQ(pages.exitCode, 0);
+        }
     }
     // Page images of the PDF, to look at (written with the screenshots).
-    const QString shots = qEnvironmentVariable("ZENTRA_WRITE_SCREENSHOTS");
-    if (const QString pdftoppm = testing::tool(QStringLiteral("pdftoppm")); !pdftoppm.isEmpty() && !shots.isEmpty()) {
-        const auto pages = testing::run(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
-                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                   QStringLiteral("2"), pdf, shots + QStringLiteral("/report_bfi_pdf_page")});
+    if (!shots.isEmpty()) {
+        const auto pages = testing::run(testing::tool(QStringLiteral("pdftoppm")),
+                                        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), pdf,
+                                         shots + QStringLiteral("/report_bfi_pdf_page")});
         EXPECT_EQ(pages.exitCode, 0);
-    }
-    // Another office suite opens the Word and RTF files and finds every finding in order.
-    const QString soffice = testing::tool(QStringLiteral("soffice"));
-    if (!soffice.isEmpty() && !testing::tool(QStringLiteral("pdftotext")).isEmpty()) {
-        for (const QString& path : {docx, rtf}) {
-            QTemporaryDir out;
-            const auto converted = testing::run(soffice, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                                          QStringLiteral("pdf"), QStringLiteral("--outdir"), out.path(), path},
-                                                {}, 180000);
-            const QString result = out.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".pdf"));
-            ASSERT_TRUE(QFile::exists(result)) << path.toStdString() << converted.err.toStdString();
-            const auto text = testing::run(testing::tool(QStringLiteral("pdftotext")), {result, QStringLiteral("-")});
-            QStringList textOrder = order;
-            textOrder.removeLast();  // the closing line sits after pictures the docx leaves out
-            expectInOrder(QString::fromUtf8(text.out), textOrder, qPrintable(path));
-        }
     }
 
     // Save the project, reopen it in a new window: the edited report is the same.

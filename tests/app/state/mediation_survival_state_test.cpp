@@ -273,6 +273,8 @@ TEST_F(FitScreens, KaplanMeierBySexAndCoxOnLungEqualSurvfitAndCoxphBreslow) {
         EXPECT_EQ(*km.strata[s].median, r.at("lung.km.sex.median")[s]);
     }
     FitResultPage page = survivalPage();
+    EXPECT_EQ(page.subtitle,
+              QStringLiteral("Nonparametric survival curves with optional strata. Event coding: 0 = censored, nonzero = event."));
     ASSERT_EQ(page.tiles.size(), 3u);
     EXPECT_EQ(page.tiles[0].value, QStringLiteral("2"));
     EXPECT_EQ(page.tiles[0].detail, QStringLiteral("228 cases"));
@@ -369,10 +371,19 @@ TEST_F(FitScreens, SurvivalSetupRefusesTimeAsEventAndAnEventThatIsNotAnIndicator
     SurvivalSetupModel setup = SurvivalPresenter::presentSetup(*state);
     ASSERT_TRUE(setup.codingLine);
     EXPECT_EQ(setup.codingLine->title, QStringLiteral("Event read as 2"));
+    // The screen's subtitle says the same coding as the panel, before the run and after it, in
+    // either mode; a 0/1 indicator keeps the general wording.
+    const QString kmCoding =
+        QStringLiteral("Nonparametric survival curves with optional strata. Event coding: 1 = censored, 2 = event.");
+    EXPECT_EQ(survivalPage().subtitle, kmCoding);
+    state->survMode.set(SurvivalAnalysisMode::cox);
+    EXPECT_EQ(survivalPage().subtitle, QStringLiteral("Breslow-ties Cox regression. Event coding: 1 = censored, 2 = event."));
+    state->survMode.set(SurvivalAnalysisMode::kaplanMeier);
     EXPECT_EQ(setup.codingLine->detail, QStringLiteral("status has the codes 1 and 2: 2 counts as the event, 1 as censored."));
     EXPECT_TRUE(setup.runEnabled);
     state->runSurvival();
     ASSERT_TRUE(state->survKMResult());
+    EXPECT_EQ(survivalPage().subtitle, kmCoding);
     EXPECT_EQ(*state->survKMResult()->strata[0].median, r.at("lung.km.sex.median")[0]);
     EXPECT_EQ(*state->survKMResult()->strata[1].median, r.at("lung.km.sex.median")[1]);
     EXPECT_EQ(state->survKMResult()->strata[0].events, 112);

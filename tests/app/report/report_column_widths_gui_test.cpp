@@ -1,0 +1,180 @@
+#include "app/report/report_column_widths.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <numeric>
+
+#include "app/report/docx_report_exporter.h"
+#include "app/report/report_document.h"
+#include "app/report/rtf_report_writer.h"
+#include "tests/app/report/report_test_support.h"
+
+using zentra::ReportBlock;
+using zentra::ReportCell;
+using zentra::ReportGrid;
+using zentra::ReportParagraph;
+using zentra::ReportRun;
+using zentra::ReportTable;
+namespace Widths = zentra::ReportColumnWidths;
+
+namespace {
+
+ReportCell widthCell(int row, int col, const QString& text, bool bold = false, int span = 1) {
+    ReportRun run;
+    run.text = text;
+    run.pointSize = 11;
+    run.bold = bold;
+    ReportParagraph paragraph;
+    paragraph.runs = {run};
+    return ReportCell{row, col, span, {paragraph}, 0, 0};
+}
+
+Widths::ColumnRange rangeOfText(const QString& text, bool bold = false) {
+    ReportGrid grid;
+    grid.columns = 1;
+    grid.cells = {widthCell(0, 0, text, bold)};
+    return Widths::measure(grid, {}, 12).front();
+}
+
+// The descriptives of the bfi scale score by gender as the window stages them: ten columns,
+// whose equal shares of the text width are narrower than "Missing" in bold. With a long first
+// cell the minimums no longer fit A4.
+ReportTable tenColumnTable(const QString& firstCell) {
+    ReportTable table;
+    table.headers = {"gender", "N", "Missing", "Mean", "Median", "SD", "Q1", "Q3", "Min", "Max"};
+    table.rows = {{firstCell, "919", "0", "4.39", "4.40", "0.93", "3.80", "5.00", "1.20", "6.00"},
+                  {"2", "1881", "0", "4.78", "5.00", "0.85", "4.20", "5.40", "1.00", "6.00"}};
+    return table;
+}
+
+ReportGrid firstGridOf(const QList<ReportBlock>& blocks) {
+    for (const ReportBlock& block : blocks)
+        if (const auto* grid = std::get_if<ReportGrid>(&block)) return *grid;
+    return {};
+}
+
+}  // namespace
+
+// Hand-worked shares of the available width.
+TEST(ReportColumnWidths, DistributesFromMinimumsTowardsNaturalWidthsThenEvenly) {
+    struct Case {
+        const char* what;
+        QList<Widths::ColumnRange> columns;
+        double available;
+        QList<double> expected;
+    };
+    const Case cases[] = {
+        // 70 to share: 23.33 each, capped at 10 and 20 more; the first takes the 16.67 left.
+        {"capped shares", {{10, 50}, {10, 20}, {10, 30}}, 100, {50, 20, 30}},
+        // Both reach their natural 20; the 60 left is split evenly.
+        {"leftover split evenly", {{10, 20}, {10, 20}}, 100, {50, 50}},
+        {"minimums fill the width", {{50, 60}, {50, 60}}, 100, {50, 50}},
+        // Too wide for the page: minimums kept, nothing squeezed.
+        {"overflow keeps minimums", {{60, 80}, {50, 90}}, 100, {60, 50}},
+        {"no columns", {}, 100, {}},
+    };
+    for (const Case& c : cases) {
+        const QList<double> widths = Widths::distribute(c.columns, c.available);
+        ASSERT_EQ(widths.size(), c.expected.size()) << c.what;
+        for (qsizetype i = 0; i < widths.size(); ++i) EXPECT_NEAR(widths[i], c.expected[i], 1e-6) << c.what << " column " << i;
+    }
+}
+
+TEST(ReportColumnWidths, BreaksTextOnlyAtSpacesAndNumbersNowhere) {
+    // A heading is as narrow as its widest word, "(A1-A5)" staying whole.
+    const auto heading = rangeOfText("Agreeableness (A1-A5)");
+    EXPECT_DOUBLE_EQ(heading.minimum, rangeOfText("Agreeableness").minimum);
+    EXPECT_GT(heading.natural, heading.minimum);
+    EXPECT_GT(rangeOfText("(A1-A5)").minimum, rangeOfText("A1").minimum);
+    // A p value with its stars, an interval: one piece, never wrapped.
+    for (const char* number : {"< .001***", "[−0.61, −0.09]", "1 690.0"}) {
+        const auto range = rangeOfText(QString::fromUtf8(number));
+        EXPECT_DOUBLE_EQ(range.minimum, range.natural) << number;
+    }
+    // A no-break space joins its words.
+    EXPECT_DOUBLE_EQ(rangeOfText(QStringLiteral("p\u00A0<\u00A0.05")).minimum, rangeOfText(QStringLiteral("p\u00A0<\u00A0.05")).natural);
+    // Bold is measured as bold; an empty cell is its padding.
+    EXPECT_GT(rangeOfText("Missing", true).minimum, rangeOfText("Missing").minimum);
+    EXPECT_GT(rangeOfText("").minimum, 2 * Widths::kCellPadding - 1e-9);
+    // A word split over two runs (a bold start) is one piece.
+    ReportGrid split;
+    split.columns = 1;
+    ReportCell cell = widthCell(0, 0, "Agree", true);
+    ReportRun rest = cell.paragraphs[0].runs[0];
+    rest.text = "ableness it";
+    rest.bold = false;
+    cell.paragraphs[0].runs.push_back(rest);
+    split.cells = {cell};
+    EXPECT_GT(Widths::measure(split, {}, 12).front().minimum, rangeOfText("ableness").minimum);
+}
+
+TEST(ReportColumnWidths, SpanningCellWidensItsColumnsEvenly) {
+    ReportGrid grid;
+    grid.columns = 3;
+    grid.cells = {widthCell(0, 1, "Post-test agreement (n = 1881)", true, 2), widthCell(1, 0, "a"),
+                  widthCell(1, 1, "1"), widthCell(1, 2, "1")};
+    const QList<Widths::ColumnRange> ranges = Widths::measure(grid, {}, 12);
+    ASSERT_EQ(ranges.size(), 3);
+    // The group header stays on one line, so its columns take its whole width between them.
+    const auto label = rangeOfText("Post-test agreement (n = 1881)", true);
+    EXPECT_DOUBLE_EQ(ranges[1].minimum, ranges[2].minimum);
+    EXPECT_NEAR(ranges[1].minimum + ranges[2].minimum, label.natural, 1e-9);
+    EXPECT_NEAR(ranges[1].natural + ranges[2].natural, label.natural, 1e-9);
+    // A span reaching past the declared columns adds columns.
+    grid.cells.push_back(widthCell(2, 2, "x", false, 3));
+    EXPECT_EQ(Widths::measure(grid, {}, 12).size(), 5);
+}
+
+// The column widths in points a document gives its first table: the Word grid, the RTF row's
+// right edges.
+QList<double> docxColumnsOf(const QString& xml) {
+    QList<double> columns;
+    static const QRegularExpression gridCol(R"re(<w:gridCol w:w="(\d+)"/>)re");
+    for (auto it = gridCol.globalMatch(xml); it.hasNext();) columns.push_back(it.next().captured(1).toDouble() / 20);
+    return columns;
+}
+
+QList<double> rtfColumnsOf(const QByteArray& rtf) {
+    QList<double> columns;
+    static const QRegularExpression cellx(R"re(\\cellx(\d+))re");
+    double left = 0;
+    for (auto it = cellx.globalMatch(QString::fromLatin1(rtf.left(rtf.indexOf("\\row")))); it.hasNext();) {
+        const double right = it.next().captured(1).toDouble() / 20;
+        columns.push_back(right - left);
+        left = right;
+    }
+    return columns;
+}
+
+// Equal shares broke "Agreeable|ness" and "Missi|ng" in a reader. Each column now holds its
+// widest word at A4, and the Letter grid is that grid widened in proportion; a table whose
+// words cannot fit A4 keeps every column at its minimum and runs wider than the text.
+TEST(ReportColumnWidths, WordAndRtfColumnsHoldTheirWidestWordOnA4AndLetter) {
+    for (const bool fits : {true, false}) {
+        const auto document = zentra::ReportTableMaker::apaTable(
+            tenColumnTable(fits ? QStringLiteral("1") : QStringLiteral("Agreeableness (A1-A5)")), 1,
+            QStringLiteral("Descriptives"));
+        const ReportGrid grid = firstGridOf(zentra::ReportBlocks::fromDocument(*document));
+        const QString family = document->defaultFont().family();
+        const QString docx = zentra::DocxReportExporter::buildDocumentXML(*document);
+        const auto check = [&](const QList<double>& columns, double defaultPointSize, const char* format) {
+            const QList<Widths::ColumnRange> ranges = Widths::measure(grid, family, defaultPointSize);
+            const double minimums = std::accumulate(ranges.begin(), ranges.end(), 0.0,
+                                                    [](double sum, const Widths::ColumnRange& r) { return sum + r.minimum; });
+            ASSERT_EQ(fits, minimums <= Widths::kA4TextWidth) << format << " " << minimums;
+            ASSERT_EQ(columns.size(), 10) << format;
+            const double total = std::accumulate(columns.begin(), columns.end(), 0.0);
+            const double toA4 = fits ? Widths::kA4TextWidth / Widths::kLetterTextWidth : 1.0;
+            EXPECT_NEAR(total, fits ? Widths::kLetterTextWidth : minimums, 0.05) << format;
+            for (qsizetype c = 0; c < columns.size(); ++c)
+                EXPECT_GE(columns[c] * toA4 + 0.05, ranges[c].minimum) << format << " column " << c;
+            // The first column needs more room than "N".
+            EXPECT_GT(columns[0], columns[1] + (fits ? 0 : 20)) << format;
+        };
+        check(docxColumnsOf(docx), 13, "docx");
+        check(rtfColumnsOf(zentra::RtfReportWriter::rtf(*document)), 12, "rtf");
+        // A table wider than the text keeps its width in twips rather than the page's.
+        EXPECT_EQ(docx.contains(R"(<w:tblW w:w="5000" w:type="pct"/>)"), fits);
+    }
+}
