@@ -103,4 +103,49 @@ TEST(LinearMixedModelReference, EstimatesAgreeWithLmer) {
     }
 }
 
+// Satterthwaite against lmerTest (its own numerical derivatives, on the sd scale as ours):
+// 1e-3 relative. Kenward-Roger against pbkrtest (exact derivatives here and there): df to 1e-4
+// relative, adjusted standard errors to 1e-5 relative. The crossed model has no Kenward-Roger
+// computation of its own.
+TEST(LinearMixedModelReference, DegreesOfFreedomAgreeWithLmerTestAndPbkrtest) {
+    for (const auto& model : referenceModels()) {
+        for (MultilevelEstimator estimator : {MultilevelEstimator::reml, MultilevelEstimator::ml}) {
+            const std::string tag = model.tag + estimatorTag(estimator);
+            SCOPED_TRACE(tag);
+            const auto satterthwaite = fitReferenceModel(model, estimator, MultilevelDFMethod::satterthwaite);
+            ASSERT_TRUE(satterthwaite.has_value());
+            for (std::size_t j = 0; j < satterthwaite->fixedEffects.size(); ++j) {
+                const double df = *referenceValue(tag + ".satterthwaite." + std::to_string(j));
+                ASSERT_TRUE(satterthwaite->fixedEffects[j].df.has_value());
+                EXPECT_NEAR(*satterthwaite->fixedEffects[j].df, df, 1e-3 * df) << j;
+            }
+            if (estimator != MultilevelEstimator::reml || model.cluster2) continue;
+            const auto kr = fitReferenceModel(model, estimator, MultilevelDFMethod::kenwardRoger);
+            ASSERT_TRUE(kr.has_value());
+            for (std::size_t j = 0; j < kr->fixedEffects.size(); ++j) {
+                const double df = *referenceValue(tag + ".kr." + std::to_string(j));
+                const double se = *referenceValue(tag + ".krse." + std::to_string(j));
+                ASSERT_TRUE(kr->fixedEffects[j].df.has_value());
+                EXPECT_NEAR(*kr->fixedEffects[j].df, df, 1e-4 * df) << j;
+                EXPECT_NEAR(kr->fixedEffects[j].standardError, se, 1e-5 * se) << j;
+            }
+        }
+    }
+}
+
+// Balanced clusters with a cluster-level predictor: both methods give J - 2 = 10 exactly
+// (lmerTest 10.00000005, pbkrtest 10.000000000000004).
+TEST(LinearMixedModelReference, BalancedNestedDesignGivesClustersMinusTwo) {
+    const ReferenceModel balanced{"balanced_ri", "balanced.csv", "y", {"w"}, "g", std::nullopt, false, std::nullopt};
+    for (MultilevelDFMethod method : {MultilevelDFMethod::satterthwaite, MultilevelDFMethod::kenwardRoger}) {
+        const auto result = fitReferenceModel(balanced, MultilevelEstimator::reml, method);
+        ASSERT_TRUE(result.has_value());
+        for (const auto& row : result->fixedEffects) {
+            ASSERT_TRUE(row.df.has_value());
+            EXPECT_NEAR(*row.df, 10.0, method == MultilevelDFMethod::kenwardRoger ? 1e-8 : 1e-4) << row.name;
+        }
+        EXPECT_EQ(result->readiness.status, zentra::AnalysisReadinessStatus::ready);
+    }
+}
+
 }  // namespace
