@@ -150,6 +150,19 @@ struct DFAnswer {
     std::vector<double> variances;
 };
 
+// Satterthwaite from the numerical Hessian of `deviance` at x and the derivatives of the
+// coefficient variances (the diagonal of `covarianceAt`, p x p); `floored` marks the
+// coordinates raised to at least 1e-8 when perturbed. `perCoefficient` floors each variance at 0
+// before differencing (the crossed form). Nothing when the deviance at x, a Hessian entry, an
+// eigenvalue or a derivative is not finite, or a covariance cannot be formed.
+using DevianceFunction = std::function<double(const std::vector<double>&)>;
+using CovarianceFunction = std::function<std::optional<std::vector<double>>(const std::vector<double>&)>;
+std::optional<DFAnswer> satterthwaiteFromDeviance(const std::vector<double>& x, std::int64_t p,
+                                                  const std::vector<bool>& floored,
+                                                  const DevianceFunction& deviance,
+                                                  const CovarianceFunction& covarianceAt,
+                                                  bool perCoefficient);
+
 // Satterthwaite from the numerical Hessian of the deviance in (theta, sigma); nothing on any
 // numerical failure, a non-finite Hessian entry or eigenvalue included.
 std::optional<DFAnswer> satterthwaiteOnlyNested(const RelativeG& gRel, double sigma,

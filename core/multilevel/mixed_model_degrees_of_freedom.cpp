@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <Eigen/Dense>
 
@@ -12,10 +13,12 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// Deviance (-2 log-likelihood, not profiled over sigma) from a profile at a given sigma.
+// Deviance (-2 log-likelihood, not profiled over sigma) from a profile at a given sigma. A point
+// whose profile fails is infinite, so a Hessian that touches it is not finite and the method
+// fails (a large finite score would only flatten the Hessian into a df of 1e6).
 double devianceFromProfile(const std::optional<Profile>& prof, double s, std::int64_t n,
                            std::int64_t p, MultilevelEstimator estimator) {
-    if (!prof) return 1e300;
+    if (!prof) return std::numeric_limits<double>::infinity();
     const double nd = static_cast<double>(n), pd = static_cast<double>(p);
     const double m = estimator == MultilevelEstimator::reml ? nd - pd : nd;
     const double rss = prof->sigma2 * m;
@@ -87,14 +90,11 @@ std::optional<std::vector<double>> twoTimesPseudoInverse(const std::vector<doubl
     return a;
 }
 
-namespace {
-
-// Satterthwaite df from the Hessian point, its covariance map and which coordinates are floored
-// at 1e-8 when perturbed. `diagonalAt(x, j)` gives C_jj at x (or nothing).
-template <typename Deviance, typename Covariance>
-std::optional<DFAnswer> satterthwaiteCore(const std::vector<double>& x, std::int64_t p,
-                                          const std::vector<bool>& floored, Deviance&& deviance,
-                                          Covariance&& covarianceAt, bool perCoefficient) {
+std::optional<DFAnswer> satterthwaiteFromDeviance(const std::vector<double>& x, std::int64_t p,
+                                                  const std::vector<bool>& floored,
+                                                  const DevianceFunction& deviance,
+                                                  const CovarianceFunction& covarianceAt,
+                                                  bool perCoefficient) {
     const std::int64_t k = static_cast<std::int64_t>(x.size());
     auto hessian = numericalHessian(x, deviance);
     if (!hessian || !allFinite(*hessian)) return std::nullopt;
@@ -152,8 +152,6 @@ std::optional<DFAnswer> satterthwaiteCore(const std::vector<double>& x, std::int
     return answer;
 }
 
-}  // namespace
-
 std::optional<DFAnswer> satterthwaiteOnlyNested(const RelativeG& gRel, double sigma,
                                                 const NestedProfiler& profiler, bool correlate,
                                                 MultilevelEstimator estimator) {
@@ -167,7 +165,7 @@ std::optional<DFAnswer> satterthwaiteOnlyNested(const RelativeG& gRel, double si
     };
     std::vector<bool> floored(k, true);
     if (q == 2 && correlate) floored[1] = false;  // the off-diagonal Cholesky element
-    return satterthwaiteCore(
+    return satterthwaiteFromDeviance(
         x, p, floored,
         [&](const std::vector<double>& point) {
             return devianceFromProfile(profileAt(point), std::max(point[k - 1], 1e-10), n, p, estimator);
@@ -188,7 +186,7 @@ std::optional<std::vector<double>> satterthwaiteDFsCrossed(double lambdaA, doubl
         const double a = std::max(point[0], 1e-10), b = std::max(point[1], 1e-10);
         return profiler.profile(a * a, b * b, estimator);
     };
-    auto answer = satterthwaiteCore(
+    auto answer = satterthwaiteFromDeviance(
         x, p, std::vector<bool>(3, true),
         [&](const std::vector<double>& point) {
             return devianceFromProfile(profileAt(point), std::max(point[2], 1e-10), profiler.n(), p,

@@ -2,6 +2,7 @@
 // small pieces they are built from.
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -229,6 +230,45 @@ TEST(DegreesOfFreedomPieces, EdgeCases) {
     // parameter information (W = 0) A1 = A2 = 0, g = 1, rho = 1 and m is not finite: 1.
     EXPECT_EQ(detail::kenwardRogerDDF1({1, 0}, {0, 0, 0, 1}, {{0, 0, 0, 0}}, {1}, 1, 2), 1e6);
     EXPECT_EQ(detail::kenwardRogerDDF1({1, 0}, {1, 0, 0, 1}, {{1, 0, 0, 1}}, {0}, 1, 2), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DegreesOfFreedomPieces, SatterthwaiteRules) {
+    namespace detail = zentra::MultilevelModel::detail;
+    // Deviance 2 x0^2 + x1^2 (Hessian diag(4, 2), A = diag(0.5, 1)); coefficient 0 has variance
+    // x0^2 (derivative 2 x0), coefficient 1 a variance that does not move, coefficient 2 a zero
+    // variance that moves with x1.
+    const std::vector<double> x{1.0, 2.0};
+    auto deviance = [](const std::vector<double>& at) { return 2 * at[0] * at[0] + at[1] * at[1]; };
+    auto covariance = [](const std::vector<double>& at) -> std::optional<std::vector<double>> {
+        std::vector<double> c(9, 0.0);
+        c[0] = at[0] * at[0];
+        c[4] = 3.0;
+        c[8] = at[1] - 2.0;
+        return c;
+    };
+    const auto answer = detail::satterthwaiteFromDeviance(x, 3, {true, true}, deviance, covariance, false);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_NEAR(answer->dfs[0], 2 * 1.0 / (4 * 0.5), 1e-6);  // 2 v^2 / (g' A g) = 1 ... floored at 1
+    EXPECT_EQ(answer->dfs[1], 1e6);                          // no gradient
+    EXPECT_EQ(answer->dfs[2], 1.0);                          // zero variance, positive denominator
+    EXPECT_EQ(answer->variances, (std::vector<double>{1.0, 3.0, 0.0}));
+
+    // A failed point beside x (a profile that cannot be formed scores +infinity) makes a Hessian
+    // entry infinite: that is a failure of the method, not a df of 1e6.
+    auto walled = [&](const std::vector<double>& at) {
+        return at[0] < 1.0 ? std::numeric_limits<double>::infinity() : deviance(at);
+    };
+    EXPECT_FALSE(detail::satterthwaiteFromDeviance(x, 3, {true, true}, walled, covariance, false).has_value());
+    // A covariance that cannot be formed at a perturbed point fails too.
+    auto brittle = [&](const std::vector<double>& at) -> std::optional<std::vector<double>> {
+        if (at[1] > 2.0) return std::nullopt;
+        return covariance(at);
+    };
+    EXPECT_FALSE(detail::satterthwaiteFromDeviance(x, 3, {true, true}, deviance, brittle, false).has_value());
 }
 
 }  // namespace
