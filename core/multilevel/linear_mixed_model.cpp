@@ -1,9 +1,7 @@
 #include "core/multilevel/linear_mixed_model.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <unordered_map>
 
 #include "core/model/text.h"
@@ -13,7 +11,23 @@
 
 namespace zentra::MultilevelModel {
 
-using namespace detail;  // NOLINT: the fit is written in terms of its pieces
+using detail::blockedResult;
+using detail::DFAnswer;
+using detail::fitCrossed;
+using detail::fixedEffectRows;
+using detail::integerText;
+using detail::isUsable;
+using detail::kenwardRogerNested;
+using detail::kOnePlusLogTwoPi;
+using detail::momentLambda;
+using detail::NestedData;
+using detail::NestedEvaluator;
+using detail::NestedProfiler;
+using detail::NestedSearch;
+using detail::optimizeG;
+using detail::Profile;
+using detail::RelativeG;
+using detail::satterthwaiteOnlyNested;
 
 namespace {
 
