@@ -61,6 +61,8 @@ std::optional<MultilevelResult> fit(
         slopeIndex = found - fixedNames.begin();
     }
     const std::int64_t q = slopeIndex ? 2 : 1;
+    // Named only when a slope was asked for: an empty name asks for none.
+    const std::optional<std::string> slopeName = slopeIndex ? randomSlopeName : std::nullopt;
     const bool correlate = correlateRandomEffects && slopeIndex.has_value();
 
     // Complete cases, then grouped by trimmed label in order of first appearance (stable
@@ -119,7 +121,7 @@ std::optional<MultilevelResult> fit(
 
     auto blocked = [&](const char* message) {
         MultilevelResult result = blockedResult(names, estimator, n, clusters, k, readiness, message);
-        result.randomSlopeName = randomSlopeName;
+        result.randomSlopeName = slopeName;
         return result;
     };
     if (clusters < 2) return blocked("Multilevel models need at least two clusters.");
@@ -157,7 +159,7 @@ std::optional<MultilevelResult> fit(
     result.predictorCount = k;
     result.converged = search.converged;
     result.iterations = evaluations;
-    result.randomSlopeName = randomSlopeName;
+    result.randomSlopeName = slopeName;
     if (tau00 + sigma2 > 0) result.icc = tau00 / (tau00 + sigma2);
     if (slopeIndex && correlate) {
         const double d = std::sqrt(tau00 * tau11);

@@ -198,7 +198,7 @@ TEST(LinearMixedModelOutcomes, FittedShapes) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->n, 33);
     EXPECT_EQ(result->nClusters, 6);
-    EXPECT_EQ(result->randomSlopeName, "");  // empty: an intercept-only fit that keeps the name
+    EXPECT_FALSE(result->randomSlopeName.has_value());  // an empty name asks for no slope
     EXPECT_FALSE(result->randomEffectCorrelation.has_value());
     ASSERT_EQ(result->varianceComponents.size(), 2u);
     EXPECT_EQ(result->varianceComponents[0].name, "School (Intercept)");
@@ -215,6 +215,7 @@ TEST(LinearMixedModelOutcomes, FittedShapes) {
     const MixedData slopes = simulatedMixedData({8, 8, 8, 8, 8, 8, 8, 8, 8, 8}, 1, 0.5);
     const auto independent = fitNested(slopes, MultilevelDFMethod::wald, "x", false);
     ASSERT_TRUE(independent.has_value());
+    EXPECT_EQ(independent->randomSlopeName, "x");
     EXPECT_FALSE(independent->randomEffectCorrelation.has_value());
     EXPECT_EQ(independent->varianceComponents[1].name, "School (x)");
     const auto correlated = fitNested(slopes, MultilevelDFMethod::wald, "x", true);
