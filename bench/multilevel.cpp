@@ -1,0 +1,133 @@
+// Linear mixed models of realistic size: a correlated random intercept and slope on 200,000 rows
+// in 2,000 clusters, and crossed random intercepts on 30,000 rows with 1,500 x 500 levels.
+// With ZENTRA_BENCH_FILES set, the generated data are also written there as CSV
+// (multilevel_slope.csv, multilevel_crossed.csv) so tools/multilevel_bench_beside_r.sh can time
+// lme4::lmer on exactly the same rows.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "core/multilevel/linear_mixed_model.h"
+
+namespace {
+
+struct BenchData {
+    std::vector<std::optional<double>> y;
+    std::vector<std::vector<std::optional<double>>> x{{}};
+    std::vector<std::string> a, b;
+};
+
+class BenchRandom {
+public:
+    explicit BenchRandom(std::uint64_t seed) : state_(seed) {}
+    double uniform() {
+        state_ += 0x9E3779B97F4A7C15ULL;
+        std::uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
+    }
+    double normal() {
+        return std::sqrt(-2 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+std::string levelName(char prefix, int index) {
+    std::string name(1, prefix);
+    name += std::to_string(index);
+    return name;
+}
+
+void writeCsv(const BenchData& data, const std::string& name, bool crossed) {
+    const char* folder = std::getenv("ZENTRA_BENCH_FILES");
+    if (!folder) return;
+    std::ofstream out(std::string(folder) + "/" + name);
+    out.precision(17);
+    out << (crossed ? "y,x,a,b\n" : "y,x,g\n");
+    for (std::size_t i = 0; i < data.y.size(); ++i) {
+        out << *data.y[i] << ',' << *data.x[0][i] << ',' << data.a[i];
+        if (crossed) out << ',' << data.b[i];
+        out << '\n';
+    }
+}
+
+const BenchData& slopeData() {
+    static const BenchData data = [] {
+        BenchData d;
+        BenchRandom random(20261214);
+        for (int c = 0; c < 2000; ++c) {
+            const double u0 = 1.2 * random.normal(), u1 = 0.4 * random.normal();
+            for (int i = 0; i < 100; ++i) {
+                const double x = random.normal();
+                d.y.push_back(3 + 0.8 * x + u0 + u1 * x + random.normal());
+                d.x[0].push_back(x);
+                d.a.push_back(levelName('c', c));
+            }
+        }
+        writeCsv(d, "multilevel_slope.csv", false);
+        return d;
+    }();
+    return data;
+}
+
+const BenchData& crossedData() {
+    static const BenchData data = [] {
+        BenchData d;
+        BenchRandom random(7);
+        std::vector<double> ua(1500), ub(500);
+        for (double& u : ua) u = 0.9 * random.normal();
+        for (double& u : ub) u = 0.6 * random.normal();
+        for (int i = 0; i < 30000; ++i) {
+            // Every level appears: A cycles through its levels, B is drawn at random.
+            const int a = i % 1500;
+            const int b = i < 500 ? i : static_cast<int>(random.uniform() * 500);
+            const double x = random.normal();
+            d.y.push_back(2 - 0.4 * x + ua[a] + ub[b] + random.normal());
+            d.x[0].push_back(x);
+            d.a.push_back(levelName('a', a));
+            d.b.push_back(levelName('b', b));
+        }
+        writeCsv(d, "multilevel_crossed.csv", true);
+        return d;
+    }();
+    return data;
+}
+
+void BM_RandomInterceptAndSlope(benchmark::State& state) {
+    const BenchData& data = slopeData();
+    const auto method = static_cast<zentra::MultilevelDFMethod>(state.range(0));
+    for (auto _ : state) {
+        auto result = zentra::MultilevelModel::fit(data.y, data.x, {"x"}, data.a, zentra::MultilevelEstimator::reml,
+                                                   0.95, "g", std::string("x"), true, std::nullopt, "", method);
+        benchmark::DoNotOptimize(result);
+        state.counters["evaluations"] = static_cast<double>(result->iterations);
+    }
+}
+
+void BM_CrossedIntercepts(benchmark::State& state) {
+    const BenchData& data = crossedData();
+    const auto method = static_cast<zentra::MultilevelDFMethod>(state.range(0));
+    for (auto _ : state) {
+        auto result = zentra::MultilevelModel::fit(data.y, data.x, {"x"}, data.a, zentra::MultilevelEstimator::reml,
+                                                   0.95, "a", std::nullopt, false, data.b, "b", method);
+        benchmark::DoNotOptimize(result);
+        state.counters["evaluations"] = static_cast<double>(result->iterations);
+    }
+}
+
+// Argument: the df method (0 Wald, 2 Satterthwaite).
+BENCHMARK(BM_RandomInterceptAndSlope)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CrossedIntercepts)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
