@@ -75,6 +75,15 @@ const char* const kConversionScript =
     "    return XLSX.utils.sheet_to_csv(wb.Sheets[name]);\n"
     "})();";
 
+// The library writes to the console on some damaged documents (and only there): a quiet one
+// lets it carry on to its own error instead of failing on a missing name.
+const char* const kQuietConsole =
+    "var console = (function () {\n"
+    "    function quiet() {}\n"
+    "    return {log: quiet, info: quiet, warn: quiet, error: quiet, debug: quiet, trace: quiet,\n"
+    "            assert: quiet, time: quiet, timeEnd: quiet};\n"
+    "})();";
+
 // The exception an evaluation ended in, as text; nothing when it ended normally.
 std::optional<std::string> exceptionOf(const QJSValue& result, const QStringList& trace) {
     if (!result.isError() && trace.isEmpty()) return std::nullopt;
@@ -100,14 +109,22 @@ std::string NumbersScriptConverter::convertToCSV(std::span<const std::uint8_t> d
 
     QJSEngine engine;
     ScriptWatchdog watchdog(engine, timeLimit_);
+    // An error while the document is read means the document is damaged (the detail keeps the
+    // script's words); a stop at the time limit says so.
     const auto failure = [&](const std::string& text) {
-        return NumbersImportError::cannotParse(watchdog.fired() ? timeLimitText(timeLimit_) : text);
+        return watchdog.fired() ? NumbersImportError::cannotParse(timeLimitText(timeLimit_))
+                                : NumbersImportError::damaged(text);
     };
 
     QStringList trace;
     engine.evaluate(QStringLiteral("var window = this; var global = this;"));
+    engine.evaluate(QString::fromUtf8(kQuietConsole));
     const QJSValue loaded = engine.evaluate(*library, QStringLiteral("xlsx.full.min.js"), 1, &trace);
-    if (const auto error = exceptionOf(loaded, trace)) throw failure(*error);
+    // A library that does not load is no fault of the document.
+    if (exceptionOf(loaded, trace)) {
+        if (watchdog.fired()) throw failure({});
+        throw NumbersImportError::converterUnavailable();
+    }
 
     const QByteArray base64 =
         QByteArray(reinterpret_cast<const char*>(document.data()), static_cast<qsizetype>(document.size())).toBase64();
