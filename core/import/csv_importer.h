@@ -43,7 +43,9 @@ private:
 
 // Peak memory of a delimited-text import per byte of its file (tools/measure_import_memory.sh):
 // the file, its cells with where each ends, the profiles and report, and each column's numbers.
-inline constexpr std::uint64_t kCSVMemoryPerFileByte = 6;
+// The costliest shape is the smallest cell, an empty one (13.6 bytes per byte of file); a
+// survey of Likert answers takes 6.4, long free text 1.7.
+inline constexpr std::uint64_t kCSVMemoryPerFileByte = 14;
 
 // Turns a delimited text file (.csv, .txt, .tsv or no extension), or text already in memory, into
 // a data set: decodes the bytes, parses the records, repairs the headers, builds the readiness

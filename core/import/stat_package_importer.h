@@ -61,11 +61,14 @@ private:
 };
 
 // Peak memory of each import per byte of its file (tools/measure_import_memory.sh): the file,
-// what the reader builds from it, the data set and its report, and each column's numbers.
-inline constexpr std::uint64_t kSPSSMemoryPerFileByte = 6;
-inline constexpr std::uint64_t kStataMemoryPerFileByte = 6;
-// The JSON parser's values for each byte of text, then the rows of texts, then the data set.
-inline constexpr std::uint64_t kOrdoMemoryPerFileByte = 16;
+// what the reader builds from it, the data set and its report, and each column's numbers. The
+// costliest shape is a cell that takes one byte of file: a bytecode-compressed .sav of small
+// codes (16.1; uncompressed, 3.0), a .dta of byte variables (16.1; of doubles, 3.5).
+inline constexpr std::uint64_t kSPSSMemoryPerFileByte = 17;
+inline constexpr std::uint64_t kStataMemoryPerFileByte = 17;
+// The JSON parser's values for each byte of text, then the rows of texts, then the data set:
+// 28.2 for rows of one-digit numbers, 19.4 for a survey with texts.
+inline constexpr std::uint64_t kOrdoMemoryPerFileByte = 29;
 
 struct StatPackageImporter {
     VariableClassifier classifier{};
