@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes given as a Numbers document are checked and repacked for the
 // converter, or refused with the importer's own error, never a crash, a hang or an allocation
-// past the cap on what is unpacked (64 MB of memory allowed here). The package handed on must
+// past the cap on what is unpacked (memory for 1 MB allowed here). The package handed on must
 // itself be a sound archive. Built and run by tools/run_fuzzers.sh; the kept corpus is replayed
 // with the tests.
 #include <cstddef>
@@ -14,7 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string package;
     try {
-        package = zentra::NumbersImporter::checkedPackage({data, size}, "fuzz.numbers", std::uint64_t{64} << 20);
+        package = zentra::NumbersImporter::checkedPackage({data, size}, "fuzz.numbers",
+                                                          zentra::numbersMemoryNeed(std::size_t{1} << 20));
     } catch (const zentra::NumbersImportError&) {
         return 0;
     } catch (const zentra::ImportFileError&) {

@@ -154,6 +154,11 @@ private:
 
 }  // namespace
 
+std::uint64_t numbersMemoryNeed(std::uint64_t unpackedBytes) {
+    if (unpackedBytes > (UINT64_MAX - kNumbersScriptBaseBytes) / kNumbersMemoryPerUnpackedByte) return UINT64_MAX;
+    return kNumbersScriptBaseBytes + unpackedBytes * kNumbersMemoryPerUnpackedByte;
+}
+
 NumbersImportError::NumbersImportError(Kind kind, std::string detail)
     : kind_(kind), detail_(std::move(detail)), message_(numbersErrorText(kind_, detail_)) {}
 
@@ -166,7 +171,9 @@ NumbersImportError NumbersImportError::tooLarge() { return {Kind::tooLarge, {}};
 
 std::string NumbersImporter::checkedPackage(std::span<const std::uint8_t> document, const std::string& fileName,
                                             std::uint64_t availableBytes, std::uint64_t maxUnpackedBytes) {
-    const std::uint64_t memoryCap = availableBytes / kNumbersMemoryPerUnpackedByte;
+    const std::uint64_t memoryCap =
+        availableBytes > kNumbersScriptBaseBytes ? (availableBytes - kNumbersScriptBaseBytes) / kNumbersMemoryPerUnpackedByte
+                                                 : 0;
     StoredRepacker repacker(std::min(memoryCap, maxUnpackedBytes));
     // Sizes are held by the cap on what is really unpacked, not by what entries declare; the
     // reader's ratio test still refuses an entry packed as tightly as a zip bomb.
@@ -183,10 +190,7 @@ std::string NumbersImporter::checkedPackage(std::span<const std::uint8_t> docume
         throw NumbersImportError::damaged(error.what());
     } catch (const UnpackedPastCap& past) {
         if (memoryCap < maxUnpackedBytes) {
-            const std::uint64_t needed = past.unpacked > UINT64_MAX / kNumbersMemoryPerUnpackedByte
-                                             ? UINT64_MAX
-                                             : past.unpacked * kNumbersMemoryPerUnpackedByte;
-            throw ImportFileError::tooLarge(fileName, document.size(), needed, availableBytes);
+            throw ImportFileError::tooLarge(fileName, document.size(), numbersMemoryNeed(past.unpacked), availableBytes);
         }
         throw NumbersImportError::tooLarge();
     }
@@ -195,10 +199,13 @@ std::string NumbersImporter::checkedPackage(std::span<const std::uint8_t> docume
 
 ImportedDataset NumbersImporter::importNumbers(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     const std::string fileName = file.filename().string();
+    // The file is a lower bound of what it unpacks to; the cap then holds the rest.
+    if (const auto size = fileSize(file); size && numbersMemoryNeed(*size) > availableBytes) {
+        throw ImportFileError::tooLarge(fileName, *size, numbersMemoryNeed(*size), availableBytes);
+    }
     std::string package;
     {
-        // The file is a lower bound of what it unpacks to; the cap then holds the rest.
-        const std::string content = readImportFile(file, availableBytes, kNumbersMemoryPerUnpackedByte);
+        const std::string content = readImportFile(file, availableBytes, 1);
         if (!converter) throw NumbersImportError::converterUnavailable();
         package = checkedPackage({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}, fileName,
                                  availableBytes);

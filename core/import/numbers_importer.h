@@ -53,13 +53,19 @@ public:
     virtual std::string convertToCSV(std::span<const std::uint8_t> document) const = 0;
 };
 
-// The script holds the document as base64 text in a UTF-16 string and unpacks and decodes it
-// in its own objects: a conversion needs many times the size of what it unpacks. The parts it
-// reads are unpacked here first, so that size is known (not declared), and the file is refused
-// when that much memory is not available.
-inline constexpr std::uint64_t kNumbersMemoryPerUnpackedByte = 64;
+// The script engine with the spreadsheet library loaded takes about kNumbersScriptBaseBytes;
+// reading the document then takes up to kNumbersMemoryPerUnpackedByte per byte of the parts it
+// reads (tools/measure_import_memory.sh: 122 at worst, for object archives of tiny messages, each
+// an object in the script; a few for the bulk bytes of cell storage). Those parts are unpacked
+// here first, so their size is known (not declared), and the file is refused when that much
+// memory is not available.
+inline constexpr std::uint64_t kNumbersScriptBaseBytes = 64'000'000;
+inline constexpr std::uint64_t kNumbersMemoryPerUnpackedByte = 128;
 // More than the converter reads in any case, whatever the memory.
 inline constexpr std::uint64_t kNumbersMaxUnpackedBytes = 256'000'000;
+
+// The memory a conversion needs for parts of `unpackedBytes`.
+std::uint64_t numbersMemoryNeed(std::uint64_t unpackedBytes);
 
 struct NumbersImporter {
     CSVImporter csvImporter;
@@ -70,7 +76,8 @@ struct NumbersImporter {
     // the document's parts (the .iwa object archives) under a running cap on the bytes actually
     // unpacked, and hands the converter a package of those parts stored uncompressed, so the
     // script never unpacks anything by a size the file declares. The cap is the smaller of
-    // kNumbersMaxUnpackedBytes and what the available memory allows.
+    // kNumbersMaxUnpackedBytes and what the available memory allows; the file itself, which
+    // unpacks to no less than its own size, is measured against the memory before it is read.
     ImportedDataset importNumbers(const std::filesystem::path& file,
                                   std::uint64_t availableBytes = availableMemory()) const;
 

@@ -67,9 +67,12 @@ private:
     std::thread thread_;
 };
 
+// The document goes in as its bytes (an ArrayBuffer the script reads through a Uint8Array), not
+// as base64 text: the library then keeps the package's parts as slices of those bytes instead of
+// text and arrays of numbers several times their size.
 const char* const kConversionScript =
     "(function () {\n"
-    "    var wb = XLSX.read(vtNumbersB64, { type: 'base64' });\n"
+    "    var wb = XLSX.read(new Uint8Array(vtNumbersBytes), { type: 'array' });\n"
     "    var name = wb.SheetNames[0];\n"
     "    if (!name) return '';\n"
     "    return XLSX.utils.sheet_to_csv(wb.Sheets[name]);\n"
@@ -126,9 +129,10 @@ std::string NumbersScriptConverter::convertToCSV(std::span<const std::uint8_t> d
         throw NumbersImportError::converterUnavailable();
     }
 
-    const QByteArray base64 =
-        QByteArray(reinterpret_cast<const char*>(document.data()), static_cast<qsizetype>(document.size())).toBase64();
-    engine.globalObject().setProperty(QStringLiteral("vtNumbersB64"), QString::fromLatin1(base64));
+    engine.globalObject().setProperty(
+        QStringLiteral("vtNumbersBytes"),
+        engine.toScriptValue(QByteArray(reinterpret_cast<const char*>(document.data()),
+                                        static_cast<qsizetype>(document.size()))));
 
     trace.clear();
     const QJSValue result = engine.evaluate(QString::fromUtf8(kConversionScript), QStringLiteral("convert"), 1, &trace);

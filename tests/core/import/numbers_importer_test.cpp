@@ -170,7 +170,8 @@ TEST(NumbersImporter, HostilePackagesAreRefusedBeforeTheScript) {
 }
 
 // What the document unpacks to is counted as it is inflated, and the file refused once it
-// passes what the memory allows: the need then shown is 64 bytes per byte unpacked.
+// passes what the memory allows: the need then shown is the script's base and 128 bytes per byte
+// unpacked.
 TEST(NumbersImporter, UnpackingStopsAtTheMemoryCap) {
     TempFolder folder;
     const auto file = folder.write("Big.numbers", numbersPackage(std::string(100'000, 'z')));
@@ -178,16 +179,17 @@ TEST(NumbersImporter, UnpackingStopsAtTheMemoryCap) {
     const auto importer = numbersImporterWith(converter);
     // Room for 50,000 unpacked bytes: the file itself (a few hundred bytes) fits, its document does not.
     try {
-        importer.importNumbers(file, 50'000 * zentra::kNumbersMemoryPerUnpackedByte);
+        importer.importNumbers(file, zentra::numbersMemoryNeed(50'000));
         FAIL() << "imported";
     } catch (const ImportFileError& error) {
         EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
-        const std::string message = error.what();
-        EXPECT_NE(message.find("but this computer has 3.2 MB available"), std::string::npos) << message;
-        EXPECT_NE(message.find("needs about 6.4 MB"), std::string::npos) << message;  // 100,000 unpacked
+        // 64 MB + 128 x 100,000 unpacked = 76.8 MB, against 64 MB + 128 x 50,000 = 70.4 MB.
+        EXPECT_NE(std::string(error.what()).find("needs about 77 MB of memory, but this computer has 70 MB available"),
+                  std::string::npos)
+            << error.what();
     }
     EXPECT_EQ(converter->calls, 0);
-    EXPECT_NO_THROW(importer.importNumbers(file, 100'000 * zentra::kNumbersMemoryPerUnpackedByte));
+    EXPECT_NO_THROW(importer.importNumbers(file, zentra::numbersMemoryNeed(100'000)));
     EXPECT_EQ(converter->calls, 1);
 
     // Whatever the memory, no more than the converter's own cap is unpacked.
@@ -203,7 +205,8 @@ TEST(NumbersImporter, UnpackingStopsAtTheMemoryCap) {
 }
 
 // The file is measured before it is read, with both figures of the sentence as they are: a
-// 10 MB document needs 64 times that, and the memory shown is the memory there is.
+// 10 MB document needs the script's 64 MB and 128 times its size, and the memory shown is the
+// memory there is.
 TEST(NumbersImporter, SizeGuardComesBeforeTheScriptWithTrueFigures) {
     TempFolder folder;
     const auto file = folder.write("Huge.numbers", "");
@@ -214,7 +217,7 @@ TEST(NumbersImporter, SizeGuardComesBeforeTheScriptWithTrueFigures) {
         FAIL() << "imported";
     } catch (const ImportFileError& error) {
         EXPECT_STREQ(error.what(),
-                     "The file is 10 MB; importing it needs about 640 MB of memory, but this computer has 100 MB "
+                     "The file is 10 MB; importing it needs about 1.4 GB of memory, but this computer has 100 MB "
                      "available. Close other programs, or split the file or remove columns you do not need, then "
                      "import it again.");
     }
@@ -222,10 +225,10 @@ TEST(NumbersImporter, SizeGuardComesBeforeTheScriptWithTrueFigures) {
 
     const auto small = folder.write("Small.numbers", numbersPackage());
     const auto size = std::filesystem::file_size(small);
-    EXPECT_THROW(numbersImporterWith(converter).importNumbers(small, size * zentra::kNumbersMemoryPerUnpackedByte - 1),
+    EXPECT_THROW(numbersImporterWith(converter).importNumbers(small, zentra::numbersMemoryNeed(size) - 1),
                  ImportFileError);
     EXPECT_EQ(converter->calls, 0);
-    EXPECT_NO_THROW(numbersImporterWith(converter).importNumbers(small, size * zentra::kNumbersMemoryPerUnpackedByte));
+    EXPECT_NO_THROW(numbersImporterWith(converter).importNumbers(small, zentra::numbersMemoryNeed(size)));
     EXPECT_EQ(converter->calls, 1);
 }
 

@@ -46,12 +46,15 @@ std::optional<NumbersImportError> standInFailure(const TempFolder& folder, const
 TEST(NumbersScriptConverter, StandInScriptsDriveTheGlue) {
     ensureApplication();
     TempFolder folder;
-    // The document reaches the script as base64 in vtNumbersB64; the first sheet's CSV comes back.
+    // The document reaches the script as its bytes (an array of them, no text copy of the
+    // package); the first sheet's CSV comes back.
     const NumbersScriptConverter echo(folder.write("echo.js",
-        "var XLSX = {read: function (b64, o) { return {SheetNames: [o.type + ':' + b64], Sheets: {}}; },"
-        " utils: {sheet_to_csv: function () { return 'a,b\\n1,2\\n'; }}};"
-        "XLSX.read = (function (inner) { return function (b64, o) {"
-        "  if (b64 !== 'ZG9jdW1lbnQ=' || o.type !== 'base64') throw new Error('wrong input ' + b64); return inner(b64, o); }; })(XLSX.read);"));
+        "var XLSX = {read: function (bytes, o) {"
+        "  var text = ''; for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);"
+        "  if (!(bytes instanceof Uint8Array) || text !== 'document' || o.type !== 'array')"
+        "    throw new Error('wrong input ' + text);"
+        "  return {SheetNames: ['s'], Sheets: {s: 1}}; },"
+        " utils: {sheet_to_csv: function () { return 'a,b\\n1,2\\n'; }}};"));
     EXPECT_EQ(echo.convertToCSV(bytesOf("document")), "a,b\n1,2\n");
     // No sheet: the empty text (the importer calls that an empty document).
     const NumbersScriptConverter noSheets(folder.write("nosheets.js",
