@@ -318,11 +318,9 @@ std::uint64_t availableMemory(const std::filesystem::path& root, std::optional<s
     const auto take = [&room](std::optional<std::uint64_t> more) {
         if (more) room = std::min(room.value_or(*more), *more);
     };
-    if (v1Group) {
-        take(hierarchyRoom(cgroups / "memory", *v1Group, "memory.limit_in_bytes", "memory.usage_in_bytes",
-                           {"total_inactive_file", "inactive_file"}));
-    }
     // Without /proc/self/cgroup a container's own group is still at the mount.
+    take(hierarchyRoom(cgroups / "memory", v1Group.value_or("/"), "memory.limit_in_bytes", "memory.usage_in_bytes",
+                       {"total_inactive_file", "inactive_file"}));
     take(hierarchyRoom(cgroups, v2Group.value_or("/"), "memory.max", "memory.current", {"inactive_file"}));
     if (room) available = std::min(available, *room);
     if (addressSpace) available = std::min(available, *addressSpace);
