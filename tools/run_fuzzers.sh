@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the statistical-package and survey-package readers with clang
+# Builds the libFuzzer targets of the package, Numbers and delimited-text readers with clang
 # and runs each for a while (default 600 s), in parallel, seeded with the committed fixtures and corpus;
 # then merges what was found into the small committed corpus tests/fixtures/fuzz/<target>/,
 # which the <target>_corpus test replays in every build.
 #
-#   tools/run_fuzzers.sh [seconds] [target...]   run from the repository root (default: all four)
+#   tools/run_fuzzers.sh [seconds] [target...]   run from the repository root (default: all six)
 set -euo pipefail
 seconds=${1:-600}
 build=build/fuzz
@@ -12,16 +12,18 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DZENTRA_FUZZ=ON -DZENTRA_B
     -DZENTRA_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(spss_reader_fuzzer stata_reader_fuzzer ordo_reader_fuzzer ordo_field_reader_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(spss_reader_fuzzer stata_reader_fuzzer ordo_reader_fuzzer ordo_field_reader_fuzzer
+                                     numbers_package_fuzzer csv_text_fuzzer)
 cmake --build "$build" --target "${targets[@]}" > /dev/null
 declare -A seeds=([spss_reader_fuzzer]=tests/fixtures/spss [stata_reader_fuzzer]=tests/fixtures/stata
-                  [ordo_reader_fuzzer]=tests/fixtures/ordo [ordo_field_reader_fuzzer]=tests/fixtures/ordo)
+                  [ordo_reader_fuzzer]=tests/fixtures/ordo [ordo_field_reader_fuzzer]=tests/fixtures/ordo
+                  [numbers_package_fuzzer]=tests/fixtures/numbers [csv_text_fuzzer]=tests/fixtures/csv)
 declare -A dictionaries=([ordo_reader_fuzzer]=fuzz/package_json.dict [ordo_field_reader_fuzzer]=fuzz/package_json.dict)
 pids=()
 for target in "${targets[@]}"; do
     work="$build/corpus_$target"
     mkdir -p "$work" "tests/fixtures/fuzz/$target"
-    cp "${seeds[$target]}"/*.{sav,dta,ordo,ordofield} "$work"/ 2>/dev/null || true
+    cp "${seeds[$target]}"/*.{sav,dta,ordo,ordofield,numbers,csv,tsv,txt} "$work"/ 2>/dev/null || true
     dict=()
     [ -n "${dictionaries[$target]:-}" ] && dict=(-dict="${dictionaries[$target]}")
     "$build/fuzz/$target" "${dict[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 \

@@ -27,6 +27,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace zentra {
@@ -487,7 +488,11 @@ void StudioState::importData(const QString& path) {
                 adoptDataset(std::move(*imported), log, StudioScreen::instrumentMap, false, std::move(*classified));
             };
         } catch (const std::exception& error) {
-            const QString reason = QString::fromUtf8(error.what());
+            // Classifying the imported columns can run out of memory too: the importer's sentence.
+            const QString reason = QString::fromUtf8(
+                dynamic_cast<const std::bad_alloc*>(&error)
+                    ? ImportFileError::outOfMemory(name.toStdString(), fileSize(file).value_or(0)).what()
+                    : error.what());
             return [this, name, reason] {
                 importError.set(QStringLiteral("Could not import ") + name + QStringLiteral(": ") + reason);
             };

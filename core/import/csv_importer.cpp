@@ -134,7 +134,7 @@ public:
         }
     }
 
-    ImportedDataset finish(std::string name) {
+    ImportedDataset finish(std::string name, std::vector<std::string> fileNotes = {}) {
         if (pending_) profileRow(*pending_);
         if (recordCount_ == 0) throw CSVParserError::emptyFile();
         if (rowCount_ == 0) throw CSVImportError::noDataRows(width_);
@@ -150,7 +150,10 @@ public:
         }
         profiles_.clear();
 
-        std::vector<ImportReadinessIssue> issues = decimalIssues();
+        std::vector<ImportReadinessIssue> issues;
+        for (std::string& note : fileNotes) issues.push_back(ImportReadinessBuilder::fileNoteIssue(std::move(note)));
+        std::vector<ImportReadinessIssue> decimals = decimalIssues();
+        issues.insert(issues.end(), std::make_move_iterator(decimals.begin()), std::make_move_iterator(decimals.end()));
         issues.insert(issues.end(), std::make_move_iterator(headers_.issues.begin()),
                       std::make_move_iterator(headers_.issues.end()));
         issues.insert(issues.end(), std::make_move_iterator(rowIssues_.begin()), std::make_move_iterator(rowIssues_.end()));
@@ -275,8 +278,10 @@ private:
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // `buffer`, when given, holds the text at `textOffset` and is given back as the text is read.
+// `fileNotes` come first among the report's issues.
 ImportedDataset assemble(std::string name, std::string_view text, std::optional<char> delimiter,
-                         ImportBuffer* buffer = nullptr, std::size_t textOffset = 0) {
+                         ImportBuffer* buffer = nullptr, std::size_t textOffset = 0,
+                         std::vector<std::string> fileNotes = {}) {
     const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
     // Files split at semicolons are what spreadsheets write where the comma is the decimal mark.
     std::vector<bool> decimalComma, mixedDecimals;
@@ -285,12 +290,29 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
                                std::move(mixedDecimals));
     CSVParser::scan(text, chosen,
                     [&](std::vector<std::string>& cells, std::size_t consumed) { assembler.take(cells, consumed); });
-    return assembler.finish(std::move(name));
+    return assembler.finish(std::move(name), std::move(fileNotes));
+}
+
+// What the user should know when the bytes were not UTF-8 and a single-byte encoding read them:
+// its letters may be wrong, and surely are where part of the file was UTF-8 after all.
+std::vector<std::string> encodingNotes(TextEncodingKind encoding, bool holdsUtf8) {
+    const char* name = nullptr;
+    if (encoding == TextEncodingKind::windows1252) name = "Windows-1252";
+    if (encoding == TextEncodingKind::latin1) name = "ISO-8859-1";
+    if (!name) return {};
+    if (holdsUtf8) {
+        return {std::string("The file mixes UTF-8 text with text in another encoding, so it could not be read as UTF-8 "
+                            "and was read as ") +
+                name +
+                "; its UTF-8 letters show as pairs of wrong characters (\xC3\xBC as \xC3\x83\xC2\xBC). Save the "
+                "file as UTF-8, then import it again."};
+    }
+    return {std::string("The file could not be read as UTF-8 and was read as ") + name + "; check for wrong letters."};
 }
 
 }  // namespace
 
-ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file) const {
+ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     const std::string extension = lowercasedExtension(file);
     if (!extension.empty() && extension != "csv" && extension != "txt" && extension != "tsv") {
         throw CSVImportError::unsupportedFileType(extension);
@@ -298,18 +320,20 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file) const 
     // A .tsv file says what its delimiter is; commas inside its answers must not count.
     const std::optional<char> delimiter = extension == "tsv" ? std::optional<char>('\t') : std::nullopt;
 
-    ImportBuffer bytes = readImportFileReleasable(file);
+    ImportBuffer bytes = readImportFileReleasable(file, availableBytes, kCSVMemoryPerFileByte);
     const std::string_view view = bytes.bytes();
     // Well-formed UTF-8 (the usual case) is read where it lies; other encodings are decoded first.
     if (std::memchr(view.data(), 0, view.size()) == nullptr && TextDecoding::isValidUtf8(view)) {
         const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
         return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset);
     }
+    const bool holdsUtf8 = TextDecoding::holdsUtf8Sequence(view);
     std::string copy(view);
     bytes = ImportBuffer();
     auto decoded = TextDecoding::decode(std::move(copy));
     if (!decoded) throw CSVImportError::unreadableTextEncoding();
-    return importCSV(file.filename().string(), std::move(decoded->text), delimiter);
+    return assemble(file.filename().string(), decoded->text, delimiter, nullptr, 0,
+                    encodingNotes(decoded->encoding, holdsUtf8));
 }
 
 ImportedDataset CSVImporter::importCSV(std::string name, std::string content, std::optional<char> delimiter) const {

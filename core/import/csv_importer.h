@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/import/csv_parser.h"
+#include "core/import/import_file.h"
 #include "core/model/imported_dataset.h"
 #include "core/model/variable_classifier.h"
 
@@ -40,6 +41,12 @@ private:
     std::string message_;
 };
 
+// Peak memory of a delimited-text import per byte of its file (tools/measure_import_memory.sh):
+// the file, its cells with where each ends, the profiles and report, and each column's numbers.
+// The costliest shape is the smallest cell, an empty one (13.6 bytes per byte of file); a
+// survey of Likert answers takes 6.4, long free text 1.7.
+inline constexpr std::uint64_t kCSVMemoryPerFileByte = 14;
+
 // Turns a delimited text file (.csv, .txt, .tsv or no extension), or text already in memory, into
 // a data set: decodes the bytes, parses the records, repairs the headers, builds the readiness
 // report and classifies every column.
@@ -48,9 +55,10 @@ struct CSVImporter {
     VariableClassifier classifier;
 
     // Refuses other extensions before reading; reads the whole file (ImportFileError when it
-    // cannot be read or is too large); names the data set after the file name with its
-    // extension. A .tsv file is always split at tabs.
-    ImportedDataset importCSV(const std::filesystem::path& file) const;
+    // cannot be read, or when its import would need more memory than availableBytes); names the
+    // data set after the file name with its extension. A .tsv file is always split at tabs.
+    // A file that is not UTF-8 and was read in a single-byte encoding says so in its report.
+    ImportedDataset importCSV(const std::filesystem::path& file, std::uint64_t availableBytes = availableMemory()) const;
 
     // The data set of the given text, named exactly as given. `delimiter` forces the delimiter;
     // without it the parser finds it. Throws CSVParserError or CSVImportError::noDataRows.

@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,15 +72,25 @@ ImportFileError ImportFileError::notAFile(std::string fileName) {
     return {Kind::notAFile, std::move(fileName), "This is a folder, not a file."};
 }
 
-ImportFileError ImportFileError::tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t availableBytes) {
-    const std::uint64_t needed =
-        sizeBytes > UINT64_MAX / kImportMemoryPerFileByte ? UINT64_MAX : sizeBytes * kImportMemoryPerFileByte;
+namespace {
+
+constexpr const char* kMemoryAdvice =
+    " Close other programs, or split the file or remove columns you do not need, then import it again.";
+
+}  // namespace
+
+ImportFileError ImportFileError::tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t neededBytes,
+                                          std::uint64_t availableBytes) {
     std::string message = "The file is " + byteCountText(sizeBytes) + "; importing it needs about " +
-                          byteCountText(needed) + " of memory, but this computer has " +
-                          byteCountText(availableBytes) +
-                          " available. Close other programs, or split the file or remove columns you do not "
-                          "need, then import it again.";
+                          byteCountText(neededBytes, ByteRounding::up) + " of memory, but this computer has " +
+                          byteCountText(availableBytes, ByteRounding::down) + " available." + kMemoryAdvice;
     return {Kind::tooLarge, std::move(fileName), std::move(message)};
+}
+
+ImportFileError ImportFileError::outOfMemory(std::string fileName, std::uint64_t sizeBytes) {
+    std::string message = "The file is " + byteCountText(sizeBytes) +
+                          "; importing it needed more memory than this computer could give." + kMemoryAdvice;
+    return {Kind::outOfMemory, std::move(fileName), std::move(message)};
 }
 
 ImportFileError ImportFileError::readFailed(std::string fileName, int errorNumber) {
@@ -86,21 +98,30 @@ ImportFileError ImportFileError::readFailed(std::string fileName, int errorNumbe
             "The file could not be read (system error " + decimalText(static_cast<std::uint64_t>(errorNumber)) + ")."};
 }
 
-std::string byteCountText(std::uint64_t bytes) {
+std::string byteCountText(std::uint64_t bytes, ByteRounding rounding) {
     struct Unit {
         std::uint64_t size;
         const char* name;
     };
     static constexpr Unit units[] = {{1'000'000'000'000ULL, "TB"}, {1'000'000'000ULL, "GB"}, {1'000'000ULL, "MB"},
                                      {1'000ULL, "KB"}};
+    // Tenths of the unit rounded as asked; wide enough for any 64-bit count.
+    const auto divided = [rounding](unsigned __int128 value, std::uint64_t by) {
+        switch (rounding) {
+            case ByteRounding::up: return static_cast<std::uint64_t>((value + by - 1) / by);
+            case ByteRounding::down: return static_cast<std::uint64_t>(value / by);
+            case ByteRounding::nearest: break;
+        }
+        return static_cast<std::uint64_t>((value + by / 2) / by);
+    };
     for (const Unit& unit : units) {
         if (bytes < unit.size) continue;
-        // One decimal below ten units (2.1 GB), whole units above (640 KB); rounding by tenths.
-        const std::uint64_t tenths = (bytes * 10 + unit.size / 2) / unit.size;
+        // One decimal below ten units (2.1 GB), whole units above (640 KB).
+        const std::uint64_t tenths = divided(static_cast<unsigned __int128>(bytes) * 10, unit.size);
         if (tenths < 100 && tenths % 10 != 0) {
             return decimalText(tenths / 10) + "." + decimalText(tenths % 10) + " " + unit.name;
         }
-        return decimalText((tenths + 5) / 10) + " " + unit.name;
+        return decimalText(divided(tenths, 10)) + " " + unit.name;
     }
     return decimalText(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
@@ -119,8 +140,15 @@ namespace {
 
 // Reads the whole file into `content` (std::string or ImportBuffer: reserve, resize, data).
 template <typename Buffer>
-void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, Buffer& content) {
-    const std::uint64_t maxBytes = availableBytes / kImportMemoryPerFileByte;
+void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, std::uint64_t perFileByte,
+              Buffer& content) {
+    perFileByte = std::max<std::uint64_t>(perFileByte, 1);
+    const std::uint64_t maxBytes = availableBytes / perFileByte;
+    // Only ever called for a size past maxBytes, so the need is more than availableBytes.
+    const auto tooLarge = [&](const std::string& fileName, std::uint64_t size) {
+        const std::uint64_t needed = size > UINT64_MAX / perFileByte ? UINT64_MAX : size * perFileByte;
+        return ImportFileError::tooLarge(fileName, size, needed, availableBytes);
+    };
     const std::string fileName = path.filename().string();
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) throw errorFor(errno, fileName);
@@ -130,7 +158,7 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, B
     if (S_ISDIR(info.st_mode)) throw ImportFileError::notAFile(fileName);
     const bool regular = S_ISREG(info.st_mode);
     if (regular && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        throw ImportFileError::tooLarge(fileName, static_cast<std::uint64_t>(info.st_size), availableBytes);
+        throw tooLarge(fileName, static_cast<std::uint64_t>(info.st_size));
     }
 
     if (regular) content.reserve(static_cast<std::size_t>(info.st_size) + (std::size_t{1} << 20));
@@ -145,7 +173,7 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, B
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
-        if (used > maxBytes) throw ImportFileError::tooLarge(fileName, used, availableBytes);
+        if (used > maxBytes) throw tooLarge(fileName, used);
     }
     content.resize(used);
 }
@@ -155,63 +183,169 @@ std::size_t pageSize() {
     return size;
 }
 
-// The first number in a small text file ("max" or no file: nothing).
-std::optional<std::uint64_t> numberInFile(const char* path) {
-    FileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC));
+// The whole of a small text file; nothing when it cannot be read.
+std::optional<std::string> smallFileText(const std::filesystem::path& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::nullopt;
-    char text[64];
-    const ssize_t n = ::read(fd.get(), text, sizeof text);
-    if (n <= 0) return std::nullopt;
+    std::string text;
+    char block[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(block, static_cast<std::size_t>(n));
+        if (text.size() > (std::size_t{1} << 20)) break;  // no control file is this long
+    }
+    return text;
+}
+
+// The first number in a small text file ("max" or no file: nothing).
+std::optional<std::uint64_t> numberInFile(const std::filesystem::path& path) {
+    const auto text = smallFileText(path);
+    if (!text) return std::nullopt;
     std::uint64_t value = 0;
-    const auto parsed = std::from_chars(text, text + n, value);
+    const auto parsed = std::from_chars(text->data(), text->data() + text->size(), value);
     if (parsed.ec != std::errc()) return std::nullopt;
     return value;
 }
 
-}  // namespace
+// The number after "key" at the start of a line of a "key value" file (meminfo, memory.stat).
+std::optional<std::uint64_t> keyedNumber(std::string_view text, std::string_view key) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.starts_with(key) || line.size() == key.size() || (line[key.size()] != ' ' && line[key.size()] != '\t'))
+            continue;
+        line.remove_prefix(key.size());
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        std::uint64_t value = 0;
+        if (std::from_chars(line.data(), line.data() + line.size(), value).ec == std::errc()) return value;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
 
-std::uint64_t availableMemory() {
-    std::uint64_t available = 0;
-    // MemAvailable: what can be had without swapping, page cache that can be dropped included.
-    {
-        FileDescriptor fd(::open("/proc/meminfo", O_RDONLY | O_CLOEXEC));
-        char text[4096];
-        const ssize_t n = fd.get() < 0 ? -1 : ::read(fd.get(), text, sizeof text - 1);
-        if (n > 0) {
-            const std::string_view info(text, static_cast<std::size_t>(n));
-            constexpr std::string_view key = "MemAvailable:";
-            if (const auto at = info.find(key); at != std::string_view::npos) {
-                std::size_t p = at + key.size();
-                while (p < info.size() && info[p] == ' ') ++p;
-                std::uint64_t kib = 0;
-                if (std::from_chars(info.data() + p, info.data() + info.size(), kib).ec == std::errc()) {
-                    available = kib * 1024;
-                }
+// What a control group still lets its processes have: its limit less what it holds, file cache
+// it can drop not counted as held. Nothing when the group sets no limit there.
+std::optional<std::uint64_t> groupRoom(const std::filesystem::path& group, const char* limitFile,
+                                        const char* usageFile, std::initializer_list<std::string_view> cacheKeys) {
+    const auto limit = numberInFile(group / limitFile);
+    if (!limit) return std::nullopt;
+    std::uint64_t used = numberInFile(group / usageFile).value_or(0);
+    if (const auto stat = smallFileText(group / "memory.stat")) {
+        for (const std::string_view key : cacheKeys) {
+            if (const auto cache = keyedNumber(*stat, key)) {
+                used -= std::min(used, *cache);
+                break;
             }
         }
     }
-    if (available == 0) {
+    return *limit > used ? *limit - used : 0;
+}
+
+// The smallest room of the group and every group above it up to the hierarchy's mount.
+std::optional<std::uint64_t> hierarchyRoom(const std::filesystem::path& mount, std::string_view groupPath,
+                                           const char* limitFile, const char* usageFile,
+                                           std::initializer_list<std::string_view> cacheKeys) {
+    std::filesystem::path group = mount / std::filesystem::path(groupPath).relative_path();
+    // Inside a container the group's path as the host names it may not exist: the mount is then
+    // the container's own group.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(group, ec)) group = mount;
+    std::optional<std::uint64_t> room;
+    for (;;) {
+        if (const auto here = groupRoom(group, limitFile, usageFile, cacheKeys)) room = std::min(room.value_or(*here), *here);
+        if (group == mount || !group.has_relative_path()) break;
+        const std::filesystem::path parent = group.parent_path();
+        if (parent == group || parent.string().size() < mount.string().size()) break;
+        group = parent;
+    }
+    return room;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> addressSpaceRoom() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    // The first field of statm is the size of the address space now, in pages.
+    std::uint64_t pages = 0;
+    if (const auto text = smallFileText("/proc/self/statm")) {
+        (void)std::from_chars(text->data(), text->data() + text->size(), pages);
+    }
+    const std::uint64_t used = pages * pageSize();
+    const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
+    return cap > used ? cap - used : 0;
+}
+
+std::uint64_t availableMemory(const std::filesystem::path& root, std::optional<std::uint64_t> addressSpace) {
+    std::uint64_t available = 0;
+    // MemAvailable: what can be had without swapping, page cache that can be dropped included.
+    if (const auto info = smallFileText(root / "proc/meminfo")) {
+        if (const auto kib = keyedNumber(*info, "MemAvailable:")) available = *kib * 1024;
+    }
+    if (available == 0 && root == "/") {
         const long pages = ::sysconf(_SC_AVPHYS_PAGES);
         const long size = ::sysconf(_SC_PAGESIZE);
         if (pages > 0 && size > 0) available = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(size);
     }
-    // A container's limit (cgroup v2) can be far below what the machine has.
-    if (const auto limit = numberInFile("/sys/fs/cgroup/memory.max")) {
-        const std::uint64_t used = numberInFile("/sys/fs/cgroup/memory.current").value_or(0);
-        available = std::min(available, *limit > used ? *limit - used : 0);
+    // A container's limits can be far below what the machine has. /proc/self/cgroup names the
+    // process's group in each hierarchy: "0::/path" for cgroup v2, "N:memory:/path" for v1.
+    const std::filesystem::path cgroups = root / "sys/fs/cgroup";
+    const std::string membership = smallFileText(root / "proc/self/cgroup").value_or("");
+    std::optional<std::string> v2Group, v1Group;
+    for (std::size_t at = 0; at < membership.size();) {
+        const std::size_t end = std::min(membership.find('\n', at), membership.size());
+        const std::string_view line = std::string_view(membership).substr(at, end - at);
+        at = end + 1;
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string_view::npos ? first : line.find(':', first + 1);
+        if (second == std::string_view::npos) continue;
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        const std::string path(line.substr(second + 1));
+        if (line.substr(0, first) == "0" && controllers.empty()) {
+            v2Group = path;
+            continue;
+        }
+        for (std::size_t c = 0; c <= controllers.size();) {
+            const std::size_t comma = std::min(controllers.find(',', c), controllers.size());
+            if (controllers.substr(c, comma - c) == "memory") v1Group = path;
+            c = comma + 1;
+        }
     }
+    std::optional<std::uint64_t> room;
+    const auto take = [&room](std::optional<std::uint64_t> more) {
+        if (more) room = std::min(room.value_or(*more), *more);
+    };
+    // Without /proc/self/cgroup a container's own group is still at the mount.
+    take(hierarchyRoom(cgroups / "memory", v1Group.value_or("/"), "memory.limit_in_bytes", "memory.usage_in_bytes",
+                       {"total_inactive_file", "inactive_file"}));
+    take(hierarchyRoom(cgroups, v2Group.value_or("/"), "memory.max", "memory.current", {"inactive_file"}));
+    if (room) available = std::min(available, *room);
+    if (addressSpace) available = std::min(available, *addressSpace);
     return available;
 }
 
-std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes) {
+std::uint64_t availableMemory() { return availableMemory("/", addressSpaceRoom()); }
+
+std::optional<std::uint64_t> fileSize(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes,
+                           std::uint64_t memoryPerFileByte) {
     std::string content;
-    readInto(path, availableBytes, content);
+    readInto(path, availableBytes, memoryPerFileByte, content);
     return content;
 }
 
-ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::uint64_t availableBytes) {
+ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::uint64_t availableBytes,
+                                      std::uint64_t memoryPerFileByte) {
     ImportBuffer content;
-    readInto(path, availableBytes, content);
+    readInto(path, availableBytes, memoryPerFileByte, content);
     return content;
 }
 

@@ -3,31 +3,48 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace zentra {
 
 // Every import reads its file whole into memory, then holds its cells (their texts and where
-// each ends) and, once analyses ask, each column's numbers: at most about this many bytes of
-// memory per byte of the file. A file whose import would need more memory than the computer
-// has available is refused unread.
+// each ends) and, once analyses ask, each column's numbers. Each importer states how many bytes
+// of memory it needs at its peak per byte of its file (measured: tools/measure_import_memory.sh);
+// a file whose import would need more memory than the process can have is refused unread. This
+// is the factor for a file read whole with nothing built from it.
 inline constexpr std::uint64_t kImportMemoryPerFileByte = 4;
 
-// The memory this computer can give an import now: the system's estimate of the memory
-// available without swapping, less what a container's memory limit leaves.
+// The memory this process can be given now: the smallest of the system's estimate of the
+// memory available without swapping, the room left under the memory limits of the control
+// groups it runs in (cgroup v2 memory.max, cgroup v1 memory.limit_in_bytes, each less what the
+// group holds beyond file cache it can drop) and the room left under its address-space limit
+// (ulimit -v).
 std::uint64_t availableMemory();
+
+// The same from a system whose /proc and /sys lie under `root` (a folder that stands in for
+// them in tests), with the room its address-space limit leaves (nothing: no limit).
+std::uint64_t availableMemory(const std::filesystem::path& root, std::optional<std::uint64_t> addressSpaceRoom);
+
+// The room left under this process's address-space limit; nothing when it has none.
+std::optional<std::uint64_t> addressSpaceRoom();
 
 // Reading the file failed before any importer saw its content.
 class ImportFileError : public std::exception {
 public:
-    enum class Kind { notFound, permissionDenied, notAFile, tooLarge, readFailed };
+    enum class Kind { notFound, permissionDenied, notAFile, tooLarge, outOfMemory, readFailed };
 
     static ImportFileError notFound(std::string fileName);
     static ImportFileError permissionDenied(std::string fileName);
     static ImportFileError notAFile(std::string fileName);
-    // The import of a file of sizeBytes would need more than the availableBytes of memory.
-    static ImportFileError tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t availableBytes);
+    // The import of a file of sizeBytes would need neededBytes of memory, more than the
+    // availableBytes there are. The need is shown rounded up and the available memory rounded
+    // down, so the one always reads larger than the other.
+    static ImportFileError tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t neededBytes,
+                                    std::uint64_t availableBytes);
+    // The import of a file of sizeBytes ran out of memory part way (an allocation failed).
+    static ImportFileError outOfMemory(std::string fileName, std::uint64_t sizeBytes);
     static ImportFileError readFailed(std::string fileName, int errorNumber);
 
     Kind kind() const noexcept { return kind_; }
@@ -48,9 +65,10 @@ private:
 };
 
 // The whole content of the file. Refuses, without reading, a file whose import would need more
-// than availableBytes of memory (kImportMemoryPerFileByte per byte); a file that grows while it
-// is read (or a device that never ends) is cut off at the same limit and refused too.
-std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes = availableMemory());
+// than availableBytes of memory (memoryPerFileByte per byte of the file); a file that grows while
+// it is read (or a device that never ends) is cut off at the same limit and refused too.
+std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes = availableMemory(),
+                           std::uint64_t memoryPerFileByte = kImportMemoryPerFileByte);
 
 // A file's bytes in memory of their own, which can be given back from the front as they are
 // used up: an importer that turns the text into cells need not hold the whole file and all its
@@ -83,11 +101,17 @@ private:
 
 // readImportFile, into a buffer that can be given back as it is read.
 ImportBuffer readImportFileReleasable(const std::filesystem::path& path,
-                                      std::uint64_t availableBytes = availableMemory());
+                                      std::uint64_t availableBytes = availableMemory(),
+                                      std::uint64_t memoryPerFileByte = kImportMemoryPerFileByte);
+
+// The size of the file in bytes, or nothing when it cannot be had (for messages only).
+std::optional<std::uint64_t> fileSize(const std::filesystem::path& path);
 
 // Size in the unit a person reads it in: "2.1 GB", "640 KB", "12 bytes" (decimal units,
-// one decimal below ten, locale-independent).
-std::string byteCountText(std::uint64_t bytes);
+// one decimal below ten, locale-independent), rounded to the nearest shown digit or, for a
+// bound that must hold, up or down.
+enum class ByteRounding { nearest, up, down };
+std::string byteCountText(std::uint64_t bytes, ByteRounding rounding = ByteRounding::nearest);
 
 // The extension as importers compare it: the text after the last dot of the last path
 // component, lower-cased; empty when the name has no dot.

@@ -32,15 +32,22 @@ int metadataPriority(const std::string& key) {
 }
 
 // The manifest's bytes; nothing when the archive is damaged, breaks the zip reader's caps,
-// names an entry outside the package, or has no manifest.json at its root.
+// names an entry outside the package, or has no manifest.json at its root. `tooLarge` is set
+// when the manifest's size (as its record declares it, which unpacking then holds it to) is
+// past the JSON limit.
 std::optional<std::vector<std::uint8_t>> manifestBytes(std::span<const std::uint8_t> bytes,
-                                                        const PackageJson::Limits& limits) {
+                                                        const PackageJson::Limits& limits, bool& tooLarge) {
     try {
         ZipArchiveReader::ZipLimits zipLimits;
         zipLimits.maxEntryBytes = static_cast<std::int64_t>(limits.maxBytes);
         zipLimits.maxTotalBytes = static_cast<std::int64_t>(limits.maxBytes);
         for (const std::string& name : ZipArchiveReader::entryNames(bytes, zipLimits)) {
             if (!ZipArchiveReader::sanitizedPath(name)) return std::nullopt;
+        }
+        const auto size = ZipArchiveReader::entrySize(bytes, "manifest.json", zipLimits);
+        if (size && static_cast<std::uint64_t>(*size) > limits.maxBytes) {
+            tooLarge = true;
+            return std::nullopt;
         }
         return ZipArchiveReader::entryData(bytes, "manifest.json", zipLimits);
     } catch (const ZipArchiveReader::ZipError&) {
@@ -51,9 +58,14 @@ std::optional<std::vector<std::uint8_t>> manifestBytes(std::span<const std::uint
 }  // namespace
 
 std::optional<OrdoFieldPackage> read(std::span<const std::uint8_t> bytes, const PackageJson::Limits& limits) {
-    const auto manifest = manifestBytes(bytes, limits);
+    OrdoFieldPackage tooLarge;
+    tooLarge.tooLarge = true;
+    bool overSize = false;
+    const auto manifest = manifestBytes(bytes, limits, overSize);
+    if (overSize) return tooLarge;
     if (!manifest) return std::nullopt;
-    const std::optional<json> document = PackageJson::parse(*manifest, limits);
+    const std::optional<json> document = PackageJson::parse(*manifest, limits, &overSize);
+    if (overSize) return tooLarge;
     if (!document || !document->is_object()) return std::nullopt;
 
     const std::string* format = textOf(*document, "format");
@@ -113,7 +125,7 @@ std::optional<OrdoFieldPackage> read(std::span<const std::uint8_t> bytes, const 
     package.headers.insert(package.headers.end(), items.begin(), items.end());
     // Every case becomes a full row, so a long case list times a wide instrument is refused
     // before any cell is made.
-    if (!PackageJson::tableFits(cases->size(), package.headers.size(), limits)) return std::nullopt;
+    if (!PackageJson::tableFits(cases->size(), package.headers.size(), limits)) return tooLarge;
     package.roles["groupRole"] = "grouping";
 
     package.rows.reserve(cases->size());

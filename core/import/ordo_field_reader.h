@@ -23,6 +23,8 @@ struct OrdoFieldPackage {
     std::map<std::string, std::string> labels;  // item id to its wording
     std::map<std::string, std::string> roles;
     std::vector<std::string> notes;
+    // The manifest or its table breaks the size limits; nothing else is filled.
+    bool tooLarge = false;
 
     bool hasEmbeddedData() const { return !headers.empty() && !rows.empty(); }
     bool operator==(const OrdoFieldPackage&) const = default;
@@ -31,7 +33,8 @@ struct OrdoFieldPackage {
 namespace OrdoFieldReader {
 
 // Nothing when the archive holds no usable manifest.json at its root, the manifest is not a
-// field package, an entry's path would leave the package, or the content breaks the limits.
+// field package, an entry's path would leave the package, or the manifest nests deeper than the
+// limit. A manifest or table past the size limits gives a package marked tooLarge.
 std::optional<OrdoFieldPackage> read(std::span<const std::uint8_t> bytes, const PackageJson::Limits& limits = {});
 
 }  // namespace OrdoFieldReader

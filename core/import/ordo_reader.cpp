@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/import/binary_text.h"
+
 namespace zentra::OrdoReader {
 
 namespace {
@@ -14,7 +16,30 @@ using PackageJson::textOf;
 struct ExtractedTable {
     std::vector<std::string> headers;
     std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> warnings;
 };
+
+std::string countText(std::size_t count) { return BinaryText::integerText(static_cast<std::int64_t>(count)); }
+
+// "a, b and c", or the first five and how many more.
+std::string columnNameList(const std::vector<std::string>& names) {
+    constexpr std::size_t kShown = 5;
+    const std::size_t shown = names.size() > kShown + 1 ? kShown : names.size();
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += (i + 1 == shown && shown == names.size()) ? " and " : ", ";
+        text += names[i];
+    }
+    if (shown < names.size()) text += " and " + countText(names.size() - shown) + " more";
+    return text;
+}
+
+// Rows given as something other than a list of cells (an object, a number) are left out.
+std::vector<std::string> droppedRowWarnings(std::size_t dropped) {
+    if (dropped == 0) return {};
+    return {dropped == 1 ? "1 row is not a list of cells and was left out."
+                         : countText(dropped) + " rows are not lists of cells and were left out."};
+}
 
 // Thrown inside the reader when the data would break a limit; read() turns it into nothing.
 struct SurveyTooLarge {};
@@ -26,28 +51,42 @@ std::vector<std::string> cellTexts(const json& list) {
     return cells;
 }
 
-// Every element of the value that is itself a list becomes a row; nothing when no row results.
-std::optional<std::vector<std::vector<std::string>>> surveyRowsArray(const json* value) {
-    if (!value || !value->is_array()) return std::nullopt;
+struct SurveyRows {
     std::vector<std::vector<std::string>> rows;
+    std::size_t dropped = 0;  // elements that are not lists
+};
+
+// Every element of the value that is itself a list becomes a row; nothing when no row results.
+std::optional<SurveyRows> surveyRowsArray(const json* value) {
+    if (!value || !value->is_array()) return std::nullopt;
+    SurveyRows result;
     for (const json& element : *value) {
-        if (element.is_array()) rows.push_back(cellTexts(element));
+        if (element.is_array()) result.rows.push_back(cellTexts(element));
+        else ++result.dropped;
     }
-    if (rows.empty()) return std::nullopt;
-    return rows;
+    if (result.rows.empty()) return std::nullopt;
+    return result;
+}
+
+ExtractedTable tableOf(std::vector<std::string> headers, SurveyRows rows) {
+    return ExtractedTable{std::move(headers), std::move(rows.rows), droppedRowWarnings(rows.dropped)};
 }
 
 std::optional<ExtractedTable> fromColumnObjects(const json& data, const json& columns,
                                                 const PackageJson::Limits& limits) {
     std::vector<std::string> headers;
     std::vector<const json*> cells;
+    std::vector<std::string> empty;  // columns without values, left out
     for (const json& column : columns) {
         const std::string* name = textOf(column, "name");
         if (!name) name = textOf(column, "header");
         if (!name) name = textOf(column, "label");
         const json* values = member(column, "values");
         if (!values || !values->is_array()) values = member(column, "data");
-        if (!values || !values->is_array() || values->empty()) continue;
+        if (!values || !values->is_array() || values->empty()) {
+            if (name) empty.push_back(*name);
+            continue;
+        }
         headers.push_back(name ? *name : "Variable " + std::to_string(headers.size() + 1));
         cells.push_back(values);
     }
@@ -62,7 +101,21 @@ std::optional<ExtractedTable> fromColumnObjects(const json& data, const json& co
             for (const json* values : cells)
                 rows[r].push_back(r < values->size() ? cellText((*values)[r]) : std::string());
         }
-        return ExtractedTable{std::move(headers), std::move(rows)};
+        std::vector<std::string> warnings;
+        std::vector<std::string> shorter;
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            if (cells[c]->size() < rowCount) shorter.push_back(headers[c]);
+        if (!shorter.empty()) {
+            warnings.push_back(
+                (shorter.size() == 1 ? "Column " + columnNameList(shorter) + " has" : "Columns " + columnNameList(shorter) + " have") +
+                " fewer values than the longest column (" + countText(rowCount) +
+                "); the missing cells at the end were left empty.");
+        }
+        if (!empty.empty()) {
+            warnings.push_back((empty.size() == 1 ? "Column " + columnNameList(empty) + " has" : "Columns " + columnNameList(empty) + " have") +
+                               " no values and " + (empty.size() == 1 ? "was" : "were") + " left out.");
+        }
+        return ExtractedTable{std::move(headers), std::move(rows), std::move(warnings)};
     }
     if (auto rows = surveyRowsArray(member(data, "rows"))) {
         std::vector<std::string> names;
@@ -71,7 +124,7 @@ std::optional<ExtractedTable> fromColumnObjects(const json& data, const json& co
             if (!name) name = textOf(column, "header");
             names.push_back(name ? *name : "Variable " + std::to_string(names.size() + 1));
         }
-        return ExtractedTable{std::move(names), std::move(*rows)};
+        return tableOf(std::move(names), std::move(*rows));
     }
     return std::nullopt;
 }
@@ -83,10 +136,10 @@ std::optional<ExtractedTable> extractSurveyRows(const json& data, const PackageJ
         if (auto table = fromColumnObjects(data, *columns, limits)) return table;
     }
     if (const json* headers = member(data, "headers"); headers && headers->is_array() && !headers->empty()) {
-        if (auto rows = surveyRowsArray(member(data, "rows"))) return ExtractedTable{cellTexts(*headers), std::move(*rows)};
+        if (auto rows = surveyRowsArray(member(data, "rows"))) return tableOf(cellTexts(*headers), std::move(*rows));
     }
     if (columnList && std::all_of(columns->begin(), columns->end(), [](const json& c) { return c.is_string(); })) {
-        if (auto rows = surveyRowsArray(member(data, "rows"))) return ExtractedTable{cellTexts(*columns), std::move(*rows)};
+        if (auto rows = surveyRowsArray(member(data, "rows"))) return tableOf(cellTexts(*columns), std::move(*rows));
     }
     return std::nullopt;
 }
@@ -101,7 +154,11 @@ std::string lastPathComponent(std::string path) {
 }  // namespace
 
 std::optional<OrdoPackage> read(std::span<const std::uint8_t> bytes, const PackageJson::Limits& limits) {
-    const std::optional<json> document = PackageJson::parse(bytes, limits);
+    OrdoPackage tooLarge;
+    tooLarge.tooLarge = true;
+    bool overSize = false;
+    const std::optional<json> document = PackageJson::parse(bytes, limits, &overSize);
+    if (overSize) return tooLarge;
     if (!document || !document->is_object()) return std::nullopt;
 
     const std::string* app = textOf(*document, "app");
@@ -129,12 +186,13 @@ std::optional<OrdoPackage> read(std::span<const std::uint8_t> bytes, const Packa
             std::size_t width = table->headers.size();
             for (const auto& row : table->rows) width = std::max(width, row.size());
             // The data set stores every row as wide as the widest one.
-            if (!PackageJson::tableFits(table->rows.size(), width, limits)) return std::nullopt;
+            if (!PackageJson::tableFits(table->rows.size(), width, limits)) return tooLarge;
             package.headers = std::move(table->headers);
             package.rows = std::move(table->rows);
+            package.warnings = std::move(table->warnings);
         }
     } catch (const SurveyTooLarge&) {
-        return std::nullopt;
+        return tooLarge;
     }
 
     if (package.headers.empty() || package.rows.empty()) {

@@ -21,6 +21,10 @@ struct OrdoPackage {
     std::map<std::string, std::string> roles;
     // Empty when data is embedded; otherwise the one sentence that tells the user what to do.
     std::vector<std::string> notes;
+    // What was changed on the way in (rows left out, short columns filled), for the import report.
+    std::vector<std::string> warnings;
+    // The content breaks the size limits; nothing else is filled.
+    bool tooLarge = false;
 
     bool hasEmbeddedData() const { return !headers.empty() && !rows.empty(); }
     bool operator==(const OrdoPackage&) const = default;
@@ -29,7 +33,8 @@ struct OrdoPackage {
 namespace OrdoReader {
 
 // Nothing when the bytes are not a JSON object, the document is not a survey package, or its
-// content breaks the limits (which makes it as unreadable as a damaged file).
+// nesting is deeper than the limit (as unreadable as a damaged file). Content past the size
+// limits gives a package marked tooLarge.
 std::optional<OrdoPackage> read(std::span<const std::uint8_t> bytes, const PackageJson::Limits& limits = {});
 
 }  // namespace OrdoReader

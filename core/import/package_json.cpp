@@ -9,10 +9,12 @@ namespace zentra::PackageJson {
 
 namespace {
 
+enum class Structure { withinLimits, tooDeep, tooManyValues };
+
 // One pass over the text that follows strings and their escapes: the deepest nesting and a
 // count of values (every list or object opened and every separator between two values) that is
 // never below the number the parser would build.
-bool withinStructureLimits(std::string_view text, const Limits& limits) {
+Structure structureOf(std::string_view text, const Limits& limits) {
     int depth = 0;
     std::size_t values = 1;
     bool inString = false;
@@ -28,7 +30,7 @@ bool withinStructureLimits(std::string_view text, const Limits& limits) {
             case '"': inString = true; break;
             case '[':
             case '{':
-                if (++depth > limits.maxDepth) return false;
+                if (++depth > limits.maxDepth) return Structure::tooDeep;
                 ++values;
                 break;
             case ']':
@@ -37,17 +39,23 @@ bool withinStructureLimits(std::string_view text, const Limits& limits) {
             case ':': ++values; break;
             default: break;
         }
-        if (values > limits.maxValues) return false;
+        if (values > limits.maxValues) return Structure::tooManyValues;
     }
-    return true;
+    return Structure::withinLimits;
 }
 
 }  // namespace
 
-std::optional<nlohmann::json> parse(std::span<const std::uint8_t> bytes, const Limits& limits) {
-    if (bytes.size() > limits.maxBytes) return std::nullopt;
+std::optional<nlohmann::json> parse(std::span<const std::uint8_t> bytes, const Limits& limits, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
+    const auto refuse = [tooLarge](bool forSize) {
+        if (tooLarge) *tooLarge = forSize;
+        return std::nullopt;
+    };
+    if (bytes.size() > limits.maxBytes) return refuse(true);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!withinStructureLimits(text, limits)) return std::nullopt;
+    const Structure structure = structureOf(text, limits);
+    if (structure != Structure::withinLimits) return refuse(structure == Structure::tooManyValues);
     nlohmann::json document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded()) return std::nullopt;
     return document;

@@ -23,8 +23,11 @@ struct Limits {
     std::size_t maxCells = 10'000'000;               // rows times the widest row or header list
 };
 
-// The parsed document; nothing when the text breaks a limit or is not JSON.
-std::optional<nlohmann::json> parse(std::span<const std::uint8_t> bytes, const Limits& limits);
+// The parsed document; nothing when the text breaks a limit or is not JSON. `tooLarge`, when
+// given, is set when the text is refused for its size: more bytes or values than the limits
+// allow (nesting too deep is damage, not size).
+std::optional<nlohmann::json> parse(std::span<const std::uint8_t> bytes, const Limits& limits,
+                                    bool* tooLarge = nullptr);
 
 // The cell text of one JSON value: a text unchanged, true/false as 1/0, a whole number below
 // 1e15 in size without a decimal point, another number as its shortest text, null as the

@@ -2,6 +2,7 @@
 
 #include "core/import/import_file.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,7 +90,14 @@ SpreadsheetImportError SpreadsheetImportError::unsupportedFileType(std::string l
 ImportedDataset SpreadsheetImporter::importData(const std::filesystem::path& file) const {
     const std::string extension = lowercasedExtension(file);
     for (const RouteRow& row : kRoutes) {
-        if (row.extension == extension) return row.route(*this, file);
+        if (row.extension != extension) continue;
+        // The memory guards estimate; a limit they cannot see (or another program taking memory
+        // meanwhile) can still make an allocation fail, which the user reads as such.
+        try {
+            return row.route(*this, file);
+        } catch (const std::bad_alloc&) {
+            throw ImportFileError::outOfMemory(file.filename().string(), fileSize(file).value_or(0));
+        }
     }
     throw SpreadsheetImportError::unsupportedFileType(extension);
 }

@@ -34,7 +34,8 @@ private:
 
 // The one entry through which a file chosen by the user is imported. It looks only at the
 // lower-cased extension, hands the file to that kind's importer and returns its data set
-// unchanged; importers' errors pass through as they are. Each importer adds its field here
+// unchanged; importers' errors pass through as they are, except an allocation that fails,
+// which becomes ImportFileError::outOfMemory. Each importer adds its field here
 // and its rows to the route table in spreadsheet_importer.cpp.
 struct SpreadsheetImporter {
     CSVImporter csvImporter;

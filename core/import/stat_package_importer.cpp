@@ -5,12 +5,31 @@
 #include "core/import/import_file.h"
 #include "core/import/ordo_field_reader.h"
 #include "core/import/ordo_reader.h"
+#include "core/import/package_json.h"
 #include "core/import/spss_reader.h"
 #include "core/import/stata_reader.h"
+#include "core/import/zip_archive_reader.h"
 #include "core/model/import_readiness_builder.h"
 
 namespace zentra {
 namespace {
+
+// 1,000,000: thousands set off by commas, as the limits are read.
+std::string groupedCount(std::uint64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string packageLimitsText() {
+    const PackageJson::Limits limits;
+    return "at most " + groupedCount(limits.maxRows) + " cases, " + groupedCount(limits.maxColumns) + " variables, " +
+           groupedCount(limits.maxCells) + " cells and " + byteCountText(limits.maxBytes) + " of text";
+}
 
 std::string describe(StatPackageImportError::Kind kind, const std::string& sentence, std::int64_t number) {
     using Kind = StatPackageImportError::Kind;
@@ -34,6 +53,11 @@ std::string describe(StatPackageImportError::Kind kind, const std::string& sente
             return "This .sav file is zlib-compressed, which Veritrace Zentra does not read. In SPSS, save it again as "
                    "an uncompressed or a standard compressed .sav file (File > Save As, or SAVE OUTFILE with "
                    "/COMPRESSED), then import it again.";
+        case Kind::ordoTooLarge:
+            return "This .ordo file is too large to import: a survey package can hold " + packageLimitsText() + ".";
+        case Kind::ordoFieldTooLarge:
+            return "This .ordofield file is too large to import: a field-study package can hold " +
+                   packageLimitsText() + ".";
     }
     return {};
 }
@@ -66,13 +90,15 @@ StatPackageImportError StatPackageImportError::unsupportedStataRelease(std::int6
     return {Kind::unsupportedStataRelease, {}, release};
 }
 StatPackageImportError StatPackageImportError::zlibCompressedSPSS() { return {Kind::zlibCompressedSPSS, {}, 0}; }
+StatPackageImportError StatPackageImportError::ordoTooLarge() { return {Kind::ordoTooLarge, {}, 0}; }
+StatPackageImportError StatPackageImportError::ordoFieldTooLarge() { return {Kind::ordoFieldTooLarge, {}, 0}; }
 
 std::span<const std::uint8_t> asBytes(const std::string& content) {
     return {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()};
 }
 
-ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file) const {
-    const std::string content = readImportFile(file);
+ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
+    const std::string content = readImportFile(file, availableBytes, kSPSSMemoryPerFileByte);
     if (SPSSReader::isZlibCompressed(asBytes(content))) throw StatPackageImportError::zlibCompressedSPSS();
     auto result = SPSSReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableSPSS();
@@ -80,8 +106,8 @@ ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& fil
                  result->userMissingSpecs, std::move(result->columns), result->rowCount, result->warnings);
 }
 
-ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file) const {
-    const std::string content = readImportFile(file);
+ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file, std::uint64_t availableBytes) const {
+    const std::string content = readImportFile(file, availableBytes, kStataMemoryPerFileByte);
     auto result = StataReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableStata();
     // A release this reader does not read is the user's answer, not "0 variables".
@@ -90,22 +116,38 @@ ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& fi
                  std::move(result->columns), result->rowCount);
 }
 
-ImportedDataset StatPackageImporter::importOrdo(const std::filesystem::path& file) const {
-    const std::string content = readImportFile(file);
+ImportedDataset StatPackageImporter::importOrdo(const std::filesystem::path& file, std::uint64_t availableBytes) const {
+    const std::string content = readImportFile(file, availableBytes, kOrdoMemoryPerFileByte);
     const auto package = OrdoReader::read(asBytes(content));
     if (!package) throw StatPackageImportError::unreadableOrdo();
+    if (package->tooLarge) throw StatPackageImportError::ordoTooLarge();
     if (!package->hasEmbeddedData()) {
         throw StatPackageImportError::ordoHasNoData(
             !package->notes.empty() ? package->notes.front()
                                     : "This survey package has no embedded data. Import the matching data file to continue.");
     }
-    return build(package->title.empty() ? file.filename().string() : package->title, package->headers, {}, package->rows);
+    return build(package->title.empty() ? file.filename().string() : package->title, package->headers, {}, package->rows,
+                 package->warnings);
 }
 
-ImportedDataset StatPackageImporter::importOrdoField(const std::filesystem::path& file) const {
-    const std::string content = readImportFile(file);
+ImportedDataset StatPackageImporter::importOrdoField(const std::filesystem::path& file,
+                                                     std::uint64_t availableBytes) const {
+    const std::string content = readImportFile(file, availableBytes, kOrdoMemoryPerFileByte);
+    // The manifest is packed: what it needs follows from the size it unpacks to.
+    std::optional<std::int64_t> manifestSize;
+    try {
+        manifestSize = ZipArchiveReader::entrySize(asBytes(content), "manifest.json");
+    } catch (const ZipArchiveReader::ZipError&) {
+        // The reader refuses the archive.
+    }
+    if (manifestSize && static_cast<std::uint64_t>(*manifestSize) <= PackageJson::Limits{}.maxBytes) {
+        const std::uint64_t needed = content.size() + static_cast<std::uint64_t>(*manifestSize) * kOrdoMemoryPerFileByte;
+        if (needed > availableBytes)
+            throw ImportFileError::tooLarge(file.filename().string(), content.size(), needed, availableBytes);
+    }
     const auto package = OrdoFieldReader::read(asBytes(content));
     if (!package) throw StatPackageImportError::unreadableOrdoField();
+    if (package->tooLarge) throw StatPackageImportError::ordoFieldTooLarge();
     if (!package->hasEmbeddedData()) {
         throw StatPackageImportError::ordoHasNoData(
             !package->notes.empty() ? package->notes.front() : "This field package has no quantitative data to import.");
@@ -139,11 +181,12 @@ ImportedDataset StatPackageImporter::build(std::string name, const std::vector<s
 
 ImportedDataset StatPackageImporter::build(std::string name, const std::vector<std::string>& variableNames,
                                            const std::map<std::string, std::string>& variableLabels,
-                                           const std::vector<std::vector<std::string>>& rows) const {
+                                           const std::vector<std::vector<std::string>>& rows,
+                                           const std::vector<std::string>& fileWarnings) const {
     if (rows.empty()) throw StatPackageImportError::noDataRows(static_cast<std::int64_t>(variableNames.size()));
     ImportedDataset dataset;
     dataset.setRows(rows);
-    return assemble(std::move(dataset), std::move(name), variableNames, variableLabels, {}, {}, {});
+    return assemble(std::move(dataset), std::move(name), variableNames, variableLabels, {}, {}, fileWarnings);
 }
 
 ImportedDataset StatPackageImporter::assemble(ImportedDataset dataset, std::string name,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/import/import_file.h"
 #include "core/model/imported_dataset.h"
 #include "core/model/variable_classifier.h"
 
@@ -25,6 +26,8 @@ public:
         unreadableOrdoField,
         unsupportedStataRelease,
         zlibCompressedSPSS,
+        ordoTooLarge,
+        ordoFieldTooLarge,
     };
 
     static StatPackageImportError ordoHasNoData(std::string sentence);
@@ -35,6 +38,9 @@ public:
     static StatPackageImportError unreadableOrdoField();
     static StatPackageImportError unsupportedStataRelease(std::int64_t release);
     static StatPackageImportError zlibCompressedSPSS();
+    // The package holds more than a package may (PackageJson::Limits).
+    static StatPackageImportError ordoTooLarge();
+    static StatPackageImportError ordoFieldTooLarge();
 
     Kind kind() const { return kind_; }
     // The held sentence (ordoHasNoData), column count (noDataRows) or release (unsupportedStataRelease).
@@ -54,16 +60,29 @@ private:
     std::string message_;
 };
 
+// Peak memory of each import per byte of its file (tools/measure_import_memory.sh): the file,
+// what the reader builds from it, the data set and its report, and each column's numbers. The
+// costliest shape is a cell that takes one byte of file: a bytecode-compressed .sav of small
+// codes (16.1; uncompressed, 3.0), a .dta of byte variables (16.1; of doubles, 3.5).
+inline constexpr std::uint64_t kSPSSMemoryPerFileByte = 17;
+inline constexpr std::uint64_t kStataMemoryPerFileByte = 17;
+// The JSON parser's values for each byte of text, then the rows of texts, then the data set:
+// 28.2 for rows of one-digit numbers, 19.4 for a survey with texts.
+inline constexpr std::uint64_t kOrdoMemoryPerFileByte = 29;
+
 struct StatPackageImporter {
     VariableClassifier classifier{};
 
-    // Each reads the whole file; its ImportFileError reaches the caller unchanged.
-    ImportedDataset importSPSS(const std::filesystem::path& file) const;
-    ImportedDataset importStata(const std::filesystem::path& file) const;
+    // Each reads the whole file, refusing it unread when its import would need more memory than
+    // availableBytes; its ImportFileError reaches the caller unchanged.
+    ImportedDataset importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes = availableMemory()) const;
+    ImportedDataset importStata(const std::filesystem::path& file, std::uint64_t availableBytes = availableMemory()) const;
     // Survey (.ordo) and field-study (.ordofield) packages; a package without data throws
-    // ordoHasNoData with the package's own sentence.
-    ImportedDataset importOrdo(const std::filesystem::path& file) const;
-    ImportedDataset importOrdoField(const std::filesystem::path& file) const;
+    // ordoHasNoData with the package's own sentence, one past the size limits ordoTooLarge or
+    // ordoFieldTooLarge. What the reader changed on the way in is among the report's issues.
+    ImportedDataset importOrdo(const std::filesystem::path& file, std::uint64_t availableBytes = availableMemory()) const;
+    ImportedDataset importOrdoField(const std::filesystem::path& file,
+                                    std::uint64_t availableBytes = availableMemory()) const;
 
     // The assembly shared by every statistical-package route. Rows are kept exactly as given
     // (never padded or cut); maps are consulted by source name first, then by repaired header.
@@ -78,7 +97,8 @@ struct StatPackageImporter {
     // shows its missing cells as padded.
     ImportedDataset build(std::string name, const std::vector<std::string>& variableNames,
                           const std::map<std::string, std::string>& variableLabels,
-                          const std::vector<std::vector<std::string>>& rows) const;
+                          const std::vector<std::vector<std::string>>& rows,
+                          const std::vector<std::string>& fileWarnings = {}) const;
 
 private:
     ImportedDataset assemble(ImportedDataset dataset, std::string name, const std::vector<std::string>& variableNames,

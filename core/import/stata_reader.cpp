@@ -187,6 +187,20 @@ std::optional<ByteReader> openSection(Bytes bytes, const Map& map, Section secti
     return reader;
 }
 
+// The bytes from `start` (just past "<data>") to the section's closing tag: the map's next
+// section must begin right after that tag. A map that does not say where the data ends leaves
+// the rest of the file, less the closing tag, as the bound; the rows must then still end at it.
+std::size_t dataSectionBytes(Bytes bytes, const Map& map, std::size_t start) {
+    constexpr std::string_view close = "</data>";
+    const std::uint64_t next = map[kStrls];
+    if (next >= start + close.size() && next <= bytes.size() &&
+        std::memcmp(bytes.data() + next - close.size(), close.data(), close.size()) == 0) {
+        return static_cast<std::size_t>(next - close.size() - start);
+    }
+    const std::size_t rest = bytes.size() > start ? bytes.size() - start : 0;
+    return rest > close.size() ? rest - close.size() : 0;
+}
+
 // Only the format's codes: fixed strings of 1 to 2045 bytes, strL and the five numbers. Any other
 // code (0 among them, which would make a cell take no bytes) means a damaged file.
 std::optional<VarType> varTypeOf(std::uint64_t code) {
@@ -397,10 +411,14 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes) {
     std::uint64_t rowWidth = 0;
     for (const VarType& t : *types) rowWidth += t.width;
     const auto n = static_cast<std::uint64_t>(header->observationCount);
+    // The data section holds exactly n rows and ends with its closing tag, where the next
+    // section begins. A file that declares more observations than that is damaged: reading on
+    // would take the following sections' tags and bytes for cells.
+    const std::size_t sectionBytes = dataSectionBytes(bytes, *map, data->position);
     if (rowWidth == 0) {
         // Without variables a row takes no bytes: observations cannot be there.
         if (n > 0) return std::nullopt;
-    } else if (n > data->remaining() / rowWidth) {
+    } else if (n > sectionBytes / rowWidth) {
         return std::nullopt;  // the data section ends before the last observation
     }
     // Whole numbers and doubles are written as texts that read back as the very value, so their
@@ -433,6 +451,7 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes) {
             }
         }
     }
+    if (!data->peekMatches("</data>")) return std::nullopt;  // rows and section disagree
     for (std::size_t v = 0; v < variables; ++v) {
         if (exact[v]) columns[v].adoptNumbers(std::move(numbers[v]));
     }

@@ -117,6 +117,28 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+bool holdsUtf8Sequence(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    const auto cont = [&](std::size_t at, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return at < n && s[at] >= lo && s[at] <= hi;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = s[i];
+        if (b < 0xC2) continue;
+        bool sequence = false;
+        if (b <= 0xDF) sequence = cont(i + 1);
+        else if (b == 0xE0) sequence = cont(i + 1, 0xA0, 0xBF) && cont(i + 2);
+        else if (b == 0xED) sequence = cont(i + 1, 0x80, 0x9F) && cont(i + 2);
+        else if (b <= 0xEF) sequence = cont(i + 1) && cont(i + 2);
+        else if (b == 0xF0) sequence = cont(i + 1, 0x90, 0xBF) && cont(i + 2) && cont(i + 3);
+        else if (b <= 0xF3) sequence = cont(i + 1) && cont(i + 2) && cont(i + 3);
+        else if (b == 0xF4) sequence = cont(i + 1, 0x80, 0x8F) && cont(i + 2) && cont(i + 3);
+        if (sequence) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> decodeUtf8(std::string bytes) {
     if (!isValidUtf8(bytes)) return std::nullopt;
     if (bytes.starts_with(kUtf8Bom)) bytes.erase(0, kUtf8Bom.size());

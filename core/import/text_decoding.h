@@ -23,6 +23,10 @@ namespace TextDecoding {
 // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
 
+// True when the bytes hold at least one well-formed UTF-8 sequence of two or more bytes: in
+// text that is not UTF-8 as a whole, the sign that part of it is.
+bool holdsUtf8Sequence(std::string_view bytes);
+
 // Appends one code point (assumed valid) as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
 

@@ -1,5 +1,6 @@
 #include "core/import/xlsx_importer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -93,10 +94,15 @@ ImportedDataset XLSXImporter::dataset(const std::vector<WorksheetRow>& rows,
                                       const std::string& sourceName,
                                       const std::string& sheetName) const {
     if (rows.empty()) throw XLSXImportError::noHeaderRow();
-    std::size_t headerIndex = 0;
-    while (headerIndex < rows.size() && rows[headerIndex].meaningfulValueCount() <= 1) {
-        ++headerIndex;
-    }
+    // The header row is the first with two or more values: one-value rows above it are titles
+    // and notes. A sheet whose rows all hold one value is a single column, headed by its first.
+    const auto firstRowWith = [&rows](std::int64_t moreThan) {
+        std::size_t index = 0;
+        while (index < rows.size() && rows[index].meaningfulValueCount() <= moreThan) ++index;
+        return index;
+    };
+    std::size_t headerIndex = firstRowWith(1);
+    if (headerIndex == rows.size()) headerIndex = firstRowWith(0);
     if (headerIndex == rows.size()) throw XLSXImportError::noHeaderRow();
 
     auto header = ImportReadinessBuilder::normalizedHeaders(rows[headerIndex].values());
@@ -148,7 +154,22 @@ ImportedDataset XLSXImporter::dataset(const std::vector<WorksheetRow>& rows,
     return result;
 }
 
-ImportedDataset XLSXImporter::importXLSX(const fs::path& file) const {
+ImportedDataset XLSXImporter::importXLSX(const fs::path& file, std::uint64_t availableBytes) const {
+    const std::string sourceName = file.filename().string();
+    // The archive is read whole before it is unpacked; its parts are parsed one at a time.
+    const std::uint64_t archiveBytes = fileSize(file).value_or(0);
+    if (archiveBytes > availableBytes) throw ImportFileError::tooLarge(sourceName, archiveBytes, archiveBytes, availableBytes);
+    const auto checkMemory = [&](std::uint64_t partBytes) {
+        const std::uint64_t needed =
+            partBytes > UINT64_MAX / kXLSXMemoryPerPartByte ? UINT64_MAX : partBytes * kXLSXMemoryPerPartByte;
+        if (needed > availableBytes) throw ImportFileError::tooLarge(sourceName, archiveBytes, needed, availableBytes);
+    };
+    const auto partSize = [](const fs::path& part) -> std::uint64_t {
+        std::error_code ec;
+        const auto size = fs::file_size(part, ec);
+        return ec ? 0 : static_cast<std::uint64_t>(size);
+    };
+
     const WorkFolder work(temporaryDirectory.empty() ? fs::temp_directory_path()
                                                      : temporaryDirectory);
     const fs::path& root = work.path();
@@ -173,6 +194,8 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file) const {
 
     std::vector<std::string> sharedStrings;
     const fs::path stringsPart = root / "xl" / "sharedStrings.xml";
+    const std::uint64_t stringsBytes = isRegularFile(stringsPart) ? partSize(stringsPart) : 0;
+    checkMemory(stringsBytes);
     if (isRegularFile(stringsPart)) {
         SharedStringsParser strings;
         if (auto failure = XmlEventParser::parseFile(stringsPart, strings)) {
@@ -182,13 +205,16 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file) const {
         sharedStrings = std::move(strings.strings);
     }
 
-    const std::string sourceName = file.filename().string();
+    // A sheet of one column (every row holds one value) is taken only when no sheet has a header
+    // of several columns: notes and read-me sheets look just like it.
+    std::optional<ImportedDataset> singleColumn;
     for (const WorkbookSheet& sheet : orderedWorksheetCandidates(workbook.sheets)) {
         const auto target = relationships.find(sheet.relationshipID);
         if (target == relationships.end()) continue;
         const auto part = worksheetPath(root, target->second);
         if (!part || !isRegularFile(*part)) continue;
 
+        checkMemory(stringsBytes + partSize(*part));
         WorksheetParser worksheet(sharedStrings);
         const auto failure = XmlEventParser::parseFile(*part, worksheet);
         if (worksheet.stopReason) {
@@ -200,8 +226,12 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file) const {
             throw XLSXImportError::xmlParseFailed(failure->empty() ? "Worksheet XML parse failed."
                                                                    : *failure);
         }
+        const bool oneColumn = std::none_of(worksheet.rows.begin(), worksheet.rows.end(),
+                                            [](const WorksheetRow& row) { return row.meaningfulValueCount() > 1; });
+        if (oneColumn && singleColumn) continue;
         try {
-            return dataset(worksheet.rows, sourceName, sheet.name);
+            if (!oneColumn) return dataset(worksheet.rows, sourceName, sheet.name);
+            singleColumn = dataset(worksheet.rows, sourceName, sheet.name);
         } catch (const XLSXImportError& error) {
             // No header or no data rows here: the next sheet may have them.
             if (error.kind() != XLSXImportError::Kind::noHeaderRow &&
@@ -210,6 +240,7 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file) const {
             }
         }
     }
+    if (singleColumn) return std::move(*singleColumn);
     throw XLSXImportError::noReadableWorksheet();
 }
 

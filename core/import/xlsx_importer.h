@@ -9,11 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "core/import/import_file.h"
 #include "core/import/workbook_xml_parsers.h"
 #include "core/model/imported_dataset.h"
 #include "core/model/variable_classifier.h"
 
 namespace zentra {
+
+// Peak memory of a workbook import per byte of the unpacked parts it parses, the shared strings
+// and one worksheet (tools/measure_import_memory.sh): the parsed rows, the rows brought to the
+// header's width, the data set and its report, and each column's numbers. 6.7 at most, for
+// one-digit cells written without references; 3.8 with them. Per byte of the packed file that
+// is 26 to 43 for ordinary sheets, so the file's own size is no guide.
+inline constexpr std::uint64_t kXLSXMemoryPerPartByte = 7;
 
 struct XLSXImporter {
     VariableClassifier classifier{};
@@ -21,8 +29,10 @@ struct XLSXImporter {
     std::filesystem::path temporaryDirectory{};
 
     // Throws XLSXImportError, or std::filesystem::filesystem_error when the work folder cannot
-    // be made or a part cannot be read.
-    ImportedDataset importXLSX(const std::filesystem::path& file) const;
+    // be made or a part cannot be read, or ImportFileError when the archive, or the shared
+    // strings with the worksheet about to be parsed, would need more memory than availableBytes
+    // (kXLSXMemoryPerPartByte per unpacked byte).
+    ImportedDataset importXLSX(const std::filesystem::path& file, std::uint64_t availableBytes = availableMemory()) const;
 
     // Sheets whose name does not contain "codebook" (any letter case) first, then the others,
     // each group in workbook order.

@@ -428,6 +428,31 @@ std::optional<Bytes> entryData(const std::filesystem::path& archive, std::string
     return entryData(std::span<const std::uint8_t>(bytes), name, limits);
 }
 
+std::optional<std::int64_t> entrySize(std::span<const std::uint8_t> archive, std::string_view name,
+                                      const ZipLimits& limits) {
+    for (const Entry& entry : centralDirectoryEntries(archive, limits)) {
+        if (entry.name == name) return unpackedSize(entry);
+    }
+    return std::nullopt;
+}
+
+void unpackEntries(std::span<const std::uint8_t> archive, EntryVisitor& visitor, const ZipLimits& limits) {
+    if (static_cast<std::int64_t>(archive.size()) > limits.maxArchiveBytes) {
+        throw ZipError::corruptArchive("The archive is larger than the limit of " +
+                                       sizeText(limits.maxArchiveBytes) + ".");
+    }
+    const std::vector<Entry> entries = centralDirectoryEntries(archive, limits);
+    Budget budget{limits, static_cast<std::int64_t>(archive.size())};
+    for (const Entry& entry : entries) {
+        if (entry.name.ends_with('/')) continue;
+        if (!visitor.beginEntry(entry.name)) continue;
+        checkEntryBounds(entry, budget);
+        unpack(entry, entryPayload(entry, archive), [&visitor](const std::uint8_t* p, std::size_t size) {
+            visitor.entryBytes({p, size});
+        });
+    }
+}
+
 std::vector<std::string> entryNames(std::span<const std::uint8_t> archive,
                                     const ZipLimits& limits) {
     std::vector<std::string> names;

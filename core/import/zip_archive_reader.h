@@ -70,6 +70,26 @@ std::optional<Bytes> entryData(const std::filesystem::path& archive, std::string
 std::optional<Bytes> entryData(std::span<const std::uint8_t> archive, std::string_view name,
                                const ZipLimits& limits = {});
 
+// The size the first entry named `name` unpacks to, as its directory record declares it (reading
+// the entry holds it to that size); nullopt when there is no such entry.
+std::optional<std::int64_t> entrySize(std::span<const std::uint8_t> archive, std::string_view name,
+                                      const ZipLimits& limits = {});
+
+// Receives the file entries of an archive one after another: an entry's name, then, when the
+// visitor wants the entry, its unpacked bytes piece by piece as they are inflated. The visitor
+// may throw to stop the unpacking; its exception passes through unchanged.
+class EntryVisitor {
+public:
+    virtual ~EntryVisitor() = default;
+    // Whether to unpack this entry; an entry not wanted is not inflated at all.
+    virtual bool beginEntry(const std::string& name) = 0;
+    virtual void entryBytes(std::span<const std::uint8_t> piece) = 0;
+};
+
+// Unpacks the file entries (folders are skipped) in directory order into the visitor, under the
+// limits. No entry's declared size is used to reserve memory: the visitor holds what it keeps.
+void unpackEntries(std::span<const std::uint8_t> archive, EntryVisitor& visitor, const ZipLimits& limits = {});
+
 // Entry names in central-directory order, folders included, as decoded (invalid UTF-8 becomes
 // U+FFFD).
 std::vector<std::string> entryNames(std::span<const std::uint8_t> archive,

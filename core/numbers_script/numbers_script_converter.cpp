@@ -67,12 +67,24 @@ private:
     std::thread thread_;
 };
 
+// The document goes in as its bytes (an ArrayBuffer the script reads through a Uint8Array), not
+// as base64 text: the library then keeps the package's parts as slices of those bytes instead of
+// text and arrays of numbers several times their size.
 const char* const kConversionScript =
     "(function () {\n"
-    "    var wb = XLSX.read(vtNumbersB64, { type: 'base64' });\n"
+    "    var wb = XLSX.read(new Uint8Array(vtNumbersBytes), { type: 'array' });\n"
     "    var name = wb.SheetNames[0];\n"
     "    if (!name) return '';\n"
     "    return XLSX.utils.sheet_to_csv(wb.Sheets[name]);\n"
+    "})();";
+
+// The library writes to the console on some damaged documents (and only there): a quiet one
+// lets it carry on to its own error instead of failing on a missing name.
+const char* const kQuietConsole =
+    "var console = (function () {\n"
+    "    function quiet() {}\n"
+    "    return {log: quiet, info: quiet, warn: quiet, error: quiet, debug: quiet, trace: quiet,\n"
+    "            assert: quiet, time: quiet, timeEnd: quiet};\n"
     "})();";
 
 // The exception an evaluation ended in, as text; nothing when it ended normally.
@@ -100,18 +112,27 @@ std::string NumbersScriptConverter::convertToCSV(std::span<const std::uint8_t> d
 
     QJSEngine engine;
     ScriptWatchdog watchdog(engine, timeLimit_);
+    // An error while the document is read means the document is damaged (the detail keeps the
+    // script's words); a stop at the time limit says so.
     const auto failure = [&](const std::string& text) {
-        return NumbersImportError::cannotParse(watchdog.fired() ? timeLimitText(timeLimit_) : text);
+        return watchdog.fired() ? NumbersImportError::cannotParse(timeLimitText(timeLimit_))
+                                : NumbersImportError::damaged(text);
     };
 
     QStringList trace;
     engine.evaluate(QStringLiteral("var window = this; var global = this;"));
+    engine.evaluate(QString::fromUtf8(kQuietConsole));
     const QJSValue loaded = engine.evaluate(*library, QStringLiteral("xlsx.full.min.js"), 1, &trace);
-    if (const auto error = exceptionOf(loaded, trace)) throw failure(*error);
+    // A library that does not load is no fault of the document.
+    if (exceptionOf(loaded, trace)) {
+        if (watchdog.fired()) throw failure({});
+        throw NumbersImportError::converterUnavailable();
+    }
 
-    const QByteArray base64 =
-        QByteArray(reinterpret_cast<const char*>(document.data()), static_cast<qsizetype>(document.size())).toBase64();
-    engine.globalObject().setProperty(QStringLiteral("vtNumbersB64"), QString::fromLatin1(base64));
+    engine.globalObject().setProperty(
+        QStringLiteral("vtNumbersBytes"),
+        engine.toScriptValue(QByteArray(reinterpret_cast<const char*>(document.data()),
+                                        static_cast<qsizetype>(document.size()))));
 
     trace.clear();
     const QJSValue result = engine.evaluate(QString::fromUtf8(kConversionScript), QStringLiteral("convert"), 1, &trace);

@@ -19,9 +19,9 @@ public:
     explicit NumbersScriptConverter(std::filesystem::path script,
                                     std::chrono::milliseconds timeLimit = kDefaultTimeLimit);
 
-    // Throws NumbersImportError: converterUnavailable when the script cannot be read or the
-    // engine cannot start, cannotParse with the script's error text, "no output", or the time
-    // limit's sentence.
+    // Throws NumbersImportError: converterUnavailable when the script cannot be read, does not
+    // load or the engine cannot start; damaged with the script's error text when reading the
+    // document fails; cannotParse with "no output" or the time limit's sentence.
     std::string convertToCSV(std::span<const std::uint8_t> document) const override;
 
     // Where the installed script is: beside the program (resources/ next to its folder), else

@@ -122,6 +122,40 @@ TEST(CSVImporter, AFileTooLargeForTheMemoryIsRefusedBeforeReading) {
     }
 }
 
+// The guard holds the delimited-text importer's own factor.
+TEST(CSVImporter, MemoryGuardUsesTheMeasuredFactor) {
+    TempFolder folder;
+    const std::string text = "a,b\n1,2\n";
+    const fs::path file = folder.write("small.csv", text);
+    EXPECT_THROW(importer().importCSV(file, text.size() * kCSVMemoryPerFileByte - 1), ImportFileError);
+    EXPECT_EQ(importer().importCSV(file, text.size() * kCSVMemoryPerFileByte).rowCount(), 1);
+}
+
+// A file that is not UTF-8 is read as Windows-1252, and the report says so, as the SPSS reader
+// does for its texts; a file mixing UTF-8 with Latin-1 (mixed_utf8_latin1.csv, written by
+// tools/make_hostile_import_fixtures.py) says its UTF-8 letters show wrongly.
+TEST(CSVImporter, ASingleByteFallbackIsNoted) {
+    const auto notesOf = [](const ImportedDataset& dataset) {
+        std::vector<std::string> notes;
+        for (const auto& issue : dataset.importMetadata.issues) notes.push_back(issue.message);
+        return notes;
+    };
+    const auto mixed = importer().importCSV(kFixtures / "mixed_utf8_latin1.csv");
+    EXPECT_EQ(mixed.rowLists(), (std::vector<std::vector<std::string>>{{"Z\xC3\x83\xC2\xBCrich", "1"},
+                                                                       {"K\xC3\xB6ln", "2"}}));
+    EXPECT_EQ(notesOf(mixed),
+              std::vector<std::string>{
+                  "The file mixes UTF-8 text with text in another encoding, so it could not be read as UTF-8 and was "
+                  "read as Windows-1252; its UTF-8 letters show as pairs of wrong characters (\xC3\xBC as "
+                  "\xC3\x83\xC2\xBC). Save the file as UTF-8, then import it again."});
+    EXPECT_EQ(notesOf(importer().importCSV(kFixtures / "latin1_odd.csv")),
+              std::vector<std::string>{
+                  "The file could not be read as UTF-8 and was read as Windows-1252; check for wrong letters."});
+    for (const char* clean : {"utf8.csv", "utf8_bom.csv", "utf16_bom.txt"}) {
+        EXPECT_TRUE(notesOf(importer().importCSV(kFixtures / clean)).empty()) << clean;
+    }
+}
+
 TEST(CSVImporter, HeadersAreRepairedAndReported) {
     const ImportedDataset dataset = importer().importCSV("Survey export.csv ", " id ,id,,Score,score,id\n1,2,3,4,5,6\n");
     EXPECT_EQ(dataset.name, "Survey export.csv ");

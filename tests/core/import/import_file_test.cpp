@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <unistd.h>
 
 #include "tests/support/temp_folder.h"
@@ -62,6 +63,103 @@ TEST(ImportFile, TheLimitIsInclusiveAndAppliesToEndlessDevices) {
     }
 }
 
+// The need is rounded up and the memory down, so a refusal never reads as if the file fitted;
+// the factor is the importer's own.
+TEST(ImportFile, ARefusalAlwaysShowsTheNeedAboveTheMemory) {
+    TempFolder folder;
+    const struct {
+        std::uint64_t size, perByte, available;
+        const char* figures;
+    } cases[] = {
+        // 4 x 100,750,001 = 403,000,004 bytes needed, 403,000,003 there: not "403 MB ... 403 MB".
+        {100'750'001, 4, 403'000'003, "needs about 404 MB of memory, but this computer has 403 MB available"},
+        // Close below a tenth: 8.6 GB (8,589,934,592) needed against 8,589,934,591 bytes.
+        {2'147'483'648ULL, 4, 8'589'934'591ULL, "needs about 8.6 GB of memory, but this computer has 8.5 GB available"},
+        {1'000'000, 6, 5'999'999, "needs about 6 MB of memory, but this computer has 5.9 MB available"},
+        {999, 6, 5'000, "needs about 6 KB of memory, but this computer has 5 KB available"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = folder.write("sized.csv", "");
+        fs::resize_file(file, c.size);  // sparse
+        try {
+            readImportFile(file, c.available, c.perByte);
+            ADD_FAILURE() << c.size << " bytes were read";
+        } catch (const ImportFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.figures), std::string::npos) << error.what();
+        }
+        if (c.size < 10'000'000) {
+            EXPECT_NO_THROW(readImportFile(file, c.size * c.perByte, c.perByte)) << c.size;
+        }
+    }
+}
+
+// A stand-in for /proc and /sys: the process's groups, their limits and what they hold.
+class FakeSystem {
+public:
+    explicit FakeSystem(const TempFolder& folder) : root_(folder.path() / "system") {
+        put("proc/meminfo", "MemTotal:       16000000 kB\nMemFree:         1000000 kB\nMemAvailable:    8000000 kB\n");
+    }
+    void put(const std::string& relative, const std::string& text) const {
+        fs::create_directories((root_ / relative).parent_path());
+        writeText(root_ / relative, text);
+    }
+    const fs::path& root() const { return root_; }
+
+private:
+    fs::path root_;
+};
+
+// The memory a process really has: the least of what the system has free, what each control
+// group up its hierarchy still allows (cgroup v1 and v2, file cache it can drop not counted),
+// and what the address-space limit leaves.
+TEST(ImportFile, AvailableMemoryHonoursEveryLimitTheProcessHas) {
+    constexpr std::uint64_t kMB = 1'000'000;
+    {
+        TempFolder folder;
+        const FakeSystem system(folder);
+        EXPECT_EQ(availableMemory(system.root(), std::nullopt), 8'192'000'000ULL);  // 8,000,000 KiB
+        EXPECT_EQ(availableMemory(system.root(), 300 * kMB), 300 * kMB);             // ulimit -v
+    }
+    {
+        // cgroup v1: the group's 1 GB limit with 600 MB used, 100 MB of it droppable cache; its
+        // parent allows 2 GB with 1.7 GB used.
+        TempFolder folder;
+        const FakeSystem system(folder);
+        system.put("proc/self/cgroup", "5:cpu,cpuacct:/box\n4:memory:/jobs/box\n0::/\n");
+        system.put("sys/fs/cgroup/memory/jobs/box/memory.limit_in_bytes", "1000000000\n");
+        system.put("sys/fs/cgroup/memory/jobs/box/memory.usage_in_bytes", "600000000\n");
+        system.put("sys/fs/cgroup/memory/jobs/box/memory.stat", "cache 300000000\ninactive_file 1\ntotal_inactive_file 100000000\n");
+        EXPECT_EQ(availableMemory(system.root(), std::nullopt), 500 * kMB);
+        system.put("sys/fs/cgroup/memory/jobs/memory.limit_in_bytes", "2000000000\n");
+        system.put("sys/fs/cgroup/memory/jobs/memory.usage_in_bytes", "1700000000\n");
+        EXPECT_EQ(availableMemory(system.root(), std::nullopt), 300 * kMB);
+        // No limit set: the kernel's "unlimited" is a number far above the memory there is.
+        system.put("sys/fs/cgroup/memory/jobs/memory.limit_in_bytes", "9223372036854771712\n");
+        EXPECT_EQ(availableMemory(system.root(), 200 * kMB), 200 * kMB);
+    }
+    {
+        // cgroup v2 below its mount; "max" is no limit. A container that sees the host's path
+        // for its group finds its own group at the mount.
+        TempFolder folder;
+        const FakeSystem system(folder);
+        system.put("proc/self/cgroup", "0::/user.slice/app.scope\n");
+        system.put("sys/fs/cgroup/user.slice/app.scope/memory.max", "max\n");
+        system.put("sys/fs/cgroup/user.slice/memory.max", "700000000\n");
+        system.put("sys/fs/cgroup/user.slice/memory.current", "400000000\n");
+        system.put("sys/fs/cgroup/user.slice/memory.stat", "anon 250000000\nfile 150000000\ninactive_file 50000000\n");
+        EXPECT_EQ(availableMemory(system.root(), std::nullopt), 350 * kMB);
+        system.put("proc/self/cgroup", "0::/docker/abc\n");
+        system.put("sys/fs/cgroup/memory.max", "250000000\n");
+        system.put("sys/fs/cgroup/memory.current", "50000000\n");
+        EXPECT_EQ(availableMemory(system.root(), std::nullopt), 200 * kMB);
+    }
+    // This process: something, and never more than the address-space room.
+    EXPECT_GT(availableMemory(), 0u);
+    if (const auto room = addressSpaceRoom()) {
+        EXPECT_LE(availableMemory(), *room);
+    }
+}
+
 TEST(ImportFile, FileSystemFailuresHaveTheirOwnTexts) {
     TempFolder folder;
     try {
@@ -99,6 +197,15 @@ TEST(ImportFile, ByteCountsReadLikeAPersonWouldSayThem) {
         {1'000'000'000, "1 GB"}, {2'147'483'648ULL, "2.1 GB"}, {12'500'000'000ULL, "13 GB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(byteCountText(bytes), text) << bytes;
+    // Bounds: up for a need, down for what there is.
+    const std::vector<std::tuple<std::uint64_t, std::string, std::string>> bounds = {
+        {403'000'001, "404 MB", "403 MB"}, {9'960'000, "10 MB", "9.9 MB"}, {1'000, "1 KB", "1 KB"},
+        {1'001, "1.1 KB", "1 KB"},         {999, "999 bytes", "999 bytes"}, {UINT64_MAX, "18446745 TB", "18446744 TB"},
+    };
+    for (const auto& [bytes, up, down] : bounds) {
+        EXPECT_EQ(byteCountText(bytes, ByteRounding::up), up) << bytes;
+        EXPECT_EQ(byteCountText(bytes, ByteRounding::down), down) << bytes;
+    }
 }
 
 TEST(ImportFile, ExtensionIsTheLowerCasedTextAfterTheLastDot) {

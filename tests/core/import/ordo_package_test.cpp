@@ -50,7 +50,7 @@ const char* const kNoEmbeddedData = "This survey package has no embedded data. I
 TEST(OrdoReader, AcceptanceByAppTextOrProjectOrDataKey) {
     const auto onlyApp = readSurvey(R"({"app": "my VERITRACE studio 2"})");
     ASSERT_TRUE(onlyApp);
-    EXPECT_EQ(*onlyApp, (OrdoPackage{"", {}, {}, {}, {kNoEmbeddedData}}));
+    EXPECT_EQ(*onlyApp, (OrdoPackage{"", {}, {}, {}, {kNoEmbeddedData}, {}, false}));
     EXPECT_FALSE(onlyApp->hasEmbeddedData());
 
     EXPECT_FALSE(readSurvey(R"({"app": "Other Tool"})"));
@@ -113,8 +113,13 @@ TEST(OrdoReader, RolesAndTheExternalFileNote) {
               "This survey package references an external data file (wave2.csv). Import that file to continue.");
 }
 
-// Untrusted content: limits are checked before the parser or the table allocates anything.
-TEST(OrdoReader, HostileDocumentsAreUnreadableNotFatal) {
+// Untrusted content: limits are checked before the parser or the table allocates anything. A
+// package past a size limit is marked so (its importer says why); nesting past the limit is
+// as unreadable as damage.
+TEST(OrdoReader, HostileDocumentsAreRefusedNotFatal) {
+    const auto refusedForSize = [](const std::optional<OrdoPackage>& package) {
+        return package && package->tooLarge && package->headers.empty() && package->rows.empty();
+    };
     zentra::PackageJson::Limits small;
     small.maxBytes = 200;
     small.maxValues = 50;
@@ -123,16 +128,20 @@ TEST(OrdoReader, HostileDocumentsAreUnreadableNotFatal) {
     small.maxCells = 8;
     const std::string valid = R"({"data": {"headers": ["a"], "rows": [[1], [2]]}})";
     EXPECT_TRUE(readSurvey(valid, small));
-    EXPECT_FALSE(readSurvey(valid + std::string(300, ' '), small)) << "over the byte limit";
+    EXPECT_FALSE(readSurvey(valid, small)->tooLarge);
+    EXPECT_TRUE(refusedForSize(readSurvey(valid + std::string(300, ' '), small))) << "over the byte limit";
     std::string manyValues = R"({"data": {"headers": ["a"], "rows": [[)";
     for (int i = 0; i < 60; ++i) manyValues += i ? ",1" : "1";
-    EXPECT_FALSE(readSurvey(manyValues + "]]}}", small)) << "over the value limit";
-    EXPECT_FALSE(readSurvey(R"({"data": {"headers": ["a"], "rows": [[1],[2],[3],[4],[5]]}})", small)) << "rows";
-    EXPECT_FALSE(readSurvey(R"({"data": {"headers": ["a","b","c","d"], "rows": [[1]]}})", small)) << "columns";
+    EXPECT_TRUE(refusedForSize(readSurvey(manyValues + "]]}}", small))) << "over the value limit";
+    EXPECT_TRUE(refusedForSize(readSurvey(R"({"data": {"headers": ["a"], "rows": [[1],[2],[3],[4],[5]]}})", small)))
+        << "rows";
+    EXPECT_TRUE(refusedForSize(readSurvey(R"({"data": {"headers": ["a","b","c","d"], "rows": [[1]]}})", small)))
+        << "columns";
     // One long column pads every other column to its length: 3 columns x 4 rows > 8 cells.
-    EXPECT_FALSE(readSurvey(R"({"data": {"columns": [{"values": [1,2,3,4]}, {"values": [1]}, {"values": [1]}]}})", small));
+    EXPECT_TRUE(refusedForSize(
+        readSurvey(R"({"data": {"columns": [{"values": [1,2,3,4]}, {"values": [1]}, {"values": [1]}]}})", small)));
     // A wide row widens every row of the table.
-    EXPECT_FALSE(readSurvey(R"({"data": {"headers": ["a"], "rows": [[1,2,3],[1],[1]]}})", small));
+    EXPECT_TRUE(refusedForSize(readSurvey(R"({"data": {"headers": ["a"], "rows": [[1,2,3],[1],[1]]}})", small)));
 
     // Nesting far past the limit (and past any stack a recursive reader would have).
     const std::string deep = R"({"data": {"headers": ["a"], "rows": [[)" + std::string(100000, '[') +
@@ -172,7 +181,8 @@ TEST(OrdoFieldReader, AcceptanceItemsFromResponsesAndEmptyCases) {
     EXPECT_FALSE(readField(R"({"format": "other", "study": {}})"));
     const auto noCases = readField(R"({"cases": 7, "quantInstrument": [{"id": "q1", "itemText": "Calm"}]})");
     ASSERT_TRUE(noCases);
-    EXPECT_EQ(*noCases, (OrdoFieldPackage{"", {}, {}, {{"q1", "Calm"}}, {}, {"This field package has no cases to import."}}));
+    EXPECT_EQ(*noCases,
+              (OrdoFieldPackage{"", {}, {}, {{"q1", "Calm"}}, {}, {"This field package has no cases to import."}, false}));
 
     // No instrument: items come from the responses; only the first response naming an id labels it.
     const auto fromResponses = readField(R"({"cases": [
@@ -202,8 +212,13 @@ TEST(OrdoFieldReader, ArchivesThatAreNotUsablePackages) {
     zentra::PackageJson::Limits small;
     small.maxBytes = 1000;
     small.maxRows = 2;
-    EXPECT_FALSE(readField(manifest + std::string(2000, ' '), "manifest.json", small));
-    EXPECT_FALSE(readField(R"({"cases": [{}, {}, {}], "quantInstrument": [{"id": "q"}]})", "manifest.json", small));
+    const auto oversized = readField(manifest + std::string(2000, ' '), "manifest.json", small);
+    ASSERT_TRUE(oversized);
+    EXPECT_TRUE(oversized->tooLarge);
+    const auto manyCases = readField(R"({"cases": [{}, {}, {}], "quantInstrument": [{"id": "q"}]})", "manifest.json", small);
+    ASSERT_TRUE(manyCases);
+    EXPECT_TRUE(manyCases->tooLarge);
+    EXPECT_TRUE(manyCases->rows.empty());
     EXPECT_FALSE(readField(R"({"cases": [)" + std::string(5000, '[') + std::string(5000, ']') + "]}"));
 }
 
@@ -248,4 +263,65 @@ TEST(OrdoImport, SentencesForPackagesWithoutData) {
               "This field package has no quantitative data to import.");
     EXPECT_EQ(importFailure(folder.write("f.ordofield", "{}")),
               "This .ordofield file could not be read as a Veritrace Tessel Studio field-study package.");
+}
+
+// What the reader changes on the way in is in the import report: rows that are not lists left
+// out, short columns filled, columns without values left out (fixtures written by
+// tools/make_hostile_import_fixtures.py).
+TEST(OrdoImport, ChangesOnTheWayInAreReported) {
+    const std::filesystem::path fixtures = std::filesystem::path(ZENTRA_FIXTURES_DIR) / "ordo";
+    const auto fileNotes = [](const zentra::ImportedDataset& dataset) {
+        OrdoTexts notes;
+        for (const auto& issue : dataset.importMetadata.issues) notes.push_back(issue.message);
+        return notes;
+    };
+    const auto rows = SpreadsheetImporter{}.importData(fixtures / "rows_not_lists.ordo");
+    EXPECT_EQ(rows.rowLists(), (OrdoRows{{"1", "4"}, {"3", "3"}}));
+    EXPECT_EQ(fileNotes(rows), OrdoTexts{"2 rows are not lists of cells and were left out."});
+
+    const auto columns = SpreadsheetImporter{}.importData(fixtures / "short_columns.ordo");
+    EXPECT_EQ(columns.headers, (OrdoTexts{"id", "q1", "q2"}));
+    EXPECT_EQ(columns.rowLists(), (OrdoRows{{"1", "4", "2"}, {"2", "5", ""}, {"3", "", ""}}));
+    EXPECT_EQ(fileNotes(columns),
+              (OrdoTexts{"Columns q1 and q2 have fewer values than the longest column (3); the missing cells at the "
+                         "end were left empty.",
+                         "Column q3 has no values and was left out."}));
+
+    const auto single = readSurvey(R"({"data": {"headers": ["a"], "rows": [[1], null]}})");
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->warnings, OrdoTexts{"1 row is not a list of cells and was left out."});
+    const auto clean = readSurvey(R"({"data": {"columns": [{"name": "a", "values": [1, 2]}]}})");
+    ASSERT_TRUE(clean);
+    EXPECT_TRUE(clean->warnings.empty());
+}
+
+// A package past the size limits says so, in place of "could not be read".
+TEST(OrdoImport, PackagesPastTheSizeLimitsSaySo) {
+    const std::filesystem::path fixtures = std::filesystem::path(ZENTRA_FIXTURES_DIR) / "ordo";
+    EXPECT_EQ(importFailure(fixtures / "too_wide.ordo"),
+              "This .ordo file is too large to import: a survey package can hold at most 1,000,000 cases, 10,000 "
+              "variables, 10,000,000 cells and 268 MB of text.");
+    EXPECT_EQ(importFailure(fixtures / "too_wide.ordofield"),
+              "This .ordofield file is too large to import: a field-study package can hold at most 1,000,000 cases, "
+              "10,000 variables, 10,000,000 cells and 268 MB of text.");
+}
+
+// The memory guard of the packages: the survey's JSON, and a field package's manifest by the
+// size it unpacks to, not the packed file.
+TEST(OrdoImport, MemoryGuardCountsTheUnpackedManifest) {
+    TempFolder folder;
+    const std::string survey = R"({"data": {"headers": ["a"], "rows": [[1], [2]]}})";
+    const auto surveyFile = folder.write("s.ordo", survey);
+    const zentra::StatPackageImporter importer;
+    EXPECT_THROW(importer.importOrdo(surveyFile, survey.size() * zentra::kOrdoMemoryPerFileByte - 1),
+                 zentra::ImportFileError);
+    EXPECT_EQ(importer.importOrdo(surveyFile, survey.size() * zentra::kOrdoMemoryPerFileByte).rowCount(), 2);
+
+    std::string manifest = R"({"cases": [{"metadata": {"id": 1}}], "padding": ")" + std::string(20'000, ' ') + "\"}";
+    const std::string packed = zipText({zipEntry("manifest.json", manifest)});
+    ASSERT_LT(packed.size(), 1'000u);
+    const auto fieldFile = folder.write("f.ordofield", packed);
+    const std::uint64_t needed = packed.size() + manifest.size() * zentra::kOrdoMemoryPerFileByte;
+    EXPECT_THROW(importer.importOrdoField(fieldFile, needed - 1), zentra::ImportFileError);
+    EXPECT_EQ(importer.importOrdoField(fieldFile, needed).rowCount(), 1);
 }

@@ -155,6 +155,33 @@ TEST(StatPackageImporter, ErrorsAndTheirMessages) {
                  "This .ordofield file could not be read as a Veritrace Tessel Studio field-study package.");
 }
 
+TEST(StatPackageImporter, ADamagedDataSectionIsTheDamageSentence) {
+    const auto bytes = testing::fixtureBytes("stata/short_data.dta");
+    TempFile shortDta("short_data.dta", bytes);
+    const auto e = errorOf([&] { StatPackageImporter{}.importStata(shortDta.path()); });
+    EXPECT_EQ(e.kind(), StatPackageImportError::Kind::unreadableStata);
+}
+
+// Each reader's guard holds its own factor of the file's size (measured peaks per file byte).
+TEST(StatPackageImporter, MemoryGuardsUseTheirImportersFactors) {
+    testing::SavBuilder sav;
+    sav.header(0).variable({.name = "A"}).end();
+    sav.f64(1).f64(2);
+    TempFile savFile("two.sav", sav.bytes);
+    testing::DtaBuilder dta;
+    dta.vars = {{.name = "x", .type = 65526}};
+    dta.cellDouble(1);
+    dta.observations = 1;
+    TempFile dtaFile("one.dta", dta.build());
+    const StatPackageImporter importer;
+    const std::uint64_t savNeed = sav.bytes.size() * kSPSSMemoryPerFileByte;
+    const std::uint64_t dtaNeed = dta.build().size() * kStataMemoryPerFileByte;
+    EXPECT_THROW(importer.importSPSS(savFile.path(), savNeed - 1), ImportFileError);
+    EXPECT_EQ(importer.importSPSS(savFile.path(), savNeed).rowCount(), 2);
+    EXPECT_THROW(importer.importStata(dtaFile.path(), dtaNeed - 1), ImportFileError);
+    EXPECT_EQ(importer.importStata(dtaFile.path(), dtaNeed).rowCount(), 1);
+}
+
 // Columns from rows of equal width.
 std::vector<DatasetColumn> columnsOfRows(const std::vector<std::vector<std::string>>& rows) {
     std::vector<DatasetColumn> columns(rows.front().size());

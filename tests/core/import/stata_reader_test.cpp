@@ -1,5 +1,6 @@
 #include "core/import/stata_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -233,6 +234,39 @@ TEST(StataReaderFile, UnreadableUnsupportedAndDamagedFiles) {
     EXPECT_TRUE(r->rows().empty());
     EXPECT_EQ(r->notes, (std::vector<std::string>{"Dataset label: Panel", "Timestamp:  1 Jan 2024 10:00",
                                                   "Stata release 118, LSF byte order, 1 variables, 0 observations."}));
+}
+
+// The data section is measured to the next section's tag, not to the end of the file: a file
+// that declares more observations than its section holds is damaged, and reading on would take
+// the tags that follow ("</data><strls>...") for cells. short_data.dta declares 3 rows over 2
+// (tools/make_hostile_import_fixtures.py); R's haven::read_dta refuses it as invalid too.
+TEST(StataReaderFile, ADataSectionShorterThanItsObservationsIsDamaged) {
+    EXPECT_FALSE(StataReader::read(testing::fixtureBytes("stata/short_data.dta")).has_value());
+
+    DtaBuilder b;
+    b.vars = {{.name = "x", .type = 65526}};
+    b.cellDouble(1);
+    b.cellDouble(2);
+    for (const std::uint64_t declared : {3, 4, 1}) {
+        SCOPED_TRACE(declared);
+        b.observations = declared;  // the rows must fill the section exactly, neither more nor fewer
+        EXPECT_FALSE(StataReader::read(b.build()).has_value());
+    }
+    b.observations = 2;
+    const auto exact = StataReader::read(b.build());
+    ASSERT_TRUE(exact.has_value());
+    EXPECT_EQ(column(*exact, 0), (std::vector<std::string>{"1", "2"}));
+    // A map that does not say where the next section starts leaves the rest of the file as the
+    // bound; the rows must still end at the section's closing tag.
+    const auto withoutStrlsOffset = [](std::vector<std::uint8_t> bytes) {
+        const std::string mapTag = "<map>";
+        const auto at = std::search(bytes.begin(), bytes.end(), mapTag.begin(), mapTag.end()) - bytes.begin();
+        std::fill_n(bytes.begin() + at + 5 + 10 * 8, 8, std::uint8_t{0});
+        return bytes;
+    };
+    EXPECT_TRUE(StataReader::read(withoutStrlsOffset(b.build())).has_value());
+    b.observations = 3;
+    EXPECT_FALSE(StataReader::read(withoutStrlsOffset(b.build())).has_value());
 }
 
 }  // namespace

@@ -186,6 +186,55 @@ TEST_F(XLSXImporterTest, SheetsAreTriedUntilOneHasHeaderAndData) {
     EXPECT_EQ(import(path).name, "order.xlsx " + emDash + " Data");
 }
 
+// A sheet of a single column imports (one_column.xlsx: tools/make_hostile_import_fixtures.py),
+// but a one-column sheet of notes does not take the place of a later sheet with a real header.
+TEST_F(XLSXImporterTest, ASingleColumnSheetImports) {
+    const auto single = import(fixtures / "one_column.xlsx");
+    EXPECT_EQ(single.name, "one_column.xlsx " + emDash + " Scores");
+    EXPECT_EQ(single.headers, (std::vector<std::string>{"score"}));
+    EXPECT_EQ(single.rowLists(), (Rows{{"4"}, {"2.5"}, {"5"}}));
+
+    const std::string notes = sheetXml(
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Read me</t></is></c></row>
+           <row r="2"><c r="A2" t="inlineStr"><is><t>Collected in 2024</t></is></c></row>)");
+    const auto parts = [&](const std::string& first, const std::string& second) {
+        return std::vector<TestZipEntry>{
+            zipEntry("xl/workbook.xml", workbookXml({{"Notes", "r1"}, {"Data", "r2"}})),
+            zipEntry("xl/_rels/workbook.xml.rels", relsXml({{"r1", "worksheets/s1.xml"}, {"r2", "worksheets/s2.xml"}})),
+            zipEntry("xl/worksheets/s1.xml", first), zipEntry("xl/worksheets/s2.xml", second)};
+    };
+    EXPECT_EQ(import(package("notes_first.xlsx", parts(notes, twoByTwo))).name, "notes_first.xlsx " + emDash + " Data");
+    const std::string scores = sheetXml(
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>score</t></is></c></row><row r="2"><c r="A2"><v>3</v></c></row>)");
+    const auto onlyColumns = import(package("columns.xlsx", parts(notes, scores)));
+    EXPECT_EQ(onlyColumns.name, "columns.xlsx " + emDash + " Notes") << "the first one-column sheet with data";
+    EXPECT_EQ(onlyColumns.rowLists(), (Rows{{"Collected in 2024"}}));
+}
+
+// The workbook's guard: the packed file, then the shared strings with the worksheet about to be
+// parsed, at their unpacked size.
+TEST_F(XLSXImporterTest, MemoryGuardCountsTheUnpackedParts) {
+    const std::string sheet = sheetXml(std::string(R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)") +
+                                       R"(<row r="2"><c r="A2"><v>3</v></c><c r="B2"><v>4</v></c></row>)" +
+                                       std::string(20'000, ' '));
+    const auto path = package("padded.xlsx", {zipEntry("xl/workbook.xml", workbookXml({{"S", "r1"}})),
+                                              zipEntry("xl/_rels/workbook.xml.rels", relsXml({{"r1", "worksheets/s.xml"}})),
+                                              zipEntry("xl/worksheets/s.xml", sheet)});
+    ASSERT_LT(fs::file_size(path), 2'000u);
+    const std::uint64_t needed = sheet.size() * kXLSXMemoryPerPartByte;
+    try {
+        importer.importXLSX(path, needed - 1);
+        FAIL() << "imported";
+    } catch (const ImportFileError& error) {
+        EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
+        EXPECT_NE(std::string(error.what()).find("needs about " + byteCountText(needed, ByteRounding::up)),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(importer.importXLSX(path, needed).rowLists(), (Rows{{"3", "4"}}));
+    EXPECT_THROW(importer.importXLSX(path, fs::file_size(path) - 1), ImportFileError);
+}
+
 TEST_F(XLSXImporterTest, WorkbookErrorTexts) {
     const auto sheetParts = [&](const std::string& sheet) {
         return std::vector<TestZipEntry>{
@@ -318,8 +367,12 @@ TEST(XLSXImporterSteps, HeaderRowFollowsTitleRows) {
         return "no error";
     };
     EXPECT_EQ(errorOf({}), "The Excel worksheet needs one header row before the respondent rows.");
-    EXPECT_EQ(errorOf({{1, {"only one"}}, {2, {"x"}}}),
-              "The Excel worksheet needs one header row before the respondent rows.");
+    // Rows of one value each are a one-column sheet, headed by its first row.
+    const auto single = importer.dataset(std::vector<ImportSourceRow>{{1, {"only one"}}, {2, {"x"}}, {3, {"", "y"}}},
+                                         "book.xlsx", "S");
+    EXPECT_EQ(single.headers, (std::vector<std::string>{"only one"}));
+    EXPECT_EQ(single.rowLists(), (Rows{{"x"}, {""}}));
+    EXPECT_EQ(errorOf({{1, {"", "NA"}}}), "The Excel worksheet needs one header row before the respondent rows.");
     EXPECT_EQ(errorOf({{1, {"a", "b", "c"}}, {2, {"", "NA"}}}),
               "The Excel worksheet has 3 column headers but no data rows.");
 }

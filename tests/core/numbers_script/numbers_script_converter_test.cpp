@@ -46,23 +46,36 @@ std::optional<NumbersImportError> standInFailure(const TempFolder& folder, const
 TEST(NumbersScriptConverter, StandInScriptsDriveTheGlue) {
     ensureApplication();
     TempFolder folder;
-    // The document reaches the script as base64 in vtNumbersB64; the first sheet's CSV comes back.
+    // The document reaches the script as its bytes (an array of them, no text copy of the
+    // package); the first sheet's CSV comes back.
     const NumbersScriptConverter echo(folder.write("echo.js",
-        "var XLSX = {read: function (b64, o) { return {SheetNames: [o.type + ':' + b64], Sheets: {}}; },"
-        " utils: {sheet_to_csv: function () { return 'a,b\\n1,2\\n'; }}};"
-        "XLSX.read = (function (inner) { return function (b64, o) {"
-        "  if (b64 !== 'ZG9jdW1lbnQ=' || o.type !== 'base64') throw new Error('wrong input ' + b64); return inner(b64, o); }; })(XLSX.read);"));
+        "var XLSX = {read: function (bytes, o) {"
+        "  var text = ''; for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);"
+        "  if (!(bytes instanceof Uint8Array) || text !== 'document' || o.type !== 'array')"
+        "    throw new Error('wrong input ' + text);"
+        "  return {SheetNames: ['s'], Sheets: {s: 1}}; },"
+        " utils: {sheet_to_csv: function () { return 'a,b\\n1,2\\n'; }}};"));
     EXPECT_EQ(echo.convertToCSV(bytesOf("document")), "a,b\n1,2\n");
     // No sheet: the empty text (the importer calls that an empty document).
     const NumbersScriptConverter noSheets(folder.write("nosheets.js",
         "var XLSX = {read: function () { return {SheetNames: [], Sheets: {}}; }, utils: {}};"));
     EXPECT_EQ(noSheets.convertToCSV(bytesOf("document")), "");
 
+    // An error while the document is read is the damaged-file sentence; the detail keeps the words.
     const auto throwing = standInFailure(folder, "throw.js",
         "var XLSX = {read: function () { throw new Error('Unsupported ZIP file'); }, utils: {}};");
     ASSERT_TRUE(throwing);
-    EXPECT_EQ(throwing->kind(), NumbersImportError::Kind::cannotParse);
+    EXPECT_EQ(throwing->kind(), NumbersImportError::Kind::damaged);
     EXPECT_NE(throwing->detail().find("Unsupported ZIP file"), std::string::npos) << throwing->detail();
+    EXPECT_STREQ(throwing->what(), NumbersImportError::damaged("").what());
+
+    // The library may write to the console on its way to its own error: there is one, and quiet.
+    const auto logging = standInFailure(folder, "console.js",
+        "var XLSX = {read: function () { console.log('?? 4'); console.error('bad'); console.warn('w');"
+        " throw new Error('File has no messages'); }, utils: {}};");
+    ASSERT_TRUE(logging);
+    EXPECT_EQ(logging->kind(), NumbersImportError::Kind::damaged);
+    EXPECT_NE(logging->detail().find("File has no messages"), std::string::npos) << logging->detail();
 
     const auto undefinedText = standInFailure(folder, "undefined.js",
         "var XLSX = {read: function () { return {SheetNames: ['s'], Sheets: {s: 1}}; },"
@@ -70,9 +83,10 @@ TEST(NumbersScriptConverter, StandInScriptsDriveTheGlue) {
     ASSERT_TRUE(undefinedText);
     EXPECT_EQ(*undefinedText, NumbersImportError::cannotParse("no output"));
 
+    // A library that does not load is the converter's failure, not the document's.
     const auto brokenLibrary = standInFailure(folder, "broken.js", "var XLSX = {; throw");
     ASSERT_TRUE(brokenLibrary);
-    EXPECT_EQ(brokenLibrary->kind(), NumbersImportError::Kind::cannotParse);
+    EXPECT_EQ(brokenLibrary->kind(), NumbersImportError::Kind::converterUnavailable);
 }
 
 TEST(NumbersScriptConverter, MissingScriptAndTheTimeLimit) {
@@ -108,16 +122,22 @@ TEST(NumbersScriptConverter, RealDocumentThroughTheInstalledScript) {
     ASSERT_FALSE(document.empty());
     const NumbersScriptConverter converter(script);
     EXPECT_EQ(converter.convertToCSV(bytesOf(document)), "id,score,group\n1,4.5,a\n2,3,b\n3,,c");
+    // The package as the importer hands it on (its object archives, stored) reads the same.
+    const std::string checked = zentra::NumbersImporter::checkedPackage(bytesOf(document), "survey.numbers",
+                                                                        std::uint64_t{1} << 34);
+    EXPECT_EQ(converter.convertToCSV(bytesOf(checked)), "id,score,group\n1,4.5,a\n2,3,b\n3,,c");
 
-    // A damaged document (a zip's first bytes and nothing sound after them) is the script's error;
-    // plain text would not do here, the library reads it as delimited text.
-    const auto notSpreadsheet = [&] {
-        try {
-            (void)converter.convertToCSV(bytesOf(std::string("PK\x03\x04garbage-not-a-zip-at-all")));
-        } catch (const NumbersImportError& error) {
-            return error.kind() == NumbersImportError::Kind::cannotParse;
-        }
-        return false;
-    };
-    EXPECT_TRUE(notSpreadsheet());
+    // A package whose document is damaged (tools/make_hostile_import_fixtures.py): the library
+    // logs the part it cannot read, then finds no messages. That is the damaged-file sentence,
+    // not "ReferenceError: console is not defined".
+    std::ifstream damagedIn(std::filesystem::path(ZENTRA_FIXTURES_DIR) / "numbers" / "damaged.numbers", std::ios::binary);
+    const std::string damaged((std::istreambuf_iterator<char>(damagedIn)), std::istreambuf_iterator<char>());
+    try {
+        (void)converter.convertToCSV(bytesOf(zentra::NumbersImporter::checkedPackage(bytesOf(damaged), "damaged.numbers",
+                                                                                      std::uint64_t{1} << 34)));
+        FAIL() << "converted";
+    } catch (const NumbersImportError& error) {
+        EXPECT_EQ(error.kind(), NumbersImportError::Kind::damaged) << error.detail();
+        EXPECT_EQ(error.detail().find("console"), std::string::npos) << error.detail();
+    }
 }
