@@ -9,6 +9,8 @@
 #include "core/model/text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <cstring>
 #include <iterator>
 
@@ -312,6 +314,39 @@ std::vector<std::string> encodingNotes(TextEncodingKind encoding, bool holdsUtf8
 
 }  // namespace
 
+std::uint64_t csvMemoryPerFileByte(std::string_view head) {
+    if (head.empty()) return kCSVMemoryPerFileByte;
+    std::size_t lineEnds = 0, commas = 0, semicolons = 0, tabs = 0, bars = 0;
+    for (const char c : head) {
+        switch (c) {
+            case '\n': ++lineEnds; break;
+            case ',': ++commas; break;
+            case ';': ++semicolons; break;
+            case '\t': ++tabs; break;
+            case '|': ++bars; break;
+            default: break;
+        }
+    }
+    const std::size_t cells = lineEnds + std::max({commas, semicolons, tabs, bars}) + 1;
+    const double perByte = 1.7 + 12.0 * static_cast<double>(cells) / static_cast<double>(head.size());
+    return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte)));
+}
+
+namespace {
+
+// The first mebibyte of the file, to judge its shape before the guard; nothing when it cannot be
+// read (the guarded read then says why).
+std::string fileHead(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::string head(std::size_t{1} << 20, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
+
+}  // namespace
+
 ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     const std::string extension = lowercasedExtension(file);
     if (!extension.empty() && extension != "csv" && extension != "txt" && extension != "tsv") {
@@ -320,7 +355,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // A .tsv file says what its delimiter is; commas inside its answers must not count.
     const std::optional<char> delimiter = extension == "tsv" ? std::optional<char>('\t') : std::nullopt;
 
-    ImportBuffer bytes = readImportFileReleasable(file, availableBytes, kCSVMemoryPerFileByte);
+    ImportBuffer bytes = readImportFileReleasable(file, availableBytes, csvMemoryPerFileByte(fileHead(file)));
     const std::string_view view = bytes.bytes();
     // Well-formed UTF-8 (the usual case) is read where it lies; other encodings are decoded first.
     if (std::memchr(view.data(), 0, view.size()) == nullptr && TextDecoding::isValidUtf8(view)) {

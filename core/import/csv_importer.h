@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zentra {
 
@@ -43,9 +44,17 @@ private:
 
 // Peak memory of a delimited-text import per byte of its file (tools/measure_import_memory.sh):
 // the file, its cells with where each ends, the profiles and report, and each column's numbers.
-// The costliest shape is the smallest cell, an empty one (13.6 bytes per byte of file); a
-// survey of Likert answers takes 6.4, long free text 1.7.
+// What a cell costs hardly depends on its length, so the peak follows the cells per byte: the
+// costliest shape is the smallest cell, an empty one (13.6 bytes per byte of file); a survey of
+// Likert answers takes 6.4, long free text 1.7. This is the factor of that costliest shape.
 inline constexpr std::uint64_t kCSVMemoryPerFileByte = 14;
+
+// The guard's factor for a file whose head is `head`: 1.7 bytes per byte for the file itself plus
+// 12 per cell, rounded up, with the cells counted as the separators and line ends of the most
+// frequent delimiter. A file of long cells is then not refused for the cost of empty ones (a
+// 2 GB table of decimal numbers needs a few times its size, not 14), and the shapes measured
+// above stay covered. An empty head gives the costliest factor.
+std::uint64_t csvMemoryPerFileByte(std::string_view head);
 
 // Turns a delimited text file (.csv, .txt, .tsv or no extension), or text already in memory, into
 // a data set: decodes the bytes, parses the records, repairs the headers, builds the readiness

@@ -122,13 +122,45 @@ TEST(CSVImporter, AFileTooLargeForTheMemoryIsRefusedBeforeReading) {
     }
 }
 
-// The guard holds the delimited-text importer's own factor.
+// The guard holds the delimited-text importer's own factor, judged from the file's shape.
 TEST(CSVImporter, MemoryGuardUsesTheMeasuredFactor) {
     TempFolder folder;
     const std::string text = "a,b\n1,2\n";
     const fs::path file = folder.write("small.csv", text);
-    EXPECT_THROW(importer().importCSV(file, text.size() * kCSVMemoryPerFileByte - 1), ImportFileError);
-    EXPECT_EQ(importer().importCSV(file, text.size() * kCSVMemoryPerFileByte).rowCount(), 1);
+    const std::uint64_t factor = csvMemoryPerFileByte(text);
+    EXPECT_THROW(importer().importCSV(file, text.size() * factor - 1), ImportFileError);
+    EXPECT_EQ(importer().importCSV(file, text.size() * factor).rowCount(), 1);
+}
+
+// The factor follows the cells per byte, so the shapes tools/measure_import_memory.sh measured
+// stay covered (empty cells 13.6, one-digit cells 7.4, Likert survey 6.4, free text 1.7 bytes of
+// peak per byte) while a table of long numbers is not charged the cost of empty cells: a 2.35 GB
+// table of 50 decimal numbers a row peaked at 4.3 GB.
+TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
+    const auto repeated = [](const std::string& row, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += row;
+        return text;
+    };
+    const struct {
+        const char* shape;
+        std::string head;
+        std::uint64_t atLeast;
+        std::uint64_t atMost;
+    } cases[] = {
+        {"empty cells", repeated(",,,,,,,,,\n", 1000), 14, 14},
+        {"one-digit cells", repeated("1,2,3,4,5,6,7,8,9\n", 1000), 8, 14},
+        {"Likert survey", repeated("3;4;2;5;1;3;4;2;5;1;18;f\n", 1000), 7, 14},
+        {"free text", repeated("\"A long answer to an open question, written in full by the respondent\"\n", 100), 2, 3},
+        {"decimal numbers", repeated("12.3456,98.7654,-4.5678,1234.5678,0.0001\n", 1000), 2, 4},
+        {"nothing read", "", 14, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::uint64_t factor = csvMemoryPerFileByte(c.head);
+        EXPECT_GE(factor, c.atLeast);
+        EXPECT_LE(factor, c.atMost);
+    }
 }
 
 // A file that is not UTF-8 is read as Windows-1252, and the report says so, as the SPSS reader
