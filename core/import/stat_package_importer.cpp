@@ -1,5 +1,7 @@
 #include "core/import/stat_package_importer.h"
 
+#include <algorithm>
+#include <fstream>
 #include <span>
 
 #include "core/import/import_file.h"
@@ -97,8 +99,30 @@ std::span<const std::uint8_t> asBytes(const std::string& content) {
     return {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()};
 }
 
+std::uint64_t spssMemoryPerFileByte(std::string_view head) {
+    // "$FL2" or "$FL3", 60 bytes of product name, layout code, case size, then compression.
+    constexpr std::size_t compressionOffset = 72;
+    if (head.size() < compressionOffset + 4 || !head.starts_with("$FL")) return kSPSSMemoryPerFileByte;
+    const bool zero = head.substr(compressionOffset, 4) == std::string_view("\0\0\0\0", 4);
+    return zero ? kUncompressedSPSSMemoryPerFileByte : kSPSSMemoryPerFileByte;
+}
+
+namespace {
+
+std::string fileHeadBytes(const std::filesystem::path& file, std::size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::string head(count, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(count));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
+
+}  // namespace
+
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
-    const std::string content = readImportFile(file, availableBytes, kSPSSMemoryPerFileByte);
+    const std::string content =
+        readImportFile(file, availableBytes, spssMemoryPerFileByte(fileHeadBytes(file, 76)));
     if (SPSSReader::isZlibCompressed(asBytes(content))) throw StatPackageImportError::zlibCompressedSPSS();
     auto result = SPSSReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableSPSS();

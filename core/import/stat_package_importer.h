@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/import/import_file.h"
@@ -65,6 +66,11 @@ private:
 // costliest shape is a cell that takes one byte of file: a bytecode-compressed .sav of small
 // codes (16.1; uncompressed, 3.0), a .dta of byte variables (16.1; of doubles, 3.5).
 inline constexpr std::uint64_t kSPSSMemoryPerFileByte = 17;
+inline constexpr std::uint64_t kUncompressedSPSSMemoryPerFileByte = 4;
+// The .sav guard's factor from the file's first bytes: an uncompressed file (its header's
+// compression field 0, in either byte order) costs 3.0 per byte, so a large uncompressed file is
+// not charged the bytecode's 16.1; anything else, or a head too short to tell, the costliest.
+std::uint64_t spssMemoryPerFileByte(std::string_view head);
 inline constexpr std::uint64_t kStataMemoryPerFileByte = 17;
 // The JSON parser's values for each byte of text, then the rows of texts, then the data set:
 // 28.2 for rows of one-digit numbers, 19.4 for a survey with texts.

@@ -174,12 +174,31 @@ TEST(StatPackageImporter, MemoryGuardsUseTheirImportersFactors) {
     dta.observations = 1;
     TempFile dtaFile("one.dta", dta.build());
     const StatPackageImporter importer;
-    const std::uint64_t savNeed = sav.bytes.size() * kSPSSMemoryPerFileByte;
+    const std::uint64_t savNeed = sav.bytes.size() * spssMemoryPerFileByte(std::string_view(
+                                                          reinterpret_cast<const char*>(sav.bytes.data()), sav.bytes.size()));
     const std::uint64_t dtaNeed = dta.build().size() * kStataMemoryPerFileByte;
     EXPECT_THROW(importer.importSPSS(savFile.path(), savNeed - 1), ImportFileError);
     EXPECT_EQ(importer.importSPSS(savFile.path(), savNeed).rowCount(), 2);
     EXPECT_THROW(importer.importStata(dtaFile.path(), dtaNeed - 1), ImportFileError);
     EXPECT_EQ(importer.importStata(dtaFile.path(), dtaNeed).rowCount(), 1);
+}
+
+// An uncompressed .sav peaks at 3.0 bytes per byte of file, a bytecode-compressed one at 16.1
+// (tools/measure_import_memory.sh): the guard tells them apart by the header's compression field
+// (haven and PSPP files), so a large uncompressed file is not refused for the bytecode's cost.
+TEST(StatPackageImporter, SPSSGuardTellsCompressedFilesFromUncompressedOnes) {
+    const auto headOf = [](const std::string& name) {
+        std::ifstream in(std::string(ZENTRA_FIXTURES_DIR) + "/spss/" + name, std::ios::binary);
+        std::string head(76, '\0');
+        in.read(head.data(), 76);
+        return head;
+    };
+    EXPECT_EQ(spssMemoryPerFileByte(headOf("haven_uncompressed.sav")), kUncompressedSPSSMemoryPerFileByte);
+    EXPECT_EQ(spssMemoryPerFileByte(headOf("pspp_uncompressed.sav")), kUncompressedSPSSMemoryPerFileByte);
+    EXPECT_EQ(spssMemoryPerFileByte(headOf("haven_compressed.sav")), kSPSSMemoryPerFileByte);
+    EXPECT_EQ(spssMemoryPerFileByte(headOf("pspp_compressed.sav")), kSPSSMemoryPerFileByte);
+    EXPECT_EQ(spssMemoryPerFileByte("$FL2 too short"), kSPSSMemoryPerFileByte);
+    EXPECT_EQ(spssMemoryPerFileByte(std::string(100, '\0')), kSPSSMemoryPerFileByte);
 }
 
 // Columns from rows of equal width.
