@@ -124,43 +124,56 @@ std::optional<LcaRun> profileEM(const LcaData& data, LcaParameters start, std::i
                                 const std::atomic<bool>* cancel) {
     const auto p = static_cast<size_t>(data.p);
     const auto k = start.proportions.size();
-    std::vector<double> logSd(k * p), inverseSd(k * p), mean(k * p);
+    // Per class: the normal constants and log standard deviations summed over the indicators,
+    // and each indicator's mean and inverse standard deviation.
+    std::vector<double> logConstant(k), inverseSd(k * p), mean(k * p);
     const auto eStep = [&](const LcaParameters& parameters, std::vector<double>& posterior) {
         for (size_t c = 0; c < k; ++c) {
+            logConstant[c] = 0.0;
             for (size_t j = 0; j < p; ++j) {
                 const double sd = parameters.sds[c][j] <= 1e-8 ? 1e-8 : parameters.sds[c][j];
-                logSd[c * p + j] = kHalfLogTwoPi + std::log(sd);
+                logConstant[c] += kHalfLogTwoPi + std::log(sd);
                 inverseSd[c * p + j] = 1.0 / sd;
                 mean[c * p + j] = parameters.means[c][j];
             }
         }
         return lcaExpectation(data, parameters.proportions, posterior, [&](std::int64_t i, size_t c) {
             const double* x = data.values.data() + static_cast<size_t>(i) * p;
-            double sum = 0.0;
+            const double* mu = mean.data() + c * p;
+            const double* inverse = inverseSd.data() + c * p;
+            double squares = 0.0;
             for (size_t j = 0; j < p; ++j) {
-                const double z = (x[j] - mean[c * p + j]) * inverseSd[c * p + j];
-                sum -= logSd[c * p + j] + 0.5 * z * z;
+                const double z = (x[j] - mu[j]) * inverse[j];
+                squares += z * z;
             }
-            return sum;
+            return -logConstant[c] - 0.5 * squares;
         });
     };
+    // Rows are read in order, all indicators of a row at once.
+    std::vector<double> sums(p), squares(p);
     const auto mStep = [&](LcaParameters& parameters, const std::vector<double>& posterior, size_t c, double total) {
         const double divisor = total > 1e-12 ? total : 1e-12;
+        std::fill(sums.begin(), sums.end(), 0.0);
+        for (std::int64_t i = 0; i < data.n; ++i) {
+            const double w = posterior[static_cast<size_t>(i) * k + c];
+            const double* x = data.values.data() + static_cast<size_t>(i) * p;
+            for (size_t j = 0; j < p; ++j) sums[j] += w * x[j];
+        }
+        for (size_t j = 0; j < p; ++j) parameters.means[c][j] = sums[j] / divisor;
+        const double* mu = parameters.means[c].data();
+        std::fill(squares.begin(), squares.end(), 0.0);
+        for (std::int64_t i = 0; i < data.n; ++i) {
+            const double w = posterior[static_cast<size_t>(i) * k + c];
+            const double* x = data.values.data() + static_cast<size_t>(i) * p;
+            for (size_t j = 0; j < p; ++j) {
+                const double d = x[j] - mu[j];
+                squares[j] += w * d * d;
+            }
+        }
         for (size_t j = 0; j < p; ++j) {
-            double sum = 0.0;
-            for (std::int64_t i = 0; i < data.n; ++i) {
-                sum += posterior[static_cast<size_t>(i) * k + c] * data.values[static_cast<size_t>(i) * p + j];
-            }
-            const double mu = sum / divisor;
-            double squares = 0.0;
-            for (std::int64_t i = 0; i < data.n; ++i) {
-                const double d = data.values[static_cast<size_t>(i) * p + j] - mu;
-                squares += posterior[static_cast<size_t>(i) * k + c] * d * d;
-            }
-            double variance = squares / divisor;
+            double variance = squares[j] / divisor;
             const double floor = 1e-6 * data.overallVariance[j];
             if (!(variance > floor)) variance = floor;
-            parameters.means[c][j] = mu;
             parameters.sds[c][j] = std::sqrt(variance);
         }
     };
