@@ -15,20 +15,20 @@ namespace {
 
 using mixture_test::mixtureReference;
 using mixture_test::readMixtureCsv;
-using ProfileColumns = std::vector<std::vector<std::optional<double>>>;
-using ClassColumns = std::vector<std::vector<std::optional<std::string>>>;
+using LpaColumns = std::vector<std::vector<std::optional<double>>>;
+using LcaColumns = std::vector<std::vector<std::optional<std::string>>>;
 
-const std::vector<std::string> kIrisNames{"Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"};
+const std::vector<std::string> kLpaIrisNames{"Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"};
 
-ProfileColumns irisColumns() {
+LpaColumns lpaIrisColumns() {
     const auto data = readMixtureCsv("iris.csv");
-    ProfileColumns columns;
-    for (const auto& name : kIrisNames) columns.push_back(data.numbers(name));
+    LpaColumns columns;
+    for (const auto& name : kLpaIrisNames) columns.push_back(data.numbers(name));
     return columns;
 }
 
 struct LcaFixture {
-    ClassColumns columns;
+    LcaColumns columns;
     std::vector<std::string> names;
     std::vector<int> truth;
 };
@@ -52,12 +52,12 @@ LcaFixture lcaFixture(const std::string& file) {
 // of the first mean. The engine stops at a change below 1e-8 (|LL| + 1), where EM in the
 // overlapping versicolor and virginica classes still moves the proportions by about 2e-4.
 TEST(LatentProfileMclust, IrisMatchesModelVVI) {
-    const auto columns = irisColumns();
+    const auto columns = lpaIrisColumns();
     const auto& references = mixtureReference()["profile_iris"];
     for (std::int64_t k = 2; k <= 3; ++k) {
         SCOPED_TRACE(k);
         const auto& reference = references[static_cast<size_t>(k - 2)];
-        const auto result = LatentClassModel::fitProfile(columns, kIrisNames, k, 200, 12, 1);
+        const auto result = LatentClassModel::fitProfile(columns, kLpaIrisNames, k, 200, 12, 1);
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(result->mode, LatentMixtureMode::profile);
         EXPECT_TRUE(result->converged);
@@ -89,7 +89,7 @@ TEST(LatentProfileMclust, IrisMatchesModelVVI) {
 
 // The log-likelihood at the reported solution, recomputed here from the reported proportions
 // and response probabilities over the complete rows.
-double lcaLogLikelihoodAt(const LatentClassResult& result, const ClassColumns& columns) {
+double lcaLogLikelihoodAt(const LatentClassResult& result, const LcaColumns& columns) {
     const auto& labels = *result.categoryLabels;
     double total = 0.0;
     for (size_t r = 0; r < columns.front().size(); ++r) {
@@ -182,11 +182,11 @@ TEST(LatentClassSimulated, LabelsOfDroppedRowsAreNotCategories) {
 }
 
 TEST(LatentClassModel, SameSeedGivesTheSameResultOnOneAndEightThreads) {
-    const auto iris = irisColumns();
+    const auto iris = lpaIrisColumns();
     const auto fixture = lcaFixture("lca_ternary.csv");
     for (std::int64_t k = 2; k <= 4; ++k) {
-        const auto one = LatentClassModel::fitProfile(iris, kIrisNames, k, 200, 12, 5, nullptr, 1);
-        const auto eight = LatentClassModel::fitProfile(iris, kIrisNames, k, 200, 12, 5, nullptr, 8);
+        const auto one = LatentClassModel::fitProfile(iris, kLpaIrisNames, k, 200, 12, 5, nullptr, 1);
+        const auto eight = LatentClassModel::fitProfile(iris, kLpaIrisNames, k, 200, 12, 5, nullptr, 8);
         ASSERT_TRUE(one && eight);
         EXPECT_TRUE(*one == *eight) << k;
         const auto classOne = LatentClassModel::fitClass(fixture.columns, fixture.names, k, 200, 12, 5, nullptr, 1);
@@ -197,23 +197,23 @@ TEST(LatentClassModel, SameSeedGivesTheSameResultOnOneAndEightThreads) {
 }
 
 TEST(LatentClassModel, UnusableArgumentsGiveNothing) {
-    const auto iris = irisColumns();
+    const auto iris = lpaIrisColumns();
     auto uneven = iris;
     uneven[2].pop_back();
-    EXPECT_FALSE(LatentClassModel::fitProfile(uneven, kIrisNames, 2, 200, 12, 1));
+    EXPECT_FALSE(LatentClassModel::fitProfile(uneven, kLpaIrisNames, 2, 200, 12, 1));
     EXPECT_FALSE(LatentClassModel::fitProfile({iris[0]}, {"a"}, 2, 200, 12, 1));
     EXPECT_FALSE(LatentClassModel::fitProfile(iris, {"a", "b"}, 2, 200, 12, 1));
-    EXPECT_FALSE(LatentClassModel::fitProfile(iris, kIrisNames, 1, 200, 12, 1));
-    EXPECT_FALSE(LatentClassModel::fitProfile(iris, kIrisNames, 7, 200, 12, 1));
-    const ClassColumns texts{{"a", "b"}, {"a"}};
+    EXPECT_FALSE(LatentClassModel::fitProfile(iris, kLpaIrisNames, 1, 200, 12, 1));
+    EXPECT_FALSE(LatentClassModel::fitProfile(iris, kLpaIrisNames, 7, 200, 12, 1));
+    const LcaColumns texts{{"a", "b"}, {"a"}};
     EXPECT_FALSE(LatentClassModel::fitClass(texts, {"x", "y"}, 2, 200, 12, 1));
     const auto cancel = std::make_shared<std::atomic<bool>>(true);
-    EXPECT_FALSE(LatentClassModel::fitProfile(iris, kIrisNames, 2, 200, 12, 1, cancel));
+    EXPECT_FALSE(LatentClassModel::fitProfile(iris, kLpaIrisNames, 2, 200, 12, 1, cancel));
 }
 
 TEST(LatentClassModel, ShortfallsGiveBlockedResults) {
     // Profile, K = 3: 8 complete rows are too few (a NaN and an infinity drop two of ten).
-    ProfileColumns small{{}, {}};
+    LpaColumns small{{}, {}};
     for (int r = 0; r < 10; ++r) {
         small[0].push_back(r < 5 ? 1.0 + r * 0.1 : 9.0 + r * 0.1);
         small[1].push_back(static_cast<double>(r % 3));
@@ -240,7 +240,7 @@ TEST(LatentClassModel, ShortfallsGiveBlockedResults) {
     EXPECT_EQ(fitted->readiness.usableGroups, 3);
 
     // Class model: values differing only in surrounding white space are one category.
-    ClassColumns same{{}, {}};
+    LcaColumns same{{}, {}};
     for (int r = 0; r < 20; ++r) {
         same[0].push_back(r % 2 ? std::string(" agree") : std::string("agree\n"));
         same[1].push_back(r % 2 ? std::string("x") : std::string("y"));
@@ -250,7 +250,7 @@ TEST(LatentClassModel, ShortfallsGiveBlockedResults) {
     EXPECT_EQ(oneCategory->readiness.issues[0].message, "Each indicator needs at least two observed categories.");
     EXPECT_EQ(oneCategory->readiness.minimumRequired, "≥2 indicators with ≥2 categories; n ≥ 5×K");
     EXPECT_FALSE(oneCategory->categoryLabels.has_value());
-    ClassColumns few{{"a", "b", "a", "b", "a", "b", "a", "b", "a"}, {"x", "y", "y", "x", "x", "y", "x", "y", "y"}};
+    LcaColumns few{{"a", "b", "a", "b", "a", "b", "a", "b", "a"}, {"x", "y", "y", "x", "x", "y", "x", "y", "y"}};
     const auto tooFew = LatentClassModel::fitClass(few, {"a", "b"}, 2, 200, 12, 1);
     ASSERT_TRUE(tooFew.has_value());
     EXPECT_EQ(tooFew->readiness.issues[0].message, "Need at least 10 complete cases for a 2-class LCA.");
@@ -258,16 +258,16 @@ TEST(LatentClassModel, ShortfallsGiveBlockedResults) {
 }
 
 TEST(LatentClassModel, IterationAndStartCountsBelowOne) {
-    const auto iris = irisColumns();
-    const auto once = LatentClassModel::fitProfile(iris, kIrisNames, 3, 0, 0, 1);
+    const auto iris = lpaIrisColumns();
+    const auto once = LatentClassModel::fitProfile(iris, kLpaIrisNames, 3, 0, 0, 1);
     ASSERT_TRUE(once.has_value());
     EXPECT_EQ(once->iterations, 1);
     EXPECT_FALSE(once->converged);
     EXPECT_EQ(once->readiness.issues.front().message, "EM stopped without a clean convergence signal.");
     EXPECT_EQ(once->readiness.status, AnalysisReadinessStatus::caution);
     // One start whatever the count below one.
-    EXPECT_EQ(LatentClassModel::fitProfile(iris, kIrisNames, 3, 200, 0, 1),
-              LatentClassModel::fitProfile(iris, kIrisNames, 3, 200, 1, 1));
+    EXPECT_EQ(LatentClassModel::fitProfile(iris, kLpaIrisNames, 3, 200, 0, 1),
+              LatentClassModel::fitProfile(iris, kLpaIrisNames, 3, 200, 1, 1));
 }
 
 TEST(LatentClassModel, RelativeEntropyAtItsEnds) {
