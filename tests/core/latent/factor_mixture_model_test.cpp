@@ -59,6 +59,9 @@ TEST(FactorMixtureMclust, MixtureStageMatchesModelEEE) {
         EXPECT_EQ(result->cfaLoadings[0].indicator, "v1");
         EXPECT_EQ(result->cfaLoadings[0].estimate, 1.0);
         EXPECT_EQ(result->readiness.status, AnalysisReadinessStatus::caution);
+        // The three-class maximum holds a class of about 4%.
+        const bool small = k == 3;
+        EXPECT_EQ(result->readiness.issues.back().message == "At least one class has a small mixing proportion (<5%).", small);
         for (size_t i = 0; i < result->assignments.size(); ++i) {
             const auto& row = result->assignmentPosterior[i];
             EXPECT_EQ(result->assignments[i], std::max_element(row.begin(), row.end()) - row.begin());

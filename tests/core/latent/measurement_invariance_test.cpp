@@ -128,16 +128,18 @@ TEST(MeasurementInvariance, GroupsAreTrimmedSortedAndSmallOnesExcluded) {
     rows.add("10", 8, generator);    // p + 5 = 8 rows: analysed
     rows.add("9", 7, generator);     // excluded
     rows.add("   ", 30, generator);  // no label: dropped
+    rows.add("\xc3\xa9", 4, generator);   // é precomposed ...
+    rows.add("e\xcc\x81", 4, generator);  // ... and decomposed: one group of 8
     rows.columns[1][0] = std::nullopt;  // a missing value drops its row
     rows.columns[2][1] = std::numeric_limits<double>::infinity();
     const auto result = MeasurementInvariance::run(rows.columns, kInvarianceNames, rows.labels);
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->groups, (std::vector<std::string>{"10", "B", "a"}));
-    EXPECT_EQ(result->groupSizes, (std::vector<std::int64_t>{8, 98, 50}));
-    EXPECT_EQ(result->n, 156);
-    EXPECT_EQ(result->readiness.totalRows, 195);
-    EXPECT_EQ(result->readiness.validCases, 156);
-    EXPECT_EQ(result->readiness.usableGroups, 3);
+    EXPECT_EQ(result->groups, (std::vector<std::string>{"10", "B", "a", "\xc3\xa9"}));
+    EXPECT_EQ(result->groupSizes, (std::vector<std::int64_t>{8, 98, 50, 8}));
+    EXPECT_EQ(result->n, 164);
+    EXPECT_EQ(result->readiness.totalRows, 203);
+    EXPECT_EQ(result->readiness.validCases, 164);
+    EXPECT_EQ(result->readiness.usableGroups, 4);
     EXPECT_EQ(result->readiness.status, AnalysisReadinessStatus::caution);
     ASSERT_GE(result->readiness.issues.size(), 3u);
     EXPECT_EQ(result->readiness.issues.front().message, "Excluded group with fewer than 8 complete cases: 9.");
@@ -146,12 +148,12 @@ TEST(MeasurementInvariance, GroupsAreTrimmedSortedAndSmallOnesExcluded) {
               "At least one group has fewer than 100 cases; invariance tests have limited power in small groups.");
     EXPECT_EQ(issues.back().message,
               "One-factor model; each step constrains all indicators at once (full, not partial, invariance).");
-    // df: M = 3 * 9 = 27; free 27, 2 + 3 * 7 = 23, 2 + 3 + 3 * 4 + 2 = 19.
+    // df: M = 4 * 9 = 36; free 36, 2 + 4 * 7 = 30, 2 + 3 + 4 * 4 + 3 = 24.
     EXPECT_EQ(result->levels[0].degreesOfFreedom, 0);
-    EXPECT_EQ(result->levels[1].degreesOfFreedom, 4);
-    EXPECT_EQ(result->levels[2].degreesOfFreedom, 8);
+    EXPECT_EQ(result->levels[1].degreesOfFreedom, 6);
+    EXPECT_EQ(result->levels[2].degreesOfFreedom, 12);
     EXPECT_EQ(result->metricLoadings.size(), 3u);
-    EXPECT_EQ(result->latentMeanDifferences.size(), 3u);
+    EXPECT_EQ(result->latentMeanDifferences.size(), 4u);
     EXPECT_EQ(result->latentMeanDifferences[0], 0.0);
 }
 
