@@ -53,6 +53,33 @@ ref$efa <- list(
     varimax_stats = unname(unclass(varimax(unrot, normalize = TRUE, eps = 1e-14)$loadings)),
     smc = unname(smc(cor(hs))))
 
+# Two small data sets on which the principal-axis iteration (written out here with the engine's
+# rule: SMC start, at most 100 iterations, stop when the largest communality change is below
+# 1e-7) ends in a Heywood case: seed 20 converges there, seed 11 is still moving after 100.
+paf_rule <- function(R, m) {
+    h <- pmin(pmax(1 - 1 / diag(solve(R)), 0), 0.999)
+    for (i in 1:100) {
+        Rr <- R; diag(Rr) <- h
+        e <- eigen(Rr, symmetric = TRUE)
+        L <- e$vectors[, 1:m, drop = FALSE] %*% diag(sqrt(pmax(e$values[1:m], 0)), m)
+        hn <- rowSums(L^2); change <- max(abs(hn - h)); h <- hn
+        if (change < 1e-7) break
+    }
+    list(communalities = h, iterations = i, converged = change < 1e-7)
+}
+heywood_data <- function(seed) {
+    set.seed(seed); n <- 40; f <- rnorm(n)
+    x <- round(cbind(f + rnorm(n, sd = 0.3), f + rnorm(n, sd = 0.5), f + rnorm(n, sd = 0.8), rnorm(n)), 2)
+    colnames(x) <- paste0("v", 1:4)
+    x
+}
+ref$heywood <- lapply(c(20, 11), function(seed) {
+    x <- heywood_data(seed)
+    name <- sprintf("heywood_%d.csv", seed)
+    write_data(as.data.frame(x), name)
+    c(list(file = name), paf_rule(cor(x), 2))
+})
+
 # Omega: the same nine items, one factor.
 fa1 <- fa(hs, nfactors = 1, fm = "pa", rotate = "none", SMC = TRUE, max.iter = 100, min.err = 1e-14)
 l1 <- as.numeric(fa1$loadings)
