@@ -86,6 +86,19 @@ l1 <- as.numeric(fa1$loadings)
 ref$omega <- list(loadings = l1, omega = sum(l1)^2 / (sum(l1)^2 + sum(1 - l1^2)),
                   alpha = psych::alpha(hs, warnings = FALSE)$total$raw_alpha)
 
+# Omega beside alpha on two generated four-item sets (the test builds the same rows): parallel
+# items (omega and alpha within 0.0001) and one reverse-keyed item (alpha far below omega).
+omega_case <- function(x) {
+    l <- as.numeric(fa(x, 1, fm = "pa", rotate = "none", SMC = TRUE, max.iter = 100, min.err = 1e-14)$loadings)
+    if (length(l) > 2 * sum(l > 0)) l <- -l
+    list(loadings = l, omega = sum(l)^2 / (sum(l)^2 + sum(1 - l^2)),
+         alpha = psych::alpha(x, check.keys = FALSE, warnings = FALSE)$total$raw_alpha)
+}
+rr <- 0:119; ff <- sin(0.37 * rr)
+noise <- function(i) sin(2.9 * rr * (i + 1) + 0.7 * i)
+ref$omega_parallel <- omega_case(sapply(0:3, function(i) ff + noise(i)))
+ref$omega_reversed <- omega_case(sapply(0:3, function(i) if (i == 3) -(ff + 0.3 * noise(i)) else ff + 0.3 * noise(i)))
+
 # Principal components of USArrests.
 pc <- prcomp(USArrests, scale. = TRUE)
 ref$pca <- list(eigenvalues = pc$sdev^2, rotation = unname(pc$rotation), scores = unname(pc$x))
