@@ -39,7 +39,7 @@ namespace ClusterAnalysis {
 namespace {
 
 constexpr double kLargestDissimilarity = std::numeric_limits<double>::max();
-constexpr std::int64_t kNoSlot = -1;
+constexpr std::int64_t kNoHierarchicalSlot = -1;
 
 AnalysisReadiness hierarchicalReadiness(std::int64_t totalRows, std::int64_t n) {
     AnalysisReadiness readiness;
@@ -144,15 +144,15 @@ std::optional<HierarchicalResult> hierarchical(const std::vector<std::vector<dou
 
         // For every slot, the first closest cluster among those with a larger number: the pair
         // the full scan would meet first for that earlier cluster.
-        std::vector<std::int64_t> nearest(static_cast<std::size_t>(n), kNoSlot);
+        std::vector<std::int64_t> nearest(static_cast<std::size_t>(n), kNoHierarchicalSlot);
         std::vector<double> nearestDistance(static_cast<std::size_t>(n), kLargestDissimilarity);
         const auto findNearest = [&](std::int64_t s) {
-            std::int64_t best = kNoSlot;
+            std::int64_t best = kNoHierarchicalSlot;
             double bestDistance = kLargestDissimilarity;
             for (const std::int64_t t : active) {
                 if (clusterOf[t] <= clusterOf[s]) continue;
                 const double value = d.at(s, t);
-                if (value < bestDistance || (best != kNoSlot && value == bestDistance && clusterOf[t] < clusterOf[best])) {
+                if (value < bestDistance || (best != kNoHierarchicalSlot && value == bestDistance && clusterOf[t] < clusterOf[best])) {
                     best = t;
                     bestDistance = value;
                 }
@@ -167,16 +167,16 @@ std::optional<HierarchicalResult> hierarchical(const std::vector<std::vector<dou
         result.merges.reserve(static_cast<std::size_t>(n - 1));
         while (active.size() >= 2) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
-            std::int64_t slotA = kNoSlot;
+            std::int64_t slotA = kNoHierarchicalSlot;
             for (const std::int64_t s : active) {
-                if (nearest[s] == kNoSlot) continue;
-                if (slotA == kNoSlot || nearestDistance[s] < nearestDistance[slotA] ||
+                if (nearest[s] == kNoHierarchicalSlot) continue;
+                if (slotA == kNoHierarchicalSlot || nearestDistance[s] < nearestDistance[slotA] ||
                     (nearestDistance[s] == nearestDistance[slotA] && clusterOf[s] < clusterOf[slotA])) {
                     slotA = s;
                 }
             }
-            std::int64_t slotB = kNoSlot;
-            if (slotA != kNoSlot) {
+            std::int64_t slotB = kNoHierarchicalSlot;
+            if (slotA != kNoHierarchicalSlot) {
                 slotB = nearest[slotA];
             } else {
                 // No dissimilarity below the largest double: the first two clusters of the list.
@@ -225,9 +225,9 @@ std::optional<HierarchicalResult> hierarchical(const std::vector<std::vector<dou
             }
             clusterOf[slotA] = nextNumber++;
             sizeOf[slotA] = nA + nB;
-            nearest[slotA] = kNoSlot;
+            nearest[slotA] = kNoHierarchicalSlot;
             nearestDistance[slotA] = kLargestDissimilarity;
-            nearest[slotB] = kNoSlot;
+            nearest[slotB] = kNoHierarchicalSlot;
             for (const std::int64_t k : stale) findNearest(k);
         }
     } catch (const std::bad_alloc&) {

@@ -30,7 +30,7 @@ bool kMeansRowsEqual(const double* a, const double* b, std::int64_t p) {
     return true;
 }
 
-bool cancelRequested(const ClusterCancelFlag& cancel) {
+bool kMeansCancelRequested(const ClusterCancelFlag& cancel) {
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
@@ -190,7 +190,7 @@ std::optional<KMeansResult> kMeans(const std::vector<std::vector<double>>& rows,
     const std::int64_t p = prepared->p;
     const auto& x = prepared->data;
     if (distinctRowCount(x, n, p) < k) return std::nullopt;
-    if (cancelRequested(cancel)) return std::nullopt;
+    if (kMeansCancelRequested(cancel)) return std::nullopt;
 
     std::vector<double> centroids(static_cast<std::size_t>(k * p));
     const auto seeds = kMeansPlusPlusSeedRows(x, n, p, k, seed);
@@ -202,7 +202,7 @@ std::optional<KMeansResult> kMeans(const std::vector<std::vector<double>>& rows,
     std::int64_t iterations = 0;
     bool changed = false;
     do {
-        if (cancelRequested(cancel)) return std::nullopt;
+        if (kMeansCancelRequested(cancel)) return std::nullopt;
         ++iterations;
         changed = false;
         for (std::int64_t i = 0; i < n; ++i) {
