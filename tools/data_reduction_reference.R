@@ -86,8 +86,9 @@ l1 <- as.numeric(fa1$loadings)
 ref$omega <- list(loadings = l1, omega = sum(l1)^2 / (sum(l1)^2 + sum(1 - l1^2)),
                   alpha = psych::alpha(hs, warnings = FALSE)$total$raw_alpha)
 
-# Omega beside alpha on two generated four-item sets (the test builds the same rows): parallel
-# items (omega and alpha within 0.0001) and one reverse-keyed item (alpha far below omega).
+# Omega beside alpha on generated sets (the test builds the same rows): four parallel items
+# (omega and alpha within 0.0001), four with one reverse-keyed (alpha far below omega), and six
+# items on two unrelated factors (alpha above the one-factor omega).
 omega_case <- function(x) {
     l <- as.numeric(fa(x, 1, fm = "pa", rotate = "none", SMC = TRUE, max.iter = 100, min.err = 1e-14)$loadings)
     if (length(l) > 2 * sum(l > 0)) l <- -l
@@ -97,6 +98,8 @@ omega_case <- function(x) {
 rr <- 0:119; ff <- sin(0.37 * rr)
 noise <- function(i) sin(2.9 * rr * (i + 1) + 0.7 * i)
 ref$omega_parallel <- omega_case(sapply(0:3, function(i) ff + noise(i)))
+ref$omega_two_factor <- suppressWarnings(omega_case(sapply(0:5, function(i)
+    (if (i < 3) ff else cos(0.53 * rr + 0.2)) + 0.4 * noise(i))))
 ref$omega_reversed <- omega_case(sapply(0:3, function(i) if (i == 3) -(ff + 0.3 * noise(i)) else ff + 0.3 * noise(i)))
 
 # Principal components of USArrests.

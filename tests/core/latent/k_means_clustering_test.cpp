@@ -116,6 +116,25 @@ TEST(ClusterAnalysisKMeans, ReadinessCautionsInOrder) {
     EXPECT_EQ(*ClusterAnalysis::kMeans(rows, 3, false, 100, 5), *full);  // deterministic
 }
 
+// By hand: seed 0 picks rows 7, 5 and 1 (0, 8 and 1; tools/kmeans_seed_rows.py agrees). Pass 1
+// gives {0, 0}, {5, 5, 8}, {1, 1, 4}, centroids 0, 6, 2; in pass 2 the 1s tie between 0 and 2
+// and the 4 between 6 and 2, and the lower index takes them, so cluster 2 is left empty and
+// keeps its centroid 2; pass 3 changes nothing.
+TEST(ClusterAnalysisKMeans, EmptyClusterKeepsItsCentroidAndIsReported) {
+    const std::vector<std::vector<double>> rows{{0}, {1}, {5}, {5}, {1}, {8}, {4}, {0}};
+    const auto result = ClusterAnalysis::kMeans(rows, 3, false, 100, 0);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->assignments, (std::vector<std::int64_t>{0, 0, 1, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(result->iterations, 3);
+    EXPECT_TRUE(result->converged);
+    EXPECT_EQ(result->clusters[2].size, 0);
+    EXPECT_EQ(result->centroids, (std::vector<std::vector<double>>{{0.5}, {5.5}, {2.0}}));
+    ASSERT_EQ(result->readiness.issues.size(), 2u);
+    EXPECT_EQ(result->readiness.issues[0].message, "1 of 3 requested clusters ended up empty; consider a smaller k.");
+    EXPECT_EQ(result->readiness.issues[1].message,
+              "There are fewer than 5 cases per cluster (8 cases, k = 3); cluster centers may be unstable.");
+}
+
 TEST(ClusterAnalysisKMeans, TiesGoToTheLowerCentroidAndConstantColumnsStandardizeToZero) {
     // When the seeds are the rows at 0 and 2, in either order, the row at 1 is equally far from
     // both and the first pass puts it in cluster 0.

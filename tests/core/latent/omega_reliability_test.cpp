@@ -42,19 +42,23 @@ TEST(OmegaReliabilityAnalyzer, MatchesOneFactorPrincipalAxisAndAlphaFromR) {
     EXPECT_EQ(result->casesUsed, 301);
 }
 
-// Two generated four-item sets whose R values are in the reference (omega_parallel,
-// omega_reversed): parallel items, where omega 0.796470 and alpha 0.796428 agree within 0.0001,
-// and one reverse-keyed item, which keeps its negative loading and gives alpha -0.0086 beside
-// omega 0.9171.
+// Generated sets whose R values are in the reference: four parallel items, where omega 0.796470
+// and alpha 0.796428 agree within 0.0001; four with one reverse-keyed item, which keeps its
+// negative loading and gives alpha -0.0086 beside omega 0.9171; six items on two unrelated
+// factors, alpha 0.7557 above the one-factor omega 0.6830.
 TEST(OmegaReliabilityAnalyzer, ComparisonNoteFollowsTheDifference) {
     std::vector<std::vector<std::optional<double>>> parallel(4);
     std::vector<std::vector<std::optional<double>>> reversed(4);
+    std::vector<std::vector<std::optional<double>>> twoFactor(6);
     for (int r = 0; r < 120; ++r) {
         const double f = std::sin(0.37 * r);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 6; ++i) {
             const double e = std::sin(2.9 * r * (i + 1) + 0.7 * i);
-            parallel[i].push_back(f + e);
-            reversed[i].push_back(i == 3 ? -(f + 0.3 * e) : f + 0.3 * e);
+            if (i < 4) {
+                parallel[i].push_back(f + e);
+                reversed[i].push_back(i == 3 ? -(f + 0.3 * e) : f + 0.3 * e);
+            }
+            twoFactor[i].push_back((i < 3 ? f : std::cos(0.53 * r + 0.2)) + 0.4 * e);
         }
     }
     struct Case {
@@ -65,13 +69,15 @@ TEST(OmegaReliabilityAnalyzer, ComparisonNoteFollowsTheDifference) {
     const std::vector<Case> cases{
         {parallel, "omega_parallel", "Omega and alpha agree here, consistent with near-equal loadings."},
         {reversed, "omega_reversed",
-         "Omega exceeds alpha, consistent with unequal loadings where alpha underestimates reliability."}};
+         "Omega exceeds alpha, consistent with unequal loadings where alpha underestimates reliability."},
+        {twoFactor, "omega_two_factor", "Alpha exceeds omega here; inspect dimensionality and item loadings."}};
     for (const auto& c : cases) {
         const auto& ref = reductionReference()[c.reference];
         const auto result = OmegaReliabilityAnalyzer::analyze(c.items);
         ASSERT_TRUE(result && result->cronbachAlpha);
         const auto loadings = ref["loadings"].get<std::vector<double>>();
-        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(result->loadings[i], loadings[i], 1e-6) << c.reference;
+        ASSERT_EQ(result->loadings.size(), loadings.size());
+        for (std::size_t i = 0; i < loadings.size(); ++i) EXPECT_NEAR(result->loadings[i], loadings[i], 1e-6) << c.reference;
         EXPECT_NEAR(result->omegaTotal, ref["omega"].get<double>(), 1e-7);
         EXPECT_NEAR(*result->cronbachAlpha, ref["alpha"].get<double>(), 1e-12);
         ASSERT_EQ(result->reportingNotes.size(), 4u);
