@@ -93,7 +93,7 @@ mixture_fit <- function(data, k, model) {
          sds = lapply(order, function(k) unname(sqrt(diag(sigma[, , k])))),
          sigma = unname(as.vector(t(sigma[, , 1]))))
 }
-iris_items <- write_data(iris[, 1:4], "iris.csv")
+iris_items <- write_data(iris[, 1:4], "iris_measurements.csv")
 ref$profile_iris <- lapply(2:3, function(k) mixture_fit(iris_items, k, "VVI"))
 
 ## Factor mixture: three classes on one factor, mclust "EEE" ------------------------------

@@ -49,14 +49,22 @@ std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<doub
         }
     }
 
+    // Row by row over the upper triangle: each sum still runs over the rows in order, but every
+    // row is read once instead of once per pair of items.
     auto& corr = prepared.correlationMatrix;
     corr.assign(p * p, 0.0);
+    for (const auto& row : prepared.standardizedRows) {
+        for (std::size_t i = 0; i < p; ++i) {
+            const double zi = row[i];
+            double* sums = &corr[i * p];
+            for (std::size_t k = i + 1; k < p; ++k) sums[k] += zi * row[k];
+        }
+    }
     for (std::size_t i = 0; i < p; ++i) {
         corr[i * p + i] = 1.0;
         for (std::size_t k = i + 1; k < p; ++k) {
-            double sum = 0;
-            for (const auto& row : prepared.standardizedRows) sum += row[i] * row[k];
-            corr[i * p + k] = corr[k * p + i] = sum / (nd - 1);
+            corr[i * p + k] /= nd - 1;
+            corr[k * p + i] = corr[i * p + k];
         }
     }
     return prepared;

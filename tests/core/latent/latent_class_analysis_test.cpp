@@ -21,7 +21,7 @@ using LcaColumns = std::vector<std::vector<std::optional<std::string>>>;
 const std::vector<std::string> kLpaIrisNames{"Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"};
 
 LpaColumns lpaIrisColumns() {
-    const auto data = readMixtureCsv("iris.csv");
+    const auto data = readMixtureCsv("iris_measurements.csv");
     LpaColumns columns;
     for (const auto& name : kLpaIrisNames) columns.push_back(data.numbers(name));
     return columns;
