@@ -338,6 +338,45 @@ TEST_F(DataOps, RecodeCases) {
     }
 }
 
+// Choosing a source brings its scale range into the reverse-coding bounds when the steppers can
+// show it (whole numbers from -100 to 100); otherwise the bounds stay as they were.
+TEST_F(DataOps, ChoosingARecodeSourceSeedsTheReverseBoundsFromItsScale) {
+    load(datasetOf({{"six", {"1", "2", "6", "3", ""}},
+                    {"wide", {"0", "250", "3", "4", "5"}},
+                    {"half", {"0.5", "4.5", "1", "2", "3"}},
+                    {"seven", {"1", "7", "2", "3", "4"}}}));
+    state->dataset.edit([](ImportedDataset& data) {
+        zentra::testing::variableNamed(data, "six").scaleRange = zentra::ScaleRange{1.0, 6.0};
+        zentra::testing::variableNamed(data, "wide").scaleRange = zentra::ScaleRange{0.0, 250.0};
+        zentra::testing::variableNamed(data, "half").scaleRange = zentra::ScaleRange{0.5, 4.5};
+        zentra::testing::variableNamed(data, "seven").scaleRange = zentra::ScaleRange{1.0, std::nullopt};
+    });
+    const auto bounds = [&] { return std::pair{state->rcReverseMin(), state->rcReverseMax()}; };
+    state->rcSource.set({});
+    state->rcSeed();  // the first numeric variable, with its bounds
+    EXPECT_EQ(state->rcSource(), QStringLiteral("six"));
+    EXPECT_EQ(bounds(), (std::pair{1.0, 6.0}));
+    for (const char* kept : {"wide", "half", "seven"}) {
+        state->setRcSource(QString::fromLatin1(kept));
+        EXPECT_EQ(state->rcSource(), QString::fromLatin1(kept));
+        EXPECT_EQ(bounds(), (std::pair{1.0, 6.0})) << kept;
+    }
+    // Bounds set by hand stay while the source is chosen again.
+    state->setRcSource(QStringLiteral("six"));
+    state->rcReverseMax.set(5.0);
+    state->setRcSource(QStringLiteral("six"));
+    EXPECT_EQ(bounds(), (std::pair{1.0, 5.0}));
+    // With the bounds set to 1-5, the 6 becomes missing, and the outcome says so.
+    state->rcMode.set(QStringLiteral("reverse"));
+    state->rcName.set(QStringLiteral("sixR"));
+    EXPECT_EQ(state->runRecode().message,
+              QStringLiteral("sixR was added (reverse code of six on 1-5). 1 value outside 1-5 became missing."));
+    // A name that is no numeric variable is taken as it is, the bounds untouched.
+    state->setRcSource(QStringLiteral("Gone"));
+    EXPECT_EQ(state->rcSource(), QStringLiteral("Gone"));
+    EXPECT_EQ(bounds(), (std::pair{1.0, 5.0}));
+}
+
 TEST_F(DataOps, RecodeInPlaceKeepsTheColumnAndUndoRestoresIt) {
     const auto before = state->dataset();
     state->assignVariable(zentra::testing::idOf(state->dataset(), "q2"), VariableKind::psychometricItem);
