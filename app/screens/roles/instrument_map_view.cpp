@@ -107,7 +107,9 @@ private:
 class InstrumentRowWidget final : public RuledRowWidget {
 public:
     explicit InstrumentRowWidget(QWidget* parent) : RuledRowWidget(parent) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // Not Fixed: a fixed policy would make the size hint, worked out at whatever width the
+        // row had before it was laid out, its minimum height, and the list would end in a gap.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }
@@ -228,7 +230,7 @@ public:
         scroll_->setWidget(rows_);
         scroll_->viewport()->setAutoFillBackground(false);
         rows_->setAutoFillBackground(false);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
     }

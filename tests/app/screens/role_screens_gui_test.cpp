@@ -172,6 +172,12 @@ TEST_F(RoleScreensWindow, InstrumentMapTableShowsEveryColumnWithoutScrollingSide
                 EXPECT_GE(warnings->height(), warnings->heightForWidth(warnings->width())) << v.name;
             }
         }
+        // The list ends with its last row: scrolled to the end, no empty space follows it.
+        QWidget* last = rowNamed(*map, QStringLiteral("age"));
+        EXPECT_LE(rows->widget()->height(), last->geometry().bottom() + 1);
+        EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("variableTable"))->height(),
+                  card->findChild<QWidget*>(QStringLiteral("variableTable"))->heightForWidth(
+                      card->findChild<QWidget*>(QStringLiteral("variableTable"))->width()));
         const QStringList faults = zentra::test::layoutFaults(*card);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
         auto* page = map->findChild<QScrollArea*>();
