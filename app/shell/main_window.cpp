@@ -24,11 +24,13 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <QApplication>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <utility>
@@ -51,6 +53,64 @@
 namespace zentra {
 
 namespace {
+
+// The footer's status message, wrapped between words onto at most two lines; what does not fit
+// on them is elided at its end, never cut out of its middle. The whole message is its tooltip.
+class FooterStatusLabel final : public QLabel {
+public:
+    explicit FooterStatusLabel(QWidget* parent) : QLabel(parent) {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    void setMessage(const QString& message) {
+        if (message == message_ && !text().isEmpty()) return;
+        message_ = message;
+        setToolTip(message);
+        updateGeometry();
+        // The footer lays itself out at once (the status may just have been shown), so the
+        // message is fitted to the width it really gets.
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (up->layout()) up->layout()->activate();
+        fitMessage();
+    }
+    // The message on one line: the footer gives it that much room when it has it.
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(message_) + 2, 2 * metrics.lineSpacing()};
+    }
+    QSize minimumSizeHint() const override { return {40, fontMetrics().lineSpacing()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fitMessage();
+    }
+
+private:
+    void fitMessage() {
+        const int width = std::max(1, contentsRect().width());
+        const QFontMetrics metrics(font());
+        QTextLayout layout(message_, font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == 1) {
+                lines << metrics.elidedText(message_.mid(line.textStart()).trimmed(), Qt::ElideRight, width);
+                break;
+            }
+            lines << message_.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        const QString shown = lines.join(QLatin1Char('\n'));
+        if (shown != text()) QLabel::setText(shown);
+    }
+
+    QString message_;
+};
 
 constexpr int screenRole = Qt::UserRole + 1;
 // How long the work must be left alone after a change before the autosave file is written.
@@ -405,7 +465,7 @@ QWidget* MainWindow::buildFooter() {
     status->setSpacing(6);
     auto* check = new QLabel(footerStatus_);
     check->setPixmap(symbolIcon(QStringLiteral("checkmark.circle.fill"), Palette::successGreen()).pixmap(14, 14));
-    footerStatusText_ = new QLabel(footerStatus_);
+    footerStatusText_ = new FooterStatusLabel(footerStatus_);
     footerStatusText_->setObjectName(QStringLiteral("footerStatus"));
     footerStatusText_->setFont(kitFont(12));
     setSecondaryText(footerStatusText_);
@@ -539,8 +599,7 @@ void MainWindow::refreshChrome() {
 
     footerStatus_->setVisible(s.saveStatusMessage.has_value());
     if (s.saveStatusMessage) {
-        footerStatusText_->setText(QFontMetrics(footerStatusText_->font()).elidedText(*s.saveStatusMessage, Qt::ElideMiddle, 320));
-        footerStatusText_->setToolTip(*s.saveStatusMessage);
+        static_cast<FooterStatusLabel*>(footerStatusText_)->setMessage(*s.saveStatusMessage);
     }
 
     {

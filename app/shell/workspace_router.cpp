@@ -96,7 +96,7 @@ void WorkspaceRouter::refresh() {
     const StudioState& state = context_.state;
     const StudioScreen screen = state.selection();
     const RouterDecision decision =
-        routeDecision(screen, !state.dataset().headers.empty(), state.surveyWeightsActive(), state.cmTest());
+        routeDecision(screen, !state.dataset().headers.empty(), state.surveyWeightsActive());
     const QString key = rawValue(screen) + (decision.showsEmptyDataCard ? QStringLiteral("#card") : QString());
     if (key != pageKey_ || state.datasetGeneration() != pageGeneration_) {
         pageKey_ = key;

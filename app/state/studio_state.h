@@ -700,7 +700,11 @@ public:
     void cvSeed();
     DataOpResult runCompute();
     // The recode card (value rules, range rules, reverse coding; new column or in place).
+    // Choosing a source (by hand or by the seed) also sets the reverse-coding bounds to its
+    // scale range when it has a whole-numbered one the steppers can show: an item answered 1 to 6
+    // reversed on the default 1 to 5 would lose every 6.
     void rcSeed();
+    void setRcSource(const QString& name);
     DataOpResult runRecode();
     // The manage-variable card.
     DataOpResult renameVariable(const QString& from, const QString& to);
@@ -715,6 +719,10 @@ public:
     // Scale scores from the reliability items, and the item flags they read.
     DataOpResult createScaleScoreVariable();
     void setReverseCoded(bool on, const QString& name);
+    // The scale items (item roles) left out of reliability, in data set order: what "Flag removed
+    // items as unreliable" offers and flags. Variables that are no items (a group, a background
+    // field, a computed score) were never in the scale, so they are not "removed items".
+    QStringList removedScaleItemNames() const;
     void flagExcludedItemsAsUnreliable();
     QString defaultScaleScoreVariableName() const;
     // The trimmed proposal ("Score" when blank), or it followed by " 2", " 3", ... until no header

@@ -424,7 +424,25 @@ DataOpResult StudioState::finishCompute(const std::vector<std::optional<double>>
 void StudioState::rcSeed() {
     if (!rcSource().isEmpty()) return;
     const auto numeric = numericVariables();
-    rcSource.set(numeric.empty() ? QString() : QString::fromStdString(numeric.front().name));
+    setRcSource(numeric.empty() ? QString() : QString::fromStdString(numeric.front().name));
+}
+
+void StudioState::setRcSource(const QString& name) {
+    // Picking the current source again keeps bounds the user may have changed since.
+    if (name == rcSource()) return;
+    rcSource.set(name);
+    const auto numeric = numericVariables();
+    const DataVariable* variable = variableNamedIn(numeric, name);
+    if (!variable || !variable->scaleRange) return;
+    const auto low = variable->scaleRange->minimum;
+    const auto high = variable->scaleRange->maximum;
+    // The steppers hold whole numbers from -100 to 100; a range they cannot show keeps the bounds.
+    const auto showable = [](std::optional<double> end) {
+        return end && std::isfinite(*end) && std::trunc(*end) == *end && std::abs(*end) <= 100.0;
+    };
+    if (!showable(low) || !showable(high) || !(*low < *high)) return;
+    rcReverseMin.set(*low);
+    rcReverseMax.set(*high);
 }
 
 DataOpResult StudioState::runRecode() {
@@ -440,6 +458,7 @@ DataOpResult StudioState::runRecode() {
 
     std::vector<std::optional<double>> recoded;
     QString detail;
+    QString scaleText;  // reverse coding only
     if (rcMode() == QStringLiteral("range")) {
         if (rcRangeRules().empty()) return refuse(QStringLiteral("Add at least one range rule."));
         recoded = DataTransforms::recodeRanges(values, rcRangeRules(), rcCopyUnmatched());
@@ -450,8 +469,8 @@ DataOpResult StudioState::runRecode() {
             return refuse(QStringLiteral("Scale maximum must exceed the minimum."));
         }
         recoded = DataTransforms::reverseCode(values, rcReverseMin(), rcReverseMax());
-        detail = QStringLiteral("reverse code of ") + source + QStringLiteral(" on ") + scaleEndText(rcReverseMin()) +
-                 u'-' + scaleEndText(rcReverseMax());
+        scaleText = scaleEndText(rcReverseMin()) + u'-' + scaleEndText(rcReverseMax());
+        detail = QStringLiteral("reverse code of ") + source + QStringLiteral(" on ") + scaleText;
     } else {
         if (rcValueRules().empty()) return refuse(QStringLiteral("Add at least one value rule."));
         recoded = DataTransforms::recodeValues(values, rcValueRules(), rcCopyUnmatched());
@@ -459,13 +478,26 @@ DataOpResult StudioState::runRecode() {
                  QString::number(rcValueRules().size()) + QStringLiteral(" rule(s))");
     }
     const auto cells = derivedCells(recoded);
+    // Values that were there and are not any more (out of range, or unmatched with copying off):
+    // said whenever there are any, so answers are never dropped unannounced.
+    std::int64_t lost = 0;
+    for (std::size_t r = 0; r < values.size() && r < recoded.size(); ++r) {
+        if (values[r] && !(recoded[r] && std::isfinite(*recoded[r]))) ++lost;
+    }
+    const QString lostSentence =
+        lost == 0 ? QString()
+                  : QStringLiteral(" ") + QString::number(lost) +
+                        (lost == 1 ? QStringLiteral(" value") : QStringLiteral(" values")) +
+                        (scaleText.isEmpty() ? QString() : QStringLiteral(" outside ") + scaleText) +
+                        QStringLiteral(" became missing.");
 
     if (rcReplace()) {
         replaceColumnValues(source, cells, QStringLiteral("Replaced by ") + detail + u'.');
-        logDataChange(QStringLiteral("Recoded ") + source + QStringLiteral(" in place: ") + detail + u'.');
+        logDataChange(QStringLiteral("Recoded ") + source + QStringLiteral(" in place: ") + detail + u'.' + lostSentence);
         refreshAnalysisDefaults();
         return reportDataOp(rcMessage, rcOutcome, DataOpOutcome::applied,
-                            source + QStringLiteral(" was replaced in place (") + detail + QStringLiteral(")."));
+                            source + QStringLiteral(" was replaced in place (") + detail + QStringLiteral(").") +
+                                lostSentence);
     }
     QString requested = rcName().trimmed();
     if (requested.isEmpty()) requested = source + QStringLiteral(" Recoded");
@@ -474,10 +506,11 @@ DataOpResult StudioState::runRecode() {
     appendDerivedVariable(name, cells, rcMode() == QStringLiteral("range") ? VariableKind::grouping : VariableKind::outcome,
                           QStringLiteral("Created by ") + detail + u'.');
     rcName.set(name);
-    logDataChange(QStringLiteral("Recoded ") + source + QStringLiteral(" into ") + name + QStringLiteral(": ") + detail + u'.');
+    logDataChange(QStringLiteral("Recoded ") + source + QStringLiteral(" into ") + name + QStringLiteral(": ") + detail + u'.' +
+                  lostSentence);
     refreshAnalysisDefaults();
     return reportDataOp(rcMessage, rcOutcome, DataOpOutcome::applied,
-                        name + QStringLiteral(" was added (") + detail + QStringLiteral(")."));
+                        name + QStringLiteral(" was added (") + detail + QStringLiteral(").") + lostSentence);
 }
 
 // ---- Manage-variable card ----
@@ -761,14 +794,18 @@ void StudioState::setReverseCoded(bool on, const QString& name) {
     });
 }
 
+QStringList StudioState::removedScaleItemNames() const {
+    QStringList names;
+    for (const auto& variable : dataset().variables) {
+        if (isReliabilityItemKind(variable.assignedType) && !variable.includeInReliability)
+            names.append(QString::fromStdString(variable.name));
+    }
+    return names;
+}
+
 void StudioState::flagExcludedItemsAsUnreliable() {
     QSet<QString> flagged = unreliableItemNames();
-    for (const auto& variable : dataset().variables) {
-        const bool eligible = isReliabilityItemKind(variable.assignedType) ||
-                              (variable.numericSummary && variable.assignedType != VariableKind::administrative &&
-                               variable.assignedType != VariableKind::exclude);
-        if (eligible && !variable.includeInReliability) flagged.insert(QString::fromStdString(variable.name));
-    }
+    for (const QString& name : removedScaleItemNames()) flagged.insert(name);
     if (flagged != unreliableItemNames()) unreliableItemNames.set(std::move(flagged));
 }
 

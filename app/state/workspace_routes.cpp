@@ -4,7 +4,9 @@ namespace zentra {
 
 const std::array<WorkspaceRoute, 29>& workspaceRoutes() {
     using S = StudioScreen;
-    // screen, needs data, carries the weights banner
+    // screen, needs data, carries the weights banner. A screen drops the banner only once it
+    // shows weighted results of its own; Correlation, Regression and the t-test are to have
+    // weighted cards, and until they do their results are unweighted like the rest.
     static const std::array<WorkspaceRoute, 29> table{{
         {S::overview, false, false},
         {S::importData, false, false},
@@ -16,8 +18,8 @@ const std::array<WorkspaceRoute, 29>& workspaceRoutes() {
         {S::scalesReliability, true, true},
         {S::descriptives, true, false},
         {S::inferential, true, true},
-        {S::correlation, true, false},
-        {S::regression, true, false},
+        {S::correlation, true, true},
+        {S::regression, true, true},
         {S::nonparametric, true, true},
         {S::dataReduction, true, true},
         {S::multivariate, true, true},
@@ -41,12 +43,10 @@ const std::array<WorkspaceRoute, 29>& workspaceRoutes() {
 
 const WorkspaceRoute& workspaceRoute(StudioScreen screen) { return workspaceRoutes()[static_cast<size_t>(screen)]; }
 
-RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWeightsActive, InferentialTest cmTest) {
+RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWeightsActive) {
     const WorkspaceRoute& route = workspaceRoute(screen);
     if (route.needsData && !hasColumns) return {true, false};
-    bool banner = surveyWeightsActive && route.carriesBanner;
-    if (screen == StudioScreen::inferential && cmTest == InferentialTest::tTest) banner = false;
-    return {false, banner};
+    return {false, surveyWeightsActive && route.carriesBanner};
 }
 
 WeightsBannerText weightsBannerText() {

@@ -31,9 +31,7 @@ struct RouterDecision {
     friend bool operator==(const RouterDecision&, const RouterDecision&) = default;
 };
 
-// Compare Means with the independent-samples t-test chosen is weighted (its test runs on the
-// design), so it carries no banner; its other tests do.
-RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWeightsActive, InferentialTest cmTest);
+RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWeightsActive);
 
 // The banner over unweighted screens.
 struct WeightsBannerText {

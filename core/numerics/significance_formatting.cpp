@@ -19,6 +19,12 @@ std::string pValueText(double p, bool includeStars) {
     return text;
 }
 
+std::string pClause(std::string_view pText) {
+    const bool hasRelation = pText.starts_with('<') || pText.starts_with('>') || pText.starts_with('=') ||
+                             pText.starts_with("\u2264") || pText.starts_with("\u2265");
+    return (hasRelation ? std::string("p ") : std::string("p = ")) + std::string(pText);
+}
+
 std::string stars(double p) {
     if (!std::isfinite(p)) return "";
     if (p <= 0.001) return "***";

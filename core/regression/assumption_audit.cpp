@@ -4,6 +4,7 @@
 #include "core/describe/normality_tests.h"
 #include "core/model/imported_dataset.h"
 #include "core/model/text.h"
+#include "core/numerics/significance_formatting.h"
 #include "core/regression/regression_diagnostics.h"
 #include "core/regression/regression_tests.h"
 
@@ -128,7 +129,7 @@ std::optional<AssumptionFinding> normalityFinding(std::span<const double> values
     finding.statistic = w;
     finding.pValue = p;
     finding.severity = normalitySeverity(p);
-    const std::string head = "Shapiro-Wilk W = " + Text::formatFixed(w, 3) + ", p = " + pText(p) + "; ";
+    const std::string head = "Shapiro-Wilk W = " + Text::formatFixed(w, 3) + ", " + SignificanceFormatting::pClause(pText(p)) + "; ";
     if (finding.severity == AssumptionSeverity::pass) {
         finding.explanation = head + "no evidence of non-normality.";
         return finding;
@@ -205,7 +206,7 @@ AssumptionFinding equalVariancesFinding(const HomogeneityTestResult& levene) {
     finding.statisticLabel = "Levene F(" + whole(levene.df1) + ", " + whole(levene.df2) + ")";
     finding.statistic = levene.statistic;
     finding.pValue = levene.pValue;
-    const std::string head = "Levene's test (median centered) p = " + pText(levene.pValue) + "; ";
+    const std::string head = "Levene's test (median centered) " + SignificanceFormatting::pClause(pText(levene.pValue)) + "; ";
     if (levene.pValue < 0.05) {
         finding.severity = AssumptionSeverity::violation;
         finding.explanation = head + "group variances differ. Pooled-variance results can misstate standard errors "
@@ -224,7 +225,8 @@ AssumptionFinding constantVarianceFinding(const BreuschPaganResult& bp) {
     finding.statisticLabel = "Breusch-Pagan (Koenker) LM(" + std::to_string(bp.df) + ")";
     finding.statistic = bp.koenkerStatistic;
     finding.pValue = bp.koenkerPValue;
-    const std::string head = "The Breusch-Pagan test (Koenker studentized) p = " + pText(bp.koenkerPValue) + "; ";
+    const std::string head = "The Breusch-Pagan test (Koenker studentized) " +
+                             SignificanceFormatting::pClause(pText(bp.koenkerPValue)) + "; ";
     if (bp.koenkerPValue < 0.05) {
         finding.severity = AssumptionSeverity::violation;
         finding.explanation = head + "the error variance changes across the fitted values. Ordinary standard "

@@ -6,8 +6,8 @@ typePath "$root/tests/fixtures/screens/bfi.csv" 2
 click 607 436 12                       # Import and replace data
 shot instrument_map
 xdotool mousemove 650 300; scroll 6    # the page, down to the variable table
-xdotool mousemove 650 600; scroll 30   # the variable rows, to their end
-click 545 658                          # education's role menu
+xdotool mousemove 650 600; scroll 80   # the variable rows, to their end
+click 545 632                          # education's role menu
 shot role_menu
 xdotool key Down Down Return; sleep 3  # Independent / group
 shot role_changed

@@ -15,6 +15,7 @@
 #include "app/kit/tab_order.h"
 #include "app/kit/wrap_row.h"
 #include "app/screens/data/data_screen_widgets.h"
+#include "app/screens/missing/missing_pattern_grid.h"
 #include "app/state/studio_state.h"
 
 #include <QPointer>
@@ -367,32 +368,7 @@ void MissingDataCard::showModel(MissingDataCardModel model, MissingDataCardPrese
         auto* patterns = new StudioCard(QStringLiteral("Missing-data patterns"),
                                         QStringLiteral("✓ present · — missing"), stack);
         patterns->setObjectName(QStringLiteral("patternsCard"));
-        auto* list = new QWidget(patterns);
-        QVBoxLayout* rows = missingCardStack(list, 4);
-        auto* header = new QLabel(model_.patternHeader, list);
-        header->setTextFormat(Qt::PlainText);
-        header->setFont(kitDigitsFont(12));
-        // Many variables make long pattern lines: they are cut at the card's edge, never widen it.
-        header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setTertiaryText(header);
-        rows->addWidget(header);
-        for (const PatternRowText& pattern : model_.patterns) {
-            auto* line = new QWidget(list);
-            auto* layout = new QHBoxLayout(line);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto* flags = new QLabel(pattern.flags, line);
-            flags->setTextFormat(Qt::PlainText);
-            flags->setFont(kitDigitsFont(14));
-            flags->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            auto* cases = new QLabel(pattern.cases, line);
-            cases->setTextFormat(Qt::PlainText);
-            cases->setFont(kitFont(13));
-            setSecondaryText(cases);
-            // The flags take the room the count leaves (a stretch beside them would take it all).
-            layout->addWidget(flags, 1);
-            layout->addWidget(cases);
-            rows->addWidget(line);
-        }
+        auto* list = new MissingPatternGrid(model_, patterns);
         patterns->bodyLayout()->addWidget(list);
         column->addWidget(patterns);
     }

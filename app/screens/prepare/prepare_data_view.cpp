@@ -466,7 +466,7 @@ RecodeVariableCard::RecodeVariableCard(StudioState& state, QWidget* parent) : QW
     source_ = prepPicker(top);
     source_->setObjectName(QStringLiteral("rcSource"));
     source_->setMinimumWidth(200);
-    connect(source_, &QComboBox::activated, this, [this](int i) { state_.rcSource.set(source_->itemData(i).toString()); });
+    connect(source_, &QComboBox::activated, this, [this](int i) { state_.setRcSource(source_->itemData(i).toString()); });
     top->add(prepCaptioned(QStringLiteral("SOURCE"), source_, top));
     QWidget* modes = prepSegments({QStringLiteral("Value map"), QStringLiteral("Range"), QStringLiteral("Reverse")}, mode_, top);
     connect(mode_, &QButtonGroup::idClicked, this, [this](int id) {

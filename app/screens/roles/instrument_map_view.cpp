@@ -29,27 +29,241 @@ constexpr int roleWidth = 150;
 constexpr int scaleWidth = 90;
 constexpr int reliabilityWidth = 92;
 constexpr int descriptivesWidth = 96;
-constexpr int warningsWidth = 250;
 constexpr int cellSpacing = 10;
-// The six columns and the gaps between them: narrower, the rows would cut the warnings.
-constexpr int tableMinimumWidth =
-    nameWidth + roleWidth + scaleWidth + reliabilityWidth + descriptivesWidth + warningsWidth + 5 * cellSpacing;
+// The five fixed columns with the gaps between them; the warnings take the rest of the row.
+constexpr int fixedColumnsWidth =
+    nameWidth + roleWidth + scaleWidth + reliabilityWidth + descriptivesWidth + 4 * cellSpacing;
+// Narrower than this, the warnings would be a column of a few words a line.
+constexpr int warningsMinimumWidth = 220;
 constexpr int tableMaximumHeight = 560;
+constexpr int rowPadding = 8;
+constexpr int headerPadding = 6;
+constexpr int stackedLineSpacing = 6;
 
-// A row of the variable table with the 1-point rule along its bottom edge; the header row is
-// painted on the card colour so rows scroll beneath it.
-class TableRowWidget final : public RuledRowWidget {
+// How the table arranges a row at the width it has, so it never scrolls sideways: the six
+// columns side by side where they fit; the warnings on a line of their own below the five
+// fixed columns where only those fit; and, narrower still, each row in three lines (name and
+// role in their columns; scale and the two inclusions, which then name themselves; the
+// warnings), under a header of the two columns left.
+enum class TableArrangement { columns, warningsBelow, stacked };
+
+TableArrangement arrangementFor(int width) {
+    if (width >= fixedColumnsWidth + cellSpacing + warningsMinimumWidth) return TableArrangement::columns;
+    if (width >= fixedColumnsWidth) return TableArrangement::warningsBelow;
+    return TableArrangement::stacked;
+}
+
+// Where each fixed column starts.
+constexpr int roleX = nameWidth + cellSpacing;
+constexpr int scaleX = roleX + roleWidth + cellSpacing;
+constexpr int reliabilityX = scaleX + scaleWidth + cellSpacing;
+constexpr int descriptivesX = reliabilityX + reliabilityWidth + cellSpacing;
+constexpr int warningsX = descriptivesX + descriptivesWidth + cellSpacing;
+
+// The header row, painted on the card colour with the 1-point rule along its bottom edge; its
+// titles stand at the rows' column positions.
+class InstrumentHeaderRow final : public RuledRowWidget {
 public:
-    TableRowWidget(bool header, QWidget* parent) : RuledRowWidget(parent), header_(header) {}
+    explicit InstrumentHeaderRow(QWidget* parent) : RuledRowWidget(parent) {
+        setObjectName(QStringLiteral("variableHeader"));
+        const struct {
+            const char* title;
+            int width;
+        } columns[] = {{"Variable", nameWidth},       {"Role", roleWidth},
+                       {"Scale", scaleWidth},         {"Reliability", reliabilityWidth},
+                       {"Descriptives", descriptivesWidth}, {"Warnings", warningsMinimumWidth}};
+        for (const auto& column : columns) {
+            auto* label = cellLabel(QString::fromLatin1(column.title).toUpper(), column.width, 11, QFont::Bold, Qt::AlignLeft, this);
+            setTertiaryText(label);
+            labels_.push_back(label);
+        }
+        setFixedHeight(labels_.front()->sizeHint().height() + 2 * headerPadding);
+    }
+    // Places the titles for rows of the given width.
+    void arrange(int rowWidth) {
+        const int top = headerPadding;
+        const int height = this->height() - 2 * headerPadding;
+        const int xs[] = {0, roleX, scaleX, reliabilityX, descriptivesX, warningsX};
+        for (std::size_t i = 0; i < labels_.size(); ++i) labels_[i]->move(xs[i], top);
+        for (QLabel* label : labels_) label->setFixedHeight(height);
+        // Stacked rows keep only the name and the role in their columns.
+        const TableArrangement arrangement = arrangementFor(rowWidth);
+        for (std::size_t i = 2; i < 5; ++i) labels_[i]->setVisible(arrangement != TableArrangement::stacked);
+        labels_[5]->setVisible(arrangement == TableArrangement::columns);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        if (header_) QPainter(this).fillRect(rect(), Palette::studioCard(this));
+        QPainter(this).fillRect(rect(), Palette::studioCard(this));
         RuledRowWidget::paintEvent(event);
     }
 
 private:
-    bool header_;
+    std::vector<QLabel*> labels_;
+};
+
+// One variable's row. Its cells are placed by hand for the arrangement its width calls for, and
+// its height follows (height for width), so the list is exactly as tall as its rows.
+class InstrumentRowWidget final : public RuledRowWidget {
+public:
+    explicit InstrumentRowWidget(QWidget* parent) : RuledRowWidget(parent) {
+        // Not Fixed: a fixed policy would make the size hint, worked out at whatever width the
+        // row had before it was laid out, its minimum height, and the list would end in a gap.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    void setCells(QWidget* name, QWidget* role, QLabel* scale, QCheckBox* reliability, QCheckBox* descriptives,
+                  QLabel* warnings, QString scaleText) {
+        name_ = name;
+        role_ = role;
+        scale_ = scale;
+        reliability_ = reliability;
+        descriptives_ = descriptives;
+        warnings_ = warnings;
+        scaleText_ = std::move(scaleText);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return layoutFor(width, false); }
+    QSize sizeHint() const override { return {fixedColumnsWidth, layoutFor(std::max(width(), 1), false)}; }
+    QSize minimumSizeHint() const override { return {nameWidth + cellSpacing + roleWidth, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        RuledRowWidget::resizeEvent(event);
+        layoutFor(width(), true);
+    }
+
+private:
+    // The row's height at `width`; with `place`, its cells are put there too.
+    int layoutFor(int width, bool place) const {
+        const TableArrangement arrangement = arrangementFor(width);
+        const bool stacked = arrangement == TableArrangement::stacked;
+        auto* self = const_cast<InstrumentRowWidget*>(this);
+        if (place) {
+            // Stacked, the scale and the two boxes have no column title above them.
+            const QString scale = stacked ? QStringLiteral("Scale ") + scaleText_ : scaleText_;
+            if (scale_->text() != scale) scale_->setText(scale);
+            const QString reliabilityText = stacked ? QStringLiteral("Reliability") : QString();
+            if (reliability_->text() != reliabilityText) reliability_->setText(reliabilityText);
+            const QString descriptivesText = stacked ? QStringLiteral("Descriptives") : QString();
+            if (descriptives_->text() != descriptivesText) descriptives_->setText(descriptivesText);
+        }
+        const int nameHeight = name_->sizeHint().height();
+        const int roleHeight = role_->sizeHint().height();
+        const int boxHeight = std::max(reliability_->sizeHint().height(), scale_->sizeHint().height());
+        const int warningsWidth = arrangement == TableArrangement::columns ? width - warningsX
+                                  : arrangement == TableArrangement::warningsBelow ? width - roleX
+                                                                                   : width;
+        const int warningsHeight =
+            warnings_->text().isEmpty() ? 0 : warnings_->heightForWidth(std::max(1, warningsWidth));
+        const auto put = [&](QWidget* cell, int x, int y, int w, int lineHeight, int h) {
+            if (place) self->placeCell(cell, QRect(x, y + (lineHeight - h) / 2, w, h));
+        };
+        int y = rowPadding;
+        if (!stacked) {
+            int line = std::max({nameHeight, roleHeight, boxHeight});
+            if (arrangement == TableArrangement::columns) line = std::max(line, warningsHeight);
+            put(name_, 0, y, nameWidth, line, nameHeight);
+            put(role_, roleX, y, roleWidth, line, roleHeight);
+            put(scale_, scaleX, y, scaleWidth, line, scale_->sizeHint().height());
+            put(reliability_, reliabilityX, y, reliabilityWidth, line, reliability_->sizeHint().height());
+            put(descriptives_, descriptivesX, y, descriptivesWidth, line, descriptives_->sizeHint().height());
+            if (arrangement == TableArrangement::columns) {
+                put(warnings_, warningsX, y, warningsWidth, line, warningsHeight);
+            } else if (warningsHeight > 0) {
+                y += line + stackedLineSpacing;
+                put(warnings_, roleX, y, warningsWidth, warningsHeight, warningsHeight);
+                line = warningsHeight;
+            }
+            if (place) warnings_->setVisible(warningsHeight > 0 || arrangement == TableArrangement::columns);
+            return y + line + rowPadding;
+        }
+        int line = std::max(nameHeight, roleHeight);
+        put(name_, 0, y, nameWidth, line, nameHeight);
+        put(role_, roleX, y, roleWidth, line, roleHeight);
+        y += line + stackedLineSpacing;
+        const int scaleW = std::max(scaleWidth, scale_->sizeHint().width());
+        const int reliabilityW = reliability_->sizeHint().width();
+        const int descriptivesW = descriptives_->sizeHint().width();
+        put(scale_, 0, y, scaleW, boxHeight, scale_->sizeHint().height());
+        put(reliability_, scaleW + cellSpacing, y, reliabilityW, boxHeight, reliability_->sizeHint().height());
+        put(descriptives_, scaleW + reliabilityW + 2 * cellSpacing, y, descriptivesW, boxHeight,
+            descriptives_->sizeHint().height());
+        y += boxHeight;
+        if (warningsHeight > 0) {
+            y += stackedLineSpacing;
+            put(warnings_, 0, y, warningsWidth, warningsHeight, warningsHeight);
+            y += warningsHeight;
+        }
+        if (place) warnings_->setVisible(warningsHeight > 0);
+        return y + rowPadding;
+    }
+    void placeCell(QWidget* cell, const QRect& rect) {
+        if (auto* label = qobject_cast<QLabel*>(cell); label && label->wordWrap()) label->setFixedSize(rect.size());
+        cell->setGeometry(rect);
+    }
+
+    QWidget* name_ = nullptr;
+    QWidget* role_ = nullptr;
+    QLabel* scale_ = nullptr;
+    QCheckBox* reliability_ = nullptr;
+    QCheckBox* descriptives_ = nullptr;
+    QLabel* warnings_ = nullptr;
+    QString scaleText_;
+};
+
+// The rows under their pinned header; the rows scroll up and down (at most 560 points high) and
+// never sideways, however narrow the card.
+class InstrumentTableWidget final : public QWidget {
+public:
+    InstrumentTableWidget(InstrumentHeaderRow* header, QWidget* rows, QWidget* parent)
+        : QWidget(parent), header_(header), rows_(rows) {
+        setObjectName(QStringLiteral("variableTable"));
+        header_->setParent(this);
+        scroll_ = new QScrollArea(this);
+        scroll_->setObjectName(QStringLiteral("variableRowsScroll"));
+        scroll_->setFrameShape(QFrame::NoFrame);
+        scroll_->setWidgetResizable(true);
+        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll_->setWidget(rows_);
+        scroll_->viewport()->setAutoFillBackground(false);
+        rows_->setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return header_->height() + std::min(tableMaximumHeight, rows_->heightForWidth(rowsWidthFor(width)));
+    }
+    QSize sizeHint() const override { return {nameWidth + cellSpacing + roleWidth, heightForWidth(std::max(width(), 1))}; }
+    QSize minimumSizeHint() const override { return {nameWidth + cellSpacing + roleWidth, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        const int rowsWidth = rowsWidthFor(width());
+        header_->setGeometry(0, 0, width(), header_->height());
+        header_->arrange(rowsWidth);
+        scroll_->setGeometry(0, header_->height(), width(),
+                             std::min(tableMaximumHeight, rows_->heightForWidth(rowsWidth)));
+    }
+
+private:
+    // The rows' width: the table's, less the vertical scroll bar when they are too many to show.
+    int rowsWidthFor(int width) const {
+        if (rows_->heightForWidth(width) <= tableMaximumHeight) return width;
+        const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+        return width - bar;
+    }
+
+    InstrumentHeaderRow* header_;
+    QWidget* rows_;
+    QScrollArea* scroll_ = nullptr;
 };
 
 QColor badgeColor(BadgeTint tint, const QWidget* widget) {
@@ -59,12 +273,6 @@ QColor badgeColor(BadgeTint tint, const QWidget* widget) {
     case BadgeTint::secondary: break;
     }
     return widget->palette().color(QPalette::PlaceholderText);
-}
-
-QLabel* headerCell(const QString& text, int width, QWidget* parent) {
-    auto* label = cellLabel(text.toUpper(), width, 11, QFont::Bold, Qt::AlignLeft, parent);
-    setTertiaryText(label);
-    return label;
 }
 
 }  // namespace
@@ -144,64 +352,20 @@ void InstrumentMapView::rebuild() {
 }
 
 QWidget* InstrumentMapView::variableTable(QWidget* parent) {
-    auto* table = new QWidget(parent);
-    table->setObjectName(QStringLiteral("variableTable"));
-    auto* layout = new QVBoxLayout(table);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // The header stays pinned above the rows and follows their sideways scrolling.
-    auto* headerRow = new TableRowWidget(true, table);
-    auto* headerCells = new QHBoxLayout(headerRow);
-    headerCells->setContentsMargins(0, 6, 0, 6);
-    headerCells->setSpacing(cellSpacing);
-    headerCells->addWidget(headerCell(QStringLiteral("Variable"), nameWidth, headerRow));
-    headerCells->addWidget(headerCell(QStringLiteral("Role"), roleWidth, headerRow));
-    headerCells->addWidget(headerCell(QStringLiteral("Scale"), scaleWidth, headerRow));
-    headerCells->addWidget(headerCell(QStringLiteral("Reliability"), reliabilityWidth, headerRow));
-    headerCells->addWidget(headerCell(QStringLiteral("Descriptives"), descriptivesWidth, headerRow));
-    headerCells->addWidget(headerCell(QStringLiteral("Warnings"), warningsWidth, headerRow));
-    headerCells->addStretch(1);
-    headerRow->setMinimumWidth(tableMinimumWidth);
-    auto* headerScroll = new QScrollArea(table);
-    headerScroll->setFrameShape(QFrame::NoFrame);
-    headerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    headerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    headerScroll->setWidgetResizable(true);
-    headerScroll->setWidget(headerRow);
-    headerScroll->setFixedHeight(headerRow->sizeHint().height());
-    headerScroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(headerScroll);
-
-    auto* rows = new QWidget(table);
+    auto* header = new InstrumentHeaderRow(parent);
+    auto* rows = new QWidget(parent);
     rows->setObjectName(QStringLiteral("variableRows"));
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(0);
     for (const InstrumentRow& row : model_.rows) rowsLayout->addWidget(variableRow(row, rows));
     rowsLayout->addStretch(1);
-    rows->setMinimumWidth(tableMinimumWidth);
-    auto* rowsScroll = new QScrollArea(table);
-    rowsScroll->setObjectName(QStringLiteral("variableRowsScroll"));
-    rowsScroll->setFrameShape(QFrame::NoFrame);
-    rowsScroll->setWidgetResizable(true);
-    rowsScroll->setWidget(rows);
-    rowsScroll->viewport()->setAutoFillBackground(false);
-    rows->setAutoFillBackground(false);
-    const int wanted = rows->sizeHint().height() + rowsScroll->horizontalScrollBar()->sizeHint().height();
-    rowsScroll->setFixedHeight(std::min(tableMaximumHeight, wanted));
-    connect(rowsScroll->horizontalScrollBar(), &QScrollBar::valueChanged, headerScroll->horizontalScrollBar(),
-            &QScrollBar::setValue);
-    layout->addWidget(rowsScroll);
-    return table;
+    return new InstrumentTableWidget(header, rows, parent);
 }
 
 QWidget* InstrumentMapView::variableRow(const InstrumentRow& row, QWidget* parent) {
-    auto* widget = new TableRowWidget(false, parent);
+    auto* widget = new InstrumentRowWidget(parent);
     widget->setObjectName(QStringLiteral("row_") + row.name);
-    auto* cells = new QHBoxLayout(widget);
-    cells->setContentsMargins(0, 8, 0, 8);
-    cells->setSpacing(cellSpacing);
 
     auto* nameCell = new QWidget(widget);
     nameCell->setFixedWidth(nameWidth);
@@ -231,7 +395,6 @@ QWidget* InstrumentMapView::variableRow(const InstrumentRow& row, QWidget* paren
                                  .arg(fill.alphaF()));
         nameStack->addWidget(badge, 0, Qt::AlignLeft);
     }
-    cells->addWidget(nameCell);
 
     auto* role = new QToolButton(widget);
     role->setObjectName(QStringLiteral("roleMenu"));
@@ -260,40 +423,29 @@ QWidget* InstrumentMapView::variableRow(const InstrumentRow& row, QWidget* paren
         connect(action, &QAction::triggered, this, [this, id, choice] { state_.assignVariable(id, variableKind(choice)); });
     }
     role->setMenu(menu);
-    cells->addWidget(role);
 
     auto* scale = cellLabel(row.scaleText, scaleWidth, 12, QFont::Normal, Qt::AlignLeft, widget);
     setSecondaryText(scale);
-    cells->addWidget(scale);
 
-    auto box = [&](bool checked, bool enabled, int width, const QString& what) {
-        auto* holder = new QWidget(widget);
-        holder->setFixedWidth(width);
-        auto* holderLayout = new QHBoxLayout(holder);
-        holderLayout->setContentsMargins(0, 0, 0, 0);
-        auto* check = new QCheckBox(holder);
+    auto box = [&](bool checked, bool enabled, const QString& what) {
+        auto* check = new QCheckBox(widget);
         check->setChecked(checked);
         check->setEnabled(enabled);
         check->setAccessibleName(row.name + what);
-        holderLayout->addWidget(check);
-        holderLayout->addStretch(1);
-        cells->addWidget(holder);
         return check;
     };
-    auto* reliability = box(row.reliabilityIncluded, row.reliabilityEnabled, reliabilityWidth,
-                            QStringLiteral(": include in reliability"));
+    auto* reliability = box(row.reliabilityIncluded, row.reliabilityEnabled, QStringLiteral(": include in reliability"));
     reliability->setObjectName(QStringLiteral("reliabilityBox"));
     connect(reliability, &QCheckBox::clicked, this, [this, id](bool on) { state_.setReliabilityIncluded(on, id); });
-    auto* descriptives = box(row.descriptivesIncluded, true, descriptivesWidth, QStringLiteral(": include in descriptives"));
+    auto* descriptives = box(row.descriptivesIncluded, true, QStringLiteral(": include in descriptives"));
     descriptives->setObjectName(QStringLiteral("descriptivesBox"));
     connect(descriptives, &QCheckBox::clicked, this, [this, id](bool on) { state_.setDescriptivesIncluded(on, id); });
 
     auto* warnings = new QLabel(row.warnings, widget);
     warnings->setTextFormat(Qt::PlainText);
+    warnings->setObjectName(QStringLiteral("warnings"));
     warnings->setWordWrap(true);
-    warnings->setFixedWidth(warningsWidth);
     warnings->setFont(kitFont(12));
-    warnings->setMaximumHeight(warnings->fontMetrics().lineSpacing() * 2 + 2);
     warnings->setToolTip(row.warnings);
     if (row.hasWarnings) {
         warnings->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::cautionOrange().name()));
@@ -306,8 +458,7 @@ QWidget* InstrumentMapView::variableRow(const InstrumentRow& row, QWidget* paren
                                     .arg(faint.blue())
                                     .arg(faint.alphaF()));
     }
-    cells->addWidget(warnings);
-    cells->addStretch(1);
+    widget->setCells(nameCell, role, scale, reliability, descriptives, warnings, row.scaleText);
     return widget;
 }
 

@@ -350,7 +350,8 @@ void ZentraFormatBadgeCard::build(const QString& badge, const QString& title, co
         }
         p.drawRoundedRect(QRectF(0, 0, 38, 38), 9, 9);
         p.setPen(Qt::white);
-        p.setFont(package ? StartFonts::caption(QFont::Black) : StartFonts::callout(QFont::Black));
+        // Four letters (XLSX, ORDO) fit the square only in the smaller type.
+        p.setFont(package || badge.size() > 3 ? StartFonts::caption(QFont::Black) : StartFonts::callout(QFont::Black));
         p.drawText(QRectF(0, 0, 38, 38), Qt::AlignCenter, badge);
     }
     square->setPixmap(pm);

@@ -1,4 +1,5 @@
 #include "app/state/screens/correlation_presenter.h"
+#include "app/state/screens/workspace_formatters.h"
 
 #include "app/state/screens/family_formatters.h"
 #include "core/describe/descriptive_statistics.h"
@@ -46,7 +47,7 @@ namespace cpd = correlation_presenter_detail;
 
 CorrelationRowText correlationRowText(const QString& label, const std::optional<CorrelationResult>& result) {
     if (!result) return {label, QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")};
-    return {label, famN(result->r, 3), QStringLiteral("p ") + famP(result->pValue),
+    return {label, famN(result->r, 3), pClauseOf(famP(result->pValue)),
             QStringLiteral("n = ") + QString::number(result->n)};
 }
 
@@ -110,10 +111,10 @@ std::optional<ReportItem> correlationMatrixItem(const ImportedDataset& dataset, 
             if (columns[0][row] && columns[1][row]) ++both;
         }
         const std::int64_t df = std::max<std::int64_t>(0, both - 2);
-        summary = QStringLiteral("A Pearson correlation between %1 and %2 (n = %3) was %4, r(%5) = %6, p %7. The association was %8 and %9.")
+        summary = QStringLiteral("A Pearson correlation between %1 and %2 (n = %3) was %4, r(%5) = %6, %7. The association was %8 and %9.")
                       .arg(names[0], names[1], QString::number(both),
                            pair->pValue < 0.05 ? QStringLiteral("statistically significant") : QStringLiteral("not statistically significant"),
-                           QString::number(df), correlationRText(pair->r), famP(pair->pValue), correlationStrength(pair->r),
+                           QString::number(df), correlationRText(pair->r), pClauseOf(famP(pair->pValue)), correlationStrength(pair->r),
                            pair->r >= 0 ? QStringLiteral("positive") : QStringLiteral("negative"));
     } else {
         summary = QStringLiteral("Descriptive statistics and Pearson correlations for %1 variables. See the table for means, "

@@ -35,7 +35,6 @@ bool messageIsSuccess(const QString& message) { return message.contains(QStringL
 Model present(const StudioState& state) {
     Model model;
     qsizetype included = 0;
-    qsizetype excluded = 0;
     for (const auto& v : state.dataset().variables) {
         if (!canJoinReliability(v)) continue;
         ItemRow row;
@@ -45,11 +44,13 @@ Model present(const StudioState& state) {
         row.flagged = state.unreliableItemNames().contains(row.name);
         row.showReverse = row.included && v.scaleRange && v.scaleRange->minimum && v.scaleRange->maximum;
         row.reversed = state.reverseCodedItemNames().contains(row.name);
-        (row.included ? included : excluded) += 1;
+        if (row.included) ++included;
         model.rows.push_back(row);
     }
     model.countText = QString::number(included) + QStringLiteral(" selected");
-    if (excluded > 0) model.flagButton = flagButtonLabel(excluded);
+    // Only scale items taken out of the scale can be flagged, not every candidate left out.
+    const qsizetype removed = state.removedScaleItemNames().size();
+    if (removed > 0) model.flagButton = flagButtonLabel(removed);
     model.canCreateScore = state.reliabilityVariables().size() >= 2;
     return model;
 }

@@ -126,7 +126,9 @@ InstrumentMapModel present(const StudioState& state) {
     counts.reliability = static_cast<std::int64_t>(state.reliabilityVariables().size());
     counts.descriptives = static_cast<std::int64_t>(state.descriptiveNumericVariables().size());
     counts.outcomes = static_cast<std::int64_t>(state.anovaOutcomeVariables().size());
-    counts.groupings = static_cast<std::int64_t>(state.anovaGroupingVariables().size());
+    // The variables in the "Independent / group" role, counted as the variable types guide
+    // counts them (items, which can also split groups, are counted as items there and here).
+    counts.groupings = roleCounts(state.dataset().variables)[static_cast<std::size_t>(UserVariableRole::independent)];
 
     InstrumentMapModel model;
     model.tiles = {
@@ -161,9 +163,7 @@ namespace VariableTypesPresenter {
 
 VariableTypesModel present(const std::vector<DataVariable>& variables) {
     VariableTypesModel model;
-    for (const DataVariable& variable : variables) {
-        ++model.counts[static_cast<std::size_t>(userVariableRole(variable.assignedType))];
-    }
+    model.counts = roleCounts(variables);
     for (const UserVariableRole role : allUserVariableRoles()) {
         model.tiles.push_back({title(role), QString::number(model.counts[static_cast<std::size_t>(role)]), detail(role),
                                symbol(role)});

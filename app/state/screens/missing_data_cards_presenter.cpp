@@ -129,10 +129,12 @@ MissingDataCardModel MissingDataCardPresenter::present(
     }
     model.showsPatterns = !summary.patterns.empty() && summary.distinctPatternCount >= 2;
     if (model.showsPatterns) {
-        QStringList heads;
-        for (const auto& variable : summary.perVariable)
-            heads.append(QString::fromStdString(variable.name).left(3));
-        model.patternHeader = heads.join(u' ');
+        for (const auto& variable : summary.perVariable) {
+            const QString name = QString::fromStdString(variable.name);
+            model.patternNames.append(name);
+            model.patternHeads.append(name.left(3));
+        }
+        model.patternHeader = model.patternHeads.join(u' ');
         for (const auto& pattern : summary.patterns) {
             QStringList flags;
             for (const bool present : pattern.present)
@@ -140,7 +142,8 @@ MissingDataCardModel MissingDataCardPresenter::present(
             model.patterns.push_back(
                 {flags.join(QStringLiteral("   ")),
                  cardCount(pattern.count) +
-                     (pattern.count == 1 ? QStringLiteral(" case") : QStringLiteral(" cases"))});
+                     (pattern.count == 1 ? QStringLiteral(" case") : QStringLiteral(" cases")),
+                 pattern.present});
         }
     }
     model.verdict = verdict(summary, test);

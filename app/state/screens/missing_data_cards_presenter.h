@@ -34,6 +34,7 @@ struct MissingRowText {
 struct PatternRowText {
     QString flags;  // "✓   —   ✓"
     QString cases;  // "35 cases"
+    std::vector<bool> present;  // per variable, in the header's order: what the grid draws
     bool operator==(const PatternRowText&) const = default;
 };
 
@@ -45,6 +46,8 @@ struct MissingDataCardModel {
     std::optional<LineText> noMissingLine;  // instead of the rows when nothing is missing
     bool showsPatterns = false;             // at least two distinct patterns
     QString patternHeader;                  // "Ozo Sol Win ..."
+    QStringList patternHeads;               // "Ozo", "Sol", ...: one per grid column
+    QStringList patternNames;               // the whole names of the grid's columns
     std::vector<PatternRowText> patterns;   // most frequent first, at most 50
     std::optional<LineText> verdict;        // absent when the test returned nothing
 };

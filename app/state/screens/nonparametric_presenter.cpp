@@ -1,4 +1,5 @@
 #include "app/state/screens/nonparametric_presenter.h"
+#include "app/state/screens/workspace_formatters.h"
 
 #include "app/state/screens/family_formatters.h"
 #include "app/state/studio_state.h"
@@ -487,7 +488,7 @@ EvidenceScreenModel present(const ImportedDataset& data) {
     const auto r = CategoricalTests::chiSquare(std::span<const std::string>(rows), std::span<const std::string>(cols));
     if (r) {
         const QString p = q(SignificanceFormatting::pValueText(r->pValue, true));
-        const QString clause = (p.startsWith(QLatin1Char('<')) ? QStringLiteral("p ") : QStringLiteral("p = ")) + p;
+        const QString clause = pClauseOf(p);
         const QString chi = q(Text::formatFixed(r->statistic, 2));
         const QString v = q(Text::formatFixed(r->cramersV, 2));
         card.blocks.push_back(LineText{QStringLiteral("square.grid.3x3"), QStringLiteral("Department by role"),

@@ -1,4 +1,5 @@
 #include "app/state/screens/regression_presenter.h"
+#include "app/state/screens/workspace_formatters.h"
 
 #include "app/state/screens/family_formatters.h"
 #include "core/model/imported_dataset.h"
@@ -73,9 +74,9 @@ void linearBlock(RegressionResultBlock& block, const QString& outcome, const QSt
     if (isBlocked(ready)) return;
     block.item = reportItem(
         QStringLiteral("Linear Regression: ") + outcome,
-        QStringLiteral("Linear regression of %1 on %2: R² = %3, F(%4, %5) = %6, p %7.")
+        QStringLiteral("Linear regression of %1 on %2: R² = %3, F(%4, %5) = %6, %7.")
             .arg(outcome, predictors, famN(r.rSquared, 3), countText(r.dfModel), countText(r.dfResidual),
-                 famN(r.fStatistic, 2), famP(r.pValue)),
+                 famN(r.fStatistic, 2), pClauseOf(famP(r.pValue))),
         std::move(table), QStringLiteral("Regression shows association after adjusting for the predictors, not causation."));
 }
 

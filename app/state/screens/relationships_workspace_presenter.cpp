@@ -1,4 +1,5 @@
 #include "app/state/screens/relationships_workspace_presenter.h"
+#include "app/state/screens/workspace_formatters.h"
 
 #include "app/state/screens/regression_presenter.h"
 #include "core/model/imported_dataset.h"
@@ -74,7 +75,7 @@ QString relationshipsModelSentence(const MultipleRegressionResult& r) {
                                    ? QStringLiteral("No individual predictor reached p < .05.")
                                    : QStringLiteral("Significant predictor(s): ") + significant.join(QStringLiteral(", ")) + QStringLiteral(".");
     const QString p = starredP(r.pValue);
-    const QString pClause = p.startsWith(QLatin1Char('<')) ? QStringLiteral("p ") + p : QStringLiteral("p = ") + p;
+    const QString pClause = pClauseOf(p);
     return QStringLiteral("The model explained R² = %1 (adjusted %2) of the variance, F(%3, %4) = %5, %6. %7")
         .arg(relationshipsFmt(r.rSquared, 3), relationshipsFmt(r.adjustedRSquared, 3), QString::number(r.dfModel),
              QString::number(r.dfResidual), relationshipsFmt(r.fStatistic, 2), pClause, predictors);

@@ -65,7 +65,7 @@ const std::vector<ZentraDataFormat>& dataFormats() {
     static const std::vector<ZentraDataFormat> all{
         {QStringLiteral("csv"), QStringLiteral("CSV"), QStringLiteral("Comma-separated"), QStringLiteral(".csv text tables"), 0x34C759},
         {QStringLiteral("tsv"), QStringLiteral("TSV"), QStringLiteral("Tab-separated"), QStringLiteral(".tsv / .txt tables"), 0x30B0C7},
-        {QStringLiteral("xls"), QStringLiteral("XLS"), QStringLiteral("Excel workbook"), QStringLiteral(".xlsx / .xls sheets"), 0x1F8A4C},
+        {QStringLiteral("xlsx"), QStringLiteral("XLSX"), QStringLiteral("Excel workbook"), QStringLiteral(".xlsx workbooks"), 0x1F8A4C},
         {QStringLiteral("sav"), QStringLiteral("SAV"), QStringLiteral("SPSS dataset"), QStringLiteral(".sav with labels"), 0x5E5CE6},
         {QStringLiteral("dta"), QStringLiteral("DTA"), QStringLiteral("Stata dataset"), QStringLiteral(".dta with metadata"), 0x8E5CFF},
     };

@@ -79,4 +79,10 @@ UserVariableRole userVariableRole(VariableKind kind) {
     return UserVariableRole::doNotAnalyze;
 }
 
+std::array<std::int64_t, 5> roleCounts(const std::vector<DataVariable>& variables) {
+    std::array<std::int64_t, 5> counts{};
+    for (const DataVariable& variable : variables) ++counts[static_cast<std::size_t>(userVariableRole(variable.assignedType))];
+    return counts;
+}
+
 }  // namespace zentra

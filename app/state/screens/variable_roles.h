@@ -4,12 +4,15 @@
 // choosing one writes its variable kind, and a stored kind is shown as the role it falls under,
 // so the ten kinds of the engine collapse onto these five.
 
+#include "core/model/data_variable.h"
 #include "core/model/variable_kind.h"
 
 #include <QString>
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace zentra {
 
@@ -29,6 +32,11 @@ QString symbol(UserVariableRole role);
 VariableKind variableKind(UserVariableRole role);
 // The role that shows a stored kind.
 UserVariableRole userVariableRole(VariableKind kind);
+
+// How many variables each role holds, in role order: every variable counts under the one role
+// its kind shows as, so the counts add up to the number of variables. The variable types guide
+// shows them all and the instrument map its "Independent groups", so the two screens agree.
+std::array<std::int64_t, 5> roleCounts(const std::vector<DataVariable>& variables);
 
 // Its plain-language guidance on the variable types guide.
 QString guideText(UserVariableRole role);

@@ -3,6 +3,7 @@
 #include "core/describe/descriptive_statistics.h"
 #include "core/model/data_variable.h"
 #include "core/model/text.h"
+#include "core/numerics/significance_formatting.h"
 
 #include <QStringList>
 
@@ -21,6 +22,10 @@ QString pStr(double p) {
     QString text = QString::fromStdString(Text::formatFixed(p, 3));
     if (text.startsWith(QLatin1Char('0'))) text.remove(0, 1);
     return QStringLiteral("p = ") + text;
+}
+
+QString pClauseOf(const QString& pText) {
+    return QString::fromStdString(SignificanceFormatting::pClause(pText.toStdString()));
 }
 
 QString modeText(std::span<const double> values) {

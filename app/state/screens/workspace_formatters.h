@@ -17,6 +17,10 @@ QString statText(std::optional<double> value, int decimals);
 // leading zero (0.9996 gives "p = 1.000").
 QString pStr(double p);
 
+// "p" joined to a p text of any of the formatters: "p < .001" and "p = .042" from texts that
+// carry their relation, "p = .042" and "p = --" from bare ones (SignificanceFormatting::pClause).
+QString pClauseOf(const QString& pText);
+
 // The modes of the values: "none" without a repeated value, one to three modes with two
 // decimals joined by ", ", and "4 modes" (the count) from four on.
 QString modeText(std::span<const double> values);

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -151,6 +152,38 @@ TEST_F(EvidenceWindow, UsersPathFromReliabilityToAStagedChiSquare) {
     QApplication::processEvents();
     ASSERT_EQ(state.reportItems().size(), 2);
     EXPECT_EQ(state.reportItems()[1].title, QStringLiteral("Chi-square: gender x education"));
+}
+
+// "Flag N removed items as unreliable" offers the scale items taken out of the scale, never a
+// group, a background field or a computed score: with A1 to A5 kept of the Big Five's 25 items,
+// the other 20 items.
+TEST_F(EvidenceWindow, FlagRemovedItemsOffersOnlyItemsOfTheScale) {
+    MainWindow window;
+    window.resize(MainWindow::defaultWidth, 900);
+    openWith(window, bfiPath);
+    StudioState& state = *window.state();
+    for (const auto& v : state.dataset().variables) {
+        const bool agreeableness = v.name.size() == 2 && v.name[0] == 'A';
+        if (v.includeInReliability != agreeableness) state.setReliabilityIncluded(agreeableness, v.id);
+    }
+    for (const auto& v : state.dataset().variables)
+        if (v.name == "education") state.assignVariable(v.id, VariableKind::grouping);
+    ASSERT_EQ(state.createScaleScoreVariable().outcome, DataOpOutcome::applied);
+    go(window, QStringLiteral("scalesReliability"));
+    QWidget* setup = window.inspector()->findChild<QWidget*>(QStringLiteral("reliabilitySetup"));
+    ASSERT_NE(setup, nullptr);
+    // The button is a link in the ITEMS list.
+    QLabel* flag = nullptr;
+    for (QLabel* l : visibleOf<QLabel>(*setup))
+        if (l->objectName() == QStringLiteral("flagRemovedItems")) flag = l;
+    ASSERT_NE(flag, nullptr);
+    EXPECT_TRUE(flag->text().contains(QStringLiteral("Flag 20 removed items as unreliable"))) << flag->text().toStdString();
+    emit flag->linkActivated(QStringLiteral("#"));
+    QApplication::processEvents();
+    QSet<QString> expected;
+    for (const char scale : {'C', 'E', 'N', 'O'})
+        for (int i = 1; i <= 5; ++i) expected.insert(QString(QLatin1Char(scale)) + QString::number(i));
+    EXPECT_EQ(state.unreliableItemNames(), expected);
 }
 
 // A warning card offers nothing to stage.

@@ -28,12 +28,14 @@
 #include "app/kit/palette.h"
 #include "app/screens/missing/data_quality_setup.h"
 #include "app/screens/missing/missing_data_cards.h"
+#include "app/screens/missing/missing_pattern_grid.h"
 #include "app/screens/roles/data_quality_view.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/services.h"
 #include "app/state/studio_state.h"
+#include "tests/support/layout_checks.h"
 #include "tests/support/screenshots.h"
 
 namespace zentra::missing_data_cards_gui_test {
@@ -92,12 +94,12 @@ class MissingDataWindow : public ::testing::Test {
         QApplication::setPalette(Palette::widgetPalette(Appearance::light));
     }
 
-    // The window on the data quality screen over airquality.
-    void open(MainWindow& window, int width, HeldTasks* tasks = nullptr) {
+    // The window on the data quality screen over airquality (or another file).
+    void open(MainWindow& window, int width, HeldTasks* tasks = nullptr, const QString& path = airqualityPath) {
         window.resize(width, 860);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.state()->importData(airqualityPath);
+        window.state()->importData(path);
         if (tasks) tasks->finishAll();
         QApplication::processEvents();
         window.bus().navigate(QStringLiteral("dataQuality"));
@@ -276,6 +278,90 @@ TEST_F(MissingDataWindow, CardsStayUntilWhatTheyShowChanges) {
     QApplication::processEvents();
     EXPECT_NE(cleaning->model().outlierPills[0].text, flagged);
     EXPECT_NE(view->findChild<StudioCard*>(QStringLiteral("cleaningCard")), before[1]);
+}
+
+// The Big Five sample's 28 variables: every mark of the pattern grid stands under its own
+// variable's name at every width, the columns scroll sideways inside the card when it is too
+// narrow for them, and the case counts stay beside the columns instead of over them. Education
+// alone is missing in 200 rows (the fixture's rows with only education empty, counted by hand
+// from the file), and that pattern's gap is under "edu".
+TEST_F(MissingDataWindow, PatternGridKeepsEveryMarkUnderItsNameAtEveryWidth) {
+    for (const int width : {1024, 1320, 1920}) {
+        SCOPED_TRACE(width);
+        MainWindow window;
+        open(window, width, nullptr, QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/bfi.csv"));
+        zentra::test::settleLayouts();
+        auto* view = shown<DataQualityView>(window);
+        ASSERT_NE(view, nullptr);
+        auto* card = view->findChild<StudioCard*>(QStringLiteral("patternsCard"));
+        ASSERT_NE(card, nullptr);
+        auto* grid = card->findChild<MissingPatternGrid*>();
+        ASSERT_NE(grid, nullptr);
+        MissingPatternMarks* marks = grid->marks();
+        ASSERT_EQ(marks->columnCount(), 28);
+        const auto& model = shown<MissingDataCard>(*view)->model();
+        ASSERT_EQ(model.patternNames.size(), 28);
+        const int rows = static_cast<int>(model.patterns.size());
+        for (int c = 0; c < 28; ++c) {
+            const QRect column = marks->columnRect(c);
+            const QRect head = marks->textRect(-1, c);
+            EXPECT_TRUE(column.contains(head)) << c;
+            if (c + 1 < 28) {
+                EXPECT_LT(head.right(), marks->textRect(-1, c + 1).left()) << c;
+            }
+            for (int r = 0; r < rows; ++r) {
+                const QRect mark = marks->textRect(r, c);
+                EXPECT_TRUE(column.contains(mark)) << r << " " << c;
+                EXPECT_LE(std::abs(mark.center().x() - head.center().x()), 1) << r << " " << c;
+            }
+        }
+        // The education-only pattern: its one gap is in education's column.
+        const int education = static_cast<int>(model.patternNames.indexOf(QStringLiteral("education")));
+        ASSERT_GE(education, 0);
+        EXPECT_EQ(marks->columnAt(marks->textRect(-1, education).center().x()), education);
+        bool found = false;
+        for (const PatternRowText& pattern : model.patterns) {
+            std::vector<bool> onlyEducation(28, true);
+            onlyEducation[static_cast<std::size_t>(education)] = false;
+            if (pattern.present != onlyEducation) continue;
+            found = true;
+            EXPECT_EQ(pattern.cases, QStringLiteral("200 cases"));
+        }
+        EXPECT_TRUE(found);
+
+        // The card is not widened; what does not fit scrolls inside it, up to the last column.
+        QScrollArea* scroll = grid->scrollArea();
+        EXPECT_LE(grid->mapTo(card, QPoint(grid->width(), 0)).x(), card->width());
+        // Its bar stands above the names, in view with them however many patterns follow.
+        const int hidden = marks->width() - scroll->viewport()->width();
+        QScrollBar* bar = grid->sidewaysBar();
+        EXPECT_EQ(bar->maximum(), std::max(0, hidden));
+        EXPECT_EQ(bar->isVisibleTo(grid), hidden > 0);
+        if (hidden > 0) {
+            EXPECT_LT(bar->y(), scroll->y());
+            bar->setValue(bar->maximum());
+            EXPECT_EQ(marks->mapTo(scroll->viewport(), marks->columnRect(27).topRight()).x(),
+                      scroll->viewport()->width() - 1);
+            bar->setValue(0);
+        }
+        EXPECT_EQ(scroll->height(), marks->height());
+        // The counts stand beside the columns, on the rows' lines.
+        const QRect columns(scroll->mapTo(grid, QPoint(0, 0)), scroll->size());
+        EXPECT_GE(grid->counts()->x(), columns.right());
+        EXPECT_EQ(grid->counts()->geometry().bottom(), columns.bottom());
+        EXPECT_EQ(grid->counts()->height(), marks->height());
+        // Right after the columns, not at the card's far edge.
+        EXPECT_LE(grid->counts()->x(), marks->width());
+        const QStringList faults = zentra::test::layoutFaults(*card);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+
+        auto* page = view->findChild<QScrollArea*>();
+        page->verticalScrollBar()->setValue(card->mapTo(page->widget(), QPoint(0, 0)).y() - 20);
+        QTest::qWait(30);
+        if (width != 1320) {
+            zentra::test::writeScreenshot(window, QStringLiteral("missing_patterns_bfi_%1.png").arg(width));
+        }
+    }
 }
 
 TEST_F(MissingDataWindow, CardsFitAtThreeWidthsAndInBothAppearances) {

@@ -141,7 +141,9 @@ void prepareThroughTheCards(PrepareDataView& view, StudioState& state) {
     recode->findChildren<QButtonGroup*>().front()->button(2)->click();
     QApplication::processEvents();
     EXPECT_FALSE(recode->findChild<QCheckBox*>(QStringLiteral("rcCopyUnmatched"))->isVisibleTo(recode));
-    recode->findChild<QSpinBox*>(QStringLiteral("rcReverseMax"))->setValue(6);
+    // The bounds came with the source: A1 is answered 1 to 6.
+    EXPECT_EQ(recode->findChild<QSpinBox*>(QStringLiteral("rcReverseMin"))->value(), 1);
+    EXPECT_EQ(recode->findChild<QSpinBox*>(QStringLiteral("rcReverseMax"))->value(), 6);
     recode->findChild<QCheckBox*>(QStringLiteral("rcReplace"))->click();
     QApplication::processEvents();
     EXPECT_FALSE(recode->findChild<QLineEdit*>(QStringLiteral("rcName"))->isVisibleTo(recode));
@@ -244,6 +246,51 @@ TEST_F(PrepareDataWindow, PreparationThroughTheCardsIsWhatTheSavedProjectLogs) {
     QStringList logged;
     for (const auto& line : archive.transformationLog) logged << QString::fromStdString(line);
     EXPECT_EQ(logged, before + done);
+}
+
+// The reverse-coding bounds follow the chosen item's scale, and answers that fall outside bounds
+// set by hand are counted in the outcome and the log (A1 has 82 answers of 6, counted in the
+// fixture by hand: grep -c '^6,' on its first column).
+TEST_F(PrepareDataWindow, ReverseCodingTakesTheItemScaleAndCountsWhatBecameMissing) {
+    MainWindow window(platform());
+    window.resize(1320, 860);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    StudioState& state = *window.state();
+    PrepareDataView* view = openPrepare(window);
+    ASSERT_NE(view, nullptr);
+    RecodeVariableCard* recode = view->recodeCard();
+    recode->findChildren<QButtonGroup*>().front()->button(2)->click();
+    QApplication::processEvents();
+    auto* minimum = recode->findChild<QSpinBox*>(QStringLiteral("rcReverseMin"));
+    auto* maximum = recode->findChild<QSpinBox*>(QStringLiteral("rcReverseMax"));
+    ASSERT_TRUE(minimum && maximum);
+    EXPECT_EQ(minimum->value(), 1);  // seeded with A1 on appearing
+    EXPECT_EQ(maximum->value(), 6);
+
+    // Bounds set by hand stay while the source stays; another source brings its own.
+    maximum->setValue(5);
+    choose(recode->findChild<QComboBox*>(QStringLiteral("rcSource")), QStringLiteral("A1"));
+    EXPECT_EQ(maximum->value(), 5);
+    choose(recode->findChild<QComboBox*>(QStringLiteral("rcSource")), QStringLiteral("age"));
+    EXPECT_EQ(state.rcReverseMax(), 86.0);  // age runs from 3 to 86
+    choose(recode->findChild<QComboBox*>(QStringLiteral("rcSource")), QStringLiteral("A2"));
+    EXPECT_EQ(minimum->value(), 1);
+    EXPECT_EQ(maximum->value(), 6);
+
+    // A1 reversed on a 1-5 scale set by hand loses its 82 sixes, and says so.
+    choose(recode->findChild<QComboBox*>(QStringLiteral("rcSource")), QStringLiteral("A1"));
+    maximum->setValue(5);
+    recode->findChild<QPushButton*>(QStringLiteral("rcApply"))->click();
+    QApplication::processEvents();
+    const QString sentence =
+        QStringLiteral("Recoded was added (reverse code of A1 on 1-5). 82 values outside 1-5 became missing.");
+    EXPECT_EQ(state.rcMessage(), sentence);
+    bool shown = false;
+    for (QLabel* label : recode->findChildren<QLabel*>()) shown = shown || (label->isVisibleTo(recode) && label->text() == sentence);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(state.transformationLog().back(),
+              QStringLiteral("Recoded A1 into Recoded: reverse code of A1 on 1-5. 82 values outside 1-5 became missing."));
 }
 
 TEST_F(PrepareDataWindow, ScreenFitsAtThreeWidthsAndInBothAppearances) {

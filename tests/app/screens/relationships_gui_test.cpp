@@ -164,6 +164,37 @@ TEST_F(RelationshipsWindow, LinearModelWithItsAssumptionCheckIsStagedFromTheResu
     EXPECT_EQ(setup->findChild<QPushButton*>(QStringLiteral("runRegression"))->text(), "Run Ordinal regression");
 }
 
+// A p below .001 in the assumption check reads "p < .001", never "p = < .001". R 4.2.2:
+// shapiro.test(resid(lm(hp ~ wt, mtcars))) gives W = 0.836302, p = .000212.
+TEST_F(RelationshipsWindow, AssumptionCheckWritesASmallPWithOneRelation) {
+    MainWindow window;
+    window.resize(MainWindow::defaultWidth, 1400);
+    openWithMtcars(window, QStringLiteral("regression"));
+    auto* view = window.findChild<RegressionFamilyView*>();
+    auto* setup = window.inspector()->findChild<RegressionSetup*>();
+    ASSERT_TRUE(view && setup);
+    choose(setup->findChild<QComboBox*>(QStringLiteral("regressionOutcomePicker")), QStringLiteral("hp"));
+    QApplication::processEvents();
+    for (const QString& name : {QStringLiteral("mpg"), QStringLiteral("wt")}) {
+        QToolButton* row = rowNamed(*setup, name);
+        ASSERT_NE(row, nullptr) << name.toStdString();
+        row->click();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(window.state()->regPredictors().contains(QStringLiteral("wt")), true);
+    ASSERT_EQ(window.state()->regPredictors().contains(QStringLiteral("mpg")), false);
+    setup->findChild<QPushButton*>(QStringLiteral("checkAssumptions"))->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.state()->regAssumptionFindings());
+    const QStringList texts = textsOf(*view);
+    bool shown = false;
+    for (const QString& text : texts) {
+        EXPECT_FALSE(text.contains(QStringLiteral("p = <"))) << text.toStdString();
+        shown = shown || text.startsWith(QStringLiteral("Shapiro-Wilk W = 0.836, p < .001; "));
+    }
+    EXPECT_TRUE(shown) << texts.join(QLatin1Char('\n')).toStdString();
+}
+
 // A logistic model of gear (3, 4, 5) is blocked by the engine: its reason shows and nothing can
 // be staged.
 TEST_F(RelationshipsWindow, BlockedLogisticShowsTheReasonWithoutAddToReport) {

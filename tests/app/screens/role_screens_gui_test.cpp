@@ -15,6 +15,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 
+#include "tests/support/layout_checks.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -132,6 +134,56 @@ TEST_F(RoleScreensWindow, ImportLandsOnTheInstrumentMapAndARoleMenuChangesTheRol
         if (v.name == "age") {
             EXPECT_TRUE(v.includeInDescriptives);
         }
+    }
+}
+
+// The variable table never scrolls sideways: at every width each row shows its warnings whole
+// inside the card, the rows rearranging (warnings beside, below, or each row stacked) rather than
+// running past the card's edge behind a second horizontal scroll bar.
+TEST_F(RoleScreensWindow, InstrumentMapTableShowsEveryColumnWithoutScrollingSideways) {
+    for (const int width : {1024, 1320, 1920}) {
+        SCOPED_TRACE(width);
+        MainWindow window;
+        window.resize(width, 860);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.state()->importData(bfiPath);
+        zentra::test::settleLayouts();
+        auto* map = window.findChild<InstrumentMapView*>();
+        ASSERT_NE(map, nullptr);
+        auto* card = map->findChild<StudioCard*>(QStringLiteral("variableRolesCard"));
+        auto* rows = map->findChild<QScrollArea*>(QStringLiteral("variableRowsScroll"));
+        ASSERT_TRUE(card && rows);
+        EXPECT_EQ(rows->horizontalScrollBar()->maximum(), 0);
+        QWidget* viewport = rows->viewport();
+        for (const auto& v : window.state()->dataset().variables) {
+            QWidget* row = rowNamed(*map, QString::fromStdString(v.name));
+            ASSERT_NE(row, nullptr) << v.name;
+            EXPECT_LE(row->width(), viewport->width()) << v.name;
+            for (QWidget* cell : row->findChildren<QWidget*>()) {
+                if (!cell->isVisibleTo(row) || cell->parentWidget() != row) continue;
+                EXPECT_LE(cell->geometry().right(), row->width() - 1)
+                    << v.name << " " << cell->metaObject()->className() << " " << cell->objectName().toStdString();
+            }
+            auto* warnings = row->findChild<QLabel*>(QStringLiteral("warnings"));
+            ASSERT_NE(warnings, nullptr);
+            if (!v.warnings.empty()) {
+                EXPECT_TRUE(warnings->isVisibleTo(row)) << v.name;
+                EXPECT_GE(warnings->height(), warnings->heightForWidth(warnings->width())) << v.name;
+            }
+        }
+        // The list ends with its last row: scrolled to the end, no empty space follows it.
+        QWidget* last = rowNamed(*map, QStringLiteral("age"));
+        EXPECT_LE(rows->widget()->height(), last->geometry().bottom() + 1);
+        EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("variableTable"))->height(),
+                  card->findChild<QWidget*>(QStringLiteral("variableTable"))->heightForWidth(
+                      card->findChild<QWidget*>(QStringLiteral("variableTable"))->width()));
+        const QStringList faults = zentra::test::layoutFaults(*card);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        auto* page = map->findChild<QScrollArea*>();
+        page->verticalScrollBar()->setValue(card->mapTo(page->widget(), QPoint(0, 0)).y() - 10);
+        QTest::qWait(30);
+        zentra::test::writeScreenshot(window, QStringLiteral("instrument_map_table_light_%1.png").arg(width));
     }
 }
 

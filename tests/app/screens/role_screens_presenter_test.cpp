@@ -210,6 +210,33 @@ TEST(InstrumentMap, BfiRolesAreInferredAndTheMapIsReady) {
     for (const auto count : guide.counts) total += count;
     EXPECT_EQ(total, 28);
     EXPECT_EQ(guide.counts[static_cast<size_t>(UserVariableRole::scaleItem)], 25);
+    // Gender, education and age hold the "Independent / group" role; the map's tile counts them
+    // as the guide does, not the 27 variables few enough in values to split groups.
+    EXPECT_EQ(guide.counts[static_cast<size_t>(UserVariableRole::independent)], 3);
+    EXPECT_EQ(after.tiles[3].title, QStringLiteral("Independent groups"));
+    EXPECT_EQ(after.tiles[3].value, QStringLiteral("3"));
+    EXPECT_EQ(model.tiles[3].value, QStringLiteral("2"));  // before education was re-chosen
+}
+
+// Without a variable in the "Independent / group" role the map asks for one, although items
+// with few values could split groups: the tile and the pill read the same count.
+TEST(InstrumentMap, ItemsAloneLeaveTheIndependentTileAtZeroAndThePillAsksForAGroup) {
+    StudioState state;
+    state.dataset.set(datasetOf({{"q1", repeatCycle({"1", "2", "3", "4", "5"}, 30)},
+                                 {"q2", repeatCycle({"2", "3", "4", "5", "1"}, 30)},
+                                 {"score", sequence(30)}}));
+    state.dataset.edit([](ImportedDataset& data) {
+        for (auto& v : data.variables) {
+            v.assignedType = v.name == "score" ? VariableKind::outcome : VariableKind::psychometricItem;
+            v.includeInReliability = v.name != "score";
+            v.includeInDescriptives = true;
+        }
+    });
+    ASSERT_FALSE(state.anovaGroupingVariables().empty());  // the items could still split groups
+    const InstrumentMapModel model = InstrumentMapPresenter::present(state);
+    EXPECT_EQ(model.tiles[3].value, QStringLiteral("0"));
+    EXPECT_EQ(model.readinessText, QStringLiteral("Needs an independent group"));
+    EXPECT_FALSE(model.ready);
 }
 
 // ---- Variable types guide ----

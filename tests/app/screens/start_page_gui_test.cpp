@@ -10,6 +10,7 @@
 #include "app/shell/agreement_view.h"
 #include "app/shell/command_bus.h"
 #include "app/shell/main_window.h"
+#include "app/shell/shell_dialogs.h"
 #include "app/state/recent_projects.h"
 #include "app/state/studio_state.h"
 #include "core/model/project_archive.h"
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
 #include <QTest>
@@ -349,7 +351,23 @@ TEST_F(StartPageView, ImportPanelCardsAndDropsOfLocalFilesOnly) {
     QWidget* panel = page->currentPanel();
     QStringList formats;
     for (auto* c : panel->findChildren<ZentraFormatBadgeCard*>()) formats << c->findChild<QLabel*>(QStringLiteral("badge"))->accessibleName();
-    EXPECT_EQ(formats, (QStringList{"CSV", "TSV", "XLS", "SAV", "DTA"}));
+    EXPECT_EQ(formats, (QStringList{"CSV", "TSV", "XLSX", "SAV", "DTA"}));
+    // Every file type a card names is one the import reads and its file panel offers (no ".xls").
+    QSet<QString> offered;
+    const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    for (const QString& filter : importNameFilters())
+        for (const auto& match : pattern.globalMatch(filter)) offered.insert(match.captured(1));
+    const QRegularExpression named(QStringLiteral("(?:^|\\s)\\.(\\w+)"));
+    int checked = 0;
+    for (auto* c : panel->findChildren<ZentraFormatBadgeCard*>()) {
+        for (auto* label : c->findChildren<QLabel*>()) {
+            for (const auto& match : named.globalMatch(label->text())) {
+                EXPECT_TRUE(offered.contains(match.captured(1))) << label->text().toStdString();
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GE(checked, 5);
     QStringList tags, thumbs;
     for (auto* t : panel->findChildren<ZentraRecentImportThumb*>()) {
         thumbs << t->item().title;

@@ -356,7 +356,7 @@ TEST(StartPageLists, ModesAndFixedLists) {
     EXPECT_FALSE(fromRawValue<ZentraStartMode>(QStringLiteral("Home")).has_value());
     QStringList badges;
     for (const auto& f : StartPageLists::dataFormats()) badges << f.badge;
-    EXPECT_EQ(badges, (QStringList{"CSV", "TSV", "XLS", "SAV", "DTA"}));
+    EXPECT_EQ(badges, (QStringList{"CSV", "TSV", "XLSX", "SAV", "DTA"}));
     ASSERT_EQ(StartPageLists::packages().size(), 2u);
     EXPECT_EQ(StartPageLists::packages()[0].gradient, (std::vector<Rgb>{0xFF7A45, 0xE24E2A}));
     EXPECT_EQ(StartPageLists::packages()[1].gradient, (std::vector<Rgb>{0xFF9F45, 0xFF6A2E}));

@@ -151,6 +151,46 @@ TEST_F(ShellWindow, SidebarToolbarFooterAndDatasetCard) {
     EXPECT_FALSE(w.findChild<QLabel*>(QStringLiteral("footerStatus"))->isVisibleTo(&w));
 }
 
+// A status longer than the footer's room wraps between words, and what still does not fit is
+// elided at its end: no word is cut out of the middle ("Import of million.csv can…led.").
+TEST_F(ShellWindow, FooterStatusWrapsBetweenWordsAndElidesOnlyAtItsEnd) {
+    accept();
+    MainWindow w;
+    w.resize(1024, 760);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.bus().action(QStringLiteral("createDataset"));
+    auto* label = w.findChild<QLabel*>(QStringLiteral("footerStatus"));
+    ASSERT_NE(label, nullptr);
+    const QString words[] = {
+        QStringLiteral("Import of million.csv cancelled. Nothing was changed."),
+        QStringLiteral("Opening wellbeing survey archive spring.vtq was cancelled. Nothing was changed, and the "
+                       "project that was open before stays open with all of its work."),
+    };
+    for (const QString& message : words) {
+        w.state()->saveStatusMessage.set(message);
+        QApplication::processEvents();
+        ASSERT_TRUE(label->isVisibleTo(&w));
+        const QString shown = label->text();
+        EXPECT_EQ(label->toolTip(), message);
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        EXPECT_LE(lines.size(), 2);
+        QString joined = lines.join(QLatin1Char(' '));
+        const bool elided = joined.endsWith(QChar(0x2026));
+        if (elided) joined.chop(1);
+        // What shows is the message's start, line breaks standing where spaces were.
+        EXPECT_TRUE(elided ? message.startsWith(joined) : joined == message) << shown.toStdString();
+        EXPECT_FALSE(joined.contains(QChar(0x2026))) << shown.toStdString();
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+        EXPECT_LE(metrics.lineSpacing() * static_cast<int>(lines.size()), label->height() + 1);
+    }
+    // The first fits on the footer's two lines whole.
+    w.state()->saveStatusMessage.set(words[0]);
+    QApplication::processEvents();
+    EXPECT_EQ(label->text().split(QLatin1Char('\n')).join(QLatin1Char(' ')), words[0]);
+}
+
 TEST_F(ShellWindow, InspectorChoiceAndNotesPane) {
     accept();
     MainWindow w;

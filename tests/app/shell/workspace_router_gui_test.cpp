@@ -115,19 +115,17 @@ TEST_F(RouterTest, CardButtons) {
     EXPECT_EQ(state->dataset().columnCount(), 3);
 }
 
-TEST_F(RouterTest, WeightsBannerFollowsTheTestAndOpensSurveyDesign) {
+TEST_F(RouterTest, WeightsBannerStandsOverUnweightedScreensAndOpensSurveyDesign) {
     open();
     ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
     window->bus().navigate(QStringLiteral("inferential"));
     QWidget* screen = window->router()->currentPage();
     EXPECT_FALSE(window->router()->showsWeightsBanner());  // weights off
     state->surveyWeightsActive.set(true);
-    EXPECT_FALSE(window->router()->showsWeightsBanner());  // the t-test is weighted
+    EXPECT_TRUE(window->router()->showsWeightsBanner());  // the t-test is unweighted too
     state->cmTest.set(InferentialTest::anova);
     EXPECT_TRUE(window->router()->showsWeightsBanner());
     EXPECT_EQ(window->router()->currentPage(), screen);  // the screen is kept, not rebuilt
-    state->cmTest.set(InferentialTest::tTest);
-    EXPECT_FALSE(window->router()->showsWeightsBanner());
 
     window->bus().navigate(QStringLiteral("sem"));
     ASSERT_TRUE(window->router()->showsWeightsBanner());
@@ -137,6 +135,32 @@ TEST_F(RouterTest, WeightsBannerFollowsTheTestAndOpensSurveyDesign) {
     window->router()->bannerButton()->click();
     EXPECT_EQ(state->selection(), StudioScreen::survey);
     EXPECT_FALSE(window->router()->showsWeightsBanner());
+}
+
+// A project saved with survey weights on opens with them on, and Correlation, Regression and the
+// t-test, whose results are unweighted, say so.
+TEST_F(RouterTest, ProjectSavedWithWeightsOnShowsTheBannerOverCorrelationRegressionAndTheTTest) {
+    open();
+    ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+    state->surveyWeightsActive.set(true);
+    const QString path = QDir(env.settingsDir.path()).filePath(QStringLiteral("weighted.vtq"));
+    env.fakes.dialogs->answers.push_back(path);
+    state->saveProject(true);
+    ASSERT_EQ(state->projectMessage(), QStringLiteral("Saved weighted.vtq."));
+
+    window.reset();
+    open();
+    state->openProject(path);
+    ASSERT_EQ(state->projectError(), std::nullopt);
+    ASSERT_TRUE(state->surveyWeightsActive());
+    for (const char* raw : {"correlation", "regression", "inferential"}) {
+        window->bus().navigate(QString::fromLatin1(raw));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rawValue(state->selection()), QString::fromLatin1(raw));
+        EXPECT_TRUE(window->router()->showsWeightsBanner()) << raw;
+    }
+    state->cmTest.set(InferentialTest::tTest);
+    EXPECT_TRUE(window->router()->showsWeightsBanner());
 }
 
 TEST_F(RouterTest, ComputingOverlay) {

@@ -259,24 +259,27 @@ TEST_F(DataOps, RecodeCases) {
         double maximum;
         std::vector<std::string> cells;
         const char* detail;
+        const char* lost;  // the sentence on the values that became missing, when any did
     } cases[] = {
         {"value rules, unmatched kept", "value",
          {{.sources = {1, 2}, .output = 1}, {.sources = {3, 4, 5}, .output = 2}}, {}, true, 1, 5,
-         {"1", "1", "2", "2", "2", "6", "", "10", "10.5", "7"}, "value recode of item7 (2 rule(s))"},
+         {"1", "1", "2", "2", "2", "6", "", "10", "10.5", "7"}, "value recode of item7 (2 rule(s))", ""},
         {"value rules, unmatched dropped", "value",
          {{.sources = {1, 2}, .output = 1}, {.sources = {3, 4, 5}, .output = 2}}, {}, false, 1, 5,
-         {"1", "1", "2", "2", "2", "", "", "", "", ""}, "value recode of item7 (2 rule(s))"},
+         {"1", "1", "2", "2", "2", "", "", "", "", ""}, "value recode of item7 (2 rule(s))",
+         " 4 values became missing."},
         {"first rule listing a value wins; a missing output empties", "value",
          {{.sources = {3}, .output = 30}, {.sources = {3, 1}, .output = 99}, {.sources = {2}, .output = std::nullopt}}, {},
-         true, 1, 5, {"99", "", "30", "4", "5", "6", "", "10", "10.5", "7"}, "value recode of item7 (3 rule(s))"},
+         true, 1, 5, {"99", "", "30", "4", "5", "6", "", "10", "10.5", "7"}, "value recode of item7 (3 rule(s))",
+         " 1 value became missing."},
         {"range bands", "range", {},
          {{.lower = 0, .upper = 10, .output = 1},
           {.lower = 10, .upper = 20, .lowerInclusive = false, .output = 2}}, false, 1, 5,
-         {"1", "1", "1", "1", "1", "1", "", "1", "2", "1"}, "range recode of item7 (2 band(s))"},
+         {"1", "1", "1", "1", "1", "1", "", "1", "2", "1"}, "range recode of item7 (2 band(s))", ""},
         {"reverse on 1-5", "reverse", {}, {}, true, 1, 5, {"5", "4", "3", "2", "1", "", "", "", "", ""},
-         "reverse code of item7 on 1-5"},
+         "reverse code of item7 on 1-5", " 4 values outside 1-5 became missing."},
         {"reverse on 0.5-4.5", "reverse", {}, {}, true, 0.5, 4.5, {"4", "3", "2", "1", "", "", "", "", "", ""},
-         "reverse code of item7 on 0-4"},
+         "reverse code of item7 on 0-4", " 5 values outside 0-4 became missing."},
     };
     for (const auto& c : cases) {
         state->rcSource.set(QStringLiteral("item7"));
@@ -289,9 +292,12 @@ TEST_F(DataOps, RecodeCases) {
         state->rcName.set(QStringLiteral("Out"));
         const auto result = state->runRecode();
         const QString name = QString::fromStdString(state->dataset().headers.back());
-        EXPECT_EQ(result.message, name + QStringLiteral(" was added (") + QString::fromUtf8(c.detail) + QStringLiteral(").")) << c.what;
+        EXPECT_EQ(result.message, name + QStringLiteral(" was added (") + QString::fromUtf8(c.detail) + QStringLiteral(").") +
+                                      QString::fromUtf8(c.lost))
+            << c.what;
         EXPECT_EQ(state->dataset().values(name.toStdString()), c.cells) << c.what;
-        EXPECT_EQ(log().back(), QStringLiteral("Recoded item7 into ") + name + QStringLiteral(": ") + QString::fromUtf8(c.detail) + u'.');
+        EXPECT_EQ(log().back(), QStringLiteral("Recoded item7 into ") + name + QStringLiteral(": ") + QString::fromUtf8(c.detail) +
+                                    u'.' + QString::fromUtf8(c.lost));
         EXPECT_EQ(variable(name.toStdString()).assignedType,
                   std::string_view(c.mode) == "range" ? VariableKind::grouping : VariableKind::outcome) << c.what;
     }
@@ -330,6 +336,45 @@ TEST_F(DataOps, RecodeCases) {
         EXPECT_EQ(state->runRecode(), (DataOpResult{DataOpOutcome::refused, r.message})) << r.message;
         expectUnchanged(before, logBefore);
     }
+}
+
+// Choosing a source brings its scale range into the reverse-coding bounds when the steppers can
+// show it (whole numbers from -100 to 100); otherwise the bounds stay as they were.
+TEST_F(DataOps, ChoosingARecodeSourceSeedsTheReverseBoundsFromItsScale) {
+    load(datasetOf({{"six", {"1", "2", "6", "3", ""}},
+                    {"wide", {"0", "250", "3", "4", "5"}},
+                    {"half", {"0.5", "4.5", "1", "2", "3"}},
+                    {"seven", {"1", "7", "2", "3", "4"}}}));
+    state->dataset.edit([](ImportedDataset& data) {
+        zentra::testing::variableNamed(data, "six").scaleRange = zentra::ScaleRange{1.0, 6.0};
+        zentra::testing::variableNamed(data, "wide").scaleRange = zentra::ScaleRange{0.0, 250.0};
+        zentra::testing::variableNamed(data, "half").scaleRange = zentra::ScaleRange{0.5, 4.5};
+        zentra::testing::variableNamed(data, "seven").scaleRange = zentra::ScaleRange{1.0, std::nullopt};
+    });
+    const auto bounds = [&] { return std::pair{state->rcReverseMin(), state->rcReverseMax()}; };
+    state->rcSource.set({});
+    state->rcSeed();  // the first numeric variable, with its bounds
+    EXPECT_EQ(state->rcSource(), QStringLiteral("six"));
+    EXPECT_EQ(bounds(), (std::pair{1.0, 6.0}));
+    for (const char* kept : {"wide", "half", "seven"}) {
+        state->setRcSource(QString::fromLatin1(kept));
+        EXPECT_EQ(state->rcSource(), QString::fromLatin1(kept));
+        EXPECT_EQ(bounds(), (std::pair{1.0, 6.0})) << kept;
+    }
+    // Bounds set by hand stay while the source is chosen again.
+    state->setRcSource(QStringLiteral("six"));
+    state->rcReverseMax.set(5.0);
+    state->setRcSource(QStringLiteral("six"));
+    EXPECT_EQ(bounds(), (std::pair{1.0, 5.0}));
+    // With the bounds set to 1-5, the 6 becomes missing, and the outcome says so.
+    state->rcMode.set(QStringLiteral("reverse"));
+    state->rcName.set(QStringLiteral("sixR"));
+    EXPECT_EQ(state->runRecode().message,
+              QStringLiteral("sixR was added (reverse code of six on 1-5). 1 value outside 1-5 became missing."));
+    // A name that is no numeric variable is taken as it is, the bounds untouched.
+    state->setRcSource(QStringLiteral("Gone"));
+    EXPECT_EQ(state->rcSource(), QStringLiteral("Gone"));
+    EXPECT_EQ(bounds(), (std::pair{1.0, 5.0}));
 }
 
 TEST_F(DataOps, RecodeInPlaceKeepsTheColumnAndUndoRestoresIt) {
@@ -685,15 +730,20 @@ TEST_F(DataOps, SeedsAndItemFlags) {
     state->clSeed();
     EXPECT_EQ(state->clVar(), QStringLiteral("Gone"));  // a choice is never replaced, only refused when used
 
-    // Items switched out of reliability are flagged unreliable; nothing is ever removed.
+    // Items switched out of reliability are flagged unreliable; nothing is ever removed. A
+    // numeric variable left out that is no item (a background field, a score) is not flagged.
     state->unreliableItemNames.set({"Old"});
     state->dataset.edit([](ImportedDataset& data) {
-        for (auto& v : data.variables) v.includeInReliability = v.name != "q3";
+        for (auto& v : data.variables) {
+            v.includeInReliability = v.name != "q3" && v.name != "Age" && v.name != "q1";
+            if (v.name == "q3") v.assignedType = VariableKind::psychometricItem;
+            if (v.name == "Age") v.assignedType = VariableKind::demographicBackground;
+            if (v.name == "q1") v.assignedType = VariableKind::outcome;
+        }
     });
+    EXPECT_EQ(state->removedScaleItemNames(), QStringList{QStringLiteral("q3")});
     state->flagExcludedItemsAsUnreliable();
-    EXPECT_TRUE(state->unreliableItemNames().contains(QStringLiteral("q3")));
-    EXPECT_TRUE(state->unreliableItemNames().contains(QStringLiteral("Old")));
-    EXPECT_FALSE(state->unreliableItemNames().contains(QStringLiteral("Comment")));  // text is no item
+    EXPECT_EQ(state->unreliableItemNames(), (QSet<QString>{QStringLiteral("q3"), QStringLiteral("Old")}));
 
     // Likely items: an item kind whatever its spread, or a full scale range with at most 12 values.
     std::vector<std::string> wide;

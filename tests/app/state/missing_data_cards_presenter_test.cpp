@@ -137,11 +137,13 @@ TEST(MissingDataCardText, TilesRowsAndPatternsFollowTheData) {
     EXPECT_FALSE(three.noMissingLine);
     ASSERT_TRUE(three.showsPatterns);
     EXPECT_EQ(three.patternHeader, QStringLiteral("anx x moo"));
+    EXPECT_EQ(three.patternHeads, (QStringList{"anx", "x", "moo"}));
+    EXPECT_EQ(three.patternNames, (QStringList{"anxiety", "x", "mood"}));
     // Two complete rows and two missing only anxiety (more present flags first), then the one
     // row missing mood.
-    EXPECT_EQ(three.patterns,
-              (std::vector<PatternRowText>{
-                  {"✓   ✓   ✓", "2 cases"}, {"—   ✓   ✓", "2 cases"}, {"✓   ✓   —", "1 case"}}));
+    EXPECT_EQ(three.patterns, (std::vector<PatternRowText>{{"✓   ✓   ✓", "2 cases", {true, true, true}},
+                                                           {"—   ✓   ✓", "2 cases", {false, true, true}},
+                                                           {"✓   ✓   —", "1 case", {true, true, false}}}));
 }
 
 TEST(MissingDataCardText, EmptyAndCompleteDataSets) {
@@ -249,7 +251,7 @@ TEST(MissingDataCardText, AirqualityPatternsMatchMdPattern) {
     EXPECT_EQ(card.tiles[0].value, QStringLiteral("111"));
     EXPECT_EQ(card.tiles[1].detail, QStringLiteral("44 of 918"));
     EXPECT_EQ(card.patternHeader, QStringLiteral("Ozo Sol Win Tem Mon Day"));
-    EXPECT_EQ(card.patterns.front(), (PatternRowText{"✓   ✓   ✓   ✓   ✓   ✓", "111 cases"}));
+    EXPECT_EQ(card.patterns.front(), (PatternRowText{"✓   ✓   ✓   ✓   ✓   ✓", "111 cases", std::vector<bool>(6, true)}));
     ASSERT_TRUE(card.verdict);
     EXPECT_NE(card.verdict->title, QStringLiteral("Little's MCAR: not estimable"));
 }

@@ -191,8 +191,9 @@ TEST_F(PrepPresenter, RecodeCardBannersInPlaceAndUndo) {
     EXPECT_EQ(model.mode, PDP::RecodeMode::value);
     EXPECT_TRUE(model.showsCopyUnmatched);
     EXPECT_TRUE(model.showsName);
-    EXPECT_EQ(model.reverseMinText, QStringLiteral("1"));
-    EXPECT_EQ(model.reverseMaxText, QStringLiteral("5"));
+    // The seeded source brings its range as the reverse-coding bounds (age runs from 18 to 67).
+    EXPECT_EQ(model.reverseMinText, QStringLiteral("18"));
+    EXPECT_EQ(model.reverseMaxText, QStringLiteral("67"));
 
     state->rcValueRules.set(PDP::valueRules({{"", ""}}));
     state->runRecode();

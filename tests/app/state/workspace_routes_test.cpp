@@ -1,6 +1,6 @@
 // The router's decision over all 29 screens, with and without data, with and without survey
 // weights, and Compare Means under each of its tests. The expectations are the two lists a user
-// can check on screen: the nine screens usable without data and the fifteen unweighted screens.
+// can check on screen: the nine screens usable without data and the seventeen unweighted screens.
 #include "app/state/workspace_routes.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,12 @@ using S = StudioScreen;
 
 const std::set<S> kUsableWithoutData{S::overview,   S::importData, S::multilevel,   S::latentClass, S::survival,
                                      S::mediation,  S::invariance, S::exportScreen, S::userGuide};
-const std::set<S> kUnweighted{S::dataQuality, S::scalesReliability, S::inferential,   S::nonparametric,
-                              S::dataReduction, S::multivariate,    S::sem,           S::multilevel,
-                              S::latentClass, S::survival,          S::mediation,     S::invariance,
-                              S::groupPatterns, S::relationships,   S::categoricalTests};
+// Correlation, Regression and Compare Means have no weighted results yet, so they are among them.
+const std::set<S> kUnweighted{S::dataQuality,   S::scalesReliability, S::inferential,  S::correlation,
+                              S::regression,    S::nonparametric,     S::dataReduction, S::multivariate,
+                              S::sem,           S::multilevel,        S::latentClass,   S::survival,
+                              S::mediation,     S::invariance,        S::groupPatterns, S::relationships,
+                              S::categoricalTests};
 
 TEST(WorkspaceRoutes, EveryScreenWithAndWithoutDataAndWeights) {
     ASSERT_EQ(workspaceRoutes().size(), EnumCases<StudioScreen>::list.size());
@@ -25,11 +27,10 @@ TEST(WorkspaceRoutes, EveryScreenWithAndWithoutDataAndWeights) {
         SCOPED_TRACE(std::string(raw));
         EXPECT_EQ(workspaceRoute(screen).screen, screen);
         const bool needsData = !kUsableWithoutData.contains(screen);
-        // Compare Means with a test other than the independent t-test.
         const bool unweighted = kUnweighted.contains(screen);
         for (bool hasColumns : {false, true}) {
             for (bool weights : {false, true}) {
-                const RouterDecision d = routeDecision(screen, hasColumns, weights, InferentialTest::anova);
+                const RouterDecision d = routeDecision(screen, hasColumns, weights);
                 const bool card = needsData && !hasColumns;
                 EXPECT_EQ(d.showsEmptyDataCard, card) << hasColumns << weights;
                 EXPECT_EQ(d.showsWeightsBanner, !card && weights && unweighted) << hasColumns << weights;
@@ -38,17 +39,16 @@ TEST(WorkspaceRoutes, EveryScreenWithAndWithoutDataAndWeights) {
     }
 }
 
-TEST(WorkspaceRoutes, CompareMeansBannerFollowsTheChosenTest) {
-    for (const auto& [test, raw] : EnumCases<InferentialTest>::list) {
-        SCOPED_TRACE(std::string(raw));
-        const bool banner = test != InferentialTest::tTest;
-        EXPECT_EQ(routeDecision(S::inferential, true, true, test), (RouterDecision{false, banner}));
-        EXPECT_EQ(routeDecision(S::inferential, true, false, test), (RouterDecision{false, false}));
-        EXPECT_EQ(routeDecision(S::inferential, false, true, test), (RouterDecision{true, false}));
-    }
-    // Weighted screens never carry it.
-    for (S screen : {S::descriptives, S::correlation, S::regression, S::survey})
-        EXPECT_FALSE(routeDecision(screen, true, true, InferentialTest::anova).showsWeightsBanner);
+TEST(WorkspaceRoutes, OnlyScreensWithWeightedResultsGoWithoutTheBanner) {
+    // Compare Means whatever its test: the t-test is not weighted either.
+    EXPECT_EQ(routeDecision(S::inferential, true, true), (RouterDecision{false, true}));
+    EXPECT_EQ(routeDecision(S::inferential, true, false), (RouterDecision{false, false}));
+    EXPECT_EQ(routeDecision(S::inferential, false, true), (RouterDecision{true, false}));
+    for (S screen : {S::correlation, S::regression})
+        EXPECT_TRUE(routeDecision(screen, true, true).showsWeightsBanner) << rawValue(screen).toStdString();
+    // Descriptives is where the banner sends readers for weighted estimates; Survey Design holds
+    // the design itself.
+    for (S screen : {S::descriptives, S::survey}) EXPECT_FALSE(routeDecision(screen, true, true).showsWeightsBanner);
 }
 
 TEST(WorkspaceRoutes, EmptyDataCardTexts) {

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zentra {
 namespace {
@@ -49,6 +50,16 @@ TEST(SignificanceFormatting, StarsThresholds) {
     EXPECT_EQ(SignificanceFormatting::stars(0.051), "");
     EXPECT_EQ(SignificanceFormatting::stars(std::nan("")), "");
     EXPECT_EQ(SignificanceFormatting::stars(-std::numeric_limits<double>::infinity()), "");
+}
+
+TEST(SignificanceFormatting, PClauseGivesARelationOnlyToTextsWithoutOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"< .001", "p < .001"}, {"< .001***", "p < .001***"}, {"= .042", "p = .042"},   {"> .999", "p > .999"},
+        {".042", "p = .042"},   {"0.042*", "p = 0.042*"},     {"1.000", "p = 1.000"},   {"--", "p = --"},
+        {"", "p = "},           {"\u2264 .05", "p \u2264 .05"},
+    };
+    for (const auto& [text, clause] : cases) EXPECT_EQ(SignificanceFormatting::pClause(text), clause) << text;
+    EXPECT_EQ(SignificanceFormatting::pClause(SignificanceFormatting::pValueText(0.0002)), "p < .001");
 }
 
 TEST(SignificanceFormatting, IgnoresProcessLocale) {

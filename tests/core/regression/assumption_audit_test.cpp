@@ -58,7 +58,7 @@ TEST(AssumptionAudit, ThresholdsAndPText) {
     }
     const auto violated = AssumptionAudit::constantVarianceFinding({9.0, 0.0004, 2.0, 0.3, 3, 40});
     EXPECT_EQ(violated.explanation,
-              "The Breusch-Pagan test (Koenker studentized) p = < .001; the error variance changes across the "
+              "The Breusch-Pagan test (Koenker studentized) p < .001; the error variance changes across the "
               "fitted values. Ordinary standard errors can be too small or too large, which distorts the "
               "coefficient p values.");
     EXPECT_EQ(remedyTitles(violated),
@@ -138,6 +138,9 @@ TEST(AssumptionAudit, PairedNormalitySentenceDependsOnN) {
                                       "this alongside the size of the departure."),
               std::string::npos);
     EXPECT_EQ(f50[0].explanation.rfind("Shapiro-Wilk W = 0.", 0), 0u);
+    // R 4.2.2: shapiro.test(exp((0:48)/6)) gives W = 0.62764252, p = 6.6e-10: "p < .001", never
+    // "p = < .001".
+    EXPECT_EQ(f49[0].explanation.rfind("Shapiro-Wilk W = 0.628, p < .001; ", 0), 0u) << f49[0].explanation;
 }
 
 TEST(AssumptionAudit, CorrelationAuditChecksEachVariable) {
@@ -196,6 +199,9 @@ TEST(AssumptionAudit, GroupComparisonAuditOnMtcarsByCylinders) {
     const auto pass = AssumptionAudit::equalVariancesFinding({"Brown-Forsythe", 1.2, 1, 40, 0.05, "", {}});
     EXPECT_EQ(pass.severity, Severity::pass);
     EXPECT_EQ(pass.explanation, "Levene's test (median centered) p = .050; no evidence that group variances differ.");
+    const auto tiny = AssumptionAudit::equalVariancesFinding({"Brown-Forsythe", 30.0, 1, 40, 0.0002, "", {}});
+    EXPECT_EQ(tiny.explanation.rfind("Levene's test (median centered) p < .001; group variances differ.", 0), 0u)
+        << tiny.explanation;
 }
 
 std::vector<std::optional<double>> auditColumn(const std::vector<double>& v) { return {v.begin(), v.end()}; }
