@@ -10,6 +10,7 @@
 #include "app/kit/ruled_row.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
