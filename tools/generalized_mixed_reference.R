@@ -25,14 +25,56 @@ put <- function(key, value) {
 ctrl <- glmerControl(optimizer = "bobyqa", optCtrl = list(maxfun = 1e6, rhoend = 1e-10),
                      check.conv.singular = "ignore", check.conv.grad = "ignore")
 
-# Fixed-effect-only covariance: central differences of the deviance in beta (step
-# max(1e-4 |b|, 1e-4), as the engine does), theta at its estimate.
+# The Laplace approximation written out: the mode of the penalised log-likelihood in the
+# spherical effects u by damped Newton steps, then h(u) - log det(I + Lambda'Z'WZ Lambda) / 2.
+# glmer's reported Laplace log-likelihood stops short of this mode by about 1e-3, so the
+# Laplace references (log-likelihood and the fixed-effect Hessian below) use this function.
+exactLaplace <- function(m, family) {
+  y <- getME(m, "y")
+  X <- getME(m, "X")
+  ZL <- as.matrix(t(getME(m, "Zt")) %*% t(getME(m, "Lambdat")))
+  ll <- function(eta) if (family == "poisson") sum(dpois(y, exp(eta), log = TRUE)) else
+    sum(dbinom(y, 1, plogis(eta), log = TRUE))
+  function(beta) {
+    eta0 <- as.vector(X %*% beta)
+    u <- rep(0, ncol(ZL))
+    h <- function(u) ll(eta0 + ZL %*% u) - sum(u^2) / 2
+    hu <- h(u)
+    for (it in 1:200) {
+      eta <- as.vector(eta0 + ZL %*% u)
+      mu <- if (family == "poisson") exp(eta) else plogis(eta)
+      w <- if (family == "poisson") mu else mu * (1 - mu)
+      H <- diag(ncol(ZL)) + t(ZL) %*% (w * ZL)
+      step <- solve(H, as.vector(t(ZL) %*% (y - mu)) - u)
+      s <- 1
+      while (h(u + s * step) < hu - 1e-13 * abs(hu) && s > 1e-10) s <- s / 2
+      u <- u + s * step
+      hu <- h(u)
+      if (max(abs(s * step)) < 1e-12) break
+    }
+    eta <- as.vector(eta0 + ZL %*% u)
+    mu <- if (family == "poisson") exp(eta) else plogis(eta)
+    w <- if (family == "poisson") mu else mu * (1 - mu)
+    H <- diag(ncol(ZL)) + t(ZL) %*% (w * ZL)
+    hu - as.numeric(determinant(H)$modulus) / 2
+  }
+}
+
+# Fixed-effect-only covariance: central differences of the negative log-likelihood in beta
+# (steps max(1e-4 |b|, 1e-4), as the engine takes them), the variance parameters at their
+# estimates. For quadrature fits f is glmer's own deviance function; for Laplace fits the
+# written-out Laplace above.
 betaOnlySE <- function(formula, data, family, nAGQ, m) {
-  devfun <- glmer(formula, data = data, family = family, nAGQ = nAGQ, control = ctrl,
-                  devFunOnly = TRUE)
-  theta <- getME(m, "theta")
   beta <- fixef(m)
-  f <- function(b) devfun(c(theta, b)) / 2
+  if (nAGQ > 1) {
+    devfun <- glmer(formula, data = data, family = family, nAGQ = nAGQ, control = ctrl,
+                    devFunOnly = TRUE)
+    theta <- getME(m, "theta")
+    f <- function(b) devfun(c(theta, b)) / 2
+  } else {
+    laplace <- exactLaplace(m, family()$family)
+    f <- function(b) -laplace(b)
+  }
   p <- length(beta)
   h <- pmax(1e-4 * abs(beta), 1e-4)
   H <- matrix(0, p, p)
@@ -66,6 +108,7 @@ record <- function(tag, formula, data, family, nAGQ) {
   cors <- vc[!is.na(vc$var2), "sdcor"]
   if (length(cors) > 0) put(sprintf("%s.cor", tag), cors[[1]])
   put(sprintf("%s.logLik", tag), as.numeric(logLik(m)))
+  if (nAGQ == 1) put(sprintf("%s.laplaceLogLik", tag), exactLaplace(m, family()$family)(beta))
   invisible(m)
 }
 
