@@ -314,3 +314,35 @@ TEST(GlmmRandomIntercept, NoPqlStartsFromTheOrdinaryFitAndCountsOnlySimplexPasse
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GlmmWaldRows, CriticalValuesAndDegenerateVariances) {
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double confidenceLevel;
+        double critical;  // normalCritical of the limited alpha (R: qnorm(1 - alpha / 2))
+    };
+    for (const Case& c : {Case{0.95, 1.9599639845400536}, Case{1.0, 3.2905267314918945},
+                          Case{0.0, 0.0012533143}, Case{nan, 0.0012533143}}) {
+        const auto rows = glmm::detail::waldRows({"(Intercept)"}, {2.0}, std::vector<double>{0.25}, c.confidenceLevel);
+        EXPECT_NEAR(rows[0].upperBound - 2.0, c.critical * 0.5, 1e-9) << c.confidenceLevel;
+        EXPECT_NEAR(rows[0].z, 4.0, 1e-15);
+        EXPECT_NEAR(rows[0].pValue, 6.334248366623996e-05, 1e-15);  // R: 2 * pnorm(-4)
+        EXPECT_FALSE(rows[0].df);
+    }
+    // A negative or NaN variance gives a standard error of 0, no z or p and an empty interval;
+    // no covariance at all leaves every figure NaN.
+    const auto degenerate = glmm::detail::waldRows({"a", "b"}, {1.0, 2.0}, std::vector<double>{-1, 0, 0, nan}, 0.95);
+    for (const auto& row : degenerate) {
+        EXPECT_EQ(row.standardError, 0.0);
+        EXPECT_TRUE(std::isnan(row.z));
+        EXPECT_TRUE(std::isnan(row.pValue));
+        EXPECT_EQ(row.lowerBound, row.upperBound);
+    }
+    const auto absent = glmm::detail::waldRows({"a"}, {1.0}, std::nullopt, 0.95);
+    EXPECT_TRUE(std::isnan(absent[0].standardError));
+    EXPECT_TRUE(std::isnan(absent[0].lowerBound));
+}
+
+}  // namespace
