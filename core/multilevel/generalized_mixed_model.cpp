@@ -261,13 +261,60 @@ double agqClusterLogLik(MultilevelFamily family, std::span<const double> y,
                         double sigma) {
     const bool poisson = family == MultilevelFamily::poisson;
     const std::size_t m = y.size();
+    // Every pass shifts the cluster's linear predictors by the same sigma * b, so exp(eta0) is
+    // taken once and each pass multiplies it by exp(sigma * b). That is exact while no case's
+    // predictor meets the limits on eta, q or the Poisson mean; otherwise the pass takes every
+    // case's terms directly.
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    double sumY = 0, sumYEta0 = 0, sumExp = 0, sumLogGamma = 0;
+    std::vector<double> expEta0(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        lowest = std::min(lowest, eta0[i]);
+        highest = std::max(highest, eta0[i]);
+    }
+    const bool exponentialsFinite = lowest >= -600 && highest <= 600;
+    if (exponentialsFinite)
+        for (std::size_t i = 0; i < m; ++i) {
+            expEta0[i] = std::exp(eta0[i]);
+            sumY += y[i];
+            sumYEta0 += y[i] * eta0[i];
+            sumExp += expEta0[i];
+            if (poisson) sumLogGamma += logGammaY1[i];
+        }
     // log f(y | b) - b^2 / 2 with the score S and information W of the cluster's cases at b.
     auto pass = [&](double b, double& score, double& weight) {
+        const double shift = sigma * b;
+        if (exponentialsFinite && std::fabs(shift) <= 600 && lowest + shift >= -27 && highest + shift <= 27) {
+            const double factor = std::exp(shift);
+            if (poisson) {
+                const double total = factor * sumExp;
+                score = sumY - total;
+                weight = total;
+                return sumYEta0 + shift * sumY - total - sumLogGamma - 0.5 * b * b;
+            }
+            // Probabilities of at least 1e-12 multiply safely in runs; one logarithm per run.
+            double logSum = 0, product = 1;
+            score = 0;
+            weight = 0;
+            for (std::size_t i = 0; i < m; ++i) {
+                const double t = expEta0[i] * factor;
+                const double complement = 1.0 / (1.0 + t);
+                const double q = t * complement;
+                score += y[i] - q;
+                weight += q * complement;
+                product *= y[i] > 0.5 ? q : complement;
+                if (product < 1e-200) {
+                    logSum += std::log(product);
+                    product = 1;
+                }
+            }
+            return logSum + std::log(product) - 0.5 * b * b;
+        }
         double ll = 0;
         score = 0;
         weight = 0;
         for (std::size_t i = 0; i < m; ++i) {
-            const double e = std::clamp(eta0[i] + sigma * b, -30.0, 30.0);
+            const double e = std::clamp(eta0[i] + shift, -30.0, 30.0);
             if (poisson) {
                 const double mu = std::exp(e);
                 const double v = std::max(mu, 1e-12);

@@ -61,6 +61,9 @@ TEST(GlmmQuadrature, ClusterLogLikelihoodMatchesBruteForceIntegration) {
         {MultilevelFamily::poisson, {310, 295, 342}, {5.7, 5.7, 5.8}, 0.3, 1e-7},  // large counts
         // Far from the mode at b = 0: the safeguarded Newton search still finds it.
         {MultilevelFamily::poisson, {480, 510, 530}, {1.0, 1.0, 1.0}, 3.0, 1e-7},
+        // Linear predictors near the limits on eta, q and the Poisson mean.
+        {MultilevelFamily::binomial, {1, 1, 1}, {26.0, 29.0, 28.0}, 1.0, 1e-7},
+        {MultilevelFamily::poisson, {0, 2}, {-28.0, 1.0}, 0.5, 1e-7},
     };
     for (const auto& c : cases) {
         std::vector<double> logGamma;
