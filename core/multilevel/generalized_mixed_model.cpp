@@ -84,12 +84,6 @@ double glmmNormalTwoSidedP(double z) {
     return std::clamp(2.0 * (1.0 - 0.5 * (1.0 + std::erf(std::fabs(z) / 1.4142135623730951))), 0.0, 1.0);
 }
 
-// Family terms of one case at linear predictor eta (limited to [-30, 30]).
-inline double logisticOf(double eta) {
-    const double e = std::clamp(eta, -30.0, 30.0);
-    return 1.0 / (1.0 + std::exp(-e));
-}
-
 }  // namespace
 
 std::optional<std::vector<double>> ordinaryLogisticStart(const std::vector<double>& y,

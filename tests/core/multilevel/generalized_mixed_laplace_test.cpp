@@ -132,7 +132,7 @@ TwoFactorRows twoFactorRows(int levelsA, int levelsB) {
     return d;
 }
 
-bool hasIssue(const MultilevelResult& fit, const std::string& message) {
+bool laplaceHasIssue(const MultilevelResult& fit, const std::string& message) {
     for (const auto& issue : fit.readiness.issues)
         if (issue.message == message) return true;
     return false;
@@ -197,7 +197,7 @@ TEST(GlmmTwoFactor, LevelLimitsMessagesAndNestedLabels) {
     EXPECT_EQ(nestedFit->n, 72);
     EXPECT_EQ(nestedFit->nClusters, 4);
     EXPECT_EQ(nestedFit->nClustersSecondary, std::optional<std::int64_t>(6));
-    EXPECT_TRUE(hasIssue(*nestedFit, "Only 6 levels of region:site; variance components are unstable with few groups."));
+    EXPECT_TRUE(laplaceHasIssue(*nestedFit, "Only 6 levels of region:site; variance components are unstable with few groups."));
 }
 
 TEST(GlmmLaplace, AbsentAndBlockedResults) {
