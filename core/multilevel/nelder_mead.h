@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <utility>
@@ -28,6 +29,8 @@ struct NelderMeadSettings {
     double shrink = 0.5;
     // Absent: a non-finite value takes part in the comparisons as returned.
     std::optional<double> nonFiniteValue;
+    // Asked before every pass; answering true ends the search there, not converged.
+    std::function<bool()> stopRequested;
 
     // The general minimiser (ordinal mixed model), with its caller's pass cap.
     static NelderMeadSettings general(std::int64_t maxIterations);
@@ -92,6 +95,7 @@ NelderMeadFit minimize(const std::vector<double>& start, const NelderMeadSetting
     };
 
     while (fit.iterations < settings.passCap) {
+        if (settings.stopRequested && settings.stopRequested()) break;
         std::iota(order.begin(), order.end(), std::size_t{0});
         std::stable_sort(order.begin(), order.end(), before);
         for (std::size_t i = 0; i <= n; ++i) {
