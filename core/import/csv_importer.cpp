@@ -119,8 +119,6 @@ public:
         rowSummaries_.reserve(recordBound);
         adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
     }
-    DatasetAssembler(const DatasetAssembler&) = delete;  // the profiles point at columns_
-    DatasetAssembler& operator=(const DatasetAssembler&) = delete;
 
     void take(std::vector<std::string>& cells, std::size_t consumed) {
         ++recordCount_;
@@ -137,36 +135,42 @@ public:
     }
 
     ImportedDataset finish(std::string name, std::vector<std::string> fileNotes = {}) {
-        if (pending_) profileRow(*pending_);
         if (recordCount_ == 0) throw CSVParserError::emptyFile();
         if (rowCount_ == 0) throw CSVImportError::noDataRows(width_);
 
+        ImportedDataset dataset;
+        dataset.name = std::move(name);
+        dataset.headers = std::move(headers_.headers);
+        dataset.setColumns(std::move(columns_));
+        // The columns are profiled once, side by side on all cores, when every cell is in.
+        const ImportReadinessBuilder::ProfiledColumns profiled =
+            ImportReadinessBuilder::profileColumnsKeepingNumbers(dataset);
+        for (std::size_t r = 0; r < rowSummaries_.size(); ++r) {
+            rowSummaries_[r].missingCount = profiled.rowMissing[r];
+            rowSummaries_[r].nonMissingCount = std::max<std::int64_t>(width_ - profiled.rowMissing[r], 0);
+        }
+
         std::vector<DataVariable> variables;
         std::vector<ImportColumnSummary> columnSummaries;
-        variables.reserve(profiles_.size());
-        columnSummaries.reserve(profiles_.size());
-        for (std::size_t c = 0; c < profiles_.size(); ++c) {
-            variables.push_back(VariableClassifier::classify(headers_.headers[c], profiles_[c]));
-            columnSummaries.push_back(
-                ImportReadinessBuilder::columnSummary(static_cast<std::int64_t>(c), headers_.headers[c], profiles_[c]));
+        variables.reserve(profiled.profiles.size());
+        columnSummaries.reserve(profiled.profiles.size());
+        for (std::size_t c = 0; c < profiled.profiles.size(); ++c) {
+            variables.push_back(VariableClassifier::classify(dataset.headers[c], profiled.profiles[c]));
+            columnSummaries.push_back(ImportReadinessBuilder::columnSummary(static_cast<std::int64_t>(c),
+                                                                            dataset.headers[c], profiled.profiles[c]));
         }
-        profiles_.clear();
 
         std::vector<ImportReadinessIssue> issues;
         for (std::string& note : fileNotes) issues.push_back(ImportReadinessBuilder::fileNoteIssue(std::move(note)));
-        std::vector<ImportReadinessIssue> decimals = decimalIssues();
+        std::vector<ImportReadinessIssue> decimals = decimalIssues(dataset.headers);
         issues.insert(issues.end(), std::make_move_iterator(decimals.begin()), std::make_move_iterator(decimals.end()));
         issues.insert(issues.end(), std::make_move_iterator(headers_.issues.begin()),
                       std::make_move_iterator(headers_.issues.end()));
         issues.insert(issues.end(), std::make_move_iterator(rowIssues_.begin()), std::make_move_iterator(rowIssues_.end()));
 
-        ImportedDataset dataset;
-        dataset.name = std::move(name);
         dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, width_,
                                                                   std::move(rowSummaries_), std::move(columnSummaries),
                                                                   std::move(issues));
-        dataset.headers = std::move(headers_.headers);
-        dataset.setColumns(std::move(columns_));
         dataset.variables = std::move(variables);
         return dataset;
     }
@@ -175,11 +179,11 @@ private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
 
     // What the import did with decimal commas, so the user knows why "1,5" shows as 1.5.
-    std::vector<ImportReadinessIssue> decimalIssues() const {
+    std::vector<ImportReadinessIssue> decimalIssues(const std::vector<std::string>& headers) const {
         std::vector<std::string> converted, mixed;
-        for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
-            if (c < decimalComma_.size() && decimalComma_[c]) converted.push_back(headers_.headers[c]);
-            if (c < mixedDecimals_.size() && mixedDecimals_[c]) mixed.push_back(headers_.headers[c]);
+        for (std::size_t c = 0; c < headers.size(); ++c) {
+            if (c < decimalComma_.size() && decimalComma_[c]) converted.push_back(headers[c]);
+            if (c < mixedDecimals_.size() && mixedDecimals_[c]) mixed.push_back(headers[c]);
         }
         std::vector<ImportReadinessIssue> issues;
         if (!converted.empty()) {
@@ -205,14 +209,10 @@ private:
         width_ = static_cast<std::int64_t>(headers_.headers.size());
     }
 
-    // Profiles are made with the first data row: a file of headers alone never needs them.
-    void makeProfiles() {
-        profiles_.reserve(headers_.headers.size());
+    // Columns are made with the first data row: a file of headers alone never needs them.
+    void makeColumns() {
         columns_.resize(headers_.headers.size());
-        for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
-            columns_[c].reserve(recordBound_, 0);
-            profiles_.emplace_back(CellSource{.stored = &columns_[c]});
-        }
+        for (DatasetColumn& column : columns_) column.reserve(recordBound_, 0);
     }
 
     void takeRecord(std::vector<std::string>& cells) {
@@ -221,7 +221,7 @@ private:
         if (std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return MissingValue::isMissing(cell); })) {
             return;
         }
-        if (rowCount_ == 0) makeProfiles();
+        if (rowCount_ == 0) makeColumns();
         const auto originalWidth = static_cast<std::int64_t>(cells.size());
         const std::size_t present = std::min(cells.size(), columns_.size());
         for (std::size_t c = 0; c < decimalComma_.size() && c < present; ++c) {
@@ -232,32 +232,13 @@ private:
         }
         for (std::size_t c = 0; c < present; ++c) columns_[c].append(cells[c]);
         for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].append(std::string_view());
-        // Each row is profiled one record later, after its distinct-text lookups have been asked
-        // for: the wait for memory in columns of mostly different texts overlaps the work on the
-        // row before.
-        for (std::size_t c = 0; c < profiles_.size(); ++c) profiles_[c].prefetch(c < present ? std::string_view(cells[c]) : std::string_view());
-        if (pending_) profileRow(*pending_);
-        pending_ = PendingRow{rowCount_, recordCount_, originalWidth};
-        ++rowCount_;
-    }
-
-    struct PendingRow {
-        std::size_t position;
-        std::int64_t sourceRowNumber;
-        std::int64_t originalWidth;
-    };
-
-    void profileRow(const PendingRow& pending) {
-        const auto position = static_cast<std::uint32_t>(pending.position);
-        std::int64_t missing = 0;
-        for (std::size_t c = 0; c < profiles_.size(); ++c) {
-            if (profiles_[c].add(columns_[c].at(pending.position), position)) ++missing;
-        }
-        // The header record is source row 1.
-        const ImportRowNormalizationReport widths(pending.sourceRowNumber, pending.originalWidth, width_);
-        rowSummaries_.push_back(ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(pending.position) + 1,
-                                                                   widths, missing, width_));
+        // The header record is source row 1. The row's missing cells are counted with the
+        // columns' profiles.
+        const ImportRowNormalizationReport widths(recordCount_, originalWidth, width_);
+        rowSummaries_.push_back(
+            ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(rowCount_) + 1, widths, 0, width_));
         if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) rowIssues_.push_back(std::move(*issue));
+        ++rowCount_;
     }
 
     ImportBuffer* buffer_;
@@ -268,13 +249,11 @@ private:
     std::int64_t recordCount_ = 0;
     std::int64_t width_ = 0;
     ImportReadinessBuilder::NormalizedHeaders headers_;
-    std::vector<ColumnProfile> profiles_;
     std::size_t recordBound_ = 0;
     std::size_t rowCount_ = 0;
     std::vector<DatasetColumn> columns_;
     std::vector<ImportRowSummary> rowSummaries_;
     std::vector<ImportReadinessIssue> rowIssues_;
-    std::optional<PendingRow> pending_;
 };
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";

@@ -224,11 +224,11 @@ ImportedDataset StatPackageImporter::assemble(ImportedDataset dataset, std::stri
     dataset.headers = repaired.headers;
     const std::vector<std::string>& headers = dataset.headers;
 
+    const ImportReadinessBuilder::ProfiledColumns profiled = ImportReadinessBuilder::profileColumnsKeepingNumbers(dataset);
     std::vector<DataVariable> variables;
     variables.reserve(headers.size());
     for (std::size_t i = 0; i < headers.size(); ++i) {
-        DataVariable variable =
-            classifier.classify(headers[i], ImportReadinessBuilder::columnProfile(dataset, static_cast<std::int64_t>(i)));
+        DataVariable variable = classifier.classify(headers[i], profiled.profiles[i]);
         const std::string& source = variableNames[i];
         if (!variable.label || variable.label->empty())
             if (const auto* label = lookup(variableLabels, source, headers[i]); label && !label->empty())
@@ -244,7 +244,7 @@ ImportedDataset StatPackageImporter::assemble(ImportedDataset dataset, std::stri
     issues.reserve(fileWarnings.size() + repaired.issues.size());
     for (const std::string& warning : fileWarnings) issues.push_back(ImportReadinessBuilder::fileNoteIssue(warning));
     issues.insert(issues.end(), repaired.issues.begin(), repaired.issues.end());
-    dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, dataset,
+    dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, dataset, profiled,
                                                               ImportReadinessBuilder::rowReports(dataset), std::move(issues));
     dataset.variables = std::move(variables);
     return dataset;

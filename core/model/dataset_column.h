@@ -131,6 +131,11 @@ public:
     // Numbers an importer already holds, one per cell so far; they must be what numberIn reads
     // from the cells. Spares reading the texts back.
     void adoptNumbers(ColumnNumbers numbers);
+    // The numbers if they were read or adopted already, else null; never reads them.
+    std::shared_ptr<const ColumnNumbers> cachedNumbers() const {
+        std::lock_guard lock(numbersMutex_);
+        return numbers_;
+    }
 
     friend bool operator==(const DatasetColumn& a, const DatasetColumn& b);
 
