@@ -32,10 +32,15 @@
 //     per import; 1.04-1.33 s user + 0.22-0.43 s system CPU per 100 MB; peak 5.79-5.81x the
 //     file size. With ZENTRA_DEFAULT_HEAP=1 (the C library's usual heap) on the same thread:
 //     29.4 MB/s, 2.21 s user + 1.02 s system CPU per 100 MB, peak 5.79x.
+//   the large-page heap again, 2026-12-14, with the columns profiled on all cores after reading
+//   (load average 3.4-3.7, two runs each): 0.97 and 1.19 s per import with it, 0.88 and 0.86 s
+//   with the C library's usual heap. The application no longer restarts itself for it.
+// Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals and,
+// with ZENTRA_BENCH_LARGE set, 10,000,000 x 50 numbers with one decimal (about 2.4 GB);
+// tools/bench_beside_r.sh reads the same files with R beside them.
 #include <benchmark/benchmark.h>
 
 #include "core/import/csv_importer.h"
-#include "core/model/large_pages.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -301,10 +306,7 @@ BENCHMARK(BM_ImportGeneratedCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_ImportLikertCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The import runs with the heap the application gives it (large pages unless ZENTRA_DEFAULT_HEAP
-// is set), so the figures are the application's.
 int main(int argc, char** argv) {
-    zentra::restartWithLargePageHeap(argv);
     if (std::getenv("ZENTRA_BENCH_LARGE"))
         benchmark::RegisterBenchmark("BM_ImportLargeCSV", BM_ImportLargeCSV)
             ->Unit(benchmark::kMillisecond)

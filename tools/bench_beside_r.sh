@@ -27,8 +27,8 @@ for job in $jobs; do
     [ "$2" = large.csv ] && runs=1
     /usr/bin/time -f "$1 $2: peak %M KB" Rscript -e "
         suppressMessages({library(data.table); library(haven)})
-        threads <- if ('$1' == 'fread1') 1L else getDTthreads(TRUE)
-        setDTthreads(threads)
+        setDTthreads(if ('$1' == 'fread1') 1L else 0L)
+        threads <- getDTthreads()
         f <- file.path('$files', '$2')
         read <- switch('$1', fread1 = , freadAll = function() fread(f, nThread = threads),
                        read_sav = function() read_sav(f), read_dta = function() read_dta(f))

@@ -121,19 +121,20 @@ std::string fileHeadBytes(const std::filesystem::path& file, std::size_t count) 
 }  // namespace
 
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
-    const std::string content =
-        readImportFile(file, availableBytes, spssMemoryPerFileByte(fileHeadBytes(file, 76)));
+    std::string content = readImportFile(file, availableBytes, spssMemoryPerFileByte(fileHeadBytes(file, 76)));
     if (SPSSReader::isZlibCompressed(asBytes(content))) throw StatPackageImportError::zlibCompressedSPSS();
     auto result = SPSSReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableSPSS();
+    std::string().swap(content);  // the columns hold everything now; not both at the peak
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels,
                  result->userMissingSpecs, std::move(result->columns), result->rowCount, result->warnings);
 }
 
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file, std::uint64_t availableBytes) const {
-    const std::string content = readImportFile(file, availableBytes, kStataMemoryPerFileByte);
+    std::string content = readImportFile(file, availableBytes, kStataMemoryPerFileByte);
     auto result = StataReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableStata();
+    std::string().swap(content);  // the columns hold everything now; not both at the peak
     // A release this reader does not read is the user's answer, not "0 variables".
     if (result->unsupportedRelease) throw StatPackageImportError::unsupportedStataRelease(*result->unsupportedRelease);
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels, {},
