@@ -9,6 +9,8 @@
 #include "core/model/text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <fstream>
 #include <cstring>
@@ -105,6 +107,20 @@ std::string nameList(const std::vector<std::string>& names) {
     return text;
 }
 
+// Runs work(c) for every column on up to all cores, each column on one thread.
+template <typename Work>
+void onEveryColumn(std::size_t count, Work work) {
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t c = next.fetch_add(1); c < count; c = next.fetch_add(1)) work(c);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& thread : pool) thread.join();
+}
+
 // Builds the data set while the scanner reads: every record is brought to the header width, its
 // cells appended to their columns and profiled column by column one record later, while they
 // are still in the cache, and the text behind it is given back. No list of all records, no
@@ -118,6 +134,54 @@ public:
         recordBound_ = recordBound;
         rowSummaries_.reserve(recordBound);
         adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
+    }
+
+    // An assembler for a part of the text after the header row: every record it takes is data.
+    static DatasetAssembler forPart(const DatasetAssembler& whole, std::string_view part) {
+        DatasetAssembler assembler(CSVParser::recordCountBound(part), nullptr, 0, whole.decimalComma_,
+                                   whole.mixedDecimals_);
+        assembler.recordCount_ = 1;
+        assembler.width_ = whole.width_;
+        assembler.headers_.headers = whole.headers_.headers;
+        return assembler;
+    }
+
+    // The rows of parts read side by side, in the order of the text; `this` took the header row.
+    void takeParts(std::vector<DatasetAssembler>& parts) {
+        std::size_t rows = 0;
+        for (const DatasetAssembler& part : parts) rows += part.rowCount_;
+        if (rows > 0) {
+            columns_.resize(headers_.headers.size());
+            std::vector<std::size_t> bytes(columns_.size(), 0);
+            for (const DatasetAssembler& part : parts) {
+                for (std::size_t c = 0; c < part.columns_.size(); ++c) bytes[c] += part.columns_[c].textBytes();
+            }
+            onEveryColumn(columns_.size(), [&](std::size_t c) {
+                columns_[c].reserve(rows, bytes[c]);
+                for (DatasetAssembler& part : parts) {
+                    if (c >= part.columns_.size()) continue;
+                    columns_[c].appendColumn(part.columns_[c]);
+                    part.columns_[c] = DatasetColumn();
+                }
+            });
+        }
+        rowSummaries_.reserve(rows);
+        for (DatasetAssembler& part : parts) {
+            // A part counts its records from 2 and its rows from 1.
+            const std::int64_t recordsBefore = recordCount_ - 1;
+            for (ImportRowSummary& summary : part.rowSummaries_) {
+                summary.sourceRowNumber += recordsBefore;
+                summary.dataRowIndex += static_cast<std::int64_t>(rowCount_);
+                const ImportRowNormalizationReport widths(summary.sourceRowNumber, summary.originalColumnCount, width_);
+                if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) {
+                    rowIssues_.push_back(std::move(*issue));
+                }
+                rowSummaries_.push_back(summary);
+            }
+            recordCount_ += part.recordCount_ - 1;
+            rowCount_ += part.rowCount_;
+            part.rowSummaries_ = {};
+        }
     }
 
     void take(std::vector<std::string>& cells, std::size_t consumed) {
@@ -256,7 +320,53 @@ private:
     std::vector<ImportReadinessIssue> rowIssues_;
 };
 
+// Thrown by the handler to stop a scan after the header row.
+struct HeaderRead {};
+
+// Reads the records after the header row in parts side by side, each part beginning at a line
+// start. Where a part began inside a quoted field (a line end within quotes), the part before
+// it ends inside quotes: the parts are then of no use and false comes back, as it does for any
+// failure, for the text to be read from the start in one piece, which reports it properly.
+bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter) {
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t body = text.size() - headerEnd;
+    const std::size_t partCount = std::min<std::size_t>(threads * 4, body / (std::size_t{1} << 20) + 1);
+    std::vector<std::size_t> starts{headerEnd};
+    for (std::size_t k = 1; k < partCount; ++k) {
+        const std::size_t target = std::max(starts.back(), headerEnd + body / partCount * k);
+        const void* lineEnd = std::memchr(text.data() + target, '\n', text.size() - target);
+        if (!lineEnd) break;
+        const auto next = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text.data()) + 1;
+        if (next > starts.back() && next < text.size()) starts.push_back(next);
+    }
+    starts.push_back(text.size());
+    const std::size_t parts = starts.size() - 1;
+    std::vector<DatasetAssembler> assemblers;
+    assemblers.reserve(parts);
+    for (std::size_t k = 0; k < parts; ++k) {
+        assemblers.push_back(DatasetAssembler::forPart(whole, text.substr(starts[k], starts[k + 1] - starts[k])));
+    }
+    std::atomic<bool> failed{false};
+    onEveryColumn(parts, [&](std::size_t k) {
+        if (failed.load()) return;
+        try {
+            CSVParser::scan(text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
+                            [&](std::vector<std::string>& cells, std::size_t consumed) {
+                                assemblers[k].take(cells, consumed);
+                            });
+        } catch (...) {
+            failed.store(true);
+        }
+    });
+    if (failed.load()) return false;
+    whole.takeParts(assemblers);
+    return true;
+}
+
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Texts from this size on are read in parts side by side.
+constexpr std::size_t kPartsFrom = std::size_t{8} << 20;
 
 // `buffer`, when given, holds the text at `textOffset` and is given back as the text is read.
 // `fileNotes` come first among the report's issues.
@@ -267,6 +377,23 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
     // Files split at semicolons are what spreadsheets write where the comma is the decimal mark.
     std::vector<bool> decimalComma, mixedDecimals;
     if (chosen == ';') decimalComma = decimalCommaColumns(text, mixedDecimals);
+    // A large text is read in parts side by side, after its header row.
+    if (text.size() >= kPartsFrom && std::thread::hardware_concurrency() > 1) {
+        DatasetAssembler whole(0, nullptr, 0, decimalComma, mixedDecimals);
+        std::size_t headerEnd = 0;
+        try {
+            CSVParser::scan(text, chosen, [&](std::vector<std::string>& cells, std::size_t consumed) {
+                whole.take(cells, consumed);
+                headerEnd = consumed;
+                throw HeaderRead{};
+            });
+        } catch (const HeaderRead&) {
+        }
+        if (headerEnd > 0 && headerEnd < text.size() && takeInParts(whole, text, headerEnd, chosen)) {
+            if (buffer) buffer->release(textOffset + text.size());
+            return whole.finish(std::move(name), std::move(fileNotes));
+        }
+    }
     DatasetAssembler assembler(CSVParser::recordCountBound(text), buffer, textOffset, std::move(decimalComma),
                                std::move(mixedDecimals));
     CSVParser::scan(text, chosen,

@@ -119,6 +119,8 @@ public:
     }
     void append(std::string_view text);
     void appendBlanks(std::size_t count);
+    // Every cell of `other`, after this column's.
+    void appendColumn(const DatasetColumn& other);
 
     // Editing, each an O(cells) rebuild: grids are edited a cell at a time, analyses never.
     void set(std::size_t row, std::string_view text);

@@ -112,3 +112,81 @@ TEST(ImportProfile, RaggedRowsCountOnlyTheCellsTheyHave) {
 
 }  // namespace
 }  // namespace zentra
+
+namespace zentra {
+namespace {
+
+// A text large enough to be read in parts side by side, compared with the parser's own reading
+// of it record by record: the same cells, the same source row numbers, the same row issues.
+void expectLikeTheParser(const std::string& text, const char* shape) {
+    const CSVParseResult parsed = CSVParser{}.parse(text, ',');
+    const ImportedDataset dataset = CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("parts.csv", text, ',');
+    ASSERT_EQ(dataset.rowCount(), static_cast<std::int64_t>(parsed.rows.size())) << shape;
+    ASSERT_EQ(dataset.columnCount(), static_cast<std::int64_t>(parsed.headers.size())) << shape;
+    const auto& summaries = dataset.importMetadata.rowSummaries;
+    std::int64_t mismatches = 0;
+    for (std::size_t r = 0; r < parsed.rows.size(); ++r) {
+        for (std::size_t c = 0; c < parsed.headers.size(); ++c) {
+            ASSERT_EQ(dataset.cell(static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)), parsed.rows[r][c])
+                << shape << " row " << r << " column " << c;
+        }
+        ASSERT_EQ(summaries[r].dataRowIndex, static_cast<std::int64_t>(r) + 1) << shape;
+        ASSERT_EQ(summaries[r].sourceRowNumber, parsed.rowReports[r].sourceRowNumber) << shape << " row " << r;
+        ASSERT_EQ(summaries[r].originalColumnCount, parsed.rowReports[r].originalColumnCount) << shape << " row " << r;
+        if (parsed.rowReports[r].extraFieldCount > 0 || parsed.rowReports[r].paddedFieldCount > 0) ++mismatches;
+    }
+    std::int64_t issues = 0;
+    std::int64_t lastRow = 0;
+    for (const auto& issue : dataset.importMetadata.issues) {
+        if (issue.kind != ImportReadinessIssueKind::rowColumnMismatch) continue;
+        ++issues;
+        EXPECT_GT(*issue.sourceRowNumber, lastRow) << shape << ": row issues in row order";
+        lastRow = *issue.sourceRowNumber;
+    }
+    EXPECT_EQ(issues, mismatches) << shape;
+}
+
+TEST(ImportProfile, LargeTextsReadInPartsAsInOnePiece) {
+    // Blank lines, records of only missing markers (left out, yet counted as source rows),
+    // short and long records, and quoted cells with commas.
+    std::string ragged = "id,a,b,c\n";
+    for (int r = 0; ragged.size() < (std::size_t{9} << 20); ++r) {
+        switch (r % 7) {
+            case 0: ragged += "\n"; break;
+            case 1: ragged += "NA,,n/a\n"; break;
+            case 2: ragged += std::to_string(r) + ",1\n"; break;
+            case 3: ragged += std::to_string(r) + ",1,2,3,4,5\n"; break;
+            case 4: ragged += std::to_string(r) + ",\"x, y\",2,3\r\n"; break;
+            default: ragged += std::to_string(r) + ",4,5,6\n"; break;
+        }
+    }
+    expectLikeTheParser(ragged, "ragged");
+
+    // Line ends inside quoted cells on every record: parts begin inside quotes, and the text
+    // is read again in one piece.
+    std::string multiline = "id,note,x\n";
+    for (int r = 0; multiline.size() < (std::size_t{9} << 20); ++r) {
+        multiline += std::to_string(r) + ",\"first line\nsecond, \"\"quoted\"\"\nthird\"," + std::to_string(r % 5) + "\n";
+    }
+    expectLikeTheParser(multiline, "multi-line");
+}
+
+TEST(ImportProfile, ATooWideRecordFarIntoALargeTextNamesItsLine) {
+    std::string text = "a,b\n";
+    int lines = 1;
+    while (text.size() < (std::size_t{9} << 20)) {
+        text += "1,2\n";
+        ++lines;
+    }
+    text += std::string(CSVParser::maxColumnCount + 1, ',') + "\n1,2\n";
+    try {
+        CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("wide.csv", text, ',');
+        FAIL() << "a record wider than a data set can be was taken";
+    } catch (const CSVParserError& error) {
+        EXPECT_EQ(error.kind(), CSVParserError::Kind::tooManyColumns);
+        EXPECT_EQ(error.line(), lines + 1);
+    }
+}
+
+}  // namespace
+}  // namespace zentra
