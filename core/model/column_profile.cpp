@@ -442,7 +442,7 @@ void ColumnProfile::DistinctPositions::KeySet<Key>::insert(const Key& key) {
         compacted_ = keys_.size();
     }
     keys_.push_back(key);
-    if (keys_.size() >= std::max<std::size_t>(2 * compacted_, 4096)) compact();
+    if (keys_.size() >= std::max<std::size_t>(2 * compacted_, std::size_t{1} << 20)) compact();
 }
 
 template <typename Key>

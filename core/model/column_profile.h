@@ -116,9 +116,10 @@ private:
         static void sortKeys(std::vector<Wide>& keys, std::size_t from);
 
         // A set of keys, kept as a list: new keys are appended, and the list is sorted and
-        // its repeats dropped whenever it has doubled since the last time (and before it is
-        // counted). Nothing is looked up at random, so a column of a million different numbers
-        // waits for no cache misses; the list never holds more than twice the distinct keys.
+        // its repeats dropped whenever it has doubled since the last time and holds a million
+        // keys or more (and before it is counted). Nothing is looked up at random, so a column
+        // of a million different numbers waits for no cache misses; the list never holds more
+        // than twice the distinct keys or a million.
         // While every key comes after the one before (a column of ascending ids), the keys are
         // all different and are never sorted.
         template <typename Key>
