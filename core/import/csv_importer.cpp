@@ -434,7 +434,7 @@ std::uint64_t csvMemoryPerFileByte(std::string_view head) {
         }
     }
     const std::size_t cells = lineEnds + std::max({commas, semicolons, tabs, bars}) + 1;
-    const double perByte = 1.7 + 12.0 * static_cast<double>(cells) / static_cast<double>(head.size());
+    const double perByte = 4.4 + 11.0 * static_cast<double>(cells) / static_cast<double>(head.size());
     return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte)));
 }
 
