@@ -198,11 +198,14 @@ void ColumnProfile::keepCellResults(std::size_t rows, const ColumnNumbers* known
     missingBits_.assign((rows + 63) / 64, 0);
     known_ = known && known->size() == rows ? known : nullptr;
     numbers_.reset();
-    if (noteNumbers) {
-        numbers_ = std::make_unique<ColumnNumbers>();
-        numbers_->values.assign(rows, 0.0);
-        numbers_->missing.assign(rows, 1);
-    }
+    rows_ = rows;
+    noteNumbers_ = noteNumbers;
+}
+
+void ColumnProfile::startNumbers() {
+    numbers_ = std::make_unique<ColumnNumbers>();
+    numbers_->values.assign(rows_, 0.0);
+    numbers_->missing.assign(rows_, 1);
 }
 
 std::optional<ColumnNumbers> ColumnProfile::takeNumbers() {

@@ -183,11 +183,13 @@ private:
         if (!missingBits_.empty()) missingBits_[position >> 6] |= std::uint64_t{1} << (position & 63);
     }
     void noteNumber(std::uint32_t position, double value) {
-        if (numbers_) {
-            numbers_->values[position] = value;
-            numbers_->missing[position] = 0;
-        }
+        if (!noteNumbers_) return;
+        // Made with the first number, so that a column of texts never holds any.
+        if (!numbers_) startNumbers();
+        numbers_->values[position] = value;
+        numbers_->missing[position] = 0;
     }
+    void startNumbers();
 
     CellSource source_;
     std::int64_t cellCount_ = 0;
@@ -209,6 +211,8 @@ private:
     std::vector<std::uint64_t> missingBits_;
     std::unique_ptr<ColumnNumbers> numbers_;
     const ColumnNumbers* known_ = nullptr;
+    std::size_t rows_ = 0;
+    bool noteNumbers_ = false;
     bool finished_ = false;
     std::int64_t uniqueCount_ = 0;
 };
