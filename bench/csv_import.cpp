@@ -35,6 +35,13 @@
 //   the large-page heap again, 2026-12-14, with the columns profiled on all cores after reading
 //   (load average 3.4-3.7, two runs each): 0.97 and 1.19 s per import with it, 0.88 and 0.86 s
 //   with the C library's usual heap. The application no longer restarts itself for it.
+// Beside R (tools/bench_beside_r.sh, 2026-12-14, load average about 10 of 8 cores, one run):
+// the columns profiled once on all cores after reading, large files read in parts side by side:
+//   1M x 12 survey   0.88 s, peak 519 MB; fread on one thread 1.06 s, 510 MB
+//   200k x 205       1.04 s, peak 634 MB; fread 0.40 s, 478 MB (0.42-0.60 s at lower load)
+//   1M x 50 decimals 3.75 s, peak 1.71 GB; fread 0.85 s, 1.24 GB (1.87-2.3 s at lower load)
+//   10M x 50         23.2 s, peak 11.0 GB; fread 11.9 s, 6.37 GB
+// The peaks hold each numeric column's numbers (nine bytes a cell) beside its texts.
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals and,
 // with ZENTRA_BENCH_LARGE set, 10,000,000 x 50 numbers with one decimal (about 2.4 GB);
 // tools/bench_beside_r.sh reads the same files with R beside them.
