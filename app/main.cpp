@@ -5,10 +5,8 @@
 #include "app/kit/palette.h"
 #include "app/shell/main_window.h"
 #include "app/state/app_info.h"
-#include "core/model/large_pages.h"
 
 int main(int argc, char** argv) {
-    zentra::restartWithLargePageHeap(argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(zentra::AppInfo::displayName());
     QApplication::setOrganizationName(QStringLiteral("Zentra"));

@@ -31,7 +31,6 @@
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
-#include "core/model/large_pages.h"
 #include "bench/stall_meter.h"
 #include "bench/window_bench.h"
 
@@ -210,7 +209,6 @@ BENCHMARK(BM_CompareMeans)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    restartWithLargePageHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir settings;

@@ -45,7 +45,6 @@
 #include "app/state/studio_state.h"
 #include "bench/stall_meter.h"
 #include "bench/window_bench.h"
-#include "core/model/large_pages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -197,8 +196,6 @@ BENCHMARK(BM_ChainedImputationWithTheWindowOpen)->Unit(benchmark::kSecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The heap the application runs with (one large-page heap for all threads).
-    restartWithLargePageHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     zentra::bench::StallTracingApplication app(argc, argv);
     // Settings and autosaves of this run in a temporary folder, the agreement accepted.

@@ -26,7 +26,6 @@
 #include "app/state/studio_state.h"
 #include "bench/stall_meter.h"
 #include "bench/window_bench.h"
-#include "core/model/large_pages.h"
 
 #include <QApplication>
 #include <QFile>
@@ -142,7 +141,6 @@ BENCHMARK(BM_RegressionRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iter
 }  // namespace
 
 int main(int argc, char** argv) {
-    restartWithLargePageHeap(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     zentra::bench::StallTracingApplication app(argc, argv);
     QTemporaryDir settings;

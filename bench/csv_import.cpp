@@ -32,10 +32,22 @@
 //     per import; 1.04-1.33 s user + 0.22-0.43 s system CPU per 100 MB; peak 5.79-5.81x the
 //     file size. With ZENTRA_DEFAULT_HEAP=1 (the C library's usual heap) on the same thread:
 //     29.4 MB/s, 2.21 s user + 1.02 s system CPU per 100 MB, peak 5.79x.
+//   the large-page heap again, 2026-12-14, with the columns profiled on all cores after reading
+//   (load average 3.4-3.7, two runs each): 0.97 and 1.19 s per import with it, 0.88 and 0.86 s
+//   with the C library's usual heap. The application no longer restarts itself for it.
+// Beside R (tools/bench_beside_r.sh, 2026-12-14, load average about 10 of 8 cores, one run):
+// the columns profiled once on all cores after reading, large files read in parts side by side:
+//   1M x 12 survey   0.88 s, peak 519 MB; fread on one thread 1.06 s, 510 MB
+//   200k x 205       1.04 s, peak 634 MB; fread 0.40 s, 478 MB (0.42-0.60 s at lower load)
+//   1M x 50 decimals 3.75 s, peak 1.71 GB; fread 0.85 s, 1.24 GB (1.87-2.3 s at lower load)
+//   10M x 50         23.2 s, peak 11.0 GB; fread 11.9 s, 6.37 GB
+// The peaks hold each numeric column's numbers (nine bytes a cell) beside its texts.
+// Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals and,
+// with ZENTRA_BENCH_LARGE set, 10,000,000 x 50 numbers with one decimal (about 2.4 GB);
+// tools/bench_beside_r.sh reads the same files with R beside them.
 #include <benchmark/benchmark.h>
 
 #include "core/import/csv_importer.h"
-#include "core/model/large_pages.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -178,6 +190,34 @@ std::uint64_t generateLikertFile(const fs::path& path) {
     return fs::file_size(path);
 }
 
+// `rows` x 50 columns of numbers: with four decimals (0.0000-99.9999, nearly every cell a
+// number of its own), or with one (0.0-99.9, a thousand distinct values a column).
+std::uint64_t generateNumbersFile(const fs::path& path, int rows, int decimals) {
+    constexpr int kColumns = 50;
+    Lcg random;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::string line;
+    for (int c = 1; c <= kColumns; ++c) line += (c > 1 ? ",x" : "x") + std::to_string(c);
+    line += '\n';
+    const std::uint32_t scale = decimals == 4 ? 10000 : 10;
+    char digits[32];
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            const std::uint32_t value = random.below(100 * scale);
+            const int whole = std::snprintf(digits, sizeof digits, "%u.%0*u", value / scale, decimals, value % scale);
+            line.append(digits, static_cast<std::size_t>(whole));
+            line += c + 1 < kColumns ? ',' : '\n';
+        }
+        if (line.size() > (1U << 20)) {
+            std::fwrite(line.data(), 1, line.size(), out);
+            line.clear();
+        }
+    }
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fclose(out);
+    return fs::file_size(path);
+}
+
 // The folder the generated files go to: ZENTRA_BENCH_FILES when set (the files are then kept,
 // for reading them with other programs in the same run), else a temporary folder removed after.
 fs::path benchFolder() {
@@ -206,6 +246,25 @@ void BM_ImportLikertCSV(benchmark::State& state) {
     const fs::path file = folder / "likert.csv";
     const std::uint64_t fileBytes = generateLikertFile(file);
     importFile(state, file, fileBytes, 200'000);
+    removeUnlessKept(folder);
+}
+
+void BM_ImportDecimalsCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const fs::path file = folder / "decimals.csv";
+    const std::uint64_t fileBytes = generateNumbersFile(file, 1'000'000, 4);
+    importFile(state, file, fileBytes, 1'000'000);
+    removeUnlessKept(folder);
+}
+
+// 10,000,000 x 50, about 2.4 GB: only with ZENTRA_BENCH_LARGE set.
+void BM_ImportLargeCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const fs::path file = folder / "large.csv";
+    const std::uint64_t fileBytes = generateNumbersFile(file, 10'000'000, 1);
+    importFile(state, file, fileBytes, 10'000'000);
     removeUnlessKept(folder);
 }
 
@@ -252,11 +311,14 @@ void importFile(benchmark::State& state, const fs::path& file, std::uint64_t fil
 
 BENCHMARK(BM_ImportGeneratedCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportLikertCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The import runs with the heap the application gives it (large pages unless ZENTRA_DEFAULT_HEAP
-// is set), so the figures are the application's.
 int main(int argc, char** argv) {
-    zentra::restartWithLargePageHeap(argv);
+    if (std::getenv("ZENTRA_BENCH_LARGE"))
+        benchmark::RegisterBenchmark("BM_ImportLargeCSV", BM_ImportLargeCSV)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

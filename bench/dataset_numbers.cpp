@@ -17,7 +17,6 @@
 #include "core/describe/descriptive_statistics.h"
 #include "core/import/csv_importer.h"
 #include "core/model/imported_dataset.h"
-#include "core/model/large_pages.h"
 #include "core/model/missing_value.h"
 
 #include <algorithm>
@@ -246,7 +245,6 @@ BENCHMARK(BM_ImportAndSummariseTenMillionRows)->Unit(benchmark::kSecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-    zentra::restartWithLargePageHeap(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "core/model/large_pages.h"
 #include "core/numerics/split_mix64.h"
 #include "core/regression/logistic_regression.h"
 #include "core/regression/ordinal_regression.h"
@@ -143,10 +142,7 @@ BENCHMARK(BM_ProportionalOdds5Levels)->Arg(5)->Unit(benchmark::kMillisecond)->It
 
 }  // namespace
 
-// The fits run with the heap the application gives them (large pages unless ZENTRA_DEFAULT_HEAP
-// is set), so the figures are the application's.
 int main(int argc, char** argv) {
-    zentra::restartWithLargePageHeap(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Imports the same generated files with Zentra's benchmarks and with R (data.table::fread on one
-# thread, haven::read_sav / read_dta), in one run, and prints the times and peaks side by side.
-# Needs the release build of the benchmarks and Rscript with r-cran-data.table and r-cran-haven.
+# thread and on all, haven::read_sav / read_dta), in one run, and prints the times and peaks side
+# by side. Needs the release build of the benchmarks and Rscript with r-cran-data.table and
+# r-cran-haven. With ZENTRA_BENCH_LARGE=1 the 10,000,000 x 50 file (about 2.4 GB) is imported too.
 # Usage: tools/bench_beside_r.sh [build/release]
 set -eu
 build=${1:-build/release}
@@ -14,15 +15,25 @@ echo "== Zentra (files in $files)"
 "$build/bench/bench_stat_package_import" --benchmark_filter='BM_Import' --benchmark_counters_tabular=true
 
 echo "== R"
-for job in "fread survey.csv" "fread likert.csv" "read_sav zentra_bench.sav" "read_dta zentra_bench.dta"; do
+jobs="fread1 survey.csv|freadAll survey.csv|fread1 likert.csv|freadAll likert.csv|fread1 decimals.csv|freadAll decimals.csv"
+[ -f "$files/large.csv" ] && jobs="$jobs|fread1 large.csv|freadAll large.csv"
+jobs="$jobs|read_sav zentra_bench.sav|read_dta zentra_bench.dta"
+IFS='|'
+for job in $jobs; do
+    IFS=' '
     set -- $job
+    # The large file is read once: three reads would take minutes for the same figure.
+    runs=3
+    [ "$2" = large.csv ] && runs=1
     /usr/bin/time -f "$1 $2: peak %M KB" Rscript -e "
         suppressMessages({library(data.table); library(haven)})
-        setDTthreads(1)
+        setDTthreads(if ('$1' == 'fread1') 1L else 0L)
+        threads <- getDTthreads()
         f <- file.path('$files', '$2')
-        read <- switch('$1', fread = function() fread(f, nThread = 1), read_sav = function() read_sav(f),
-                       read_dta = function() read_dta(f))
-        times <- sapply(1:3, function(i) { gc(); system.time(d <<- read())[['elapsed']] })
-        cat(sprintf('$1 $2: median %.2f s of 3 (%s); object.size %.0f MB\n', median(times),
-                    paste(sprintf('%.2f', times), collapse = ' '), as.numeric(object.size(d)) / 1e6))"
+        read <- switch('$1', fread1 = , freadAll = function() fread(f, nThread = threads),
+                       read_sav = function() read_sav(f), read_dta = function() read_dta(f))
+        times <- sapply(seq_len($runs), function(i) { gc(); system.time(d <<- read())[['elapsed']] })
+        cat(sprintf('$1 $2 (%d threads): median %.2f s of $runs (%s); object.size %.0f MB\n', threads,
+                    median(times), paste(sprintf('%.2f', times), collapse = ' '), as.numeric(object.size(d)) / 1e6))"
+    IFS='|'
 done

@@ -9,6 +9,8 @@
 #include "core/model/text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <fstream>
 #include <cstring>
@@ -105,6 +107,20 @@ std::string nameList(const std::vector<std::string>& names) {
     return text;
 }
 
+// Runs work(c) for every column on up to all cores, each column on one thread.
+template <typename Work>
+void onEveryColumn(std::size_t count, Work work) {
+    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t c = next.fetch_add(1); c < count; c = next.fetch_add(1)) work(c);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& thread : pool) thread.join();
+}
+
 // Builds the data set while the scanner reads: every record is brought to the header width, its
 // cells appended to their columns and profiled column by column one record later, while they
 // are still in the cache, and the text behind it is given back. No list of all records, no
@@ -119,8 +135,54 @@ public:
         rowSummaries_.reserve(recordBound);
         adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
     }
-    DatasetAssembler(const DatasetAssembler&) = delete;  // the profiles point at columns_
-    DatasetAssembler& operator=(const DatasetAssembler&) = delete;
+
+    // An assembler for a part of the text after the header row: every record it takes is data.
+    static DatasetAssembler forPart(const DatasetAssembler& whole, std::string_view part) {
+        DatasetAssembler assembler(CSVParser::recordCountBound(part), nullptr, 0, whole.decimalComma_,
+                                   whole.mixedDecimals_);
+        assembler.recordCount_ = 1;
+        assembler.width_ = whole.width_;
+        assembler.headers_.headers = whole.headers_.headers;
+        return assembler;
+    }
+
+    // The rows of parts read side by side, in the order of the text; `this` took the header row.
+    void takeParts(std::vector<DatasetAssembler>& parts) {
+        std::size_t rows = 0;
+        for (const DatasetAssembler& part : parts) rows += part.rowCount_;
+        if (rows > 0) {
+            columns_.resize(headers_.headers.size());
+            std::vector<std::size_t> bytes(columns_.size(), 0);
+            for (const DatasetAssembler& part : parts) {
+                for (std::size_t c = 0; c < part.columns_.size(); ++c) bytes[c] += part.columns_[c].textBytes();
+            }
+            onEveryColumn(columns_.size(), [&](std::size_t c) {
+                columns_[c].reserve(rows, bytes[c]);
+                for (DatasetAssembler& part : parts) {
+                    if (c >= part.columns_.size()) continue;
+                    columns_[c].appendColumn(part.columns_[c]);
+                    part.columns_[c] = DatasetColumn();
+                }
+            });
+        }
+        rowSummaries_.reserve(rows);
+        for (DatasetAssembler& part : parts) {
+            // A part counts its records from 2 and its rows from 1.
+            const std::int64_t recordsBefore = recordCount_ - 1;
+            for (ImportRowSummary& summary : part.rowSummaries_) {
+                summary.sourceRowNumber += recordsBefore;
+                summary.dataRowIndex += static_cast<std::int64_t>(rowCount_);
+                const ImportRowNormalizationReport widths(summary.sourceRowNumber, summary.originalColumnCount, width_);
+                if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) {
+                    rowIssues_.push_back(std::move(*issue));
+                }
+                rowSummaries_.push_back(summary);
+            }
+            recordCount_ += part.recordCount_ - 1;
+            rowCount_ += part.rowCount_;
+            part.rowSummaries_ = {};
+        }
+    }
 
     void take(std::vector<std::string>& cells, std::size_t consumed) {
         ++recordCount_;
@@ -137,36 +199,42 @@ public:
     }
 
     ImportedDataset finish(std::string name, std::vector<std::string> fileNotes = {}) {
-        if (pending_) profileRow(*pending_);
         if (recordCount_ == 0) throw CSVParserError::emptyFile();
         if (rowCount_ == 0) throw CSVImportError::noDataRows(width_);
 
+        ImportedDataset dataset;
+        dataset.name = std::move(name);
+        dataset.headers = std::move(headers_.headers);
+        dataset.setColumns(std::move(columns_));
+        // The columns are profiled once, side by side on all cores, when every cell is in.
+        const ImportReadinessBuilder::ProfiledColumns profiled =
+            ImportReadinessBuilder::profileColumnsKeepingNumbers(dataset);
+        for (std::size_t r = 0; r < rowSummaries_.size(); ++r) {
+            rowSummaries_[r].missingCount = profiled.rowMissing[r];
+            rowSummaries_[r].nonMissingCount = std::max<std::int64_t>(width_ - profiled.rowMissing[r], 0);
+        }
+
         std::vector<DataVariable> variables;
         std::vector<ImportColumnSummary> columnSummaries;
-        variables.reserve(profiles_.size());
-        columnSummaries.reserve(profiles_.size());
-        for (std::size_t c = 0; c < profiles_.size(); ++c) {
-            variables.push_back(VariableClassifier::classify(headers_.headers[c], profiles_[c]));
-            columnSummaries.push_back(
-                ImportReadinessBuilder::columnSummary(static_cast<std::int64_t>(c), headers_.headers[c], profiles_[c]));
+        variables.reserve(profiled.profiles.size());
+        columnSummaries.reserve(profiled.profiles.size());
+        for (std::size_t c = 0; c < profiled.profiles.size(); ++c) {
+            variables.push_back(VariableClassifier::classify(dataset.headers[c], profiled.profiles[c]));
+            columnSummaries.push_back(ImportReadinessBuilder::columnSummary(static_cast<std::int64_t>(c),
+                                                                            dataset.headers[c], profiled.profiles[c]));
         }
-        profiles_.clear();
 
         std::vector<ImportReadinessIssue> issues;
         for (std::string& note : fileNotes) issues.push_back(ImportReadinessBuilder::fileNoteIssue(std::move(note)));
-        std::vector<ImportReadinessIssue> decimals = decimalIssues();
+        std::vector<ImportReadinessIssue> decimals = decimalIssues(dataset.headers);
         issues.insert(issues.end(), std::make_move_iterator(decimals.begin()), std::make_move_iterator(decimals.end()));
         issues.insert(issues.end(), std::make_move_iterator(headers_.issues.begin()),
                       std::make_move_iterator(headers_.issues.end()));
         issues.insert(issues.end(), std::make_move_iterator(rowIssues_.begin()), std::make_move_iterator(rowIssues_.end()));
 
-        ImportedDataset dataset;
-        dataset.name = std::move(name);
         dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, width_,
                                                                   std::move(rowSummaries_), std::move(columnSummaries),
                                                                   std::move(issues));
-        dataset.headers = std::move(headers_.headers);
-        dataset.setColumns(std::move(columns_));
         dataset.variables = std::move(variables);
         return dataset;
     }
@@ -175,11 +243,11 @@ private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
 
     // What the import did with decimal commas, so the user knows why "1,5" shows as 1.5.
-    std::vector<ImportReadinessIssue> decimalIssues() const {
+    std::vector<ImportReadinessIssue> decimalIssues(const std::vector<std::string>& headers) const {
         std::vector<std::string> converted, mixed;
-        for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
-            if (c < decimalComma_.size() && decimalComma_[c]) converted.push_back(headers_.headers[c]);
-            if (c < mixedDecimals_.size() && mixedDecimals_[c]) mixed.push_back(headers_.headers[c]);
+        for (std::size_t c = 0; c < headers.size(); ++c) {
+            if (c < decimalComma_.size() && decimalComma_[c]) converted.push_back(headers[c]);
+            if (c < mixedDecimals_.size() && mixedDecimals_[c]) mixed.push_back(headers[c]);
         }
         std::vector<ImportReadinessIssue> issues;
         if (!converted.empty()) {
@@ -205,14 +273,10 @@ private:
         width_ = static_cast<std::int64_t>(headers_.headers.size());
     }
 
-    // Profiles are made with the first data row: a file of headers alone never needs them.
-    void makeProfiles() {
-        profiles_.reserve(headers_.headers.size());
+    // Columns are made with the first data row: a file of headers alone never needs them.
+    void makeColumns() {
         columns_.resize(headers_.headers.size());
-        for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
-            columns_[c].reserve(recordBound_, 0);
-            profiles_.emplace_back(CellSource{.stored = &columns_[c]});
-        }
+        for (DatasetColumn& column : columns_) column.reserve(recordBound_, 0);
     }
 
     void takeRecord(std::vector<std::string>& cells) {
@@ -221,7 +285,7 @@ private:
         if (std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return MissingValue::isMissing(cell); })) {
             return;
         }
-        if (rowCount_ == 0) makeProfiles();
+        if (rowCount_ == 0) makeColumns();
         const auto originalWidth = static_cast<std::int64_t>(cells.size());
         const std::size_t present = std::min(cells.size(), columns_.size());
         for (std::size_t c = 0; c < decimalComma_.size() && c < present; ++c) {
@@ -232,32 +296,13 @@ private:
         }
         for (std::size_t c = 0; c < present; ++c) columns_[c].append(cells[c]);
         for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].append(std::string_view());
-        // Each row is profiled one record later, after its distinct-text lookups have been asked
-        // for: the wait for memory in columns of mostly different texts overlaps the work on the
-        // row before.
-        for (std::size_t c = 0; c < profiles_.size(); ++c) profiles_[c].prefetch(c < present ? std::string_view(cells[c]) : std::string_view());
-        if (pending_) profileRow(*pending_);
-        pending_ = PendingRow{rowCount_, recordCount_, originalWidth};
-        ++rowCount_;
-    }
-
-    struct PendingRow {
-        std::size_t position;
-        std::int64_t sourceRowNumber;
-        std::int64_t originalWidth;
-    };
-
-    void profileRow(const PendingRow& pending) {
-        const auto position = static_cast<std::uint32_t>(pending.position);
-        std::int64_t missing = 0;
-        for (std::size_t c = 0; c < profiles_.size(); ++c) {
-            if (profiles_[c].add(columns_[c].at(pending.position), position)) ++missing;
-        }
-        // The header record is source row 1.
-        const ImportRowNormalizationReport widths(pending.sourceRowNumber, pending.originalWidth, width_);
-        rowSummaries_.push_back(ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(pending.position) + 1,
-                                                                   widths, missing, width_));
+        // The header record is source row 1. The row's missing cells are counted with the
+        // columns' profiles.
+        const ImportRowNormalizationReport widths(recordCount_, originalWidth, width_);
+        rowSummaries_.push_back(
+            ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(rowCount_) + 1, widths, 0, width_));
         if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) rowIssues_.push_back(std::move(*issue));
+        ++rowCount_;
     }
 
     ImportBuffer* buffer_;
@@ -268,16 +313,60 @@ private:
     std::int64_t recordCount_ = 0;
     std::int64_t width_ = 0;
     ImportReadinessBuilder::NormalizedHeaders headers_;
-    std::vector<ColumnProfile> profiles_;
     std::size_t recordBound_ = 0;
     std::size_t rowCount_ = 0;
     std::vector<DatasetColumn> columns_;
     std::vector<ImportRowSummary> rowSummaries_;
     std::vector<ImportReadinessIssue> rowIssues_;
-    std::optional<PendingRow> pending_;
 };
 
+// Thrown by the handler to stop a scan after the header row.
+struct HeaderRead {};
+
+// Reads the records after the header row in parts side by side, each part beginning at a line
+// start. Where a part began inside a quoted field (a line end within quotes), the part before
+// it ends inside quotes: the parts are then of no use and false comes back, as it does for any
+// failure, for the text to be read from the start in one piece, which reports it properly.
+bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter) {
+    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t body = text.size() - headerEnd;
+    const std::size_t partCount = std::min<std::size_t>(threads * 4, body / (std::size_t{1} << 20) + 1);
+    std::vector<std::size_t> starts{headerEnd};
+    for (std::size_t k = 1; k < partCount; ++k) {
+        const std::size_t target = std::max(starts.back(), headerEnd + body / partCount * k);
+        const void* lineEnd = std::memchr(text.data() + target, '\n', text.size() - target);
+        if (!lineEnd) break;
+        const auto next = static_cast<std::size_t>(static_cast<const char*>(lineEnd) - text.data()) + 1;
+        if (next > starts.back() && next < text.size()) starts.push_back(next);
+    }
+    starts.push_back(text.size());
+    const std::size_t parts = starts.size() - 1;
+    std::vector<DatasetAssembler> assemblers;
+    assemblers.reserve(parts);
+    for (std::size_t k = 0; k < parts; ++k) {
+        assemblers.push_back(DatasetAssembler::forPart(whole, text.substr(starts[k], starts[k + 1] - starts[k])));
+    }
+    std::atomic<bool> failed{false};
+    onEveryColumn(parts, [&](std::size_t k) {
+        if (failed.load()) return;
+        try {
+            CSVParser::scan(text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
+                            [&](std::vector<std::string>& cells, std::size_t consumed) {
+                                assemblers[k].take(cells, consumed);
+                            });
+        } catch (...) {
+            failed.store(true);
+        }
+    });
+    if (failed.load()) return false;
+    whole.takeParts(assemblers);
+    return true;
+}
+
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// Texts from this size on are read in parts side by side.
+constexpr std::size_t kPartsFrom = std::size_t{8} << 20;
 
 // `buffer`, when given, holds the text at `textOffset` and is given back as the text is read.
 // `fileNotes` come first among the report's issues.
@@ -288,6 +377,23 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
     // Files split at semicolons are what spreadsheets write where the comma is the decimal mark.
     std::vector<bool> decimalComma, mixedDecimals;
     if (chosen == ';') decimalComma = decimalCommaColumns(text, mixedDecimals);
+    // A large text is read in parts side by side, after its header row.
+    if (text.size() >= kPartsFrom && std::thread::hardware_concurrency() > 1) {
+        DatasetAssembler whole(0, nullptr, 0, decimalComma, mixedDecimals);
+        std::size_t headerEnd = 0;
+        try {
+            CSVParser::scan(text, chosen, [&](std::vector<std::string>& cells, std::size_t consumed) {
+                whole.take(cells, consumed);
+                headerEnd = consumed;
+                throw HeaderRead{};
+            });
+        } catch (const HeaderRead&) {
+        }
+        if (headerEnd > 0 && headerEnd < text.size() && takeInParts(whole, text, headerEnd, chosen)) {
+            if (buffer) buffer->release(textOffset + text.size());
+            return whole.finish(std::move(name), std::move(fileNotes));
+        }
+    }
     DatasetAssembler assembler(CSVParser::recordCountBound(text), buffer, textOffset, std::move(decimalComma),
                                std::move(mixedDecimals));
     CSVParser::scan(text, chosen,
@@ -328,7 +434,7 @@ std::uint64_t csvMemoryPerFileByte(std::string_view head) {
         }
     }
     const std::size_t cells = lineEnds + std::max({commas, semicolons, tabs, bars}) + 1;
-    const double perByte = 1.7 + 12.0 * static_cast<double>(cells) / static_cast<double>(head.size());
+    const double perByte = 4.4 + 11.0 * static_cast<double>(cells) / static_cast<double>(head.size());
     return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte)));
 }
 

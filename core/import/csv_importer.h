@@ -43,17 +43,19 @@ private:
 };
 
 // Peak memory of a delimited-text import per byte of its file (tools/measure_import_memory.sh):
-// the file, its cells with where each ends, the profiles and report, and each column's numbers.
-// What a cell costs hardly depends on its length, so the peak follows the cells per byte: the
-// costliest shape is the smallest cell, an empty one (13.6 bytes per byte of file); a survey of
-// Likert answers takes 6.4, long free text 1.7. This is the factor of that costliest shape.
-inline constexpr std::uint64_t kCSVMemoryPerFileByte = 14;
+// the file, its cells with where each ends, the profiles and report, and the numbers of the
+// columns of numbers. What a cell costs hardly depends on its length, so the peak follows the
+// cells per byte: the costliest shape is the smallest cell, an empty one (15.0 bytes per byte of
+// file); one-digit cells take 7.9, a survey 7.2 (8.6 read as Latin-1), long free text 3.1. A
+// large file is read in parts side by side, so it is held whole until every part is read. This
+// is the factor of that costliest shape.
+inline constexpr std::uint64_t kCSVMemoryPerFileByte = 16;
 
-// The guard's factor for a file whose head is `head`: 1.7 bytes per byte for the file itself plus
-// 12 per cell, rounded up, with the cells counted as the separators and line ends of the most
+// The guard's factor for a file whose head is `head`: 4.4 bytes per byte for the file itself plus
+// 11 per cell, rounded up, with the cells counted as the separators and line ends of the most
 // frequent delimiter. A file of long cells is then not refused for the cost of empty ones (a
-// 2 GB table of decimal numbers needs a few times its size, not 14), and the shapes measured
-// above stay covered. An empty head gives the costliest factor.
+// table of decimal numbers needs a few times its size, not 16), and the shapes measured above
+// stay covered. An empty head gives the costliest factor.
 std::uint64_t csvMemoryPerFileByte(std::string_view head);
 
 // Turns a delimited text file (.csv, .txt, .tsv or no extension), or text already in memory, into

@@ -121,19 +121,20 @@ std::string fileHeadBytes(const std::filesystem::path& file, std::size_t count) 
 }  // namespace
 
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
-    const std::string content =
-        readImportFile(file, availableBytes, spssMemoryPerFileByte(fileHeadBytes(file, 76)));
+    std::string content = readImportFile(file, availableBytes, spssMemoryPerFileByte(fileHeadBytes(file, 76)));
     if (SPSSReader::isZlibCompressed(asBytes(content))) throw StatPackageImportError::zlibCompressedSPSS();
     auto result = SPSSReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableSPSS();
+    std::string().swap(content);  // the columns hold everything now; not both at the peak
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels,
                  result->userMissingSpecs, std::move(result->columns), result->rowCount, result->warnings);
 }
 
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file, std::uint64_t availableBytes) const {
-    const std::string content = readImportFile(file, availableBytes, kStataMemoryPerFileByte);
+    std::string content = readImportFile(file, availableBytes, kStataMemoryPerFileByte);
     auto result = StataReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableStata();
+    std::string().swap(content);  // the columns hold everything now; not both at the peak
     // A release this reader does not read is the user's answer, not "0 variables".
     if (result->unsupportedRelease) throw StatPackageImportError::unsupportedStataRelease(*result->unsupportedRelease);
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels, {},
@@ -224,11 +225,11 @@ ImportedDataset StatPackageImporter::assemble(ImportedDataset dataset, std::stri
     dataset.headers = repaired.headers;
     const std::vector<std::string>& headers = dataset.headers;
 
+    const ImportReadinessBuilder::ProfiledColumns profiled = ImportReadinessBuilder::profileColumnsKeepingNumbers(dataset);
     std::vector<DataVariable> variables;
     variables.reserve(headers.size());
     for (std::size_t i = 0; i < headers.size(); ++i) {
-        DataVariable variable =
-            classifier.classify(headers[i], ImportReadinessBuilder::columnProfile(dataset, static_cast<std::int64_t>(i)));
+        DataVariable variable = classifier.classify(headers[i], profiled.profiles[i]);
         const std::string& source = variableNames[i];
         if (!variable.label || variable.label->empty())
             if (const auto* label = lookup(variableLabels, source, headers[i]); label && !label->empty())
@@ -244,7 +245,7 @@ ImportedDataset StatPackageImporter::assemble(ImportedDataset dataset, std::stri
     issues.reserve(fileWarnings.size() + repaired.issues.size());
     for (const std::string& warning : fileWarnings) issues.push_back(ImportReadinessBuilder::fileNoteIssue(warning));
     issues.insert(issues.end(), repaired.issues.begin(), repaired.issues.end());
-    dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, dataset,
+    dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, dataset, profiled,
                                                               ImportReadinessBuilder::rowReports(dataset), std::move(issues));
     dataset.variables = std::move(variables);
     return dataset;

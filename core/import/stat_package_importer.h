@@ -64,17 +64,17 @@ private:
 // Peak memory of each import per byte of its file (tools/measure_import_memory.sh): the file,
 // what the reader builds from it, the data set and its report, and each column's numbers. The
 // costliest shape is a cell that takes one byte of file: a bytecode-compressed .sav of small
-// codes (16.1; uncompressed, 3.0), a .dta of byte variables (16.1; of doubles, 3.5).
-inline constexpr std::uint64_t kSPSSMemoryPerFileByte = 17;
-inline constexpr std::uint64_t kUncompressedSPSSMemoryPerFileByte = 4;
+// codes (15.3; uncompressed, 2.8), a .dta of byte variables (15.3; of doubles, 3.4).
+inline constexpr std::uint64_t kSPSSMemoryPerFileByte = 16;
+inline constexpr std::uint64_t kUncompressedSPSSMemoryPerFileByte = 3;
 // The .sav guard's factor from the file's first bytes: an uncompressed file (its header's
-// compression field 0, in either byte order) costs 3.0 per byte, so a large uncompressed file is
-// not charged the bytecode's 16.1; anything else, or a head too short to tell, the costliest.
+// compression field 0, in either byte order) costs 2.8 per byte, so a large uncompressed file is
+// not charged the bytecode's 15.3; anything else, or a head too short to tell, the costliest.
 std::uint64_t spssMemoryPerFileByte(std::string_view head);
-inline constexpr std::uint64_t kStataMemoryPerFileByte = 17;
+inline constexpr std::uint64_t kStataMemoryPerFileByte = 16;
 // The JSON parser's values for each byte of text, then the rows of texts, then the data set:
-// 28.2 for rows of one-digit numbers, 19.4 for a survey with texts.
-inline constexpr std::uint64_t kOrdoMemoryPerFileByte = 29;
+// 31.2 for rows of one-digit numbers, 21.6 for a survey with texts.
+inline constexpr std::uint64_t kOrdoMemoryPerFileByte = 32;
 
 struct StatPackageImporter {
     VariableClassifier classifier{};

@@ -142,13 +142,13 @@ ImportedDataset XLSXImporter::dataset(const std::vector<WorksheetRow>& rows,
     normalized.rows.clear();
     normalized.rows.shrink_to_fit();
 
+    const ImportReadinessBuilder::ProfiledColumns profiled = ImportReadinessBuilder::profileColumnsKeepingNumbers(result);
     std::vector<DataVariable> variables;
     variables.reserve(result.headers.size());
     for (std::size_t column = 0; column < result.headers.size(); ++column) {
-        variables.push_back(classifier.classify(
-            result.headers[column], ImportReadinessBuilder::columnProfile(result, static_cast<std::int64_t>(column))));
+        variables.push_back(classifier.classify(result.headers[column], profiled.profiles[column]));
     }
-    result.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, sheetName, result,
+    result.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::xlsx, sheetName, result, profiled,
                                                              normalized.reports, std::move(header.issues));
     result.variables = std::move(variables);
     return result;

@@ -18,10 +18,10 @@ namespace zentra {
 
 // Peak memory of a workbook import per byte of the unpacked parts it parses, the shared strings
 // and one worksheet (tools/measure_import_memory.sh): the parsed rows, the rows brought to the
-// header's width, the data set and its report, and each column's numbers. 6.7 at most, for
-// one-digit cells written without references; 3.8 with them. Per byte of the packed file that
-// is 26 to 43 for ordinary sheets, so the file's own size is no guide.
-inline constexpr std::uint64_t kXLSXMemoryPerPartByte = 7;
+// header's width, the data set and its report, and the numbers of the columns of numbers. 7.1
+// at most, for one-digit cells written without references; 4.1 with them. Per byte of the
+// packed file that is 28 to 46 for ordinary sheets, so the file's own size is no guide.
+inline constexpr std::uint64_t kXLSXMemoryPerPartByte = 8;
 
 struct XLSXImporter {
     VariableClassifier classifier{};

@@ -5,6 +5,7 @@
 #include "core/model/text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -139,11 +140,15 @@ bool ColumnProfile::add(std::string_view cell, std::uint32_t position) {
     // The same bytes as a cell already taken: the same marker, number and length, and nothing new.
     if (recent.marker >= 0) {
         ++markerCounts_[static_cast<std::size_t>(recent.marker)];
+        noteMissing(position);
         return true;
     }
     ++nonMissingCount_;
     if (samples_.size() < 4) samples_.emplace_back(cell);
-    if (recent.hasNumber) countNumber(recent.number);
+    if (recent.hasNumber) {
+        countNumber(recent.number);
+        noteNumber(position, recent.number);
+    }
     if (!hasVeryLongCell_) characterTotal_ += recent.characters;  // never more than 16 characters
     return false;
 }
@@ -156,13 +161,18 @@ bool ColumnProfile::addFresh(std::string_view cell, std::uint32_t position, Rece
     if (const auto marker = markerTable().find(normal)) {
         ++markerCounts_[*marker];
         if (recent) recent->marker = static_cast<std::int16_t>(*marker);
+        noteMissing(position);
         return true;
     }
     ++nonMissingCount_;
     if (samples_.size() < 4) samples_.emplace_back(cell);
     // Only finite numbers count: one "Inf" cell would make the range and summary meaningless.
-    const auto number = Text::parseFiniteNumber(trimmed);
-    if (number) countNumber(*number);
+    // A column that holds its numbers already read them from these very cells.
+    const auto number = known_ ? known_->at(position) : Text::parseFiniteNumber(trimmed);
+    if (number) {
+        countNumber(*number);
+        noteNumber(position, *number);
+    }
     distinct_.insert(normal, position, normal.data() != trimmed.data(), source_);
     if (!hasVeryLongCell_ || recent) {
         std::int64_t characters = static_cast<std::int64_t>(cell.size());
@@ -182,6 +192,37 @@ bool ColumnProfile::addFresh(std::string_view cell, std::uint32_t position, Rece
         }
     }
     return false;
+}
+
+void ColumnProfile::keepCellResults(std::size_t rows, const ColumnNumbers* known, bool noteNumbers) {
+    missingBits_.assign((rows + 63) / 64, 0);
+    known_ = known && known->size() == rows ? known : nullptr;
+    numbers_.reset();
+    rows_ = rows;
+    noteNumbers_ = noteNumbers;
+}
+
+void ColumnProfile::startNumbers() {
+    numbers_ = std::make_unique<ColumnNumbers>();
+    numbers_->values.assign(rows_, 0.0);
+    numbers_->missing.assign(rows_, 1);
+}
+
+std::optional<ColumnNumbers> ColumnProfile::takeNumbers() {
+    if (!numbers_) return std::nullopt;
+    ColumnNumbers numbers = std::move(*numbers_);
+    numbers_.reset();
+    numbers.missingCount = static_cast<std::int64_t>(numbers.values.size()) - numericCount_;
+    return numbers;
+}
+
+void ColumnProfile::finish() {
+    if (finished_) return;
+    uniqueCount_ = distinct_.size();
+    finished_ = true;
+    distinct_ = DistinctPositions();
+    recent_.reset();
+    graphemes_.reset();
 }
 
 void ColumnProfile::countNumber(double value) {
@@ -226,15 +267,6 @@ bool ColumnProfile::looksLikeLongText() const {
 
 namespace {
 
-// Mixes all 64 bits of a key into the high ones (the finaliser of MurmurHash3).
-std::uint64_t mixedKey(std::uint64_t key) {
-    key ^= key >> 33;
-    key *= 0xFF51AFD7ED558CCDULL;
-    key ^= key >> 33;
-    key *= 0xC4CEB9FE1A85EC53ULL;
-    return key ^ (key >> 33);
-}
-
 // A table of `count` empty slots. The big ones are probed at random, one cache line per cell:
 // large pages spare most of the address-translation misses.
 template <typename T>
@@ -276,32 +308,24 @@ bool isShortKey(std::string_view normal) {
 
 }  // namespace
 
-std::uint64_t ColumnProfile::DistinctPositions::hashOf(std::uint64_t key) { return mixedKey(key); }
-
-std::uint64_t ColumnProfile::DistinctPositions::hashOf(const Wide& key) {
-    return mixedKey(key.low ^ (key.high * 0x9E3779B97F4A7C15ULL));
-}
-
 void ColumnProfile::DistinctPositions::prefetch(std::string_view normal) const {
-    if (isShortKey(normal)) {
-        Wide key{0, 0};
-        std::memcpy(&key, normal.data(), normal.size());
-        if (normal.size() <= 8) {
-            narrow_.prefetch(key.low);
-        } else {
-            wide_.prefetch(key);
-        }
-    } else if (slotCount_ != 0) {
+    // Short texts go to lists, which need no early start.
+    if (!isShortKey(normal) && slotCount_ != 0) {
         __builtin_prefetch(&slots_[(hashTag(normal) * 0x9E3779B97F4A7C15ULL) >> shift_]);
     }
 }
 
-bool ColumnProfile::DistinctPositions::insert(std::string_view normal, std::uint32_t position, bool lowered,
+void ColumnProfile::DistinctPositions::insert(std::string_view normal, std::uint32_t position, bool lowered,
                                               const CellSource& source) {
     if (isShortKey(normal)) {
         Wide key{0, 0};
         std::memcpy(&key, normal.data(), normal.size());
-        return normal.size() <= 8 ? narrow_.insert(key.low) : wide_.insert(key);
+        if (normal.size() <= 8) {
+            narrow_.insert(key.low);
+        } else {
+            wide_.insert(key);
+        }
+        return;
     }
     if (slotCount_ == 0) {
         slots_ = emptySlots<Slot>(16);
@@ -315,11 +339,11 @@ bool ColumnProfile::DistinctPositions::insert(std::string_view normal, std::uint
         if (slot.tag == 0) {
             slot = Slot{tag, position | (lowered ? kLoweredFlag : 0)};
             ++count_;
-            return true;
+            return;
         }
         if (slot.tag != tag) continue;
         const std::string_view stored = Text::trimmedView(source.at(slot.position & ~kLoweredFlag));
-        if ((slot.position & kLoweredFlag ? scratch_(stored) : stored) == normal) return false;
+        if ((slot.position & kLoweredFlag ? scratch_(stored) : stored) == normal) return;
     }
 }
 
@@ -347,56 +371,102 @@ bool ColumnProfile::DistinctPositions::before(const Wide& a, const Wide& b) {
     return __builtin_bswap64(a.high) < __builtin_bswap64(b.high);
 }
 
+namespace {
+
+// Sorts keys[from, end) by their bytes, least significant first (byteAt(key, 0) is the least),
+// one counting pass per byte that differs between keys: linear in the keys, where a comparison
+// sort of a million different numbers spends most of its time.
+template <typename Key, typename ByteAt, typename Less>
+void radixSort(std::vector<Key>& keys, std::size_t from, int byteCount, ByteAt byteAt, Less less) {
+    const std::size_t n = keys.size() - from;
+    if (n < 256) {
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(from), keys.end(), less);
+        return;
+    }
+    std::vector<std::array<std::size_t, 256>> counts(static_cast<std::size_t>(byteCount));
+    Key* source = keys.data() + from;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (int b = 0; b < byteCount; ++b) ++counts[static_cast<std::size_t>(b)][byteAt(source[i], b)];
+    }
+    std::vector<Key> buffer(n);
+    Key* target = buffer.data();
+    for (int b = 0; b < byteCount; ++b) {
+        auto& count = counts[static_cast<std::size_t>(b)];
+        if (count[byteAt(source[0], b)] == n) continue;  // every key has this byte
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            const std::size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i) target[count[byteAt(source[i], b)]++] = source[i];
+        std::swap(source, target);
+    }
+    if (source != keys.data() + from) std::copy(source, source + n, keys.data() + from);
+}
+
+}  // namespace
+
+void ColumnProfile::DistinctPositions::sortKeys(std::vector<std::uint64_t>& keys, std::size_t from) {
+    radixSort(
+        keys, from, 8, [](std::uint64_t key, int b) { return static_cast<std::size_t>((key >> (8 * b)) & 0xFF); },
+        [](std::uint64_t a, std::uint64_t b) { return sortsBefore(a, b); });
+}
+
+void ColumnProfile::DistinctPositions::sortKeys(std::vector<Wide>& keys, std::size_t from) {
+    // The low word is the major one, as in sortsBefore.
+    radixSort(
+        keys, from, 16,
+        [](const Wide& key, int b) {
+            const std::uint64_t word = b < 8 ? key.high : key.low;
+            return static_cast<std::size_t>((word >> (8 * (b & 7))) & 0xFF);
+        },
+        [](const Wide& a, const Wide& b) { return sortsBefore(a, b); });
+}
+
 template <typename Key>
-bool ColumnProfile::DistinctPositions::KeySet<Key>::insert(const Key& key) {
+void ColumnProfile::DistinctPositions::KeySet<Key>::insert(const Key& key) {
     if (inOrder_) {
-        if (ascending_.empty() || before(ascending_.back(), key)) {
-            if (ascending_.size() == ascending_.capacity()) {
+        if (keys_.empty() || before(keys_.back(), key)) {
+            if (keys_.size() == keys_.capacity()) {
                 // Grown by hand, so that a long list is asked for large pages before it is filled.
                 std::vector<Key> longer;
-                longer.reserve(std::max<std::size_t>(16, ascending_.size() * 2));
+                longer.reserve(std::max<std::size_t>(16, keys_.size() * 2));
                 adviseLargePages(longer.data(), longer.capacity() * sizeof(Key));
-                longer.assign(ascending_.begin(), ascending_.end());
-                ascending_.swap(longer);
+                longer.assign(keys_.begin(), keys_.end());
+                keys_.swap(longer);
             }
-            ascending_.push_back(key);
-            return true;
+            keys_.push_back(key);
+            return;
         }
+        // Every key so far is different; they are sorted from here on.
         inOrder_ = false;
-        for (const Key& listed : ascending_) insertHashed(listed);
-        std::vector<Key>().swap(ascending_);
+        sortKeys(keys_, 0);
+        compacted_ = keys_.size();
     }
-    return insertHashed(key);
+    keys_.push_back(key);
+    if (keys_.size() >= std::max<std::size_t>(2 * compacted_, std::size_t{1} << 20)) compact();
 }
 
 template <typename Key>
-bool ColumnProfile::DistinctPositions::KeySet<Key>::insertHashed(const Key& key) {
-    if (capacity_ == 0) {
-        slots_ = emptySlots<Key>(16);
-        capacity_ = 16;
-    }
-    if ((count_ + 1) * 4 > static_cast<std::int64_t>(capacity_) * 3) grow();
-    const std::size_t mask = capacity_ - 1;
-    for (std::size_t i = hashOf(key) >> shift_;; i = (i + 1) & mask) {
-        Key& slot = slots_[i];
-        if (slot == key) return false;
-        if (slot == Key{}) {
-            slot = key;
-            ++count_;
-            return true;
-        }
-    }
+void ColumnProfile::DistinctPositions::KeySet<Key>::compact() const {
+    if (inOrder_ || compacted_ == keys_.size()) return;
+    const auto less = [](const Key& a, const Key& b) { return sortsBefore(a, b); };
+    const auto middle = keys_.begin() + static_cast<std::ptrdiff_t>(compacted_);
+    sortKeys(keys_, compacted_);
+    keys_.erase(std::unique(middle, keys_.end()), keys_.end());
+    std::inplace_merge(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(compacted_), keys_.end(), less);
+    keys_.erase(std::unique(keys_.begin(), keys_.end()), keys_.end());
+    compacted_ = keys_.size();
 }
 
 template <typename Key>
-void ColumnProfile::DistinctPositions::KeySet<Key>::prefetch(const Key& key) const {
-    if (!inOrder_ && capacity_ != 0) __builtin_prefetch(&slots_[hashOf(key) >> shift_]);
+std::int64_t ColumnProfile::DistinctPositions::KeySet<Key>::size() const {
+    compact();
+    return static_cast<std::int64_t>(keys_.size());
 }
 
-template <typename Key>
-void ColumnProfile::DistinctPositions::KeySet<Key>::grow() {
-    doubleTable(slots_, capacity_, shift_, [](const Key& key) { return key == Key{}; },
-                [](const Key& key) { return hashOf(key); });
-}
+template class ColumnProfile::DistinctPositions::KeySet<std::uint64_t>;
+template class ColumnProfile::DistinctPositions::KeySet<ColumnProfile::DistinctPositions::Wide>;
 
 }  // namespace zentra

@@ -51,11 +51,23 @@ public:
     // cell. Changes nothing that the profile reports.
     void prefetch(std::string_view cell) const;
 
+    // From now on also notes, cell by cell, whether it was missing and, with `noteNumbers`, the
+    // number MissingValue::numberIn reads from it, for `rows` positions each added once. With
+    // `known`, the column's own numbers (one per position, as numberIn reads them), numbers are
+    // taken from there instead of being parsed.
+    void keepCellResults(std::size_t rows, const ColumnNumbers* known, bool noteNumbers);
+    // Bit p % 64 of word p / 64 is set where the cell at position p was missing.
+    std::vector<std::uint64_t> takeMissingBits() { return std::move(missingBits_); }
+    // The numbers noted, or nothing when none were kept.
+    std::optional<ColumnNumbers> takeNumbers();
+    // Every cell has been added: gives back the memory kept for looking texts up. The counts stay.
+    void finish();
+
     std::int64_t cellCount() const { return cellCount_; }
     std::int64_t nonMissingCount() const { return nonMissingCount_; }
     std::int64_t missingCount() const { return cellCount_ - nonMissingCount_; }
     // Distinct non-missing cells, compared trimmed and lower-cased.
-    std::int64_t uniqueCount() const { return distinct_.size(); }
+    std::int64_t uniqueCount() const { return finished_ ? uniqueCount_ : distinct_.size(); }
     // Non-missing cells that read as finite numbers.
     std::int64_t numericCount() const { return numericCount_; }
     // Minimum, maximum and mean of those numbers, summed first to last; absent without numbers.
@@ -79,14 +91,11 @@ private:
     // answer.
     class DistinctPositions {
     public:
-        bool insert(std::string_view normal, std::uint32_t position, bool lowered, const CellSource& source);
+        void insert(std::string_view normal, std::uint32_t position, bool lowered, const CellSource& source);
         void prefetch(std::string_view normal) const;
         std::int64_t size() const { return count_ + narrow_.size() + wide_.size(); }
-        // Some table has outgrown the caches (half a megabyte or more).
-        bool large() const {
-            return slotCount_ * sizeof(Slot) >= kLargeBytes || narrow_.bytes() >= kLargeBytes ||
-                   wide_.bytes() >= kLargeBytes;
-        }
+        // The table of long texts has outgrown the caches (half a megabyte or more).
+        bool large() const { return slotCount_ * sizeof(Slot) >= kLargeBytes; }
 
         // A short text's bytes, zero-padded.
         struct Wide {
@@ -94,36 +103,38 @@ private:
             std::uint64_t high;
             friend bool operator==(const Wide&, const Wide&) = default;
         };
-        static std::uint64_t hashOf(std::uint64_t key);
-        static std::uint64_t hashOf(const Wide& key);
 
         // Orders short texts by length, then byte by byte: the order of ids and codes written
         // with the same number of digits or more digits for larger numbers.
         static bool before(std::uint64_t a, std::uint64_t b);
         static bool before(const Wide& a, const Wide& b);
+        // Any strict order, for sorting and merging the lists.
+        static bool sortsBefore(std::uint64_t a, std::uint64_t b) { return a < b; }
+        static bool sortsBefore(const Wide& a, const Wide& b) { return a.low != b.low ? a.low < b.low : a.high < b.high; }
+        // Sorts keys[from, end) in that order.
+        static void sortKeys(std::vector<std::uint64_t>& keys, std::size_t from);
+        static void sortKeys(std::vector<Wide>& keys, std::size_t from);
 
-        // A set of keys. While every key comes after the one before (a column of ascending ids),
-        // the keys are only listed: each is new, and nothing is looked up at random. The first
-        // key out of order moves them into an open-addressing table, where the zero key marks
-        // an empty slot.
+        // A set of keys, kept as a list: new keys are appended, and the list is sorted and
+        // its repeats dropped whenever it has doubled since the last time and holds a million
+        // keys or more (and before it is counted). Nothing is looked up at random, so a column
+        // of a million different numbers waits for no cache misses; the list never holds more
+        // than twice the distinct keys or a million.
+        // While every key comes after the one before (a column of ascending ids), the keys are
+        // all different and are never sorted.
         template <typename Key>
         class KeySet {
         public:
-            bool insert(const Key& key);
-            void prefetch(const Key& key) const;
-            std::int64_t size() const { return count_ + static_cast<std::int64_t>(ascending_.size()); }
-            std::size_t bytes() const { return capacity_ * sizeof(Key); }
+            void insert(const Key& key);
+            std::int64_t size() const;
+            std::size_t bytes() const { return keys_.capacity() * sizeof(Key); }
 
         private:
-            bool insertHashed(const Key& key);
-            void grow();
+            void compact() const;
 
-            std::vector<Key> ascending_;
+            mutable std::vector<Key> keys_;
+            mutable std::size_t compacted_ = 0;  // keys_[0, compacted_) sorted, each once
             bool inOrder_ = true;
-            std::unique_ptr<Key[]> slots_;
-            std::size_t capacity_ = 0;
-            int shift_ = 60;
-            std::int64_t count_ = 0;
         };
 
     private:
@@ -154,7 +165,9 @@ private:
         std::uint8_t length = 0xFF;  // 0xFF: empty entry
         bool hasNumber = false;
     };
-    static constexpr std::size_t kRecentBits = 7;
+    // A thousand entries: columns of a few hundred distinct values (prices, scores with one
+    // decimal) still find most cells here.
+    static constexpr std::size_t kRecentBits = 10;
     struct RecentKey {
         std::uint64_t words[2] = {0, 0};
         std::size_t index = 0;
@@ -166,6 +179,17 @@ private:
 
     bool addFresh(std::string_view cell, std::uint32_t position, Recent* recent);
     void countNumber(double value);
+    void noteMissing(std::uint32_t position) {
+        if (!missingBits_.empty()) missingBits_[position >> 6] |= std::uint64_t{1} << (position & 63);
+    }
+    void noteNumber(std::uint32_t position, double value) {
+        if (!noteNumbers_) return;
+        // Made with the first number, so that a column of texts never holds any.
+        if (!numbers_) startNumbers();
+        numbers_->values[position] = value;
+        numbers_->missing[position] = 0;
+    }
+    void startNumbers();
 
     CellSource source_;
     std::int64_t cellCount_ = 0;
@@ -184,6 +208,13 @@ private:
     std::unique_ptr<Recent[]> recent_;
     Text::Lowercaser lowercase_;
     std::unique_ptr<Text::GraphemeCounter> graphemes_;
+    std::vector<std::uint64_t> missingBits_;
+    std::unique_ptr<ColumnNumbers> numbers_;
+    const ColumnNumbers* known_ = nullptr;
+    std::size_t rows_ = 0;
+    bool noteNumbers_ = false;
+    bool finished_ = false;
+    std::int64_t uniqueCount_ = 0;
 };
 
 }  // namespace zentra

@@ -54,6 +54,20 @@ void DatasetColumn::appendBlanks(std::size_t count) {
     forgetNumbers();
 }
 
+void DatasetColumn::appendColumn(const DatasetColumn& other) {
+    const std::uint64_t base = text_.size();
+    text_.append(other.text_.data(), other.text_.size());
+    ends_.reserve(ends_.size() + other.size());
+    std::uint64_t previous = base;
+    for (std::size_t r = 0; r < other.size(); ++r) {
+        const std::uint64_t end = base + other.endOf(r);
+        for (std::uint64_t line = (previous >> 32) + 1; line <= (end >> 32); ++line) wraps_.push_back(ends_.size());
+        ends_.push_back(static_cast<std::uint32_t>(end));
+        previous = end;
+    }
+    forgetNumbers();
+}
+
 void DatasetColumn::set(std::size_t row, std::string_view text) {
     const std::string copy(text);  // the text may lie in this column
     DatasetColumn rebuilt;

@@ -119,6 +119,8 @@ public:
     }
     void append(std::string_view text);
     void appendBlanks(std::size_t count);
+    // Every cell of `other`, after this column's.
+    void appendColumn(const DatasetColumn& other);
 
     // Editing, each an O(cells) rebuild: grids are edited a cell at a time, analyses never.
     void set(std::size_t row, std::string_view text);
@@ -131,6 +133,11 @@ public:
     // Numbers an importer already holds, one per cell so far; they must be what numberIn reads
     // from the cells. Spares reading the texts back.
     void adoptNumbers(ColumnNumbers numbers);
+    // The numbers if they were read or adopted already, else null; never reads them.
+    std::shared_ptr<const ColumnNumbers> cachedNumbers() const {
+        std::lock_guard lock(numbersMutex_);
+        return numbers_;
+    }
 
     friend bool operator==(const DatasetColumn& a, const DatasetColumn& b);
 

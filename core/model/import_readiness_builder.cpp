@@ -5,6 +5,9 @@
 #include "core/model/text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -207,8 +210,128 @@ std::vector<ImportRowNormalizationReport> rowReports(const ImportedDataset& data
     return reports;
 }
 
+namespace {
+
+// Runs work(i) for every i below count, each on one thread, on up to all cores; one thread for
+// small jobs.
+template <typename Work>
+void onAllCores(std::size_t count, std::size_t cellsPerItem, Work work) {
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = count * cellsPerItem < 200'000 ? 1 : std::min(hardware, count);
+    std::atomic<std::size_t> next{0};
+    const auto worker = [&] {
+        for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next.fetch_add(1, std::memory_order_relaxed)) {
+            work(i);
+        }
+    };
+    if (threads <= 1) {
+        worker();
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& thread : pool) thread.join();
+}
+
+ProfiledColumns profile(const ImportedDataset& dataset, std::vector<std::optional<ColumnNumbers>>* numbers) {
+    const std::size_t columns = dataset.headers.size();
+    const auto rows = static_cast<std::size_t>(dataset.rowCount());
+    ProfiledColumns result;
+    std::vector<std::optional<ColumnProfile>> profiles(columns);
+    std::vector<std::vector<std::uint64_t>> missing(columns);
+    if (numbers) numbers->assign(columns, std::nullopt);
+    onAllCores(columns, rows, [&](std::size_t c) {
+        const DatasetColumn* stored = dataset.storedColumn(static_cast<std::int64_t>(c));
+        ColumnProfile& profile = profiles[c].emplace(CellSource{.stored = stored});
+        const std::shared_ptr<const ColumnNumbers> known = stored ? stored->cachedNumbers() : nullptr;
+        // The numbers are noted only where they may be kept.
+        profile.keepCellResults(rows, known ? known.get() : nullptr, numbers != nullptr && !known);
+        if (stored) {
+            for (std::size_t r = 0; r < rows; ++r) {
+                if (r + 1 < rows) profile.prefetch(stored->at(r + 1));
+                profile.add(stored->at(r), static_cast<std::uint32_t>(r));
+            }
+        } else {
+            for (std::size_t r = 0; r < rows; ++r) profile.add(std::string_view(), static_cast<std::uint32_t>(r));
+        }
+        missing[c] = profile.takeMissingBits();
+        auto read = profile.takeNumbers();
+        profile.finish();
+        // Columns mostly of text keep no numbers: they would cost nine bytes a cell for nothing.
+        if (numbers && read && stored && profile.numericCount() > 0 &&
+            static_cast<double>(profile.numericCount()) >= 0.85 * static_cast<double>(profile.nonMissingCount())) {
+            (*numbers)[c] = std::move(read);
+        }
+    });
+    result.profiles.reserve(columns);
+    for (auto& made : profiles) result.profiles.push_back(std::move(*made));
+
+    // Each row's missing cells from the columns' masks, 64 rows at a time.
+    result.rowMissing.assign(rows, 0);
+    const std::size_t words = (rows + 63) / 64;
+    constexpr std::size_t kWordsPerBlock = 256;
+    const std::size_t blocks = (words + kWordsPerBlock - 1) / kWordsPerBlock;
+    onAllCores(blocks, kWordsPerBlock * 64 * columns, [&](std::size_t block) {
+        const std::size_t end = std::min(words, (block + 1) * kWordsPerBlock);
+        for (std::size_t w = block * kWordsPerBlock; w < end; ++w) {
+            std::int64_t* counts = result.rowMissing.data() + w * 64;
+            const std::size_t inWord = std::min<std::size_t>(64, rows - w * 64);
+            for (std::size_t c = 0; c < columns; ++c) {
+                std::uint64_t bits = missing[c][w];
+                if (bits == ~std::uint64_t{0} && inWord == 64) {
+                    for (std::size_t b = 0; b < 64; ++b) ++counts[b];
+                    continue;
+                }
+                while (bits != 0) {
+                    ++counts[std::countr_zero(bits)];
+                    bits &= bits - 1;
+                }
+            }
+        }
+    });
+    // A row narrower than the header counts only the cells it has (those past it are blank, so
+    // every one was counted); a wider one also its cells of no column.
+    const auto headerCount = static_cast<std::int64_t>(columns);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::int64_t width = dataset.rowWidth(static_cast<std::int64_t>(r));
+        if (width == headerCount) continue;
+        if (width < headerCount) {
+            result.rowMissing[r] -= headerCount - width;
+        } else {
+            for (std::int64_t c = headerCount; c < width; ++c) {
+                if (MissingValue::isMissing(dataset.cell(static_cast<std::int64_t>(r), c))) ++result.rowMissing[r];
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+ProfiledColumns profileColumns(const ImportedDataset& dataset) { return profile(dataset, nullptr); }
+
+ProfiledColumns profileColumnsKeepingNumbers(ImportedDataset& dataset) {
+    std::vector<std::optional<ColumnNumbers>> numbers;
+    ProfiledColumns result = profile(dataset, &numbers);
+    for (std::size_t c = 0; c < numbers.size(); ++c) {
+        if (numbers[c]) dataset.adoptNumbers(static_cast<std::int64_t>(c), std::move(*numbers[c]));
+    }
+    return result;
+}
+
 ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
                                  const ImportedDataset& dataset,
+                                 const std::vector<ImportRowNormalizationReport>& rowReports,
+                                 std::vector<ImportReadinessIssue> issues) {
+    return metadata(sourceKind, std::move(worksheetName), dataset, profileColumns(dataset), rowReports,
+                    std::move(issues));
+}
+
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 const ImportedDataset& dataset, const ProfiledColumns& profiled,
                                  const std::vector<ImportRowNormalizationReport>& rowReports,
                                  std::vector<ImportReadinessIssue> issues) {
     const std::int64_t headerCount = dataset.columnCount();
@@ -218,21 +341,15 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
     rowSummaries.reserve(rowCount);
     for (std::size_t i = 0; i < rowCount; ++i) {
         const auto row = static_cast<std::int64_t>(i);
-        const std::int64_t width = dataset.rowWidth(row);
         const ImportRowNormalizationReport widths =
-            i < rowReports.size() ? rowReports[i] : ImportRowNormalizationReport(row + 2, width, headerCount);
-        std::int64_t missing = 0;
-        for (std::int64_t c = 0; c < width; ++c) {
-            if (MissingValue::isMissing(dataset.cell(row, c))) ++missing;
-        }
-        rowSummaries.push_back(rowSummary(row + 1, widths, missing, headerCount));
+            i < rowReports.size() ? rowReports[i] : ImportRowNormalizationReport(row + 2, dataset.rowWidth(row), headerCount);
+        rowSummaries.push_back(rowSummary(row + 1, widths, profiled.rowMissing[i], headerCount));
     }
 
     std::vector<ImportColumnSummary> columnSummaries;
     columnSummaries.reserve(dataset.headers.size());
     for (std::size_t c = 0; c < dataset.headers.size(); ++c) {
-        const auto column = static_cast<std::int64_t>(c);
-        columnSummaries.push_back(columnSummary(column, dataset.headers[c], columnProfile(dataset, column)));
+        columnSummaries.push_back(columnSummary(static_cast<std::int64_t>(c), dataset.headers[c], profiled.profiles[c]));
     }
 
     for (const auto& rowReport : rowReports) {

@@ -59,6 +59,25 @@ std::vector<ImportRowNormalizationReport> rowReports(const ImportedDataset& data
 // A profile of one of a data set's columns (blank cells for a column without stored cells).
 ColumnProfile columnProfile(const ImportedDataset& dataset, std::int64_t column);
 
+// Every column of a data set profiled once (a named column without cells as blanks). Each
+// column is profiled by one thread alone, on up to all cores, so the profiles are the same for
+// any number of threads.
+struct ProfiledColumns {
+    std::vector<ColumnProfile> profiles{};
+    // The missing cells of each row within its width, as metadata() counts them.
+    std::vector<std::int64_t> rowMissing{};
+};
+ProfiledColumns profileColumns(const ImportedDataset& dataset);
+// The same for a data set just read: the numbers the profiles read go to the columns that are
+// mostly numbers (what analyses ask for), so nobody reads those cells again.
+ProfiledColumns profileColumnsKeepingNumbers(ImportedDataset& dataset);
+
+// The report from profiles already made (profileColumns of the same data set).
+ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,
+                                 const ImportedDataset& dataset, const ProfiledColumns& profiled,
+                                 const std::vector<ImportRowNormalizationReport>& rowReports,
+                                 std::vector<ImportReadinessIssue> issues);
+
 // The report from the parts an importer gathered as it read: one summary per data row and per
 // column, and the issues (header issues first, then the row-width issues in row order).
 ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,

@@ -83,6 +83,11 @@ std::vector<std::optional<double>> ImportedDataset::numericValues(std::string_vi
     return result;
 }
 
+void ImportedDataset::adoptNumbers(std::int64_t column, ColumnNumbers numbers) {
+    if (column < 0 || static_cast<std::size_t>(column) >= columns_.size()) return;
+    ownColumn(static_cast<std::size_t>(column)).adoptNumbers(std::move(numbers));
+}
+
 DatasetColumn& ImportedDataset::ownColumn(std::size_t column) {
     auto& stored = columns_[column];
     // Shared with a copy of the data set (an undo step, a worker's input): edit a copy of it.

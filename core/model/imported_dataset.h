@@ -66,6 +66,9 @@ public:
     // numbers() one optional per row. Unknown name: an empty list.
     std::vector<std::optional<double>> numericValues(std::string_view name) const;
 
+    // Numbers an importer already holds for a stored column, exactly what numbers() would read.
+    void adoptNumbers(std::int64_t column, ColumnNumbers numbers);
+
     // Edits. A short row is first filled with blank cells to the header width.
     void setCell(std::int64_t row, std::int64_t column, std::string_view text);
     // One text per row for a whole column in one pass (setCell row by row would rebuild the

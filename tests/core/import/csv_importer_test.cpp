@@ -133,9 +133,9 @@ TEST(CSVImporter, MemoryGuardUsesTheMeasuredFactor) {
 }
 
 // The factor follows the cells per byte, so the shapes tools/measure_import_memory.sh measured
-// stay covered (empty cells 13.6, one-digit cells 7.4, Likert survey 6.4, free text 1.7 bytes of
-// peak per byte) while a table of long numbers is not charged the cost of empty cells: a 2.35 GB
-// table of 50 decimal numbers a row peaked at 4.3 GB.
+// stay covered (empty cells 15.0, one-digit cells 7.9, survey 7.2 and 8.6 read as Latin-1, free
+// text 3.1 bytes of peak per byte) while a table of long numbers is not charged the cost of
+// empty cells: 1,000,000 x 50 numbers with four decimals peaked at 4.3 times the file.
 TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
     const auto repeated = [](const std::string& row, int times) {
         std::string text;
@@ -148,12 +148,12 @@ TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
         std::uint64_t atLeast;
         std::uint64_t atMost;
     } cases[] = {
-        {"empty cells", repeated(",,,,,,,,,\n", 1000), 14, 14},
-        {"one-digit cells", repeated("1,2,3,4,5,6,7,8,9\n", 1000), 8, 14},
-        {"Likert survey", repeated("3;4;2;5;1;3;4;2;5;1;18;f\n", 1000), 7, 14},
-        {"free text", repeated("\"A long answer to an open question, written in full by the respondent\"\n", 100), 2, 3},
-        {"decimal numbers", repeated("12.3456,98.7654,-4.5678,1234.5678,0.0001\n", 1000), 2, 4},
-        {"nothing read", "", 14, 14},
+        {"empty cells", repeated(",,,,,,,,,\n", 1000), 16, 16},
+        {"one-digit cells", repeated("1,2,3,4,5,6,7,8,9\n", 1000), 8, 16},
+        {"Likert survey", repeated("3;4;2;5;1;3;4;2;5;1;18;f\n", 1000), 9, 16},
+        {"free text", repeated("\"A long answer to an open question, written in full by the respondent\"\n", 100), 4, 5},
+        {"decimal numbers", repeated("12.3456,98.7654,-4.5678,1234.5678,0.0001\n", 1000), 5, 7},
+        {"nothing read", "", 16, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);

@@ -1,0 +1,192 @@
+// An import reads each column once: the numbers its profile parsed become the column's numbers,
+// and each row's missing cells are counted from the columns' masks. Both must be exactly what
+// reading the cells again gives.
+
+#include "core/import/csv_importer.h"
+#include "core/model/import_readiness_builder.h"
+#include "core/model/missing_value.h"
+#include "core/model/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zentra {
+namespace {
+
+TEST(ImportProfile, KeptNumbersAreWhatTheCellsReadAs) {
+    // Enough rows for the columns to be profiled on several threads.
+    std::string text = "score,answer,mixed\n";
+    const char* scores[] = {"1", " 2.5 ", "-0", "NA", "", "1e3", "inf", "12", "0x10", "007", "4.0000"};
+    const char* answers[] = {"yes", "no", "N/A", "12", "maybe"};
+    for (int r = 0; r < 30'000; ++r) {
+        text += std::string("\"") + scores[r % 11] + "\"," + answers[r % 5] + "," + (r % 3 == 0 ? "x" : "5") + "\n";
+    }
+    const ImportedDataset dataset =
+        CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("profile.csv", text, ',');
+    ASSERT_EQ(dataset.rowCount(), 30'000);
+
+    // The numeric columns hold their numbers already; the text column reads them on request.
+    EXPECT_NE(dataset.storedColumn(0)->cachedNumbers(), nullptr);
+    EXPECT_EQ(dataset.storedColumn(1)->cachedNumbers(), nullptr);
+    for (std::int64_t c = 0; c < dataset.columnCount(); ++c) {
+        const auto numbers = dataset.numbers(c);
+        std::int64_t missing = 0;
+        for (std::int64_t r = 0; r < dataset.rowCount(); ++r) {
+            const auto expected = MissingValue::numberIn(dataset.cell(r, c));
+            const auto kept = numbers->at(static_cast<std::size_t>(r));
+            ASSERT_EQ(kept.has_value(), expected.has_value()) << "column " << c << " row " << r;
+            if (expected) {
+                // Bit for bit: -0 stays -0.
+                EXPECT_EQ(std::signbit(*kept), std::signbit(*expected));
+                EXPECT_EQ(*kept, *expected);
+            }
+            missing += expected ? 0 : 1;
+        }
+        EXPECT_EQ(numbers->missingCount, missing);
+    }
+
+    // Each row's missing cells as the cells themselves say.
+    const auto& rows = dataset.importMetadata.rowSummaries;
+    for (std::int64_t r = 0; r < dataset.rowCount(); ++r) {
+        std::int64_t missing = 0;
+        for (std::int64_t c = 0; c < dataset.columnCount(); ++c) missing += MissingValue::isMissing(dataset.cell(r, c));
+        ASSERT_EQ(rows[static_cast<std::size_t>(r)].missingCount, missing) << "row " << r;
+        ASSERT_EQ(rows[static_cast<std::size_t>(r)].nonMissingCount, 3 - missing) << "row " << r;
+    }
+}
+
+TEST(ImportProfile, DistinctTextsAreCountedInLargeColumns) {
+    // Short (up to 8 bytes) and wide (9 to 16) texts, many repeated out of order, some ascending
+    // runs, case and blanks around them: counted trimmed and lower-cased, as a set counts them.
+    struct Shape {
+        const char* name;
+        std::string (*cell)(std::uint64_t);
+    };
+    const Shape shapes[] = {
+        {"short", [](std::uint64_t i) { return Text::formatInteger(static_cast<std::int64_t>((i * 7919) % 150'001)); }},
+        {"wide", [](std::uint64_t i) { return "code-" + Text::formatInteger(static_cast<std::int64_t>((i * 104'729) % 90'001)) + "X"; }},
+        {"ascending then not", [](std::uint64_t i) {
+             return Text::formatInteger(static_cast<std::int64_t>(i < 50'000 ? i : (i * 31) % 70'000));
+         }},
+        {"cased and spaced", [](std::uint64_t i) { return std::string(i % 2 ? " Ab" : "aB ") + Text::formatInteger(static_cast<std::int64_t>(i % 20'011)); }},
+    };
+    for (const Shape& shape : shapes) {
+        std::vector<std::string> cells;
+        std::set<std::string> distinct;
+        for (std::uint64_t i = 0; i < 200'000; ++i) {
+            cells.push_back(shape.cell(i));
+            distinct.insert(Text::trimmedLowercased(cells.back()));
+        }
+        EXPECT_EQ(VariableClassifier::classify("x", cells).uniqueCount, static_cast<std::int64_t>(distinct.size()))
+            << shape.name;
+    }
+}
+
+TEST(ImportProfile, RaggedRowsCountOnlyTheCellsTheyHave) {
+    // A short row counts the cells it has; a long one also its cells past the header.
+    ImportedDataset dataset;
+    dataset.headers = {"a", "b", "c"};
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < 100'000; ++r) {
+        switch (r % 4) {
+            case 0: rows.push_back({"1", "", "NA"}); break;         // 2 missing
+            case 1: rows.push_back({""}); break;                     // 1 (of 1)
+            case 2: rows.push_back({"x", "2", "3", "", "NA", "y"}); break;  // 2
+            default: rows.push_back({"", "n/a"}); break;             // 2
+        }
+    }
+    dataset.setRows(rows);
+    const auto report = ImportReadinessBuilder::metadata(ImportSourceKind::unknown, std::nullopt, dataset,
+                                                         ImportReadinessBuilder::rowReports(dataset), {});
+    const std::int64_t expected[] = {2, 1, 2, 2};
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(report.rowSummaries[r].missingCount, expected[r % 4]) << "row " << r;
+    }
+    EXPECT_EQ(report.columnSummaries[0].missingCount, 50'000);  // rows 1 and 3
+    EXPECT_EQ(report.columnSummaries[1].missingCount, 75'000);  // rows 0, 1 (past its width) and 3
+}
+
+}  // namespace
+}  // namespace zentra
+
+namespace zentra {
+namespace {
+
+// A text large enough to be read in parts side by side, compared with the parser's own reading
+// of it record by record: the same cells, the same source row numbers, the same row issues.
+void expectLikeTheParser(const std::string& text, const char* shape) {
+    const CSVParseResult parsed = CSVParser{}.parse(text, ',');
+    const ImportedDataset dataset = CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("parts.csv", text, ',');
+    ASSERT_EQ(dataset.rowCount(), static_cast<std::int64_t>(parsed.rows.size())) << shape;
+    ASSERT_EQ(dataset.columnCount(), static_cast<std::int64_t>(parsed.headers.size())) << shape;
+    const auto& summaries = dataset.importMetadata.rowSummaries;
+    std::int64_t mismatches = 0;
+    for (std::size_t r = 0; r < parsed.rows.size(); ++r) {
+        for (std::size_t c = 0; c < parsed.headers.size(); ++c) {
+            ASSERT_EQ(dataset.cell(static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)), parsed.rows[r][c])
+                << shape << " row " << r << " column " << c;
+        }
+        ASSERT_EQ(summaries[r].dataRowIndex, static_cast<std::int64_t>(r) + 1) << shape;
+        ASSERT_EQ(summaries[r].sourceRowNumber, parsed.rowReports[r].sourceRowNumber) << shape << " row " << r;
+        ASSERT_EQ(summaries[r].originalColumnCount, parsed.rowReports[r].originalColumnCount) << shape << " row " << r;
+        if (parsed.rowReports[r].extraFieldCount > 0 || parsed.rowReports[r].paddedFieldCount > 0) ++mismatches;
+    }
+    std::int64_t issues = 0;
+    std::int64_t lastRow = 0;
+    for (const auto& issue : dataset.importMetadata.issues) {
+        if (issue.kind != ImportReadinessIssueKind::rowColumnMismatch) continue;
+        ++issues;
+        EXPECT_GT(*issue.sourceRowNumber, lastRow) << shape << ": row issues in row order";
+        lastRow = *issue.sourceRowNumber;
+    }
+    EXPECT_EQ(issues, mismatches) << shape;
+}
+
+TEST(ImportProfile, LargeTextsReadInPartsAsInOnePiece) {
+    // Blank lines, records of only missing markers (left out, yet counted as source rows),
+    // short and long records, and quoted cells with commas.
+    std::string ragged = "id,a,b,c\n";
+    for (int r = 0; ragged.size() < (std::size_t{9} << 20); ++r) {
+        switch (r % 7) {
+            case 0: ragged += "\n"; break;
+            case 1: ragged += "NA,,n/a\n"; break;
+            case 2: ragged += std::to_string(r) + ",1\n"; break;
+            case 3: ragged += std::to_string(r) + ",1,2,3,4,5\n"; break;
+            case 4: ragged += std::to_string(r) + ",\"x, y\",2,3\r\n"; break;
+            default: ragged += std::to_string(r) + ",4,5,6\n"; break;
+        }
+    }
+    expectLikeTheParser(ragged, "ragged");
+
+    // Line ends inside quoted cells on every record: parts begin inside quotes, and the text
+    // is read again in one piece.
+    std::string multiline = "id,note,x\n";
+    for (int r = 0; multiline.size() < (std::size_t{9} << 20); ++r) {
+        multiline += std::to_string(r) + ",\"first line\nsecond, \"\"quoted\"\"\nthird\"," + std::to_string(r % 5) + "\n";
+    }
+    expectLikeTheParser(multiline, "multi-line");
+}
+
+TEST(ImportProfile, ATooWideRecordFarIntoALargeTextNamesItsLine) {
+    std::string text = "a,b\n";
+    int lines = 1;
+    while (text.size() < (std::size_t{9} << 20)) {
+        text += "1,2\n";
+        ++lines;
+    }
+    text += std::string(CSVParser::maxColumnCount + 1, ',') + "\n1,2\n";
+    try {
+        CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("wide.csv", text, ',');
+        FAIL() << "a record wider than a data set can be was taken";
+    } catch (const CSVParserError& error) {
+        EXPECT_EQ(error.kind(), CSVParserError::Kind::tooManyColumns);
+        EXPECT_EQ(error.line(), lines + 1);
+    }
+}
+
+}  // namespace
+}  // namespace zentra
