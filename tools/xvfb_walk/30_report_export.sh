@@ -7,7 +7,7 @@ click 113 571 4                        # Descriptives & Explore
 click 1189 207 1.5; click 1091 274     # variable: hp
 click 1189 264 1.5; click 1091 287     # group by: cyl
 xdotool mousemove 600 500; scroll 25
-click 341 682                          # Add to report
+click 341 700                          # Add to report (below the stem-and-leaf in Liberation Mono)
 click 212 8 1.5; click 290 29 3        # Report > Findings (Report Builder)
 shot findings_staged
 click 572 169 3                        # Assemble report
