@@ -34,6 +34,17 @@ FieldCase field(const char* name, Published<T> S::*member, std::type_identity_t<
             reset};
 }
 
+// A field of a record of choices, read and written under its own name.
+template <class Record, class T, T Record::*Member>
+FieldCase field(const char* name, RecordField<Record, T, Member> S::*member, std::type_identity_t<T> initial,
+                std::type_identity_t<T> other, bool reset) {
+    return {name,
+            [member, initial](const S& state) { return (state.*member)() == initial; },
+            [member, other](S& state) { (state.*member).set(other); },
+            [member, initial](S& state) { (state.*member).set(initial); },
+            reset};
+}
+
 constexpr bool reset = true;
 constexpr bool keep = false;
 const QString x = QStringLiteral("x");
