@@ -5,6 +5,8 @@
 
 #include "app/state/studio_state.h"
 
+#include "app/state/compare_means_fit.h"
+
 #include "app/state/category_counts.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "app/state/studio_state.h"
 
+#include "app/state/compare_means_fit.h"
+
 #include "core/model/missing_value.h"
 
 #include <QSignalSpy>
