@@ -18,7 +18,6 @@
 #include "app/state/autosave_slot.h"
 #include "app/state/autosave_writer.h"
 #include "app/state/background_run.h"
-#include "app/state/compare_means_fit.h"
 #include "app/state/data_ops.h"
 #include "app/state/published.h"
 #include "app/state/report_documents.h"
@@ -28,9 +27,6 @@
 #include "app/state/setup_choices.h"
 #include "app/state/studio_screen.h"
 #include "app/state/survival_event_coding.h"
-#include "core/compare/ancova.h"
-#include "core/compare/group_comparison_tests.h"
-#include "core/compare/repeated_measures_anova.h"
 #include "core/describe/scale_scores.h"
 #include "core/regression/mediation_analysis.h"
 #include "core/survival/survival_analysis.h"
@@ -70,6 +66,13 @@
     RecordField<Record, decltype(Record::field), &Record::field> field { this, #field, record }
 
 namespace zentra {
+
+// Named in declarations only; the code that uses them includes their headers.
+struct ANCOVAResult;
+struct CmFit;
+struct CmFitKey;
+struct NamedNumericGroup;
+struct RMANOVAResult;
 
 // Researcher notes keyed by screen raw value.
 using NoteMap = QMap<QString, QString>;
