@@ -30,6 +30,7 @@
 #include "app/platform/desktop_services.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
+#include "app/state/compare_means_fit.h"
 #include "app/state/studio_state.h"
 #include "bench/stall_meter.h"
 #include "bench/window_bench.h"

@@ -49,9 +49,9 @@ public:
     StateChange change() const { return change_; }
 
 protected:
-    PublishedBase(PublishedOwner* owner, const char* name, StateChange change)
+    PublishedBase(PublishedOwner* owner, const char* name, StateChange change, bool listed = true)
         : owner_(owner), name_(name), change_(change) {
-        owner_->enroll(this);
+        if (listed) owner_->enroll(this);
     }
     ~PublishedBase() = default;
 
@@ -68,6 +68,12 @@ class Published final : public PublishedBase {
 public:
     Published(PublishedOwner* owner, const char* name, StateChange change, T initial = T{})
         : PublishedBase(owner, name, change), value_(std::move(initial)) {}
+
+    // A record whose fields are listed one by one (RecordField) is itself left off the list.
+    struct Unlisted {};
+    static constexpr Unlisted unlisted{};
+    Published(PublishedOwner* owner, const char* name, StateChange change, T initial, Unlisted)
+        : PublishedBase(owner, name, change, false), value_(std::move(initial)) {}
 
     const T& operator()() const { return value_; }
     const T& get() const { return value_; }
@@ -87,6 +93,32 @@ public:
 
 private:
     T value_;
+};
+
+// One field of a published record, read and written like a published field of its own: a write
+// is one announced assignment of the whole record, through the record's change signal.
+template <class Record, class T, T Record::*Member>
+class RecordField final : public PublishedBase {
+public:
+    using value_type = T;
+
+    RecordField(PublishedOwner* owner, const char* name, Published<Record>& record)
+        : PublishedBase(owner, name, record.change()), record_(record) {}
+
+    const T& operator()() const { return record_().*Member; }
+    const T& get() const { return record_().*Member; }
+
+    void set(T value) {
+        record_.edit([&](Record& record) { record.*Member = std::move(value); });
+    }
+
+    template <class Edit>
+    void edit(Edit&& change) {
+        record_.edit([&](Record& record) { std::forward<Edit>(change)(record.*Member); });
+    }
+
+private:
+    Published<Record>& record_;
 };
 
 }  // namespace zentra

@@ -18,18 +18,15 @@
 #include "app/state/autosave_slot.h"
 #include "app/state/autosave_writer.h"
 #include "app/state/background_run.h"
-#include "app/state/compare_means_fit.h"
 #include "app/state/data_ops.h"
 #include "app/state/published.h"
 #include "app/state/report_documents.h"
 #include "app/state/report_item.h"
+#include "app/state/screen_choices.h"
 #include "app/state/services.h"
 #include "app/state/setup_choices.h"
 #include "app/state/studio_screen.h"
 #include "app/state/survival_event_coding.h"
-#include "core/compare/ancova.h"
-#include "core/compare/group_comparison_tests.h"
-#include "core/compare/repeated_measures_anova.h"
 #include "core/describe/scale_scores.h"
 #include "core/regression/mediation_analysis.h"
 #include "core/survival/survival_analysis.h"
@@ -64,7 +61,18 @@
 #define ZENTRA_PUBLISHED(Type, field, change, ...) \
     Published<Type> field { this, #field, StateChange::change, Type{__VA_ARGS__} }
 
+// Offers one field of a record of choices under its own name (published.h, RecordField).
+#define ZENTRA_CHOICE(Record, record, field) \
+    RecordField<Record, decltype(Record::field), &Record::field> field { this, #field, record }
+
 namespace zentra {
+
+// Named in declarations only; the code that uses them includes their headers.
+struct ANCOVAResult;
+struct CmFit;
+struct CmFitKey;
+struct NamedNumericGroup;
+struct RMANOVAResult;
 
 // Researcher notes keyed by screen raw value.
 using NoteMap = QMap<QString, QString>;
@@ -122,6 +130,39 @@ public:
     // The data set that stands for "nothing loaded": named "No dataset", no columns, no rows.
     static ImportedDataset emptyDataset();
 
+    // ---- The choices of each screen and analysis (screen_choices.h) ----
+    // One published record per screen; its fields are offered under their own names below.
+    Published<ScalesChoices> scales{this, "scales", StateChange::screenState, ScalesChoices{}, Published<ScalesChoices>::unlisted};
+    Published<DescriptivesChoices> descriptives{this, "descriptives", StateChange::screenState, DescriptivesChoices{}, Published<DescriptivesChoices>::unlisted};
+    Published<CompareMeansChoices> compareMeans{this, "compareMeans", StateChange::screenState, CompareMeansChoices{}, Published<CompareMeansChoices>::unlisted};
+    Published<CorrelationChoices> correlation{this, "correlation", StateChange::screenState, CorrelationChoices{}, Published<CorrelationChoices>::unlisted};
+    Published<DemographicsChoices> demographics{this, "demographics", StateChange::screenState, DemographicsChoices{}, Published<DemographicsChoices>::unlisted};
+    Published<RegressionChoices> regression{this, "regression", StateChange::screenState, RegressionChoices{}, Published<RegressionChoices>::unlisted};
+    Published<DataReductionChoices> dataReduction{this, "dataReduction", StateChange::screenState, DataReductionChoices{}, Published<DataReductionChoices>::unlisted};
+    Published<MultivariateChoices> multivariate{this, "multivariate", StateChange::screenState, MultivariateChoices{}, Published<MultivariateChoices>::unlisted};
+    Published<SurveyChoices> survey{this, "survey", StateChange::screenState, SurveyChoices{}, Published<SurveyChoices>::unlisted};
+    Published<ComputeChoices> compute{this, "compute", StateChange::screenState, ComputeChoices{}, Published<ComputeChoices>::unlisted};
+    Published<ManageVariableChoices> manageVariable{this, "manageVariable", StateChange::screenState, ManageVariableChoices{}, Published<ManageVariableChoices>::unlisted};
+    Published<RecodeChoices> recode{this, "recode", StateChange::screenState, RecodeChoices{}, Published<RecodeChoices>::unlisted};
+    Published<CleaningChoices> cleaning{this, "cleaning", StateChange::screenState, CleaningChoices{}, Published<CleaningChoices>::unlisted};
+    Published<ImputationChoices> imputation{this, "imputation", StateChange::screenState, ImputationChoices{}, Published<ImputationChoices>::unlisted};
+    Published<SemChoices> sem{this, "sem", StateChange::screenState, SemChoices{}, Published<SemChoices>::unlisted};
+    Published<MultilevelChoices> multilevel{this, "multilevel", StateChange::screenState, MultilevelChoices{}, Published<MultilevelChoices>::unlisted};
+    Published<LatentClassChoices> latentClass{this, "latentClass", StateChange::screenState, LatentClassChoices{}, Published<LatentClassChoices>::unlisted};
+    Published<MediationChoices> mediation{this, "mediation", StateChange::screenState, MediationChoices{}, Published<MediationChoices>::unlisted};
+    Published<InvarianceChoices> invariance{this, "invariance", StateChange::screenState, InvarianceChoices{}, Published<InvarianceChoices>::unlisted};
+    Published<SurvivalChoices> survival{this, "survival", StateChange::screenState, SurvivalChoices{}, Published<SurvivalChoices>::unlisted};
+    Published<NonparametricChoices> nonparametric{this, "nonparametric", StateChange::screenState, NonparametricChoices{}, Published<NonparametricChoices>::unlisted};
+    // Calls visit(record) with each published record of choices.
+    template <class F>
+    void forEachChoiceRecord(F&& visit) {
+        visitChoiceRecords(*this, visit);
+    }
+    template <class F>
+    void forEachChoiceRecord(F&& visit) const {
+        visitChoiceRecords(*this, visit);
+    }
+
     // ---- Navigation and inspector ----
     ZENTRA_PUBLISHED(StudioScreen, selection, selection, StudioScreen::overview);
     ZENTRA_PUBLISHED(InspectorTab, inspectorTab, inspector, InspectorTab::whyNative);
@@ -141,53 +182,52 @@ public:
     ZENTRA_PUBLISHED(QStringList, datasetDraftHeaders, screenState, numberedHeaders(QStringLiteral("Var"), 1, 10));
 
     // ---- Scales, reliability, derived variables and screen selections ----
-    ZENTRA_PUBLISHED(QString, constructName, screenState);
-    ZENTRA_PUBLISHED(ScaleScoreMethod, scaleScoreMethod, screenState, ScaleScoreMethod::mean);
-    ZENTRA_PUBLISHED(ReliabilityMissingDataRule, reliabilityMissingDataRule, screenState,
-                     ReliabilityMissingDataRule::listwiseDeletion);
-    ZENTRA_PUBLISHED(double, minimumItemCompletion, screenState, 0.8);
+    ZENTRA_CHOICE(ScalesChoices, scales, constructName);
+    ZENTRA_CHOICE(ScalesChoices, scales, scaleScoreMethod);
+    ZENTRA_CHOICE(ScalesChoices, scales, reliabilityMissingDataRule);
+    ZENTRA_CHOICE(ScalesChoices, scales, minimumItemCompletion);
     ZENTRA_PUBLISHED(std::vector<ScaleItemClassification>, scaleClassifications, dataset);
     ZENTRA_PUBLISHED(QSet<QString>, reverseCodedItemNames, dataset);
     ZENTRA_PUBLISHED(QSet<QString>, unreliableItemNames, dataset);
     ZENTRA_PUBLISHED(QStringList, transformationLog, dataset);
-    ZENTRA_PUBLISHED(QString, computedVariableName, screenState, QStringLiteral("Total Test Score"));
-    ZENTRA_PUBLISHED(ComputedVariableMethod, computedVariableMethod, screenState, ComputedVariableMethod::sum);
-    ZENTRA_PUBLISHED(double, computedVariableMinimumCompletion, screenState, 0.8);
-    ZENTRA_PUBLISHED(std::set<Uuid>, selectedComputedVariableIDs, screenState);
+    ZENTRA_CHOICE(ScalesChoices, scales, computedVariableName);
+    ZENTRA_CHOICE(ScalesChoices, scales, computedVariableMethod);
+    ZENTRA_CHOICE(ScalesChoices, scales, computedVariableMinimumCompletion);
+    ZENTRA_CHOICE(ScalesChoices, scales, selectedComputedVariableIDs);
     ZENTRA_PUBLISHED(std::optional<QString>, computedVariableMessage, messages);
     ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, computedVariableOutcome, messages);
-    ZENTRA_PUBLISHED(QString, selectedBinningVariableName, screenState);
-    ZENTRA_PUBLISHED(QString, binnedVariableName, screenState, QStringLiteral("Age Group"));
-    ZENTRA_PUBLISHED(BinningMethod, binningMethod, screenState, BinningMethod::quantile);
-    ZENTRA_PUBLISHED(std::int64_t, binningBinCount, screenState, 4);
+    ZENTRA_CHOICE(ScalesChoices, scales, selectedBinningVariableName);
+    ZENTRA_CHOICE(ScalesChoices, scales, binnedVariableName);
+    ZENTRA_CHOICE(ScalesChoices, scales, binningMethod);
+    ZENTRA_CHOICE(ScalesChoices, scales, binningBinCount);
     ZENTRA_PUBLISHED(std::optional<QString>, binningMessage, messages);
     ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, binningOutcome, messages);
-    ZENTRA_PUBLISHED(QString, selectedDescriptiveVariableName, screenState);
-    ZENTRA_PUBLISHED(QString, selectedDescriptiveGroupName, screenState);
-    ZENTRA_PUBLISHED(QString, selectedANOVAOutcomeName, screenState);
-    ZENTRA_PUBLISHED(QString, selectedANOVAGroupName, screenState);
-    ZENTRA_PUBLISHED(QString, scaleScoreVariableName, screenState, QStringLiteral("Scale score"));
+    ZENTRA_CHOICE(DescriptivesChoices, descriptives, selectedDescriptiveVariableName);
+    ZENTRA_CHOICE(DescriptivesChoices, descriptives, selectedDescriptiveGroupName);
+    ZENTRA_CHOICE(DescriptivesChoices, descriptives, selectedANOVAOutcomeName);
+    ZENTRA_CHOICE(DescriptivesChoices, descriptives, selectedANOVAGroupName);
+    ZENTRA_CHOICE(ScalesChoices, scales, scaleScoreVariableName);
     ZENTRA_PUBLISHED(std::optional<QString>, scaleScoreCreationMessage, messages);
     ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, scaleScoreCreationOutcome, messages);
 
     // ---- Compare means (cm, rm) ----
     // cmAssumptionFindings joins with the assumption audit of the regression engine.
-    ZENTRA_PUBLISHED(InferentialTest, cmTest, screenState, InferentialTest::tTest);
-    ZENTRA_PUBLISHED(QSet<QString>, rmColumns, screenState);
-    ZENTRA_PUBLISHED(QString, cmOutcome, screenState);
-    ZENTRA_PUBLISHED(QString, cmGrouping, screenState);
-    ZENTRA_PUBLISHED(QString, cmGroup1, screenState);
-    ZENTRA_PUBLISHED(QString, cmGroup2, screenState);
-    ZENTRA_PUBLISHED(TTestType, cmTestType, screenState, TTestType::automatic);
-    ZENTRA_PUBLISHED(std::int64_t, cmConfidence, screenState, 95);
-    ZENTRA_PUBLISHED(bool, cmHasRun, screenState, false);
-    ZENTRA_PUBLISHED(QString, cmResultTab, screenState, QStringLiteral("result"));
-    ZENTRA_PUBLISHED(bool, cmAssumptionsExpanded, screenState, true);
-    ZENTRA_PUBLISHED(QString, cmPairBefore, screenState);
-    ZENTRA_PUBLISHED(QString, cmPairAfter, screenState);
-    ZENTRA_PUBLISHED(QString, cmAncovaOutcome, screenState);
-    ZENTRA_PUBLISHED(QString, cmAncovaGroup, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, cmAncovaCovariates, screenState);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmTest);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, rmColumns);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmOutcome);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmGrouping);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmGroup1);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmGroup2);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmTestType);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmConfidence);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmHasRun);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmResultTab);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmAssumptionsExpanded);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmPairBefore);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmPairAfter);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmAncovaOutcome);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmAncovaGroup);
+    ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmAncovaCovariates);
     // The last check of the setup's "Check assumptions"; nothing until one ran, and again after
     // a change of the test or of a variable or group choice.
     ZENTRA_PUBLISHED(std::optional<std::vector<AssumptionFinding>>, cmAssumptionFindings, screenState);
@@ -196,17 +236,17 @@ public:
 
     // ---- Correlation, demographics, regression, data reduction (corr, demo, reg, dr) ----
     // regAssumptionFindings and drLinkage join with their engines.
-    ZENTRA_PUBLISHED(QString, corrX, screenState);
-    ZENTRA_PUBLISHED(QString, corrY, screenState);
-    ZENTRA_PUBLISHED(QString, corrControl, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, corrMatrixVars, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, demoVars, screenState);
-    ZENTRA_PUBLISHED(QString, demoGroup, screenState);
-    ZENTRA_PUBLISHED(RegressionModel, regModel, screenState, RegressionModel::linear);
-    ZENTRA_PUBLISHED(QString, regOutcome, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, regPredictors, screenState);
-    ZENTRA_PUBLISHED(bool, regHasRun, screenState, false);
-    ZENTRA_PUBLISHED(bool, regAssumptionsExpanded, screenState, true);
+    ZENTRA_CHOICE(CorrelationChoices, correlation, corrX);
+    ZENTRA_CHOICE(CorrelationChoices, correlation, corrY);
+    ZENTRA_CHOICE(CorrelationChoices, correlation, corrControl);
+    ZENTRA_CHOICE(CorrelationChoices, correlation, corrMatrixVars);
+    ZENTRA_CHOICE(DemographicsChoices, demographics, demoVars);
+    ZENTRA_CHOICE(DemographicsChoices, demographics, demoGroup);
+    ZENTRA_CHOICE(RegressionChoices, regression, regModel);
+    ZENTRA_CHOICE(RegressionChoices, regression, regOutcome);
+    ZENTRA_CHOICE(RegressionChoices, regression, regPredictors);
+    ZENTRA_CHOICE(RegressionChoices, regression, regHasRun);
+    ZENTRA_CHOICE(RegressionChoices, regression, regAssumptionsExpanded);
     // The last assumption check of the regression setup; nothing until one ran, and again after
     // any change of model, outcome or predictors.
     ZENTRA_PUBLISHED(std::optional<std::vector<AssumptionFinding>>, regAssumptionFindings, screenState);
@@ -219,20 +259,20 @@ public:
     // The assumption audit of the linear model on the current selection; large data sets are
     // audited on the thread pool behind the computing overlay.
     void checkRegressionAssumptions();
-    ZENTRA_PUBLISHED(DataReductionMethod, drMethod, screenState, DataReductionMethod::pca);
-    ZENTRA_PUBLISHED(QSet<QString>, drItems, screenState);
-    ZENTRA_PUBLISHED(std::int64_t, drK, screenState, 3);
-    ZENTRA_PUBLISHED(bool, drStandardize, screenState, true);
-    ZENTRA_PUBLISHED(bool, drHasRun, screenState, false);
-    ZENTRA_PUBLISHED(std::int64_t, drFactorCount, screenState, 2);
+    ZENTRA_CHOICE(DataReductionChoices, dataReduction, drMethod);
+    ZENTRA_CHOICE(DataReductionChoices, dataReduction, drItems);
+    ZENTRA_CHOICE(DataReductionChoices, dataReduction, drK);
+    ZENTRA_CHOICE(DataReductionChoices, dataReduction, drStandardize);
+    ZENTRA_CHOICE(DataReductionChoices, dataReduction, drHasRun);
+    ZENTRA_CHOICE(DataReductionChoices, dataReduction, drFactorCount);
 
     // ---- Multivariate tests (mv); the three stored results join with their engines ----
-    ZENTRA_PUBLISHED(MVTest, mvTest, screenState, MVTest::manova);
-    ZENTRA_PUBLISHED(QSet<QString>, mvVars, screenState);
-    ZENTRA_PUBLISHED(QString, mvGroup, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, mvSetX, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, mvSetY, screenState);
-    ZENTRA_PUBLISHED(bool, mvHasRun, screenState, false);
+    ZENTRA_CHOICE(MultivariateChoices, multivariate, mvTest);
+    ZENTRA_CHOICE(MultivariateChoices, multivariate, mvVars);
+    ZENTRA_CHOICE(MultivariateChoices, multivariate, mvGroup);
+    ZENTRA_CHOICE(MultivariateChoices, multivariate, mvSetX);
+    ZENTRA_CHOICE(MultivariateChoices, multivariate, mvSetY);
+    ZENTRA_CHOICE(MultivariateChoices, multivariate, mvHasRun);
 
     // ---- Busy state and one-level undo ----
     // isComputing is true while any background run is active; the label and the Cancel offer are
@@ -270,49 +310,49 @@ public:
     std::optional<double> computingProgress() const;
 
     // ---- Survey design (sv) ----
-    ZENTRA_PUBLISHED(QString, svWeight, screenState);
-    ZENTRA_PUBLISHED(QString, svStrata, screenState);
-    ZENTRA_PUBLISHED(QString, svCluster, screenState);
-    ZENTRA_PUBLISHED(QString, svVar, screenState);
-    ZENTRA_PUBLISHED(QString, svEstimand, screenState, QStringLiteral("mean"));  // "mean", "total", "proportion"
-    ZENTRA_PUBLISHED(bool, svHasRun, screenState, false);
-    ZENTRA_PUBLISHED(bool, surveyWeightsActive, screenState, false);
+    ZENTRA_CHOICE(SurveyChoices, survey, svWeight);
+    ZENTRA_CHOICE(SurveyChoices, survey, svStrata);
+    ZENTRA_CHOICE(SurveyChoices, survey, svCluster);
+    ZENTRA_CHOICE(SurveyChoices, survey, svVar);
+    ZENTRA_CHOICE(SurveyChoices, survey, svEstimand);  // "mean", "total", "proportion"
+    ZENTRA_CHOICE(SurveyChoices, survey, svHasRun);
+    ZENTRA_CHOICE(SurveyChoices, survey, surveyWeightsActive);
 
     // ---- Compute, manage and recode variables (cv, dv, rc) ----
     // Each card's outcome field is written and cleared with its message (data_ops.h).
-    ZENTRA_PUBLISHED(QString, cvName, screenState, QStringLiteral("Computed"));
-    ZENTRA_PUBLISHED(QString, cvKind, screenState, QStringLiteral("aggregate"));  // "aggregate", "pair"
-    ZENTRA_PUBLISHED(QSet<QString>, cvSources, screenState);
-    ZENTRA_PUBLISHED(double, cvMinCompletion, screenState, 0.0);
-    ZENTRA_PUBLISHED(QString, cvVarA, screenState);
-    ZENTRA_PUBLISHED(QString, cvVarB, screenState);
-    ZENTRA_PUBLISHED(AggregateOp, cvAggOp, screenState, AggregateOp::mean);
-    ZENTRA_PUBLISHED(PairOp, cvPairOp, screenState, PairOp::difference);
+    ZENTRA_CHOICE(ComputeChoices, compute, cvName);
+    ZENTRA_CHOICE(ComputeChoices, compute, cvKind);  // "aggregate", "pair"
+    ZENTRA_CHOICE(ComputeChoices, compute, cvSources);
+    ZENTRA_CHOICE(ComputeChoices, compute, cvMinCompletion);
+    ZENTRA_CHOICE(ComputeChoices, compute, cvVarA);
+    ZENTRA_CHOICE(ComputeChoices, compute, cvVarB);
+    ZENTRA_CHOICE(ComputeChoices, compute, cvAggOp);
+    ZENTRA_CHOICE(ComputeChoices, compute, cvPairOp);
     ZENTRA_PUBLISHED(std::optional<QString>, cvMessage, messages);
     ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, cvOutcome, messages);
-    ZENTRA_PUBLISHED(QString, dvName, screenState);
-    ZENTRA_PUBLISHED(QString, dvNewName, screenState);
+    ZENTRA_CHOICE(ManageVariableChoices, manageVariable, dvName);
+    ZENTRA_CHOICE(ManageVariableChoices, manageVariable, dvNewName);
     ZENTRA_PUBLISHED(std::optional<QString>, dvMessage, messages);
     ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, dvOutcome, messages);
     // Set with dvOutcome: which change an applied outcome made; nothing for the others.
     ZENTRA_PUBLISHED(std::optional<VariableChange>, dvChange, messages);
-    ZENTRA_PUBLISHED(QString, rcSource, screenState);
-    ZENTRA_PUBLISHED(QString, rcName, screenState, QStringLiteral("Recoded"));
-    ZENTRA_PUBLISHED(bool, rcReplace, screenState, false);
-    ZENTRA_PUBLISHED(QString, rcMode, screenState, QStringLiteral("value"));  // "value", "range", "reverse"
-    ZENTRA_PUBLISHED(bool, rcCopyUnmatched, screenState, true);
-    ZENTRA_PUBLISHED(double, rcReverseMin, screenState, 1.0);
-    ZENTRA_PUBLISHED(double, rcReverseMax, screenState, 5.0);
-    ZENTRA_PUBLISHED(std::vector<ValueRecodeRule>, rcValueRules, screenState);
-    ZENTRA_PUBLISHED(std::vector<RangeRecodeRule>, rcRangeRules, screenState);
+    ZENTRA_CHOICE(RecodeChoices, recode, rcSource);
+    ZENTRA_CHOICE(RecodeChoices, recode, rcName);
+    ZENTRA_CHOICE(RecodeChoices, recode, rcReplace);
+    ZENTRA_CHOICE(RecodeChoices, recode, rcMode);  // "value", "range", "reverse"
+    ZENTRA_CHOICE(RecodeChoices, recode, rcCopyUnmatched);
+    ZENTRA_CHOICE(RecodeChoices, recode, rcReverseMin);
+    ZENTRA_CHOICE(RecodeChoices, recode, rcReverseMax);
+    ZENTRA_CHOICE(RecodeChoices, recode, rcValueRules);
+    ZENTRA_CHOICE(RecodeChoices, recode, rcRangeRules);
     ZENTRA_PUBLISHED(std::optional<QString>, rcMessage, messages);
     ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, rcOutcome, messages);
 
     // ---- Cleaning (cl) ----
-    ZENTRA_PUBLISHED(QString, clVar, screenState);
-    ZENTRA_PUBLISHED(QString, clLower, screenState);
-    ZENTRA_PUBLISHED(QString, clUpper, screenState);
-    ZENTRA_PUBLISHED(OutlierMethod, clOutlierMethod, screenState, OutlierMethod::iqr);
+    ZENTRA_CHOICE(CleaningChoices, cleaning, clVar);
+    ZENTRA_CHOICE(CleaningChoices, cleaning, clLower);
+    ZENTRA_CHOICE(CleaningChoices, cleaning, clUpper);
+    ZENTRA_CHOICE(CleaningChoices, cleaning, clOutlierMethod);
     ZENTRA_PUBLISHED(std::optional<QString>, clMessage, messages);
     ZENTRA_PUBLISHED(std::optional<DataOpOutcome>, clOutcome, messages);
 
@@ -326,16 +366,16 @@ public:
     ZENTRA_PUBLISHED(std::optional<QString>, currentProjectURL, dataset);
 
     // ---- Imputation (imp); the result and pooled estimates join with their engines ----
-    ZENTRA_PUBLISHED(QString, impMethod, screenState, QStringLiteral("mice"));  // "mice", "mean", "median", "regression"
-    ZENTRA_PUBLISHED(std::int64_t, impM, screenState, 5);
-    ZENTRA_PUBLISHED(QSet<QString>, impTargets, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, impPredictors, screenState);
-    ZENTRA_PUBLISHED(QString, impAnalysis, screenState, QStringLiteral("regression"));  // "regression", "mean", "correlation"
-    ZENTRA_PUBLISHED(QString, impTarget, screenState);
-    ZENTRA_PUBLISHED(QString, impRegOutcome, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, impRegPredictors, screenState);
-    ZENTRA_PUBLISHED(QString, impCorrX, screenState);
-    ZENTRA_PUBLISHED(QString, impCorrY, screenState);
+    ZENTRA_CHOICE(ImputationChoices, imputation, impMethod);  // "mice", "mean", "median", "regression"
+    ZENTRA_CHOICE(ImputationChoices, imputation, impM);
+    ZENTRA_CHOICE(ImputationChoices, imputation, impTargets);
+    ZENTRA_CHOICE(ImputationChoices, imputation, impPredictors);
+    ZENTRA_CHOICE(ImputationChoices, imputation, impAnalysis);  // "regression", "mean", "correlation"
+    ZENTRA_CHOICE(ImputationChoices, imputation, impTarget);
+    ZENTRA_CHOICE(ImputationChoices, imputation, impRegOutcome);
+    ZENTRA_CHOICE(ImputationChoices, imputation, impRegPredictors);
+    ZENTRA_CHOICE(ImputationChoices, imputation, impCorrX);
+    ZENTRA_CHOICE(ImputationChoices, imputation, impCorrY);
     ZENTRA_PUBLISHED(std::optional<QString>, impMessage, messages);
     // The last successful chained-equation run, shared read-only: the m completed copies can run
     // to hundreds of megabytes, and readers (the pooled analysis, screens) share them uncopied.
@@ -345,52 +385,52 @@ public:
     ZENTRA_PUBLISHED(std::optional<PooledCorrelation>, impPooledCorr, screenState);
 
     // ---- Structural equation model (sem); semResult joins with its engine ----
-    ZENTRA_PUBLISHED(QString, semModel, screenState);
-    ZENTRA_PUBLISHED(bool, semHasRun, screenState, false);
+    ZENTRA_CHOICE(SemChoices, sem, semModel);
+    ZENTRA_CHOICE(SemChoices, sem, semHasRun);
 
     // ---- Multilevel models (ml); family, df method, estimator and results join with their engine ----
-    ZENTRA_PUBLISHED(MultilevelStructureKind, mlStructure, screenState, MultilevelStructureKind::nested);
-    ZENTRA_PUBLISHED(QString, mlOutcome, screenState);
-    ZENTRA_PUBLISHED(QString, mlCluster, screenState);
-    ZENTRA_PUBLISHED(QString, mlCluster2, screenState);
-    ZENTRA_PUBLISHED(QString, mlTime, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, mlPredictors, screenState);
-    ZENTRA_PUBLISHED(QString, mlRandomSlope, screenState);
-    ZENTRA_PUBLISHED(bool, mlCorrelateRandom, screenState, true);
-    ZENTRA_PUBLISHED(bool, mlHasRun, screenState, false);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlStructure);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlOutcome);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlCluster);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlCluster2);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlTime);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlPredictors);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlRandomSlope);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlCorrelateRandom);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlHasRun);
 
     // ---- Latent class, profile and factor mixture (lc, fm); lcMode and results join with their engine ----
-    ZENTRA_PUBLISHED(QSet<QString>, lcItems, screenState);
-    ZENTRA_PUBLISHED(std::int64_t, lcClassCount, screenState, 2);
-    ZENTRA_PUBLISHED(bool, lcHasRun, screenState, false);
-    ZENTRA_PUBLISHED(LatentScreenKind, lcKind, screenState, LatentScreenKind::profile);
+    ZENTRA_CHOICE(LatentClassChoices, latentClass, lcItems);
+    ZENTRA_CHOICE(LatentClassChoices, latentClass, lcClassCount);
+    ZENTRA_CHOICE(LatentClassChoices, latentClass, lcHasRun);
+    ZENTRA_CHOICE(LatentClassChoices, latentClass, lcKind);
     ZENTRA_PUBLISHED(std::optional<std::vector<LatentSweepRow>>, lcSweepRows, screenState);
-    ZENTRA_PUBLISHED(bool, fmHasRun, screenState, false);
-    ZENTRA_PUBLISHED(QStringList, fmDisplayNames, screenState);
+    ZENTRA_CHOICE(LatentClassChoices, latentClass, fmHasRun);
+    ZENTRA_CHOICE(LatentClassChoices, latentClass, fmDisplayNames);
 
     // ---- Mediation and moderation (med, mod); results join with their engine ----
-    ZENTRA_PUBLISHED(MediationScreenMode, medMode, screenState, MediationScreenMode::mediation);
-    ZENTRA_PUBLISHED(QString, medX, screenState);
-    ZENTRA_PUBLISHED(QString, medM, screenState);
-    ZENTRA_PUBLISHED(QString, medW, screenState);
-    ZENTRA_PUBLISHED(QString, medY, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, medCovariates, screenState);
-    ZENTRA_PUBLISHED(bool, medHasRun, screenState, false);
+    ZENTRA_CHOICE(MediationChoices, mediation, medMode);
+    ZENTRA_CHOICE(MediationChoices, mediation, medX);
+    ZENTRA_CHOICE(MediationChoices, mediation, medM);
+    ZENTRA_CHOICE(MediationChoices, mediation, medW);
+    ZENTRA_CHOICE(MediationChoices, mediation, medY);
+    ZENTRA_CHOICE(MediationChoices, mediation, medCovariates);
+    ZENTRA_CHOICE(MediationChoices, mediation, medHasRun);
     ZENTRA_PUBLISHED(std::optional<MediationResult>, medResult, screenState);
     ZENTRA_PUBLISHED(std::optional<ModerationResult>, modResult, screenState);
 
     // ---- Measurement invariance (inv); the result joins with its engine ----
-    ZENTRA_PUBLISHED(QSet<QString>, invItems, screenState);
-    ZENTRA_PUBLISHED(QString, invGroup, screenState);
-    ZENTRA_PUBLISHED(bool, invHasRun, screenState, false);
+    ZENTRA_CHOICE(InvarianceChoices, invariance, invItems);
+    ZENTRA_CHOICE(InvarianceChoices, invariance, invGroup);
+    ZENTRA_CHOICE(InvarianceChoices, invariance, invHasRun);
 
     // ---- Survival (surv); the results join with their engine ----
-    ZENTRA_PUBLISHED(SurvivalAnalysisMode, survMode, screenState, SurvivalAnalysisMode::kaplanMeier);
-    ZENTRA_PUBLISHED(QString, survTime, screenState);
-    ZENTRA_PUBLISHED(QString, survEvent, screenState);
-    ZENTRA_PUBLISHED(QString, survGroup, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, survPredictors, screenState);
-    ZENTRA_PUBLISHED(bool, survHasRun, screenState, false);
+    ZENTRA_CHOICE(SurvivalChoices, survival, survMode);
+    ZENTRA_CHOICE(SurvivalChoices, survival, survTime);
+    ZENTRA_CHOICE(SurvivalChoices, survival, survEvent);
+    ZENTRA_CHOICE(SurvivalChoices, survival, survGroup);
+    ZENTRA_CHOICE(SurvivalChoices, survival, survPredictors);
+    ZENTRA_CHOICE(SurvivalChoices, survival, survHasRun);
     ZENTRA_PUBLISHED(std::optional<KaplanMeierResult>, survKMResult, screenState);
     ZENTRA_PUBLISHED(std::optional<CoxResult>, survCoxResult, screenState);
     // How the run behind the stored result read its event column.
@@ -404,19 +444,19 @@ public:
     ZENTRA_PUBLISHED(bool, reportEdited, report, false);
 
     // ---- Nonparametric and categorical tests (np) ----
-    ZENTRA_PUBLISHED(NPTest, npTest, screenState, NPTest::mannWhitney);
-    ZENTRA_PUBLISHED(QString, npOutcome, screenState);
-    ZENTRA_PUBLISHED(QString, npGroup, screenState);
-    ZENTRA_PUBLISHED(QString, npG1, screenState);
-    ZENTRA_PUBLISHED(QString, npG2, screenState);
-    ZENTRA_PUBLISHED(QString, npBefore, screenState);
-    ZENTRA_PUBLISHED(QString, npAfter, screenState);
-    ZENTRA_PUBLISHED(QString, npRowCat, screenState);
-    ZENTRA_PUBLISHED(QString, npColCat, screenState);
-    ZENTRA_PUBLISHED(QString, npGoFVar, screenState);
-    ZENTRA_PUBLISHED(QSet<QString>, npFriedmanItems, screenState);
-    ZENTRA_PUBLISHED(bool, npHasRun, screenState, false);
-    ZENTRA_PUBLISHED(QString, npResultTab, screenState, QStringLiteral("result"));
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npTest);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npOutcome);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npGroup);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npG1);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npG2);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npBefore);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npAfter);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npRowCat);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npColCat);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npGoFVar);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npFriedmanItems);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npHasRun);
+    ZENTRA_CHOICE(NonparametricChoices, nonparametric, npResultTab);
 
     // ---- Data set generation ----
     // Counts adoptions of another data set. A long fit remembers the generation it started on
@@ -743,6 +783,30 @@ signals:
     void actionRequested(const QString& action);
 
 private:
+    template <class Self, class F>
+    static void visitChoiceRecords(Self& self, F& visit) {
+        visit(self.scales);
+        visit(self.descriptives);
+        visit(self.compareMeans);
+        visit(self.correlation);
+        visit(self.demographics);
+        visit(self.regression);
+        visit(self.dataReduction);
+        visit(self.multivariate);
+        visit(self.survey);
+        visit(self.compute);
+        visit(self.manageVariable);
+        visit(self.recode);
+        visit(self.cleaning);
+        visit(self.imputation);
+        visit(self.sem);
+        visit(self.multilevel);
+        visit(self.latentClass);
+        visit(self.mediation);
+        visit(self.invariance);
+        visit(self.survival);
+        visit(self.nonparametric);
+    }
     static QStringList numberedHeaders(const QString& prefix, int first, int last);
     static QString researcherNoteTitle(StudioScreen screen);
     void announce(const PublishedBase& property) override;
@@ -870,3 +934,4 @@ private:
 }  // namespace zentra
 
 #undef ZENTRA_PUBLISHED
+#undef ZENTRA_CHOICE

@@ -5,7 +5,11 @@
 
 #include "app/state/studio_state.h"
 
+#include "app/state/compare_means_fit.h"
+
 #include "app/state/category_counts.h"
+#include "core/compare/group_comparison_tests.h"
+#include "core/compare/repeated_measures_anova.h"
 
 #include <algorithm>
 #include <string>

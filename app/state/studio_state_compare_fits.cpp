@@ -3,6 +3,8 @@
 
 #include "app/state/studio_state.h"
 
+#include "app/state/compare_means_fit.h"
+
 #include <algorithm>
 #include <memory>
 

@@ -157,8 +157,20 @@ void carryName(QSet<QString>& names, const QString& from, const std::optional<QS
     if (to) names.insert(*to);
 }
 
-void carrySelection(Published<QString>& field, const QString& from, const QString& to) {
-    if (field() == from) field.set(to);
+// Moves every choice of `from` to `to` (a deletion passes nothing): a single choice takes the
+// new name or falls empty, a set of choices swaps or loses it. A record whose choices did not
+// name the variable is not written.
+template <class Record>
+void carryChoices(Published<Record>& record, const QString& from, const std::optional<QString>& to) {
+    Record choices = record();
+    choices.forEachVariable([&](auto& field) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, QString>) {
+            if (field == from) field = to.value_or(QString());
+        } else {
+            carryName(field, from, to);
+        }
+    });
+    if (!(choices == record())) record.set(std::move(choices));
 }
 
 }  // namespace
@@ -559,12 +571,7 @@ DataOpResult StudioState::renameVariable(const QString& fromName, const QString&
 
     reverseCodedItemNames.edit([&](QSet<QString>& names) { carryName(names, from, name); });
     unreliableItemNames.edit([&](QSet<QString>& names) { carryName(names, from, name); });
-    cvSources.edit([&](QSet<QString>& names) { carryName(names, from, name); });
-    for (auto* field : {&cvVarA, &cvVarB, &rcSource, &clVar, &svWeight, &svStrata, &svCluster, &svVar,
-                        &selectedDescriptiveVariableName, &selectedDescriptiveGroupName, &selectedANOVAOutcomeName,
-                        &selectedANOVAGroupName, &selectedBinningVariableName}) {
-        carrySelection(*field, from, name);
-    }
+    forEachChoiceRecord([&](auto& record) { carryChoices(record, from, name); });
     dvName.set(name);
     dvNewName.set({});
 
@@ -620,8 +627,7 @@ DataOpResult StudioState::deleteVariable(const QString& variableName) {
     if (removedId) selectedComputedVariableIDs.edit([&](std::set<Uuid>& ids) { ids.erase(*removedId); });
     reverseCodedItemNames.edit([&](QSet<QString>& names) { names.remove(name); });
     unreliableItemNames.edit([&](QSet<QString>& names) { names.remove(name); });
-    cvSources.edit([&](QSet<QString>& names) { names.remove(name); });
-    for (auto* field : {&cvVarA, &cvVarB, &rcSource, &clVar}) carrySelection(*field, name, QString());
+    forEachChoiceRecord([&](auto& record) { carryChoices(record, name, std::nullopt); });
     dvName.set({});
 
     logDataChange(QStringLiteral("Deleted variable ") + name + u'.');

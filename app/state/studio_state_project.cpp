@@ -114,17 +114,34 @@ DateTime toDateTime(const QDateTime& time) {
     return DateTime(std::chrono::duration_cast<DateTime::duration>(std::chrono::milliseconds(time.toMSecsSinceEpoch())));
 }
 
+// The survey design is the one record of choices a project keeps, under these keys.
+void writeSurveySettings(const SurveyChoices& survey, QMap<QString, QString>& settings) {
+    settings.insert(QStringLiteral("sv_weight"), survey.svWeight);
+    settings.insert(QStringLiteral("sv_strata"), survey.svStrata);
+    settings.insert(QStringLiteral("sv_cluster"), survey.svCluster);
+    settings.insert(QStringLiteral("sv_estimand"), survey.svEstimand);
+    settings.insert(QStringLiteral("sv_active"), survey.surveyWeightsActive ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+// A key the dictionary lacks reads as the record's initial value; the fields a project does not
+// keep stay as they are.
+SurveyChoices readSurveySettings(const QMap<QString, QString>& settings, SurveyChoices survey) {
+    const SurveyChoices initial;
+    survey.svWeight = settings.value(QStringLiteral("sv_weight"), initial.svWeight);
+    survey.svStrata = settings.value(QStringLiteral("sv_strata"), initial.svStrata);
+    survey.svCluster = settings.value(QStringLiteral("sv_cluster"), initial.svCluster);
+    survey.svEstimand = settings.value(QStringLiteral("sv_estimand"), initial.svEstimand);
+    survey.surveyWeightsActive = settings.value(QStringLiteral("sv_active")) == QStringLiteral("1");
+    return survey;
+}
+
 }  // namespace
 
 // ---- The settings dictionary ----
 
 QMap<QString, QString> StudioState::projectSettings() const {
     QMap<QString, QString> settings;
-    settings.insert(QStringLiteral("sv_weight"), svWeight());
-    settings.insert(QStringLiteral("sv_strata"), svStrata());
-    settings.insert(QStringLiteral("sv_cluster"), svCluster());
-    settings.insert(QStringLiteral("sv_estimand"), svEstimand());
-    settings.insert(QStringLiteral("sv_active"), surveyWeightsActive() ? QStringLiteral("1") : QStringLiteral("0"));
+    writeSurveySettings(survey(), settings);
     settings.insert(QStringLiteral("screen"), rawValue(selection()));
     settings.insert(QStringLiteral("dataset_editable"), isDatasetEditable() ? QStringLiteral("1") : QStringLiteral("0"));
     const auto kind = rawValue(dataset().importMetadata.sourceKind);
@@ -149,11 +166,7 @@ QMap<QString, QString> StudioState::projectSettings() const {
 }
 
 void StudioState::restoreProjectSettings(const QMap<QString, QString>& settings) {
-    svWeight.set(settings.value(QStringLiteral("sv_weight")));
-    svStrata.set(settings.value(QStringLiteral("sv_strata")));
-    svCluster.set(settings.value(QStringLiteral("sv_cluster")));
-    svEstimand.set(settings.value(QStringLiteral("sv_estimand"), QStringLiteral("mean")));
-    surveyWeightsActive.set(settings.value(QStringLiteral("sv_active")) == QStringLiteral("1"));
+    survey.set(readSurveySettings(settings, survey()));
 
     QList<ReportItem> items;
     if (settings.contains(QStringLiteral("report_items"))) {

@@ -66,12 +66,12 @@ QWidget* makeMediationSetup(const ScreenContext& context) {
         state.medInvalidate();
     };
     hooks.chooseRole = [&state](MediationRole role, const QString& name) {
-        auto& field = role == MediationRole::x       ? state.medX
-                      : role == MediationRole::y     ? state.medY
-                      : state.medMode() == MediationScreenMode::mediation ? state.medM
-                                                                          : state.medW;
-        if (field() == name) return;
-        field.set(name);
+        QString MediationChoices::*field = role == MediationRole::x   ? &MediationChoices::medX
+                                           : role == MediationRole::y ? &MediationChoices::medY
+                                           : state.medMode() == MediationScreenMode::mediation ? &MediationChoices::medM
+                                                                                               : &MediationChoices::medW;
+        if (state.mediation().*field == name) return;
+        state.mediation.edit([&](MediationChoices& choices) { choices.*field = name; });
         state.medInvalidate();
     };
     hooks.toggleCovariate = [&state](const QString& name) {
@@ -98,7 +98,7 @@ QWidget* makeSurvivalScreen(const ScreenContext& context) {
 QWidget* makeSurvivalSetup(const ScreenContext& context) {
     StudioState& state = context.state;
     SurvivalSetupPanel::Hooks hooks;
-    auto choose = [&state](Published<QString>& field, const QString& name) {
+    auto choose = [&state](auto& field, const QString& name) {
         if (field() == name) return;
         field.set(name);
         state.survInvalidate();

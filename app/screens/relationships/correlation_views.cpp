@@ -241,25 +241,27 @@ void CorrelationSetup::rebuild() {
     } else {
         StudioState* state = &state_;
         auto picker = [&](const QString& name, const QStringList& labels, const QStringList& values, const QString& current,
-                          Published<QString> StudioState::*field) {
+                          QString CorrelationChoices::*field) {
             auto* combo = new QComboBox;
             combo->setObjectName(name);
             combo->setAccessibleName(name);
             refillPicker(combo, labels, values, current);
-            connect(combo, &QComboBox::activated, this, [state, combo, field](int i) { (state->*field).set(combo->itemData(i).toString()); });
+            connect(combo, &QComboBox::activated, this, [state, combo, field](int i) {
+                state->correlation.edit([&](CorrelationChoices& choices) { choices.*field = combo->itemData(i).toString(); });
+            });
             return combo;
         };
         column->addWidget(setupField(QStringLiteral("FIRST VARIABLE"),
-                                     picker(QStringLiteral("corrX"), model.variables, model.variables, state_.corrX(), &StudioState::corrX), content));
+                                     picker(QStringLiteral("corrX"), model.variables, model.variables, state_.corrX(), &CorrelationChoices::corrX), content));
         column->addWidget(setupField(QStringLiteral("SECOND VARIABLE"),
-                                     picker(QStringLiteral("corrY"), model.variables, model.variables, state_.corrY(), &StudioState::corrY), content));
+                                     picker(QStringLiteral("corrY"), model.variables, model.variables, state_.corrY(), &CorrelationChoices::corrY), content));
         QStringList controlLabels{QStringLiteral("None")};
         QStringList controlValues{QString()};
         controlLabels += model.controlOptions;
         controlValues += model.controlOptions;
         column->addWidget(setupField(QStringLiteral("CONTROL FOR (PARTIAL)"),
                                      picker(QStringLiteral("corrControl"), controlLabels, controlValues, state_.corrControl(),
-                                            &StudioState::corrControl),
+                                            &CorrelationChoices::corrControl),
                                      content));
         auto* note = new QLabel(QStringLiteral("Correlation updates live as you change fields."), content);
         note->setFont(kitFont(12));

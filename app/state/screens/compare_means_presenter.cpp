@@ -1,5 +1,6 @@
 #include "app/state/screens/compare_means_presenter.h"
 
+#include "app/state/compare_means_fit.h"
 #include "app/state/studio_state.h"
 #include "core/compare/bayes_factors.h"
 #include "core/compare/group_comparison_engine.h"

@@ -67,17 +67,18 @@ QStringList namesOf(const std::vector<DataVariable>& variables) {
     return names;
 }
 
-Published<QString>* fieldOf(StudioState& s, Field field) {
+// The nonparametric choice a single-variable control writes.
+QString NonparametricChoices::* fieldOf(Field field) {
     switch (field) {
-    case Field::outcome: return &s.npOutcome;
-    case Field::group: return &s.npGroup;
-    case Field::g1: return &s.npG1;
-    case Field::g2: return &s.npG2;
-    case Field::before: return &s.npBefore;
-    case Field::after: return &s.npAfter;
-    case Field::rowCat: return &s.npRowCat;
-    case Field::colCat: return &s.npColCat;
-    case Field::gofVar: return &s.npGoFVar;
+    case Field::outcome: return &NonparametricChoices::npOutcome;
+    case Field::group: return &NonparametricChoices::npGroup;
+    case Field::g1: return &NonparametricChoices::npG1;
+    case Field::g2: return &NonparametricChoices::npG2;
+    case Field::before: return &NonparametricChoices::npBefore;
+    case Field::after: return &NonparametricChoices::npAfter;
+    case Field::rowCat: return &NonparametricChoices::npRowCat;
+    case Field::colCat: return &NonparametricChoices::npColCat;
+    case Field::gofVar: return &NonparametricChoices::npGoFVar;
     case Field::friedmanItems: return nullptr;
     }
     return nullptr;
@@ -109,8 +110,8 @@ Control category(const StudioState& s, const QString& caption, Field field) {
 }  // namespace
 
 QString valueOf(const StudioState& state, Field field) {
-    auto* f = fieldOf(const_cast<StudioState&>(state), field);
-    return f ? (*f)() : QString();
+    const auto member = fieldOf(field);
+    return member ? state.nonparametric().*member : QString();
 }
 
 Model present(const StudioState& s) {
@@ -164,9 +165,9 @@ Model present(const StudioState& s) {
 }
 
 void choose(StudioState& state, Field field, const QString& value, bool reseed) {
-    auto* f = fieldOf(state, field);
-    if (!f || (*f)() == value) return;
-    f->set(value);
+    const auto member = fieldOf(field);
+    if (!member || state.nonparametric().*member == value) return;
+    state.nonparametric.edit([&](NonparametricChoices& choices) { choices.*member = value; });
     state.npHasRun.set(false);
     if (reseed) {
         state.npSeed();

@@ -3,6 +3,7 @@
 // the setup's assumption checks against R (tests/fixtures/compare_means/reference_r.txt).
 
 #include "app/state/screens/compare_means_presenter.h"
+#include "app/state/compare_means_fit.h"
 #include "app/state/studio_state.h"
 #include "core/import/spreadsheet_importer.h"
 

@@ -2,6 +2,7 @@
 // one-way audit groups, and the ANCOVA and repeated-measures results it hands to the engine.
 
 #include "app/state/studio_state.h"
+#include "core/compare/repeated_measures_anova.h"
 
 #include "state_test_support.h"
 

@@ -444,9 +444,10 @@ TEST_F(DataOps, RenameCarriesTheNameThroughTheWindow) {
     state->reverseCodedItemNames.set({"q2"});
     state->unreliableItemNames.set({"q2", "q1"});
     state->cvSources.set({"q2", "q1"});
-    for (auto field : {&StudioState::cvVarA, &StudioState::rcSource, &StudioState::clVar, &StudioState::svWeight}) {
-        ((*state).*field).set(QStringLiteral("q2"));
-    }
+    state->cvVarA.set(QStringLiteral("q2"));
+    state->rcSource.set(QStringLiteral("q2"));
+    state->clVar.set(QStringLiteral("q2"));
+    state->svWeight.set(QStringLiteral("q2"));
     state->regOutcome.set(QStringLiteral("q2"));
     state->dvName.set(QStringLiteral("q2"));
     state->dvNewName.set(QStringLiteral("q2r"));
@@ -458,7 +459,7 @@ TEST_F(DataOps, RenameCarriesTheNameThroughTheWindow) {
     EXPECT_EQ(state->rcSource(), QStringLiteral("q2r"));
     EXPECT_EQ(state->clVar(), QStringLiteral("q2r"));
     EXPECT_EQ(state->svWeight(), QStringLiteral("q2r"));
-    EXPECT_EQ(state->regOutcome(), QStringLiteral("q2"));  // other screens keep their choices
+    EXPECT_EQ(state->regOutcome(), QStringLiteral("q2r"));  // every screen follows, not only the cards
     EXPECT_EQ(state->dvName(), QStringLiteral("q2r"));
     EXPECT_EQ(state->dvNewName(), QString());
     EXPECT_EQ(state->dataset().importMetadata.columnSummaries[3].header, "q2r");
@@ -467,8 +468,67 @@ TEST_F(DataOps, RenameCarriesTheNameThroughTheWindow) {
     state->deleteVariable(QStringLiteral("q2r"));
     EXPECT_EQ(state->reverseCodedItemNames(), QSet<QString>{});
     EXPECT_EQ(state->rcSource(), QString());
-    EXPECT_EQ(state->svWeight(), QStringLiteral("q2r"));  // the delete leaves the survey design alone
+    EXPECT_EQ(state->svWeight(), QString());  // no screen keeps a variable that is gone
     EXPECT_EQ(state->dvName(), QString());
+}
+
+// Every variable choice of every screen's record, one at a time: a rename carries it to the new
+// name and a deletion takes the old name out of it. Each field is set alone, so the seeding
+// that follows the change meets no other choice that would compete with it.
+TEST_F(DataOps, RenameAndDeleteReachEveryVariableChoiceOfEveryScreen) {
+    struct Choice {
+        std::string record;
+        int index = 0;
+    };
+    std::vector<Choice> choices;
+    state->forEachChoiceRecord([&](const auto& record) {
+        int count = 0;
+        record().forEachVariable([&](const auto&) { ++count; });
+        for (int k = 0; k < count; ++k) choices.push_back({record.name(), k});
+    });
+    ASSERT_GT(choices.size(), 60u);
+
+    const auto choose = [](auto& field) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, QString>) field = QStringLiteral("q2");
+        else field = QSet<QString>{QStringLiteral("q2")};
+    };
+    // Writes the chosen field with `write`, or reads it with `read` (the field's text, or its
+    // set's members joined by commas).
+    const auto visit = [](StudioState& window, const Choice& choice, const auto& write, QString* read) {
+        window.forEachChoiceRecord([&](auto& record) {
+            if (record.name() != choice.record) return;
+            auto values = record();
+            int k = 0;
+            values.forEachVariable([&](auto& field) {
+                if (k++ != choice.index) return;
+                if (read) {
+                    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, QString>) *read = field;
+                    else *read = QStringList(field.values()).join(u',');
+                } else {
+                    write(field);
+                }
+            });
+            if (!read) record.set(values);
+        });
+    };
+    for (const bool rename : {true, false}) {
+        for (const auto& choice : choices) {
+            const std::string what = choice.record + " #" + std::to_string(choice.index) + (rename ? " rename" : " delete");
+            StudioState window(fakes.services());
+            window.adoptDataset(dataOpsStudy(), QStringLiteral("Imported study.csv."), StudioScreen::dataPrep, false);
+            visit(window, choice, choose, nullptr);
+            QString before;
+            visit(window, choice, choose, &before);
+            ASSERT_EQ(before, QStringLiteral("q2")) << what;
+            const auto result = rename ? window.renameVariable(QStringLiteral("q2"), QStringLiteral("q2r"))
+                                       : window.deleteVariable(QStringLiteral("q2"));
+            ASSERT_EQ(result.outcome, DataOpOutcome::applied) << what;
+            QString after;
+            visit(window, choice, choose, &after);
+            if (rename) EXPECT_EQ(after, QStringLiteral("q2r")) << what;
+            else EXPECT_FALSE(after.split(u',').contains(QStringLiteral("q2"))) << what;
+        }
+    }
 }
 
 TEST_F(DataOps, DeletingKeepsTheReadinessReportTrue) {

@@ -513,3 +513,42 @@ TEST_F(Projects, AutosaveIsPerWindowAndResumeSaysWhatHappened) {
                                                       "incomplete. Your current data was kept."));
     EXPECT_EQ(restored.projectMessage(), std::nullopt);
 }
+
+// A project written by an earlier build (the round trip above, with the survey's strata and
+// cluster set too) opens with every setting: the keys of the settings dictionary are a file
+// format, whatever shape the window state takes inside.
+TEST_F(Projects, AProjectSavedByAnEarlierBuildOpensWithEverySetting) {
+    const QString fixture = QStringLiteral(ZENTRA_FIXTURES_DIR "/project/saved_study.vtq");
+    StudioState reopened(fakes.services());
+    reopened.openProject(fixture);
+    ASSERT_EQ(reopened.projectError(), std::nullopt);
+    EXPECT_EQ(reopened.projectMessage(), QStringLiteral("Opened saved_study.vtq."));
+
+    const auto& data = reopened.dataset();
+    EXPECT_EQ(data.name, "Study");
+    EXPECT_EQ(data.rowLists(), study().rowLists());
+    EXPECT_EQ(data.variables[1].assignedType, VariableKind::grouping);
+    EXPECT_EQ(data.variables[3].assignedConstruct, std::optional<std::string>("Wellbeing"));
+    EXPECT_EQ(data.variables[3].scaleRange, (ScaleRange{1.0, 5.0}));
+    EXPECT_FALSE(data.variables[5].includeInDescriptives);
+    EXPECT_EQ(reopened.transformationLog().back(), QStringLiteral("Recoded Q2."));
+    EXPECT_EQ(reopened.reverseCodedItemNames(), (QSet<QString>{"Q2"}));
+    EXPECT_EQ(reopened.unreliableItemNames(), (QSet<QString>{"Q3"}));
+    ASSERT_EQ(reopened.reportItems().size(), 1);
+    EXPECT_EQ(reopened.reportItems().front().apaSummary, QStringLiteral("Cronbach's alpha was .81."));
+    EXPECT_EQ(reopened.reportRTFData(), QByteArray("PK\x03\x04 stored report"));
+    EXPECT_TRUE(reopened.reportEdited());
+    EXPECT_EQ(reopened.researcherNotes(),
+              (NoteMap{{"scalesReliability", "Q3 reads oddly."}, {"survival", "Censoring at 24 months."}}));
+    EXPECT_EQ(reopened.svWeight(), QStringLiteral("Q1"));
+    EXPECT_EQ(reopened.svStrata(), QStringLiteral("Group"));
+    EXPECT_EQ(reopened.svCluster(), QStringLiteral("ID"));
+    EXPECT_EQ(reopened.svEstimand(), QStringLiteral("total"));
+    EXPECT_TRUE(reopened.surveyWeightsActive());
+    EXPECT_EQ(reopened.selection(), StudioScreen::scalesReliability);
+    EXPECT_FALSE(reopened.isDatasetEditable());
+
+    // Saved again, the settings dictionary is the one in the file, key for key.
+    const auto stored = settingsIn(fixture);
+    EXPECT_EQ(reopened.projectSettings(), stored);
+}

@@ -1,5 +1,7 @@
 #include "app/state/studio_state.h"
 
+#include "app/state/compare_means_fit.h"
+
 #include "core/model/missing_value.h"
 
 #include <QSignalSpy>
@@ -26,6 +28,17 @@ struct FieldCase {
 
 template <class T>
 FieldCase field(const char* name, Published<T> S::*member, std::type_identity_t<T> initial,
+                std::type_identity_t<T> other, bool reset) {
+    return {name,
+            [member, initial](const S& state) { return (state.*member)() == initial; },
+            [member, other](S& state) { (state.*member).set(other); },
+            [member, initial](S& state) { (state.*member).set(initial); },
+            reset};
+}
+
+// A field of a record of choices, read and written under its own name.
+template <class Record, class T, T Record::*Member>
+FieldCase field(const char* name, RecordField<Record, T, Member> S::*member, std::type_identity_t<T> initial,
                 std::type_identity_t<T> other, bool reset) {
     return {name,
             [member, initial](const S& state) { return (state.*member)() == initial; },

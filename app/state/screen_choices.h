@@ -1,0 +1,333 @@
+#pragma once
+
+// The choices of each screen and analysis, one value record apiece. The window state holds each
+// record as one published value and offers every field under its own name (studio_state.h). forEachVariable visits the fields that name variables of the data set,
+// so a rename, a deletion or the analysis reset reaches every screen without a list of its own.
+// A record of an analysis still to come keeps what its screen will fill.
+
+#include "app/state/setup_choices.h"
+#include "core/describe/scale_scores.h"
+#include "core/model/uuid.h"
+#include "core/prep/data_cleaning.h"
+#include "core/prep/data_transforms.h"
+#include "core/prep/derived_variables.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace zentra {
+
+namespace choices_detail {
+template <class F, class... Fields>
+void visitEach(F& visit, Fields&... fields) {
+    (visit(fields), ...);
+}
+}  // namespace choices_detail
+
+// Declares forEachVariable(visit) over the named fields, for a record and for a const one; the
+// visitor is called with each field (a QString or a QSet<QString>).
+#define ZENTRA_VARIABLE_FIELDS(...)                                                       \
+    template <class F>                                                                    \
+    void forEachVariable(F&& visit) {                                                     \
+        choices_detail::visitEach(visit __VA_OPT__(, ) __VA_ARGS__);                      \
+    }                                                                                     \
+    template <class F>                                                                    \
+    void forEachVariable(F&& visit) const {                                               \
+        choices_detail::visitEach(visit __VA_OPT__(, ) __VA_ARGS__);                      \
+    }
+
+// Scales, reliability, computed scores and grouped bands.
+struct ScalesChoices {
+    QString constructName{};
+    ScaleScoreMethod scaleScoreMethod{ScaleScoreMethod::mean};
+    ReliabilityMissingDataRule reliabilityMissingDataRule{ReliabilityMissingDataRule::listwiseDeletion};
+    double minimumItemCompletion{0.8};
+    QString computedVariableName{QStringLiteral("Total Test Score")};
+    ComputedVariableMethod computedVariableMethod{ComputedVariableMethod::sum};
+    double computedVariableMinimumCompletion{0.8};
+    std::set<Uuid> selectedComputedVariableIDs{};
+    QString selectedBinningVariableName{};
+    QString binnedVariableName{QStringLiteral("Age Group")};
+    BinningMethod binningMethod{BinningMethod::quantile};
+    std::int64_t binningBinCount{4};
+    QString scaleScoreVariableName{QStringLiteral("Scale score")};
+
+    ZENTRA_VARIABLE_FIELDS(selectedBinningVariableName)
+    friend bool operator==(const ScalesChoices&, const ScalesChoices&) = default;
+};
+
+// Descriptives and the one-way audit of the descriptives screen.
+struct DescriptivesChoices {
+    QString selectedDescriptiveVariableName{};
+    QString selectedDescriptiveGroupName{};
+    QString selectedANOVAOutcomeName{};
+    QString selectedANOVAGroupName{};
+
+    ZENTRA_VARIABLE_FIELDS(selectedDescriptiveVariableName, selectedDescriptiveGroupName, selectedANOVAOutcomeName, selectedANOVAGroupName)
+    friend bool operator==(const DescriptivesChoices&, const DescriptivesChoices&) = default;
+};
+
+// Compare means (t-tests, ANOVA, paired, repeated measures, ANCOVA).
+struct CompareMeansChoices {
+    InferentialTest cmTest{InferentialTest::tTest};
+    QSet<QString> rmColumns{};
+    QString cmOutcome{};
+    QString cmGrouping{};
+    QString cmGroup1{};
+    QString cmGroup2{};
+    TTestType cmTestType{TTestType::automatic};
+    std::int64_t cmConfidence{95};
+    bool cmHasRun{false};
+    QString cmResultTab{QStringLiteral("result")};
+    bool cmAssumptionsExpanded{true};
+    QString cmPairBefore{};
+    QString cmPairAfter{};
+    QString cmAncovaOutcome{};
+    QString cmAncovaGroup{};
+    QSet<QString> cmAncovaCovariates{};
+
+    ZENTRA_VARIABLE_FIELDS(rmColumns, cmOutcome, cmGrouping, cmPairBefore, cmPairAfter, cmAncovaOutcome, cmAncovaGroup, cmAncovaCovariates)
+    friend bool operator==(const CompareMeansChoices&, const CompareMeansChoices&) = default;
+};
+
+// Correlation.
+struct CorrelationChoices {
+    QString corrX{};
+    QString corrY{};
+    QString corrControl{};
+    QSet<QString> corrMatrixVars{};
+
+    ZENTRA_VARIABLE_FIELDS(corrX, corrY, corrControl, corrMatrixVars)
+    friend bool operator==(const CorrelationChoices&, const CorrelationChoices&) = default;
+};
+
+// Demographics.
+struct DemographicsChoices {
+    QSet<QString> demoVars{};
+    QString demoGroup{};
+
+    ZENTRA_VARIABLE_FIELDS(demoVars, demoGroup)
+    friend bool operator==(const DemographicsChoices&, const DemographicsChoices&) = default;
+};
+
+// Regression.
+struct RegressionChoices {
+    RegressionModel regModel{RegressionModel::linear};
+    QString regOutcome{};
+    QSet<QString> regPredictors{};
+    bool regHasRun{false};
+    bool regAssumptionsExpanded{true};
+
+    ZENTRA_VARIABLE_FIELDS(regOutcome, regPredictors)
+    friend bool operator==(const RegressionChoices&, const RegressionChoices&) = default;
+};
+
+// Data reduction (to come).
+struct DataReductionChoices {
+    DataReductionMethod drMethod{DataReductionMethod::pca};
+    QSet<QString> drItems{};
+    std::int64_t drK{3};
+    bool drStandardize{true};
+    bool drHasRun{false};
+    std::int64_t drFactorCount{2};
+
+    ZENTRA_VARIABLE_FIELDS(drItems)
+    friend bool operator==(const DataReductionChoices&, const DataReductionChoices&) = default;
+};
+
+// Multivariate tests (to come).
+struct MultivariateChoices {
+    MVTest mvTest{MVTest::manova};
+    QSet<QString> mvVars{};
+    QString mvGroup{};
+    QSet<QString> mvSetX{};
+    QSet<QString> mvSetY{};
+    bool mvHasRun{false};
+
+    ZENTRA_VARIABLE_FIELDS(mvVars, mvGroup, mvSetX, mvSetY)
+    friend bool operator==(const MultivariateChoices&, const MultivariateChoices&) = default;
+};
+
+// Survey design (to come); the design is kept in project files.
+struct SurveyChoices {
+    QString svWeight{};
+    QString svStrata{};
+    QString svCluster{};
+    QString svVar{};
+    QString svEstimand{QStringLiteral("mean")};
+    bool svHasRun{false};
+    bool surveyWeightsActive{false};
+
+    ZENTRA_VARIABLE_FIELDS(svWeight, svStrata, svCluster, svVar)
+    friend bool operator==(const SurveyChoices&, const SurveyChoices&) = default;
+};
+
+// The compute card (aggregate or pair).
+struct ComputeChoices {
+    QString cvName{QStringLiteral("Computed")};
+    QString cvKind{QStringLiteral("aggregate")};
+    QSet<QString> cvSources{};
+    double cvMinCompletion{0.0};
+    QString cvVarA{};
+    QString cvVarB{};
+    AggregateOp cvAggOp{AggregateOp::mean};
+    PairOp cvPairOp{PairOp::difference};
+
+    ZENTRA_VARIABLE_FIELDS(cvSources, cvVarA, cvVarB)
+    friend bool operator==(const ComputeChoices&, const ComputeChoices&) = default;
+};
+
+// The manage-variable card.
+struct ManageVariableChoices {
+    QString dvName{};
+    QString dvNewName{};
+
+    ZENTRA_VARIABLE_FIELDS(dvName)
+    friend bool operator==(const ManageVariableChoices&, const ManageVariableChoices&) = default;
+};
+
+// The recode card.
+struct RecodeChoices {
+    QString rcSource{};
+    QString rcName{QStringLiteral("Recoded")};
+    bool rcReplace{false};
+    QString rcMode{QStringLiteral("value")};
+    bool rcCopyUnmatched{true};
+    double rcReverseMin{1.0};
+    double rcReverseMax{5.0};
+    std::vector<ValueRecodeRule> rcValueRules{};
+    std::vector<RangeRecodeRule> rcRangeRules{};
+
+    ZENTRA_VARIABLE_FIELDS(rcSource)
+    friend bool operator==(const RecodeChoices&, const RecodeChoices&) = default;
+};
+
+// The cleaning card.
+struct CleaningChoices {
+    QString clVar{};
+    QString clLower{};
+    QString clUpper{};
+    OutlierMethod clOutlierMethod{OutlierMethod::iqr};
+
+    ZENTRA_VARIABLE_FIELDS(clVar)
+    friend bool operator==(const CleaningChoices&, const CleaningChoices&) = default;
+};
+
+// Imputation.
+struct ImputationChoices {
+    QString impMethod{QStringLiteral("mice")};
+    std::int64_t impM{5};
+    QSet<QString> impTargets{};
+    QSet<QString> impPredictors{};
+    QString impAnalysis{QStringLiteral("regression")};
+    QString impTarget{};
+    QString impRegOutcome{};
+    QSet<QString> impRegPredictors{};
+    QString impCorrX{};
+    QString impCorrY{};
+
+    ZENTRA_VARIABLE_FIELDS(impTargets, impPredictors, impTarget, impRegOutcome, impRegPredictors, impCorrX, impCorrY)
+    friend bool operator==(const ImputationChoices&, const ImputationChoices&) = default;
+};
+
+// Structural equation model (to come); the model text is free syntax, no variable choice.
+struct SemChoices {
+    QString semModel{};
+    bool semHasRun{false};
+
+    ZENTRA_VARIABLE_FIELDS()
+    friend bool operator==(const SemChoices&, const SemChoices&) = default;
+};
+
+// Multilevel models (to come).
+struct MultilevelChoices {
+    MultilevelStructureKind mlStructure{MultilevelStructureKind::nested};
+    QString mlOutcome{};
+    QString mlCluster{};
+    QString mlCluster2{};
+    QString mlTime{};
+    QSet<QString> mlPredictors{};
+    QString mlRandomSlope{};
+    bool mlCorrelateRandom{true};
+    bool mlHasRun{false};
+
+    ZENTRA_VARIABLE_FIELDS(mlOutcome, mlCluster, mlCluster2, mlTime, mlPredictors, mlRandomSlope)
+    friend bool operator==(const MultilevelChoices&, const MultilevelChoices&) = default;
+};
+
+// Latent class, profile and factor mixture (to come).
+struct LatentClassChoices {
+    QSet<QString> lcItems{};
+    std::int64_t lcClassCount{2};
+    bool lcHasRun{false};
+    LatentScreenKind lcKind{LatentScreenKind::profile};
+    bool fmHasRun{false};
+    QStringList fmDisplayNames{};
+
+    ZENTRA_VARIABLE_FIELDS(lcItems)
+    friend bool operator==(const LatentClassChoices&, const LatentClassChoices&) = default;
+};
+
+// Mediation and moderation.
+struct MediationChoices {
+    MediationScreenMode medMode{MediationScreenMode::mediation};
+    QString medX{};
+    QString medM{};
+    QString medW{};
+    QString medY{};
+    QSet<QString> medCovariates{};
+    bool medHasRun{false};
+
+    ZENTRA_VARIABLE_FIELDS(medX, medM, medW, medY, medCovariates)
+    friend bool operator==(const MediationChoices&, const MediationChoices&) = default;
+};
+
+// Measurement invariance (to come).
+struct InvarianceChoices {
+    QSet<QString> invItems{};
+    QString invGroup{};
+    bool invHasRun{false};
+
+    ZENTRA_VARIABLE_FIELDS(invItems, invGroup)
+    friend bool operator==(const InvarianceChoices&, const InvarianceChoices&) = default;
+};
+
+// Survival.
+struct SurvivalChoices {
+    SurvivalAnalysisMode survMode{SurvivalAnalysisMode::kaplanMeier};
+    QString survTime{};
+    QString survEvent{};
+    QString survGroup{};
+    QSet<QString> survPredictors{};
+    bool survHasRun{false};
+
+    ZENTRA_VARIABLE_FIELDS(survTime, survEvent, survGroup, survPredictors)
+    friend bool operator==(const SurvivalChoices&, const SurvivalChoices&) = default;
+};
+
+// Nonparametric and categorical tests.
+struct NonparametricChoices {
+    NPTest npTest{NPTest::mannWhitney};
+    QString npOutcome{};
+    QString npGroup{};
+    QString npG1{};
+    QString npG2{};
+    QString npBefore{};
+    QString npAfter{};
+    QString npRowCat{};
+    QString npColCat{};
+    QString npGoFVar{};
+    QSet<QString> npFriedmanItems{};
+    bool npHasRun{false};
+    QString npResultTab{QStringLiteral("result")};
+
+    ZENTRA_VARIABLE_FIELDS(npOutcome, npGroup, npBefore, npAfter, npRowCat, npColCat, npGoFVar, npFriedmanItems)
+    friend bool operator==(const NonparametricChoices&, const NonparametricChoices&) = default;
+};
+
+}  // namespace zentra
