@@ -42,7 +42,7 @@ struct SEMParameterSlot {
 
 struct SEMModel {
     std::vector<std::string> observed;  // first appearance in the syntax
-    std::vector<std::string> latent;    // the spec's latent variables
+    std::vector<std::string> latent;    // the variables measured by "=~", in first appearance
     std::vector<SEMParameterSlot> parameters;
     std::int64_t freeCount = 0;
     SEMParsedSpec parsed;
