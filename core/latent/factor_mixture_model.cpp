@@ -2,6 +2,7 @@
 
 #include "core/latent/mixture_starts.h"
 #include "core/latent/sem_model_syntax.h"
+#include "core/latent/structural_equation_model.h"
 #include "core/model/text.h"
 #include "core/numerics/linear_algebra.h"
 #include "core/numerics/split_mix64.h"
@@ -14,6 +15,9 @@
 namespace zentra::FactorMixtureModel {
 namespace {
 
+// Covariances whose Cholesky pivots fall to 1e-12 count as singular.
+constexpr double kMinimumCholeskyPivot = 1e-12;
+
 constexpr double kFmmLogTwoPi = 1.8378770664093453;
 
 struct FmmRun {
@@ -25,25 +29,6 @@ struct FmmRun {
     std::int64_t iterations = 0;
     bool converged = false;
 };
-
-// Log-determinant by Cholesky, reading the lower triangle; nothing for a pivot of at most 1e-12.
-std::optional<double> fmmLogDet(const std::vector<double>& a, std::int64_t n) {
-    std::vector<double> l(static_cast<size_t>(n * n), 0.0);
-    double sum = 0.0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        for (std::int64_t j = 0; j < i; ++j) {
-            double value = a[static_cast<size_t>(i * n + j)];
-            for (std::int64_t m = 0; m < j; ++m) value -= l[static_cast<size_t>(i * n + m)] * l[static_cast<size_t>(j * n + m)];
-            l[static_cast<size_t>(i * n + j)] = value / l[static_cast<size_t>(j * n + j)];
-        }
-        double d = a[static_cast<size_t>(i * n + i)];
-        for (std::int64_t m = 0; m < i; ++m) d -= l[static_cast<size_t>(i * n + m)] * l[static_cast<size_t>(i * n + m)];
-        if (!(d > 1e-12)) return std::nullopt;
-        l[static_cast<size_t>(i * n + i)] = std::sqrt(d);
-        sum += std::log(l[static_cast<size_t>(i * n + i)]);
-    }
-    return 2.0 * sum;
-}
 
 double fmmRelativeEntropy(const std::vector<std::vector<double>>& posterior, std::int64_t k) {
     if (posterior.empty()) return 0.0;
@@ -153,7 +138,7 @@ std::optional<FmmRun> fmmEM(const std::vector<double>& rows, std::int64_t n, std
             covariance[a * up + a] += 1e-8;
         }
         const auto newInverse = LinearAlgebra::invert(covariance, p);
-        const auto newLogDet = fmmLogDet(covariance, p);
+        const auto newLogDet = StructuralEquationModel::logDeterminantSPD(covariance, p, kMinimumCholeskyPivot);
         if (newInverse && newLogDet) {
             sigma = covariance;
             inverse = *newInverse;
@@ -225,7 +210,7 @@ std::optional<FactorMixtureResult> fit(const std::vector<std::vector<std::option
     const auto sigma0 = StructuralEquationModel::impliedCovariance(cfaModel, *cfa, variableNames);
     if (!sigma0 || sigma0->size() != up * up) return std::nullopt;
     const auto inverse0 = LinearAlgebra::invert(*sigma0, p);
-    const auto logDet0 = fmmLogDet(*sigma0, p);
+    const auto logDet0 = StructuralEquationModel::logDeterminantSPD(*sigma0, p, kMinimumCholeskyPivot);
     if (!inverse0 || !logDet0) return std::nullopt;
 
     FactorMixtureResult result;

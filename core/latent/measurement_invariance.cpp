@@ -2,6 +2,7 @@
 
 #include "core/latent/bfgs_minimizer.h"
 #include "core/latent/sem_model_syntax.h"
+#include "core/latent/structural_equation_model.h"
 #include "core/model/text.h"
 #include "core/numerics/linear_algebra.h"
 #include "core/numerics/math_distributions.h"
@@ -12,6 +13,9 @@
 
 namespace zentra::MeasurementInvariance {
 namespace {
+
+// Covariances whose Cholesky pivots fall to 1e-12 count as singular.
+constexpr double kMinimumCholeskyPivot = 1e-12;
 
 enum class InvarianceLevel { configural, metric, scalar };
 
@@ -32,25 +36,6 @@ struct InvarianceGroupMoments {
     // Centres of the log-variance bounds: the log of each item's sample variance in this group.
     std::vector<double> logVariance;
 };
-
-// Log-determinant by Cholesky, reading the lower triangle; nothing for a pivot of at most 1e-12.
-std::optional<double> invarianceLogDet(const std::vector<double>& a, std::int64_t n) {
-    std::vector<double> l(static_cast<size_t>(n * n), 0.0);
-    double sum = 0.0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        for (std::int64_t j = 0; j < i; ++j) {
-            double value = a[static_cast<size_t>(i * n + j)];
-            for (std::int64_t k = 0; k < j; ++k) value -= l[static_cast<size_t>(i * n + k)] * l[static_cast<size_t>(j * n + k)];
-            l[static_cast<size_t>(i * n + j)] = value / l[static_cast<size_t>(j * n + j)];
-        }
-        double d = a[static_cast<size_t>(i * n + i)];
-        for (std::int64_t k = 0; k < i; ++k) d -= l[static_cast<size_t>(i * n + k)] * l[static_cast<size_t>(i * n + k)];
-        if (!(d > 1e-12)) return std::nullopt;
-        l[static_cast<size_t>(i * n + i)] = std::sqrt(d);
-        sum += std::log(l[static_cast<size_t>(i * n + i)]);
-    }
-    return 2.0 * sum;
-}
 
 // A log-variance parameter turned into a variance, kept within e^±8 of the item's own sample
 // variance, so items measured in large or small raw units are bounded on their own scale.
@@ -151,7 +136,7 @@ double invarianceDiscrepancy(InvarianceLevel level, const std::vector<double>& x
             }
         }
         const auto inverse = LinearAlgebra::invert(sigma, p);
-        const auto logDet = invarianceLogDet(sigma, p);
+        const auto logDet = StructuralEquationModel::logDeterminantSPD(sigma, p, kMinimumCholeskyPivot);
         if (!inverse || !logDet) return kInvariancePenalty;
         double trace = 0.0;
         for (size_t i = 0; i < up; ++i) {
@@ -266,7 +251,7 @@ std::optional<MeasurementInvarianceResult> run(const std::vector<std::vector<std
                 m.cov[j * up + i] = sum;
             }
         }
-        const auto logDetS = invarianceLogDet(m.cov, p);
+        const auto logDetS = StructuralEquationModel::logDeterminantSPD(m.cov, p, kMinimumCholeskyPivot);
         if (!logDetS) return std::nullopt;
         m.logDetS = *logDetS;
         std::vector<double> correlation(up * up);
@@ -275,7 +260,7 @@ std::optional<MeasurementInvarianceResult> run(const std::vector<std::vector<std
                 correlation[i * up + j] = m.cov[i * up + j] / std::sqrt(std::max(m.cov[i * up + i] * m.cov[j * up + j], 1e-12));
             }
         }
-        const auto logDetR = invarianceLogDet(correlation, p);
+        const auto logDetR = StructuralEquationModel::logDeterminantSPD(correlation, p, kMinimumCholeskyPivot);
         if (!logDetR) return std::nullopt;
         chiSquareBaseline -= ng * *logDetR;
         for (size_t i = 0; i < up; ++i) m.logVariance.push_back(std::log(m.cov[i * up + i]));

@@ -366,7 +366,7 @@ std::optional<SampleCovariance> sampleCovariance(const std::vector<std::string>&
     return out;
 }
 
-std::optional<double> logDeterminantSPD(const std::vector<double>& a, std::int64_t n) {
+std::optional<double> logDeterminantSPD(const std::vector<double>& a, std::int64_t n, double minimumPivot) {
     if (n == 0) return 0.0;
     if (n < 0 || a.size() != static_cast<size_t>(n * n)) return std::nullopt;
     std::vector<double> l(static_cast<size_t>(n * n), 0.0);
@@ -377,7 +377,7 @@ std::optional<double> logDeterminantSPD(const std::vector<double>& a, std::int64
             for (std::int64_t k = 0; k < j; ++k) value -= l[static_cast<size_t>(i * n + k)] * l[static_cast<size_t>(j * n + k)];
             if (i == j) {
                 // A pivot that is not a number is no more positive than a negative one.
-                if (!(value > 0.0)) return std::nullopt;
+                if (!(value > minimumPivot)) return std::nullopt;
                 l[static_cast<size_t>(i * n + i)] = std::sqrt(value);
                 sum += std::log(l[static_cast<size_t>(i * n + i)]);
             } else {

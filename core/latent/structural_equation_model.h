@@ -93,9 +93,10 @@ std::optional<SampleCovariance> sampleCovariance(
     const std::vector<std::vector<std::optional<double>>>& columns,
     const std::vector<std::string>& variableNames);
 
-// log det of a symmetric positive-definite matrix by Cholesky; nothing when a pivot is not
-// positive (or not a number). 0 for n = 0.
-std::optional<double> logDeterminantSPD(const std::vector<double>& a, std::int64_t n);
+// log det of a symmetric positive-definite matrix by Cholesky, reading the lower triangle;
+// nothing when a pivot is not above minimumPivot (or not a number). 0 for n = 0. The mixture and
+// invariance fits ask for pivots above 1e-12.
+std::optional<double> logDeterminantSPD(const std::vector<double>& a, std::int64_t n, double minimumPivot = 0.0);
 
 std::vector<double> initialParameters(const SEMModel& model, const std::vector<double>& sampleCov);
 
