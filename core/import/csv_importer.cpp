@@ -438,21 +438,6 @@ std::uint64_t csvMemoryPerFileByte(std::string_view head) {
     return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte)));
 }
 
-namespace {
-
-// The first mebibyte of the file, to judge its shape before the guard; nothing when it cannot be
-// read (the guarded read then says why).
-std::string fileHead(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::string head(std::size_t{1} << 20, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return head;
-}
-
-}  // namespace
-
 ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     const std::string extension = lowercasedExtension(file);
     if (!extension.empty() && extension != "csv" && extension != "txt" && extension != "tsv") {
@@ -461,7 +446,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // A .tsv file says what its delimiter is; commas inside its answers must not count.
     const std::optional<char> delimiter = extension == "tsv" ? std::optional<char>('\t') : std::nullopt;
 
-    ImportBuffer bytes = readImportFileReleasable(file, availableBytes, csvMemoryPerFileByte(fileHead(file)));
+    ImportBuffer bytes = readImportFileReleasable(file, availableBytes, csvMemoryPerFileByte(readFileHead(file, std::size_t{1} << 20)));
     const std::string_view view = bytes.bytes();
     // Well-formed UTF-8 (the usual case) is read where it lies; other encodings are decoded first.
     if (std::memchr(view.data(), 0, view.size()) == nullptr && TextDecoding::isValidUtf8(view)) {

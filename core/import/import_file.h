@@ -64,6 +64,10 @@ private:
     std::string message_;
 };
 
+// At most the first `count` bytes of the file, read before its guard to judge its shape (a
+// header field, cells per byte); empty when it cannot be opened (the guarded read then says why).
+std::string readFileHead(const std::filesystem::path& path, std::size_t count);
+
 // The whole content of the file. Refuses, without reading, a file whose import would need more
 // than availableBytes of memory (memoryPerFileByte per byte of the file); a file that grows while
 // it is read (or a device that never ends) is cut off at the same limit and refused too.

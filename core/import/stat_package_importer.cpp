@@ -107,21 +107,8 @@ std::uint64_t spssMemoryPerFileByte(std::string_view head) {
     return zero ? kUncompressedSPSSMemoryPerFileByte : kSPSSMemoryPerFileByte;
 }
 
-namespace {
-
-std::string fileHeadBytes(const std::filesystem::path& file, std::size_t count) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::string head(count, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(count));
-    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return head;
-}
-
-}  // namespace
-
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
-    std::string content = readImportFile(file, availableBytes, spssMemoryPerFileByte(fileHeadBytes(file, 76)));
+    std::string content = readImportFile(file, availableBytes, spssMemoryPerFileByte(readFileHead(file, 76)));
     if (SPSSReader::isZlibCompressed(asBytes(content))) throw StatPackageImportError::zlibCompressedSPSS();
     auto result = SPSSReader::read(asBytes(content));
     if (!result) throw StatPackageImportError::unreadableSPSS();
