@@ -27,6 +27,7 @@ class InspectorView;
 class ShellAlerts;
 class ShellDialogs;
 class StudioState;
+class ReviewPacketExporter;
 class WorkspaceRouter;
 
 // What a window shows its dialogs with and hands its state. Left empty (as in tests), the window
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<StudioState> state_;
     CommandBus* bus_ = nullptr;
     ImportEntry* importEntry_ = nullptr;
+    ReviewPacketExporter* packetExporter_ = nullptr;
     ShellAlerts* alerts_ = nullptr;
     QStackedWidget* root_ = nullptr;
     AgreementView* agreement_ = nullptr;

@@ -53,12 +53,9 @@ TEST(ShellCommands, EveryCommandOfTheBus) {
          }},
         {act, "showInspector", [](Outcome& o) { o.inspectorVisible = true; }},
         {act, "toggleInspector", [](Outcome& o) { o.inspectorVisible = true; }},
+        // The packet's save panel: the fake dialogs cancel it, so nothing is written or said.
+        {act, "exportToIPad", [](Outcome&) {}},
         // Commands whose feature is not there yet say so in an alert, not in a message nothing shows.
-        {act, "exportToIPad",
-         [](Outcome& o) {
-             o.alert = QStringLiteral("This command is not available yet.");
-             o.alertTitle = QStringLiteral("Export to Tablet");
-         }},
         {act, "presentOnIPad",
          [](Outcome& o) {
              o.alert = QStringLiteral("This command is not available yet.");
