@@ -3,6 +3,7 @@
 #include "app/state/studio_state.h"
 
 #include "app/state/screens/regression_presenter.h"
+#include "core/regression/assumption_audit.h"
 
 #include <QPointer>
 

@@ -21,11 +21,12 @@ bool fitFindingIsStaged(const StudioState& state, const QString& title, const QS
     return false;
 }
 
-// Runs `update` now and whenever the state's data, choices, results or busy state change.
+// Runs `update` now and whenever the state's data, the screen's record (its choices and
+// results) or the busy state change.
 template <class Update>
-void followFitState(StudioState& state, QWidget* widget, Update update) {
+void followFitState(StudioState& state, StudioState::ChangeSignal record, QWidget* widget, Update update) {
     QObject::connect(&state, &StudioState::datasetChanged, widget, update);
-    QObject::connect(&state, &StudioState::screenStateChanged, widget, update);
+    QObject::connect(&state, record, widget, update);
     QObject::connect(&state, &StudioState::busyChanged, widget, update);
     update();
 }
@@ -52,7 +53,7 @@ FitResultView::Actions fitActions(const ScreenContext& context, std::function<vo
 QWidget* makeMediationScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     auto* view = new FitResultView(QStringLiteral("Mediation & Moderation"), fitActions(context, [&state] { state.medSeed(); }));
-    followFitState(state, view, [&state, view] { view->setPage(MediationPresenter::present(MediationPresenter::snapshot(state))); });
+    followFitState(state, &StudioState::mediationChanged, view, [&state, view] { view->setPage(MediationPresenter::present(MediationPresenter::snapshot(state))); });
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     return view;
 }
@@ -83,14 +84,14 @@ QWidget* makeMediationSetup(const ScreenContext& context) {
     hooks.run = [&state] { state.runMediationScreen(); };
     hooks.shown = [&state] { state.medSeed(); };
     auto* panel = new MediationSetupPanel(std::move(hooks));
-    followFitState(state, panel, [&state, panel] { panel->setModel(MediationPresenter::presentSetup(state)); });
+    followFitState(state, &StudioState::mediationChanged, panel, [&state, panel] { panel->setModel(MediationPresenter::presentSetup(state)); });
     return panel;
 }
 
 QWidget* makeSurvivalScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     auto* view = new FitResultView(QStringLiteral("Survival"), fitActions(context, [&state] { state.survSeed(); }));
-    followFitState(state, view, [&state, view] { view->setPage(SurvivalPresenter::present(SurvivalPresenter::snapshot(state))); });
+    followFitState(state, &StudioState::survivalChanged, view, [&state, view] { view->setPage(SurvivalPresenter::present(SurvivalPresenter::snapshot(state))); });
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     return view;
 }
@@ -120,7 +121,7 @@ QWidget* makeSurvivalSetup(const ScreenContext& context) {
     hooks.run = [&state] { state.runSurvival(); };
     hooks.shown = [&state] { state.survSeed(); };
     auto* panel = new SurvivalSetupPanel(std::move(hooks));
-    followFitState(state, panel, [&state, panel] { panel->setModel(SurvivalPresenter::presentSetup(state)); });
+    followFitState(state, &StudioState::survivalChanged, panel, [&state, panel] { panel->setModel(SurvivalPresenter::presentSetup(state)); });
     return panel;
 }
 

@@ -37,7 +37,9 @@ namespace {
 
 using Presenter = std::function<EvidenceScreenModel(const StudioState&)>;
 
-EvidenceScreenView* makeEvidenceScreen(const ScreenContext& context, const QString& name, Presenter present,
+// `records`: the change signals of the records of choices the presenter reads.
+EvidenceScreenView* makeEvidenceScreen(const ScreenContext& context, const QString& name,
+                                       std::initializer_list<StudioState::ChangeSignal> records, Presenter present,
                                        std::function<void()> shown = {}) {
     StudioState& state = context.state;
     QPointer<CommandBus> bus(&context.bus);
@@ -67,7 +69,7 @@ EvidenceScreenView* makeEvidenceScreen(const ScreenContext& context, const QStri
     auto* view = new EvidenceScreenView(name, std::move(actions));
     auto update = [&state, view, present] { view->setModel(present(state)); };
     QObject::connect(&state, &StudioState::datasetChanged, view, update);
-    QObject::connect(&state, &StudioState::screenStateChanged, view, update);
+    for (auto record : records) QObject::connect(&state, record, view, update);
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     update();
     return view;
@@ -231,7 +233,7 @@ public:
         column->addStretch();
 
         connect(&state_, &StudioState::datasetChanged, this, [this] { refresh(); });
-        connect(&state_, &StudioState::screenStateChanged, this, [this] { refresh(); });
+        connect(&state_, &StudioState::scalesChanged, this, [this] { refresh(); });
         connect(&state_, &StudioState::messagesChanged, this, [this] { refresh(); });
         refresh();
     }
@@ -409,7 +411,7 @@ public:
         setObjectName(QStringLiteral("nonparametricSetup"));
         column_ = setupColumn(this, 18);
         connect(&state_, &StudioState::datasetChanged, this, [this] { refresh(); });
-        connect(&state_, &StudioState::screenStateChanged, this, [this] { refresh(); });
+        connect(&state_, &StudioState::nonparametricChanged, this, [this] { refresh(); });
         refresh();
     }
 
@@ -497,7 +499,7 @@ private:
 }  // namespace
 
 QWidget* makeReliabilityScreen(const ScreenContext& context) {
-    return makeEvidenceScreen(context, QStringLiteral("Scales & Reliability"),
+    return makeEvidenceScreen(context, QStringLiteral("Scales & Reliability"), {&StudioState::scalesChanged},
                               [](const StudioState& s) { return ReliabilityPresenter::present(s); });
 }
 
@@ -506,19 +508,19 @@ QWidget* makeReliabilitySetup(const ScreenContext& context) {
 }
 
 QWidget* makeCategoricalTestsScreen(const ScreenContext& context) {
-    return makeEvidenceScreen(context, QStringLiteral("Categorical tests"),
+    return makeEvidenceScreen(context, QStringLiteral("Categorical tests"), {},
                               [](const StudioState& s) { return CategoricalTestsPresenter::present(s.dataset()); });
 }
 
 QWidget* makeGroupPatternsScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     return makeEvidenceScreen(
-        context, QStringLiteral("Group Patterns"), [](const StudioState& s) { return GroupPatternsPresenter::present(s); },
+        context, QStringLiteral("Group Patterns"), {&StudioState::descriptivesChanged}, [](const StudioState& s) { return GroupPatternsPresenter::present(s); },
         [&state] { state.refreshAnalysisDefaults(); });
 }
 
 QWidget* makeNonparametricScreen(const ScreenContext& context) {
-    return makeEvidenceScreen(context, QStringLiteral("Nonparametric & Categorical"),
+    return makeEvidenceScreen(context, QStringLiteral("Nonparametric & Categorical"), {&StudioState::nonparametricChanged},
                               [](const StudioState& s) { return NonparametricPresenter::present(s); });
 }
 
