@@ -9,7 +9,7 @@
 #include "core/describe/scale_scores.h"
 #include "core/model/uuid.h"
 #include "core/prep/data_cleaning.h"
-#include "core/prep/data_transforms.h"
+#include "core/prep/transform_rules.h"
 #include "core/prep/derived_variables.h"
 
 #include <QSet>
