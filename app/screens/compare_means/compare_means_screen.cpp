@@ -73,12 +73,15 @@ void bindToState(StudioState& state, QWidget* widget, QStringList (*inputs)(Stud
         *last = inputs(state);
         update();
     });
-    QObject::connect(&state, &StudioState::screenStateChanged, widget, [&state, last, inputs, update] {
-        QStringList now = inputs(state);
-        if (now == *last) return;
-        *last = std::move(now);
-        update();
-    });
+    // The screen reads its own record and the one-way choices it shares with Descriptives.
+    for (auto record : {&StudioState::compareMeansChanged, &StudioState::descriptivesChanged}) {
+        QObject::connect(&state, record, widget, [&state, last, inputs, update] {
+            QStringList now = inputs(state);
+            if (now == *last) return;
+            *last = std::move(now);
+            update();
+        });
+    }
     update();
 }
 
@@ -498,7 +501,8 @@ public:
             if (state_.cmHasRun()) state_.cmHasRun.set(false);
             if (state_.cmAssumptionFindings()) state_.cmAssumptionFindings.set(std::nullopt);
         };
-        QObject::connect(&state_, &StudioState::screenStateChanged, this, follow);
+        QObject::connect(&state_, &StudioState::compareMeansChanged, this, follow);
+        QObject::connect(&state_, &StudioState::descriptivesChanged, this, follow);
         // A new data set is no change of choice: the resets of adopting it cover that.
         QObject::connect(&state_, &StudioState::datasetChanged, this, [last, watched] { *last = watched(); });
     }

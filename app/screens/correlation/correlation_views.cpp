@@ -82,7 +82,7 @@ CorrelationFamilyView::CorrelationFamilyView(StudioState& state, std::function<v
     : QWidget(parent), state_(state), navigate_(std::move(navigate)) {
     setAccessibleName(QStringLiteral("Correlation"));
     scroll_ = cvd::correlationPageScroll(this);
-    connect(&state_, &StudioState::screenStateChanged, this, &CorrelationFamilyView::rebuild);
+    connect(&state_, &StudioState::correlationChanged, this, &CorrelationFamilyView::rebuild);
     connect(&state_, &StudioState::datasetChanged, this, &CorrelationFamilyView::rebuild);
     connect(&state_, &StudioState::reportChanged, this, [this] {
         for (ResultActions* bar : findChildren<ResultActions*>()) bar->refresh();
@@ -206,7 +206,7 @@ void CorrelationFamilyView::rebuild() {
 
 CorrelationSetup::CorrelationSetup(StudioState& state, QWidget* parent) : QWidget(parent), state_(state) {
     scroll_ = cvd::correlationPageScroll(this);
-    connect(&state_, &StudioState::screenStateChanged, this, &CorrelationSetup::rebuild);
+    connect(&state_, &StudioState::correlationChanged, this, &CorrelationSetup::rebuild);
     connect(&state_, &StudioState::datasetChanged, this, &CorrelationSetup::rebuild);
     rebuild();
 }

@@ -131,7 +131,8 @@ DataQualitySetup::DataQualitySetup(StudioState& state, QWidget* parent)
     scroll->setWidget(holder);
 
     connect(&state_, &StudioState::datasetChanged, this, &DataQualitySetup::onStateChanged);
-    connect(&state_, &StudioState::screenStateChanged, this, &DataQualitySetup::onStateChanged);
+    connect(&state_, &StudioState::imputationChanged, this, &DataQualitySetup::onStateChanged);
+    connect(&state_, &StudioState::cleaningChanged, this, &DataQualitySetup::onStateChanged);
     rebuild();
 }
 

@@ -63,7 +63,8 @@ QLabel* note(const QString& text, QWidget* parent) {
 TechnicalAppendixView::TechnicalAppendixView(StudioState& state, QWidget* parent) : DataScreenPage(parent), state_(state) {
     setObjectName(QStringLiteral("technicalAppendixView"));
     connect(&state_, &StudioState::selectionChanged, this, &TechnicalAppendixView::rebuild);
-    connect(&state_, &StudioState::screenStateChanged, this, &TechnicalAppendixView::rebuild);
+    // The appendix describes the selected screen's choices, whichever record holds them.
+    state_.onAnyChoiceChange(this, [this] { rebuild(); });
     connect(&state_, &StudioState::datasetChanged, this, &TechnicalAppendixView::rebuild);
     rebuild();
 }

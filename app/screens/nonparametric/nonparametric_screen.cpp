@@ -41,7 +41,7 @@ public:
         setObjectName(QStringLiteral("nonparametricSetup"));
         column_ = setupColumn(this, 18);
         connect(&state_, &StudioState::datasetChanged, this, [this] { refresh(); });
-        connect(&state_, &StudioState::screenStateChanged, this, [this] { refresh(); });
+        connect(&state_, &StudioState::nonparametricChanged, this, [this] { refresh(); });
         refresh();
     }
 
@@ -129,7 +129,7 @@ private:
 }  // namespace
 
 QWidget* makeNonparametricScreen(const ScreenContext& context) {
-    return makeEvidenceScreen(context, QStringLiteral("Nonparametric & Categorical"),
+    return makeEvidenceScreen(context, QStringLiteral("Nonparametric & Categorical"), {&StudioState::nonparametricChanged},
                               [](const StudioState& s) { return NonparametricPresenter::present(s); });
 }
 

@@ -1077,7 +1077,9 @@ PrepareDataView::PrepareDataView(StudioState& state, QWidget* parent) : DataScre
 
     connect(&state_, &StudioState::datasetChanged, this, &PrepareDataView::dataChanged);
     connect(&state_, &StudioState::messagesChanged, this, &PrepareDataView::sync);
-    connect(&state_, &StudioState::screenStateChanged, this, &PrepareDataView::sync);
+    for (auto record : {&StudioState::scalesChanged, &StudioState::computeChanged, &StudioState::manageVariableChanged,
+                        &StudioState::recodeChanged})
+        connect(&state_, record, this, &PrepareDataView::sync);
 }
 
 void PrepareDataView::showEvent(QShowEvent* event) {

@@ -139,7 +139,7 @@ void RegressionFamilyView::rebuild() {
 
 RegressionSetup::RegressionSetup(StudioState& state, QWidget* parent) : QWidget(parent), state_(state) {
     scroll_ = regression_views_detail::pageScroll(this);
-    connect(&state_, &StudioState::screenStateChanged, this, &RegressionSetup::rebuild);
+    connect(&state_, &StudioState::regressionChanged, this, &RegressionSetup::rebuild);
     connect(&state_, &StudioState::datasetChanged, this, &RegressionSetup::rebuild);
     rebuild();
 }

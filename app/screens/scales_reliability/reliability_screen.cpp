@@ -120,7 +120,7 @@ public:
         column->addStretch();
 
         connect(&state_, &StudioState::datasetChanged, this, [this] { refresh(); });
-        connect(&state_, &StudioState::screenStateChanged, this, [this] { refresh(); });
+        connect(&state_, &StudioState::scalesChanged, this, [this] { refresh(); });
         connect(&state_, &StudioState::messagesChanged, this, [this] { refresh(); });
         refresh();
     }
@@ -293,7 +293,7 @@ private:
 }  // namespace
 
 QWidget* makeReliabilityScreen(const ScreenContext& context) {
-    return makeEvidenceScreen(context, QStringLiteral("Scales & Reliability"),
+    return makeEvidenceScreen(context, QStringLiteral("Scales & Reliability"), {&StudioState::scalesChanged},
                               [](const StudioState& s) { return ReliabilityPresenter::present(s); });
 }
 

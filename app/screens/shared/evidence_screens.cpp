@@ -34,7 +34,8 @@
 
 namespace zentra {
 
-EvidenceScreenView* makeEvidenceScreen(const ScreenContext& context, const QString& name, EvidencePresenter present,
+EvidenceScreenView* makeEvidenceScreen(const ScreenContext& context, const QString& name,
+                                       std::initializer_list<StudioState::ChangeSignal> records, EvidencePresenter present,
                                        std::function<void()> shown) {
     StudioState& state = context.state;
     QPointer<CommandBus> bus(&context.bus);
@@ -64,7 +65,7 @@ EvidenceScreenView* makeEvidenceScreen(const ScreenContext& context, const QStri
     auto* view = new EvidenceScreenView(name, std::move(actions));
     auto update = [&state, view, present] { view->setModel(present(state)); };
     QObject::connect(&state, &StudioState::datasetChanged, view, update);
-    QObject::connect(&state, &StudioState::screenStateChanged, view, update);
+    for (auto record : records) QObject::connect(&state, record, view, update);
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     update();
     return view;

@@ -6,12 +6,14 @@
 
 #include "app/screens/screen_registry.h"
 #include "app/state/screens/evidence_screen_model.h"
+#include "app/state/studio_state.h"
 
 #include <QColor>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 
 class QComboBox;
 class QLabel;
@@ -27,7 +29,9 @@ using EvidencePresenter = std::function<EvidenceScreenModel(const StudioState&)>
 
 // The result page of an evidence screen: redrawn from `present` whenever the data set or the
 // screen's choices change; `shown` runs each time the page is shown.
-EvidenceScreenView* makeEvidenceScreen(const ScreenContext& context, const QString& name, EvidencePresenter present,
+// `records`: the change signals of the records of choices the presenter reads.
+EvidenceScreenView* makeEvidenceScreen(const ScreenContext& context, const QString& name,
+                                       std::initializer_list<StudioState::ChangeSignal> records, EvidencePresenter present,
                                        std::function<void()> shown = {});
 
 QLabel* setupCaption(const QString& text, QWidget* parent);
