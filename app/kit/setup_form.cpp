@@ -235,9 +235,12 @@ QVBoxLayout* SetupPanel::beginBody(int spacing) {
 
 void SetupPanel::endBody() {
     if (!pending_) return;
-    // The old body may hold the control whose signal led here: it goes once that signal is done.
+    // The old body may hold the control whose signal led here: it leaves the panel now (so a
+    // search of the panel's children meets only what is shown) and is deleted once that signal
+    // is done.
     column_->replaceWidget(body_, pending_);
     body_->hide();
+    body_->setParent(nullptr);
     body_->deleteLater();
     body_ = pending_;
     bodyLayout_ = pendingLayout_;

@@ -149,6 +149,10 @@ TEST(SetupPanel, RebuiltBodyReplacesTheOldOneAndKeepsTabOrderInLayoutOrder) {
     panel->body()->addWidget(run);
     EXPECT_NE(panel->body()->parentWidget(), oldBody.data());
     panel->endBody();
+    // Gone from the panel at once, though deleted only later.
+    ASSERT_FALSE(oldBody.isNull());
+    EXPECT_FALSE(panel->isAncestorOf(oldBody));
+    EXPECT_EQ(panel->findChildren<VariablePicker*>().size(), 1);
     window.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(oldBody.isNull());
