@@ -4,13 +4,12 @@
 #include "app/kit/painted_fill.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
-#include "app/screens/start/start_page_view.h"
 #include "app/platform/desktop_services.h"
 #include "app/shell/agreement_view.h"
-#include "app/shell/import_entry.h"
+#include "app/screens/shared/import_entry.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/menu_table.h"
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
 #include "app/shell/shell_alerts.h"
 #include "app/shell/shell_dialogs.h"
 #include "app/shell/update_check.h"
@@ -298,15 +297,7 @@ void MainWindow::buildShell() {
     content_ = new QStackedWidget(root_);
     root_->addWidget(content_);
 
-    startPage_ = new ZentraStartPageView(*state_, *bus_, content_);
-    // Every way the start page brings in data asks the window's question first.
-    StartPageModel::ImportRoutes routes;
-    routes.importFile = [this](const QString& path) { importEntry_->importFile(path); };
-    routes.importPastedText = [this](const QString& text) { importEntry_->importPastedText(text); };
-    routes.chooseFile = [this] { importEntry_->chooseAndImport(); };
-    routes.reloadSample = [this] { return importEntry_->reloadSample(); };
-    routes.createDataset = [this] { return importEntry_->createDataset(); };
-    startPage_->setImportRoutes(std::move(routes));
+    startPage_ = ScreenRegistry::shared().startPage()(ScreenContext{*state_, *bus_, content_, importEntry_});
     content_->addWidget(startPage_);
 
     workspace_ = new QWidget(content_);

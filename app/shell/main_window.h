@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/command_bus.h"
+#include "app/state/command_bus.h"
 #include "app/shell/shell_presenter.h"
 #include "app/state/services.h"
 
@@ -28,7 +28,6 @@ class ShellAlerts;
 class ShellDialogs;
 class StudioState;
 class WorkspaceRouter;
-class ZentraStartPageView;
 
 // What a window shows its dialogs with and hands its state. Left empty (as in tests), the window
 // asks nothing (a question counts as cancelled), chooses no files and its state has no platform
@@ -109,7 +108,7 @@ private:
     QStackedWidget* root_ = nullptr;
     AgreementView* agreement_ = nullptr;
     QStackedWidget* content_ = nullptr;
-    ZentraStartPageView* startPage_ = nullptr;
+    QWidget* startPage_ = nullptr;
     QWidget* workspace_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* sidebarPane_ = nullptr;

@@ -5,7 +5,7 @@
 // blocks in order. Presenters fill it from the window's state without any widget; one view draws
 // any of them. Tints are named, not coloured, so this stays free of the palette.
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 #include "app/state/screens/screen_blocks.h"
 #include "core/compare/bayes_factors.h"
 

@@ -1,6 +1,6 @@
 // What a window does with each command of its bus, as a table: navigation by exact raw value,
 // and every action word with the panel, state change or alert it leads to.
-#include "app/shell/import_entry.h"
+#include "app/screens/shared/import_entry.h"
 #include "app/state/studio_state.h"
 #include "tests/app/shell/shell_test_support.h"
 
