@@ -6,6 +6,7 @@
 #include "app/kit/tab_order.h"
 
 #include <QButtonGroup>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +45,13 @@ QWidget* field(const QString& captionText, QWidget* control, QWidget* parent) {
     control->setParent(box);
     layout->addWidget(control);
     return box;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
 }
 
 void fitToPanel(QWidget* widget) {
@@ -165,11 +173,11 @@ QPushButton* SegmentedChoice::button(int index) const { return qobject_cast<QPus
 
 // ---- Run button ----
 
-RunButton::RunButton(const QString& label, QWidget* parent) : WrappingButton(label, parent) {
+RunButton::RunButton(const QString& label, QWidget* parent, const QString& symbol) : WrappingButton(label, parent) {
     setCursor(Qt::PointingHandCursor);
     setFont(kitFont(13, QFont::DemiBold));
     const QColor disabledText(0xee, 0xf0, 0xf3);
-    setIcon(symbolIcon(QStringLiteral("play.fill"), Qt::white, disabledText));
+    setIcon(symbolIcon(symbol, Qt::white, disabledText));
     setIconSize(QSize(15, 15));
     setStyleSheet(prominentButtonStyleSheet() +
                   QStringLiteral(" QPushButton:disabled { background: #9aa3ad; color: %1; }").arg(disabledText.name()));
@@ -282,8 +290,8 @@ FilterableCheckList* SetupPanel::addVariableList(const QString& captionText, std
     return addField(captionText, list);
 }
 
-RunButton* SetupPanel::addRunButton(const QString& label) {
-    auto* button = new RunButton(label, bodyWidget());
+RunButton* SetupPanel::addRunButton(const QString& label, const QString& symbol) {
+    auto* button = new RunButton(label, bodyWidget(), symbol);
     body()->addWidget(button);
     return button;
 }

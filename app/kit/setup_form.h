@@ -5,8 +5,9 @@
 //
 //   SetupPageScroll   the inspector's vertical page: frameless, on the window's background, never
 //                     scrolling sideways; its content follows the panel's width.
-//   SetupForm::caption / field / note
-//                     a capitalised caption, a caption over its control, a secondary paragraph.
+//   SetupForm::caption / field / note / divider
+//                     a capitalised caption, a caption over its control, a secondary paragraph,
+//                     a rule between sections.
 //   VariablePicker    a one-of-many combo box that takes the panel's width, is refilled without
 //                     announcing it and reports only a user's pick (`chosen`).
 //   SegmentedChoice   checkable segments side by side, exactly one chosen; `chosen` fires once per
@@ -33,6 +34,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -53,6 +55,8 @@ QLabel* caption(const QString& text, QWidget* parent);
 QLabel* note(const QString& text, QWidget* parent);
 // `caption` over `control` (which is re-parented into the returned box).
 QWidget* field(const QString& captionText, QWidget* control, QWidget* parent);
+// A thin rule between sections of a panel.
+QFrame* divider(QWidget* parent);
 // Makes a control take the panel's width rather than its text's, so a long label or name never
 // widens the inspector.
 void fitToPanel(QWidget* widget);
@@ -121,7 +125,8 @@ private:
 class RunButton final : public WrappingButton {
     Q_OBJECT
 public:
-    explicit RunButton(const QString& label, QWidget* parent = nullptr);
+    // A filled button with `symbol` (the play symbol unless another says better what it runs).
+    explicit RunButton(const QString& label, QWidget* parent = nullptr, const QString& symbol = QStringLiteral("play.fill"));
 
     // Whether the choices allow a run.
     void setReady(bool ready);
@@ -169,7 +174,7 @@ public:
                                          FilterableCheckList::Getter selected, FilterableCheckList::Setter setSelected,
                                          bool showsMissingCounts = false);
     // The run button, as wide as the panel.
-    RunButton* addRunButton(const QString& label);
+    RunButton* addRunButton(const QString& label, const QString& symbol = QStringLiteral("play.fill"));
 
     // Re-reads the panel's choices; panels call it from their state's change signals. The base
     // reads nothing.
