@@ -4,6 +4,8 @@
 // window's state; the panel writes the choices through the state's setters, and the screen's
 // result comes from RegressionFitController (fitted in the background for large data).
 
+#include "app/kit/setup_form.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -39,19 +41,15 @@ private:
     ResultActions* resultActions_ = nullptr;
 };
 
-class RegressionSetup final : public QWidget {
+class RegressionSetup final : public SetupPanel {
     Q_OBJECT
 public:
     explicit RegressionSetup(StudioState& state, QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
 
     StudioState& state_;
-    QScrollArea* scroll_ = nullptr;
 };
 
 }  // namespace zentra
