@@ -63,14 +63,22 @@ void fitToPanel(QWidget* widget) {
 
 // ---- Page ----
 
-SetupPageScroll::SetupPageScroll(QWidget* parent) : QScrollArea(parent) {
+PageScroll::PageScroll(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
 }
 
-QWidget* SetupPageScroll::newContent(QVBoxLayout*& column, int spacing) {
+PageScroll* PageScroll::filling(QWidget* owner) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new PageScroll(owner);
+    layout->addWidget(page);
+    return page;
+}
+
+QWidget* PageScroll::newContent(QVBoxLayout*& column, int spacing) {
     auto* content = new QWidget(this);
     content->hide();
     content->setAutoFillBackground(false);
@@ -80,7 +88,7 @@ QWidget* SetupPageScroll::newContent(QVBoxLayout*& column, int spacing) {
     return content;
 }
 
-void SetupPageScroll::replaceContent(QWidget* content) {
+void PageScroll::replaceContent(QWidget* content) {
     const bool hadPage = widget() != nullptr;
     const int position = verticalScrollBar()->value();
     if (QWidget* old = takeWidget()) {
@@ -204,10 +212,7 @@ void RunButton::applyState() {
 SetupPanel::SetupPanel(const QString& title, QWidget* parent) : QWidget(parent) {
     // Parts of the body rebuild themselves (variable lists): Tab order is kept for the whole panel.
     TabOrder::markPage(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    page_ = new SetupPageScroll(this);
-    outer->addWidget(page_);
+    page_ = PageScroll::filling(this);
     QWidget* content = page_->newContent(column_);
     content->setObjectName(QStringLiteral("setupContent"));
     column_->addWidget(SetupForm::caption(QStringLiteral("SETUP"), content));

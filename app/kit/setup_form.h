@@ -3,8 +3,9 @@
 // The setup-form kit: the pieces every inspector setup panel is made of, so the panels look and
 // behave alike and a new one is a few lines.
 //
-//   SetupPageScroll   the inspector's vertical page: frameless, on the window's background, never
-//                     scrolling sideways; its content follows the panel's width.
+//   PageScroll        a vertical page (the inspector's, a result screen's): frameless, on the
+//                     window's background, never scrolling sideways; its content follows the
+//                     page's width and is replaced whole, keeping the scroll position.
 //   SetupForm::caption / field / note / divider
 //                     a capitalised caption, a caption over its control, a secondary paragraph,
 //                     a rule between sections.
@@ -63,18 +64,20 @@ void fitToPanel(QWidget* widget);
 
 }  // namespace SetupForm
 
-class SetupPageScroll final : public QScrollArea {
+class PageScroll final : public QScrollArea {
     Q_OBJECT
 public:
-    explicit SetupPageScroll(QWidget* parent = nullptr);
+    explicit PageScroll(QWidget* parent = nullptr);
+    // A page scroll that fills `owner` (laid out alone in it, without margins).
+    static PageScroll* filling(QWidget* owner);
 
     // Shows `content` as the page, keeping the vertical scroll position when a page was shown
     // before; the old page is hidden and deleted later (it may hold the control whose signal led
     // here).
     void replaceContent(QWidget* content);
 
-    // A fresh page widget with the kit's margins and `spacing`, parented to the scroll area so it
-    // sees the window's appearance while it is filled; show it with replaceContent().
+    // A fresh page widget with the inspector's margins and `spacing`, parented to the scroll area
+    // so it sees the window's appearance while it is filled; show it with replaceContent().
     QWidget* newContent(QVBoxLayout*& column, int spacing = SetupForm::sectionSpacing);
 };
 
@@ -150,7 +153,7 @@ public:
 
     void setTitle(const QString& title);
     QLabel* titleLabel() const { return title_; }
-    SetupPageScroll* page() const { return page_; }
+    PageScroll* page() const { return page_; }
 
     // The layout the add* helpers fill: the body being built since beginBody(), else the shown
     // body.
@@ -191,7 +194,7 @@ protected:
 private:
     void addFieldOf(const QString& captionText, QWidget* control);
 
-    SetupPageScroll* page_ = nullptr;
+    PageScroll* page_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QLabel* title_ = nullptr;
     QWidget* body_ = nullptr;
