@@ -16,8 +16,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,26 +24,6 @@
 namespace zentra {
 
 namespace correlation_views_detail {
-
-QScrollArea* correlationPageScroll(QWidget* owner) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(owner);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll);
-    return scroll;
-}
-
-void replaceContent(QScrollArea* scroll, QWidget* content) {
-    const int position = scroll->widget() ? scroll->verticalScrollBar()->value() : 0;
-    // Replaced from inside a click on the old content (a chip, a picker): it goes later.
-    if (QWidget* old = scroll->takeWidget()) old->deleteLater();
-    scroll->setWidget(content);
-    scroll->verticalScrollBar()->setValue(position);
-}
 
 QStringList numericNames(const StudioState& state) {
     QStringList names;
@@ -82,7 +60,7 @@ namespace cvd = correlation_views_detail;
 CorrelationFamilyView::CorrelationFamilyView(StudioState& state, std::function<void(const QString&)> navigate, QWidget* parent)
     : QWidget(parent), state_(state), navigate_(std::move(navigate)) {
     setAccessibleName(QStringLiteral("Correlation"));
-    scroll_ = cvd::correlationPageScroll(this);
+    scroll_ = PageScroll::filling(this);
     connect(&state_, &StudioState::screenStateChanged, this, &CorrelationFamilyView::rebuild);
     connect(&state_, &StudioState::datasetChanged, this, &CorrelationFamilyView::rebuild);
     connect(&state_, &StudioState::reportChanged, this, [this] {
@@ -202,7 +180,7 @@ void CorrelationFamilyView::rebuild() {
         column->addWidget(matrix);
     }
     column->addStretch();
-    cvd::replaceContent(scroll_, content);
+    scroll_->replaceContent(content);
 }
 
 CorrelationSetup::CorrelationSetup(StudioState& state, QWidget* parent)

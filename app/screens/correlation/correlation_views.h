@@ -10,8 +10,6 @@
 
 #include <functional>
 
-class QScrollArea;
-
 namespace zentra {
 
 class StudioState;
@@ -29,7 +27,7 @@ private:
 
     StudioState& state_;
     std::function<void(const QString&)> navigate_;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
 };
 
 class CorrelationSetup final : public SetupPanel {

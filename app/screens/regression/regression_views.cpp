@@ -12,33 +12,15 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace zentra {
 
-namespace regression_views_detail {
-
-QScrollArea* pageScroll(QWidget* owner) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(owner);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll);
-    return scroll;
-}
-
-}  // namespace regression_views_detail
-
 RegressionFamilyView::RegressionFamilyView(StudioState& state, std::function<void(const QString&)> navigate, QWidget* parent)
     : QWidget(parent), state_(state), navigate_(std::move(navigate)) {
     setAccessibleName(QStringLiteral("Regression"));
-    scroll_ = regression_views_detail::pageScroll(this);
+    scroll_ = PageScroll::filling(this);
     controller_ = new RegressionFitController(state_, this);
     connect(controller_, &RegressionFitController::changed, this, &RegressionFamilyView::rebuild);
     connect(&state_, &StudioState::reportChanged, this, [this] {
@@ -57,7 +39,6 @@ void RegressionFamilyView::showEvent(QShowEvent* event) {
 }
 
 void RegressionFamilyView::rebuild() {
-    const int scrollPosition = content_ ? scroll_->verticalScrollBar()->value() : 0;
     resultActions_ = nullptr;
     const RegressionScreenModel& screen = controller_->screen();
     content_ = new QWidget(this);
@@ -132,9 +113,7 @@ void RegressionFamilyView::rebuild() {
     }
     column->addStretch();
     // Rebuilt from inside a click on the old content (the findings' fold button): it goes later.
-    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-    scroll_->setWidget(content_);
-    scroll_->verticalScrollBar()->setValue(scrollPosition);
+    scroll_->replaceContent(content_);
 }
 
 RegressionSetup::RegressionSetup(StudioState& state, QWidget* parent) : SetupPanel(QString(), parent), state_(state) {

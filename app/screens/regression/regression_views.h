@@ -10,8 +10,6 @@
 
 #include <functional>
 
-class QScrollArea;
-
 namespace zentra {
 
 class RegressionFitController;
@@ -36,7 +34,7 @@ private:
     StudioState& state_;
     std::function<void(const QString&)> navigate_;
     RegressionFitController* controller_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     ResultActions* resultActions_ = nullptr;
 };
