@@ -199,18 +199,10 @@ public:
     CompareMeansView(StudioState& state, CommandBus* bus, QWidget* parent = nullptr) : QWidget(parent), state_(state), bus_(bus) {
         setObjectName(QStringLiteral("compareMeansView"));
         setAccessibleName(QStringLiteral("Compare Means"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        scroll_ = new QScrollArea(this);
-        scroll_->setWidgetResizable(true);
-        scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll_->viewport()->setAutoFillBackground(false);
-        layout->addWidget(scroll_);
+        scroll_ = PageScroll::filling(this);
     }
 
     void rebuild() {
-        const int scrollPosition = content_ ? scroll_->verticalScrollBar()->value() : 0;
         actions_ = nullptr;
         content_ = new QWidget(this);
         content_->setObjectName(QStringLiteral("compareMeansContent"));
@@ -298,12 +290,7 @@ public:
             column->addWidget(actions_);
         }
         column->addStretch(1);  // a short page leaves the room below its cards, not inside them
-        if (QWidget* old = scroll_->takeWidget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        scroll_->setWidget(content_);
-        scroll_->verticalScrollBar()->setValue(scrollPosition);
+        scroll_->replaceContent(content_);
     }
 
     void refreshStaging() {
@@ -347,7 +334,7 @@ private:
 
     StudioState& state_;
     QPointer<CommandBus> bus_;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     ResultActions* actions_ = nullptr;
 };
