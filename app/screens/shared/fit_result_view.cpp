@@ -6,6 +6,7 @@
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/survival_chart.h"
 
 #include <QHBoxLayout>
@@ -101,14 +102,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
 FitResultView::FitResultView(QString accessibleName, Actions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
     setAccessibleName(accessibleName);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll_);
+    scroll_ = PageScroll::filling(this);
     rebuild();
 }
 
@@ -142,7 +136,6 @@ void FitResultView::refreshStaging() {
 }
 
 void FitResultView::rebuild() {
-    const int scrollPosition = content_ ? scroll_->verticalScrollBar()->value() : 0;
     resultActions_ = nullptr;
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("fitResultContent"));
@@ -211,12 +204,7 @@ void FitResultView::rebuild() {
     // A short page (a single state card) leaves the extra height to this spacer, not the cards.
     column->addStretch(1);
 
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    scroll_->setWidget(content_);
-    scroll_->verticalScrollBar()->setValue(scrollPosition);
+    scroll_->replaceContent(content_);
 }
 
 }  // namespace zentra
