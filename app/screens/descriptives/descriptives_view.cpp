@@ -7,6 +7,7 @@
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/tab_order.h"
 
 #include <QGridLayout>
@@ -317,14 +318,7 @@ DescriptivesView::DescriptivesView(Actions actions, QWidget* parent) : QWidget(p
     setAccessibleName(QStringLiteral("Descriptives & Explore"));
     // The closing card rebuilds its own body: it asks for the whole page's Tab order.
     TabOrder::markPage(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll_);
+    scroll_ = PageScroll::filling(this);
 
     content_ = new QWidget(this);  // parented at once so the kit resolves the window's appearance
     content_->setObjectName(QStringLiteral("descriptivesContent"));
@@ -340,7 +334,7 @@ DescriptivesView::DescriptivesView(Actions actions, QWidget* parent) : QWidget(p
     if (actions_.closingCard) column_->addWidget(actions_.closingCard(content_));
     column_->addStretch();
     update(nullptr);
-    scroll_->setWidget(content_);
+    scroll_->replaceContent(content_);
 }
 
 void DescriptivesView::showEvent(QShowEvent* event) {
