@@ -12,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zentra {
@@ -33,14 +31,7 @@ VariablePicker* relationshipsPicker(const QString& accessibleName, int maximumWi
 RelationshipsView::RelationshipsView(StudioState& state, std::function<void(const QString&)> navigate, QWidget* parent)
     : QWidget(parent), state_(state), navigate_(std::move(navigate)) {
     setAccessibleName(QStringLiteral("Relationships"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll_);
+    scroll_ = PageScroll::filling(this);
     connect(&state_, &StudioState::datasetChanged, this, &RelationshipsView::rebuild);
     rebuild();
 }
@@ -219,10 +210,7 @@ void RelationshipsView::rebuild() {
     column->addWidget(correlation);
     column->addStretch();
 
-    const int position = scroll_->widget() ? scroll_->verticalScrollBar()->value() : 0;
-    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-    scroll_->setWidget(content);
-    scroll_->verticalScrollBar()->setValue(position);
+    scroll_->replaceContent(content);
 }
 
 }  // namespace zentra
