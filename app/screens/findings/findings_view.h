@@ -16,10 +16,11 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace zentra {
+
+class PageScroll;
 
 class EmptyStateView;
 class ReflowGrid;
@@ -69,7 +70,7 @@ private:
     bool listed_ = false;
     std::optional<bool> actionsForDocument_;
 
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* headerRow_ = nullptr;
     StatusPill* pill_ = nullptr;
