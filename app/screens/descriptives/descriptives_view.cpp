@@ -42,13 +42,6 @@ constexpr int tileMinimumWidth = 170;
 
 ColorSource tintOf(EvidenceTint tint) { return fixedColor(descriptivesTintColor(tint)); }
 
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(kitFont(12, QFont::Bold));
-    setTertiaryText(label);
-    return label;
-}
-
 // The stem-and-leaf lines, each cut to the leaves that fit the card's width (at most
 // stemLeafLimit) with "+k" for the rest: a variable with thousands of values must not widen the
 // page past the window.
@@ -499,14 +492,14 @@ QWidget* DescriptivesView::build(Section section) {
         box->setGroups(std::move(groups));
         auto* body = card->bodyLayout();
         if (block->grouped) {
-            body->addWidget(caption(block->boxPlotCaption, card));
+            body->addWidget(SetupForm::caption(block->boxPlotCaption, card));
             body->addWidget(box);
-            body->addWidget(caption(block->histogramCaption, card));
+            body->addWidget(SetupForm::caption(block->histogramCaption, card));
             body->addWidget(histogram);
         } else {
-            body->addWidget(caption(block->histogramCaption, card));
+            body->addWidget(SetupForm::caption(block->histogramCaption, card));
             body->addWidget(histogram);
-            body->addWidget(caption(block->boxPlotCaption, card));
+            body->addWidget(SetupForm::caption(block->boxPlotCaption, card));
             body->addWidget(box);
         }
         return card;
