@@ -100,6 +100,20 @@ void PageScroll::replaceContent(QWidget* content) {
     if (hadPage) verticalScrollBar()->setValue(position);
 }
 
+QScrollArea* sidewaysScroll(QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    content->adjustSize();
+    scroll->setMinimumHeight(content->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    return scroll;
+}
+
 // ---- Picker ----
 
 VariablePicker::VariablePicker(const QString& accessibleName, QWidget* parent) : QComboBox(parent) {

@@ -6,6 +6,7 @@
 //   PageScroll        a vertical page (the inspector's, a result screen's): frameless, on the
 //                     window's background, never scrolling sideways; its content follows the
 //                     page's width and is replaced whole, keeping the scroll position.
+//                     sidewaysScroll: a table strip that scrolls sideways instead.
 //   SetupForm::caption / field / note / divider
 //                     a capitalised caption, a caption over its control, a secondary paragraph,
 //                     a rule between sections.
@@ -80,6 +81,10 @@ public:
     // so it sees the window's appearance while it is filled; show it with replaceContent().
     QWidget* newContent(QVBoxLayout*& column, int spacing = SetupForm::sectionSpacing);
 };
+
+// A strip that scrolls `content` sideways when the page is narrower than it (a table of fixed
+// column widths): never vertically, as tall as the content and a scroll bar.
+QScrollArea* sidewaysScroll(QWidget* content, QWidget* parent);
 
 class VariablePicker final : public QComboBox {
     Q_OBJECT

@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -139,16 +138,7 @@ QWidget* tableWidget(const CmTable& table, QWidget* parent) {
     }
     for (qsizetype i = 0; i < table.rows.size(); ++i) addRow(table.rows[i], false, i == 0);
     // A narrow window scrolls the table sideways instead of widening the page.
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(box);
-    scroll->viewport()->setAutoFillBackground(false);
-    box->setAutoFillBackground(false);
-    box->adjustSize();
-    scroll->setMinimumHeight(box->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    QScrollArea* scroll = sidewaysScroll(box, parent);
     return scroll;
 }
 

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -77,16 +76,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
     for (qsizetype i = 0; i < table.rows.size(); ++i) addRow(table.rows[i], false, table.brandCells.value(i));
 
     // Fixed widths may exceed a narrow card: the table scrolls sideways rather than widen the page.
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(grid);
-    scroll->viewport()->setAutoFillBackground(false);
-    grid->setAutoFillBackground(false);
-    grid->adjustSize();
-    scroll->setMinimumHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    QScrollArea* scroll = sidewaysScroll(grid, parent);
     if (!table.note) return scroll;
     auto* holder = new QWidget(parent);
     auto* column = new QVBoxLayout(holder);

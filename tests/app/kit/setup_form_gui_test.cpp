@@ -167,6 +167,29 @@ TEST(SetupPanel, RebuiltBodyReplacesTheOldOneAndKeepsTabOrderInLayoutOrder) {
     EXPECT_FALSE(panel->titleLabel()->isVisible());
 }
 
+TEST(SidewaysScroll, AWideTableScrollsSidewaysWithItsWholeHeightShown) {
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    auto* table = new QWidget;
+    auto* rows = new QVBoxLayout(table);
+    for (int i = 0; i < 4; ++i) {
+        auto* row = new QLabel(QStringLiteral("row %1").arg(i), table);
+        row->setMinimumWidth(700);
+        rows->addWidget(row);
+    }
+    QScrollArea* strip = sidewaysScroll(table, &page);
+    column->addWidget(strip);
+    column->addStretch();
+    page.resize(setupFormInspectorWidth, 600);
+    page.show();
+    test::settleLayouts();
+    EXPECT_TRUE(strip->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(strip->verticalScrollBar()->isVisible());
+    // No row hidden under the scroll bar.
+    EXPECT_GE(strip->viewport()->height(), table->height());
+    EXPECT_LE(strip->width(), setupFormInspectorWidth);
+}
+
 TEST(SetupPanel, SaysWhenItComesOnScreen) {
     SetupPanel panel(QStringLiteral("Descriptives & Explore"));
     QSignalSpy spy(&panel, &SetupPanel::shown);
