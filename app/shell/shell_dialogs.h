@@ -16,6 +16,8 @@ public:
     std::optional<QString> chooseImportFile(QWidget* parent) override;
     bool ask(QWidget* parent, const ShellQuestion& question) override;
     void alert(QWidget* parent, const QString& title, const QString& message) override;
+    std::optional<QString> chooseSaveFile(QWidget* parent, const QString& title, const QString& message,
+                                          const QString& proposedPath, const QString& filter) override;
 };
 
 }  // namespace zentra

@@ -54,6 +54,12 @@ public:
 
     void assembleOrAsk();
     void openDraftOrAsk();
+
+signals:
+    // "Export to Tablet": the window's packet exporter saves the packet and reports the outcome.
+    void exportToTabletRequested();
+
+public:
     void exportAs(ReportExportFormat format);
 
 private:
@@ -68,7 +74,8 @@ private:
     FindingsModel model_;
     QList<ReportItem> listedItems_;
     bool listed_ = false;
-    std::optional<bool> actionsForDocument_;
+    // What the header's buttons were built for: whether a document exists, whether a finding is staged.
+    std::optional<std::pair<bool, bool>> actionsBuiltFor_;
 
     PageScroll* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;

@@ -133,6 +133,63 @@ QWidget* fixedTable(const EvidenceTable& table, QWidget* parent) {
     return scroll;
 }
 
+// Header-less rows of fixed cells and one free wrapping cell; scrolls sideways in a narrow card.
+QWidget* ruledRows(const EvidenceRuledRows& block, QWidget* parent) {
+    auto* grid = new QWidget();
+    auto* rows = new QVBoxLayout(grid);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    int fixedWidth = 0;
+    for (const auto& cells : block.rows) {
+        auto* row = new RuledRowWidget(grid);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 8, 0, 8);
+        layout->setSpacing(0);
+        int width = 0;
+        bool hasFree = false;
+        for (const auto& cell : cells) {
+            auto* label = evidenceCell(QString(), row, cell.semibold ? kitFont(13, QFont::DemiBold) : kitDigitsFont(12), Qt::AlignLeft);
+            if (cell.tone == EvidenceRuledRows::Tone::orange) {
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, Palette::cautionOrange());
+                label->setPalette(palette);
+            } else if (cell.tone == EvidenceRuledRows::Tone::secondary) {
+                setSecondaryText(label);
+            }
+            if (cell.width > 0) {
+                label->setText(label->fontMetrics().elidedText(cell.text, Qt::ElideRight, cell.width - 8));
+                label->setFixedWidth(cell.width);
+                width += cell.width;
+                layout->addWidget(label);
+            } else {
+                label->setText(cell.text);
+                label->setFont(kitFont(12));
+                label->setWordWrap(true);
+                label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+                label->setMinimumWidth(160);
+                width += 160;
+                hasFree = true;
+                layout->addWidget(label, 1);
+            }
+        }
+        if (!hasFree) layout->addStretch();
+        fixedWidth = std::max(fixedWidth, width);
+        rows->addWidget(row);
+    }
+    grid->setMinimumWidth(fixedWidth);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(grid);
+    scroll->viewport()->setAutoFillBackground(false);
+    grid->setAutoFillBackground(false);
+    grid->adjustSize();
+    scroll->setMinimumHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    return scroll;
+}
+
 }  // namespace
 
 EvidenceScreenView::EvidenceScreenView(QString accessibleName, Actions actions, QWidget* parent)
@@ -184,6 +241,7 @@ QWidget* EvidenceScreenView::block(const EvidenceBlock& b, QWidget* parent) {
     if (const auto* line = std::get_if<LineText>(&b)) {
         return new EvidenceLine(line->symbol, line->title, line->detail, fixedColor(evidenceTint(line->tint)), std::nullopt, parent);
     }
+    if (const auto* ruled = std::get_if<EvidenceRuledRows>(&b)) return ruledRows(*ruled, parent);
     if (const auto* table = std::get_if<EvidenceTable>(&b)) {
         return table->widths.empty() ? shareTable(*table, parent) : fixedTable(*table, parent);
     }

@@ -23,6 +23,13 @@ public:
     virtual bool ask(QWidget* parent, const ShellQuestion& question) = 0;
     // A message with one "OK" button.
     virtual void alert(QWidget* parent, const QString& title, const QString& message) = 0;
+    // A file to save to, proposed as `proposedPath`; nothing when the panel was cancelled. A
+    // window without a save panel (a test's fake dialogs) saves nothing.
+    virtual std::optional<QString> chooseSaveFile(QWidget* parent, const QString& title, const QString& message,
+                                                  const QString& proposedPath, const QString& filter) {
+        (void)parent, (void)title, (void)message, (void)proposedPath, (void)filter;
+        return std::nullopt;
+    }
 };
 
 }  // namespace zentra

@@ -32,6 +32,21 @@ struct EvidenceTable {
     bool operator==(const EvidenceTable&) const = default;
 };
 
+// Rows without a header, each ending with a hairline: fixed-width cells on one line, then at
+// most one free cell (width 0) that takes the remaining width and wraps.
+struct EvidenceRuledRows {
+    enum class Tone { primary, secondary, orange };
+    struct Cell {
+        QString text;
+        int width = 0;  // points; 0 for the free, wrapping cell
+        bool semibold = false;
+        Tone tone = Tone::primary;
+        bool operator==(const Cell&) const = default;
+    };
+    std::vector<std::vector<Cell>> rows;
+    bool operator==(const EvidenceRuledRows&) const = default;
+};
+
 struct EvidenceTiles {
     std::vector<TileText> tiles;
     int maxColumns = 4;
@@ -114,7 +129,7 @@ struct EvidenceBayesFactor {
 
 using EvidenceBlock = std::variant<EvidenceTiles, LineText, EvidenceTable, EvidenceEmpty, EvidenceNote,
                                    EvidenceValueRows, EvidencePills, EvidenceBoxPlot, EvidenceChooser, EvidencePickers,
-                                   EvidenceBayesFactor>;
+                                   EvidenceBayesFactor, EvidenceRuledRows>;
 
 struct EvidenceCard {
     QString title;
