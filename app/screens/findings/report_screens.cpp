@@ -105,7 +105,7 @@ void ExportView::rebuild() {
         row->addWidget(send);
         row->addStretch(1);
         card->bodyLayout()->addLayout(row);
-        card->bodyLayout()->addWidget(note(model_.tabletNote, card));
+        card->bodyLayout()->addWidget(SetupForm::note(model_.tabletNote, card));
         column->addWidget(card);
     }
 
