@@ -2,7 +2,6 @@
 
 #include "app/screens/prepare_data/prepare_data_view.h"
 
-
 namespace zentra {
 
 void registerPrepareScreens(ScreenRegistry& registry) {
