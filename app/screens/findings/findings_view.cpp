@@ -8,6 +8,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
 #include "app/report/report_document.h"
 #include "app/report/report_storage.h"
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,18 +113,11 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
     background.setColor(QPalette::Window, Palette::studioBackground(Palette::appearanceOf(this)));
     setPalette(background);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = PageScroll::filling(this);
     auto* content = new QWidget(scroll_);
     content->setObjectName(QStringLiteral("findingsContent"));
     content->setAutoFillBackground(false);
     scroll_->setWidget(content);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll_);
 
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(28, 24, 28, 28);

@@ -16,10 +16,11 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace zentra {
+
+class PageScroll;
 
 class EmptyStateView;
 class ReflowGrid;
@@ -79,7 +80,7 @@ private:
     std::optional<std::pair<bool, bool>> actionsBuiltFor_;
 
     DraftingCardView* paragraphCard_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* headerRow_ = nullptr;
     StatusPill* pill_ = nullptr;

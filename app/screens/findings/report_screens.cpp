@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
 #include "app/report/report_document.h"
 #include "app/report/report_storage.h"
@@ -48,14 +49,6 @@ QWidget* fileTypeRow(const FileTypeGuideRow& row, QWidget* parent) {
     texts->addWidget(detail);
     layout->addLayout(texts, 1);
     return line;
-}
-
-QLabel* note(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(kitFont(13));
-    setSecondaryText(label);
-    return label;
 }
 
 }  // namespace
@@ -113,7 +106,7 @@ void ExportView::rebuild() {
         row->addWidget(send);
         row->addStretch(1);
         card->bodyLayout()->addLayout(row);
-        card->bodyLayout()->addWidget(note(model_.tabletNote, card));
+        card->bodyLayout()->addWidget(SetupForm::note(model_.tabletNote, card));
         column->addWidget(card);
     }
 
@@ -129,7 +122,7 @@ void ExportView::rebuild() {
         row->addItem(csv);
         row->addItem(project);
         card->bodyLayout()->addWidget(row);
-        card->bodyLayout()->addWidget(note(model_.dataCardNote, card));
+        card->bodyLayout()->addWidget(SetupForm::note(model_.dataCardNote, card));
         column->addWidget(card);
     }
 
@@ -158,7 +151,7 @@ void ExportView::rebuild() {
             row->addItem(button);
         }
         card->bodyLayout()->addWidget(row);
-        card->bodyLayout()->addWidget(note(model_.documentNote, card));
+        card->bodyLayout()->addWidget(SetupForm::note(model_.documentNote, card));
         column->addWidget(card);
         break;
     }
