@@ -7,6 +7,8 @@
 #include "app/screens/data/overview_view.h"
 #include "app/screens/findings/findings_screens.h"
 #include "app/screens/grid/dataset_table_inspector.h"
+#include "app/screens/invariance/invariance_screens.h"
+#include "app/screens/latent_class/latent_class_screens.h"
 #include "app/screens/prepare/prepare_screens.h"
 #include "app/screens/relationships/relationship_screens.h"
 #include "app/screens/missing/missing_data_screens.h"
@@ -63,6 +65,8 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerEvidenceScreens(registry);
     registerCompareScreens(registry);
     registerMissingDataScreens(registry);
+    registerInvarianceScreens(registry);
+    registerLatentClassScreens(registry);
 }
 
 }  // namespace zentra

@@ -104,7 +104,9 @@ void StudioState::resetAnalysisState() {
     lcClassCount.set(2);
     lcKind.set(LatentScreenKind::profile);
     lcSweepRows.set(std::nullopt);
+    lcResult.set(std::nullopt);
     fmHasRun.set(false);
+    fmResult.set(std::nullopt);
     fmDisplayNames.set({});
 
     // Mediation and moderation.
@@ -122,6 +124,7 @@ void StudioState::resetAnalysisState() {
     invItems.set({});
     invGroup.set({});
     invHasRun.set(false);
+    invResult.set(std::nullopt);
 
     // Survival.
     survHasRun.set(false);
