@@ -1,7 +1,7 @@
 #include "app/screens/invariance/invariance_screens.h"
 
-#include "app/screens/advanced/fit_result_view.h"
-#include "app/screens/latent_class/latent_setup_widgets.h"
+#include "app/screens/shared/fit_screen.h"
+#include "app/screens/shared/latent_setup_widgets.h"
 #include "app/state/studio_state.h"
 
 #include <QComboBox>
@@ -71,8 +71,8 @@ void InvarianceSetupPanel::rebuild() {
 QWidget* makeInvarianceScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     auto* view = new FitResultView(QStringLiteral("Measurement invariance"),
-                                   widgets::resultActions(context, [&state] { state.invSeed(); }));
-    widgets::follow(state, view, [&state, view] { view->setPage(InvariancePresenter::present(InvariancePresenter::snapshot(state))); });
+                                   fitActions(context, [&state] { state.invSeed(); }));
+    followFitState(state, view, [&state, view] { view->setPage(InvariancePresenter::present(InvariancePresenter::snapshot(state))); });
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     return view;
 }
@@ -94,7 +94,7 @@ QWidget* makeInvarianceSetup(const ScreenContext& context) {
     hooks.run = [&state] { state.runInvariance(); };
     hooks.shown = [&state] { state.invSeed(); };
     auto* panel = new InvarianceSetupPanel(std::move(hooks));
-    widgets::follow(state, panel, [&state, panel] { panel->setModel(InvariancePresenter::presentSetup(state)); });
+    followFitState(state, panel, [&state, panel] { panel->setModel(InvariancePresenter::presentSetup(state)); });
     return panel;
 }
 

@@ -4,7 +4,7 @@
 // grouping variable, the scale items of one construct and the Run button), bound to the
 // window's state.
 
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
 #include "app/state/screens/invariance_presenter.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "app/screens/latent_class/latent_class_screens.h"
 
 #include "app/kit/cards.h"
-#include "app/screens/advanced/fit_result_view.h"
-#include "app/screens/latent_class/latent_setup_widgets.h"
+#include "app/screens/shared/fit_screen.h"
+#include "app/screens/shared/latent_setup_widgets.h"
 #include "app/state/studio_state.h"
 
 #include <QComboBox>
@@ -102,7 +102,7 @@ void LatentClassSetupPanel::rebuild() {
 
 QWidget* makeLatentClassScreen(const ScreenContext& context) {
     StudioState& state = context.state;
-    FitResultView::Actions actions = widgets::resultActions(context, [&state] { state.lcSeed(); });
+    FitResultView::Actions actions = fitActions(context, [&state] { state.lcSeed(); });
     actions.rowButton = [&state](const QString& card, int row) {
         if (card != LatentClassPresenter::sweepCardName || state.isComputing() || !state.lcSweepRows()) return;
         const std::vector<LatentSweepRow> listed = LatentClassPresenter::listedSweepRows(*state.lcSweepRows());
@@ -113,7 +113,7 @@ QWidget* makeLatentClassScreen(const ScreenContext& context) {
         state.runLatentClass();
     };
     auto* view = new FitResultView(QStringLiteral("Latent class"), std::move(actions));
-    widgets::follow(state, view, [&state, view] { view->setPage(LatentClassPresenter::present(LatentClassPresenter::snapshot(state))); });
+    followFitState(state, view, [&state, view] { view->setPage(LatentClassPresenter::present(LatentClassPresenter::snapshot(state))); });
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     return view;
 }
@@ -147,7 +147,7 @@ QWidget* makeLatentClassSetup(const ScreenContext& context) {
     hooks.sweep = [&state] { state.runLatentSweep(); };
     hooks.shown = [&state] { state.lcSeed(); };
     auto* panel = new LatentClassSetupPanel(std::move(hooks));
-    widgets::follow(state, panel, [&state, panel] { panel->setModel(LatentClassPresenter::presentSetup(state)); });
+    followFitState(state, panel, [&state, panel] { panel->setModel(LatentClassPresenter::presentSetup(state)); });
     return panel;
 }
 

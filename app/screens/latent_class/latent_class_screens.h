@@ -5,7 +5,7 @@
 // setup panel (kind, number of classes, indicators, Run and the comparison), bound to the
 // window's state.
 
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
 #include "app/state/screens/latent_class_presenter.h"
 
 #include <QWidget>
