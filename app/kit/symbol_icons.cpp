@@ -144,6 +144,10 @@ const QHash<QString, QString>& table() {
             {"chart.pie", "chart.pie"},
             {"repeat", "repeat"},
             {"xmark.square", "xmark.square"},
+            // The invariance and latent class screens.
+            {"equal.circle", "equal.circle"},
+            {"circle.grid.3x3", "dots.3x3"},
+            {"chart.bar.doc.horizontal", "doc.bars"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)

@@ -10,6 +10,8 @@
 #include "app/screens/findings/findings_screens.h"
 #include "app/screens/group_patterns/group_patterns_screen.h"
 #include "app/screens/import_data/import_data_view.h"
+#include "app/screens/invariance/invariance_screens.h"
+#include "app/screens/latent_class/latent_class_screens.h"
 #include "app/screens/instrument_map/instrument_map_screen.h"
 #include "app/screens/mediation/mediation_screen.h"
 #include "app/screens/nonparametric/nonparametric_screen.h"
@@ -110,6 +112,8 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerGroupPatternsScreen(registry);
     registerNonparametricScreen(registry);
     registerCompareScreens(registry);
+    registerInvarianceScreens(registry);
+    registerLatentClassScreens(registry);
     registerStartPage(registry);
 }
 

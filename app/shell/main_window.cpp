@@ -37,6 +37,8 @@
 #include <utility>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -54,6 +56,40 @@
 namespace zentra {
 
 namespace {
+
+// The data set's name on the sidebar card: a long file name ends in "…" at the card's width (the
+// whole name in its tooltip) instead of being cut off mid-letter.
+class DatasetNameLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        refit();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(full_) + 1, QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+    void showEvent(QShowEvent* event) override {
+        QLabel::showEvent(event);
+        refit();
+    }
+
+private:
+    void refit() {
+        // Until the card is laid out on screen the label's width means nothing: the whole name.
+        const QString shown = isVisible() ? fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width())) : full_;
+        if (shown != text()) setText(shown);
+    }
+    QString full_;
+};
 
 // The footer's status message, wrapped between words onto at most two lines; what does not fit
 // on them is elided at its end, never cut out of its middle. The whole message is its tooltip.
@@ -409,7 +445,7 @@ QWidget* MainWindow::buildDatasetBlock() {
     nameRow->addWidget(tile);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    datasetName_ = new QLabel(block);
+    datasetName_ = new DatasetNameLabel(block);
     datasetName_->setObjectName(QStringLiteral("datasetName"));
     datasetName_->setFont(kitFont(13, QFont::DemiBold));
     datasetSubtitle_ = new QLabel(block);
@@ -615,7 +651,7 @@ void MainWindow::refreshChrome() {
     if (auto* w = toolbar_->widgetForAction(inspector)) w->setAccessibleDescription(t.inspectorAccessibleValue);
 
     const DatasetBlockText b = datasetBlockText(s);
-    datasetName_->setText(b.name);
+    static_cast<DatasetNameLabel*>(datasetName_)->setFullText(b.name);
     datasetSubtitle_->setText(b.subtitle);
     importRow_->setText(b.importTitle);
     if (importRow_->property("symbol").toString() != b.importSymbol) {

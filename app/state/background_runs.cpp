@@ -114,6 +114,17 @@ void StudioState::cancelAllRuns() {
     refreshBusyState();
 }
 
+void StudioState::cancelScreenRuns(const QString& screen) {
+    if (screen.isEmpty() || !isScreenRunning(screen)) return;
+    const AnnouncementBatch batch(*this);
+    std::erase_if(activeRuns_, [&screen](const ActiveRun& active) {
+        if (active.run.screen != screen) return false;
+        active.control->cancel();
+        return true;
+    });
+    refreshBusyState();
+}
+
 std::optional<double> StudioState::computingProgress() const {
     if (activeRuns_.empty()) return std::nullopt;
     return activeRuns_.back().control->progress();

@@ -89,6 +89,9 @@ void StudioState::resetAnalysisState() {
     lcSweepRows.set(std::nullopt);
     medResult.set(std::nullopt);
     modResult.set(std::nullopt);
+    lcResult.set(std::nullopt);
+    fmResult.set(std::nullopt);
+    invResult.set(std::nullopt);
     survKMResult.set(std::nullopt);
     survCoxResult.set(std::nullopt);
     survEventCoding.set(std::nullopt);

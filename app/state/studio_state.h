@@ -67,7 +67,11 @@ struct AssumptionFinding;
 struct CmFit;
 struct CmFitKey;
 struct CoxResult;
+struct FactorMixtureResult;
 struct KaplanMeierResult;
+struct LatentClassResult;
+enum class LatentMixtureMode;
+struct MeasurementInvarianceResult;
 struct MediationResult;
 struct MethodFile;
 struct ModerationResult;
@@ -325,6 +329,9 @@ public:
     // Stops every active run, cancellable or not, without their cancel notices: the window is
     // closing or the application quits. Their results are dropped and the busy state ends.
     void cancelAllRuns();
+    // Stops the active runs of one screen key without their cancel notices: the screen's choices
+    // changed, so what they would write describes choices that are gone.
+    void cancelScreenRuns(const QString& screen);
     // How far the latest active run got, when it says.
     std::optional<double> computingProgress() const;
 
@@ -426,6 +433,8 @@ public:
     ZENTRA_PUBLISHED(std::optional<std::vector<LatentSweepRow>>, lcSweepRows, latentClass);
     ZENTRA_CHOICE(LatentClassChoices, latentClass, fmHasRun);
     ZENTRA_CHOICE(LatentClassChoices, latentClass, fmDisplayNames);
+    ZENTRA_PUBLISHED(KeptResult<LatentClassResult>, lcResult, latentClass);
+    ZENTRA_PUBLISHED(KeptResult<FactorMixtureResult>, fmResult, latentClass);
 
     // ---- Mediation and moderation (med, mod); results join with their engine ----
     ZENTRA_CHOICE(MediationChoices, mediation, medMode);
@@ -442,6 +451,7 @@ public:
     ZENTRA_CHOICE(InvarianceChoices, invariance, invItems);
     ZENTRA_CHOICE(InvarianceChoices, invariance, invGroup);
     ZENTRA_CHOICE(InvarianceChoices, invariance, invHasRun);
+    ZENTRA_PUBLISHED(KeptResult<MeasurementInvarianceResult>, invResult, invariance);
 
     // ---- Survival (surv); the results join with their engine ----
     ZENTRA_CHOICE(SurvivalChoices, survival, survMode);
@@ -609,6 +619,37 @@ public:
     // survSetupProblem() has something to say.
     void runSurvival();
     void survInvalidate();
+
+    // ---- Invariance, latent class, profile and factor mixture runs (studio_state_latent.cpp) ----
+    // Screen keys of the two screens' background fits (one fit of each screen at a time).
+    static inline const QString invRunScreen = QStringLiteral("invariance");
+    static inline const QString lcRunScreen = QStringLiteral("latentClass");
+    // Keeps the numeric items, and a grouping variable that still exists; else picks the first
+    // variable of 2 to 8 distinct values, a non-numeric one first.
+    void invSeed();
+    // The items handed to the fit: the chosen numeric items in column order, never the grouping
+    // variable (a name chosen as the group while it was an item stays out of the indicators).
+    QStringList invRunItems() const;
+    // Seeds, then fits the configural, metric and scalar models off the GUI thread; fewer than
+    // three items or no grouping variable starts nothing.
+    void runInvariance();
+    // A setup change: clears the result and drops a fit still running for the old choices.
+    void invInvalidate();
+    // The engine mode of the latent screen's kind: categories for classes, numbers otherwise.
+    LatentMixtureMode lcMode() const;
+    // The indicator candidates of the current mode, in column order.
+    QStringList lcCandidates() const;
+    // Keeps the chosen indicators that are candidates; with fewer than two left adds the first
+    // four candidates in code-point order; clamps the class count to 2..6.
+    void lcSeed();
+    // Profile or class fit with lcClassCount classes (seeds first).
+    void runLatentClass();
+    // One-factor mixture on at least three numeric indicators (does not seed).
+    void runFactorMixture();
+    // Profiles or classes for K = 2..6, one after another in one background run (seeds first).
+    void runLatentSweep();
+    // A setup change: clears both kinds' results and the sweep, and drops a fit still running.
+    void lcInvalidate();
 
     // ---- Report staging (studio_state_report.cpp) ----
     // Replaces the staged finding with the same id, else the first with the same title and APA

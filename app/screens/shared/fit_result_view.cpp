@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,14 +36,15 @@ QLabel* fitNote(const QString& text, QWidget* parent) {
     return note;
 }
 
-QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
+QWidget* fitTableWidget(const FitTable& table, QWidget* parent,
+                        const std::function<void(int row)>& rowButton = {}) {
     const bool upper = table.style == FitTable::Style::upperBold;
     auto* grid = new QWidget();
     grid->setObjectName(QStringLiteral("fitTable"));
     auto* rows = new QVBoxLayout(grid);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    auto addRow = [&](const QStringList& cells, bool header, const QList<bool>& brand) {
+    auto addRow = [&](const QStringList& cells, bool header, const QList<bool>& brand, bool bold, int rowIndex) {
         auto* row = new RuledRowWidget(grid);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, header ? 6 : (upper ? 8 : 7), 0, header ? 6 : (upper ? 8 : 7));
@@ -51,7 +53,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
             auto* label = new QLabel(header && upper ? cells[c].toUpper() : cells[c], row);
             label->setTextFormat(Qt::PlainText);
             label->setFixedWidth(table.widths[c]);
-            label->setAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            label->setAlignment((c < table.leadingColumns ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
             if (header) {
                 label->setFont(kitFont(upper ? 11 : 12, QFont::Bold));
                 if (upper) setTertiaryText(label);
@@ -59,6 +61,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
             } else {
                 label->setFont(c == 0 ? kitFont(upper ? 14 : 13, upper ? QFont::DemiBold : QFont::Normal)
                                       : kitDigitsFont(upper ? 14 : 13));
+                if (c == 0 && bold) label->setFont(kitFont(upper ? 14 : 13, QFont::Bold));
                 if (c == 0) label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, table.widths[c] - 6));
                 label->setToolTip(cells[c]);
                 if (brand.value(c)) {
@@ -69,11 +72,29 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
             }
             layout->addWidget(label);
         }
+        const QString buttonText = header ? QString() : table.rowButtons.value(rowIndex);
+        if (!buttonText.isEmpty() && cells.size() < table.widths.size()) {
+            auto* button = new QPushButton(buttonText, row);
+            button->setObjectName(QStringLiteral("rowButton_%1").arg(rowIndex));
+            button->setFlat(true);
+            button->setFont(kitFont(13, QFont::DemiBold));
+            button->setFixedWidth(table.widths[cells.size()]);
+            button->setEnabled(table.rowButtonsEnabled);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet(QStringLiteral("QPushButton { text-align: right; border: none; padding: 0; color: %1; }"
+                                                 "QPushButton:disabled { color: gray; }")
+                                      .arg(Palette::veritraceBlue().name()));
+            QObject::connect(button, &QPushButton::clicked, button, [rowButton, rowIndex] {
+                if (rowButton) rowButton(rowIndex);
+            });
+            layout->addWidget(button);
+        }
         layout->addStretch();
         rows->addWidget(row);
     };
-    addRow(table.headers, true, {});
-    for (qsizetype i = 0; i < table.rows.size(); ++i) addRow(table.rows[i], false, table.brandCells.value(i));
+    addRow(table.headers, true, {}, false, -1);
+    for (qsizetype i = 0; i < table.rows.size(); ++i)
+        addRow(table.rows[i], false, table.brandCells.value(i), table.boldRows.value(i), static_cast<int>(i));
 
     // Fixed widths may exceed a narrow card: the table scrolls sideways rather than widen the page.
     QScrollArea* scroll = sidewaysScroll(grid, parent);
@@ -125,6 +146,32 @@ void FitResultView::refreshStaging() {
     if (resultActions_) resultActions_->refresh();
 }
 
+QWidget* FitResultView::fitCardWidget(const FitCard& c, QWidget* parent) {
+    auto* card = new StudioCard(c.title, c.tag, parent);
+    card->setObjectName(c.objectName);
+    for (const LineText& line : c.lines) {
+        card->bodyLayout()->addWidget(
+            new EvidenceLine(line.symbol, line.title, line.detail, fixedColor(fitLineColor(line.tint)), std::nullopt, card));
+    }
+    if (c.curves) {
+        auto* chart = new SurvivalChart(card);
+        chart->setObjectName(QStringLiteral("survivalChart"));
+        chart->setResult(*c.curves);
+        card->bodyLayout()->addWidget(chart);
+        if (c.curveCaption) card->bodyLayout()->addWidget(fitNote(*c.curveCaption, card));
+    }
+    for (const FitTable& table : c.tables) {
+        const QString cardName = c.objectName;
+        card->bodyLayout()->addWidget(fitTableWidget(table, card, [this, cardName](int row) {
+            // After this click: the press rewrites the state, which rebuilds this page.
+            QTimer::singleShot(0, this, [this, cardName, row] {
+                if (actions_.rowButton) actions_.rowButton(cardName, row);
+            });
+        }));
+    }
+    return card;
+}
+
 void FitResultView::rebuild() {
     resultActions_ = nullptr;
     content_ = new QWidget(this);
@@ -138,6 +185,7 @@ void FitResultView::rebuild() {
         if (actions_.emptyData) column->addWidget(actions_.emptyData(*page_.emptyDataTitle, content_));
     } else {
         column->addWidget(new WorkspaceHeader(page_.eyebrow, page_.title, page_.subtitle, content_));
+        for (const FitCard& c : page_.leadCards) column->addWidget(fitCardWidget(c, content_));
         if (!page_.tiles.empty()) {
             auto* grid = new ReflowGrid(fitTileMinimumWidth, page_.tileColumns, 12, content_);
             grid->setObjectName(QStringLiteral("fitTiles"));
@@ -148,23 +196,7 @@ void FitResultView::rebuild() {
             }
             column->addWidget(grid);
         }
-        for (const FitCard& c : page_.cards) {
-            auto* card = new StudioCard(c.title, c.tag, content_);
-            card->setObjectName(c.objectName);
-            for (const LineText& line : c.lines) {
-                card->bodyLayout()->addWidget(
-                    new EvidenceLine(line.symbol, line.title, line.detail, fixedColor(fitLineColor(line.tint)), std::nullopt, card));
-            }
-            if (c.curves) {
-                auto* chart = new SurvivalChart(card);
-                chart->setObjectName(QStringLiteral("survivalChart"));
-                chart->setResult(*c.curves);
-                card->bodyLayout()->addWidget(chart);
-                if (c.curveCaption) card->bodyLayout()->addWidget(fitNote(*c.curveCaption, card));
-            }
-            for (const FitTable& table : c.tables) card->bodyLayout()->addWidget(fitTableWidget(table, card));
-            column->addWidget(card);
-        }
+        for (const FitCard& c : page_.cards) column->addWidget(fitCardWidget(c, content_));
         if (const auto& item = page_.reportItem) {
             ResultActionsItem bar{item->title, item->apaSummary, {}};
             if (item->table) bar.tableTitles.push_back(item->table->title);

@@ -29,6 +29,8 @@ public:
         std::function<void()> seed;
         // The window's empty-data card, for a page without data.
         std::function<QWidget*(const QString& title, QWidget* parent)> emptyData;
+        // A table row's button was pressed (FitTable::rowButtons).
+        std::function<void(const QString& cardObjectName, int row)> rowButton;
     };
 
     FitResultView(QString accessibleName, Actions actions, QWidget* parent = nullptr);
@@ -43,6 +45,7 @@ protected:
 
 private:
     void rebuild();
+    QWidget* fitCardWidget(const FitCard& card, QWidget* parent);
 
     Actions actions_;
     FitResultPage page_;

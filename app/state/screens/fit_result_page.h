@@ -33,6 +33,14 @@ struct FitTable {
     // Rows past the card's width scroll sideways rather than widen the page.
     bool scrollsSideways = false;
     std::optional<QString> note;
+    // How many columns from the first are leading-aligned; the rest are trailing.
+    int leadingColumns = 1;
+    // Rows whose first cell is set in bold (a table's marked row).
+    QList<bool> boldRows;
+    // Per row, the text of a plain button in the column after its cells ("" for none); pressing
+    // it reaches the page's owner with the card's object name and the row.
+    QStringList rowButtons;
+    bool rowButtonsEnabled = true;
 
     bool operator==(const FitTable&) const = default;
 };
@@ -57,6 +65,8 @@ struct FitResultPage {
     QString eyebrow;
     QString title;
     QString subtitle;
+    // Cards drawn between the header and the tiles (a comparison that stays above every result).
+    std::vector<FitCard> leadCards;
     std::vector<TileText> tiles;
     int tileColumns = 4;
     std::vector<FitCard> cards;

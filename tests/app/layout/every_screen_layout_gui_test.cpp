@@ -37,6 +37,8 @@ const QString mtcarsCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mtcars
 const QString airqualityCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/airquality.csv");
 const QString lungCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/survival/lung.csv");
 const QString mediationCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mediation_sim.csv");
+const QString schoolCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/holzinger_swineford_school.csv");
+const QString irisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/iris.csv");
 
 // A screen to look at: the data it is shown with, and what a user would have done on it
 // (choices made, Run pressed) before looking. A screen with a result shows it with its actions
@@ -143,6 +145,20 @@ const std::vector<ScreenVisit>& visits() {
          },
          true},
         {QStringLiteral("mediation"), mediationCsv, [](MainWindow& w) { w.state()->runMediationScreen(); }, true},
+        {QStringLiteral("invariance"), schoolCsv,
+         [](MainWindow& w) {
+             w.state()->invItems.set({QStringLiteral("x1"), QStringLiteral("x2"), QStringLiteral("x3")});
+             w.state()->runInvariance();
+         },
+         true},
+        {QStringLiteral("latentClass"), irisCsv,
+         [](MainWindow& w) {
+             w.state()->runLatentSweep();
+             waitForRuns(*w.state());
+             w.state()->lcClassCount.set(3);
+             w.state()->runLatentClass();
+         },
+         true},
     };
     return list;
 }

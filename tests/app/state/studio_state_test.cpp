@@ -7,6 +7,9 @@
 #include "core/regression/assumption_audit.h"
 #include "core/regression/mediation_analysis.h"
 #include "core/survival/survival_analysis.h"
+#include "core/latent/factor_mixture_model.h"
+#include "core/latent/latent_class_analysis.h"
+#include "core/latent/measurement_invariance.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -234,6 +237,8 @@ std::vector<FieldCase> fieldTable() {
         field("lcSweepRows", &S::lcSweepRows, nullopt, std::vector<LatentSweepRow>{}, reset),
         field("fmHasRun", &S::fmHasRun, false, true, reset),
         field("fmDisplayNames", &S::fmDisplayNames, {}, {"v1"}, reset),
+        field("lcResult", &S::lcResult, nullopt, LatentClassResult{}, reset),
+        field("fmResult", &S::fmResult, nullopt, FactorMixtureResult{}, reset),
         field("medMode", &S::medMode, MediationScreenMode::mediation, MediationScreenMode::moderation, reset),
         field("medX", &S::medX, "", x, reset),
         field("medM", &S::medM, "", x, reset),
@@ -246,6 +251,7 @@ std::vector<FieldCase> fieldTable() {
         field("invItems", &S::invItems, {}, xs, reset),
         field("invGroup", &S::invGroup, "", x, reset),
         field("invHasRun", &S::invHasRun, false, true, reset),
+        field("invResult", &S::invResult, nullopt, MeasurementInvarianceResult{}, reset),
         field("survMode", &S::survMode, SurvivalAnalysisMode::kaplanMeier, SurvivalAnalysisMode::cox, reset),
         field("survTime", &S::survTime, "", x, reset),
         field("survEvent", &S::survEvent, "", x, reset),

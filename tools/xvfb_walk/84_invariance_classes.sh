@@ -1,0 +1,27 @@
+# Measurement invariance on Holzinger and Swineford's visual items by school: the three items
+# ticked in the invariance panel (the grouping variable is seeded), the ladder run and staged.
+# Then latent profiles on iris: the 2–6 class comparison, "Use K = 3" from its table, and the
+# three-class fit staged under the comparison.
+importReplacing "$root/tests/fixtures/latent/holzinger_swineford_school.csv"
+xdotool mousemove 120 600; scroll 10   # the sidebar's lower end: Advanced
+click 73 681 3                         # Invariance (school seeded as the grouping variable)
+click 1103 267 1; click 1103 293 1; click 1103 319 1   # items x1, x2, x3
+shot invariance_setup
+click 1180 534 6                       # Run invariance ladder (off the GUI thread)
+shot invariance_ladder
+xdotool mousemove 650 500; scroll 40   # to the action bar
+shot invariance_end
+click 341 786 3                        # Add to report
+shot invariance_in_report
+importReplacing "$root/tests/fixtures/latent/iris.csv"
+xdotool mousemove 120 600; scroll 10
+click 79 597 3                         # Latent Class (the four measurements seeded)
+shot latent_setup
+click 1158 535 10                      # Compare 2–6 classes
+shot latent_sweep
+click 866 319 6                        # Use K = 3
+shot latent_k3
+xdotool mousemove 650 500; scroll 60   # to the action bar
+shot latent_end
+click 341 786 3                        # Add to report
+shot latent_in_report
