@@ -139,6 +139,11 @@ const QHash<QString, QString>& table() {
             {"chart.pie", "chart.pie"},
             {"repeat", "repeat"},
             {"xmark.square", "xmark.square"},
+            // Tiles of the multivariate tests.
+            {"list.bullet", "list.bullet"},
+            {"xmark.circle", "xmark.circle"},
+            {"x.square", "x.square"},
+            {"y.square", "y.square"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)

@@ -83,6 +83,7 @@ void StudioState::resetAnalysisState() {
     regAssumptionFindings.set(std::nullopt);
     drHasRun.set(false);
     mvHasRun.set(false);
+    mvFit.set(nullptr);
     svHasRun.set(false);
     npHasRun.set(false);
     semHasRun.set(false);

@@ -137,6 +137,11 @@ void FitResultView::setPage(FitResultPage page) {
     }
 }
 
+void FitResultView::setLead(QWidget* lead) {
+    lead_ = lead;
+    rebuild();
+}
+
 void FitResultView::refreshStaging() {
     if (resultActions_) resultActions_->refresh();
 }
@@ -155,6 +160,10 @@ void FitResultView::rebuild() {
         if (actions_.emptyData) column->addWidget(actions_.emptyData(*page_.emptyDataTitle, content_));
     } else {
         column->addWidget(new WorkspaceHeader(page_.eyebrow, page_.title, page_.subtitle, content_));
+        if (lead_) {
+            column->addWidget(lead_);
+            lead_->show();
+        }
         if (!page_.tiles.empty()) {
             auto* grid = new ReflowGrid(fitTileMinimumWidth, page_.tileColumns, 12, content_);
             grid->setObjectName(QStringLiteral("fitTiles"));
@@ -211,6 +220,11 @@ void FitResultView::rebuild() {
     // A short page (a single state card) leaves the extra height to this spacer, not the cards.
     column->addStretch(1);
 
+    // The lead outlives the page it was on: a page without data keeps it hidden on this view.
+    if (lead_ && lead_->parentWidget() != content_) {
+        lead_->hide();
+        lead_->setParent(this);
+    }
     if (QWidget* old = scroll_->takeWidget()) {
         old->hide();
         old->deleteLater();
