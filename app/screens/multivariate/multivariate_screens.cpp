@@ -39,9 +39,11 @@ public:
             auto* button = new QPushButton(methods[i], row);
             button->setObjectName(QStringLiteral("method_") + QString::number(i));
             button->setCheckable(true);
-            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
             // The chosen segment in the brand blue, so it reads at a glance in both appearances.
-            button->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: white; border: 1px solid %1; "
+            // The same padding chosen or not, so a segment asks for the room its chosen look needs.
+            button->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 8px; } "
+                                                 "QPushButton:checked { background: %1; color: white; border: 1px solid %1; "
                                                  "border-radius: 4px; padding: 3px 8px; }")
                                       .arg(Palette::veritraceBlue().name()));
             group->addButton(button, i);

@@ -37,6 +37,13 @@ QPushButton* mvRow(const QString& list, const MultivariateSetupModel::Row& row, 
     return button;
 }
 
+// The panel is narrow: a control takes its width rather than widening the panel past its edge
+// (a long Run label wraps, a long name is cut).
+void mvFitToPanel(QWidget* widget) {
+    widget->setSizePolicy(QSizePolicy::Ignored, widget->sizePolicy().verticalPolicy());
+    widget->setMinimumWidth(0);
+}
+
 }  // namespace
 
 MultivariateSetupPanel::MultivariateSetupPanel(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
@@ -91,6 +98,7 @@ void MultivariateSetupPanel::rebuild() {
         group_->setAccessibleName(QStringLiteral("Group factor"));
         group_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         group_->setMinimumContentsLength(8);
+        mvFitToPanel(group_);
         {
             const QSignalBlocker blocker(group_);
             group_->addItems(m.groupChoices);
@@ -116,6 +124,7 @@ void MultivariateSetupPanel::rebuild() {
         rowsLayout->setSpacing(5);
         for (const MultivariateSetupModel::Row& row : list.rows) {
             QPushButton* button = mvRow(list.key, row, rows);
+            mvFitToPanel(button);
             const QString key = list.key;
             const QString name = row.name;
             connect(button, &QPushButton::clicked, this, [this, key, name] {
@@ -128,12 +137,14 @@ void MultivariateSetupPanel::rebuild() {
     }
     run_ = prominentButton(m.runLabel, QStringLiteral("play.fill"), content);
     run_->setObjectName(QStringLiteral("runButton"));
+    mvFitToPanel(run_);
     connect(run_, &QPushButton::clicked, this, [this] {
         if (hooks_.run) hooks_.run();
     });
     column->addWidget(run_);
     editRoles_ = borderedButton(QStringLiteral("Edit roles"), QStringLiteral("map"), content);
     editRoles_->setObjectName(QStringLiteral("editRolesButton"));
+    mvFitToPanel(editRoles_);
     connect(editRoles_, &QPushButton::clicked, this, [this] {
         if (hooks_.editRoles) hooks_.editRoles();
     });

@@ -85,7 +85,7 @@ void manovaBody(const MANOVAResult& r, FitResultPage& page) {
     };
     FitTable table = mvTable({QStringLiteral("Test"), QStringLiteral("Statistic"), QStringLiteral("Approx F"), QStringLiteral("df"),
                               QStringLiteral("p")},
-                             {150, 100, 100, 110, 80});
+                             {190, 90, 90, 90, 80});
     for (const MANOVATestStatistic* s : manovaStatistics(r)) {
         table.rows << QStringList{mvText(s->name), fmt(s->statistic, 4), fmt(s->approxF, 3),
                                   fmt(s->dfNumerator, 0) + QStringLiteral(", ") + fmt(s->dfDenominator, 0), pCell(s->pValue)};
@@ -111,7 +111,7 @@ void discriminantBody(const DiscriminantResult& r, const QString& group, FitResu
     };
     FitTable functions = mvTable({QStringLiteral("Function"), QStringLiteral("Eigenvalue"), QStringLiteral("% Trace"),
                                   QStringLiteral("Canonical r")},
-                                 {120, 110, 100, 120});
+                                 {90, 100, 90, 110});
     for (std::size_t k = 0; k < m; ++k) {
         functions.rows << QStringList{functionLabel("LD", k), mvEntry(r.eigenvalues, k, 3), mvPercentEntry(r.proportionOfTrace, k),
                                       mvEntry(r.canonicalCorrelations, k, 3)};
@@ -122,8 +122,8 @@ void discriminantBody(const DiscriminantResult& r, const QString& group, FitResu
     page.cards.push_back(std::move(functionsCard));
 
     const ReportItem item = discriminantReport(r, group);
-    FitTable coefficients = mvTable(item.table->headers, {150});
-    for (std::size_t k = 0; k < m; ++k) coefficients.widths << 90;
+    FitTable coefficients = mvTable(item.table->headers, {130});
+    for (std::size_t k = 0; k < m; ++k) coefficients.widths << 80;
     coefficients.rows = item.table->rows;
     FitCard coefficientsCard =
         mvCard(QStringLiteral("Standardized coefficients"), QStringLiteral("Predictor weights"), QStringLiteral("coefficientsCard"));
@@ -140,7 +140,7 @@ void canonicalBody(const CanonicalCorrelationResult& r, FitResultPage& page) {
         {QStringLiteral("Set Y"), mvCount(r.qCount), QStringLiteral("variables"), QStringLiteral("y.square")},
     };
     const ReportItem item = canonicalReport(r);
-    FitTable table = mvTable(item.table->headers, {110, 110, 90, 90, 70, 70});
+    FitTable table = mvTable(item.table->headers, {70, 90, 70, 70, 40, 70});
     table.rows = item.table->rows;
     FitCard card = mvCard(QStringLiteral("Canonical functions"), QStringLiteral("Wilks' lambda tests"), QStringLiteral("canonicalCard"));
     card.tables.push_back(std::move(table));

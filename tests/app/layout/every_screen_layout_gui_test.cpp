@@ -37,6 +37,7 @@ const QString mtcarsCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mtcars
 const QString airqualityCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/airquality.csv");
 const QString lungCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/survival/lung.csv");
 const QString mediationCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mediation_sim.csv");
+const QString multivariateIrisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/multivariate/iris.csv");
 
 // A screen to look at: the data it is shown with, and what a user would have done on it
 // (choices made, Run pressed) before looking. A screen with a result shows it with its actions
@@ -143,6 +144,28 @@ const std::vector<ScreenVisit>& visits() {
          },
          true},
         {QStringLiteral("mediation"), mediationCsv, [](MainWindow& w) { w.state()->runMediationScreen(); }, true},
+        // The three multivariate tests, each with its result.
+        {QStringLiteral("multivariate"), multivariateIrisCsv,
+         [](MainWindow& w) {
+             StudioState& s = *w.state();
+             s.mvChooseGroup(QStringLiteral("Species"));
+             s.mvVars.set({QStringLiteral("Sepal.Length"), QStringLiteral("Sepal.Width"), QStringLiteral("Petal.Length"),
+                           QStringLiteral("Petal.Width")});
+             s.runMV();
+         },
+         true},
+        {QStringLiteral("multivariate"), multivariateIrisCsv,
+         [](MainWindow& w) {
+             w.state()->mvChooseTest(MVTest::discriminant);
+             w.state()->runMV();
+         },
+         true},
+        {QStringLiteral("multivariate"), multivariateIrisCsv,
+         [](MainWindow& w) {
+             w.state()->mvChooseTest(MVTest::canonical);
+             w.state()->runMV();
+         },
+         true},
     };
     return list;
 }

@@ -367,7 +367,7 @@ TEST(MultivariatePresenter, DiscriminantAndCanonicalTablesSurviveAShortResult) {
     EXPECT_EQ(functions.rows[1], (QStringList{"LD2", "—", "12.7%", "—"}));
     const FitTable& weights = page.cards[1].tables.front();
     EXPECT_EQ(weights.headers, (QStringList{"Predictor", "LD1", "LD2"}));
-    EXPECT_EQ(weights.widths, (QList<int>{150, 90, 90}));
+    EXPECT_EQ(weights.widths, (QList<int>{130, 80, 80}));
     EXPECT_EQ(weights.rows[0], (QStringList{"x1", "-0.457", "0.200"}));
     EXPECT_EQ(weights.rows[1], (QStringList{"x2", "0.900", "—"}));
     EXPECT_EQ(weights.rows[2], (QStringList{"x3", "—", "—"}));
