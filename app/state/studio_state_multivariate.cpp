@@ -120,6 +120,8 @@ const MvFit* StudioState::mvShownFit() const {
 }
 
 void StudioState::runMV() {
+    // The flag and a result computed at once reach the screens as one change.
+    const AnnouncementBatch batch(*this);
     mvHasRun.set(true);
     const MvFitKey key = mvFitKey();
     if (mvFit() && mvFit()->key == key) return;
