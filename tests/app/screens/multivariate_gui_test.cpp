@@ -221,7 +221,6 @@ TEST_F(MultivariateWindow, IrisRunsEachTestFromThePanelWithRsNumbers) {
             QApplication::setPalette(Palette::widgetPalette(appearance));
             const QString suffix = (appearance == Appearance::light ? QStringLiteral("_light") : QStringLiteral("_dark")) +
                                    QStringLiteral("_%1.png").arg(width);
-            const bool allShots = appearance == Appearance::light || width == 1320;
             MainWindow window;
             window.resize(width, 860);
             window.show();
@@ -254,7 +253,7 @@ TEST_F(MultivariateWindow, IrisRunsEachTestFromThePanelWithRsNumbers) {
             const auto standardized = mvGuiReference("iris.lda.standardized");
             EXPECT_EQ(weights[1], (QStringList{QStringLiteral("Sepal.Length"), fmt(standardized[0], 3), fmt(standardized[1], 3)}));
             mvExpectCardsInside(*page, width);
-            if (allShots) zentra::test::writeScreenshot(window, QStringLiteral("multivariate_discriminant") + suffix);
+            zentra::test::writeScreenshot(window, QStringLiteral("multivariate_discriminant") + suffix);
             stage(window);
 
             // Canonical correlation: the seeded sepal pair against the petal pair.
@@ -263,7 +262,7 @@ TEST_F(MultivariateWindow, IrisRunsEachTestFromThePanelWithRsNumbers) {
             page = mvPage(window);
             EXPECT_EQ(mvTableRows(*page, QStringLiteral("canonicalCard")).mid(1), cancorRows("iris"));
             mvExpectCardsInside(*page, width);
-            if (allShots) zentra::test::writeScreenshot(window, QStringLiteral("multivariate_canonical") + suffix);
+            zentra::test::writeScreenshot(window, QStringLiteral("multivariate_canonical") + suffix);
             stage(window);
             ASSERT_EQ(state.reportItems().size(), 3);
             EXPECT_EQ(state.reportItems()[0].title, QStringLiteral("MANOVA: outcomes by Species"));
