@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <charconv>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -39,7 +40,12 @@ std::vector<double> mvReference(const std::string& key) {
             const auto at = line.find(" = ");
             std::istringstream numbers(line.substr(at + 3));
             std::vector<double> row;
-            for (std::string word; numbers >> word;) row.push_back(std::stod(word));
+            // from_chars: the reference reads the same under any process locale.
+            for (std::string word; numbers >> word;) {
+                double value = 0;
+                std::from_chars(word.data(), word.data() + word.size(), value);
+                row.push_back(value);
+            }
             read[line.substr(0, at)] = row;
         }
         return read;
