@@ -2,10 +2,8 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
-#include "app/report/report_clipboard.h"
-#include "app/screens/advanced/fit_result_view.h"
 #include "app/screens/multivariate/multivariate_setup_panel.h"
-#include "app/shell/empty_data_view.h"
+#include "app/screens/shared/fit_screen.h"
 #include "app/state/screens/multivariate_presenter.h"
 #include "app/state/studio_state.h"
 
@@ -68,35 +66,11 @@ private:
     std::vector<QPushButton*> buttons_;
 };
 
-bool mvFindingIsStaged(const StudioState& state, const QString& title, const QString& apaSummary) {
-    for (const ReportItem& item : state.reportItems()) {
-        if (item.title == title && item.apaSummary == apaSummary) return true;
-    }
-    return false;
-}
-
-template <class Update>
-void followMultivariateState(StudioState& state, QWidget* widget, Update update) {
-    QObject::connect(&state, &StudioState::datasetChanged, widget, update);
-    QObject::connect(&state, &StudioState::screenStateChanged, widget, update);
-    QObject::connect(&state, &StudioState::busyChanged, widget, update);
-    update();
-}
-
 }  // namespace
 
 QWidget* makeMultivariateScreen(const ScreenContext& context) {
     StudioState& state = context.state;
-    FitResultView::Actions actions;
-    actions.isInReport = [&state](const QString& title, const QString& apaSummary) { return mvFindingIsStaged(state, title, apaSummary); };
-    actions.addToReport = [&state](const ReportItem& item) { state.addToReport(item); };
-    actions.copyTable = [](const ReportTable& table, const QString& caption) { ReportClipboard::copyTable(table, caption); };
-    actions.seed = [&state] { state.mvSeed(); };
-    CommandBus* bus = &context.bus;
-    ImportEntry* entry = context.importEntry;
-    actions.emptyData = [bus, entry](const QString& title, QWidget* parent) -> QWidget* {
-        return new EmptyDataView(title, *bus, entry, parent);
-    };
+    FitResultView::Actions actions = fitActions(context, [&state] { state.mvSeed(); });
     auto* view = new FitResultView(QStringLiteral("Multivariate"), std::move(actions));
     const MultivariatePage first = MultivariatePresenter::present(MultivariatePresenter::snapshot(state));
     auto* method = new MultivariateMethodCard(first.methods, first.methodNote, [&state](int index) {
@@ -104,7 +78,7 @@ QWidget* makeMultivariateScreen(const ScreenContext& context) {
     });
     method->setChosen(first.methodIndex);
     view->setLead(method);
-    followMultivariateState(state, view, [&state, view, method] {
+    followFitState(state, view, [&state, view, method] {
         MultivariatePage page = MultivariatePresenter::present(MultivariatePresenter::snapshot(state));
         method->setChosen(page.methodIndex);
         view->setPage(std::move(page.page));
@@ -127,7 +101,7 @@ QWidget* makeMultivariateSetup(const ScreenContext& context) {
     hooks.editRoles = [&state] { state.selection.set(StudioScreen::instrumentMap); };
     hooks.shown = [&state] { state.mvSeed(); };
     auto* panel = new MultivariateSetupPanel(std::move(hooks));
-    followMultivariateState(state, panel, [&state, panel] { panel->setModel(MultivariatePresenter::presentSetup(state)); });
+    followFitState(state, panel, [&state, panel] { panel->setModel(MultivariatePresenter::presentSetup(state)); });
     return panel;
 }
 

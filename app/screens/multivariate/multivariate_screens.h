@@ -3,7 +3,7 @@
 // The multivariate tests screen (MANOVA, discriminant analysis, canonical correlation): its
 // results page with the method picker, and its setup panel in the inspector.
 
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
-#include "app/screens/advanced/fit_result_view.h"
+#include "app/screens/shared/fit_result_view.h"
 #include "app/screens/multivariate/multivariate_setup_panel.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
