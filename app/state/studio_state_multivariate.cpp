@@ -96,18 +96,27 @@ void StudioState::mvToggle(MvList list, const QString& name) {
 }
 
 MvFitKey StudioState::mvFitKey() const {
+    // Names only: the key is worked out at every redraw, so it never reads a column.
+    auto numericNames = [this](const QSet<QString>& chosen) {
+        QStringList out;
+        for (const DataVariable& v : numericVariables()) {
+            const QString name = QString::fromStdString(v.name);
+            if (chosen.contains(name)) out.append(name);
+        }
+        return out;
+    };
     MvFitKey key;
     key.test = mvTest();
     key.dataRevision = dataRevision_;
     if (key.test == MVTest::canonical) {
-        key.first = numericColumns(mvSetX()).names;
-        for (const QString& name : numericColumns(mvSetY()).names) {
+        key.first = numericNames(mvSetX());
+        for (const QString& name : numericNames(mvSetY())) {
             if (!key.first.contains(name)) key.second.append(name);
         }
         return key;
     }
     key.group = mvGroup();
-    for (const QString& name : numericColumns(mvVars()).names) {
+    for (const QString& name : numericNames(mvVars())) {
         if (name != key.group) key.first.append(name);
     }
     return key;
