@@ -320,5 +320,41 @@ TEST_F(MultivariateWindow, MtcarsRunsEachTestFromThePanelWithRsNumbers) {
     EXPECT_EQ(window.state()->selection(), StudioScreen::instrumentMap);
 }
 
+// The method card rides on the results page under its header: a page without data keeps it
+// hidden (and alive), and the next page with data shows it again, whatever pages came between.
+TEST_F(MultivariateWindow, TheLeadCardWaitsOutAPageWithoutData) {
+    FitResultView view(QStringLiteral("Multivariate"), FitResultView::Actions{});
+    view.resize(900, 600);
+    view.show();
+    auto* lead = new QLabel(QStringLiteral("Choose a method"));
+    lead->setObjectName(QStringLiteral("lead"));
+    view.setLead(lead);
+    FitResultPage withData;
+    withData.eyebrow = QStringLiteral("Multivariate");
+    withData.title = QStringLiteral("MANOVA");
+    withData.cards.push_back(FitCard{QStringLiteral("Ready to run"), std::nullopt, QStringLiteral("readyCard"), {}, {}, {}, {}});
+    view.setPage(withData);
+    QApplication::processEvents();
+    ASSERT_EQ(view.findChild<QLabel*>(QStringLiteral("lead")), lead);
+    EXPECT_TRUE(lead->isVisibleTo(&view));
+    auto* content = view.findChild<QWidget*>(QStringLiteral("fitResultContent"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->isAncestorOf(lead));
+
+    FitResultPage empty;
+    empty.emptyDataTitle = QStringLiteral("Multivariate");
+    view.setPage(empty);
+    // The old page is deleted later: the lead must not go with it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(view.findChild<QLabel*>(QStringLiteral("lead")), lead);
+    EXPECT_FALSE(lead->isVisibleTo(&view));
+
+    withData.title = QStringLiteral("Canonical correlation");
+    view.setPage(withData);
+    QApplication::processEvents();
+    ASSERT_EQ(view.findChild<QLabel*>(QStringLiteral("lead")), lead);
+    EXPECT_TRUE(lead->isVisibleTo(&view));
+}
+
 }  // namespace
 }  // namespace zentra::multivariate_gui_test
