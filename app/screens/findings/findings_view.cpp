@@ -1,5 +1,10 @@
 #include "app/screens/findings/findings_view.h"
 
+#include "app/screens/shared/drafting_card_view.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
@@ -153,6 +158,22 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
     column_->addLayout(actionsSlot_);
     stagedSlot_ = new QVBoxLayout();
     column_->addLayout(stagedSlot_);
+    // The Results paragraph drafted from the staged findings; its answer stays while the screen does.
+    DraftingCardView::ParagraphHooks hooks;
+    hooks.summaries = [this] {
+        QStringList summaries;
+        for (const ReportItem& item : state_.reportItems()) summaries << item.apaSummary;
+        return summaries;
+    };
+    hooks.canInsert = [this] {
+        return FindingsPresenter::documentExists(state_.reportRTFData()) && controller_.textView() != nullptr;
+    };
+    hooks.insert = [this](const QString& paragraph, const QString& attribution) {
+        controller_.appendParagraph(paragraph, attribution);
+    };
+    hooks.copy = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    paragraphCard_ = new DraftingCardView(std::move(hooks), currentDraftingBackend(), column_->parentWidget());
+    column_->addWidget(paragraphCard_);
     middleSlot_ = new QVBoxLayout();
     column_->addLayout(middleSlot_, 1);
 
@@ -180,6 +201,8 @@ void FindingsView::refresh() {
         pillSlot_->addWidget(pill_);
     }
     if (actionsBuiltFor_ != std::pair(exists, model_.showsTabletButton)) rebuildActions();
+    paragraphCard_->setVisible(!state_.reportItems().isEmpty());
+    paragraphCard_->refresh();
     assemble_->setText(model_.assembleLabel);
     assemble_->setEnabled(model_.assembleEnabled);
 

@@ -39,6 +39,8 @@ public:
                    std::function<void(const QTextDocument&)> onChange, QWidget* parent = nullptr);
 };
 
+class DraftingCardView;
+
 class FindingsView final : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +78,7 @@ private:
     // What the header's buttons were built for: whether a document exists, whether a finding is staged.
     std::optional<std::pair<bool, bool>> actionsBuiltFor_;
 
+    DraftingCardView* paragraphCard_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* headerRow_ = nullptr;
