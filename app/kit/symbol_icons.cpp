@@ -148,6 +148,11 @@ const QHash<QString, QString>& table() {
             {"equal.circle", "equal.circle"},
             {"circle.grid.3x3", "dots.3x3"},
             {"chart.bar.doc.horizontal", "doc.bars"},
+            // Tiles of the multivariate tests.
+            {"list.bullet", "list.bullet"},
+            {"xmark.circle", "xmark.circle"},
+            {"x.square", "x.square"},
+            {"y.square", "y.square"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)

@@ -14,6 +14,7 @@
 #include "app/screens/latent_class/latent_class_screens.h"
 #include "app/screens/instrument_map/instrument_map_screen.h"
 #include "app/screens/mediation/mediation_screen.h"
+#include "app/screens/multivariate/multivariate_screens.h"
 #include "app/screens/nonparametric/nonparametric_screen.h"
 #include "app/screens/overview/overview_view.h"
 #include "app/screens/prepare_data/prepare_screens.h"
@@ -115,6 +116,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerInvarianceScreens(registry);
     registerLatentClassScreens(registry);
     registerStartPage(registry);
+    registerMultivariateScreens(registry);
 }
 
 }  // namespace zentra

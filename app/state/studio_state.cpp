@@ -86,6 +86,7 @@ void StudioState::resetAnalysisState() {
     cmAssumptionFindings.set(std::nullopt);
     cmFit.set(nullptr);
     regAssumptionFindings.set(std::nullopt);
+    mvFit.set(nullptr);
     lcSweepRows.set(std::nullopt);
     medResult.set(std::nullopt);
     modResult.set(std::nullopt);

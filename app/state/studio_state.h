@@ -76,6 +76,8 @@ struct MediationResult;
 struct MethodFile;
 struct ModerationResult;
 struct MultipleImputationResult;
+struct MvFit;
+struct MvFitKey;
 struct NamedNumericGroup;
 struct PooledEstimate;
 struct RMANOVAResult;
@@ -296,6 +298,35 @@ public:
     ZENTRA_CHOICE(MultivariateChoices, multivariate, mvSetX);
     ZENTRA_CHOICE(MultivariateChoices, multivariate, mvSetY);
     ZENTRA_CHOICE(MultivariateChoices, multivariate, mvHasRun);
+    // The last result computed for the screen (studio_state_multivariate.cpp); it is shown only
+    // while mvHasRun is set and it belongs to the current choices and data.
+    ZENTRA_PUBLISHED(std::shared_ptr<const MvFit>, mvFit, multivariate);
+    // Fills the empty choices: the first grouping candidate; the first two numeric variables
+    // other than the group factor as outcomes and predictors; the first two numeric variables as
+    // set X and the next two as set Y.
+    void mvSeed();
+    // The numeric variables the outcome and predictor list offers: all but the group factor.
+    std::vector<DataVariable> mvVariableOptions() const;
+    // The setup's edits. Each real change sends the screen back to "Ready to run"; choosing a
+    // group factor takes it out of the outcomes, and ticking a variable in one canonical set takes
+    // it out of the other.
+    void mvChooseTest(MVTest test);
+    void mvChooseGroup(const QString& name);
+    enum class MvList { vars, setX, setY };
+    void mvToggle(MvList list, const QString& name);
+    void mvInvalidate();
+    // The key of the current choices: the chosen names that are numeric variables now, in data
+    // set order, without the group factor and with the sets made disjoint.
+    MvFitKey mvFitKey() const;
+    // The kept result when it belongs to the current choices and data and a Run asked for it.
+    const MvFit* mvShownFit() const;
+    bool mvFitRunning() const { return isScreenRunning(kMultivariateFitScreen); }
+    // Run: shows the kept result when it fits the choices, else computes it; from
+    // mvBackgroundCells cells (rows times the columns read) on the thread pool behind the
+    // computing overlay, whose Cancel returns the screen to "Ready to run".
+    void runMV();
+    std::int64_t mvBackgroundCells = 250'000;
+    static inline const QString kMultivariateFitScreen = QStringLiteral("multivariate");
 
     // ---- Busy state and one-level undo ----
     // isComputing is true while any background run is active; the label and the Cancel offer are

@@ -142,6 +142,11 @@ void FitResultView::setPage(FitResultPage page) {
     }
 }
 
+void FitResultView::setLead(QWidget* lead) {
+    lead_ = lead;
+    rebuild();
+}
+
 void FitResultView::refreshStaging() {
     if (resultActions_) resultActions_->refresh();
 }
@@ -185,6 +190,10 @@ void FitResultView::rebuild() {
         if (actions_.emptyData) column->addWidget(actions_.emptyData(*page_.emptyDataTitle, content_));
     } else {
         column->addWidget(new WorkspaceHeader(page_.eyebrow, page_.title, page_.subtitle, content_));
+        if (lead_) {
+            column->addWidget(lead_);
+            lead_->show();
+        }
         for (const FitCard& c : page_.leadCards) column->addWidget(fitCardWidget(c, content_));
         if (!page_.tiles.empty()) {
             auto* grid = new ReflowGrid(fitTileMinimumWidth, page_.tileColumns, 12, content_);
@@ -226,6 +235,11 @@ void FitResultView::rebuild() {
     // A short page (a single state card) leaves the extra height to this spacer, not the cards.
     column->addStretch(1);
 
+    // The lead outlives the page it was on: a page without data keeps it hidden on this view.
+    if (lead_ && lead_->parentWidget() != content_) {
+        lead_->hide();
+        lead_->setParent(this);
+    }
     scroll_->replaceContent(content_);
 }
 

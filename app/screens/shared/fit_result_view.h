@@ -36,6 +36,9 @@ public:
     FitResultView(QString accessibleName, Actions actions, QWidget* parent = nullptr);
 
     void setPage(FitResultPage page);
+    // A widget of the owner's shown between the header and the state block (a method picker),
+    // and hidden on a page without data. The view takes it over.
+    void setLead(QWidget* lead);
     const FitResultPage& page() const { return page_; }
     ResultActions* resultActions() const { return resultActions_; }
     void refreshStaging();
@@ -52,6 +55,7 @@ private:
     PageScroll* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     ResultActions* resultActions_ = nullptr;
+    QWidget* lead_ = nullptr;
 };
 
 // The colour of a line tint.

@@ -39,6 +39,7 @@ const QString lungCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/survival/lung.csv")
 const QString mediationCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mediation_sim.csv");
 const QString schoolCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/holzinger_swineford_school.csv");
 const QString irisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/iris.csv");
+const QString multivariateIrisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/multivariate/iris.csv");
 
 // A screen to look at: the data it is shown with, and what a user would have done on it
 // (choices made, Run pressed) before looking. A screen with a result shows it with its actions
@@ -157,6 +158,28 @@ const std::vector<ScreenVisit>& visits() {
              waitForRuns(*w.state());
              w.state()->lcClassCount.set(3);
              w.state()->runLatentClass();
+         },
+         true},
+        // The three multivariate tests, each with its result.
+        {QStringLiteral("multivariate"), multivariateIrisCsv,
+         [](MainWindow& w) {
+             StudioState& s = *w.state();
+             s.mvChooseGroup(QStringLiteral("Species"));
+             s.mvVars.set({QStringLiteral("Sepal.Length"), QStringLiteral("Sepal.Width"), QStringLiteral("Petal.Length"),
+                           QStringLiteral("Petal.Width")});
+             s.runMV();
+         },
+         true},
+        {QStringLiteral("multivariate"), multivariateIrisCsv,
+         [](MainWindow& w) {
+             w.state()->mvChooseTest(MVTest::discriminant);
+             w.state()->runMV();
+         },
+         true},
+        {QStringLiteral("multivariate"), multivariateIrisCsv,
+         [](MainWindow& w) {
+             w.state()->mvChooseTest(MVTest::canonical);
+             w.state()->runMV();
          },
          true},
     };

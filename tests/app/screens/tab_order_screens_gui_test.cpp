@@ -2,6 +2,7 @@
 // window (its parts are built again when their own piece of the results changes, and the closing
 // demographics card rebuilds its body by itself) and the recode card's rule rows. Tab must still
 // meet the controls in reading order.
+#include "app/kit/result_actions.h"
 #include "app/kit/palette.h"
 #include "app/screens/prepare_data/prepare_data_view.h"
 #include "app/screens/descriptives/descriptives_setup.h"

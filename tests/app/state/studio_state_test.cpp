@@ -1,6 +1,7 @@
 #include "app/state/studio_state.h"
 
 #include "app/state/compare_means_fit.h"
+#include "app/state/multivariate_fit.h"
 
 #include "core/model/missing_value.h"
 #include "core/prep/multiple_imputation.h"
@@ -156,6 +157,7 @@ std::vector<FieldCase> fieldTable() {
         field("mvSetX", &S::mvSetX, {}, xs, reset),
         field("mvSetY", &S::mvSetY, {}, xs, reset),
         field("mvHasRun", &S::mvHasRun, false, true, reset),
+        field("mvFit", &S::mvFit, nullptr, std::make_shared<const MvFit>(), reset),
         field("isComputing", &S::isComputing, false, true, reset),
         field("computingLabel", &S::computingLabel, "", QStringLiteral("Fitting…"), keep),
         field("computingCancellable", &S::computingCancellable, false, true, keep),
