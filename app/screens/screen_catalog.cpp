@@ -10,6 +10,7 @@
 #include "app/screens/prepare/prepare_screens.h"
 #include "app/screens/relationships/relationship_screens.h"
 #include "app/screens/missing/missing_data_screens.h"
+#include "app/screens/multilevel/multilevel_screens.h"
 #include "app/screens/roles/role_screens.h"
 #include "app/screens/workspace/descriptives_screen.h"
 #include "app/screens/workspace/evidence_screens.h"
@@ -63,6 +64,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerEvidenceScreens(registry);
     registerCompareScreens(registry);
     registerMissingDataScreens(registry);
+    registerMultilevelScreens(registry);
 }
 
 }  // namespace zentra

@@ -97,6 +97,10 @@ void StudioState::resetAnalysisState() {
     mlRandomSlope.set({});
     mlCorrelateRandom.set(true);
     mlStructure.set(MultilevelStructureKind::nested);
+    mlFamily.set(MultilevelFamily::gaussian);
+    mlDFMethod.set(MultilevelDFMethod::wald);
+    mlResult.set(std::nullopt);
+    mlOrdinalResult.set(std::nullopt);
 
     // Latent class, profile and factor mixture.
     lcHasRun.set(false);
