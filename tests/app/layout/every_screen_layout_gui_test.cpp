@@ -37,6 +37,7 @@ const QString mtcarsCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mtcars
 const QString airqualityCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/airquality.csv");
 const QString lungCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/survival/lung.csv");
 const QString mediationCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mediation_sim.csv");
+const QString sleepstudyCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/multilevel/sleepstudy.csv");
 
 // A screen to look at: the data it is shown with, and what a user would have done on it
 // (choices made, Run pressed) before looking. A screen with a result shows it with its actions
@@ -143,6 +144,16 @@ const std::vector<ScreenVisit>& visits() {
          },
          true},
         {QStringLiteral("mediation"), mediationCsv, [](MainWindow& w) { w.state()->runMediationScreen(); }, true},
+        {QStringLiteral("multilevel"), sleepstudyCsv,
+         [](MainWindow& w) {
+             StudioState& s = *w.state();
+             s.mlOutcome.set(QStringLiteral("Reaction"));
+             s.mlCluster.set(QStringLiteral("Subject"));
+             s.mlRandomSlope.set(QStringLiteral("Days"));
+             s.mlDFMethod.set(MultilevelDFMethod::satterthwaite);
+             s.runMultilevel();
+         },
+         true},
     };
     return list;
 }
