@@ -115,6 +115,55 @@ MultilevelFitAnswer mlFit(const MultilevelFitInputs& in, const std::function<boo
     return answer;
 }
 
+// What a run reads, settled on the GUI thread: the choices as the run marks them, the predictor
+// columns in order (slope or time among them), and a snapshot sharing the data set's cells.
+struct MultilevelFitPlan {
+    MultilevelChoices choices;
+    std::vector<std::string> predictors;
+    std::optional<std::string> slope;
+    bool correlate = false;
+    ImportedDataset data;
+};
+
+// The columns of a plan, read off the GUI thread.
+MultilevelFitInputs mlGather(const MultilevelFitPlan& plan) {
+    using S = MultilevelStructureKind;
+    const MultilevelChoices& c = plan.choices;
+    const ImportedDataset& data = plan.data;
+    MultilevelFitInputs in;
+    in.choices = c;
+    in.outcome = data.numericValues(c.mlOutcome.toStdString());
+    in.cluster = data.values(c.mlCluster.toStdString());
+    in.clusterName = c.mlCluster.toStdString();
+    in.cluster2Name = c.mlCluster2.toStdString();
+    in.slope = plan.slope;
+    in.correlate = plan.correlate;
+    in.names = plan.predictors;
+    for (const std::string& name : plan.predictors) in.predictors.push_back(data.numericValues(name));
+    if (c.mlStructure == S::crossed) {
+        in.cluster2 = data.values(in.cluster2Name);
+    } else if (c.mlStructure == S::threeLevel) {
+        std::vector<std::string> inner = data.values(in.cluster2Name);
+        if (c.mlFamily == MultilevelFamily::gaussian) {
+            // The linear model reads the inner level as a second factor: each (outer, inner)
+            // pair gets a label of its own, so class 1 of school A and class 1 of school B are
+            // two classes, and rows without an inner label are left out, as the generalised
+            // three-level fits do.
+            const std::size_t rows = std::min(in.cluster.size(), inner.size());
+            std::vector<std::string> keys(rows);
+            for (std::size_t r = 0; r < rows; ++r) keys[r] = StudioState::mlThreeLevelPairKey(in.cluster[r], inner[r]);
+            in.cluster2 = std::move(keys);
+            in.cluster2Name = in.clusterName + ":" + in.cluster2Name;
+        } else {
+            in.cluster2 = std::move(inner);
+        }
+    } else if (c.mlStructure == S::autoregressive) {
+        in.names.push_back("lag(" + c.mlOutcome.toStdString() + ")");
+        in.predictors.push_back(StudioState::lagWithinCluster(in.outcome, in.cluster, data.numericValues(c.mlTime.toStdString())));
+    }
+    return in;
+}
+
 }  // namespace
 
 std::vector<std::optional<double>> StudioState::lagWithinCluster(std::span<const std::optional<double>> outcome,
@@ -230,70 +279,33 @@ void StudioState::runMultilevel() {
         if (twoFactors && !c.mlRandomSlope.isEmpty()) return;
     }
 
-    // The columns are copied here: the fit reads only its own copies.
-    const ImportedDataset& data = dataset();
-    auto in = std::make_shared<MultilevelFitInputs>();
-    in->outcome = data.numericValues(c.mlOutcome.toStdString());
-    in->cluster = data.values(c.mlCluster.toStdString());
-    in->clusterName = c.mlCluster.toStdString();
-    in->cluster2Name = c.mlCluster2.toStdString();
-    in->correlate = c.mlCorrelateRandom;
+    // Which columns the fit reads is settled here; the columns themselves are read off the GUI
+    // thread from a snapshot that shares the data set's cells.
+    auto plan = std::make_shared<MultilevelFitPlan>();
     for (const DataVariable& v : numericVariables()) {
         const QString name = QString::fromStdString(v.name);
-        if (!c.mlPredictors.contains(name) || name == c.mlOutcome) continue;
-        in->names.push_back(v.name);
-        in->predictors.push_back(data.numericValues(v.name));
+        if (c.mlPredictors.contains(name) && name != c.mlOutcome) plan->predictors.push_back(v.name);
     }
     auto addPredictor = [&](const QString& name) {
         const std::string text = name.toStdString();
-        if (std::find(in->names.begin(), in->names.end(), text) != in->names.end()) return;
-        in->names.push_back(text);
-        in->predictors.push_back(data.numericValues(text));
+        if (std::find(plan->predictors.begin(), plan->predictors.end(), text) == plan->predictors.end())
+            plan->predictors.push_back(text);
         c.mlPredictors.insert(name);
     };
-    switch (c.mlStructure) {
-    case S::nested:
-        if (!c.mlRandomSlope.isEmpty()) {
-            addPredictor(c.mlRandomSlope);
-            in->slope = c.mlRandomSlope.toStdString();
-        }
-        break;
-    case S::crossed:
-        in->cluster2 = data.values(c.mlCluster2.toStdString());
-        in->correlate = false;
-        break;
-    case S::threeLevel: {
-        std::vector<std::string> inner = data.values(c.mlCluster2.toStdString());
-        if (c.mlFamily == MultilevelFamily::gaussian) {
-            // The linear model reads the inner level as a second factor: each (outer, inner)
-            // pair gets a label of its own, so class 1 of school A and class 1 of school B are
-            // two classes, and rows without an inner label are left out, as the generalised
-            // three-level fits do.
-            const std::size_t rows = std::min(in->cluster.size(), inner.size());
-            std::vector<std::string> keys(rows);
-            for (std::size_t r = 0; r < rows; ++r) keys[r] = mlThreeLevelPairKey(in->cluster[r], inner[r]);
-            in->cluster2 = std::move(keys);
-            in->cluster2Name = in->clusterName + ":" + in->cluster2Name;
-        } else {
-            in->cluster2 = std::move(inner);
-        }
-        in->correlate = false;
-        break;
-    }
-    case S::growth:
+    plan->correlate = c.mlCorrelateRandom;
+    if (c.mlStructure == S::nested && !c.mlRandomSlope.isEmpty()) {
+        addPredictor(c.mlRandomSlope);
+        plan->slope = c.mlRandomSlope.toStdString();
+    } else if (c.mlStructure == S::growth) {
         addPredictor(c.mlTime);
         c.mlRandomSlope = c.mlTime;
-        in->slope = c.mlTime.toStdString();
-        break;
-    case S::autoregressive:
-        in->names.push_back("lag(" + c.mlOutcome.toStdString() + ")");
-        in->predictors.push_back(lagWithinCluster(in->outcome, in->cluster, data.numericValues(c.mlTime.toStdString())));
-        in->correlate = false;
-        break;
+        plan->slope = c.mlTime.toStdString();
+    } else if (c.mlStructure != S::nested) {
+        plan->correlate = false;
     }
-
     c.mlHasRun = true;
-    in->choices = c;
+    plan->choices = c;
+    plan->data = dataset().withoutImportReport();
     {
         const AnnouncementBatch batch(*this);
         multilevel.set(c);
@@ -309,12 +321,13 @@ void StudioState::runMultilevel() {
     run.cancelled = [this, c] {
         if (multilevel() == c) mlHasRun.set(false);
     };
-    startBackgroundRun(std::move(run), [this, in](RunControl& control) -> RunWriteBack {
-        auto answer = std::make_shared<MultilevelFitAnswer>(mlFit(*in, [&control] { return control.isCancelled(); }));
+    startBackgroundRun(std::move(run), [this, plan](RunControl& control) -> RunWriteBack {
+        auto answer = std::make_shared<MultilevelFitAnswer>(mlFit(mlGather(*plan), [&control] { return control.isCancelled(); }));
         if (control.isCancelled()) return nullptr;
-        return [this, in, answer] {
+        const MultilevelChoices choices = plan->choices;
+        return [this, choices, answer] {
             // A result for choices edited meanwhile describes another model: it is dropped.
-            if (multilevel() != in->choices) return;
+            if (multilevel() != choices) return;
             mlResult.set(answer->result);
             mlOrdinalResult.set(answer->ordinal);
         };

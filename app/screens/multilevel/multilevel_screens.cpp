@@ -156,6 +156,17 @@ QPushButton* MultilevelSetupPanel::predictorButton(const QString& name) const {
 
 void MultilevelSetupPanel::setModel(const MultilevelSetupModel& model) {
     if (model_ && *model_ == model) return;
+    // A fit starting or ending changes only the Run button: the rest of the panel stays, rather
+    // than every control being rebuilt on the GUI thread as the result lands.
+    if (model_ && run_) {
+        MultilevelSetupModel sameRun = model;
+        sameRun.runEnabled = model_->runEnabled;
+        if (sameRun == *model_) {
+            model_ = model;
+            run_->setEnabled(model.runEnabled);
+            return;
+        }
+    }
     model_ = model;
     rebuild();
 }
@@ -243,7 +254,7 @@ void MultilevelSetupPanel::rebuild() {
         if (m.slope) slope_ = namePopup(*m.slope, &Hooks::chooseSlope);
     }
     if (m.correlate) {
-        correlate_ = new QCheckBox(QStringLiteral("Correlate intercept & slope"), body);
+        correlate_ = new QCheckBox(QStringLiteral("Correlate intercept && slope"), body);
         correlate_->setChecked(*m.correlate);
         connect(correlate_, &QCheckBox::clicked, this, [this](bool on) {
             if (hooks_.chooseCorrelate) hooks_.chooseCorrelate(on);
