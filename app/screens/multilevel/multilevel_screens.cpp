@@ -3,9 +3,8 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
-#include "app/report/report_clipboard.h"
-#include "app/screens/advanced/fit_result_view.h"
-#include "app/shell/empty_data_view.h"
+#include "app/screens/shared/fit_result_view.h"
+#include "app/screens/shared/fit_screen.h"
 #include "app/state/studio_state.h"
 
 #include <QButtonGroup>
@@ -100,24 +99,6 @@ QLabel* mlNote(const QString& text, QWidget* parent) {
     label->setFont(kitFont(13));
     setSecondaryText(label);
     return label;
-}
-
-// ---- Window wiring ----
-
-bool mlFindingIsStaged(const StudioState& state, const QString& title, const QString& apaSummary) {
-    for (const ReportItem& item : state.reportItems()) {
-        if (item.title == title && item.apaSummary == apaSummary) return true;
-    }
-    return false;
-}
-
-// Runs `update` now and whenever the state's data, choices, results or busy state change.
-template <class Update>
-void mlFollowState(StudioState& state, QWidget* widget, Update update) {
-    QObject::connect(&state, &StudioState::datasetChanged, widget, update);
-    QObject::connect(&state, &StudioState::screenStateChanged, widget, update);
-    QObject::connect(&state, &StudioState::busyChanged, widget, update);
-    update();
 }
 
 }  // namespace
@@ -301,21 +282,9 @@ void MultilevelSetupPanel::rebuild() {
 
 QWidget* makeMultilevelScreen(const ScreenContext& context) {
     StudioState& state = context.state;
-    FitResultView::Actions actions;
-    actions.isInReport = [&state](const QString& title, const QString& apaSummary) {
-        return mlFindingIsStaged(state, title, apaSummary);
-    };
-    actions.addToReport = [&state](const ReportItem& item) { state.addToReport(item); };
-    actions.copyTable = [](const ReportTable& table, const QString& caption) { ReportClipboard::copyTable(table, caption); };
-    actions.seed = [&state] { state.mlSeed(); };
-    CommandBus* bus = &context.bus;
-    ImportEntry* entry = context.importEntry;
-    actions.emptyData = [bus, entry](const QString& title, QWidget* parent) -> QWidget* {
-        return new EmptyDataView(title, *bus, entry, parent);
-    };
-    auto* view = new FitResultView(QStringLiteral("Multilevel models"), std::move(actions));
+    auto* view = new FitResultView(QStringLiteral("Multilevel models"), fitActions(context, [&state] { state.mlSeed(); }));
     view->setObjectName(QStringLiteral("multilevelView"));
-    mlFollowState(state, view, [&state, view] { view->setPage(P::present(P::snapshot(state))); });
+    followFitState(state, view, [&state, view] { view->setPage(P::present(P::snapshot(state))); });
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     return view;
 }
@@ -364,7 +333,7 @@ QWidget* makeMultilevelSetup(const ScreenContext& context) {
     hooks.run = [&state] { state.runMultilevel(); };
     hooks.shown = [&state] { state.mlSeed(); };
     auto* panel = new MultilevelSetupPanel(std::move(hooks));
-    mlFollowState(state, panel, [&state, panel] { panel->setModel(P::presentSetup(state)); });
+    followFitState(state, panel, [&state, panel] { panel->setModel(P::presentSetup(state)); });
     return panel;
 }
 

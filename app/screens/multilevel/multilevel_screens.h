@@ -3,7 +3,7 @@
 // The multilevel screen in the window: its results page (the shared fit results view) and its
 // setup panel, bound to the window's state.
 
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
 #include "app/state/screens/multilevel_presenter.h"
 
 #include <QWidget>

@@ -9,7 +9,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
-#include "app/screens/advanced/fit_result_view.h"
+#include "app/screens/shared/fit_result_view.h"
 #include "app/screens/multilevel/multilevel_screens.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/computing_overlay.h"
