@@ -418,6 +418,9 @@ public:
     // Stores the choices the panel's reaction to an edit worked out, then invalidates, as one
     // change.
     void mlApplyEdit(MultilevelChoices choices);
+    // Counts invalidations: a fit's result lands only while no edit came after its start.
+    // Seeding does not count, so a screen appearing during a fit keeps its result. Not published.
+    std::uint64_t mlEditGeneration = 0;
     // The outcome's preceding value in its cluster in time order, one entry per row; none for
     // the first time point of a cluster and for rows without cluster, time or outcome.
     static std::vector<std::optional<double>> lagWithinCluster(std::span<const std::optional<double>> outcome,

@@ -254,6 +254,7 @@ void StudioState::mlSeed() {
 }
 
 void StudioState::mlInvalidate() {
+    ++mlEditGeneration;
     const AnnouncementBatch batch(*this);
     mlHasRun.set(false);
     mlResult.set(std::nullopt);
@@ -317,17 +318,17 @@ void StudioState::runMultilevel() {
     run.screen = QStringLiteral("multilevel");
     run.label = mlProgressLabel(c.mlFamily);
     run.cancellable = true;
+    const std::uint64_t generation = mlEditGeneration;
     // Cancelled: the screen goes back to its setup, as before the run.
-    run.cancelled = [this, c] {
-        if (multilevel() == c) mlHasRun.set(false);
+    run.cancelled = [this, generation] {
+        if (mlEditGeneration == generation) mlHasRun.set(false);
     };
-    startBackgroundRun(std::move(run), [this, plan](RunControl& control) -> RunWriteBack {
+    startBackgroundRun(std::move(run), [this, plan, generation](RunControl& control) -> RunWriteBack {
         auto answer = std::make_shared<MultilevelFitAnswer>(mlFit(mlGather(*plan), [&control] { return control.isCancelled(); }));
         if (control.isCancelled()) return nullptr;
-        const MultilevelChoices choices = plan->choices;
-        return [this, choices, answer] {
+        return [this, generation, answer] {
             // A result for choices edited meanwhile describes another model: it is dropped.
-            if (multilevel() != choices) return;
+            if (mlEditGeneration != generation) return;
             mlResult.set(answer->result);
             mlOrdinalResult.set(answer->ordinal);
         };

@@ -539,6 +539,55 @@ TEST(MultilevelState, RunnerGuardsAndConveniences) {
     EXPECT_FALSE(state->mlOrdinalResult());
 }
 
+// Holds background work until the test lets it run.
+class MultilevelHeldRuns final : public TaskRunner {
+public:
+    void run(std::function<void()> work, std::function<void()> completion) override {
+        jobs.push_back({std::move(work), std::move(completion)});
+    }
+    void finishAll() {
+        while (!jobs.empty()) {
+            auto job = std::move(jobs.front());
+            jobs.erase(jobs.begin());
+            job.first();
+            job.second();
+        }
+    }
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> jobs;
+};
+
+// The screen seeding itself while a fit runs (it appears again) fills a field the fit does not
+// use; the result still lands. An edit of the panel meanwhile drops it.
+TEST(MultilevelState, SeedingDuringAFitKeepsItsResultAndAnEditDropsIt) {
+    auto tasks = std::make_shared<MultilevelHeldRuns>();
+    StudioServices services;
+    services.tasks = tasks;
+    StudioState state(services);
+    std::vector<std::string> y, g, h;
+    for (int i = 0; i < 60; ++i) {
+        y.push_back(std::to_string(3 + (i % 6) * 0.5 + ((i * 7) % 5) * 0.3));
+        g.push_back("g" + std::to_string(i % 6));
+        h.push_back(i % 2 ? "u" : "v");
+    }
+    state.adoptDataset(datasetOf({{"score", y}, {"school", g}, {"track", h}}), QStringLiteral("Imported"), StudioScreen::multilevel, false);
+    tasks->finishAll();
+    state.mlOutcome.set(QStringLiteral("score"));
+    state.mlCluster.set(QStringLiteral("school"));
+    ASSERT_TRUE(state.mlCluster2().isEmpty());
+    state.runMultilevel();
+    ASSERT_TRUE(state.isComputing());
+    state.mlSeed();
+    EXPECT_FALSE(state.mlCluster2().isEmpty());
+    tasks->finishAll();
+    EXPECT_TRUE(state.mlResult());
+
+    state.runMultilevel();
+    state.mlApplyEdit(P::afterPlainEdit(state.multilevel()));
+    tasks->finishAll();
+    EXPECT_FALSE(state.mlResult());
+    EXPECT_FALSE(state.isComputing());
+}
+
 TEST(MultilevelSetup, PanelSectionsFollowStructureAndFamily) {
     auto state = mlState({{"score", {"3", "4", "5", "2", "6", "7"}}, {"school", {"a", "a", "b", "b", "c", "c"}},
                           {"track", {"u", "v", "u", "v", "u", "v"}}});
