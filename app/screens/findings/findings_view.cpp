@@ -1,5 +1,10 @@
 #include "app/screens/findings/findings_view.h"
 
+#include "app/screens/shared/drafting_card_view.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
@@ -153,6 +158,22 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
     column_->addLayout(actionsSlot_);
     stagedSlot_ = new QVBoxLayout();
     column_->addLayout(stagedSlot_);
+    // The Results paragraph drafted from the staged findings; its answer stays while the screen does.
+    DraftingCardView::ParagraphHooks hooks;
+    hooks.summaries = [this] {
+        QStringList summaries;
+        for (const ReportItem& item : state_.reportItems()) summaries << item.apaSummary;
+        return summaries;
+    };
+    hooks.canInsert = [this] {
+        return FindingsPresenter::documentExists(state_.reportRTFData()) && controller_.textView() != nullptr;
+    };
+    hooks.insert = [this](const QString& paragraph, const QString& attribution) {
+        controller_.appendParagraph(paragraph, attribution);
+    };
+    hooks.copy = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    paragraphCard_ = new DraftingCardView(std::move(hooks), currentDraftingBackend(), column_->parentWidget());
+    column_->addWidget(paragraphCard_);
     middleSlot_ = new QVBoxLayout();
     column_->addLayout(middleSlot_, 1);
 
@@ -179,7 +200,9 @@ void FindingsView::refresh() {
         pill_->setObjectName(QStringLiteral("stagedPill"));
         pillSlot_->addWidget(pill_);
     }
-    if (actionsForDocument_ != exists) rebuildActions();
+    if (actionsBuiltFor_ != std::pair(exists, model_.showsTabletButton)) rebuildActions();
+    paragraphCard_->setVisible(!state_.reportItems().isEmpty());
+    paragraphCard_->refresh();
     assemble_->setText(model_.assembleLabel);
     assemble_->setEnabled(model_.assembleEnabled);
 
@@ -214,7 +237,7 @@ void FindingsView::refresh() {
 
 void FindingsView::rebuildActions() {
     const bool exists = FindingsPresenter::documentExists(state_.reportRTFData());
-    actionsForDocument_ = exists;
+    actionsBuiltFor_ = std::pair(exists, model_.showsTabletButton);
     delete actions_;
     headerButtons_.clear();
     actions_ = new ReflowGrid(150, 6, 8, column_->parentWidget());
@@ -240,6 +263,12 @@ void FindingsView::rebuildActions() {
     QPushButton* open = headerButton(QStringLiteral("Open draft"), QStringLiteral("folder"), actions_);
     open->setToolTip(model_.openDraftHelp);
     connect(open, &QPushButton::clicked, this, &FindingsView::openDraftOrAsk);
+    if (model_.showsTabletButton) {
+        QPushButton* tablet = headerButton(QStringLiteral("Export to Tablet"), QStringLiteral("ipad.and.arrow.forward"), actions_);
+        tablet->setToolTip(model_.tabletHelp);
+        connect(tablet, &QPushButton::clicked, this, &FindingsView::exportToTabletRequested);
+        headerButtons_ << tablet;
+    }
     assemble_ = prominentButton(model_.assembleLabel, QStringLiteral("doc.append"), actions_);
     assemble_->setObjectName(QStringLiteral("assembleReport"));
     connect(assemble_, &QPushButton::clicked, this, &FindingsView::assembleOrAsk);

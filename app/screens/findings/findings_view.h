@@ -39,6 +39,8 @@ public:
                    std::function<void(const QTextDocument&)> onChange, QWidget* parent = nullptr);
 };
 
+class DraftingCardView;
+
 class FindingsView final : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +55,12 @@ public:
 
     void assembleOrAsk();
     void openDraftOrAsk();
+
+signals:
+    // "Export to Tablet": the window's packet exporter saves the packet and reports the outcome.
+    void exportToTabletRequested();
+
+public:
     void exportAs(ReportExportFormat format);
 
 private:
@@ -67,8 +75,10 @@ private:
     FindingsModel model_;
     QList<ReportItem> listedItems_;
     bool listed_ = false;
-    std::optional<bool> actionsForDocument_;
+    // What the header's buttons were built for: whether a document exists, whether a finding is staged.
+    std::optional<std::pair<bool, bool>> actionsBuiltFor_;
 
+    DraftingCardView* paragraphCard_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* headerRow_ = nullptr;
