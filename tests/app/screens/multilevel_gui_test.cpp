@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -190,6 +191,8 @@ TEST_F(MultilevelWindow, SleepstudyRandomSlopeFromThePanelMatchesLme4AndStages) 
             EXPECT_TRUE(mlPanel(window)->predictorButton(QStringLiteral("Days"))->isChecked());
             ASSERT_NE(mlPanel(window)->correlateToggle(), nullptr);
             EXPECT_TRUE(mlPanel(window)->correlateToggle()->isChecked());
+            // "&" is shown, not taken for a shortcut mark that hides it.
+            EXPECT_TRUE(QKeySequence::mnemonic(mlPanel(window)->correlateToggle()->text()).isEmpty());
             mlChoose(mlPanel(window)->dfPicker(), QStringLiteral("Satterthwaite t"));
             EXPECT_EQ(mlPanelText(window, QStringLiteral("structureCaption")), QStringLiteral("Random structure: (1 + Days | cluster)."));
             ASSERT_TRUE(mlPanel(window)->runButton()->isEnabled());
