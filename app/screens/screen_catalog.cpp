@@ -14,6 +14,7 @@
 #include "app/screens/latent_class/latent_class_screens.h"
 #include "app/screens/instrument_map/instrument_map_screen.h"
 #include "app/screens/mediation/mediation_screen.h"
+#include "app/screens/multilevel/multilevel_screens.h"
 #include "app/screens/multivariate/multivariate_screens.h"
 #include "app/screens/nonparametric/nonparametric_screen.h"
 #include "app/screens/overview/overview_view.h"
@@ -107,6 +108,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerRegressionScreen(registry);
     registerMediationScreen(registry);
     registerSurvivalScreen(registry);
+    registerMultilevelScreens(registry);
     registerPrepareScreens(registry);
     registerReliabilityScreen(registry);
     registerCategoricalTestsScreen(registry);
@@ -117,6 +119,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerLatentClassScreens(registry);
     registerStartPage(registry);
     registerMultivariateScreens(registry);
+    registerMultilevelScreens(registry);
 }
 
 }  // namespace zentra

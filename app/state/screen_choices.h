@@ -7,6 +7,7 @@
 
 #include "app/state/setup_choices.h"
 #include "core/describe/scale_scores.h"
+#include "core/multilevel/multilevel_result.h"
 #include "core/model/uuid.h"
 #include "core/prep/data_cleaning.h"
 #include "core/prep/transform_rules.h"
@@ -297,9 +298,13 @@ struct SemChoices {
     friend bool operator==(const SemChoices&, const SemChoices&) = default;
 };
 
-// Multilevel models (to come).
+// Multilevel models. The family, estimator and df method are kept for a later return to them
+// while a family or structure hides their pickers.
 struct MultilevelChoices {
     MultilevelStructureKind mlStructure{MultilevelStructureKind::nested};
+    MultilevelFamily mlFamily{MultilevelFamily::gaussian};
+    MultilevelEstimator mlEstimator{MultilevelEstimator::reml};
+    MultilevelDFMethod mlDFMethod{MultilevelDFMethod::wald};
     QString mlOutcome{};
     QString mlCluster{};
     QString mlCluster2{};

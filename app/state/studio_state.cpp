@@ -87,6 +87,8 @@ void StudioState::resetAnalysisState() {
     cmFit.set(nullptr);
     regAssumptionFindings.set(std::nullopt);
     mvFit.set(nullptr);
+    mlResult.set(std::nullopt);
+    mlOrdinalResult.set(std::nullopt);
     lcSweepRows.set(std::nullopt);
     medResult.set(std::nullopt);
     modResult.set(std::nullopt);

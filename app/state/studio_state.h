@@ -48,6 +48,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
+#include <string_view>
 #include <vector>
 
 // Declares a published field: its name, its change signal and its initial value.
@@ -73,6 +75,8 @@ struct LatentClassResult;
 enum class LatentMixtureMode;
 struct MeasurementInvarianceResult;
 struct MediationResult;
+struct MultilevelResult;
+struct OrdinalMixedResult;
 struct MethodFile;
 struct ModerationResult;
 struct MultipleImputationResult;
@@ -455,6 +459,36 @@ public:
     ZENTRA_CHOICE(MultilevelChoices, multilevel, mlRandomSlope);
     ZENTRA_CHOICE(MultilevelChoices, multilevel, mlCorrelateRandom);
     ZENTRA_CHOICE(MultilevelChoices, multilevel, mlHasRun);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlFamily);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlEstimator);
+    ZENTRA_CHOICE(MultilevelChoices, multilevel, mlDFMethod);
+    // The answer of a Gaussian, binomial or Poisson fit; of an ordinal fit. Never both.
+    ZENTRA_PUBLISHED(KeptResult<MultilevelResult>, mlResult, multilevel);
+    ZENTRA_PUBLISHED(KeptResult<OrdinalMixedResult>, mlOrdinalResult, multilevel);
+    // Fills empty choices with first candidates and tidies the predictors and the slope; never
+    // clears results.
+    void mlSeed();
+    // Fits the chosen model off the GUI thread (Cancel on the overlay stops the engine); unmet
+    // essentials start nothing and change nothing.
+    void runMultilevel();
+    // The setup changed: the screen is not run and both results are gone.
+    void mlInvalidate();
+    // Stores the choices the panel's reaction to an edit worked out, then invalidates, as one
+    // change.
+    void mlApplyEdit(MultilevelChoices choices);
+    // Counts invalidations: a fit's result lands only while no edit came after its start.
+    // Seeding does not count, so a screen appearing during a fit keeps its result. Not published.
+    std::uint64_t mlEditGeneration = 0;
+    // The outcome's preceding value in its cluster in time order, one entry per row; none for
+    // the first time point of a cluster and for rows without cluster, time or outcome.
+    static std::vector<std::optional<double>> lagWithinCluster(std::span<const std::optional<double>> outcome,
+                                                               std::span<const std::string> cluster,
+                                                               std::span<const std::optional<double>> time);
+    // The inner level of a three-level row as one label that names the pair (outer, inner):
+    // "A:1" for outer A and inner 1, with ":" and "\\" inside either label escaped so that two
+    // different pairs never share a label. Empty (the row is left out) when the inner label is
+    // blank or a missing-value marker, or the outer one is blank.
+    static std::string mlThreeLevelPairKey(std::string_view outer, std::string_view inner);
 
     // ---- Latent class, profile and factor mixture (lc, fm); lcMode and results join with their engine ----
     ZENTRA_CHOICE(LatentClassChoices, latentClass, lcItems);

@@ -40,6 +40,7 @@ const QString mediationCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/med
 const QString schoolCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/holzinger_swineford_school.csv");
 const QString irisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/iris.csv");
 const QString multivariateIrisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/multivariate/iris.csv");
+const QString sleepstudyCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/multilevel/sleepstudy.csv");
 
 // A screen to look at: the data it is shown with, and what a user would have done on it
 // (choices made, Run pressed) before looking. A screen with a result shows it with its actions
@@ -180,6 +181,16 @@ const std::vector<ScreenVisit>& visits() {
          [](MainWindow& w) {
              w.state()->mvChooseTest(MVTest::canonical);
              w.state()->runMV();
+         },
+         true},
+        {QStringLiteral("multilevel"), sleepstudyCsv,
+         [](MainWindow& w) {
+             StudioState& s = *w.state();
+             s.mlOutcome.set(QStringLiteral("Reaction"));
+             s.mlCluster.set(QStringLiteral("Subject"));
+             s.mlRandomSlope.set(QStringLiteral("Days"));
+             s.mlDFMethod.set(MultilevelDFMethod::satterthwaite);
+             s.runMultilevel();
          },
          true},
     };

@@ -9,6 +9,8 @@
 #include "core/regression/mediation_analysis.h"
 #include "core/survival/survival_analysis.h"
 #include "core/latent/factor_mixture_model.h"
+#include "core/multilevel/ordinal_mixed_model.h"
+#include "core/multilevel/multilevel_result.h"
 #include "core/latent/latent_class_analysis.h"
 #include "core/latent/measurement_invariance.h"
 
@@ -232,6 +234,11 @@ std::vector<FieldCase> fieldTable() {
         field("mlRandomSlope", &S::mlRandomSlope, "", x, reset),
         field("mlCorrelateRandom", &S::mlCorrelateRandom, true, false, reset),
         field("mlHasRun", &S::mlHasRun, false, true, reset),
+        field("mlFamily", &S::mlFamily, MultilevelFamily::gaussian, MultilevelFamily::ordinal, reset),
+        field("mlEstimator", &S::mlEstimator, MultilevelEstimator::reml, MultilevelEstimator::ml, reset),
+        field("mlDFMethod", &S::mlDFMethod, MultilevelDFMethod::wald, MultilevelDFMethod::kenwardRoger, reset),
+        field("mlResult", &S::mlResult, nullopt, MultilevelResult{}, reset),
+        field("mlOrdinalResult", &S::mlOrdinalResult, nullopt, OrdinalMixedResult{}, reset),
         field("lcItems", &S::lcItems, {}, xs, reset),
         field("lcClassCount", &S::lcClassCount, 2, 4, reset),
         field("lcHasRun", &S::lcHasRun, false, true, reset),
