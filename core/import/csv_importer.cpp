@@ -294,8 +294,8 @@ private:
                 cell[cell.find(',')] = '.';
             }
         }
-        for (std::size_t c = 0; c < present; ++c) columns_[c].append(cells[c]);
-        for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].append(std::string_view());
+        for (std::size_t c = 0; c < present; ++c) columns_[c].appendReading(cells[c]);
+        for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].appendReading(std::string_view());
         // The header record is source row 1. The row's missing cells are counted with the
         // columns' profiles.
         const ImportRowNormalizationReport widths(recordCount_, originalWidth, width_);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -194,6 +195,84 @@ bool ColumnProfile::addFresh(std::string_view cell, std::uint32_t position, Rece
     return false;
 }
 
+void ColumnProfile::addNumberCells(const DatasetColumn& column) {
+    const std::size_t rows = column.size();
+    const std::size_t blank = *markerTable().find(std::string_view());
+    const bool shared = column.sharesDecimals();
+    constexpr std::uint64_t kTens[] = {1ULL,
+                                       10ULL,
+                                       100ULL,
+                                       1000ULL,
+                                       10000ULL,
+                                       100000ULL,
+                                       1000000ULL,
+                                       10000000ULL,
+                                       100000000ULL,
+                                       1000000000ULL,
+                                       10000000000ULL,
+                                       100000000000ULL,
+                                       1000000000000ULL,
+                                       10000000000000ULL,
+                                       100000000000000ULL,
+                                       1000000000000000ULL};
+    // A plain number's text is its digits and decimals, so distinct texts are distinct pairs:
+    // the digits alone where every cell has the same decimals.
+    constexpr std::uint64_t kDigitsOffset = std::uint64_t{1} << 50;
+    const auto keyOf = [shared](std::int64_t digits, unsigned decimals) {
+        const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
+        return shared ? offset : (std::uint64_t{decimals} << 52) | offset;
+    };
+    column.visitDigits([&](const auto* all, auto none) {
+        std::uint64_t lowest = ~std::uint64_t{0};
+        std::uint64_t highest = 0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            ++cellCount_;
+            const std::int64_t digits = all[r];
+            if (all[r] == none) {
+                ++markerCounts_[blank];
+                noteMissing(static_cast<std::uint32_t>(r));
+                continue;
+            }
+            ++nonMissingCount_;
+            const unsigned decimals = column.decimalsAt(r);
+            if (samples_.size() < 4) {
+                char written[24];
+                samples_.emplace_back(written, DatasetColumn::writePlainNumber(digits, decimals, written));
+            }
+            countNumber(DatasetColumn::plainValue(digits, decimals));
+            const std::uint64_t key = keyOf(digits, decimals);
+            lowest = std::min(lowest, key);
+            highest = std::max(highest, key);
+            // The sign, the whole digits (at least one), and the point with the decimals.
+            const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
+            unsigned count = 1;
+            while (count < 16 && magnitude >= kTens[count]) ++count;
+            characterTotal_ += (digits < 0 ? 1 : 0) + std::max(1, static_cast<int>(count) - static_cast<int>(decimals)) +
+                               (decimals > 0 ? 1 + static_cast<int>(decimals) : 0);
+        }
+        if (nonMissingCount_ == 0) return;
+        // Keys within a span of a few bits a cell are counted on a bitmap; others are sorted.
+        const std::uint64_t span = highest - lowest;
+        if (span < std::max<std::uint64_t>(std::uint64_t{1} << 20, 16 * static_cast<std::uint64_t>(rows))) {
+            std::vector<std::uint64_t> seen(span / 64 + 1, 0);
+            for (std::size_t r = 0; r < rows; ++r) {
+                if (all[r] == none) continue;
+                const std::uint64_t offset = keyOf(all[r], column.decimalsAt(r)) - lowest;
+                seen[offset >> 6] |= std::uint64_t{1} << (offset & 63);
+            }
+            for (const std::uint64_t word : seen) numberTexts_ += std::popcount(word);
+            return;
+        }
+        std::vector<std::uint64_t> keys;
+        keys.reserve(static_cast<std::size_t>(nonMissingCount_));
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (all[r] != none) keys.push_back(keyOf(all[r], column.decimalsAt(r)));
+        }
+        DistinctPositions::sortKeys(keys, 0);
+        numberTexts_ += std::unique(keys.begin(), keys.end()) - keys.begin();
+    });
+}
+
 void ColumnProfile::keepCellResults(std::size_t rows, const ColumnNumbers* known, bool noteNumbers) {
     missingBits_.assign((rows + 63) / 64, 0);
     known_ = known && known->size() == rows ? known : nullptr;
@@ -218,7 +297,7 @@ std::optional<ColumnNumbers> ColumnProfile::takeNumbers() {
 
 void ColumnProfile::finish() {
     if (finished_) return;
-    uniqueCount_ = distinct_.size();
+    uniqueCount_ = distinct_.size() + numberTexts_;
     finished_ = true;
     distinct_ = DistinctPositions();
     recent_.reset();
