@@ -189,21 +189,29 @@ void DatasetColumn::widen(unsigned bytes) {
 }
 
 void DatasetColumn::appendDigits(std::int64_t digits) {
-    const auto push = [this](auto value) { digits_.append(reinterpret_cast<const std::uint8_t*>(&value), sizeof value); };
-    if (width_ == 1 && !holds<std::int8_t>(digits)) widen(holds<std::int16_t>(digits) ? 2 : holds<std::int32_t>(digits) ? 4 : 8);
-    if (width_ == 2 && !holds<std::int16_t>(digits)) widen(holds<std::int32_t>(digits) ? 4 : 8);
-    if (width_ == 4 && !holds<std::int32_t>(digits)) widen(8);
+    const auto push = [this](auto value) {
+        digits_.append(reinterpret_cast<const std::uint8_t*>(&value), sizeof value);
+        ++numberCells_;
+    };
     switch (width_) {
-        case 1: push(static_cast<std::int8_t>(digits)); break;
-        case 2: push(static_cast<std::int16_t>(digits)); break;
-        case 4: push(static_cast<std::int32_t>(digits)); break;
-        default: push(digits); break;
+        case 1:
+            if (holds<std::int8_t>(digits)) return push(static_cast<std::int8_t>(digits));
+            break;
+        case 2:
+            if (holds<std::int16_t>(digits)) return push(static_cast<std::int16_t>(digits));
+            break;
+        case 4:
+            if (holds<std::int32_t>(digits)) return push(static_cast<std::int32_t>(digits));
+            break;
+        default: return push(digits);
     }
-    ++numberCells_;
+    widen(holds<std::int16_t>(digits) ? 2 : holds<std::int32_t>(digits) ? 4 : 8);
+    appendDigits(digits);
 }
 
 void DatasetColumn::noteDecimals(unsigned decimals) {
     if (!decimals_.size()) {
+        if (decimalsSet_ && decimals == uniformDecimals_) [[likely]] return;
         if (!decimalsSet_) {
             decimalsSet_ = true;
             uniformDecimals_ = static_cast<std::uint8_t>(decimals);
@@ -312,7 +320,7 @@ void DatasetColumn::appendReading(std::string_view text) {
     if (!numeric_ && ends_.size() == 0) startNumbers();
     if (numeric_) {
         dropTexts();
-        forgetNumbers();
+        if (numbers_) forgetNumbers();
         if (text.empty()) {
             appendBlankDigits();
             return;

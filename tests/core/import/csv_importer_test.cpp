@@ -1,12 +1,14 @@
 #include "core/import/csv_importer.h"
 
 #include "core/import/import_file.h"
+#include "core/model/missing_value.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -300,6 +302,59 @@ TEST(CSVImporter, ALargeFileImportsAsTheSameTextInMemory) {
     for (std::size_t c = 0; c < inMemory.variables.size(); ++c) inMemory.variables[c].id = fromFile.variables[c].id;
     EXPECT_EQ(fromFile, inMemory);
     EXPECT_EQ(fromFile.importMetadata.issues.size(), 61u);  // one per row with an extra field
+}
+
+// Past 8 MB the text is read in parts side by side, and columns of plain numbers keep digits:
+// parts whose digits need other widths or whose numbers have other decimals are joined, and a
+// column that meets a text in one part only is kept as texts. Every cell must still be the text
+// the whole-text parser reads, and every number what that text reads as.
+TEST(CSVImporter, PartsReadSideBySideGiveTheCellsAndNumbersOfTheWholeText) {
+    constexpr int kRows = 400'000;
+    std::string text = "id,code,score,late,early,quoted\n";
+    std::mt19937 random(5);
+    for (int r = 0; r < kRows; ++r) {
+        text += std::to_string(r - 100) + ",";
+        if (random() % 9 != 0) text += std::to_string(1 + random() % 5);
+        text += ",";
+        // One decimal in the first half, none after, and now and then three.
+        text += std::to_string(static_cast<int>(random() % 2000) - 1000);
+        if (r % 1000 == 7) {
+            text += ".125";
+        } else if (r < kRows / 2) {
+            text += "." + std::to_string(random() % 10);
+        }
+        text += ",";
+        text += r == kRows - 3 ? std::string("NA") : std::to_string(random() % 100000);
+        text += ",";
+        text += r == 0 ? std::string("n/a") : std::to_string(random() % 7);
+        text += ",\"" + std::to_string(random() % 300) + "\"\n";
+    }
+    ASSERT_GT(text.size(), std::size_t{8} << 20);
+    TempFolder folder;
+    const ImportedDataset fromFile = importer().importCSV(folder.write("parts.csv", text));
+    const CSVParseResult whole = CSVParser{}.parse(text);
+    ASSERT_EQ(fromFile.rowCount(), kRows);
+    ASSERT_EQ(whole.rows.size(), static_cast<std::size_t>(kRows));
+    for (std::int64_t c = 0; c < fromFile.columnCount(); ++c) {
+        const auto numbers = fromFile.numbers(c);
+        std::int64_t differing = 0;
+        for (std::int64_t r = 0; r < kRows; ++r) {
+            const std::string& expected = whole.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            const auto read = MissingValue::numberIn(expected);
+            const auto held = numbers->at(static_cast<std::size_t>(r));
+            const bool same = fromFile.cell(r, c) == expected && read.has_value() == held.has_value() &&
+                              (!read || std::memcmp(&*read, &*held, sizeof(double)) == 0);
+            if (!same && differing++ < 3) ADD_FAILURE() << "column " << c << " row " << r << ": \"" << fromFile.cell(r, c) << "\" for \"" << expected << "\"";
+        }
+        EXPECT_EQ(differing, 0) << "column " << c;
+    }
+    // The codes, the scores and the quoted numbers are kept as digits; the columns with a text are not.
+    EXPECT_TRUE(fromFile.storedColumn(2)->holdsNumbers());
+    EXPECT_FALSE(fromFile.storedColumn(3)->holdsNumbers());
+    EXPECT_FALSE(fromFile.storedColumn(4)->holdsNumbers());
+    ImportedDataset inMemory = importer().importCSV("parts.csv", text);
+    for (std::size_t c = 0; c < inMemory.variables.size(); ++c) inMemory.variables[c].id = fromFile.variables[c].id;
+    EXPECT_EQ(fromFile, inMemory);
 }
 
 TEST(CSVImporter, ArbitraryBytesNeverCrashTheImport) {
