@@ -42,6 +42,15 @@
 //   1M x 50 decimals 3.75 s, peak 1.71 GB; fread 0.85 s, 1.24 GB (1.87-2.3 s at lower load)
 //   10M x 50         23.2 s, peak 11.0 GB; fread 11.9 s, 6.37 GB
 // The peaks hold each numeric column's numbers (nine bytes a cell) beside its texts.
+// Columns of plain numbers kept as digits (one to eight bytes a cell) instead of texts and
+// numbers, the profile read from the digits, large files mapped instead of copied and checked
+// for UTF-8 in parts, cells handed over as views (2026-12-14, load average 14-18 of 8 cores,
+// the build before these changes, this one and R taking turns in one run):
+//                    before              after               fread, one thread
+//   1M x 12 survey   1.08-1.23 s, 521 MB  1.01 s, 482 MB      1.17 s, 510 MB
+//   200k x 205       1.64-2.09 s, 638 MB  0.80-0.85 s, 202 MB 0.39 s (0.27-0.64), 477 MB
+//   1M x 50 decimals 5.04-5.30 s, 1.70 GB 1.02-2.16 s, 908 MB 1.10 s (0.80-1.41), 1.24 GB
+//   10M x 50         (above) 23.2 s, 11.0 GB  8.5-17.9 s, 4.8-4.96 GB  13.3 s, 6.14 GB
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals and,
 // with ZENTRA_BENCH_LARGE set, 10,000,000 x 50 numbers with one decimal (about 2.4 GB);
 // tools/bench_beside_r.sh reads the same files with R beside them.

@@ -48,7 +48,9 @@ private:
 // cells per byte: the costliest shape is the smallest cell, an empty one (15.0 bytes per byte of
 // file); one-digit cells take 7.9, a survey 7.2 (8.6 read as Latin-1), long free text 3.1. A
 // large file is read in parts side by side, so it is held whole until every part is read. This
-// is the factor of that costliest shape.
+// is the factor of that costliest shape. Columns of plain numbers now keep digits instead of
+// texts and numbers (one-digit cells 5.7, mostly empty rows 11.2, a survey 5.4 and 5.5 as
+// Latin-1, free text 3.2), but blank cells in a column of texts still cost what they did.
 inline constexpr std::uint64_t kCSVMemoryPerFileByte = 16;
 
 // The guard's factor for a file whose head is `head`: 4.4 bytes per byte for the file itself plus

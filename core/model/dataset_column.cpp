@@ -517,6 +517,17 @@ std::shared_ptr<const ColumnNumbers> DatasetColumn::numbers() const {
     return numbers_;
 }
 
+void DatasetColumn::keepNumberOfLastCell(ColumnNumbers& kept, std::optional<double> number) const {
+    if (numeric_) return;
+    const auto push = [&kept](std::optional<double> value) {
+        kept.values.push_back(value.value_or(0.0));
+        kept.missing.push_back(value ? 0 : 1);
+        if (!value) ++kept.missingCount;
+    };
+    while (kept.values.size() + 1 < size()) push(MissingValue::numberIn(at(kept.values.size())));
+    push(number);
+}
+
 void DatasetColumn::adoptNumbers(ColumnNumbers numbers) {
     if (numbers.values.size() != size() || numbers.missing.size() != size()) return;
     std::lock_guard lock(numbersMutex_);

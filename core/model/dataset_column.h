@@ -183,6 +183,11 @@ public:
             default: work(reinterpret_cast<const std::int64_t*>(digits_.data()), blankDigits<std::int64_t>()); break;
         }
     }
+    // For a binary reader that holds each cell's number as it appends the cells: adds `number`
+    // (what numberIn reads from the cell just appended) to `kept` unless the column keeps its
+    // digits, which give those numbers themselves. Where the column has just turned to texts,
+    // the numbers of the cells before are read back from them first.
+    void keepNumberOfLastCell(ColumnNumbers& kept, std::optional<double> number) const;
     // The number a plainly written text holds, or nothing for any other text.
     static std::optional<PlainNumber> plainNumber(std::string_view text);
     // What MissingValue::numberIn reads from the plain number's text.
