@@ -316,7 +316,7 @@ std::string_view DatasetColumn::numberText(std::size_t row) const {
     return {block.text.data() + begin, block.ends[inBlock] - begin};
 }
 
-void DatasetColumn::appendReading(std::string_view text) {
+void DatasetColumn::appendReadingAnyhow(std::string_view text) {
     if (!numeric_ && ends_.size() == 0) startNumbers();
     if (numeric_) {
         dropTexts();

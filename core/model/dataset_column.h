@@ -146,7 +146,24 @@ public:
     void appendColumn(const DatasetColumn& other);
     // append() for an importer: a column whose cells so far are all blank or plain numbers
     // (an empty one included) stays kept as numbers while they are.
-    void appendReading(std::string_view text);
+    void appendReading(std::string_view text) {
+        // The commonest cells of survey data, a one-digit code or a blank in a column of such
+        // codes, are taken here without the general path.
+        if (numeric_ && width_ == 1 && !decimals_.size() && !numbers_ && !texts_.load(std::memory_order_relaxed)) {
+            if (text.empty()) {
+                digits_.push_back(static_cast<std::uint8_t>(blankDigits<std::int8_t>()));
+                ++numberCells_;
+                return;
+            }
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[0])) - '0';
+            if (text.size() == 1 && digit < 10 && decimalsSet_ && uniformDecimals_ == 0) {
+                digits_.push_back(static_cast<std::uint8_t>(digit));
+                ++numberCells_;
+                return;
+            }
+        }
+        appendReadingAnyhow(text);
+    }
 
     // Editing, each an O(cells) rebuild: grids are edited a cell at a time, analyses never.
     void set(std::size_t row, std::string_view text);
@@ -236,6 +253,7 @@ private:
     }
     // Starts keeping this empty column as numbers.
     void startNumbers();
+    void appendReadingAnyhow(std::string_view text);
     void appendDigits(std::int64_t digits);
     void appendBlankDigits();
     void appendNumber(const PlainNumber& number);
