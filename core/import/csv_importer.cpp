@@ -451,6 +451,30 @@ bool isUtf8WithoutNul(std::string_view bytes) {
     return !bad.load();
 }
 
+// Whether the data lines of a file's head (the complete lines after the first) are all blank
+// cells and plain numbers, unquoted: the columns then keep digits.
+bool holdsOnlyPlainNumbers(std::string_view head, char delimiter) {
+    if (head.find('"') != std::string_view::npos) return false;
+    const std::size_t headerEnd = head.find('\n');
+    const std::size_t lastEnd = head.rfind('\n');
+    if (headerEnd == std::string_view::npos || lastEnd == headerEnd) return false;
+    std::string_view lines = head.substr(headerEnd + 1, lastEnd - headerEnd);
+    while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        std::string_view line = lines.substr(0, end);
+        lines.remove_prefix(end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        for (;;) {
+            const std::size_t next = line.find(delimiter);
+            const std::string_view cell = line.substr(0, next);
+            if (!cell.empty() && !DatasetColumn::plainNumber(cell)) return false;
+            if (next == std::string_view::npos) break;
+            line.remove_prefix(next + 1);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t csvMemoryPerFileByte(std::string_view head) {
@@ -466,8 +490,14 @@ std::uint64_t csvMemoryPerFileByte(std::string_view head) {
             default: break;
         }
     }
-    const std::size_t cells = lineEnds + std::max({commas, semicolons, tabs, bars}) + 1;
-    const double perByte = 4.4 + 11.0 * static_cast<double>(cells) / static_cast<double>(head.size());
+    const std::size_t separators = std::max({commas, semicolons, tabs, bars});
+    const std::size_t cells = lineEnds + separators + 1;
+    const double cellsPerByte = static_cast<double>(cells) / static_cast<double>(head.size());
+    const char delimiter = separators == commas ? ',' : separators == semicolons ? ';' : separators == tabs ? '\t' : '|';
+    if (holdsOnlyPlainNumbers(head, delimiter)) {
+        return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(1.5 + 10.0 * cellsPerByte)));
+    }
+    const double perByte = 4.4 + 11.0 * cellsPerByte;
     return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte)));
 }
 

@@ -135,9 +135,12 @@ TEST(CSVImporter, MemoryGuardUsesTheMeasuredFactor) {
 }
 
 // The factor follows the cells per byte, so the shapes tools/measure_import_memory.sh measured
-// stay covered (empty cells 15.0, one-digit cells 7.9, survey 7.2 and 8.6 read as Latin-1, free
-// text 3.1 bytes of peak per byte) while a table of long numbers is not charged the cost of
-// empty cells: 1,000,000 x 50 numbers with four decimals peaked at 4.3 times the file.
+// stay covered (survey 5.4 and 5.5 read as Latin-1, free text 3.2 bytes of peak per byte; blank
+// cells in columns of text as before) while a table of long numbers is not charged the cost of
+// empty cells. Tables of plain numbers, whose columns keep digits, are charged less: empty cells
+// peaked at 11.2, one-digit cells at 5.7, 1,000,000 x 50 numbers with four decimals at 2.3 and
+// 10,000,000 x 50 with one decimal at 2.0 times the file (which the old factor of 6.7 refused
+// with 12 GB free).
 TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
     const auto repeated = [](const std::string& row, int times) {
         std::string text;
@@ -150,11 +153,13 @@ TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
         std::uint64_t atLeast;
         std::uint64_t atMost;
     } cases[] = {
-        {"empty cells", repeated(",,,,,,,,,\n", 1000), 16, 16},
-        {"one-digit cells", repeated("1,2,3,4,5,6,7,8,9\n", 1000), 8, 16},
+        {"empty cells", repeated(",,,,,,,,,\n", 1000), 12, 12},
+        {"one-digit cells", repeated("1,2,3,4,5,6,7,8,9\n", 1000), 6, 8},
         {"Likert survey", repeated("3;4;2;5;1;3;4;2;5;1;18;f\n", 1000), 9, 16},
+        {"blank cells among texts", "a,b,c\n" + repeated(",,x\n", 1000), 13, 16},
         {"free text", repeated("\"A long answer to an open question, written in full by the respondent\"\n", 100), 4, 5},
-        {"decimal numbers", repeated("12.3456,98.7654,-4.5678,1234.5678,0.0001\n", 1000), 5, 7},
+        {"decimal numbers", repeated("12.3456,98.7654,-4.5678,1234.5678,0.0001\n", 1000), 3, 3},
+        {"numbers with one decimal", "x1,x2\n" + repeated("12.3,4.5,67.8,9.0,10.1,23.4,5.6,78.9,0.1,11.2\n", 1000), 3, 4},
         {"nothing read", "", 16, 16},
     };
     for (const auto& c : cases) {
