@@ -42,6 +42,16 @@
 //   1M x 50 decimals 3.75 s, peak 1.71 GB; fread 0.85 s, 1.24 GB (1.87-2.3 s at lower load)
 //   10M x 50         23.2 s, peak 11.0 GB; fread 11.9 s, 6.37 GB
 // The peaks hold each numeric column's numbers (nine bytes a cell) beside its texts.
+// Columns of plain numbers kept as digits (one to eight bytes a cell) instead of texts and
+// numbers, the profile read from the digits, large files mapped instead of copied and checked
+// for UTF-8 in parts, cells handed over as views (2026-12-14, load average 16-20 of 8 cores,
+// the build before these changes, this one and R taking turns in one run, tools/bench_beside_r.sh):
+//                    before                after                 fread, one thread
+//   1M x 12 survey   1.53-1.61 s, 519 MB   1.14-1.26 s, 480 MB   1.13 s, 510 MB
+//   200k x 205       2.20-2.66 s, 644 MB   0.90-0.94 s, 201 MB   0.40 s (0.29-0.58), 477 MB
+//   1M x 50 decimals 5.65-9.11 s, 1.68 GB  1.41-2.66 s, 906 MB   1.23 s (1.02-1.34), 1.24 GB
+//   10M x 50         (above) 23.2 s, 11 GB 13.1-19.8 s, 4.9 GB   18.7 s, 6.32 GB
+// The machine was busier than the R runs show: R reads on one thread, the import on all of them.
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals and,
 // with ZENTRA_BENCH_LARGE set, 10,000,000 x 50 numbers with one decimal (about 2.4 GB);
 // tools/bench_beside_r.sh reads the same files with R beside them.

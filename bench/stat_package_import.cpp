@@ -3,6 +3,11 @@
 // reader alone and through the whole import (reader, header repair, classifier, readiness report).
 // Peak memory is the process's peak resident size, reported as a counter; run one benchmark at a
 // time (--benchmark_filter) to read it per case.
+//
+// Beside R (tools/bench_beside_r.sh, 2026-12-14, load average 16-20 of 8 cores, one run), with the
+// columns of plain numbers kept as digits instead of texts and numbers:
+//   .sav  before 1.66 s, peak 478 MB; after 1.50 s, 252 MB; haven::read_sav 3.75 s, 412 MB
+//   .dta  before 1.24 s, peak 596 MB; after 0.98 s, 362 MB; haven::read_dta 3.61 s, 413 MB
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

@@ -184,10 +184,12 @@ public:
         }
     }
 
-    void take(std::vector<std::string>& cells, std::size_t consumed) {
+    template <typename Cell>
+    void take(std::vector<Cell>& cells, std::size_t consumed) {
         ++recordCount_;
         if (recordCount_ == 1) {
-            takeHeaders(cells);
+            std::vector<std::string> texts(cells.begin(), cells.end());
+            takeHeaders(texts);
         } else {
             takeRecord(cells);
         }
@@ -279,23 +281,27 @@ private:
         for (DatasetColumn& column : columns_) column.reserve(recordBound_, 0);
     }
 
-    void takeRecord(std::vector<std::string>& cells) {
+    template <typename Cell>
+    void takeRecord(std::vector<Cell>& cells) {
         // A record without any value, even past the header width, is left out; it still had
         // its line, so later rows keep their source row numbers.
-        if (std::all_of(cells.begin(), cells.end(), [](const std::string& cell) { return MissingValue::isMissing(cell); })) {
+        if (std::all_of(cells.begin(), cells.end(), [](const Cell& cell) { return MissingValue::isMissing(cell); })) {
             return;
         }
         if (rowCount_ == 0) makeColumns();
         const auto originalWidth = static_cast<std::int64_t>(cells.size());
         const std::size_t present = std::min(cells.size(), columns_.size());
-        for (std::size_t c = 0; c < decimalComma_.size() && c < present; ++c) {
-            if (decimalComma_[c] && decimalShape(cells[c]) == DecimalShape::comma) {
-                std::string& cell = cells[c];
-                cell[cell.find(',')] = '.';
+        for (std::size_t c = 0; c < present; ++c) {
+            const std::string_view cell = cells[c];
+            if (c < decimalComma_.size() && decimalComma_[c] && decimalShape(cell) == DecimalShape::comma) {
+                converted_.assign(cell);
+                converted_[converted_.find(',')] = '.';
+                columns_[c].appendReading(converted_);
+            } else {
+                columns_[c].appendReading(cell);
             }
         }
-        for (std::size_t c = 0; c < present; ++c) columns_[c].append(cells[c]);
-        for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].append(std::string_view());
+        for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].appendReading(std::string_view());
         // The header record is source row 1. The row's missing cells are counted with the
         // columns' profiles.
         const ImportRowNormalizationReport widths(recordCount_, originalWidth, width_);
@@ -318,6 +324,7 @@ private:
     std::vector<DatasetColumn> columns_;
     std::vector<ImportRowSummary> rowSummaries_;
     std::vector<ImportReadinessIssue> rowIssues_;
+    std::string converted_;  // a cell with its decimal comma made a point
 };
 
 // Thrown by the handler to stop a scan after the header row.
@@ -350,10 +357,10 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     onEveryColumn(parts, [&](std::size_t k) {
         if (failed.load()) return;
         try {
-            CSVParser::scan(text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
-                            [&](std::vector<std::string>& cells, std::size_t consumed) {
-                                assemblers[k].take(cells, consumed);
-                            });
+            CSVParser::scanViews(text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
+                                 [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+                                     assemblers[k].take(cells, consumed);
+                                 });
         } catch (...) {
             failed.store(true);
         }
@@ -396,8 +403,9 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
     }
     DatasetAssembler assembler(CSVParser::recordCountBound(text), buffer, textOffset, std::move(decimalComma),
                                std::move(mixedDecimals));
-    CSVParser::scan(text, chosen,
-                    [&](std::vector<std::string>& cells, std::size_t consumed) { assembler.take(cells, consumed); });
+    CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+        assembler.take(cells, consumed);
+    });
     return assembler.finish(std::move(name), std::move(fileNotes));
 }
 
@@ -418,6 +426,55 @@ std::vector<std::string> encodingNotes(TextEncodingKind encoding, bool holdsUtf8
     return {std::string("The file could not be read as UTF-8 and was read as ") + name + "; check for wrong letters."};
 }
 
+// Whether the bytes hold no NUL and are well-formed UTF-8; a large text is looked at in parts side
+// by side, each beginning where a character begins.
+bool isUtf8WithoutNul(std::string_view bytes) {
+    const auto wellFormed = [](std::string_view part) {
+        return std::memchr(part.data(), 0, part.size()) == nullptr && TextDecoding::isValidUtf8(part);
+    };
+    if (bytes.size() < kPartsFrom || std::thread::hardware_concurrency() <= 1) return wellFormed(bytes);
+    const std::size_t partCount = std::thread::hardware_concurrency() * std::size_t{4};
+    std::vector<std::size_t> starts{0};
+    for (std::size_t k = 1; k < partCount; ++k) {
+        std::size_t at = std::max(starts.back(), bytes.size() / partCount * k);
+        // A continuation byte (10xxxxxx) never begins a character.
+        while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) ++at;
+        if (at > starts.back() && at < bytes.size()) starts.push_back(at);
+    }
+    starts.push_back(bytes.size());
+    std::atomic<bool> bad{false};
+    onEveryColumn(starts.size() - 1, [&](std::size_t k) {
+        if (!bad.load(std::memory_order_relaxed) && !wellFormed(bytes.substr(starts[k], starts[k + 1] - starts[k]))) {
+            bad.store(true);
+        }
+    });
+    return !bad.load();
+}
+
+// Whether the data lines of a file's head (the complete lines after the first) are all blank
+// cells and plain numbers, unquoted: the columns then keep digits.
+bool holdsOnlyPlainNumbers(std::string_view head, char delimiter) {
+    if (head.find('"') != std::string_view::npos) return false;
+    const std::size_t headerEnd = head.find('\n');
+    const std::size_t lastEnd = head.rfind('\n');
+    if (headerEnd == std::string_view::npos || lastEnd == headerEnd) return false;
+    std::string_view lines = head.substr(headerEnd + 1, lastEnd - headerEnd);
+    while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        std::string_view line = lines.substr(0, end);
+        lines.remove_prefix(end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        for (;;) {
+            const std::size_t next = line.find(delimiter);
+            const std::string_view cell = line.substr(0, next);
+            if (!cell.empty() && !DatasetColumn::plainNumber(cell)) return false;
+            if (next == std::string_view::npos) break;
+            line.remove_prefix(next + 1);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t csvMemoryPerFileByte(std::string_view head) {
@@ -433,8 +490,14 @@ std::uint64_t csvMemoryPerFileByte(std::string_view head) {
             default: break;
         }
     }
-    const std::size_t cells = lineEnds + std::max({commas, semicolons, tabs, bars}) + 1;
-    const double perByte = 4.4 + 11.0 * static_cast<double>(cells) / static_cast<double>(head.size());
+    const std::size_t separators = std::max({commas, semicolons, tabs, bars});
+    const std::size_t cells = lineEnds + separators + 1;
+    const double cellsPerByte = static_cast<double>(cells) / static_cast<double>(head.size());
+    const char delimiter = separators == commas ? ',' : separators == semicolons ? ';' : separators == tabs ? '\t' : '|';
+    if (holdsOnlyPlainNumbers(head, delimiter)) {
+        return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(1.5 + 10.0 * cellsPerByte)));
+    }
+    const double perByte = 4.4 + 11.0 * cellsPerByte;
     return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte)));
 }
 
@@ -448,8 +511,9 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
 
     ImportBuffer bytes = readImportFileReleasable(file, availableBytes, csvMemoryPerFileByte(readFileHead(file, std::size_t{1} << 20)));
     const std::string_view view = bytes.bytes();
+    const bool utf8 = isUtf8WithoutNul(view);
     // Well-formed UTF-8 (the usual case) is read where it lies; other encodings are decoded first.
-    if (std::memchr(view.data(), 0, view.size()) == nullptr && TextDecoding::isValidUtf8(view)) {
+    if (utf8) {
         const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
         return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset);
     }

@@ -48,14 +48,19 @@ private:
 // cells per byte: the costliest shape is the smallest cell, an empty one (15.0 bytes per byte of
 // file); one-digit cells take 7.9, a survey 7.2 (8.6 read as Latin-1), long free text 3.1. A
 // large file is read in parts side by side, so it is held whole until every part is read. This
-// is the factor of that costliest shape.
+// is the factor of that costliest shape. Columns of plain numbers now keep digits instead of
+// texts and numbers (one-digit cells 5.7, mostly empty rows 11.2, a survey 5.4 and 5.5 as
+// Latin-1, free text 3.2), but blank cells in a column of texts still cost what they did.
 inline constexpr std::uint64_t kCSVMemoryPerFileByte = 16;
 
 // The guard's factor for a file whose head is `head`: 4.4 bytes per byte for the file itself plus
 // 11 per cell, rounded up, with the cells counted as the separators and line ends of the most
 // frequent delimiter. A file of long cells is then not refused for the cost of empty ones (a
 // table of decimal numbers needs a few times its size, not 16), and the shapes measured above
-// stay covered. An empty head gives the costliest factor.
+// stay covered. A head whose data cells are all blank or plain numbers (a table the columns of
+// digits hold) gives 1.5 plus 10 per cell instead: 12 for empty cells, 7 for one-digit cells, 3
+// for 1,000,000 x 50 numbers with four decimals (measured 11.2, 5.7 and 2.3). An empty head gives
+// the costliest factor.
 std::uint64_t csvMemoryPerFileByte(std::string_view head);
 
 // Turns a delimited text file (.csv, .txt, .tsv or no extension), or text already in memory, into

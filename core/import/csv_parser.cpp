@@ -6,6 +6,8 @@
 #include <unicode/uchar.h>
 
 #include <array>
+#include <deque>
+#include <type_traits>
 #include <cstring>
 
 namespace zentra {
@@ -123,9 +125,12 @@ std::array<std::size_t, 3> candidateCounts(std::string_view line) {
 // they are read as LF. A field that is one stretch of the text becomes its cell directly; only
 // fields with doubled quotes, line ends inside quotes or text after a closing quote are put
 // together in a buffer first.
+// Cell is std::string, or std::string_view for views into the text (and into buffers for the
+// fields put together, kept until the record has been handed over).
+template <typename Cell, typename Handler>
 class Scanner {
 public:
-    Scanner(std::string_view text, char delimiter, const CSVParser::RecordHandler& onRecord)
+    Scanner(std::string_view text, char delimiter, const Handler& onRecord)
         : text_(text), delimiter_(delimiter), onRecord_(onRecord) {
         special_.fill(false);
         special_[static_cast<unsigned char>('"')] = true;
@@ -238,7 +243,11 @@ private:
     void takeField() {
         if (row_.size() >= CSVParser::maxColumnCount) throw CSVParserError::tooManyColumns(lineOf(recordStart_));
         if (buffered_) {
-            row_.emplace_back(field_);
+            if constexpr (std::is_same_v<Cell, std::string>) {
+                row_.emplace_back(field_);
+            } else {
+                row_.emplace_back(joined_.emplace_back(field_));
+            }
         } else {
             row_.emplace_back(text_.data() + spanStart_, spanLength_);
         }
@@ -251,6 +260,7 @@ private:
         takeField();
         handOver(consumed);
         row_.clear();
+        if constexpr (!std::is_same_v<Cell, std::string>) joined_.clear();
         recordStart_ = consumed;
     }
 
@@ -274,9 +284,10 @@ private:
 
     std::string_view text_;
     char delimiter_;
-    const CSVParser::RecordHandler& onRecord_;
+    const Handler& onRecord_;
     std::array<bool, 256> special_{};
-    std::vector<std::string> row_;
+    std::vector<Cell> row_;
+    std::deque<std::string> joined_;  // the fields put together, for views
     std::string field_;
     std::size_t spanStart_ = 0;
     std::size_t spanLength_ = 0;
@@ -368,7 +379,11 @@ std::size_t CSVParser::recordCountBound(std::string_view text) {
 }
 
 void CSVParser::scan(std::string_view text, char delimiter, const RecordHandler& onRecord) {
-    Scanner(text, delimiter, onRecord).run();
+    Scanner<std::string, RecordHandler>(text, delimiter, onRecord).run();
+}
+
+void CSVParser::scanViews(std::string_view text, char delimiter, const ViewRecordHandler& onRecord) {
+    Scanner<std::string_view, ViewRecordHandler>(text, delimiter, onRecord).run();
 }
 
 CSVParseResult CSVParser::parse(std::string text, std::optional<char> delimiter) const {

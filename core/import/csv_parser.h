@@ -73,6 +73,11 @@ struct CSVParser {
     // it has passed. Throws CSVParserError::unterminatedQuote when the text ends inside quotes.
     static void scan(std::string_view text, char delimiter, const RecordHandler& onRecord);
 
+    // scan() handing over views of the cells instead, valid while the handler runs: into the
+    // text where a field is one stretch of it.
+    using ViewRecordHandler = std::function<void(std::vector<std::string_view>& cells, std::size_t consumed)>;
+    static void scanViews(std::string_view text, char delimiter, const ViewRecordHandler& onRecord);
+
     // More than the records the text can hold: its line ends plus one.
     static std::size_t recordCountBound(std::string_view text);
 

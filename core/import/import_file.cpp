@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <type_traits>
 #include <charconv>
 #include <fstream>
 #include <initializer_list>
@@ -139,6 +140,8 @@ std::string lowercasedExtension(const std::filesystem::path& path) {
 
 namespace {
 
+constexpr std::uint64_t kMappedFrom = std::uint64_t{8} << 20;
+
 // Reads the whole file into `content` (std::string or ImportBuffer: reserve, resize, data).
 template <typename Buffer>
 void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, std::uint64_t perFileByte,
@@ -162,6 +165,13 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, s
         throw tooLarge(fileName, static_cast<std::uint64_t>(info.st_size));
     }
 
+    // A large file for the releasable buffer is mapped, not read.
+    if constexpr (std::is_same_v<Buffer, ImportBuffer>) {
+        if (regular && static_cast<std::uint64_t>(info.st_size) >= kMappedFrom &&
+            content.mapFile(fd.get(), static_cast<std::size_t>(info.st_size))) {
+            return;
+        }
+    }
     if (regular) content.reserve(static_cast<std::size_t>(info.st_size) + (std::size_t{1} << 20));
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     std::size_t used = 0;
@@ -389,6 +399,15 @@ void ImportBuffer::reserve(std::size_t capacity) {
     data_ = static_cast<char*>(memory);
     capacity_ = capacity;
     adviseLargePages(data_, capacity_);  // the buffer is filled whole straight away
+}
+
+bool ImportBuffer::mapFile(int descriptor, std::size_t size) {
+    if (data_ || size == 0) return false;
+    void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (memory == MAP_FAILED) return false;
+    data_ = static_cast<char*>(memory);
+    size_ = capacity_ = size;
+    return true;
 }
 
 void ImportBuffer::resize(std::size_t size) {

@@ -95,6 +95,10 @@ public:
     std::size_t size() const { return size_; }
     void reserve(std::size_t capacity);
     void resize(std::size_t size);
+    // Maps the first `size` bytes of the open file, read-only, instead of copying them: the
+    // pages are the system's file cache's, so nothing is copied or cleared. False when the file
+    // cannot be mapped (it is then to be read).
+    bool mapFile(int descriptor, std::size_t size);
 
 private:
     char* data_ = nullptr;

@@ -600,10 +600,6 @@ public:
         numbers_.resize(vars_.size());
         for (std::size_t v = 0; v < vars_.size(); ++v) {
             columns_[v].reserve(n, 0);
-            if (vars_[v].typeCode == 0) {
-                numbers_[v].values.reserve(n);
-                numbers_[v].missing.reserve(n);
-            }
         }
     }
 
@@ -617,17 +613,15 @@ public:
                 ColumnNumbers& numbers = numbers_[v];
                 std::optional<double> number;
                 if (slot.isString || !slot.number) {
-                    column.append({});
+                    column.appendReading({});
                 } else if (var.missing && var.missing->contains(*slot.number)) {
-                    column.append({});
+                    column.appendReading({});
                     ++userMissingCells_;
                 } else {
-                    column.append(numericText(*slot.number, var));
+                    column.appendReading(numericText(*slot.number, var));
                     number = numericValue(*slot.number, var);
                 }
-                numbers.values.push_back(number.value_or(0.0));
-                numbers.missing.push_back(number ? 0 : 1);
-                if (!number) ++numbers.missingCount;
+                column.keepNumberOfLastCell(numbers, number);
                 continue;
             }
             buffer_.clear();
@@ -650,7 +644,7 @@ public:
     TabularImport finish() {
         if (columns_.size() != vars_.size()) reserveRows(0);
         for (std::size_t v = 0; v < vars_.size(); ++v) {
-            if (vars_[v].typeCode == 0) columns_[v].adoptNumbers(std::move(numbers_[v]));
+            if (vars_[v].typeCode == 0 && !columns_[v].holdsNumbers()) columns_[v].adoptNumbers(std::move(numbers_[v]));
         }
         result_.columns = std::move(columns_);
         result_.rowCount = rowCount_;

@@ -62,16 +62,17 @@ private:
 };
 
 // Peak memory of each import per byte of its file (tools/measure_import_memory.sh): the file,
-// what the reader builds from it, the data set and its report, and each column's numbers. The
-// costliest shape is a cell that takes one byte of file: a bytecode-compressed .sav of small
-// codes (15.3; uncompressed, 2.8), a .dta of byte variables (15.3; of doubles, 3.4).
-inline constexpr std::uint64_t kSPSSMemoryPerFileByte = 16;
-inline constexpr std::uint64_t kUncompressedSPSSMemoryPerFileByte = 3;
+// what the reader builds from it, the data set and its report, and each column's numbers (or
+// the digits a column of plain numbers keeps instead). The costliest shape is a cell that takes
+// one byte of file: a bytecode-compressed .sav of small codes (10.8; uncompressed, 1.4), a .dta
+// of byte variables (10.8; of doubles, 1.6).
+inline constexpr std::uint64_t kSPSSMemoryPerFileByte = 11;
+inline constexpr std::uint64_t kUncompressedSPSSMemoryPerFileByte = 2;
 // The .sav guard's factor from the file's first bytes: an uncompressed file (its header's
-// compression field 0, in either byte order) costs 2.8 per byte, so a large uncompressed file is
-// not charged the bytecode's 15.3; anything else, or a head too short to tell, the costliest.
+// compression field 0, in either byte order) costs 1.4 per byte, so a large uncompressed file is
+// not charged the bytecode's 10.8; anything else, or a head too short to tell, the costliest.
 std::uint64_t spssMemoryPerFileByte(std::string_view head);
-inline constexpr std::uint64_t kStataMemoryPerFileByte = 16;
+inline constexpr std::uint64_t kStataMemoryPerFileByte = 11;
 // The JSON parser's values for each byte of text, then the rows of texts, then the data set:
 // 31.2 for rows of one-digit numbers, 21.6 for a survey with texts.
 inline constexpr std::uint64_t kOrdoMemoryPerFileByte = 32;

@@ -422,8 +422,9 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes) {
         return std::nullopt;  // the data section ends before the last observation
     }
     // Whole numbers and doubles are written as texts that read back as the very value, so their
-    // columns take the values as their numbers; a float's shortest text reads back as a
-    // different double, so float columns read their numbers from the texts when asked.
+    // columns take the values as their numbers (or keep the digits of those texts, which give
+    // them); a float's shortest text reads back as a different double, so float columns read
+    // their numbers from the texts when asked.
     const std::size_t variables = types->size();
     std::vector<DatasetColumn> columns(variables);
     std::vector<ColumnNumbers> numbers(variables);
@@ -432,10 +433,6 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes) {
         const Kind kind = (*types)[v].kind;
         exact[v] = kind == Kind::byte || kind == Kind::int16 || kind == Kind::int32 || kind == Kind::float64;
         columns[v].reserve(static_cast<std::size_t>(n), 0);
-        if (exact[v]) {
-            numbers[v].values.reserve(static_cast<std::size_t>(n));
-            numbers[v].missing.reserve(static_cast<std::size_t>(n));
-        }
     }
     for (std::uint64_t r = 0; r < n; ++r) {
         for (std::size_t v = 0; v < variables; ++v) {
@@ -443,17 +440,18 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes) {
             const auto cell = data->read(t.width);
             if (!cell) return std::nullopt;
             std::optional<double> number;
-            columns[v].append(readCell(*cell, t, *header, strls, exact[v] ? &number : nullptr));
-            if (exact[v]) {
-                numbers[v].values.push_back(number.value_or(0.0));
-                numbers[v].missing.push_back(number ? 0 : 1);
-                if (!number) ++numbers[v].missingCount;
+            const std::string text = readCell(*cell, t, *header, strls, exact[v] ? &number : nullptr);
+            if (t.kind == Kind::str || t.kind == Kind::strL) {
+                columns[v].append(text);
+            } else {
+                columns[v].appendReading(text);
             }
+            if (exact[v]) columns[v].keepNumberOfLastCell(numbers[v], number);
         }
     }
     if (!data->peekMatches("</data>")) return std::nullopt;  // rows and section disagree
     for (std::size_t v = 0; v < variables; ++v) {
-        if (exact[v]) columns[v].adoptNumbers(std::move(numbers[v]));
+        if (exact[v] && !columns[v].holdsNumbers()) columns[v].adoptNumbers(std::move(numbers[v]));
     }
     result.columns = std::move(columns);
     result.rowCount = static_cast<std::size_t>(n);

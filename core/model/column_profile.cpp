@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -194,6 +195,144 @@ bool ColumnProfile::addFresh(std::string_view cell, std::uint32_t position, Rece
     return false;
 }
 
+void ColumnProfile::addNumberCells(const DatasetColumn& column) {
+    const std::size_t rows = column.size();
+    const std::size_t blank = *markerTable().find(std::string_view());
+    const bool shared = column.sharesDecimals();
+    constexpr std::uint64_t kTens[] = {1ULL,
+                                       10ULL,
+                                       100ULL,
+                                       1000ULL,
+                                       10000ULL,
+                                       100000ULL,
+                                       1000000ULL,
+                                       10000000ULL,
+                                       100000000ULL,
+                                       1000000000ULL,
+                                       10000000000ULL,
+                                       100000000000ULL,
+                                       1000000000000ULL,
+                                       10000000000000ULL,
+                                       100000000000000ULL,
+                                       1000000000000000ULL,
+                                       10000000000000000ULL,
+                                       100000000000000000ULL,
+                                       1000000000000000000ULL,
+                                       10000000000000000000ULL};
+    // A plain number's text is its digits and decimals, so distinct texts are distinct pairs:
+    // the digits alone where every cell has the same decimals.
+    constexpr std::uint64_t kDigitsOffset = std::uint64_t{1} << 50;
+    const auto keyOf = [shared](std::int64_t digits, unsigned decimals) {
+        const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
+        return shared ? offset : (std::uint64_t{decimals} << 52) | offset;
+    };
+    column.visitDigits([&](const auto* all, auto none) {
+        std::uint64_t lowest = ~std::uint64_t{0};
+        std::uint64_t highest = 0;
+        const std::int64_t before = numericCount_;
+        // The figures countNumber() keeps, here with the digits at hand: a plain number is whole
+        // exactly when its decimals are all zero (a fraction of fifteen digits or fewer never
+        // reads as a whole double).
+        const auto take = [&](auto decimalsOf) {
+            // Kept in locals, not members, so that they stay in registers.
+            double minimum = minimum_, maximum = maximum_, rangeMaximum = rangeMaximum_, sum = sum_;
+            std::int64_t count = numericCount_;
+            std::int64_t characters = 0;
+            bool allWhole = allWhole_;
+            std::uint64_t* const missingBits = missingBits_.empty() ? nullptr : missingBits_.data();
+            for (std::size_t r = 0; r < rows; ++r) {
+                const std::int64_t digits = all[r];
+                if (all[r] == none) {
+                    if (missingBits) missingBits[r >> 6] |= std::uint64_t{1} << (r & 63);
+                    continue;
+                }
+                const unsigned decimals = decimalsOf(r);
+                if (samples_.size() < 4) [[unlikely]] {
+                    char written[24];
+                    samples_.emplace_back(written, DatasetColumn::writePlainNumber(digits, decimals, written));
+                }
+                const double value = decimals == 0 ? static_cast<double>(digits) : DatasetColumn::plainValue(digits, decimals);
+                if (count == 0) [[unlikely]] {
+                    minimum = maximum = rangeMaximum = value;
+                } else {
+                    minimum = std::min(minimum, value);
+                    maximum = std::max(maximum, value);
+                    if (!(value < rangeMaximum)) rangeMaximum = value;
+                }
+                sum += value;
+                ++count;
+                const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
+                allWhole = allWhole && (decimals == 0 || magnitude % kTens[decimals] == 0);
+                const std::uint64_t key = keyOf(digits, decimals);
+                lowest = std::min(lowest, key);
+                highest = std::max(highest, key);
+                // The sign, the whole digits (at least one), and the point with the decimals.
+                unsigned length = 1;
+                while (length < 16 && magnitude >= kTens[length]) ++length;
+                characters += (digits < 0 ? 1 : 0) + std::max(1, static_cast<int>(length) - static_cast<int>(decimals)) +
+                              (decimals > 0 ? 1 + static_cast<int>(decimals) : 0);
+            }
+            minimum_ = minimum;
+            maximum_ = maximum;
+            rangeMaximum_ = rangeMaximum;
+            sum_ = sum;
+            numericCount_ = count;
+            allWhole_ = allWhole;
+            characterTotal_ += characters;
+        };
+        // The distinct keys: within a span of a few bits a cell on a bitmap, else sorted.
+        const auto countKeys = [&](auto decimalsOf, std::int64_t present) {
+            const std::uint64_t span = highest - lowest;
+            const std::uint64_t low = lowest;
+            const std::size_t count = rows;
+            if (span < 64) {
+                // Codes: one word, kept in a register.
+                std::uint64_t seen = 0;
+                for (std::size_t r = 0; r < count; ++r) {
+                    if (all[r] != none) seen |= std::uint64_t{1} << (keyOf(all[r], decimalsOf(r)) - low);
+                }
+                numberTexts_ += std::popcount(seen);
+                return;
+            }
+            if (span < std::max<std::uint64_t>(std::uint64_t{1} << 20, 16 * static_cast<std::uint64_t>(rows))) {
+                std::vector<std::uint64_t> seen(span / 64 + 1, 0);
+                for (std::size_t r = 0; r < rows; ++r) {
+                    if (all[r] == none) continue;
+                    const std::uint64_t offset = keyOf(all[r], decimalsOf(r)) - lowest;
+                    seen[offset >> 6] |= std::uint64_t{1} << (offset & 63);
+                }
+                for (const std::uint64_t word : seen) numberTexts_ += std::popcount(word);
+                return;
+            }
+            std::vector<std::uint64_t> keys;
+            keys.reserve(static_cast<std::size_t>(present));
+            for (std::size_t r = 0; r < rows; ++r) {
+                if (all[r] != none) keys.push_back(keyOf(all[r], decimalsOf(r)));
+            }
+            DistinctPositions::sortKeys(keys, 0);
+            numberTexts_ += std::unique(keys.begin(), keys.end()) - keys.begin();
+        };
+        const unsigned sharedDecimals = rows > 0 ? column.decimalsAt(0) : 0;
+        const auto sameForAll = [sharedDecimals](std::size_t) { return sharedDecimals; };
+        const auto ownForEach = [&column](std::size_t r) { return column.decimalsAt(r); };
+        if (shared) {
+            take(sameForAll);
+        } else {
+            take(ownForEach);
+        }
+        const std::int64_t present = numericCount_ - before;
+        cellCount_ += static_cast<std::int64_t>(rows);
+        nonMissingCount_ += present;
+        markerCounts_[blank] += static_cast<std::int64_t>(rows) - present;
+        if (present == 0) return;
+        if (shared) {
+            countKeys(sameForAll, present);
+        } else {
+            countKeys(ownForEach, present);
+        }
+    });
+}
+
 void ColumnProfile::keepCellResults(std::size_t rows, const ColumnNumbers* known, bool noteNumbers) {
     missingBits_.assign((rows + 63) / 64, 0);
     known_ = known && known->size() == rows ? known : nullptr;
@@ -218,7 +357,7 @@ std::optional<ColumnNumbers> ColumnProfile::takeNumbers() {
 
 void ColumnProfile::finish() {
     if (finished_) return;
-    uniqueCount_ = distinct_.size();
+    uniqueCount_ = distinct_.size() + numberTexts_;
     finished_ = true;
     distinct_ = DistinctPositions();
     recent_.reset();

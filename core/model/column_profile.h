@@ -46,6 +46,9 @@ public:
     // Takes the next cell, which the source holds at `position`. A cell is missing when, trimmed
     // and lower-cased, it is one of the missing-value markers. Returns whether it was missing.
     bool add(std::string_view cell, std::uint32_t position);
+    // Adds every cell of a column kept as numbers (DatasetColumn::holdsNumbers), in row order
+    // from position 0: the figures add() would find from their texts, without forming them.
+    void addNumberCells(const DatasetColumn& column);
     // Says that `cell` will be added soon: starts loading the part of the distinct-text table it
     // will look at, so that a column of mostly different texts need not wait for memory on every
     // cell. Changes nothing that the profile reports.
@@ -67,7 +70,7 @@ public:
     std::int64_t nonMissingCount() const { return nonMissingCount_; }
     std::int64_t missingCount() const { return cellCount_ - nonMissingCount_; }
     // Distinct non-missing cells, compared trimmed and lower-cased.
-    std::int64_t uniqueCount() const { return finished_ ? uniqueCount_ : distinct_.size(); }
+    std::int64_t uniqueCount() const { return finished_ ? uniqueCount_ : distinct_.size() + numberTexts_; }
     // Non-missing cells that read as finite numbers.
     std::int64_t numericCount() const { return numericCount_; }
     // Minimum, maximum and mean of those numbers, summed first to last; absent without numbers.
@@ -215,6 +218,8 @@ private:
     bool noteNumbers_ = false;
     bool finished_ = false;
     std::int64_t uniqueCount_ = 0;
+    // Distinct texts of the cells taken by addNumberCells.
+    std::int64_t numberTexts_ = 0;
 };
 
 }  // namespace zentra

@@ -3,6 +3,8 @@
 #include "core/model/missing_value.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -17,27 +19,335 @@ std::vector<double> ColumnNumbers::present() const {
     return result;
 }
 
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// Below 10^15 every decimal text reads as a double that gives the same digits back.
+constexpr std::uint64_t kPlainDigitsBound = 1'000'000'000'000'000ULL;
+
+template <typename T>
+bool holds(std::int64_t digits) {
+    return digits > std::numeric_limits<T>::min() && digits <= std::numeric_limits<T>::max();
+}
+
+}  // namespace
+
 DatasetColumn::DatasetColumn(std::size_t blankCells) { appendBlanks(blankCells); }
 
 DatasetColumn::DatasetColumn(const DatasetColumn& other)
-    : text_(other.text_), ends_(other.ends_), wraps_(other.wraps_) {
+    : text_(other.text_), ends_(other.ends_), wraps_(other.wraps_), numeric_(other.numeric_),
+      numberCells_(other.numberCells_), digits_(other.digits_), width_(other.width_), decimals_(other.decimals_),
+      uniformDecimals_(other.uniformDecimals_), decimalsSet_(other.decimalsSet_), reservedCells_(other.reservedCells_) {
     std::lock_guard lock(other.numbersMutex_);
     numbers_ = other.numbers_;
 }
 
 DatasetColumn::DatasetColumn(DatasetColumn&& other) noexcept
     : text_(std::move(other.text_)), ends_(std::move(other.ends_)), wraps_(std::move(other.wraps_)),
-      numbers_(std::move(other.numbers_)) {}
+      numbers_(std::move(other.numbers_)), numeric_(other.numeric_), numberCells_(other.numberCells_),
+      digits_(std::move(other.digits_)), width_(other.width_), decimals_(std::move(other.decimals_)),
+      uniformDecimals_(other.uniformDecimals_), decimalsSet_(other.decimalsSet_),
+      reservedCells_(other.reservedCells_), texts_(other.texts_.exchange(nullptr)) {
+    other.numeric_ = false;
+    other.numberCells_ = 0;
+}
 
 DatasetColumn& DatasetColumn::operator=(DatasetColumn other) noexcept {
     text_ = std::move(other.text_);
     ends_ = std::move(other.ends_);
     wraps_ = std::move(other.wraps_);
     numbers_ = std::move(other.numbers_);
+    numeric_ = other.numeric_;
+    numberCells_ = other.numberCells_;
+    digits_ = std::move(other.digits_);
+    width_ = other.width_;
+    decimals_ = std::move(other.decimals_);
+    uniformDecimals_ = other.uniformDecimals_;
+    decimalsSet_ = other.decimalsSet_;
+    reservedCells_ = other.reservedCells_;
+    delete texts_.exchange(other.texts_.exchange(nullptr));
+    other.numeric_ = false;
+    other.numberCells_ = 0;
     return *this;
 }
 
+DatasetColumn::~DatasetColumn() { delete texts_.load(); }
+
+DatasetColumn::BlockTable::BlockTable(std::size_t blockCount)
+    : count(blockCount), blocks(std::make_unique<std::atomic<TextBlock*>[]>(blockCount)) {
+    for (std::size_t b = 0; b < count; ++b) blocks[b].store(nullptr, std::memory_order_relaxed);
+}
+
+DatasetColumn::BlockTable::~BlockTable() {
+    for (std::size_t b = 0; b < count; ++b) delete blocks[b].load(std::memory_order_relaxed);
+}
+
+std::optional<PlainNumber> DatasetColumn::plainNumber(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* const wholeStart = p;
+    std::uint64_t digits = 0;
+    int count = 0;
+    while (p != end && static_cast<unsigned>(*p - '0') < 10 && count < 19) {
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+        ++count;
+    }
+    const auto wholeDigits = p - wholeStart;
+    if (wholeDigits == 0 || (wholeDigits > 1 && *wholeStart == '0')) return std::nullopt;
+    unsigned decimals = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        const char* const fractionStart = p;
+        while (p != end && static_cast<unsigned>(*p - '0') < 10 && count < 19) {
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+            ++count;
+        }
+        decimals = static_cast<unsigned>(p - fractionStart);
+        if (decimals == 0) return std::nullopt;
+    }
+    // A negative zero ("-0.0") has no digits of its own sign: it stays text.
+    if (p != end || digits >= kPlainDigitsBound || (negative && digits == 0)) return std::nullopt;
+    const auto signedDigits = static_cast<std::int64_t>(digits);
+    return PlainNumber{negative ? -signedDigits : signedDigits, static_cast<std::uint8_t>(decimals)};
+}
+
+double DatasetColumn::plainValue(std::int64_t digits, unsigned decimals) {
+    // Both operands are exact, so the one rounding of the division is the correct reading.
+    return static_cast<double>(digits) / kPowersOfTen[decimals];
+}
+
+std::size_t DatasetColumn::writePlainNumber(std::int64_t digits, unsigned decimals, char* out) {
+    auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
+    char reversed[24];
+    std::size_t n = 0;
+    for (unsigned d = 0; d < decimals; ++d) {
+        reversed[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    if (decimals > 0) reversed[n++] = '.';
+    do {
+        reversed[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    std::size_t length = 0;
+    if (digits < 0) out[length++] = '-';
+    while (n > 0) out[length++] = reversed[--n];
+    return length;
+}
+
+std::int64_t DatasetColumn::digitsAt(std::size_t row) const {
+    std::int64_t digits = 0;
+    visitDigits([&](const auto* all, auto) { digits = all[row]; });
+    return digits;
+}
+
+bool DatasetColumn::blankAt(std::size_t row) const {
+    bool blank = false;
+    visitDigits([&](const auto* all, auto none) { blank = all[row] == none; });
+    return blank;
+}
+
+void DatasetColumn::startNumbers() {
+    numeric_ = true;
+    numberCells_ = 0;
+    width_ = 1;
+    digits_ = PlainBuffer<std::uint8_t>();
+    digits_.reserve(reservedCells_);
+    text_ = PlainBuffer<char>();
+    ends_ = PlainBuffer<std::uint32_t>();
+    wraps_.clear();
+    decimals_ = PlainBuffer<std::uint8_t>();
+    decimalsSet_ = false;
+    uniformDecimals_ = 0;
+    forgetNumbers();
+}
+
+void DatasetColumn::widen(unsigned bytes) {
+    PlainBuffer<std::uint8_t> wider;
+    wider.reserve(std::max(reservedCells_, numberCells_ + 1) * bytes);
+    const auto copy = [&](auto target) {
+        using T = decltype(target);
+        visitDigits([&](const auto* all, auto none) {
+            for (std::size_t r = 0; r < numberCells_; ++r) {
+                const T value = all[r] == none ? blankDigits<T>() : static_cast<T>(all[r]);
+                wider.append(reinterpret_cast<const std::uint8_t*>(&value), sizeof value);
+            }
+        });
+    };
+    switch (bytes) {
+        case 2: copy(std::int16_t{}); break;
+        case 4: copy(std::int32_t{}); break;
+        default: copy(std::int64_t{}); break;
+    }
+    digits_ = std::move(wider);
+    width_ = bytes;
+}
+
+void DatasetColumn::appendDigits(std::int64_t digits) {
+    const auto push = [this](auto value) {
+        digits_.append(reinterpret_cast<const std::uint8_t*>(&value), sizeof value);
+        ++numberCells_;
+    };
+    switch (width_) {
+        case 1:
+            if (holds<std::int8_t>(digits)) return push(static_cast<std::int8_t>(digits));
+            break;
+        case 2:
+            if (holds<std::int16_t>(digits)) return push(static_cast<std::int16_t>(digits));
+            break;
+        case 4:
+            if (holds<std::int32_t>(digits)) return push(static_cast<std::int32_t>(digits));
+            break;
+        default: return push(digits);
+    }
+    widen(holds<std::int16_t>(digits) ? 2 : holds<std::int32_t>(digits) ? 4 : 8);
+    appendDigits(digits);
+}
+
+void DatasetColumn::noteDecimals(unsigned decimals) {
+    if (!decimals_.size()) {
+        if (decimalsSet_ && decimals == uniformDecimals_) [[likely]] return;
+        if (!decimalsSet_) {
+            decimalsSet_ = true;
+            uniformDecimals_ = static_cast<std::uint8_t>(decimals);
+            return;
+        }
+        if (decimals == uniformDecimals_) return;
+        // The first cell of other decimals: each cell keeps its own from here on.
+        decimals_.reserve(std::max(reservedCells_, numberCells_));
+        for (std::size_t r = 0; r + 1 < numberCells_; ++r) decimals_.push_back(uniformDecimals_);
+    }
+    decimals_.push_back(static_cast<std::uint8_t>(decimals));
+}
+
+void DatasetColumn::appendNumber(const PlainNumber& number) {
+    appendDigits(number.digits);
+    noteDecimals(number.decimals);
+}
+
+void DatasetColumn::spreadDecimals() {
+    if (decimals_.size()) return;
+    decimals_.reserve(numberCells_);
+    for (std::size_t r = 0; r < numberCells_; ++r) decimals_.push_back(uniformDecimals_);
+}
+
+std::vector<std::optional<PlainNumber>> DatasetColumn::plainCells() const {
+    std::vector<std::optional<PlainNumber>> cells(numberCells_);
+    visitDigits([&](const auto* all, auto none) {
+        for (std::size_t r = 0; r < numberCells_; ++r) {
+            if (all[r] != none) cells[r] = PlainNumber{all[r], static_cast<std::uint8_t>(decimalsAt(r))};
+        }
+    });
+    return cells;
+}
+
+void DatasetColumn::setPlainCells(const std::vector<std::optional<PlainNumber>>& cells) {
+    DatasetColumn rebuilt;
+    rebuilt.reservedCells_ = cells.size();
+    rebuilt.startNumbers();
+    for (const auto& cell : cells) {
+        if (cell) {
+            rebuilt.appendNumber(*cell);
+        } else {
+            rebuilt.appendBlankDigits();
+        }
+    }
+    *this = std::move(rebuilt);
+}
+
+void DatasetColumn::becomeText() {
+    if (!numeric_) return;
+    const std::vector<std::optional<PlainNumber>> cells = plainCells();
+    numeric_ = false;
+    numberCells_ = 0;
+    decimalsSet_ = false;
+    digits_ = PlainBuffer<std::uint8_t>();
+    decimals_ = PlainBuffer<std::uint8_t>();
+    dropTexts();
+    ends_.reserve(std::max(reservedCells_, cells.size()));
+    char written[24];
+    for (const auto& cell : cells) {
+        if (cell) {
+            append({written, writePlainNumber(cell->digits, cell->decimals, written)});
+        } else {
+            append(std::string_view());
+        }
+    }
+}
+
+const DatasetColumn::TextBlock& DatasetColumn::textBlock(std::size_t block) const {
+    BlockTable* table = texts_.load(std::memory_order_acquire);
+    if (!table) {
+        std::lock_guard lock(numbersMutex_);
+        table = texts_.load(std::memory_order_acquire);
+        if (!table) {
+            table = new BlockTable((numberCells_ >> kBlockBits) + 1);
+            texts_.store(table, std::memory_order_release);
+        }
+    }
+    if (const TextBlock* made = table->blocks[block].load(std::memory_order_acquire)) return *made;
+    std::lock_guard lock(numbersMutex_);
+    if (const TextBlock* made = table->blocks[block].load(std::memory_order_acquire)) return *made;
+    auto made = std::make_unique<TextBlock>();
+    const std::size_t first = block << kBlockBits;
+    const std::size_t last = std::min(numberCells_, first + (std::size_t{1} << kBlockBits));
+    char written[24];
+    visitDigits([&](const auto* all, auto none) {
+        for (std::size_t r = first; r < last; ++r) {
+            if (all[r] != none) made->text.append(written, writePlainNumber(all[r], decimalsAt(r), written));
+            made->ends[r - first] = static_cast<std::uint32_t>(made->text.size());
+        }
+    });
+    made->text.shrink_to_fit();
+    TextBlock* published = made.release();
+    table->blocks[block].store(published, std::memory_order_release);
+    return *published;
+}
+
+std::string_view DatasetColumn::numberText(std::size_t row) const {
+    const TextBlock& block = textBlock(row >> kBlockBits);
+    const std::size_t inBlock = row & ((std::size_t{1} << kBlockBits) - 1);
+    const std::uint32_t begin = inBlock == 0 ? 0 : block.ends[inBlock - 1];
+    return {block.text.data() + begin, block.ends[inBlock] - begin};
+}
+
+void DatasetColumn::appendReadingAnyhow(std::string_view text) {
+    if (!numeric_ && ends_.size() == 0) startNumbers();
+    if (numeric_) {
+        dropTexts();
+        if (numbers_) forgetNumbers();
+        if (text.empty()) {
+            appendBlankDigits();
+            return;
+        }
+        if (const auto number = plainNumber(text)) {
+            appendNumber(*number);
+            return;
+        }
+        becomeText();
+    }
+    append(text);
+}
+
+void DatasetColumn::appendBlankDigits() {
+    const auto push = [this](auto value) { digits_.append(reinterpret_cast<const std::uint8_t*>(&value), sizeof value); };
+    switch (width_) {
+        case 1: push(blankDigits<std::int8_t>()); break;
+        case 2: push(blankDigits<std::int16_t>()); break;
+        case 4: push(blankDigits<std::int32_t>()); break;
+        default: push(blankDigits<std::int64_t>()); break;
+    }
+    if (decimals_.size()) decimals_.push_back(0);
+    ++numberCells_;
+}
+
 void DatasetColumn::append(std::string_view text) {
+    becomeText();
     const std::uint64_t before = text_.size();
     text_.append(text.data(), text.size());
     const std::uint64_t end = text_.size();
@@ -48,6 +358,12 @@ void DatasetColumn::append(std::string_view text) {
 }
 
 void DatasetColumn::appendBlanks(std::size_t count) {
+    if (numeric_) {
+        dropTexts();
+        forgetNumbers();
+        for (std::size_t i = 0; i < count; ++i) appendBlankDigits();
+        return;
+    }
     const auto end = static_cast<std::uint32_t>(text_.size());
     ends_.reserve(ends_.size() + count);
     for (std::size_t i = 0; i < count; ++i) ends_.push_back(end);
@@ -55,6 +371,56 @@ void DatasetColumn::appendBlanks(std::size_t count) {
 }
 
 void DatasetColumn::appendColumn(const DatasetColumn& other) {
+    if (other.size() == 0) return;
+    if (other.numeric_ && (numeric_ || ends_.size() == 0)) {
+        if (!numeric_) startNumbers();
+        dropTexts();
+        forgetNumbers();
+        const std::size_t before = numberCells_;
+        const std::size_t wanted = before + other.numberCells_;
+        if (other.width_ > width_) widen(other.width_);
+        if (digits_.capacity() < wanted * width_) digits_.reserve(std::max(wanted, reservedCells_) * width_);
+        if (other.width_ == width_) {
+            digits_.append(other.digits_.data(), other.digits_.size());
+        } else {
+            other.visitDigits([&](const auto* all, auto none) {
+                const auto push = [this](auto value) {
+                    digits_.append(reinterpret_cast<const std::uint8_t*>(&value), sizeof value);
+                };
+                for (std::size_t r = 0; r < other.numberCells_; ++r) {
+                    const bool blank = all[r] == none;
+                    switch (width_) {
+                        case 2: push(blank ? blankDigits<std::int16_t>() : static_cast<std::int16_t>(all[r])); break;
+                        case 4: push(blank ? blankDigits<std::int32_t>() : static_cast<std::int32_t>(all[r])); break;
+                        default: push(blank ? blankDigits<std::int64_t>() : static_cast<std::int64_t>(all[r])); break;
+                    }
+                }
+            });
+        }
+        numberCells_ = wanted;
+        const bool sameDecimals = !decimals_.size() && !other.decimals_.size() &&
+                                  (!other.decimalsSet_ || !decimalsSet_ || uniformDecimals_ == other.uniformDecimals_);
+        if (sameDecimals) {
+            if (!decimalsSet_ && other.decimalsSet_) {
+                decimalsSet_ = true;
+                uniformDecimals_ = other.uniformDecimals_;
+            }
+            return;
+        }
+        // Different decimals: every cell keeps its own.
+        if (!decimals_.size()) {
+            decimals_.reserve(std::max(wanted, reservedCells_));
+            for (std::size_t r = 0; r < before; ++r) decimals_.push_back(uniformDecimals_);
+        }
+        for (std::size_t r = 0; r < other.numberCells_; ++r) decimals_.push_back(static_cast<std::uint8_t>(other.decimalsAt(r)));
+        decimalsSet_ = true;
+        return;
+    }
+    if (other.numeric_) {
+        for (std::size_t r = 0; r < other.size(); ++r) append(other.at(r));
+        return;
+    }
+    becomeText();
     const std::uint64_t base = text_.size();
     text_.append(other.text_.data(), other.text_.size());
     ends_.reserve(ends_.size() + other.size());
@@ -69,6 +435,15 @@ void DatasetColumn::appendColumn(const DatasetColumn& other) {
 }
 
 void DatasetColumn::set(std::size_t row, std::string_view text) {
+    if (numeric_ && row < numberCells_) {
+        const std::optional<PlainNumber> number = text.empty() ? std::nullopt : plainNumber(text);
+        if (text.empty() || number) {
+            std::vector<std::optional<PlainNumber>> cells = plainCells();
+            cells[row] = number;
+            setPlainCells(cells);
+            return;
+        }
+    }
     const std::string copy(text);  // the text may lie in this column
     DatasetColumn rebuilt;
     rebuilt.reserve(size(), textBytes() + copy.size());
@@ -77,6 +452,12 @@ void DatasetColumn::set(std::size_t row, std::string_view text) {
 }
 
 void DatasetColumn::insertBlanks(std::size_t position, std::size_t count) {
+    if (numeric_) {
+        std::vector<std::optional<PlainNumber>> cells = plainCells();
+        cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(std::min(position, cells.size())), count, std::nullopt);
+        setPlainCells(cells);
+        return;
+    }
     DatasetColumn rebuilt;
     rebuilt.reserve(size() + count, textBytes());
     for (std::size_t r = 0; r < position && r < size(); ++r) rebuilt.append(at(r));
@@ -86,6 +467,14 @@ void DatasetColumn::insertBlanks(std::size_t position, std::size_t count) {
 }
 
 void DatasetColumn::erase(std::size_t position, std::size_t count) {
+    if (numeric_) {
+        std::vector<std::optional<PlainNumber>> cells = plainCells();
+        const std::size_t from = std::min(position, cells.size());
+        const std::size_t to = from + std::min(count, cells.size() - from);
+        cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(from), cells.begin() + static_cast<std::ptrdiff_t>(to));
+        setPlainCells(cells);
+        return;
+    }
     DatasetColumn rebuilt;
     rebuilt.reserve(size(), textBytes());
     for (std::size_t r = 0; r < size(); ++r) {
@@ -102,17 +491,41 @@ std::shared_ptr<const ColumnNumbers> DatasetColumn::numbers() const {
     built->values.resize(n);
     built->missing.resize(n);
     std::int64_t missing = 0;
-    for (std::size_t r = 0; r < n; ++r) {
-        if (const auto number = MissingValue::numberIn(at(r))) {
-            built->values[r] = *number;
-        } else {
-            built->missing[r] = 1;
-            ++missing;
+    if (numeric_) {
+        visitDigits([&](const auto* all, auto none) {
+            for (std::size_t r = 0; r < n; ++r) {
+                if (all[r] == none) {
+                    built->missing[r] = 1;
+                    ++missing;
+                } else {
+                    built->values[r] = plainValue(all[r], decimalsAt(r));
+                }
+            }
+        });
+    } else {
+        for (std::size_t r = 0; r < n; ++r) {
+            if (const auto number = MissingValue::numberIn(at(r))) {
+                built->values[r] = *number;
+            } else {
+                built->missing[r] = 1;
+                ++missing;
+            }
         }
     }
     built->missingCount = missing;
     numbers_ = std::move(built);
     return numbers_;
+}
+
+void DatasetColumn::keepNumberOfLastCell(ColumnNumbers& kept, std::optional<double> number) const {
+    if (numeric_) return;
+    const auto push = [&kept](std::optional<double> value) {
+        kept.values.push_back(value.value_or(0.0));
+        kept.missing.push_back(value ? 0 : 1);
+        if (!value) ++kept.missingCount;
+    };
+    while (kept.values.size() + 1 < size()) push(MissingValue::numberIn(at(kept.values.size())));
+    push(number);
 }
 
 void DatasetColumn::adoptNumbers(ColumnNumbers numbers) {
@@ -123,6 +536,15 @@ void DatasetColumn::adoptNumbers(ColumnNumbers numbers) {
 
 bool operator==(const DatasetColumn& a, const DatasetColumn& b) {
     if (a.size() != b.size()) return false;
+    if (a.numeric_ && b.numeric_) {
+        // A plain number's text is its digits and decimals: the same text, the same two.
+        for (std::size_t r = 0; r < a.size(); ++r) {
+            const bool blank = a.blankAt(r);
+            if (blank != b.blankAt(r)) return false;
+            if (!blank && (a.digitsAt(r) != b.digitsAt(r) || a.decimalsAt(r) != b.decimalsAt(r))) return false;
+        }
+        return true;
+    }
     for (std::size_t r = 0; r < a.size(); ++r) {
         if (a.at(r) != b.at(r)) return false;
     }

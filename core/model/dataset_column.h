@@ -3,11 +3,20 @@
 // One column of a data set: the texts of its cells back to back in one buffer and where each
 // ends, so a cell costs its bytes and four more, not a string object and a heap block. The
 // numbers the cells hold are read once, on first request, and kept until the column changes.
+//
+// A column read by an importer whose every cell is blank or a number written plainly ("-12",
+// "3.250": no plus sign, no leading zeros, no exponent, at most fifteen digits) is kept as each
+// cell's digits, in the fewest bytes that hold them all, and its count of decimals instead: those
+// give back the very text, which is formed a thousand cells at a time when first asked for and
+// kept until the column changes. Its numbers are made from the digits on first request.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -95,6 +104,13 @@ struct ColumnNumbers {
     std::vector<double> present() const;
 };
 
+// A number written plainly: its digits as one signed whole number (never a negative zero) and
+// how many of them follow the point.
+struct PlainNumber {
+    std::int64_t digits = 0;
+    std::uint8_t decimals = 0;
+};
+
 class DatasetColumn {
 public:
     DatasetColumn() = default;
@@ -102,18 +118,25 @@ public:
     DatasetColumn(const DatasetColumn& other);
     DatasetColumn(DatasetColumn&& other) noexcept;
     DatasetColumn& operator=(DatasetColumn other) noexcept;
+    ~DatasetColumn();
 
-    std::size_t size() const { return ends_.size(); }
+    std::size_t size() const { return numeric_ ? numberCells_ : ends_.size(); }
     // The cell's text; valid until the column changes.
     std::string_view at(std::size_t row) const {
+        if (numeric_) return numberText(row);
         const std::uint64_t end = endOf(row);
         const std::uint64_t begin = row == 0 ? 0 : endOf(row - 1);
         return {text_.data() + begin, static_cast<std::size_t>(end - begin)};
     }
-    // Bytes of text the column holds.
+    // Bytes of text the column holds (none while it is kept as numbers).
     std::size_t textBytes() const { return text_.size(); }
 
     void reserve(std::size_t cells, std::size_t bytes) {
+        reservedCells_ = cells;
+        if (numeric_) {
+            digits_.reserve(cells * width_);
+            return;
+        }
         ends_.reserve(cells);
         text_.reserve(bytes);
     }
@@ -121,6 +144,26 @@ public:
     void appendBlanks(std::size_t count);
     // Every cell of `other`, after this column's.
     void appendColumn(const DatasetColumn& other);
+    // append() for an importer: a column whose cells so far are all blank or plain numbers
+    // (an empty one included) stays kept as numbers while they are.
+    void appendReading(std::string_view text) {
+        // The commonest cells of survey data, a one-digit code or a blank in a column of such
+        // codes, are taken here without the general path.
+        if (numeric_ && width_ == 1 && !decimals_.size() && !numbers_ && !texts_.load(std::memory_order_relaxed)) {
+            if (text.empty()) {
+                digits_.push_back(static_cast<std::uint8_t>(blankDigits<std::int8_t>()));
+                ++numberCells_;
+                return;
+            }
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[0])) - '0';
+            if (text.size() == 1 && digit < 10 && decimalsSet_ && uniformDecimals_ == 0) {
+                digits_.push_back(static_cast<std::uint8_t>(digit));
+                ++numberCells_;
+                return;
+            }
+        }
+        appendReadingAnyhow(text);
+    }
 
     // Editing, each an O(cells) rebuild: grids are edited a cell at a time, analyses never.
     void set(std::size_t row, std::string_view text);
@@ -139,6 +182,36 @@ public:
         return numbers_;
     }
 
+    // Whether the column is kept as plain numbers (see the top of this file).
+    bool holdsNumbers() const { return numeric_; }
+    // Every cell of a column kept as numbers has the same decimals.
+    bool sharesDecimals() const { return !decimals_.size(); }
+    // The decimals of a cell of a column kept as numbers (any for a blank one).
+    unsigned decimalsAt(std::size_t row) const { return decimals_.size() ? decimals_[row] : uniformDecimals_; }
+    // Every cell's digits where the column is kept as numbers: calls
+    // work(const T* digits, T blank), T the narrowest signed type that holds them all and
+    // `blank` what a blank cell holds.
+    template <typename Work>
+    void visitDigits(Work&& work) const {
+        switch (width_) {
+            case 1: work(reinterpret_cast<const std::int8_t*>(digits_.data()), blankDigits<std::int8_t>()); break;
+            case 2: work(reinterpret_cast<const std::int16_t*>(digits_.data()), blankDigits<std::int16_t>()); break;
+            case 4: work(reinterpret_cast<const std::int32_t*>(digits_.data()), blankDigits<std::int32_t>()); break;
+            default: work(reinterpret_cast<const std::int64_t*>(digits_.data()), blankDigits<std::int64_t>()); break;
+        }
+    }
+    // For a binary reader that holds each cell's number as it appends the cells: adds `number`
+    // (what numberIn reads from the cell just appended) to `kept` unless the column keeps its
+    // digits, which give those numbers themselves. Where the column has just turned to texts,
+    // the numbers of the cells before are read back from them first.
+    void keepNumberOfLastCell(ColumnNumbers& kept, std::optional<double> number) const;
+    // The number a plainly written text holds, or nothing for any other text.
+    static std::optional<PlainNumber> plainNumber(std::string_view text);
+    // What MissingValue::numberIn reads from the plain number's text.
+    static double plainValue(std::int64_t digits, unsigned decimals);
+    // Writes the plain number's text (at most 24 bytes); returns its length.
+    static std::size_t writePlainNumber(std::int64_t digits, unsigned decimals, char* out);
+
     friend bool operator==(const DatasetColumn& a, const DatasetColumn& b);
 
 private:
@@ -154,6 +227,47 @@ private:
     }
     void forgetNumbers() { numbers_.reset(); }
 
+    template <typename T>
+    static constexpr T blankDigits() {
+        return std::numeric_limits<T>::min();
+    }
+    std::int64_t digitsAt(std::size_t row) const;
+    bool blankAt(std::size_t row) const;
+
+    // Texts of a column kept as numbers, formed a block of cells at a time.
+    static constexpr std::size_t kBlockBits = 10;
+    struct TextBlock {
+        std::string text;
+        std::uint32_t ends[std::size_t{1} << kBlockBits];
+    };
+    struct BlockTable {
+        explicit BlockTable(std::size_t count);
+        ~BlockTable();
+        std::size_t count;
+        std::unique_ptr<std::atomic<TextBlock*>[]> blocks;
+    };
+    std::string_view numberText(std::size_t row) const;
+    const TextBlock& textBlock(std::size_t block) const;
+    void dropTexts() {
+        if (texts_.load(std::memory_order_relaxed)) delete texts_.exchange(nullptr);
+    }
+    // Starts keeping this empty column as numbers.
+    void startNumbers();
+    void appendReadingAnyhow(std::string_view text);
+    void appendDigits(std::int64_t digits);
+    void appendBlankDigits();
+    void appendNumber(const PlainNumber& number);
+    void noteDecimals(unsigned decimals);
+    // Gives every cell its own decimals.
+    void spreadDecimals();
+    // Stores the digits `bytes` wide a cell.
+    void widen(unsigned bytes);
+    // Turns a column kept as numbers into texts, cell for cell the same.
+    void becomeText();
+    // The column's cells as the digits and decimals of each (blank: nothing).
+    std::vector<std::optional<PlainNumber>> plainCells() const;
+    void setPlainCells(const std::vector<std::optional<PlainNumber>>& cells);
+
     PlainBuffer<char> text_;
     // The low 32 bits of where each cell ends; wraps_ lists the first row of each further 4 GB.
     PlainBuffer<std::uint32_t> ends_;
@@ -161,6 +275,18 @@ private:
 
     mutable std::mutex numbersMutex_;
     mutable std::shared_ptr<const ColumnNumbers> numbers_;
+
+    // Kept as numbers: each cell's digits width_ bytes wide (the type's lowest value for a blank
+    // cell), and decimals_ each cell's decimals unless all share uniformDecimals_.
+    bool numeric_ = false;
+    std::size_t numberCells_ = 0;
+    PlainBuffer<std::uint8_t> digits_;
+    unsigned width_ = 1;
+    PlainBuffer<std::uint8_t> decimals_;
+    std::uint8_t uniformDecimals_ = 0;
+    bool decimalsSet_ = false;
+    std::size_t reservedCells_ = 0;
+    mutable std::atomic<BlockTable*> texts_{nullptr};
 };
 
 }  // namespace zentra

@@ -190,7 +190,9 @@ ColumnProfile columnProfile(const ImportedDataset& dataset, std::int64_t column)
     const DatasetColumn* stored = dataset.storedColumn(column);
     ColumnProfile profile(CellSource{.stored = stored});
     const auto rows = static_cast<std::size_t>(dataset.rowCount());
-    if (stored) {
+    if (stored && stored->holdsNumbers()) {
+        profile.addNumberCells(*stored);
+    } else if (stored) {
         for (std::size_t r = 0; r < rows; ++r) {
             if (r + 1 < rows) profile.prefetch(stored->at(r + 1));
             profile.add(stored->at(r), static_cast<std::uint32_t>(r));
@@ -249,7 +251,9 @@ ProfiledColumns profile(const ImportedDataset& dataset, std::vector<std::optiona
         const std::shared_ptr<const ColumnNumbers> known = stored ? stored->cachedNumbers() : nullptr;
         // The numbers are noted only where they may be kept.
         profile.keepCellResults(rows, known ? known.get() : nullptr, numbers != nullptr && !known);
-        if (stored) {
+        if (stored && stored->holdsNumbers()) {
+            profile.addNumberCells(*stored);
+        } else if (stored) {
             for (std::size_t r = 0; r < rows; ++r) {
                 if (r + 1 < rows) profile.prefetch(stored->at(r + 1));
                 profile.add(stored->at(r), static_cast<std::uint32_t>(r));

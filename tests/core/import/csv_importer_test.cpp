@@ -1,12 +1,14 @@
 #include "core/import/csv_importer.h"
 
 #include "core/import/import_file.h"
+#include "core/model/missing_value.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -133,9 +135,12 @@ TEST(CSVImporter, MemoryGuardUsesTheMeasuredFactor) {
 }
 
 // The factor follows the cells per byte, so the shapes tools/measure_import_memory.sh measured
-// stay covered (empty cells 15.0, one-digit cells 7.9, survey 7.2 and 8.6 read as Latin-1, free
-// text 3.1 bytes of peak per byte) while a table of long numbers is not charged the cost of
-// empty cells: 1,000,000 x 50 numbers with four decimals peaked at 4.3 times the file.
+// stay covered (survey 5.4 and 5.5 read as Latin-1, free text 3.2 bytes of peak per byte; blank
+// cells in columns of text as before) while a table of long numbers is not charged the cost of
+// empty cells. Tables of plain numbers, whose columns keep digits, are charged less: empty cells
+// peaked at 11.2, one-digit cells at 5.7, 1,000,000 x 50 numbers with four decimals at 2.3 and
+// 10,000,000 x 50 with one decimal at 2.0 times the file (which the old factor of 6.7 refused
+// with 12 GB free).
 TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
     const auto repeated = [](const std::string& row, int times) {
         std::string text;
@@ -148,11 +153,13 @@ TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
         std::uint64_t atLeast;
         std::uint64_t atMost;
     } cases[] = {
-        {"empty cells", repeated(",,,,,,,,,\n", 1000), 16, 16},
-        {"one-digit cells", repeated("1,2,3,4,5,6,7,8,9\n", 1000), 8, 16},
+        {"empty cells", repeated(",,,,,,,,,\n", 1000), 12, 12},
+        {"one-digit cells", repeated("1,2,3,4,5,6,7,8,9\n", 1000), 6, 8},
         {"Likert survey", repeated("3;4;2;5;1;3;4;2;5;1;18;f\n", 1000), 9, 16},
+        {"blank cells among texts", "a,b,c\n" + repeated(",,x\n", 1000), 13, 16},
         {"free text", repeated("\"A long answer to an open question, written in full by the respondent\"\n", 100), 4, 5},
-        {"decimal numbers", repeated("12.3456,98.7654,-4.5678,1234.5678,0.0001\n", 1000), 5, 7},
+        {"decimal numbers", repeated("12.3456,98.7654,-4.5678,1234.5678,0.0001\n", 1000), 3, 3},
+        {"numbers with one decimal", "x1,x2\n" + repeated("12.3,4.5,67.8,9.0,10.1,23.4,5.6,78.9,0.1,11.2\n", 1000), 3, 4},
         {"nothing read", "", 16, 16},
     };
     for (const auto& c : cases) {
@@ -300,6 +307,59 @@ TEST(CSVImporter, ALargeFileImportsAsTheSameTextInMemory) {
     for (std::size_t c = 0; c < inMemory.variables.size(); ++c) inMemory.variables[c].id = fromFile.variables[c].id;
     EXPECT_EQ(fromFile, inMemory);
     EXPECT_EQ(fromFile.importMetadata.issues.size(), 61u);  // one per row with an extra field
+}
+
+// Past 8 MB the text is read in parts side by side, and columns of plain numbers keep digits:
+// parts whose digits need other widths or whose numbers have other decimals are joined, and a
+// column that meets a text in one part only is kept as texts. Every cell must still be the text
+// the whole-text parser reads, and every number what that text reads as.
+TEST(CSVImporter, PartsReadSideBySideGiveTheCellsAndNumbersOfTheWholeText) {
+    constexpr int kRows = 400'000;
+    std::string text = "id,code,score,late,early,quoted\n";
+    std::mt19937 random(5);
+    for (int r = 0; r < kRows; ++r) {
+        text += std::to_string(r - 100) + ",";
+        if (random() % 9 != 0) text += std::to_string(1 + random() % 5);
+        text += ",";
+        // One decimal in the first half, none after, and now and then three.
+        text += std::to_string(static_cast<int>(random() % 2000) - 1000);
+        if (r % 1000 == 7) {
+            text += ".125";
+        } else if (r < kRows / 2) {
+            text += "." + std::to_string(random() % 10);
+        }
+        text += ",";
+        text += r == kRows - 3 ? std::string("NA") : std::to_string(random() % 100000);
+        text += ",";
+        text += r == 0 ? std::string("n/a") : std::to_string(random() % 7);
+        text += ",\"" + std::to_string(random() % 300) + "\"\n";
+    }
+    ASSERT_GT(text.size(), std::size_t{8} << 20);
+    TempFolder folder;
+    const ImportedDataset fromFile = importer().importCSV(folder.write("parts.csv", text));
+    const CSVParseResult whole = CSVParser{}.parse(text);
+    ASSERT_EQ(fromFile.rowCount(), kRows);
+    ASSERT_EQ(whole.rows.size(), static_cast<std::size_t>(kRows));
+    for (std::int64_t c = 0; c < fromFile.columnCount(); ++c) {
+        const auto numbers = fromFile.numbers(c);
+        std::int64_t differing = 0;
+        for (std::int64_t r = 0; r < kRows; ++r) {
+            const std::string& expected = whole.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            const auto read = MissingValue::numberIn(expected);
+            const auto held = numbers->at(static_cast<std::size_t>(r));
+            const bool same = fromFile.cell(r, c) == expected && read.has_value() == held.has_value() &&
+                              (!read || std::memcmp(&*read, &*held, sizeof(double)) == 0);
+            if (!same && differing++ < 3) ADD_FAILURE() << "column " << c << " row " << r << ": \"" << fromFile.cell(r, c) << "\" for \"" << expected << "\"";
+        }
+        EXPECT_EQ(differing, 0) << "column " << c;
+    }
+    // The codes, the scores and the quoted numbers are kept as digits; the columns with a text are not.
+    EXPECT_TRUE(fromFile.storedColumn(2)->holdsNumbers());
+    EXPECT_FALSE(fromFile.storedColumn(3)->holdsNumbers());
+    EXPECT_FALSE(fromFile.storedColumn(4)->holdsNumbers());
+    ImportedDataset inMemory = importer().importCSV("parts.csv", text);
+    for (std::size_t c = 0; c < inMemory.variables.size(); ++c) inMemory.variables[c].id = fromFile.variables[c].id;
+    EXPECT_EQ(fromFile, inMemory);
 }
 
 TEST(CSVImporter, ArbitraryBytesNeverCrashTheImport) {

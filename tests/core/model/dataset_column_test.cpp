@@ -1,0 +1,153 @@
+// A column an importer reads as plain numbers keeps digits instead of texts; every cell must still
+// read back as the very text it was given, its numbers must be what the texts read as, and its
+// profile what the texts give.
+
+#include "core/model/column_profile.h"
+#include "core/model/dataset_column.h"
+#include "core/model/missing_value.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace zentra;
+
+namespace {
+
+DatasetColumn readColumn(const std::vector<std::string>& texts) {
+    DatasetColumn column;
+    for (const std::string& text : texts) column.appendReading(text);
+    return column;
+}
+
+DatasetColumn textColumn(const std::vector<std::string>& texts) {
+    DatasetColumn column;
+    for (const std::string& text : texts) column.append(text);
+    return column;
+}
+
+// Every cell's text and number against the texts: numbers compared bit for bit.
+void expectCellsAre(const DatasetColumn& column, const std::vector<std::string>& texts) {
+    ASSERT_EQ(column.size(), texts.size());
+    const auto numbers = column.numbers();
+    for (std::size_t r = 0; r < texts.size(); ++r) {
+        EXPECT_EQ(column.at(r), texts[r]) << "row " << r;
+        const auto expected = MissingValue::numberIn(texts[r]);
+        const auto held = numbers->at(r);
+        EXPECT_TRUE(expected.has_value() == held.has_value() &&
+                    (!held || std::memcmp(&*held, &*expected, sizeof(double)) == 0))
+            << "row " << r << " \"" << texts[r] << "\"";
+    }
+}
+
+}  // namespace
+
+TEST(DatasetColumn, PlainNumbersAreKeptAsDigitsAndReadBackAsTheirTexts) {
+    // Blanks, both signs, every storage width and its edges (-128 is a one-byte column's blank),
+    // mixed decimals with trailing zeros, fifteen digits.
+    const std::vector<std::string> texts = {
+        "12", "", "-3.250", "0", "0.5", "127", "-127", "-128", "128", "32767", "-32768", "2147483648",
+        "-999999999999999", "0.000000000000001", "100.10", "", "7", "99999.9999999999", "0.1", "0.2"};
+    const DatasetColumn column = readColumn(texts);
+    EXPECT_TRUE(column.holdsNumbers());
+    expectCellsAre(column, texts);
+    EXPECT_EQ(column, textColumn(texts));
+
+    // Past a thousand cells the texts come from a second block.
+    std::vector<std::string> many;
+    for (int i = 0; i < 2500; ++i) many.push_back(i % 7 == 0 ? "" : std::to_string(i * 37 - 20000) + ".5");
+    expectCellsAre(readColumn(many), many);
+}
+
+TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
+    // Each of these reads as a number or a missing marker but could not be written back from
+    // digits: the column turns to texts where it meets one, before or after plain numbers.
+    for (const std::string odd : {"-0", "-0.0", "007", "1e5", "+1", ".5", "1.", " 1", "1000000000000000",
+                                  "0.1234567890123456", "NA", "1,5", "x", "-"}) {
+        const std::vector<std::string> texts = {"1", "", "2.5", odd, "3", ""};
+        const DatasetColumn column = readColumn(texts);
+        EXPECT_FALSE(column.holdsNumbers()) << odd;
+        expectCellsAre(column, texts);
+        const std::vector<std::string> first = {odd, "4", ""};
+        expectCellsAre(readColumn(first), first);
+    }
+}
+
+TEST(DatasetColumn, EditsAndJoinsOfNumberColumnsMatchThoseOfTexts) {
+    const std::vector<std::string> texts = {"1", "", "2.5", "-40000", "3"};
+    DatasetColumn numeric = readColumn(texts);
+    DatasetColumn text = textColumn(texts);
+    const auto same = [&](const char* step) {
+        ASSERT_EQ(numeric.size(), text.size()) << step;
+        for (std::size_t r = 0; r < text.size(); ++r) EXPECT_EQ(numeric.at(r), text.at(r)) << step << " row " << r;
+        EXPECT_EQ(numeric, text) << step;
+    };
+    const auto held = numeric.numbers();
+    numeric.set(1, "2.75");
+    text.set(1, "2.75");
+    same("set a number");
+    EXPECT_TRUE(numeric.holdsNumbers());
+    EXPECT_FALSE(held->at(1).has_value()) << "numbers handed out earlier stay as they were";
+    EXPECT_EQ(numeric.numbers()->at(1), 2.75);
+    numeric.set(0, "");
+    text.set(0, "");
+    same("blank a cell");
+    numeric.insertBlanks(2, 2);
+    text.insertBlanks(2, 2);
+    same("insert blanks");
+    numeric.erase(1, 3);
+    text.erase(1, 3);
+    same("erase");
+    // Parts read side by side are joined: other decimals and wider digits.
+    const std::vector<std::string> part = {"100000.125", "", "-7"};
+    numeric.appendColumn(readColumn(part));
+    text.appendColumn(textColumn(part));
+    same("join");
+    EXPECT_TRUE(numeric.holdsNumbers());
+    numeric.set(0, "n/a");
+    text.set(0, "n/a");
+    same("set a text");
+    EXPECT_FALSE(numeric.holdsNumbers());
+}
+
+TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
+    std::vector<std::vector<std::string>> columns = {
+        {"1", "2", "", "5", "3", "3", "", "1"},                       // codes with blanks
+        {"1.5", "2", "2.50", "-3", "-3.0", "0.25", "", "2"},        // decimals that differ
+        {"", ""},                                                    // all blank
+    };
+    // Digits far apart, so that their texts are counted by sorting rather than on a bitmap.
+    std::vector<std::string> spread;
+    for (std::int64_t i = 0; i < 3000; ++i) spread.push_back(std::to_string((i * 7919) % 2000 * 499'999'999'999LL - i));
+    columns.push_back(spread);
+    for (const auto& texts : columns) {
+        const DatasetColumn numeric = readColumn(texts);
+        ASSERT_TRUE(numeric.holdsNumbers());
+        ColumnProfile fromNumbers(CellSource{.stored = &numeric});
+        fromNumbers.addNumberCells(numeric);
+        ColumnProfile fromTexts(CellSource{.column = &texts});
+        for (std::size_t r = 0; r < texts.size(); ++r) fromTexts.add(texts[r], static_cast<std::uint32_t>(r));
+        const std::string label = texts.front() + " ... (" + std::to_string(texts.size()) + " cells)";
+        EXPECT_EQ(fromNumbers.uniqueCount(), fromTexts.uniqueCount()) << label;
+        EXPECT_EQ(fromNumbers.missingCount(), fromTexts.missingCount()) << label;
+        EXPECT_EQ(fromNumbers.numericCount(), fromTexts.numericCount()) << label;
+        EXPECT_EQ(fromNumbers.observedMissingMarkers(), fromTexts.observedMissingMarkers()) << label;
+        EXPECT_EQ(fromNumbers.sampleValues(), fromTexts.sampleValues()) << label;
+        EXPECT_EQ(fromNumbers.allNumbersWhole(), fromTexts.allNumbersWhole()) << label;
+        EXPECT_EQ(fromNumbers.looksLikeLongText(), fromTexts.looksLikeLongText()) << label;
+        const auto a = fromNumbers.numericSummary();
+        const auto b = fromTexts.numericSummary();
+        ASSERT_EQ(a.has_value(), b.has_value()) << label;
+        if (a) {
+            EXPECT_EQ(a->minimum, b->minimum) << label;
+            EXPECT_EQ(a->maximum, b->maximum) << label;
+            EXPECT_EQ(a->mean, b->mean) << label;
+        }
+        fromNumbers.finish();
+        fromTexts.finish();
+        EXPECT_EQ(fromNumbers.uniqueCount(), fromTexts.uniqueCount()) << label;
+    }
+}
