@@ -2,6 +2,7 @@
 
 #include "app/screens/advanced/mediation_survival_screens.h"
 #include "app/screens/compare/compare_means_screen.h"
+#include "app/screens/data_reduction/data_reduction_screen.h"
 #include "app/screens/data/data_preview_view.h"
 #include "app/screens/data/import_data_view.h"
 #include "app/screens/data/overview_view.h"
@@ -63,6 +64,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerEvidenceScreens(registry);
     registerCompareScreens(registry);
     registerMissingDataScreens(registry);
+    registerDataReductionScreens(registry);
 }
 
 }  // namespace zentra

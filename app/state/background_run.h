@@ -23,6 +23,8 @@ class RunControl {
 public:
     bool isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
     void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    // The flag itself, for engines that poll a flag of their own; it lives as long as the run.
+    const std::atomic<bool>& cancelFlag() const { return cancelled_; }
 
     // A fraction from 0 to 1 (clamped); until the first call the run's progress is unknown.
     void setProgress(double fraction) {

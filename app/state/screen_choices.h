@@ -7,6 +7,7 @@
 
 #include "app/state/setup_choices.h"
 #include "core/describe/scale_scores.h"
+#include "core/latent/hierarchical_clustering.h"
 #include "core/model/uuid.h"
 #include "core/prep/data_cleaning.h"
 #include "core/prep/data_transforms.h"
@@ -127,7 +128,7 @@ struct RegressionChoices {
     friend bool operator==(const RegressionChoices&, const RegressionChoices&) = default;
 };
 
-// Data reduction (to come).
+// Data reduction: components, factors, omega and clusters of the ticked numeric variables.
 struct DataReductionChoices {
     DataReductionMethod drMethod{DataReductionMethod::pca};
     QSet<QString> drItems{};
@@ -135,6 +136,7 @@ struct DataReductionChoices {
     bool drStandardize{true};
     bool drHasRun{false};
     std::int64_t drFactorCount{2};
+    HierarchicalLinkage drLinkage{HierarchicalLinkage::ward};
 
     ZENTRA_VARIABLE_FIELDS(drItems)
     friend bool operator==(const DataReductionChoices&, const DataReductionChoices&) = default;

@@ -82,6 +82,7 @@ void StudioState::resetAnalysisState() {
     regHasRun.set(false);
     regAssumptionFindings.set(std::nullopt);
     drHasRun.set(false);
+    drFit.set(nullptr);
     mvHasRun.set(false);
     svHasRun.set(false);
     npHasRun.set(false);

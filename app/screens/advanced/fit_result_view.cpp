@@ -179,6 +179,9 @@ void FitResultView::rebuild() {
                 card->bodyLayout()->addWidget(chart);
                 if (c.curveCaption) card->bodyLayout()->addWidget(fitNote(*c.curveCaption, card));
             }
+            if (actions_.cardExtra) {
+                if (QWidget* extra = actions_.cardExtra(c, card)) card->bodyLayout()->addWidget(extra);
+            }
             for (const FitTable& table : c.tables) card->bodyLayout()->addWidget(fitTableWidget(table, card));
             column->addWidget(card);
         }
