@@ -12,9 +12,10 @@
 # - Principal components: prcomp(scale. = TRUE); its sdev^2 are the eigenvalues.
 # - Factor analysis: psych::fa(fm = "pa", SMC = TRUE, max.iter = 100, min.err = 1e-12) iterates
 #   to the fixed point the engine reaches. Communalities do not depend on the rotation; the
-#   first factor's share of the variance is that of the unrotated solution. Rotated factors are
-#   compared by each item's largest absolute varimax loading, which neither the order nor the
-#   signs of psych's columns change.
+#   first factor's share of the variance is that of the unrotated solution. The varimax solution
+#   is stats::varimax with eps = 1e-14 on the unrotated loadings (psych's own rotation stops at
+#   eps = 1e-5, some 1e-4 short of the fixed point); rotated factors are compared by each item's
+#   largest absolute loading, which neither the order nor the signs of the columns change.
 # - Omega total = (sum l)^2 / ((sum l)^2 + sum(1 - l^2)) from one-factor PA loadings.
 # - k-means: kmeans(algorithm = "Lloyd", nstart = 25) on the standardized columns; two blobs this
 #   far apart give one solution from any start. Cluster order is arbitrary, so sizes and their
@@ -44,10 +45,10 @@ put("bfi.pca.kaiser", sum(ev > 1))
 
 # ---- Five-factor principal-axis analysis, varimax ----------------------------------------------
 fa_none <- fa(items, nfactors = 5, fm = "pa", rotate = "none", SMC = TRUE, max.iter = 100, min.err = 1e-12)
-fa_vari <- fa(items, nfactors = 5, fm = "pa", rotate = "varimax", SMC = TRUE, max.iter = 100, min.err = 1e-12)
+vari <- unclass(varimax(unclass(fa_none$loadings), normalize = TRUE, eps = 1e-14)$loadings)
 put("bfi.efa.communalities", fa_none$communality)
 put("bfi.efa.proportion1", colSums(unclass(fa_none$loadings)^2)[1] / 25)
-put("bfi.efa.maxAbsVarimax", apply(abs(unclass(fa_vari$loadings)), 1, max))
+put("bfi.efa.maxAbsVarimax", apply(abs(vari), 1, max))
 
 # ---- Omega of the neuroticism items --------------------------------------------------------------
 n_items <- items[, c("N1", "N2", "N3", "N4", "N5")]
