@@ -7,9 +7,14 @@
 // the GUI thread. Also "cancel_stall_ms": the longest gap from a second Run (Ward with average
 // linkage) until Cancel pressed 200 ms later has taken the overlay down.
 //
-// Measured 2026-12-14, release build, on a shared 8-core machine under load; in ms:
+// Measured 2026-12-14, release build, on a shared 8-core machine under load (load average 13 to
+// 14); in ms, three runs:
 //                      longest stall, background   longest stall, inline   step, background
-//   Run Ward, 10,000                          see the report of the run
+//   Run Ward, 10,000                     40, 64, 57                    3197         4372-7183
+//   Cancel mid-run                       26, 11, 24
+// With the runner no event of the GUI thread ran longer than 5 ms during the step
+// (ZENTRA_TRACE_EVENT_MS=5 names none in the gaps over 50 ms): what is left is the thread waiting
+// for a core on a loaded machine. Inline, the whole tree is one stall.
 //
 // The data are generated in memory at start (three blobs, a fixed seed).
 #include <benchmark/benchmark.h>
