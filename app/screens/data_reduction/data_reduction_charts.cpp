@@ -131,6 +131,7 @@ void DendrogramChart::paintEvent(QPaintEvent*) {
     painter.drawLine(frame.plot.bottomLeft(), frame.plot.bottomRight());
     const double slot = frame.plot.width() / std::max(1.0, count);
     for (std::size_t i = 0; i < tree_.leaves.size(); ++i) {
+        if (tree_.leaves[i].size < 2) continue;
         const QString label = QString::number(tree_.leaves[i].size);
         if (metrics.horizontalAdvance(label) + 2 > slot) continue;
         const double x = xOf(static_cast<double>(i));

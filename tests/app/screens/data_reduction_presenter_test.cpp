@@ -648,6 +648,25 @@ TEST_F(DataReductionScreen, LargeFitsRunInTheBackgroundAndCancelGoesBackToSetup)
     EXPECT_TRUE(drCard(page().page, QStringLiteral("treeCutCard")));
 }
 
+TEST(DataReductionFits, TheStopFlagReachesTheLongEngines) {
+    const ImportedDataset data = datasetOf({{"a", {"1", "2", "3", "4", "5", "6"}}, {"b", {"2", "1", "4", "3", "6", "5"}},
+                                            {"c", {"1", "3", "2", "5", "4", "6"}}});
+    auto stop = std::make_shared<std::atomic<bool>>(true);
+    for (const DataReductionMethod method : {DataReductionMethod::efa, DataReductionMethod::kmeans, DataReductionMethod::hierarchical}) {
+        DrFitKey key;
+        key.method = method;
+        key.names = {"a", "b", "c"};
+        key.factorCount = 1;
+        key.k = 2;
+        const DrFit stopped = DataReductionFits::compute(key, data, stop);
+        EXPECT_TRUE(stopped.cancelled);
+        EXPECT_FALSE(stopped.efa || stopped.kMeans || stopped.tree);
+        const DrFit whole = DataReductionFits::compute(key, data, std::make_shared<std::atomic<bool>>(false));
+        EXPECT_FALSE(whole.cancelled);
+        EXPECT_TRUE(whole.efa || whole.kMeans || whole.tree);
+    }
+}
+
 // ---- Setup panel ----
 
 TEST_F(DataReductionScreen, SetupPanelRangesAndSections) {
