@@ -1,10 +1,9 @@
 #include "app/screens/data_reduction/data_reduction_screen.h"
 
 #include "app/kit/cards.h"
-#include "app/report/report_clipboard.h"
 #include "app/screens/data_reduction/data_reduction_charts.h"
 #include "app/screens/data_reduction/data_reduction_setup_panel.h"
-#include "app/shell/empty_data_view.h"
+#include "app/screens/shared/fit_screen.h"
 #include "app/state/studio_state.h"
 
 #include <QHBoxLayout>
@@ -12,26 +11,6 @@
 #include <QVBoxLayout>
 
 namespace zentra {
-
-namespace {
-
-bool drFindingIsStaged(const StudioState& state, const QString& title, const QString& apaSummary) {
-    for (const ReportItem& item : state.reportItems()) {
-        if (item.title == title && item.apaSummary == apaSummary) return true;
-    }
-    return false;
-}
-
-// Runs `update` now and whenever the state's data, choices, results or busy state change.
-template <class Update>
-void drFollowState(StudioState& state, QWidget* widget, Update update) {
-    QObject::connect(&state, &StudioState::datasetChanged, widget, update);
-    QObject::connect(&state, &StudioState::screenStateChanged, widget, update);
-    QObject::connect(&state, &StudioState::busyChanged, widget, update);
-    update();
-}
-
-}  // namespace
 
 DataReductionView::DataReductionView(StudioState& state, FitResultView::Actions actions, QWidget* parent)
     : QWidget(parent), state_(state) {
@@ -81,20 +60,9 @@ QWidget* DataReductionView::cardExtra(const QString& objectName, QWidget* parent
 
 QWidget* makeDataReductionScreen(const ScreenContext& context) {
     StudioState& state = context.state;
-    FitResultView::Actions actions;
-    actions.isInReport = [&state](const QString& title, const QString& apaSummary) {
-        return drFindingIsStaged(state, title, apaSummary);
-    };
-    actions.addToReport = [&state](const ReportItem& item) { state.addToReport(item); };
-    actions.copyTable = [](const ReportTable& table, const QString& caption) { ReportClipboard::copyTable(table, caption); };
-    actions.seed = [&state] { state.drSeed(); };
-    CommandBus* bus = &context.bus;
-    ImportEntry* entry = context.importEntry;
-    actions.emptyData = [bus, entry](const QString& title, QWidget* parent) -> QWidget* {
-        return new EmptyDataView(title, *bus, entry, parent);
-    };
+    FitResultView::Actions actions = fitActions(context, [&state] { state.drSeed(); });
     auto* view = new DataReductionView(state, std::move(actions));
-    drFollowState(state, view, [&state, view] {
+    followFitState(state, view, [&state, view] {
         // The kept result follows the choices; a redraw with the same choices computes nothing.
         state.drRefreshFit();
         view->setPage(DataReductionPresenter::present(DataReductionPresenter::snapshot(state)));
@@ -123,7 +91,7 @@ QWidget* makeDataReductionSetup(const ScreenContext& context) {
     hooks.run = [&state] { state.runDataReduction(); };
     hooks.shown = [&state] { state.drSeed(); };
     auto* panel = new DataReductionSetupPanel(std::move(hooks));
-    drFollowState(state, panel, [&state, panel] { panel->setModel(DataReductionPresenter::presentSetup(state)); });
+    followFitState(state, panel, [&state, panel] { panel->setModel(DataReductionPresenter::presentSetup(state)); });
     return panel;
 }
 

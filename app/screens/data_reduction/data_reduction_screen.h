@@ -3,8 +3,8 @@
 // The data-reduction screen in the window: the results page (tiles, tables, the scree plot and
 // the cluster tree) and its setup panel, bound to the window's state.
 
-#include "app/screens/advanced/fit_result_view.h"
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
+#include "app/screens/shared/fit_result_view.h"
 #include "app/state/screens/data_reduction_presenter.h"
 
 #include <QWidget>

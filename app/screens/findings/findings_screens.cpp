@@ -4,8 +4,8 @@
 #include "app/screens/findings/report_editor_controller.h"
 #include "app/screens/findings/report_format_inspector.h"
 #include "app/screens/findings/report_screens.h"
-#include "app/shell/command_bus.h"
-#include "app/shell/import_entry.h"
+#include "app/state/command_bus.h"
+#include "app/screens/shared/import_entry.h"
 #include "app/state/shell_questions.h"
 
 #include <QPointer>

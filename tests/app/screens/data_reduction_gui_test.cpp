@@ -7,7 +7,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
-#include "app/screens/advanced/fit_result_view.h"
+#include "app/screens/shared/fit_result_view.h"
 #include "app/screens/data_reduction/data_reduction_charts.h"
 #include "app/screens/data_reduction/data_reduction_screen.h"
 #include "app/screens/data_reduction/data_reduction_setup_panel.h"
