@@ -63,6 +63,8 @@ const QHash<QString, QString>& table() {
             {"square.and.arrow.down.on.square", "import"},
             {"plus.rectangle.on.rectangle", "add.grid"},
             {"ipad.and.arrow.forward", "tablet.forward"},
+            {"desktopcomputer", "computer"},
+            {"wifi", "wifi"},
             {"list.bullet.rectangle.portrait", "list.portrait"},
             {"list.bullet.rectangle", "list"},
             {"sidebar.right", "sidebar.right"},

@@ -30,6 +30,8 @@ public:
 
 signals:
     void navigateRequested(StudioScreen screen);
+    // "Export to Tablet…": the window's packet exporter saves the packet and reports the outcome.
+    void exportToTabletRequested();
 
 private:
     void rebuild();

@@ -58,6 +58,9 @@ struct FindingsModel {
     QString saveDraftHelp;
     QString openDraftHelp;
     QString exportMenuLabel;
+    // "Export to Tablet": shown while a finding is staged.
+    bool showsTabletButton = false;
+    QString tabletHelp;
 };
 
 namespace FindingsPresenter {
