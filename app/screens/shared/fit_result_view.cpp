@@ -42,7 +42,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
     auto* rows = new QVBoxLayout(grid);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    auto addRow = [&](const QStringList& cells, bool header, const QList<bool>& brand) {
+    auto addRow = [&](const QStringList& cells, bool header, const QList<bool>& brand, const QList<bool>& muted) {
         auto* row = new RuledRowWidget(grid);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, header ? 6 : (upper ? 8 : 7), 0, header ? 6 : (upper ? 8 : 7));
@@ -65,6 +65,8 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
                     QPalette palette = label->palette();
                     palette.setColor(QPalette::WindowText, Palette::veritraceBlue());
                     label->setPalette(palette);
+                } else if (muted.value(c)) {
+                    setSecondaryText(label);
                 }
             }
             layout->addWidget(label);
@@ -72,8 +74,9 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
         layout->addStretch();
         rows->addWidget(row);
     };
-    addRow(table.headers, true, {});
-    for (qsizetype i = 0; i < table.rows.size(); ++i) addRow(table.rows[i], false, table.brandCells.value(i));
+    addRow(table.headers, true, {}, {});
+    for (qsizetype i = 0; i < table.rows.size(); ++i)
+        addRow(table.rows[i], false, table.brandCells.value(i), table.mutedCells.value(i));
 
     // Fixed widths may exceed a narrow card: the table scrolls sideways rather than widen the page.
     auto* scroll = new QScrollArea(parent);

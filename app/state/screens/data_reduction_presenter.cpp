@@ -110,17 +110,22 @@ void drEfaBody(const DataReductionSnapshot& s, const DrFit& fit, DataReductionPa
         const auto row = static_cast<std::size_t>(i);
         QStringList cells{s.chosen[i]};
         QList<bool> brand{false};
+        QList<bool> muted{false};
         for (std::int64_t f = 0; f < r.factorCount; ++f) {
             std::optional<double> loading;
             if (row < r.varimaxLoadings.size() && static_cast<std::size_t>(f) < r.varimaxLoadings[row].size())
                 loading = r.varimaxLoadings[row][static_cast<std::size_t>(f)];
             cells << (loading ? drThree(*loading) : QStringLiteral("--"));
+            // Strong loadings in the brand blue, the others in the secondary colour.
             brand << isStrongLoading(loading);
+            muted << !isStrongLoading(loading);
         }
         cells << (row < r.communalities.size() ? drThree(r.communalities[row]) : QStringLiteral("--"));
         brand << false;
+        muted << false;
         table.rows << cells;
         table.brandCells << brand;
+        table.mutedCells << muted;
     }
     table.scrollsSideways = true;
     FitCard card;

@@ -306,8 +306,9 @@ TEST_F(DataReductionScreen, BfiFiveFactorsAgreeWithPsych) {
     EXPECT_EQ(card->tables.front().rows[0][0], QStringLiteral("A1"));
     for (qsizetype row = 0; row < card->tables.front().rows.size(); ++row) {
         for (int f = 0; f < 5; ++f) {
-            EXPECT_EQ(card->tables.front().brandCells[row][f + 1],
-                      P::isStrongLoading(r.varimaxLoadings[static_cast<std::size_t>(row)][static_cast<std::size_t>(f)]));
+            const bool strong = P::isStrongLoading(r.varimaxLoadings[static_cast<std::size_t>(row)][static_cast<std::size_t>(f)]);
+            EXPECT_EQ(card->tables.front().brandCells[row][f + 1], strong);
+            EXPECT_EQ(card->tables.front().mutedCells[row][f + 1], !strong);
         }
     }
     EXPECT_EQ(p.page.reportItem->title, QStringLiteral("Results From a Factor Analysis"));
