@@ -375,7 +375,7 @@ void MainWindow::buildShell() {
 
     buildToolbar();
     for (auto signal : {&StudioState::datasetChanged, &StudioState::selectionChanged, &StudioState::reportChanged,
-                        &StudioState::messagesChanged, &StudioState::screenStateChanged, &StudioState::inspectorChanged,
+                        &StudioState::messagesChanged, &StudioState::surveyChanged, &StudioState::inspectorChanged,
                         &StudioState::busyChanged})
         connect(state_.get(), signal, this, &MainWindow::refreshChrome);
     connect(state_.get(), &StudioState::selectionChanged, this, &MainWindow::storeSession);

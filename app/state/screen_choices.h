@@ -10,7 +10,7 @@
 #include "core/latent/hierarchical_clustering.h"
 #include "core/model/uuid.h"
 #include "core/prep/data_cleaning.h"
-#include "core/prep/data_transforms.h"
+#include "core/prep/transform_rules.h"
 #include "core/prep/derived_variables.h"
 
 #include <QSet>
@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <set>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace zentra {
@@ -42,6 +44,27 @@ void visitEach(F& visit, Fields&... fields) {
         choices_detail::visitEach(visit __VA_OPT__(, ) __VA_ARGS__);                      \
     }
 
+// Declares forgetData(), which the analysis reset calls when other data arrive: it returns the
+// named fields (what was chosen on the old data or describes a run on it: its variables, group
+// labels, bounds, has-run flags) to the record's initial values and keeps the rest (method and
+// display choices, and variable choices the seeding re-validates against the new data).
+#define ZENTRA_RESET_FIELDS(...)                                                          \
+    auto resetFieldsOf() const { return std::tie(__VA_ARGS__); }                          \
+    void forgetData() {                                                                   \
+        const std::remove_cvref_t<decltype(*this)> initial{};                             \
+        std::tie(__VA_ARGS__) = initial.resetFieldsOf();                                  \
+    }
+
+// forgetData() of a record whose every choice belongs to the data it was made on.
+#define ZENTRA_RESET_WHOLE_RECORD \
+    void forgetData() { *this = {}; }
+
+// A record of choices that a project file keeps declares
+//     template <class Self, class Io> static void forEachSetting(Self& self, Io&& io)
+// calling io(key, self.field) for each kept field (a QString, or a bool kept as "1"/"0"); the keys are
+// the file's and never change. Saving writes every such field, opening reads each key back (a
+// key the file lacks reads as the record's initial value) and leaves the other fields alone.
+
 // Scales, reliability, computed scores and grouped bands.
 struct ScalesChoices {
     QString constructName{};
@@ -59,6 +82,9 @@ struct ScalesChoices {
     QString scaleScoreVariableName{QStringLiteral("Scale score")};
 
     ZENTRA_VARIABLE_FIELDS(selectedBinningVariableName)
+    // The selected sources are variables of the old data by id; the binning variable is
+    // re-validated by the seeding.
+    ZENTRA_RESET_FIELDS(selectedComputedVariableIDs)
     friend bool operator==(const ScalesChoices&, const ScalesChoices&) = default;
 };
 
@@ -70,6 +96,7 @@ struct DescriptivesChoices {
     QString selectedANOVAGroupName{};
 
     ZENTRA_VARIABLE_FIELDS(selectedDescriptiveVariableName, selectedDescriptiveGroupName, selectedANOVAOutcomeName, selectedANOVAGroupName)
+    ZENTRA_RESET_FIELDS()
     friend bool operator==(const DescriptivesChoices&, const DescriptivesChoices&) = default;
 };
 
@@ -93,6 +120,7 @@ struct CompareMeansChoices {
     QSet<QString> cmAncovaCovariates{};
 
     ZENTRA_VARIABLE_FIELDS(rmColumns, cmOutcome, cmGrouping, cmPairBefore, cmPairAfter, cmAncovaOutcome, cmAncovaGroup, cmAncovaCovariates)
+    ZENTRA_RESET_FIELDS(rmColumns, cmOutcome, cmGrouping, cmGroup1, cmGroup2, cmHasRun, cmPairBefore, cmPairAfter, cmAncovaOutcome, cmAncovaGroup, cmAncovaCovariates)
     friend bool operator==(const CompareMeansChoices&, const CompareMeansChoices&) = default;
 };
 
@@ -104,6 +132,7 @@ struct CorrelationChoices {
     QSet<QString> corrMatrixVars{};
 
     ZENTRA_VARIABLE_FIELDS(corrX, corrY, corrControl, corrMatrixVars)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const CorrelationChoices&, const CorrelationChoices&) = default;
 };
 
@@ -113,6 +142,7 @@ struct DemographicsChoices {
     QString demoGroup{};
 
     ZENTRA_VARIABLE_FIELDS(demoVars, demoGroup)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const DemographicsChoices&, const DemographicsChoices&) = default;
 };
 
@@ -130,6 +160,7 @@ struct RegressionChoices {
     bool regAssumptionsExpanded{true};
 
     ZENTRA_VARIABLE_FIELDS(regOutcome, regPredictors)
+    ZENTRA_RESET_FIELDS(regOutcome, regPredictors, regHasRun)
     friend bool operator==(const RegressionChoices&, const RegressionChoices&) = default;
 };
 
@@ -144,6 +175,7 @@ struct DataReductionChoices {
     HierarchicalLinkage drLinkage{HierarchicalLinkage::ward};
 
     ZENTRA_VARIABLE_FIELDS(drItems)
+    ZENTRA_RESET_FIELDS(drItems, drHasRun)
     friend bool operator==(const DataReductionChoices&, const DataReductionChoices&) = default;
 };
 
@@ -157,10 +189,11 @@ struct MultivariateChoices {
     bool mvHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS(mvVars, mvGroup, mvSetX, mvSetY)
+    ZENTRA_RESET_FIELDS(mvVars, mvGroup, mvSetX, mvSetY, mvHasRun)
     friend bool operator==(const MultivariateChoices&, const MultivariateChoices&) = default;
 };
 
-// Survey design (to come); the design is kept in project files.
+// Survey design (to come); the design is kept in project files (forEachSetting).
 struct SurveyChoices {
     QString svWeight{};
     QString svStrata{};
@@ -171,6 +204,15 @@ struct SurveyChoices {
     bool surveyWeightsActive{false};
 
     ZENTRA_VARIABLE_FIELDS(svWeight, svStrata, svCluster, svVar)
+    ZENTRA_RESET_FIELDS(svWeight, svStrata, svCluster, svVar, svHasRun, surveyWeightsActive)
+    template <class Self, class Io>
+    static void forEachSetting(Self& self, Io&& io) {
+        io("sv_weight", self.svWeight);
+        io("sv_strata", self.svStrata);
+        io("sv_cluster", self.svCluster);
+        io("sv_estimand", self.svEstimand);
+        io("sv_active", self.surveyWeightsActive);
+    }
     friend bool operator==(const SurveyChoices&, const SurveyChoices&) = default;
 };
 
@@ -186,6 +228,7 @@ struct ComputeChoices {
     PairOp cvPairOp{PairOp::difference};
 
     ZENTRA_VARIABLE_FIELDS(cvSources, cvVarA, cvVarB)
+    ZENTRA_RESET_FIELDS(cvSources, cvVarA, cvVarB)
     friend bool operator==(const ComputeChoices&, const ComputeChoices&) = default;
 };
 
@@ -195,6 +238,7 @@ struct ManageVariableChoices {
     QString dvNewName{};
 
     ZENTRA_VARIABLE_FIELDS(dvName)
+    ZENTRA_RESET_FIELDS()
     friend bool operator==(const ManageVariableChoices&, const ManageVariableChoices&) = default;
 };
 
@@ -211,6 +255,7 @@ struct RecodeChoices {
     std::vector<RangeRecodeRule> rcRangeRules{};
 
     ZENTRA_VARIABLE_FIELDS(rcSource)
+    ZENTRA_RESET_FIELDS(rcSource)
     friend bool operator==(const RecodeChoices&, const RecodeChoices&) = default;
 };
 
@@ -222,6 +267,7 @@ struct CleaningChoices {
     OutlierMethod clOutlierMethod{OutlierMethod::iqr};
 
     ZENTRA_VARIABLE_FIELDS(clVar)
+    ZENTRA_RESET_FIELDS(clVar, clLower, clUpper)
     friend bool operator==(const CleaningChoices&, const CleaningChoices&) = default;
 };
 
@@ -239,6 +285,7 @@ struct ImputationChoices {
     QString impCorrY{};
 
     ZENTRA_VARIABLE_FIELDS(impTargets, impPredictors, impTarget, impRegOutcome, impRegPredictors, impCorrX, impCorrY)
+    ZENTRA_RESET_FIELDS(impTargets, impPredictors, impTarget, impRegOutcome, impRegPredictors, impCorrX, impCorrY)
     friend bool operator==(const ImputationChoices&, const ImputationChoices&) = default;
 };
 
@@ -248,6 +295,7 @@ struct SemChoices {
     bool semHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS()
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const SemChoices&, const SemChoices&) = default;
 };
 
@@ -264,6 +312,7 @@ struct MultilevelChoices {
     bool mlHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS(mlOutcome, mlCluster, mlCluster2, mlTime, mlPredictors, mlRandomSlope)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const MultilevelChoices&, const MultilevelChoices&) = default;
 };
 
@@ -277,6 +326,7 @@ struct LatentClassChoices {
     QStringList fmDisplayNames{};
 
     ZENTRA_VARIABLE_FIELDS(lcItems)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const LatentClassChoices&, const LatentClassChoices&) = default;
 };
 
@@ -291,6 +341,7 @@ struct MediationChoices {
     bool medHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS(medX, medM, medW, medY, medCovariates)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const MediationChoices&, const MediationChoices&) = default;
 };
 
@@ -301,6 +352,7 @@ struct InvarianceChoices {
     bool invHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS(invItems, invGroup)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const InvarianceChoices&, const InvarianceChoices&) = default;
 };
 
@@ -314,6 +366,7 @@ struct SurvivalChoices {
     bool survHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS(survTime, survEvent, survGroup, survPredictors)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const SurvivalChoices&, const SurvivalChoices&) = default;
 };
 
@@ -334,6 +387,7 @@ struct NonparametricChoices {
     QString npResultTab{QStringLiteral("result")};
 
     ZENTRA_VARIABLE_FIELDS(npOutcome, npGroup, npBefore, npAfter, npRowCat, npColCat, npGoFVar, npFriedmanItems)
+    ZENTRA_RESET_FIELDS(npOutcome, npGroup, npG1, npG2, npBefore, npAfter, npRowCat, npColCat, npGoFVar, npFriedmanItems, npHasRun)
     friend bool operator==(const NonparametricChoices&, const NonparametricChoices&) = default;
 };
 

@@ -62,7 +62,7 @@ QWidget* makeDataReductionScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     FitResultView::Actions actions = fitActions(context, [&state] { state.drSeed(); });
     auto* view = new DataReductionView(state, std::move(actions));
-    followFitState(state, view, [&state, view] {
+    followFitState(state, &StudioState::dataReductionChanged, view, [&state, view] {
         // The kept result follows the choices; a redraw with the same choices computes nothing.
         state.drRefreshFit();
         view->setPage(DataReductionPresenter::present(DataReductionPresenter::snapshot(state)));
@@ -91,7 +91,7 @@ QWidget* makeDataReductionSetup(const ScreenContext& context) {
     hooks.run = [&state] { state.runDataReduction(); };
     hooks.shown = [&state] { state.drSeed(); };
     auto* panel = new DataReductionSetupPanel(std::move(hooks));
-    followFitState(state, panel, [&state, panel] { panel->setModel(DataReductionPresenter::presentSetup(state)); });
+    followFitState(state, &StudioState::dataReductionChanged, panel, [&state, panel] { panel->setModel(DataReductionPresenter::presentSetup(state)); });
     return panel;
 }
 

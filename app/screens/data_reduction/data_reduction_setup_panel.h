@@ -4,23 +4,20 @@
 // and cluster steppers, the linkage, scaling and Run. It draws its presenter's model and reports
 // the user's changes through its hooks; nothing is written back while a model is being drawn.
 
+#include "app/kit/setup_form.h"
 #include "app/state/screens/data_reduction_presenter.h"
-
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QPushButton;
 class QSpinBox;
-class QVBoxLayout;
 
 namespace zentra {
 
-class DataReductionSetupPanel final : public QWidget {
+class DataReductionSetupPanel final : public SetupPanel {
     Q_OBJECT
 public:
     struct Hooks {
@@ -38,31 +35,25 @@ public:
     void setModel(const DataReductionSetupModel& model);
     const std::optional<DataReductionSetupModel>& model() const { return model_; }
 
-    QComboBox* methodPicker() const { return method_; }
+    VariablePicker* methodPicker() const { return method_; }
     QPushButton* variableButton(const QString& name) const;
     QSpinBox* factorStepper() const { return factors_; }
     QSpinBox* clusterStepper() const { return clusters_; }
-    QComboBox* linkagePicker() const { return linkage_; }
+    VariablePicker* linkagePicker() const { return linkage_; }
     QCheckBox* standardizeToggle() const { return standardize_; }
-    QPushButton* runButton() const { return run_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    RunButton* runButton() const { return run_; }
 
 private:
     void rebuild();
 
     Hooks hooks_;
     std::optional<DataReductionSetupModel> model_;
-    QVBoxLayout* column_ = nullptr;
-    QWidget* body_ = nullptr;
-    QLabel* heading_ = nullptr;
-    QComboBox* method_ = nullptr;
+    VariablePicker* method_ = nullptr;
     QSpinBox* factors_ = nullptr;
     QSpinBox* clusters_ = nullptr;
-    QComboBox* linkage_ = nullptr;
+    VariablePicker* linkage_ = nullptr;
     QCheckBox* standardize_ = nullptr;
-    QPushButton* run_ = nullptr;
+    RunButton* run_ = nullptr;
 };
 
 }  // namespace zentra
