@@ -12,7 +12,7 @@ shot data_reduction_panel_end
 click 1182 790 4                       # Run Principal Components
 shot data_reduction_pca
 xdotool mousemove 650 500; scroll 250  # to the action bar at the end
-click 341 786 3                        # Add to report
+click 341 645 3                        # Add to report (above the explanation card)
 shot data_reduction_pca_in_report
 xdotool mousemove 1182 400             # back to the top of the panel
 for _ in $(seq 30); do xdotool click 4; done; sleep 1.5
@@ -23,7 +23,7 @@ xdotool mousemove 1182 600; scroll 30
 click 1182 790 12                      # Run Hierarchical Clusters (behind the computing overlay)
 shot data_reduction_ward
 xdotool mousemove 650 500; scroll 250
-click 341 786 3                        # Add to report
+click 341 645 3                        # Add to report (above the explanation card)
 shot data_reduction_ward_in_report
 click 60 259 3                         # Overview: "2 Findings staged for report"
 shot data_reduction_staged
