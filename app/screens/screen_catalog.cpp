@@ -4,6 +4,7 @@
 #include "app/screens/compare_means/compare_means_screen.h"
 #include "app/screens/correlation/correlation_screen.h"
 #include "app/screens/data_preview/data_preview_view.h"
+#include "app/screens/data_reduction/data_reduction_screen.h"
 #include "app/screens/data_preview/dataset_table_inspector.h"
 #include "app/screens/data_quality/data_quality_screen.h"
 #include "app/screens/descriptives/descriptives_screen.h"
@@ -120,6 +121,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerStartPage(registry);
     registerMultivariateScreens(registry);
     registerMultilevelScreens(registry);
+    registerDataReductionScreens(registry);
 }
 
 }  // namespace zentra

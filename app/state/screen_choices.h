@@ -8,6 +8,7 @@
 #include "app/state/setup_choices.h"
 #include "core/describe/scale_scores.h"
 #include "core/multilevel/multilevel_result.h"
+#include "core/latent/hierarchical_clustering.h"
 #include "core/model/uuid.h"
 #include "core/prep/data_cleaning.h"
 #include "core/prep/transform_rules.h"
@@ -164,7 +165,7 @@ struct RegressionChoices {
     friend bool operator==(const RegressionChoices&, const RegressionChoices&) = default;
 };
 
-// Data reduction (to come).
+// Data reduction: components, factors, omega and clusters of the ticked numeric variables.
 struct DataReductionChoices {
     DataReductionMethod drMethod{DataReductionMethod::pca};
     QSet<QString> drItems{};
@@ -172,6 +173,7 @@ struct DataReductionChoices {
     bool drStandardize{true};
     bool drHasRun{false};
     std::int64_t drFactorCount{2};
+    HierarchicalLinkage drLinkage{HierarchicalLinkage::ward};
 
     ZENTRA_VARIABLE_FIELDS(drItems)
     ZENTRA_RESET_FIELDS(drItems, drHasRun)

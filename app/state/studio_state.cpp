@@ -89,6 +89,7 @@ void StudioState::resetAnalysisState() {
     mvFit.set(nullptr);
     mlResult.set(std::nullopt);
     mlOrdinalResult.set(std::nullopt);
+    drFit.set(nullptr);
     lcSweepRows.set(std::nullopt);
     medResult.set(std::nullopt);
     modResult.set(std::nullopt);

@@ -70,6 +70,8 @@ struct CmFit;
 struct CmFitKey;
 struct CoxResult;
 struct FactorMixtureResult;
+struct DrFit;
+struct DrFitKey;
 struct KaplanMeierResult;
 struct LatentClassResult;
 enum class LatentMixtureMode;
@@ -294,6 +296,33 @@ public:
     ZENTRA_CHOICE(DataReductionChoices, dataReduction, drStandardize);
     ZENTRA_CHOICE(DataReductionChoices, dataReduction, drHasRun);
     ZENTRA_CHOICE(DataReductionChoices, dataReduction, drFactorCount);
+    ZENTRA_CHOICE(DataReductionChoices, dataReduction, drLinkage);
+    // ---- Data reduction results (studio_state_data_reduction.cpp) ----
+    // The last result computed for the screen (see drRefreshFit); it may belong to earlier choices.
+    ZENTRA_PUBLISHED(std::shared_ptr<const DrFit>, drFit, dataReduction);
+    // The numeric variables whose names are ticked, in data set order.
+    QStringList drChosen() const;
+    // The key of the current choices; nothing with fewer than two chosen variables.
+    std::optional<DrFitKey> drFitKey() const;
+    // Run was pressed, the data set has two numeric variables and two of them are chosen.
+    bool drFitWanted() const;
+    // The stored result when it belongs to the current choices and data; else nothing.
+    const DrFit* drShownFit() const;
+    bool drFitRunning() const { return isScreenRunning(kDataReductionScreen); }
+    // Applies a change of the setup; a change that alters the choices lowers drHasRun, so a
+    // result on screen always belongs to the choices on the panel.
+    void drEdit(const std::function<void(DataReductionChoices&)>& change);
+    // Raises drHasRun and brings the result up to date.
+    void runDataReduction();
+    // Makes drFit follow the current choices while the screen wants a result: nothing happens
+    // when it already does or a computation is under way. Light fits are computed at once; from
+    // drBackgroundCost (DataReductionFits::cost) the work runs on the thread pool behind the
+    // computing overlay with Cancel, which stops the engine at its next stop point.
+    void drRefreshFit();
+    std::int64_t drBackgroundCost = 250'000;
+    // What the hierarchical tree may hold; nothing: what the computer can give at the time.
+    std::optional<std::uint64_t> drAvailableBytes;
+    static inline const QString kDataReductionScreen = QStringLiteral("dataReduction");
 
     // ---- Multivariate tests (mv); the three stored results join with their engines ----
     ZENTRA_CHOICE(MultivariateChoices, multivariate, mvTest);

@@ -18,7 +18,7 @@ namespace zentra {
 
 namespace {
 
-QLabel* caption(const QString& text, int size, QWidget* parent) {
+QLabel* formatCaption(const QString& text, int size, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont font = kitFont(size, QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
@@ -75,7 +75,7 @@ private:
 QVBoxLayout* section(QVBoxLayout* column, const QString& title, QWidget* parent) {
     auto* box = new QVBoxLayout();
     box->setSpacing(8);
-    box->addWidget(caption(title, 10, parent));
+    box->addWidget(formatCaption(title, 10, parent));
     column->addLayout(box);
     return box;
 }
@@ -109,7 +109,7 @@ ReportFormatInspector::ReportFormatInspector(ReportEditorController& controller,
     outer->addWidget(page);
     QVBoxLayout* column = nullptr;
     QWidget* content = page->newContent(column, 18);
-    column->addWidget(caption(QStringLiteral("FORMAT"), 11, content));
+    column->addWidget(formatCaption(QStringLiteral("FORMAT"), 11, content));
 
     // TEXT STYLE
     QVBoxLayout* text = section(column, QStringLiteral("TEXT STYLE"), content);

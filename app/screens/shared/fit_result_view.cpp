@@ -44,7 +44,8 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent,
     auto* rows = new QVBoxLayout(grid);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    auto addRow = [&](const QStringList& cells, bool header, const QList<bool>& brand, bool bold, int rowIndex) {
+    auto addRow = [&](const QStringList& cells, bool header, const QList<bool>& brand, const QList<bool>& muted, bool bold,
+                      int rowIndex) {
         auto* row = new RuledRowWidget(grid);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, header ? 6 : (upper ? 8 : 7), 0, header ? 6 : (upper ? 8 : 7));
@@ -68,6 +69,8 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent,
                     QPalette palette = label->palette();
                     palette.setColor(QPalette::WindowText, Palette::veritraceBlue());
                     label->setPalette(palette);
+                } else if (muted.value(c)) {
+                    setSecondaryText(label);
                 }
             }
             layout->addWidget(label);
@@ -92,9 +95,10 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent,
         layout->addStretch();
         rows->addWidget(row);
     };
-    addRow(table.headers, true, {}, false, -1);
+    addRow(table.headers, true, {}, {}, false, -1);
     for (qsizetype i = 0; i < table.rows.size(); ++i)
-        addRow(table.rows[i], false, table.brandCells.value(i), table.boldRows.value(i), static_cast<int>(i));
+        addRow(table.rows[i], false, table.brandCells.value(i), table.mutedCells.value(i), table.boldRows.value(i),
+               static_cast<int>(i));
 
     // Fixed widths may exceed a narrow card: the table scrolls sideways rather than widen the page.
     QScrollArea* scroll = sidewaysScroll(grid, parent);
@@ -164,6 +168,9 @@ QWidget* FitResultView::fitCardWidget(const FitCard& c, QWidget* parent) {
         chart->setResult(*c.curves);
         card->bodyLayout()->addWidget(chart);
         if (c.curveCaption) card->bodyLayout()->addWidget(fitNote(*c.curveCaption, card));
+    }
+    if (actions_.cardExtra) {
+        if (QWidget* extra = actions_.cardExtra(c, card)) card->bodyLayout()->addWidget(extra);
     }
     for (const FitTable& table : c.tables) {
         const QString cardName = c.objectName;

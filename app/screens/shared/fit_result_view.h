@@ -31,6 +31,9 @@ public:
         std::function<QWidget*(const QString& title, QWidget* parent)> emptyData;
         // A table row's button was pressed (FitTable::rowButtons).
         std::function<void(const QString& cardObjectName, int row)> rowButton;
+        // A card's own extra (a chart, a button) under its lines and above its tables; none when
+        // it returns nothing.
+        std::function<QWidget*(const FitCard& card, QWidget* parent)> cardExtra;
     };
 
     FitResultView(QString accessibleName, Actions actions, QWidget* parent = nullptr);
@@ -42,6 +45,8 @@ public:
     const FitResultPage& page() const { return page_; }
     ResultActions* resultActions() const { return resultActions_; }
     void refreshStaging();
+    // Draws the page again: what cardExtra returns changed while the page stayed the same.
+    void redraw() { rebuild(); }
 
 protected:
     void showEvent(QShowEvent* event) override;

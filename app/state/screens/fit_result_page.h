@@ -30,6 +30,8 @@ struct FitTable {
     QList<QStringList> rows;
     // Cells drawn in the brand blue, by row and column (the significant p values of a table).
     QList<QList<bool>> brandCells;
+    // Cells drawn in the secondary text colour, by row and column (the weak loadings of a table).
+    QList<QList<bool>> mutedCells;
     // Rows past the card's width scroll sideways rather than widen the page.
     bool scrollsSideways = false;
     std::optional<QString> note;

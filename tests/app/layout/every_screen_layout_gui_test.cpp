@@ -112,7 +112,23 @@ const std::vector<ScreenVisit>& visits() {
              s.npHasRun.set(true);
          },
          true},
-        {QStringLiteral("dataReduction"), bfiCsv, none},
+        {QStringLiteral("dataReduction"), bfiCsv,
+         [](MainWindow& w) {
+             StudioState& s = *w.state();
+             s.drItems.set({"A1", "A2", "A3", "A4", "A5", "C1", "C2", "C3", "C4", "C5"});
+             s.runDataReduction();
+         },
+         true},
+        {QStringLiteral("dataReduction"), bfiCsv,
+         [](MainWindow& w) {
+             StudioState& s = *w.state();
+             s.drEdit([](DataReductionChoices& c) {
+                 c.drMethod = DataReductionMethod::efa;
+                 c.drFactorCount = 3;
+             });
+             s.runDataReduction();
+         },
+         true},
         {QStringLiteral("multivariate"), bfiCsv, none},
         {QStringLiteral("sem"), bfiCsv, none},
         {QStringLiteral("survey"), bfiCsv, none},
@@ -140,6 +156,16 @@ const std::vector<ScreenVisit>& visits() {
          }},
         {QStringLiteral("correlation"), mtcarsCsv, none, true},
         {QStringLiteral("regression"), mtcarsCsv, [](MainWindow& w) { w.state()->runRegression(); }, true},
+        {QStringLiteral("dataReduction"), mtcarsCsv,
+         [](MainWindow& w) {
+             StudioState& s = *w.state();
+             s.drEdit([](DataReductionChoices& c) {
+                 c.drMethod = DataReductionMethod::hierarchical;
+                 c.drItems = {"mpg", "hp", "wt", "qsec"};
+             });
+             s.runDataReduction();
+         },
+         true},
         {QStringLiteral("survival"), lungCsv,
          [](MainWindow& w) {
              w.state()->survGroup.set(QStringLiteral("sex"));

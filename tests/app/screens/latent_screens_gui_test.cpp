@@ -17,6 +17,7 @@
 
 #include "tests/support/screenshots.h"
 
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 

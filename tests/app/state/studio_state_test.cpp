@@ -2,6 +2,7 @@
 
 #include "app/state/compare_means_fit.h"
 #include "app/state/multivariate_fit.h"
+#include "app/state/data_reduction_fit.h"
 
 #include "core/model/missing_value.h"
 #include "core/prep/multiple_imputation.h"
@@ -153,6 +154,8 @@ std::vector<FieldCase> fieldTable() {
         field("drStandardize", &S::drStandardize, true, false, keep),
         field("drHasRun", &S::drHasRun, false, true, reset),
         field("drFactorCount", &S::drFactorCount, 2, 3, keep),
+        field("drLinkage", &S::drLinkage, HierarchicalLinkage::ward, HierarchicalLinkage::average, keep),
+        field("drFit", &S::drFit, nullptr, std::make_shared<const DrFit>(), reset),
         field("mvTest", &S::mvTest, MVTest::manova, MVTest::canonical, keep),
         field("mvVars", &S::mvVars, {}, xs, reset),
         field("mvGroup", &S::mvGroup, "", x, reset),
