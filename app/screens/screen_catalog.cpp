@@ -11,6 +11,7 @@
 #include "app/screens/relationships/relationship_screens.h"
 #include "app/screens/missing/missing_data_screens.h"
 #include "app/screens/roles/role_screens.h"
+#include "app/screens/sem/sem_screen.h"
 #include "app/screens/workspace/descriptives_screen.h"
 #include "app/screens/workspace/evidence_screens.h"
 #include "app/shell/command_bus.h"
@@ -63,6 +64,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerEvidenceScreens(registry);
     registerCompareScreens(registry);
     registerMissingDataScreens(registry);
+    registerSemScreens(registry);
 }
 
 }  // namespace zentra

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zentra {
@@ -21,8 +22,10 @@ namespace zentra {
 // the work polls the flag at its own stop points and reports how far it got.
 class RunControl {
 public:
-    bool isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
-    void cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+    bool isCancelled() const { return cancelled_->load(std::memory_order_relaxed); }
+    void cancel() { cancelled_->store(true, std::memory_order_relaxed); }
+    // The same flag in the form the engines' fits poll it, so a cancel reaches a running fit.
+    std::shared_ptr<const std::atomic<bool>> cancelFlag() const { return cancelled_; }
 
     // A fraction from 0 to 1 (clamped); until the first call the run's progress is unknown.
     void setProgress(double fraction) {
@@ -36,7 +39,7 @@ public:
     }
 
 private:
-    std::atomic<bool> cancelled_{false};
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
     std::atomic<int> permille_{-1};
 };
 

@@ -86,6 +86,8 @@ void StudioState::resetAnalysisState() {
     svHasRun.set(false);
     npHasRun.set(false);
     semHasRun.set(false);
+    semResult.set(std::nullopt);
+    semMessage.set(std::nullopt);
 
     // Multilevel.
     mlHasRun.set(false);

@@ -29,6 +29,7 @@
 #include "app/state/survival_event_coding.h"
 #include "core/describe/scale_scores.h"
 #include "core/regression/mediation_analysis.h"
+#include "core/latent/structural_equation_model.h"
 #include "core/survival/survival_analysis.h"
 #include "core/model/imported_dataset.h"
 #include "core/model/method_file.h"
@@ -387,6 +388,22 @@ public:
     // ---- Structural equation model (sem); semResult joins with its engine ----
     ZENTRA_CHOICE(SemChoices, sem, semModel);
     ZENTRA_CHOICE(SemChoices, sem, semHasRun);
+    // The last fit of the current model text; nothing before a fit, while it runs, after an edit
+    // and when the engine could not fit the text.
+    ZENTRA_PUBLISHED(std::optional<SEMResult>, semResult, screenState);
+    // Why the last field or template could not go into the syntax; cleared by the next edit.
+    ZENTRA_PUBLISHED(std::optional<QString>, semMessage, messages);
+    // The setup panel's operations (studio_state_sem.cpp). Each edit drops the fitted result and
+    // stops a fit of the old text still running, so its result can never land on the new text.
+    void semSeed();
+    void semInsert(const QString& name);
+    void semApplyTemplate(const QString& key);
+    void setSemModel(const QString& text);
+    void semInvalidate();
+    // Fits the model text as it stands over every numeric variable, off the GUI thread, with
+    // Cancel on the overlay; refused while a fit of this screen runs.
+    void runSEM();
+    bool semFitRunning() const;
 
     // ---- Multilevel models (ml); family, df method, estimator and results join with their engine ----
     ZENTRA_CHOICE(MultilevelChoices, multilevel, mlStructure);

@@ -1,0 +1,154 @@
+#pragma once
+
+// The SEM & CFA screen and its setup panel as view data: the live parse of the model syntax and
+// its preview lines, the texts the panel writes into the syntax (quoting, insertion, templates),
+// the fitted result's tiles, verdict, Bayes factor and parameter tables, and the finding staged
+// into the report with its path-diagram data.
+
+#include "app/state/report_item.h"
+#include "app/state/screens/screen_blocks.h"
+#include "core/latent/sem_model_syntax.h"
+#include "core/latent/structural_equation_model.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zentra {
+
+class StudioState;
+
+// The live parse of the model text: a spec, a parser message, or neither (no model line).
+struct SemParseOutcome {
+    std::optional<SEMParsedSpec> spec;
+    std::optional<QString> error;
+};
+
+// What an edit of the syntax gives: the new text, or the sentence that says why it was refused.
+// Neither: the edit changes nothing (an unknown template key).
+struct SemEdit {
+    std::optional<QString> text;
+    std::optional<QString> refusal;
+
+    bool operator==(const SemEdit&) const = default;
+};
+
+// One parameter table of the results: "Factor loadings", "Regressions" or "(Co)variances".
+struct SemParamTable {
+    QString title;
+    QStringList headers;
+    QList<int> widths;
+    QList<QStringList> rows;
+
+    bool operator==(const SemParamTable&) const = default;
+};
+
+struct SemBayesLine {
+    double bf10 = 0;
+    double logBF10 = 0;
+    QString alternative;
+    QString null;
+    QString priorNote;
+
+    bool operator==(const SemBayesLine&) const = default;
+};
+
+enum class SemPageKind { noData, preview, fitting, cannotFit, notConverged, results };
+
+struct SemPage {
+    SemPageKind kind = SemPageKind::preview;
+    // The preview's diagram (no result), or the fitted diagram of the current text; none when
+    // there is nothing to draw (the results page then leaves the diagram card out).
+    std::optional<SEMParsedSpec> diagramSpec;
+    // Preview: the lines under the diagram (or the one line of a parse problem or an empty
+    // model). Cannot fit and did not converge: the one line of their card.
+    std::vector<LineText> lines;
+    // Results only.
+    std::vector<TileText> fitTiles;
+    std::vector<TileText> modelTiles;
+    std::optional<SemBayesLine> bayes;
+    std::optional<LineText> verdict;
+    std::vector<SemParamTable> tables;
+    std::optional<ReportItem> reportItem;
+
+    bool operator==(const SemPage&) const = default;
+};
+
+struct SemSnapshot {
+    bool hasColumns = false;
+    QString model;
+    bool hasRun = false;
+    bool isComputing = false;
+    std::optional<SEMResult> result;
+    QStringList knownNames;  // the numeric variables' names
+};
+
+struct SemSetupModel {
+    QString model;
+    QStringList fields;  // the numeric variables, in column order
+    bool fitEnabled = true;
+    std::optional<QString> message;  // why the last chip or template was refused
+
+    bool operator==(const SemSetupModel&) const = default;
+};
+
+namespace SemPresenter {
+
+inline const QString runScreen = QStringLiteral("sem");
+inline const QString reportTitle = QStringLiteral("SEM/CFA fit");
+inline const QString figureCaption = QStringLiteral("Path diagram of the fitted model (standardized loadings).");
+
+// A name as it may stand in the syntax: bare when it begins with a letter or "_" and holds only
+// letters, digits, "_" and ".", otherwise between backticks.
+QString quote(const QString& name);
+// A name with a backtick cannot be written so that it parses back to itself: the sentence that
+// says so, or nothing for a name that can be written.
+std::optional<QString> unquotableReason(const QString& name);
+
+// The starter model for an empty syntax.
+QString seedText(const QStringList& names);
+// What goes between the text and an appended name: "" (blank model, or after a blank or line
+// break), " " (after "=~", "~" or "+"), else " + ".
+QString insertSeparator(const QString& model);
+SemEdit insert(const QString& model, const QString& name);
+// "cfa1", "cfa2" or "mediation" over the numeric variables' names.
+SemEdit templateText(const QString& key, const QStringList& names);
+
+SemParseOutcome parse(const QString& model);
+std::vector<std::pair<QString, QStringList>> factorGroups(const SEMParsedSpec& spec);
+QStringList unknownFields(const SEMParsedSpec& spec, const QStringList& knownNames);
+std::vector<LineText> previewLines(const SemParseOutcome& outcome, const QStringList& knownNames);
+
+// Number texts: fixed decimals ("—" when not finite); p as "< .001" or "= .034".
+QString fmt(double value, int decimals);
+QString pRelation(double p);
+QString pCell(std::optional<double> p);
+
+LineText fitVerdict(const SEMFitIndices& fit);
+std::optional<SemBayesLine> bayesLine(const SEMResult& result);
+std::vector<TileText> fitTiles(const SEMResult& result);
+std::vector<TileText> modelTiles(const SEMResult& result);
+std::optional<SemParamTable> paramTable(const SEMResult& result, const QString& title, const QString& op);
+
+// The finding of a fitted model, without figure.
+ReportItem reportItem(const SEMResult& result);
+// The diagram data staged with it; a non-finite standardized estimate is stored as absent.
+SEMDiagramPayload diagramPayload(const SEMResult& result);
+// The finding with the diagram: its figure rendered from the current model text (caption set
+// whenever the text parses, even when rendering fails) and the diagram data.
+ReportItem reportItemWithDiagram(const SEMResult& result, const QString& model,
+                                 const std::function<std::optional<QByteArray>(const SEMParsedSpec&)>& render);
+
+SemSnapshot snapshot(const StudioState& state);
+SemPage present(const SemSnapshot& snapshot);
+SemSetupModel presentSetup(const StudioState& state);
+
+}  // namespace SemPresenter
+
+}  // namespace zentra
