@@ -139,6 +139,11 @@ const QHash<QString, QString>& table() {
             {"chart.pie", "chart.pie"},
             {"repeat", "repeat"},
             {"xmark.square", "xmark.square"},
+            // The SEM & CFA screen.
+            {"circle.dashed", "circle.dashed"},
+            {"circle.dashed.inset.filled", "circle.dashed.inset"},
+            {"arrow.down.right", "arrow.down.right"},
+            {"doc.badge.plus", "doc.plus"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)
