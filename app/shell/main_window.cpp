@@ -191,6 +191,33 @@ QToolButton* datasetAction(const QString& text, const QString& symbol, QWidget* 
     return b;
 }
 
+// The data set's name in the sidebar: a long file name is shortened in the middle with "…" to
+// the sidebar's width (the whole name in its tooltip) rather than cut off at the edge.
+class SidebarDatasetNameLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setName(const QString& name) {
+        name_ = name;
+        setToolTip(name);
+        elide();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() {
+        const QString shown = fontMetrics().elidedText(name_, Qt::ElideMiddle, contentsRect().width());
+        if (shown != text()) setText(shown);
+    }
+    QString name_;
+};
+
 }  // namespace
 
 WindowPlatform desktopPlatform() {
@@ -382,7 +409,7 @@ QWidget* MainWindow::buildDatasetBlock() {
     nameRow->addWidget(tile);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    datasetName_ = new QLabel(block);
+    datasetName_ = new SidebarDatasetNameLabel(block);
     datasetName_->setObjectName(QStringLiteral("datasetName"));
     datasetName_->setFont(kitFont(13, QFont::DemiBold));
     datasetSubtitle_ = new QLabel(block);
@@ -588,7 +615,7 @@ void MainWindow::refreshChrome() {
     if (auto* w = toolbar_->widgetForAction(inspector)) w->setAccessibleDescription(t.inspectorAccessibleValue);
 
     const DatasetBlockText b = datasetBlockText(s);
-    datasetName_->setText(b.name);
+    static_cast<SidebarDatasetNameLabel*>(datasetName_)->setName(b.name);
     datasetSubtitle_->setText(b.subtitle);
     importRow_->setText(b.importTitle);
     if (importRow_->property("symbol").toString() != b.importSymbol) {

@@ -37,6 +37,7 @@ const QString mtcarsCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mtcars
 const QString airqualityCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/airquality.csv");
 const QString lungCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/survival/lung.csv");
 const QString mediationCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mediation_sim.csv");
+const QString semCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/sem/holzinger_swineford.csv");
 
 // A screen to look at: the data it is shown with, and what a user would have done on it
 // (choices made, Run pressed) before looking. A screen with a result shows it with its actions
@@ -143,6 +144,12 @@ const std::vector<ScreenVisit>& visits() {
          },
          true},
         {QStringLiteral("mediation"), mediationCsv, [](MainWindow& w) { w.state()->runMediationScreen(); }, true},
+        {QStringLiteral("sem"), semCsv,
+         [](MainWindow& w) {
+             w.state()->setSemModel(QStringLiteral("visual =~ x1 + x2 + x3\ntextual =~ x4 + x5 + x6\nspeed =~ x7 + x8 + x9"));
+             w.state()->runSEM();
+         },
+         true},
     };
     return list;
 }
