@@ -235,7 +235,8 @@ struct ImputationChoices {
     friend bool operator==(const ImputationChoices&, const ImputationChoices&) = default;
 };
 
-// Structural equation model (to come); the model text is free syntax, no variable choice.
+// SEM & CFA: the model text is free syntax, no variable choice; a project keeps it under
+// "sem_model" when it is not empty.
 struct SemChoices {
     QString semModel{};
     bool semHasRun{false};

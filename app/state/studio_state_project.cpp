@@ -114,7 +114,8 @@ DateTime toDateTime(const QDateTime& time) {
     return DateTime(std::chrono::duration_cast<DateTime::duration>(std::chrono::milliseconds(time.toMSecsSinceEpoch())));
 }
 
-// The survey design is the one record of choices a project keeps, under these keys.
+// Of the records of choices a project keeps the survey design, under these keys (and, beside
+// them, the SEM model text).
 void writeSurveySettings(const SurveyChoices& survey, QMap<QString, QString>& settings) {
     settings.insert(QStringLiteral("sv_weight"), survey.svWeight);
     settings.insert(QStringLiteral("sv_strata"), survey.svStrata);
@@ -162,11 +163,14 @@ QMap<QString, QString> StudioState::projectSettings() const {
         settings.insert(QStringLiteral("researcher_notes"),
                         QString::fromLatin1(QJsonDocument(notes).toJson(QJsonDocument::Compact).toBase64()));
     }
+    // The SEM model text is the user's own writing: kept with the project (not its fit).
+    if (!semModel().isEmpty()) settings.insert(QStringLiteral("sem_model"), semModel());
     return settings;
 }
 
 void StudioState::restoreProjectSettings(const QMap<QString, QString>& settings) {
     survey.set(readSurveySettings(settings, survey()));
+    if (settings.contains(QStringLiteral("sem_model"))) setSemModel(settings.value(QStringLiteral("sem_model")));
 
     QList<ReportItem> items;
     if (settings.contains(QStringLiteral("report_items"))) {

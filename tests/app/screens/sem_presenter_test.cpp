@@ -591,6 +591,20 @@ TEST_F(SemState, FitRunsOnceAtATimeAndAnEditOrCancelDropsItsResult) {
     EXPECT_EQ(SemPresenter::present(SemPresenter::snapshot(*state)).kind, SemPageKind::results);
 }
 
+TEST_F(SemState, ProjectKeepsTheModelTextButNotItsFit) {
+    state->importData(semHsCsv);
+    EXPECT_FALSE(state->projectSettings().contains(QStringLiteral("sem_model")));  // older projects read the same
+    state->setSemModel(semHsModel);
+    state->runSEM();
+    const QMap<QString, QString> settings = state->projectSettings();
+    EXPECT_EQ(settings.value(QStringLiteral("sem_model")), semHsModel);
+    StudioState reopened(fakes.services());
+    reopened.restoreProjectSettings(settings);
+    EXPECT_EQ(reopened.semModel(), semHsModel);
+    EXPECT_FALSE(reopened.semHasRun());
+    EXPECT_FALSE(reopened.semResult());
+}
+
 TEST_F(SemState, AnEmptyModelEndsWithNoResultAndTheCannotFitCard) {
     state->importData(semHsCsv);
     state->setSemModel(QString());
