@@ -109,17 +109,27 @@ SemPathDiagramWidget::SemPathDiagramWidget(SEMParsedSpec spec, std::optional<std
     : QWidget(parent), spec_(std::move(spec)), result_(std::move(result)) {
     setObjectName(QStringLiteral("semPathDiagram"));
     layout_ = SemDiagram::layout(spec_, result_, 640);
-    setFixedHeight(static_cast<int>(std::ceil(layout_.height)));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
-QSize SemPathDiagramWidget::sizeHint() const { return {640, static_cast<int>(std::ceil(layout_.height))}; }
+double SemPathDiagramWidget::scaleAt(int width) const {
+    const double full = SemDiagram::fullWidth(spec_);
+    return width >= full || width <= 0 ? 1.0 : width / full;
+}
 
-QSize SemPathDiagramWidget::minimumSizeHint() const { return {200, static_cast<int>(std::ceil(layout_.height))}; }
+int SemPathDiagramWidget::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(SemDiagram::height(spec_) * scaleAt(width)));
+}
+
+QSize SemPathDiagramWidget::sizeHint() const { return {640, heightForWidth(640)}; }
+
+QSize SemPathDiagramWidget::minimumSizeHint() const { return {160, heightForWidth(160)}; }
 
 void SemPathDiagramWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layout_ = SemDiagram::layout(spec_, result_, width());
+    layout_ = SemDiagram::layout(spec_, result_, width() / scaleAt(width()));
 }
 
 void SemPathDiagramWidget::paintEvent(QPaintEvent*) {
@@ -128,8 +138,9 @@ void SemPathDiagramWidget::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    // A diagram wider than the card runs past its right edge, as in the figure.
     painter.setClipRect(rect());
+    const double scale = scaleAt(width());
+    painter.scale(scale, scale);
     paintSemDiagram(painter, layout_);
 }
 

@@ -24,7 +24,8 @@ std::optional<QByteArray> renderSemDiagramPng(const SEMParsedSpec& spec,
                                               double width = 640);
 
 // The diagram at the full width of its parent and the layout's height, drawn on a white panel
-// in either appearance (the strokes are black, as in the figure).
+// in either appearance (the strokes are black, as in the figure). A card narrower than the whole
+// diagram shows it scaled down to its width, never cut off.
 class SemPathDiagramWidget final : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,10 @@ public:
     const SemDiagramLayout& currentLayout() const { return layout_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // How much the drawing is scaled down at this width (1 when the diagram fits).
+    double scaleAt(int width) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -111,6 +111,10 @@ std::vector<std::string> observedOrder(const SEMParsedSpec& spec) {
     return order;
 }
 
+double fullWidth(const SEMParsedSpec& spec) {
+    return (semGroupsOf(spec).covariances.empty() ? 492 : 582) + 2 * semMinimumMargin;
+}
+
 double height(const SEMParsedSpec& spec) {
     const auto rows = std::max<std::size_t>({observedOrder(spec).size(), spec.latentVariables.size(), 2});
     return static_cast<double>(rows) * rowPitch + 40;

@@ -70,6 +70,10 @@ inline constexpr double arrowHalfAngle = 0.4;
 // The parameters of a fit as the diagram reads them.
 std::vector<SemDiagramParameter> parametersOf(const SEMResult& result);
 
+// The narrowest canvas that holds the whole diagram: its reserved width (492, or 582 with a
+// covariance arc) and the 8-point margin on both sides.
+double fullWidth(const SEMParsedSpec& spec);
+
 // max(observed rows, latent variables, 2) × 52 + 40.
 double height(const SEMParsedSpec& spec);
 // The observed rows in order: indicators first, then the observed sides of regressions.

@@ -142,7 +142,12 @@ TEST_F(SemWindow, ThreeFactorCfaPreviewFitStageAndExport) {
             EXPECT_EQ(state.semModel(), semGuiHsModel);
             StudioCard* preview = semShownCard(*view, QStringLiteral("semPreviewCard"));
             ASSERT_NE(preview, nullptr);
-            ASSERT_NE(preview->findChild<SemPathDiagramWidget*>(), nullptr);
+            auto* diagram = preview->findChild<SemPathDiagramWidget*>();
+            ASSERT_NE(diagram, nullptr);
+            // The whole diagram is drawn inside its card, scaled down where the card is narrower.
+            const SEMParsedSpec shownSpec = SEMModelSpecParser::parse(semGuiHsModel.toStdString());
+            EXPECT_LE(SemDiagram::fullWidth(shownSpec) * diagram->scaleAt(diagram->width()), diagram->width() + 0.5);
+            EXPECT_EQ(diagram->height(), diagram->heightForWidth(diagram->width()));
             EXPECT_EQ(view->page().lines.back().title, QStringLiteral("Ready to fit"));
             semExpectCardsInside(*view, width);
             QTest::qWait(30);
