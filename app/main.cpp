@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QSettings>
 
-#include "app/kit/brand_icon.h"
+#include "app/screens/shared/brand_icon.h"
 #include "app/kit/palette.h"
 #include "app/shell/main_window.h"
 #include "app/state/app_info.h"

@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/kit/palette.h"
-#include "app/screens/grid/dataset_spreadsheet_view.h"
+#include "app/screens/data_preview/dataset_spreadsheet_view.h"
 #include "app/state/screens/dataset_grid_model.h"
 #include "app/state/studio_state.h"
 

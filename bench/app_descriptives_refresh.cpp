@@ -32,7 +32,7 @@
 
 #include "app/kit/palette.h"
 #include "app/platform/desktop_services.h"
-#include "app/screens/workspace/descriptives_view.h"
+#include "app/screens/descriptives/descriptives_view.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/screens/descriptives_presenter.h"

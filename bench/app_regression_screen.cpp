@@ -19,7 +19,7 @@
 
 #include "app/kit/palette.h"
 #include "app/platform/desktop_services.h"
-#include "app/screens/relationships/regression_views.h"
+#include "app/screens/regression/regression_views.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/screens/regression_fit_controller.h"

@@ -27,10 +27,10 @@
 #include <benchmark/benchmark.h>
 
 #include "app/kit/palette.h"
-#include "app/screens/roles/data_quality_view.h"
-#include "app/screens/roles/demographics_card.h"
-#include "app/screens/roles/instrument_map_view.h"
-#include "app/screens/roles/variable_types_view.h"
+#include "app/screens/data_quality/data_quality_view.h"
+#include "app/screens/descriptives/demographics_card.h"
+#include "app/screens/instrument_map/instrument_map_view.h"
+#include "app/screens/variable_types/variable_types_view.h"
 #include "app/state/studio_state.h"
 #include "core/model/dataset_grid_editor.h"
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 
 namespace zentra {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 
 class QClipboard;
 class QMimeData;

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/report/report_style.h"
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 
 namespace zentra {
 

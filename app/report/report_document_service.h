@@ -3,7 +3,7 @@
 // The window state's report services over the real document: assembly through the report
 // exporter and the stored-report form of the report storage.
 
-#include "app/state/report_documents.h"
+#include "app/report/report_documents.h"
 
 namespace zentra {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 
 namespace zentra {
 

@@ -1,21 +1,32 @@
 // The screens built so far. Each adds its entry here; the rest show the window's placeholder.
 
-#include "app/screens/advanced/mediation_survival_screens.h"
-#include "app/screens/compare/compare_means_screen.h"
-#include "app/screens/data/data_preview_view.h"
-#include "app/screens/data/import_data_view.h"
-#include "app/screens/data/overview_view.h"
+#include "app/screens/categorical_tests/categorical_tests_screen.h"
+#include "app/screens/compare_means/compare_means_screen.h"
+#include "app/screens/correlation/correlation_screen.h"
+#include "app/screens/data_preview/data_preview_view.h"
+#include "app/screens/data_preview/dataset_table_inspector.h"
+#include "app/screens/data_quality/data_quality_screen.h"
+#include "app/screens/descriptives/descriptives_screen.h"
 #include "app/screens/findings/findings_screens.h"
-#include "app/screens/grid/dataset_table_inspector.h"
-#include "app/screens/prepare/prepare_screens.h"
+#include "app/screens/group_patterns/group_patterns_screen.h"
+#include "app/screens/import_data/import_data_view.h"
+#include "app/screens/instrument_map/instrument_map_screen.h"
+#include "app/screens/mediation/mediation_screen.h"
+#include "app/screens/nonparametric/nonparametric_screen.h"
+#include "app/screens/overview/overview_view.h"
+#include "app/screens/prepare_data/prepare_screens.h"
+#include "app/screens/regression/regression_screen.h"
 #include "app/screens/relationships/relationship_screens.h"
-#include "app/screens/missing/missing_data_screens.h"
-#include "app/screens/roles/role_screens.h"
+#include "app/screens/scales_reliability/reliability_screen.h"
 #include "app/screens/sem/sem_screen.h"
-#include "app/screens/workspace/descriptives_screen.h"
-#include "app/screens/workspace/evidence_screens.h"
-#include "app/shell/command_bus.h"
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
+#include "app/screens/start/start_page_view.h"
+#include "app/screens/survival/survival_screen.h"
+#include "app/screens/variable_types/variable_types_screen.h"
+#include "app/screens/shared/import_entry.h"
+#include "app/state/command_bus.h"
+
+#include <QPointer>
 
 namespace zentra {
 
@@ -30,6 +41,29 @@ ScreenEntry contentOnly(ScreenFactory content) {
 // Blank grids and imports started from a screen go through the window's own commands, so they
 // ask the same questions as the menus and the toolbar.
 void postAction(CommandBus* bus, const char* action) { bus->action(QString::fromLatin1(action)); }
+
+// Every way the start page brings in data goes through the window's import entry, so it asks
+// the window's question first.
+void registerStartPage(ScreenRegistry& registry) {
+    registry.setStartPage([](const ScreenContext& c) -> QWidget* {
+        auto* page = new ZentraStartPageView(c.state, c.bus, c.window);
+        QPointer<ImportEntry> entry(c.importEntry);
+        StartPageModel::ImportRoutes routes;
+        routes.importFile = [entry](const QString& path) {
+            if (entry) entry->importFile(path);
+        };
+        routes.importPastedText = [entry](const QString& text) {
+            if (entry) entry->importPastedText(text);
+        };
+        routes.chooseFile = [entry] {
+            if (entry) entry->chooseAndImport();
+        };
+        routes.reloadSample = [entry] { return entry && entry->reloadSample(); };
+        routes.createDataset = [entry] { return entry && entry->createDataset(); };
+        page->setImportRoutes(std::move(routes));
+        return page;
+    });
+}
 
 }  // namespace
 
@@ -57,13 +91,21 @@ void registerAppScreens(ScreenRegistry& registry) {
     registry.add(StudioScreen::dataPreview, std::move(gridInspector));
     registry.add(StudioScreen::descriptives, {makeDescriptivesScreen, makeDescriptivesSetup, {}});
     registerReportScreens(registry);
-    registerRoleScreens(registry);
-    registerRelationshipScreens(registry);
-    registerMediationSurvivalScreens(registry);
+    registerInstrumentMapScreen(registry);
+    registerVariableTypesScreen(registry);
+    registerDataQualityScreen(registry);
+    registerRelationshipsScreen(registry);
+    registerCorrelationScreen(registry);
+    registerRegressionScreen(registry);
+    registerMediationScreen(registry);
+    registerSurvivalScreen(registry);
     registerPrepareScreens(registry);
-    registerEvidenceScreens(registry);
+    registerReliabilityScreen(registry);
+    registerCategoricalTestsScreen(registry);
+    registerGroupPatternsScreen(registry);
+    registerNonparametricScreen(registry);
     registerCompareScreens(registry);
-    registerMissingDataScreens(registry);
+    registerStartPage(registry);
     registerSemScreens(registry);
 }
 

@@ -1,6 +1,6 @@
 #include "app/shell/inspector_view.h"
 
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"

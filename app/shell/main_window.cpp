@@ -4,13 +4,13 @@
 #include "app/kit/painted_fill.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
-#include "app/screens/start/start_page_view.h"
 #include "app/platform/desktop_services.h"
 #include "app/shell/agreement_view.h"
-#include "app/shell/import_entry.h"
+#include "app/review/packet_export.h"
+#include "app/screens/shared/import_entry.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/menu_table.h"
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
 #include "app/shell/shell_alerts.h"
 #include "app/shell/shell_dialogs.h"
 #include "app/shell/update_check.h"
@@ -313,6 +313,17 @@ void MainWindow::buildMenus() {
 void MainWindow::buildShell() {
     state_ = std::make_unique<StudioState>(platform_.services ? platform_.services(this) : StudioServices{});
     importEntry_ = new ImportEntry(*state_, platform_.dialogs, this, this);
+    // The tablet packet is saved through the window's own save panel.
+    packetExporter_ = new ReviewPacketExporter(
+        *state_, nullptr,
+        [this](const PacketSaveRequest& request) -> std::optional<QString> {
+            if (!platform_.dialogs) return std::nullopt;
+            const QString proposed = request.startFolder.isEmpty() ? request.proposedName
+                                                                   : request.startFolder + u'/' + request.proposedName;
+            return platform_.dialogs->chooseSaveFile(this, request.title, request.message, proposed,
+                                                     QStringLiteral("Presentation packet (*.zpk)"));
+        },
+        this);
     alerts_ = new ShellAlerts(*state_, platform_.dialogs, this, this);
     connect(state_.get(), &StudioState::actionRequested, this, [this](const QString& action) { bus_->action(action); });
     // The autosave is written whenever the application stops being the active one and when it quits.
@@ -325,15 +336,7 @@ void MainWindow::buildShell() {
     content_ = new QStackedWidget(root_);
     root_->addWidget(content_);
 
-    startPage_ = new ZentraStartPageView(*state_, *bus_, content_);
-    // Every way the start page brings in data asks the window's question first.
-    StartPageModel::ImportRoutes routes;
-    routes.importFile = [this](const QString& path) { importEntry_->importFile(path); };
-    routes.importPastedText = [this](const QString& text) { importEntry_->importPastedText(text); };
-    routes.chooseFile = [this] { importEntry_->chooseAndImport(); };
-    routes.reloadSample = [this] { return importEntry_->reloadSample(); };
-    routes.createDataset = [this] { return importEntry_->createDataset(); };
-    startPage_->setImportRoutes(std::move(routes));
+    startPage_ = ScreenRegistry::shared().startPage()(ScreenContext{*state_, *bus_, content_, importEntry_});
     content_->addWidget(startPage_);
 
     workspace_ = new QWidget(content_);
@@ -680,17 +683,15 @@ void MainWindow::execute(const ShellCommand& command) {
         state_->openReport();
         return;
     case ShellEffect::saveReport: state_->saveReport(); return;
-    case ShellEffect::exportToTablet:
+    case ShellEffect::exportToTablet: packetExporter_->exportToTablet(true); return;
     case ShellEffect::presentOnTablet: {
-        // The tablet packet arrives with its own work. Until then the command says so where the
+        // The live link arrives with its own work. Until then the command says so where the
         // user looks, rather than only in a message nothing shows.
         const QString message = QStringLiteral("This command is not available yet.");
         state_->projectMessage.set(message);
         if (platform_.dialogs) {
             platform_.dialogs->alert(this,
-                                     command.effect == ShellEffect::exportToTablet ? QStringLiteral("Export to Tablet")
-                                                                                   : QStringLiteral("Present on Tablet"),
-                                     message);
+                                     QStringLiteral("Present on Tablet"), message);
         }
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/command_bus.h"
+#include "app/state/command_bus.h"
 #include "app/shell/shell_presenter.h"
 #include "app/state/services.h"
 
@@ -27,8 +27,8 @@ class InspectorView;
 class ShellAlerts;
 class ShellDialogs;
 class StudioState;
+class ReviewPacketExporter;
 class WorkspaceRouter;
-class ZentraStartPageView;
 
 // What a window shows its dialogs with and hands its state. Left empty (as in tests), the window
 // asks nothing (a question counts as cancelled), chooses no files and its state has no platform
@@ -105,11 +105,12 @@ private:
     std::unique_ptr<StudioState> state_;
     CommandBus* bus_ = nullptr;
     ImportEntry* importEntry_ = nullptr;
+    ReviewPacketExporter* packetExporter_ = nullptr;
     ShellAlerts* alerts_ = nullptr;
     QStackedWidget* root_ = nullptr;
     AgreementView* agreement_ = nullptr;
     QStackedWidget* content_ = nullptr;
-    ZentraStartPageView* startPage_ = nullptr;
+    QWidget* startPage_ = nullptr;
     QWidget* workspace_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QWidget* sidebarPane_ = nullptr;

@@ -18,6 +18,20 @@ std::optional<QString> QtShellDialogs::chooseImportFile(QWidget* parent) {
     return path;
 }
 
+std::optional<QString> QtShellDialogs::chooseSaveFile(QWidget* parent, const QString& title, const QString& message,
+                                                      const QString& proposedPath, const QString& filter) {
+    QFileDialog panel(parent, title, proposedPath, filter);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
+    panel.setToolTip(message);
+    panel.selectFile(proposedPath);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
+    QString path = panel.selectedFiles().constFirst();
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
 bool QtShellDialogs::ask(QWidget* parent, const ShellQuestion& question) {
     QMessageBox box(parent);
     box.setIcon(question.destructive ? QMessageBox::Warning : QMessageBox::Question);

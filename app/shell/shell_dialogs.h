@@ -1,33 +1,13 @@
 #pragma once
 
-// The modal pieces the shell shows: the importer's file panel, questions and alerts. The window
-// reaches them through this interface so tests hand in a fake that answers at once and records
-// what was shown.
+// The window's own dialogs: Qt's file panel and message boxes behind the ShellDialogs interface.
 
-#include "app/state/shell_questions.h"
+#include "app/screens/shared/shell_dialogs.h"
 
-#include <QString>
 #include <QStringList>
-
-#include <optional>
-
-class QWidget;
 
 namespace zentra {
 
-class ShellDialogs {
-public:
-    virtual ~ShellDialogs() = default;
-    // One file to import; nothing when the panel was cancelled or failed.
-    virtual std::optional<QString> chooseImportFile(QWidget* parent) = 0;
-    // True when the user chose the question's confirm button.
-    virtual bool ask(QWidget* parent, const ShellQuestion& question) = 0;
-    // A message with one "OK" button.
-    virtual void alert(QWidget* parent, const QString& title, const QString& message) = 0;
-};
-
-// The importer's name filters: the kinds the importers read, then any file (an unsupported kind
-// fails in the importer and its message is shown).
 QStringList importNameFilters();
 
 // QFileDialog and QMessageBox.
@@ -36,6 +16,8 @@ public:
     std::optional<QString> chooseImportFile(QWidget* parent) override;
     bool ask(QWidget* parent, const ShellQuestion& question) override;
     void alert(QWidget* parent, const QString& title, const QString& message) override;
+    std::optional<QString> chooseSaveFile(QWidget* parent, const QString& title, const QString& message,
+                                          const QString& proposedPath, const QString& filter) override;
 };
 
 }  // namespace zentra

@@ -3,7 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
-#include "app/shell/empty_data_view.h"
+#include "app/screens/shared/empty_data_view.h"
 #include "app/state/studio_state.h"
 #include "app/state/workspace_routes.h"
 

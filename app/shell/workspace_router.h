@@ -7,7 +7,7 @@
 // screen itself is built afresh only when the selection or the card decision changes, so a
 // screen keeps its view-local state while it stays on screen.
 
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
 
 #include <QString>
 #include <QWidget>

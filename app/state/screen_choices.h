@@ -116,6 +116,11 @@ struct DemographicsChoices {
 };
 
 // Regression.
+// The predictor names a model uses: the numeric variables other than the outcome, in column
+// order, that are ticked. A ticked name that is now the outcome or no longer numeric drops out.
+QStringList selectedPredictorNames(const QStringList& numericNames, const QString& outcome,
+                                   const QSet<QString>& ticked);
+
 struct RegressionChoices {
     RegressionModel regModel{RegressionModel::linear};
     QString regOutcome{};

@@ -2,7 +2,6 @@
 
 #include "app/state/studio_state.h"
 
-#include "app/state/screens/regression_presenter.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 // The SEM & CFA screen's model text and its background fit.
 
-#include "app/state/screens/sem_presenter.h"
+#include "app/state/sem_syntax_edits.h"
 #include "app/state/studio_state.h"
 
 #include <algorithm>
@@ -18,14 +18,14 @@ QStringList semNumericNames(const std::vector<DataVariable>& variables) {
 
 }  // namespace
 
-bool StudioState::semFitRunning() const { return isScreenRunning(SemPresenter::runScreen); }
+bool StudioState::semFitRunning() const { return isScreenRunning(SemSyntax::runScreen); }
 
 void StudioState::semInvalidate() {
     const AnnouncementBatch batch(*this);
     // A fit of the text that is no longer there is stopped and its result dropped.
     if (semFitRunning()) {
         std::erase_if(activeRuns_, [](const ActiveRun& active) {
-            if (active.run.screen != SemPresenter::runScreen) return false;
+            if (active.run.screen != SemSyntax::runScreen) return false;
             active.control->cancel();
             return true;
         });
@@ -45,11 +45,11 @@ void StudioState::setSemModel(const QString& text) {
 
 void StudioState::semSeed() {
     if (!semModel().trimmed().isEmpty()) return;
-    setSemModel(SemPresenter::seedText(semNumericNames(numericVariables())));
+    setSemModel(SemSyntax::seedText(semNumericNames(numericVariables())));
 }
 
 void StudioState::semInsert(const QString& name) {
-    const SemEdit edit = SemPresenter::insert(semModel(), name);
+    const SemEdit edit = SemSyntax::insert(semModel(), name);
     const AnnouncementBatch batch(*this);
     if (edit.refusal) {
         semMessage.set(edit.refusal);
@@ -60,7 +60,7 @@ void StudioState::semInsert(const QString& name) {
 }
 
 void StudioState::semApplyTemplate(const QString& key) {
-    const SemEdit edit = SemPresenter::templateText(key, semNumericNames(numericVariables()));
+    const SemEdit edit = SemSyntax::templateText(key, semNumericNames(numericVariables()));
     const AnnouncementBatch batch(*this);
     if (edit.refusal) {
         semMessage.set(edit.refusal);
@@ -89,7 +89,7 @@ void StudioState::runSEM() {
     run.kind = RunKind::fit;
     run.label = QStringLiteral("Fitting the model…");
     run.cancellable = true;
-    run.screen = SemPresenter::runScreen;
+    run.screen = SemSyntax::runScreen;
     // A cancelled fit leaves nothing to show: back to the preview of the same text.
     run.cancelled = [this] { semHasRun.set(false); };
     startBackgroundRun(std::move(run), [this, text, data, names](RunControl& control) -> RunWriteBack {

@@ -274,4 +274,13 @@ void StudioState::refreshAnalysisDefaults() {
         firstExistingName(selectedBinningVariableName(), numeric).value_or(firstName(numeric)));
 }
 
+QStringList selectedPredictorNames(const QStringList& numericNames, const QString& outcome,
+                                   const QSet<QString>& ticked) {
+    QStringList names;
+    for (const QString& name : numericNames) {
+        if (name != outcome && ticked.contains(name)) names.append(name);
+    }
+    return names;
+}
+
 }  // namespace zentra

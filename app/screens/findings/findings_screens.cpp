@@ -4,8 +4,8 @@
 #include "app/screens/findings/report_editor_controller.h"
 #include "app/screens/findings/report_format_inspector.h"
 #include "app/screens/findings/report_screens.h"
-#include "app/shell/command_bus.h"
-#include "app/shell/import_entry.h"
+#include "app/state/command_bus.h"
+#include "app/screens/shared/import_entry.h"
 #include "app/state/shell_questions.h"
 
 #include <QPointer>
@@ -17,7 +17,12 @@ void registerReportScreens(ScreenRegistry& registry) {
     findings.content = [](const ScreenContext& c) -> QWidget* {
         QPointer<ImportEntry> entry(c.importEntry);
         // Without the window's entry (a screen shown on its own) nothing is replaced unasked.
-        return new FindingsView(c.state, [entry](const ShellQuestion& question) { return entry && entry->ask(question); });
+        auto* view = new FindingsView(c.state, [entry](const ShellQuestion& question) { return entry && entry->ask(question); });
+        QPointer<CommandBus> bus(&c.bus);
+        QObject::connect(view, &FindingsView::exportToTabletRequested, view, [bus] {
+            if (bus) bus->action(QStringLiteral("exportToIPad"));
+        });
+        return view;
     };
     // The inspector shows the formatting panel in place of a setup panel beside Findings.
     findings.setup = [](const ScreenContext& c) -> QWidget* {
@@ -35,6 +40,9 @@ void registerReportScreens(ScreenRegistry& registry) {
         QPointer<CommandBus> bus(&c.bus);
         QObject::connect(view, &ExportView::navigateRequested, view, [bus](StudioScreen screen) {
             if (bus) bus->navigate(rawValue(screen));
+        });
+        QObject::connect(view, &ExportView::exportToTabletRequested, view, [bus] {
+            if (bus) bus->action(QStringLiteral("exportToIPad"));
         });
         return view;
     };

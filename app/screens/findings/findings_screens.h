@@ -3,7 +3,7 @@
 // The report section's screens in the window: Findings with its formatting panel in the
 // inspector, the technical appendix and "Share & export", each bound to the window's state.
 
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
 
 namespace zentra {
 

@@ -179,7 +179,7 @@ void FindingsView::refresh() {
         pill_->setObjectName(QStringLiteral("stagedPill"));
         pillSlot_->addWidget(pill_);
     }
-    if (actionsForDocument_ != exists) rebuildActions();
+    if (actionsBuiltFor_ != std::pair(exists, model_.showsTabletButton)) rebuildActions();
     assemble_->setText(model_.assembleLabel);
     assemble_->setEnabled(model_.assembleEnabled);
 
@@ -214,7 +214,7 @@ void FindingsView::refresh() {
 
 void FindingsView::rebuildActions() {
     const bool exists = FindingsPresenter::documentExists(state_.reportRTFData());
-    actionsForDocument_ = exists;
+    actionsBuiltFor_ = std::pair(exists, model_.showsTabletButton);
     delete actions_;
     headerButtons_.clear();
     actions_ = new ReflowGrid(150, 6, 8, column_->parentWidget());
@@ -240,6 +240,12 @@ void FindingsView::rebuildActions() {
     QPushButton* open = headerButton(QStringLiteral("Open draft"), QStringLiteral("folder"), actions_);
     open->setToolTip(model_.openDraftHelp);
     connect(open, &QPushButton::clicked, this, &FindingsView::openDraftOrAsk);
+    if (model_.showsTabletButton) {
+        QPushButton* tablet = headerButton(QStringLiteral("Export to Tablet"), QStringLiteral("ipad.and.arrow.forward"), actions_);
+        tablet->setToolTip(model_.tabletHelp);
+        connect(tablet, &QPushButton::clicked, this, &FindingsView::exportToTabletRequested);
+        headerButtons_ << tablet;
+    }
     assemble_ = prominentButton(model_.assembleLabel, QStringLiteral("doc.append"), actions_);
     assemble_->setObjectName(QStringLiteral("assembleReport"));
     connect(assemble_, &QPushButton::clicked, this, &FindingsView::assembleOrAsk);

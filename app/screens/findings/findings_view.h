@@ -53,6 +53,12 @@ public:
 
     void assembleOrAsk();
     void openDraftOrAsk();
+
+signals:
+    // "Export to Tablet": the window's packet exporter saves the packet and reports the outcome.
+    void exportToTabletRequested();
+
+public:
     void exportAs(ReportExportFormat format);
 
 private:
@@ -67,7 +73,8 @@ private:
     FindingsModel model_;
     QList<ReportItem> listedItems_;
     bool listed_ = false;
-    std::optional<bool> actionsForDocument_;
+    // What the header's buttons were built for: whether a document exists, whether a finding is staged.
+    std::optional<std::pair<bool, bool>> actionsBuiltFor_;
 
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;

@@ -5,7 +5,7 @@
 // editor's text through it. It keeps no document of its own; every change it makes reaches the
 // window state through the editor's change callback, like typing does.
 
-#include "app/state/report_documents.h"
+#include "app/report/report_documents.h"
 
 #include <QColor>
 #include <QObject>

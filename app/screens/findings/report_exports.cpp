@@ -3,7 +3,7 @@
 #include "app/report/docx_report_exporter.h"
 #include "app/report/pdf_report_exporter.h"
 #include "app/report/report_blocks.h"
-#include "app/report/report_saver.h"
+#include "app/screens/findings/report_saver.h"
 #include "app/report/rtf_report_writer.h"
 #include "app/state/studio_state.h"
 

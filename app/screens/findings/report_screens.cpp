@@ -102,6 +102,20 @@ void ExportView::rebuild() {
     for (const FileTypeGuideRow& row : model_.guide) guide->bodyLayout()->addWidget(fileTypeRow(row, guide));
     column->addWidget(guide);
 
+    if (model_.showsTabletCard) {
+        auto* card = new StudioCard(model_.tabletCardTitle, model_.tabletCardTag, content);
+        card->setObjectName(QStringLiteral("tabletCard"));
+        card->bodyLayout()->setSpacing(12);
+        QPushButton* send = actionButton(model_.tabletButton, QStringLiteral("ipad.and.arrow.forward"), true, card);
+        connect(send, &QPushButton::clicked, this, &ExportView::exportToTabletRequested);
+        auto* row = new QHBoxLayout();
+        row->addWidget(send);
+        row->addStretch(1);
+        card->bodyLayout()->addLayout(row);
+        card->bodyLayout()->addWidget(note(model_.tabletNote, card));
+        column->addWidget(card);
+    }
+
     if (model_.showsDataCard) {
         auto* card = new StudioCard(model_.dataCardTitle, model_.dataCardTag, content);
         card->setObjectName(QStringLiteral("dataCard"));

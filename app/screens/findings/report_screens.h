@@ -5,7 +5,7 @@
 // the report document's exports).
 
 #include "app/state/screens/export_presenter.h"
-#include "app/screens/data/data_screen_widgets.h"
+#include "app/screens/shared/data_screen_widgets.h"
 
 namespace zentra {
 
@@ -30,6 +30,8 @@ public:
 
 signals:
     void navigateRequested(StudioScreen screen);
+    // "Export to Tablet…": the window's packet exporter saves the packet and reports the outcome.
+    void exportToTabletRequested();
 
 private:
     void rebuild();

@@ -1,12 +1,19 @@
 #pragma once
 
-// The correlation and regression family screens with their setup panels, and the Relationships
-// workspace screen, in the window.
+// The Relationships workspace screen in the window, and the navigation its family screens
+// (correlation, regression) share.
+
+#include "app/screens/screen_registry.h"
+
+#include <QString>
+
+#include <functional>
 
 namespace zentra {
 
-class ScreenRegistry;
+// Moves the window to a screen named by its raw value; does nothing once the window is gone.
+std::function<void(const QString&)> relationshipNavigator(const ScreenContext& context);
 
-void registerRelationshipScreens(ScreenRegistry& registry);
+void registerRelationshipsScreen(ScreenRegistry& registry);
 
 }  // namespace zentra

@@ -4,7 +4,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/scatter_chart.h"
-#include "app/screens/relationships/relationship_kit.h"
+#include "app/screens/shared/relationship_kit.h"
 #include "app/state/studio_state.h"
 
 #include <QComboBox>

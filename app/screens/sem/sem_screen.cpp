@@ -8,10 +8,10 @@
 #include "app/kit/ruled_row.h"
 #include "app/kit/wrap_row.h"
 #include "app/report/report_clipboard.h"
-#include "app/screens/data/data_screen_widgets.h"
+#include "app/screens/shared/data_screen_widgets.h"
 #include "app/screens/sem/sem_path_diagram.h"
-#include "app/shell/empty_data_view.h"
-#include "app/shell/screen_registry.h"
+#include "app/screens/shared/empty_data_view.h"
+#include "app/screens/screen_registry.h"
 #include "app/state/studio_state.h"
 
 #include <QClipboard>

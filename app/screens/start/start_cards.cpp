@@ -3,7 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/symbol_icons.h"
 #include "app/screens/start/start_chrome.h"
-#include "app/shell/import_entry.h"
+#include "app/screens/shared/import_entry.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

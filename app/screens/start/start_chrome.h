@@ -4,7 +4,7 @@
 // sidebar row of a mode, the brand strip of the footer, the title block of each panel, the
 // upper-case section label, the divider with a word in it and the numbered hero card.
 
-#include "app/kit/brand_icon.h"
+#include "app/screens/shared/brand_icon.h"
 #include "app/screens/start/start_theme.h"
 #include "app/state/screens/start_page_presenter.h"
 

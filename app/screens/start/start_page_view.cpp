@@ -6,7 +6,7 @@
 #include "app/screens/start/paste_data_sheet.h"
 #include "app/screens/start/start_cards.h"
 #include "app/screens/start/start_chrome.h"
-#include "app/shell/command_bus.h"
+#include "app/state/command_bus.h"
 #include "app/state/studio_state.h"
 
 #include <QClipboard>

@@ -6,7 +6,7 @@
 // the state keeps for the current choices (StudioState::cmFit, made by cmRefreshFit): a call
 // only formats them, so a redraw computes nothing.
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 #include "app/state/setup_choices.h"
 
 #include <QList>

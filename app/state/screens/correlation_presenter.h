@@ -4,7 +4,7 @@
 // pair's coefficient rows, its Bayes factor and scatter points, the matrix chips and the
 // descriptives-and-correlations finding. QtCore only.
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 #include "core/compare/bayes_factors.h"
 #include "core/describe/correlation_analysis.h"
 

@@ -6,7 +6,7 @@
 // Also the demographics table card (counts and column percentages of categorical variables).
 // QtCore only; every text here is tested without a display.
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 #include "app/state/screens/screen_blocks.h"
 #include "core/describe/data_representation.h"
 #include "core/model/imported_dataset.h"

@@ -3,7 +3,7 @@
 // Everything the Descriptives & Explore screen shows, worked out from a read-only snapshot of
 // the window's data and choices. QtCore only: every text here is tested without a display.
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 #include "core/describe/descriptive_summary.h"
 #include "core/describe/normality_tests.h"
 #include "core/model/data_variable.h"

@@ -5,7 +5,7 @@
 // blocks in order. Presenters fill it from the window's state without any widget; one view draws
 // any of them. Tints are named, not coloured, so this stays free of the palette.
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 #include "app/state/screens/screen_blocks.h"
 #include "core/compare/bayes_factors.h"
 
@@ -30,6 +30,21 @@ struct EvidenceTable {
     // Row label cells drawn bold (the "Total" rows); by row index.
     std::vector<bool> boldRows;
     bool operator==(const EvidenceTable&) const = default;
+};
+
+// Rows without a header, each ending with a hairline: fixed-width cells on one line, then at
+// most one free cell (width 0) that takes the remaining width and wraps.
+struct EvidenceRuledRows {
+    enum class Tone { primary, secondary, orange };
+    struct Cell {
+        QString text;
+        int width = 0;  // points; 0 for the free, wrapping cell
+        bool semibold = false;
+        Tone tone = Tone::primary;
+        bool operator==(const Cell&) const = default;
+    };
+    std::vector<std::vector<Cell>> rows;
+    bool operator==(const EvidenceRuledRows&) const = default;
 };
 
 struct EvidenceTiles {
@@ -114,7 +129,7 @@ struct EvidenceBayesFactor {
 
 using EvidenceBlock = std::variant<EvidenceTiles, LineText, EvidenceTable, EvidenceEmpty, EvidenceNote,
                                    EvidenceValueRows, EvidencePills, EvidenceBoxPlot, EvidenceChooser, EvidencePickers,
-                                   EvidenceBayesFactor>;
+                                   EvidenceBayesFactor, EvidenceRuledRows>;
 
 struct EvidenceCard {
     QString title;

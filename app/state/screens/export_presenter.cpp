@@ -13,13 +13,13 @@ ExportModel present(std::int64_t columnCount, qsizetype stagedCount, bool docume
         {QStringLiteral("folder"), QStringLiteral("Save Project"), QStringLiteral(".vtq"),
          QStringLiteral("Your full Zentra work on this computer: data, roles, analyses, staged findings. Use File → Save "
                         "Project when you want to come back and keep analyzing.")},
-        {QStringLiteral("tablecells"), QStringLiteral("Export data"), QStringLiteral(".csv"),
-         QStringLiteral("The dataset as it is now, with your recodes and computed variables, one row per case. Use this "
-                        "to open the data in another program; it holds no roles, findings or report.")},
+        {QStringLiteral("ipad.and.arrow.forward"), QStringLiteral("Export to Tablet"), QStringLiteral(".zpk"),
+         QStringLiteral("A presentation packet for Podium Studio on your tablet: findings, charts, diagrams, reliability, "
+                        "plain language. Use this when analysis is done and you want to review or present on a tablet.")},
         {QStringLiteral("doc.text"), QStringLiteral("Save report draft / PDF / Word"),
          QStringLiteral("PDF, Word, or .zentrareport"),
          QStringLiteral("Your assembled Findings document for printing, editing in Word, or reopening on this computer. "
-                        "This does not replace Save Project.")},
+                        "This is not the tablet packet and does not replace Save Project.")},
     };
     m.showsDataCard = columnCount > 0;
     m.dataCardTitle = QStringLiteral("Data and project");
@@ -28,6 +28,12 @@ ExportModel present(std::int64_t columnCount, qsizetype stagedCount, bool docume
                                     "the staged findings and the edited report.");
     m.csvButton = QStringLiteral("Export data (.csv)…");
     m.projectButton = QStringLiteral("Save Project…");
+    m.showsTabletCard = columnCount > 0 || stagedCount > 0;
+    m.tabletCardTitle = QStringLiteral("Export to Tablet");
+    m.tabletCardTag = QStringLiteral("Podium Studio on your tablet");
+    m.tabletButton = QStringLiteral("Export to Tablet…");
+    m.tabletNote = QStringLiteral("Creates a .zpk presentation packet. Does not require an assembled report; staged "
+                                  "findings are enough. Copy it to your tablet and open it in Veritrace Podium Studio.");
     if (documentExists) {
         m.reportBlock = ExportReportBlock::exportDocument;
         m.blockTitle = QStringLiteral("Export report document");
@@ -40,8 +46,8 @@ ExportModel present(std::int64_t columnCount, qsizetype stagedCount, bool docume
         m.blockTitle = QStringLiteral("Report document");
         m.blockTag = QStringLiteral("Optional");
         m.blockLineTitle = QStringLiteral("Assemble the report to export PDF or Word");
-        m.blockLineDetail = QStringLiteral("Your staged findings are kept in the project. Assemble report only if you "
-                                           "also want a printable PDF or Word document.");
+        m.blockLineDetail = QStringLiteral("Your staged findings are already included in the tablet packet above. "
+                                           "Assemble report only if you also want a printable PDF or Word document.");
         m.blockButton = QStringLiteral("Open Findings");
         m.blockButtonTarget = StudioScreen::findings;
     } else if (columnCount == 0) {
@@ -50,7 +56,7 @@ ExportModel present(std::int64_t columnCount, qsizetype stagedCount, bool docume
         m.blockTag = QStringLiteral("Report");
         m.blockLineTitle = QStringLiteral("Import data or stage a finding");
         m.blockLineDetail = QStringLiteral("Run an analysis and click Add to report, or import a dataset. Then export "
-                                           "the report or the data.");
+                                           "a presentation packet for your tablet.");
         m.blockButton = QStringLiteral("Get started");
         m.blockButtonTarget = StudioScreen::overview;
     }

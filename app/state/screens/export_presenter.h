@@ -43,6 +43,12 @@ struct ExportModel {
     QString dataCardNote;
     QString csvButton;
     QString projectButton;
+    // The tablet packet: shown while the data set has columns or a finding is staged.
+    bool showsTabletCard = false;
+    QString tabletCardTitle;
+    QString tabletCardTag;
+    QString tabletButton;
+    QString tabletNote;
     ExportReportBlock reportBlock = ExportReportBlock::none;
     QString blockTitle;
     QString blockTag;

@@ -32,6 +32,8 @@ FindingsModel present(const QList<ReportItem>& items, bool hasDocument) {
                                      "editing. Not for the tablet.");
     m.openDraftHelp = QStringLiteral("Open a saved report draft from this computer");
     m.exportMenuLabel = QStringLiteral("PDF / Word…");
+    m.showsTabletButton = !items.isEmpty();
+    m.tabletHelp = QStringLiteral("Save a .zpk presentation packet for Podium Studio on your tablet");
     return m;
 }
 

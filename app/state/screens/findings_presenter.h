@@ -4,7 +4,7 @@
 // the empty state, the question asked before a report with edits is replaced, and the export
 // menu. Everything follows from the staged count and whether a report document exists.
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 
 #include <QList>
 #include <QString>
@@ -58,6 +58,9 @@ struct FindingsModel {
     QString saveDraftHelp;
     QString openDraftHelp;
     QString exportMenuLabel;
+    // "Export to Tablet": shown while a finding is staged.
+    bool showsTabletButton = false;
+    QString tabletHelp;
 };
 
 namespace FindingsPresenter {

@@ -5,7 +5,7 @@
 // cards with fixed-width tables and evidence lines, and the finding for the action bar. Built
 // by the presenters without widgets; one view draws every such page.
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 #include "app/state/screens/screen_blocks.h"
 #include "core/survival/survival_analysis.h"
 

@@ -289,14 +289,23 @@ EvidenceScreenModel present(const Inputs& in) {
     desc.boldRows.push_back(true);
     model.cards.push_back(EvidenceCard{QStringLiteral("Descriptives"), q(r.outcomeName), {desc}, std::nullopt});
 
-    EvidenceCard homogeneity{QStringLiteral("Homogeneity of variance"), QStringLiteral("Levene family"), {}, std::nullopt};
-    for (const auto& h : r.homogeneityTests) {
-        homogeneity.blocks.push_back(LineText{
-            QStringLiteral("scalemass"), q(h.testName),
-            QStringLiteral("F = ") + statText(h.statistic, 2) + QStringLiteral(", df1 = ") + dfValueText(h.df1) +
-                QStringLiteral(", df2 = ") + dfValueText(h.df2) + QStringLiteral(", ") + pClause(h.pValue) +
-                QStringLiteral(". ") + q(h.interpretation),
-            (h.pValue < 0.05 || h.warningLevel != WarningLevel::info) ? LineTint::orange : LineTint::brand});
+    // One ruled row per test: the p cell turns orange at p < .05, the interpretation by the
+    // test's own warning level.
+    EvidenceCard homogeneity{QStringLiteral("Homogeneity of variance"), QStringLiteral("Assumption check"), {}, std::nullopt};
+    if (!r.homogeneityTests.empty()) {
+        using Tone = EvidenceRuledRows::Tone;
+        EvidenceRuledRows rows;
+        for (const auto& h : r.homogeneityTests) {
+            rows.rows.push_back({
+                {q(h.testName), 160, true, Tone::primary},
+                {QStringLiteral("F = ") + statText(h.statistic, 2), 95, false, Tone::primary},
+                {QStringLiteral("df1 = ") + dfValueText(h.df1), 90, false, Tone::primary},
+                {QStringLiteral("df2 = ") + dfValueText(h.df2), 90, false, Tone::primary},
+                {pClause(h.pValue), 90, false, h.pValue < 0.05 ? Tone::orange : Tone::primary},
+                {q(h.interpretation), 0, false, h.warningLevel == WarningLevel::info ? Tone::secondary : Tone::orange},
+            });
+        }
+        homogeneity.blocks.push_back(std::move(rows));
     }
     model.cards.push_back(std::move(homogeneity));
 
@@ -305,18 +314,18 @@ EvidenceScreenModel present(const Inputs& in) {
                          {QStringLiteral("Test / Source"), QStringLiteral("Sum of Squares"), QStringLiteral("df1"),
                           QStringLiteral("df2"), QStringLiteral("Mean Square"), QStringLiteral("Statistic"), QStringLiteral("Sig.")},
                          {},
-                         {170, 130, 58, 70, 120, 110, 90},
+                         {170, 130, 58, 70, 120, 90, 80},
                          {}};
     auto addSource = [&](const QString& name, std::optional<double> ss, double df1, std::optional<double> df2,
-                         std::optional<double> ms, std::optional<QString> stat, std::optional<double> p) {
+                         std::optional<double> ms, std::optional<double> stat, std::optional<double> p) {
         source.rows.append({name, ss ? statText(ss, 2) : QStringLiteral("--"), dfValueText(df1),
                             df2 ? dfValueText(*df2) : QStringLiteral("--"), ms ? statText(ms, 2) : QStringLiteral("--"),
-                            stat.value_or(QStringLiteral("--")), p ? pText(*p) : QStringLiteral("--")});
+                            stat ? f2(*stat) : QStringLiteral("--"), p ? pText(*p) : QStringLiteral("--")});
         source.boldRows.push_back(name == QStringLiteral("Total"));
     };
     if (const auto& c = r.classicANOVA) {
         addSource(QStringLiteral("Between Groups"), c->ssBetween, c->dfBetween, std::nullopt, c->ssBetween / c->dfBetween,
-                  QStringLiteral("F = ") + f2(c->f), c->pValue);
+                  c->f, c->pValue);
         addSource(QStringLiteral("Within Groups"), c->ssWithin, c->dfWithin, std::nullopt, c->ssWithin / c->dfWithin,
                   std::nullopt, std::nullopt);
         addSource(QStringLiteral("Total"), c->ssBetween + c->ssWithin, static_cast<double>(c->dfBetween + c->dfWithin),
@@ -324,14 +333,14 @@ EvidenceScreenModel present(const Inputs& in) {
     }
     if (const auto& w = r.welchANOVA)
         addSource(QStringLiteral("Welch"), std::nullopt, w->dfNumerator, w->dfDenominator, std::nullopt,
-                  QStringLiteral("F = ") + f2(w->f), w->pValue);
+                  w->f, w->pValue);
     if (const auto& b = r.brownForsytheANOVA)
         addSource(QStringLiteral("Brown-Forsythe F*"), std::nullopt, b->dfNumerator, b->dfDenominator, std::nullopt,
-                  QStringLiteral("F = ") + f2(b->f), b->pValue);
+                  b->f, b->pValue);
     if (const auto& k = r.kruskalWallis)
         addSource(QStringLiteral("Kruskal-Wallis"), std::nullopt, k->dfNumerator, std::nullopt, std::nullopt,
-                  QStringLiteral("H = ") + f2(k->f), k->pValue);
-    EvidenceCard omnibus{QStringLiteral("Omnibus tests"), label, {}, std::nullopt};
+                  k->f, k->pValue);
+    EvidenceCard omnibus{QStringLiteral("Omnibus tests"), QStringLiteral("ANOVA variants"), {}, std::nullopt};
     omnibus.blocks.push_back(LineText{QStringLiteral("chart.bar.xaxis"), QStringLiteral("Overall test"),
                                       q(r.interpretation.summary), LineTint::brand});
     if (const auto bayes = oneWayBayesFactor(r))
@@ -341,7 +350,7 @@ EvidenceScreenModel present(const Inputs& in) {
     omnibus.blocks.push_back(source);
     model.cards.push_back(std::move(omnibus));
 
-    EvidenceCard posthoc{QStringLiteral("Post-hoc comparisons"), postHocLabel(r.postHocMethod), {}, std::nullopt};
+    EvidenceCard posthoc{QStringLiteral("Post-hoc / pairwise comparisons"), postHocLabel(r.postHocMethod), {}, std::nullopt};
     QString methodNote;
     switch (r.postHocMethod) {
     case PostHocMethod::tukeyHSD:
@@ -359,7 +368,7 @@ EvidenceScreenModel present(const Inputs& in) {
     posthoc.blocks.push_back(EvidenceNote{methodNote});
     EvidenceTable pairs{QString(),
                         {QStringLiteral("Group A"), QStringLiteral("Group B"), QStringLiteral("Mean Diff. (I-J)"),
-                         QStringLiteral("Std. Error"), r.postHocMethod == PostHocMethod::dunn ? QStringLiteral("z") : QStringLiteral("t"),
+                         QStringLiteral("Std. Error"), QStringLiteral("t"),
                          QStringLiteral("df"), QStringLiteral("Raw p"), QStringLiteral("Adj. p"), QStringLiteral("95% CI Lower"),
                          QStringLiteral("95% CI Upper"), QStringLiteral("Hedges g")},
                         {},
@@ -379,7 +388,7 @@ EvidenceScreenModel present(const Inputs& in) {
                     {QStringLiteral("omega_squared"), statText(r.effectSizes.omegaSquared, 2)},
                     {QStringLiteral("kruskal_epsilon_squared"), statText(r.effectSizes.epsilonSquared, 2)},
                     {QStringLiteral("interpretation"), q(r.effectSizes.interpretation)}};
-    model.cards.push_back(EvidenceCard{QStringLiteral("Effect sizes"), std::nullopt, {effects}, std::nullopt});
+    model.cards.push_back(EvidenceCard{QStringLiteral("Effect sizes"), QStringLiteral("Context matters"), {effects}, std::nullopt});
 
     EvidenceCard warnings{QStringLiteral("Assumption warnings"), QString::number(r.warnings.size()) + QStringLiteral(" flags"),
                           {}, std::nullopt};
@@ -404,7 +413,7 @@ EvidenceScreenModel present(const Inputs& in) {
     }
     model.cards.push_back(std::move(warnings));
 
-    EvidenceCard summary{QStringLiteral("Report-ready summary"), QStringLiteral("APA"), {}, std::nullopt};
+    EvidenceCard summary{QStringLiteral("Report-ready summary"), QStringLiteral("Careful language"), {}, std::nullopt};
     if (sel.pValue < 0.05) {
         summary.blocks.push_back(LineText{QStringLiteral("checkmark.seal"), QStringLiteral("Statistically significant omnibus test"),
                                           reportSentence(r), LineTint::brand});
@@ -413,7 +422,7 @@ EvidenceScreenModel present(const Inputs& in) {
                                           QStringLiteral("No statistically significant omnibus test"), reportSentence(r),
                                           LineTint::orange});
     }
-    summary.blocks.push_back(LineText{QStringLiteral("chart.bar"), QStringLiteral("Effect size"), q(r.effectSizes.interpretation), LineTint::brand});
+    summary.blocks.push_back(LineText{QStringLiteral("chart.pie"), QStringLiteral("Effect size"), q(r.effectSizes.interpretation), LineTint::brand});
     summary.blocks.push_back(LineText{QStringLiteral("tablecells"), QStringLiteral("Post-hoc comparisons"),
                                       q(r.interpretation.postHocSummary), LineTint::brand});
     for (const auto& claim : r.interpretation.whatNotToClaim)

@@ -3,7 +3,7 @@
 // The overview screen's texts: the data set's name over four counts and the most recently
 // staged finding.
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 #include "app/state/screens/screen_blocks.h"
 #include "core/model/imported_dataset.h"
 

@@ -239,15 +239,6 @@ std::vector<std::optional<std::int64_t>> ordinalRanks(const RegressionColumn& ou
     return ranks;
 }
 
-QStringList selectedPredictorNames(const QStringList& numericNames, const QString& outcome,
-                                   const QSet<QString>& ticked) {
-    QStringList names;
-    for (const QString& name : numericNames) {
-        if (name != outcome && ticked.contains(name)) names.append(name);
-    }
-    return names;
-}
-
 RegressionFit fitRegression(RegressionModel model, const std::vector<RegressionColumn>& predictors,
                             const QStringList& names, const RegressionColumn& outcome) {
     const std::vector<std::string> labels = rpd::stdNames(names);

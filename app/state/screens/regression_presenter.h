@@ -5,7 +5,8 @@
 // lines and the report finding of each of the four models. QtCore only; the fit itself is a
 // pure function of copied columns, so it can run on the thread pool.
 
-#include "app/state/report_item.h"
+#include "app/state/screen_choices.h"
+#include "app/report/report_item.h"
 #include "app/state/screens/screen_blocks.h"
 #include "app/state/setup_choices.h"
 #include "core/model/analysis_readiness.h"
@@ -43,10 +44,6 @@ QString regressionModelSubtitle(RegressionModel model);
 // in ascending order; missing entries stay missing.
 std::vector<std::optional<std::int64_t>> ordinalRanks(const RegressionColumn& outcome);
 
-// The predictor names a model uses: the numeric variables other than the outcome, in column
-// order, that are ticked. A ticked name that is now the outcome or no longer numeric drops out.
-QStringList selectedPredictorNames(const QStringList& numericNames, const QString& outcome,
-                                   const QSet<QString>& ticked);
 
 // An estimator's answer; monostate when it gave nothing.
 using RegressionFit = std::variant<std::monostate, MultipleRegressionResult, LogisticRegressionResult,

@@ -5,7 +5,8 @@
 // the fitted result's tiles, verdict, Bayes factor and parameter tables, and the finding staged
 // into the report with its path-diagram data.
 
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
+#include "app/state/sem_syntax_edits.h"
 #include "app/state/screens/screen_blocks.h"
 #include "core/latent/sem_model_syntax.h"
 #include "core/latent/structural_equation_model.h"
@@ -28,15 +29,6 @@ class StudioState;
 struct SemParseOutcome {
     std::optional<SEMParsedSpec> spec;
     std::optional<QString> error;
-};
-
-// What an edit of the syntax gives: the new text, or the sentence that says why it was refused.
-// Neither: the edit changes nothing (an unknown template key).
-struct SemEdit {
-    std::optional<QString> text;
-    std::optional<QString> refusal;
-
-    bool operator==(const SemEdit&) const = default;
 };
 
 // One parameter table of the results: "Factor loadings", "Regressions" or "(Co)variances".
@@ -100,25 +92,17 @@ struct SemSetupModel {
 
 namespace SemPresenter {
 
-inline const QString runScreen = QStringLiteral("sem");
+using SemSyntax::runScreen;
 inline const QString reportTitle = QStringLiteral("SEM/CFA fit");
 inline const QString figureCaption = QStringLiteral("Path diagram of the fitted model (standardized loadings).");
 
-// A name as it may stand in the syntax: bare when it begins with a letter or "_" and holds only
-// letters, digits, "_" and ".", otherwise between backticks.
-QString quote(const QString& name);
-// A name with a backtick cannot be written so that it parses back to itself: the sentence that
-// says so, or nothing for a name that can be written.
-std::optional<QString> unquotableReason(const QString& name);
-
-// The starter model for an empty syntax.
-QString seedText(const QStringList& names);
-// What goes between the text and an appended name: "" (blank model, or after a blank or line
-// break), " " (after "=~", "~" or "+"), else " + ".
-QString insertSeparator(const QString& model);
-SemEdit insert(const QString& model, const QString& name);
-// "cfa1", "cfa2" or "mediation" over the numeric variables' names.
-SemEdit templateText(const QString& key, const QStringList& names);
+// The syntax edits, under the screen's names.
+using SemSyntax::insert;
+using SemSyntax::insertSeparator;
+using SemSyntax::quote;
+using SemSyntax::seedText;
+using SemSyntax::templateText;
+using SemSyntax::unquotableReason;
 
 SemParseOutcome parse(const QString& model);
 std::vector<std::pair<QString, QStringList>> factorGroups(const SEMParsedSpec& spec);

@@ -4,12 +4,12 @@
 // of the window with both (written when ZENTRA_WRITE_SCREENSHOTS names a folder).
 #include "tests/support/dataset_rows.h"
 #include "app/kit/palette.h"
-#include "app/screens/grid/dataset_spreadsheet_view.h"
-#include "app/screens/grid/dataset_table_inspector.h"
+#include "app/screens/data_preview/dataset_spreadsheet_view.h"
+#include "app/screens/data_preview/dataset_table_inspector.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/main_window.h"
-#include "app/shell/screen_registry.h"
+#include "app/screens/screen_registry.h"
 #include "app/state/screens/dataset_grid_model.h"
 #include "app/state/studio_state.h"
 

@@ -1,4 +1,4 @@
-#include "app/report/report_saver.h"
+#include "app/screens/findings/report_saver.h"
 
 #include <gtest/gtest.h>
 

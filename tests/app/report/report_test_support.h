@@ -19,7 +19,7 @@
 #include <ostream>
 
 #include "app/report/report_blocks.h"
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 
 // Readable failure messages for Qt text.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -5,9 +5,9 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
-#include "app/screens/data/data_preview_view.h"
-#include "app/screens/data/import_data_view.h"
-#include "app/screens/data/overview_view.h"
+#include "app/screens/data_preview/data_preview_view.h"
+#include "app/screens/import_data/import_data_view.h"
+#include "app/screens/overview/overview_view.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/screens/data_preview_table_model.h"

@@ -5,7 +5,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
-#include "app/screens/workspace/evidence_screen_view.h"
+#include "app/screens/shared/evidence_screen_view.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/main_window.h"

@@ -560,7 +560,7 @@ TEST(GroupPatternsScreen, PostHocTableShowsTAndTheStandardErrorOfTheDifference) 
         QStringList listed;
         for (const QStringList& row : std::get<EvidenceTable>(descriptives->blocks[0]).rows) listed << row[0];
         EXPECT_EQ(listed, c.groups + QStringList{"Total"});
-        const EvidenceCard* postHoc = model.card(QStringLiteral("Post-hoc comparisons"));
+        const EvidenceCard* postHoc = model.card(QStringLiteral("Post-hoc / pairwise comparisons"));
         ASSERT_TRUE(postHoc);
         EXPECT_EQ(postHoc->tag, c.method);
         const auto& table = std::get<EvidenceTable>(postHoc->blocks[1]);
@@ -568,6 +568,69 @@ TEST(GroupPatternsScreen, PostHocTableShowsTAndTheStandardErrorOfTheDifference) 
         ASSERT_GT(table.rows.size(), c.row);
         EXPECT_EQ(table.rows[c.row].mid(0, 5), c.cells);
     }
+}
+
+// The result cards' titles and tags, the homogeneity rows' cells and tones, and the omnibus
+// table's statistic cells (the number alone, two decimals, whatever the test).
+TEST(GroupPatternsScreen, ResultCardsCarryTheirTagsAndCellTexts) {
+    const auto dataset = SpreadsheetImporter{}.importData(std::string(ZENTRA_FIXTURES_DIR) + "/compare/insectsprays.csv");
+    GroupPatternsPresenter::Inputs in;
+    in.result = GroupComparisonEngine::analyze(dataset, "count", "spray", "analysis-by-analysis deletion");
+    ASSERT_TRUE(in.result);
+    const EvidenceScreenModel model = GroupPatternsPresenter::present(in);
+    const struct {
+        const char* title;
+        const char* tag;
+    } tags[] = {{"Descriptives", "count"},
+                {"Homogeneity of variance", "Assumption check"},
+                {"Omnibus tests", "ANOVA variants"},
+                {"Post-hoc / pairwise comparisons", "Games-Howell"},
+                {"Effect sizes", "Context matters"},
+                {"Report-ready summary", "Careful language"}};
+    for (const auto& t : tags) {
+        const EvidenceCard* card = model.card(QString::fromUtf8(t.title));
+        ASSERT_TRUE(card) << t.title;
+        EXPECT_EQ(card->tag, QString::fromUtf8(t.tag)) << t.title;
+    }
+    EXPECT_FALSE(model.card(QStringLiteral("Post-hoc comparisons")));
+
+    // Every homogeneity test is one ruled row of six cells; InsectSprays' variances differ, so
+    // the tests reject (p < .05, orange) and their interpretations warn (orange).
+    const auto& homogeneity = *model.card(QStringLiteral("Homogeneity of variance"));
+    ASSERT_EQ(homogeneity.blocks.size(), 1u);
+    const auto& rows = std::get<EvidenceRuledRows>(homogeneity.blocks[0]);
+    ASSERT_EQ(rows.rows.size(), in.result->homogeneityTests.size());
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        const auto& cells = rows.rows[i];
+        const auto& test = in.result->homogeneityTests[i];
+        ASSERT_EQ(cells.size(), 6u);
+        EXPECT_EQ(cells[0].text, QString::fromStdString(test.testName));
+        EXPECT_TRUE(cells[0].semibold);
+        EXPECT_TRUE(cells[1].text.startsWith(QStringLiteral("F = ")));
+        EXPECT_TRUE(cells[2].text.startsWith(QStringLiteral("df1 = ")));
+        EXPECT_TRUE(cells[3].text.startsWith(QStringLiteral("df2 = ")));
+        EXPECT_TRUE(cells[4].text.startsWith(QStringLiteral("p ")));
+        EXPECT_EQ(cells[4].tone, test.pValue < 0.05 ? EvidenceRuledRows::Tone::orange : EvidenceRuledRows::Tone::primary);
+        EXPECT_EQ(cells[5].tone, test.warningLevel == WarningLevel::info ? EvidenceRuledRows::Tone::secondary
+                                                                         : EvidenceRuledRows::Tone::orange);
+        EXPECT_EQ(cells[5].width, 0);
+        const std::vector<int> widths{cells[0].width, cells[1].width, cells[2].width, cells[3].width, cells[4].width};
+        EXPECT_EQ(widths, (std::vector<int>{160, 95, 90, 90, 90}));
+    }
+
+    // The omnibus statistic cells hold the number only, and the rank test's row too.
+    const auto& omnibus = *model.card(QStringLiteral("Omnibus tests"));
+    const auto& source = std::get<EvidenceTable>(omnibus.blocks.back());
+    ASSERT_TRUE(in.result->classicANOVA && in.result->kruskalWallis);
+    EXPECT_EQ(source.rows[0][0], QStringLiteral("Between Groups"));
+    EXPECT_EQ(source.rows[0][5], QString::asprintf("%.2f", in.result->classicANOVA->f));
+    EXPECT_EQ(source.rows[1][5], QStringLiteral("--"));
+    EXPECT_EQ(source.rows.back()[0], QStringLiteral("Kruskal-Wallis"));
+    EXPECT_EQ(source.rows.back()[5], QString::asprintf("%.2f", in.result->kruskalWallis->f));
+    EXPECT_EQ(source.widths, (std::vector<int>{170, 130, 58, 70, 120, 90, 80}));
+
+    const auto& summary = *model.card(QStringLiteral("Report-ready summary"));
+    EXPECT_EQ(std::get<LineText>(summary.blocks[1]).symbol, QStringLiteral("chart.pie"));
 }
 
 // The rank test reports H with its one df everywhere once it is the selected test.

@@ -7,7 +7,7 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
-#include "app/screens/prepare/prepare_data_view.h"
+#include "app/screens/prepare_data/prepare_data_view.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"

@@ -8,7 +8,7 @@
 #include "app/screens/start/start_chrome.h"
 #include "app/screens/start/start_page_view.h"
 #include "app/shell/agreement_view.h"
-#include "app/shell/command_bus.h"
+#include "app/state/command_bus.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell_dialogs.h"
 #include "app/state/recent_projects.h"

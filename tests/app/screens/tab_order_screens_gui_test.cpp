@@ -3,9 +3,9 @@
 // demographics card rebuilds its body by itself) and the recode card's rule rows. Tab must still
 // meet the controls in reading order.
 #include "app/kit/palette.h"
-#include "app/screens/prepare/prepare_data_view.h"
-#include "app/screens/workspace/descriptives_setup.h"
-#include "app/screens/workspace/descriptives_view.h"
+#include "app/screens/prepare_data/prepare_data_view.h"
+#include "app/screens/descriptives/descriptives_setup.h"
+#include "app/screens/descriptives/descriptives_view.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/main_window.h"

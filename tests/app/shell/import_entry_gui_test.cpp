@@ -6,7 +6,7 @@
 #include "app/screens/start/paste_data_sheet.h"
 #include "app/screens/start/start_cards.h"
 #include "app/screens/start/start_page_view.h"
-#include "app/shell/import_entry.h"
+#include "app/screens/shared/import_entry.h"
 #include "app/state/atomic_file.h"
 #include "app/state/studio_state.h"
 #include "tests/app/shell/shell_test_support.h"

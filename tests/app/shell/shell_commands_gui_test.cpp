@@ -1,6 +1,6 @@
 // What a window does with each command of its bus, as a table: navigation by exact raw value,
 // and every action word with the panel, state change or alert it leads to.
-#include "app/shell/import_entry.h"
+#include "app/screens/shared/import_entry.h"
 #include "app/state/studio_state.h"
 #include "tests/app/shell/shell_test_support.h"
 
@@ -53,12 +53,9 @@ TEST(ShellCommands, EveryCommandOfTheBus) {
          }},
         {act, "showInspector", [](Outcome& o) { o.inspectorVisible = true; }},
         {act, "toggleInspector", [](Outcome& o) { o.inspectorVisible = true; }},
+        // The packet's save panel: the fake dialogs cancel it, so nothing is written or said.
+        {act, "exportToIPad", [](Outcome&) {}},
         // Commands whose feature is not there yet say so in an alert, not in a message nothing shows.
-        {act, "exportToIPad",
-         [](Outcome& o) {
-             o.alert = QStringLiteral("This command is not available yet.");
-             o.alertTitle = QStringLiteral("Export to Tablet");
-         }},
         {act, "presentOnIPad",
          [](Outcome& o) {
              o.alert = QStringLiteral("This command is not available yet.");

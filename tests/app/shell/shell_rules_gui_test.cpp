@@ -1,6 +1,6 @@
 // The shell's pure rules: command-bus table, menu table, sidebar, toolbar, dataset card,
 // inspector choice and the update feed setting.
-#include "app/shell/command_bus.h"
+#include "app/state/command_bus.h"
 #include "app/shell/menu_table.h"
 #include "app/shell/shell_presenter.h"
 #include "app/shell/update_check.h"

@@ -4,8 +4,8 @@
 // that folder in light and dark.
 #include "app/kit/cards.h"
 #include "app/shell/computing_overlay.h"
-#include "app/shell/empty_data_view.h"
-#include "app/shell/import_entry.h"
+#include "app/screens/shared/empty_data_view.h"
+#include "app/screens/shared/import_entry.h"
 #include "app/shell/workspace_router.h"
 #include "app/state/studio_state.h"
 #include "tests/app/shell/shell_test_support.h"

@@ -34,7 +34,7 @@ public:
         std::thread([this, caller, work = std::move(work), completion = std::move(completion)]() mutable {
             if (std::this_thread::get_id() == caller) ranOnCaller = true;
             work();
-            QMetaObject::invokeMethod(qApp, std::move(completion), Qt::QueuedConnection);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(completion), Qt::QueuedConnection);
         }).detach();
     }
 

@@ -1,4 +1,4 @@
-#include "app/state/report_item.h"
+#include "app/report/report_item.h"
 
 #include <gtest/gtest.h>
 

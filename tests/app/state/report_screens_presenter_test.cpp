@@ -52,6 +52,8 @@ TEST(FindingsPresenter, SituationsDecideTheHeaderTheEmptyStateAndTheList) {
         EXPECT_EQ(m.emptyTitle, QString::fromUtf8(c.emptyTitle));
         EXPECT_EQ(m.showsStagedList, c.staged > 0);
         EXPECT_EQ(m.stagedRows.size(), size_t(c.staged));
+        // The tablet packet needs a staged finding, with or without a document.
+        EXPECT_EQ(m.showsTabletButton, c.staged > 0);
     }
     const FindingsModel ready = FindingsPresenter::present(stagedFindings(3), false);
     EXPECT_EQ(ready.emptyDetail, QStringLiteral("3 result(s) staged. Click Assemble report to build an editable document, "
@@ -152,6 +154,8 @@ TEST(ExportPresenter, CardsFollowTheDataTheStagedFindingsAndTheReport) {
         EXPECT_EQ(m.reportBlock, c.block);
         EXPECT_EQ(m.blockTitle, QString::fromUtf8(c.blockTitle));
         EXPECT_EQ(m.documentButtons.size(), c.document ? 4u : 0u);
+        // The packet needs data or a staged finding, not an assembled report.
+        EXPECT_EQ(m.showsTabletCard, c.columns > 0 || c.staged > 0);
     }
     EXPECT_EQ(ExportPresenter::present(5, 2, false).blockButtonTarget, StudioScreen::findings);
     EXPECT_EQ(ExportPresenter::present(0, 0, false).blockButtonTarget, StudioScreen::overview);
@@ -159,6 +163,8 @@ TEST(ExportPresenter, CardsFollowTheDataTheStagedFindingsAndTheReport) {
     EXPECT_EQ(m.title, QStringLiteral("Share & export"));
     ASSERT_EQ(m.guide.size(), 3u);
     EXPECT_EQ(m.guide[0].title, QStringLiteral("Save Project"));
+    EXPECT_EQ(m.guide[1].title, QStringLiteral("Export to Tablet"));
+    EXPECT_EQ(m.guide[1].file, QStringLiteral(".zpk"));
     EXPECT_EQ(m.guide[2].file, QStringLiteral("PDF, Word, or .zentrareport"));
 }
 

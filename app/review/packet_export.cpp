@@ -1,0 +1,200 @@
+#include "app/review/packet_export.h"
+
+#include "app/report/drafting_service.h"
+#include "app/review/packet_builder.h"
+#include "app/state/studio_state.h"
+
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QPointer>
+#include <QSaveFile>
+#include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace zentra {
+
+namespace {
+
+struct WriteOutcome {
+    bool ok = false;
+    QString error;
+};
+
+WriteOutcome writeWhole(const QString& path, const QByteArray& bytes) {
+    // Written beside the target and moved over it, so a failed write never leaves half a packet.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {false, file.errorString()};
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return {false, error};
+    }
+    if (!file.commit()) return {false, file.errorString()};
+    return {true, {}};
+}
+
+QString finalMessage(const QString& fileName) {
+    return QStringLiteral("Exported to ") + fileName + QStringLiteral(". Open in Podium Studio on your tablet.");
+}
+
+}  // namespace
+
+ReviewPacketExporter::ReviewPacketExporter(StudioState& state, std::shared_ptr<DraftingBackend> drafting, FileChooser chooser,
+                                           QObject* parent)
+    : QObject(parent), state_(state), drafting_(std::move(drafting)), chooser_(std::move(chooser)) {
+    if (!drafting_) drafting_ = std::make_shared<UnavailableDraftingBackend>();
+}
+
+ReviewPacketExporter::~ReviewPacketExporter() { closing_->store(true); }
+
+QString ReviewPacketExporter::nothingToExportMessage() {
+    return QStringLiteral("Nothing to export yet. Import data or stage at least one finding.");
+}
+
+QString ReviewPacketExporter::nothingToPresentMessage() {
+    return QStringLiteral("Nothing to present yet. Import data or stage findings in the report builder.");
+}
+
+QString ReviewPacketExporter::lastFolderKey() { return QStringLiteral("zentra.lastZPKExportDirectory"); }
+
+bool ReviewPacketExporter::windowIsEmpty() const {
+    return state_.dataset().headers.empty() && state_.reportItems().isEmpty();
+}
+
+void ReviewPacketExporter::reportEmpty(const QString& message) {
+    state_.projectMessage.set(message);
+    state_.saveStatusMessage.set(std::nullopt);
+    state_.importError.set(message);
+}
+
+void ReviewPacketExporter::offerLatest(const QByteArray& bytes, std::uint64_t generation) {
+    // A slow plain-language pass must not put back an older packet over one built since.
+    if (latest_ && generation < latestGeneration_) return;
+    latest_ = bytes;
+    latestGeneration_ = generation;
+    emit latestPayloadChanged();
+}
+
+void ReviewPacketExporter::clearLatestPayload() {
+    latest_.reset();
+    emit latestPayloadChanged();
+}
+
+void ReviewPacketExporter::exportToTablet(bool includeDataPreview) {
+    if (windowIsEmpty()) {
+        reportEmpty(nothingToExportMessage());
+        return;
+    }
+    ReviewBundlePayload packet = ReviewPacketBuilder::build(state_, includeDataPreview);
+    const std::uint64_t generation = nextGeneration_++;
+
+    QSettings settings;
+    PacketSaveRequest request;
+    request.title = QStringLiteral("Export to Tablet");
+    request.message = QStringLiteral(
+        "Presentation packet for Podium Studio on your tablet. Choose a name and folder: the desktop, a synced folder, or "
+        "anywhere you like.");
+    request.proposedName = packet.datasetName + QStringLiteral(".zpk");
+    request.startFolder = settings.value(lastFolderKey()).toString();
+    const std::optional<QString> chosen = chooser_ ? chooser_(request) : std::nullopt;
+    if (!chosen || chosen->isEmpty()) return;
+    const QString path = *chosen;
+    settings.setValue(lastFolderKey(), QFileInfo(path).absolutePath());
+
+    const std::optional<QByteArray> file = ReviewPacketJson::fileForm(packet);
+    if (!file) {
+        const QString message = QStringLiteral("Could not build the presentation packet.");
+        state_.projectMessage.set(message);
+        state_.importError.set(message);
+        state_.saveStatusMessage.set(std::nullopt);
+        return;
+    }
+    const WriteOutcome written = writeWhole(path, *file);
+    if (!written.ok) {
+        const QString message = QStringLiteral("Export failed: ") + written.error;
+        state_.projectMessage.set(message);
+        state_.importError.set(message);
+        state_.saveStatusMessage.set(std::nullopt);
+        return;
+    }
+    const QString fileName = QFileInfo(path).fileName();
+    const QString finishing = QStringLiteral("Exported to ") + fileName +
+                              QStringLiteral(". Open in Podium Studio on your tablet. Finishing plain-language…");
+    state_.projectMessage.set(finishing);
+    state_.saveStatusMessage.set(finishing);
+    if (const auto live = ReviewPacketJson::liveForm(packet)) offerLatest(*live, generation);
+
+    // The pass asks the model off the GUI thread, one finding at a time, on copies.
+    ++passesRunning_;
+    auto hints = packet.reviewFindings;
+    const QList<ReportItem> findings = packet.findings;
+    std::shared_ptr<DraftingBackend> backend = drafting_;
+    std::shared_ptr<std::atomic<bool>> closing = closing_;
+    auto* watcher = new QFutureWatcher<std::optional<std::vector<ReviewFindingHintPayload>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, packet = std::move(packet), path, generation]() mutable {
+                packet.reviewFindings = watcher->result();
+                watcher->deleteLater();
+                finishPass(std::move(packet), path, generation);
+            });
+    watcher->setFuture(QtConcurrent::run([hints = std::move(hints), findings, backend, closing]() mutable {
+        return enrichPlainLanguage(std::move(hints), findings, *backend, [closing] { return closing->load(); });
+    }));
+}
+
+void ReviewPacketExporter::finishPass(ReviewBundlePayload packet, QString path, std::uint64_t generation) {
+    --passesRunning_;
+    if (const auto file = ReviewPacketJson::fileForm(packet)) {
+        // A failed rewrite leaves the first file on disk, which is still a whole packet.
+        writeWhole(path, *file);
+        if (const auto live = ReviewPacketJson::liveForm(packet)) offerLatest(*live, generation);
+    }
+    const QString message = finalMessage(QFileInfo(path).fileName());
+    state_.projectMessage.set(message);
+    state_.saveStatusMessage.set(message);
+    emit plainLanguageFinished();
+}
+
+std::optional<QByteArray> ReviewPacketExporter::packetForPresenting() {
+    if (windowIsEmpty()) {
+        reportEmpty(nothingToPresentMessage());
+        return std::nullopt;
+    }
+    const ReviewBundlePayload packet = ReviewPacketBuilder::build(state_, true);
+    const std::uint64_t generation = nextGeneration_++;
+    auto live = ReviewPacketJson::liveForm(packet);
+    if (live) offerLatest(*live, generation);
+    return live;
+}
+
+void ReviewPacketExporter::publishLive() {
+    const ReviewBundlePayload packet = ReviewPacketBuilder::build(state_, true);
+    const std::uint64_t generation = nextGeneration_++;
+    if (const auto live = ReviewPacketJson::liveForm(packet)) offerLatest(*live, generation);
+}
+
+std::optional<std::vector<ReviewFindingHintPayload>> ReviewPacketExporter::enrichPlainLanguage(
+    std::optional<std::vector<ReviewFindingHintPayload>> hints, const QList<ReportItem>& findings, DraftingBackend& backend,
+    const std::function<bool()>& cancelled) {
+    if (!hints) return std::nullopt;
+    if (hints->empty() || !backend.unavailableReason().isEmpty()) return hints;
+    QHash<QString, const ReportItem*> byId;
+    for (const ReportItem& item : findings) {
+        const QString id = ReportItemJson::uuidText(item.id);
+        if (!byId.contains(id)) byId.insert(id, &item);
+    }
+    for (ReviewFindingHintPayload& hint : *hints) {
+        if (cancelled && cancelled()) break;
+        const auto found = byId.constFind(hint.id);
+        if (found == byId.constEnd()) continue;
+        const DraftingRequest request{DraftingService::explanationInstructions(), (*found)->apaSummary};
+        const DraftingOutcome outcome = backend.respond(request, {}, cancelled);
+        if (outcome.error || outcome.cancelled) continue;
+        const QString text = DraftingService::sanitized(outcome.text);
+        if (!text.trimmed().isEmpty()) hint.plainLanguage = text;
+    }
+    return hints;
+}
+
+}  // namespace zentra

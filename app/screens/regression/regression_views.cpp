@@ -1,0 +1,237 @@
+#include "app/screens/regression/regression_views.h"
+
+#include "app/kit/assumption_checks_view.h"
+#include "app/kit/cards.h"
+#include "app/kit/palette.h"
+#include "app/kit/result_actions.h"
+#include "app/screens/shared/relationship_kit.h"
+#include "app/state/screens/regression_fit_controller.h"
+#include "app/state/studio_state.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zentra {
+
+namespace regression_views_detail {
+
+QScrollArea* pageScroll(QWidget* owner) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(owner);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(scroll);
+    return scroll;
+}
+
+}  // namespace regression_views_detail
+
+RegressionFamilyView::RegressionFamilyView(StudioState& state, std::function<void(const QString&)> navigate, QWidget* parent)
+    : QWidget(parent), state_(state), navigate_(std::move(navigate)) {
+    setAccessibleName(QStringLiteral("Regression"));
+    scroll_ = regression_views_detail::pageScroll(this);
+    controller_ = new RegressionFitController(state_, this);
+    connect(controller_, &RegressionFitController::changed, this, &RegressionFamilyView::rebuild);
+    connect(&state_, &StudioState::reportChanged, this, [this] {
+        if (resultActions_) resultActions_->refresh();
+    });
+    rebuild();
+}
+
+void RegressionFamilyView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Seeding writes the state, which redraws this screen: not from inside a paint or rebuild.
+    QPointer<RegressionFamilyView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->controller_->screen().stage == RegressionStage::setupPrompt) self->state_.regSeed();
+    });
+}
+
+void RegressionFamilyView::rebuild() {
+    const int scrollPosition = content_ ? scroll_->verticalScrollBar()->value() : 0;
+    resultActions_ = nullptr;
+    const RegressionScreenModel& screen = controller_->screen();
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("regressionContent"));
+    content_->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(24, 24, 24, 28);
+    column->setSpacing(18);
+    column->addWidget(new WorkspaceHeader(QStringLiteral("Regression"), screen.title, screen.subtitle, content_));
+
+    auto addAssumptions = [&] {
+        if (!screen.showAssumptions || !state_.regAssumptionFindings()) return;
+        StudioState* state = &state_;
+        auto* panel = new AssumptionChecksView(
+            assumptionFindingTexts(*state_.regAssumptionFindings()), [state] { return state->regAssumptionsExpanded(); },
+            [state](bool expanded) { state->regAssumptionsExpanded.set(expanded); }, {}, content_);
+        panel->setObjectName(QStringLiteral("regressionAssumptions"));
+        column->addWidget(panel);
+    };
+
+    switch (screen.stage) {
+    case RegressionStage::needFields: {
+        column->addWidget(needFieldsCard(QStringLiteral("Need a numeric outcome and predictor"),
+                                         QStringLiteral("Confirm numeric variables in Variable Roles."),
+                                         [this](const QString& id) { if (navigate_) navigate_(id); }, content_));
+        break;
+    }
+    case RegressionStage::setupPrompt: {
+        addAssumptions();
+        auto* card = new StudioCard(QStringLiteral("Set up on the right"), QStringLiteral("Regression"), content_);
+        card->bodyLayout()->addWidget(evidenceLine(
+            {QStringLiteral("arrow.right.circle"), QStringLiteral("Configure on the right"),
+             QStringLiteral("Pick the model, outcome, and predictors in the Setup panel, then Run. Results appear here."),
+             LineTint::brand},
+            card));
+        column->addWidget(card);
+        break;
+    }
+    case RegressionStage::addPredictor: {
+        auto* card = new StudioCard(QStringLiteral("Add a predictor"), QStringLiteral("Check setup"), content_);
+        card->bodyLayout()->addWidget(evidenceLine({QStringLiteral("slider.horizontal.3"), QStringLiteral("No predictors selected"),
+                                                    QStringLiteral("Pick one or more predictors in the Setup panel."),
+                                                    LineTint::orange},
+                                                   card));
+        column->addWidget(card);
+        break;
+    }
+    case RegressionStage::result: {
+        addAssumptions();
+        const auto& block = controller_->result();
+        if (!block) break;  // fitting behind the overlay
+        if (block->blockedMessage) {
+            auto* card = new StudioCard(QStringLiteral("Cannot estimate"), QStringLiteral("Blocked"), content_);
+            card->bodyLayout()->addWidget(evidenceLine(
+                {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("No result"), *block->blockedMessage, LineTint::red}, card));
+            column->addWidget(card);
+            break;
+        }
+        column->addWidget(tileGrid(block->tiles, content_));
+        auto* coefficients = new StudioCard(QStringLiteral("Coefficients"), QStringLiteral("Native engine"), content_);
+        coefficients->bodyLayout()->addWidget(famTable(block->headers, block->rows, coefficients));
+        column->addWidget(coefficients);
+        auto* readiness = new StudioCard(QStringLiteral("Readiness"), block->readinessTag, content_);
+        for (const LineText& line : block->readinessLines) readiness->bodyLayout()->addWidget(evidenceLine(line, readiness));
+        column->addWidget(readiness);
+        if (block->item) {
+            resultActions_ = resultActionsFor(state_, *block->item, content_);
+            column->addWidget(resultActions_);
+        }
+        break;
+    }
+    }
+    column->addStretch();
+    // Rebuilt from inside a click on the old content (the findings' fold button): it goes later.
+    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
+    scroll_->setWidget(content_);
+    scroll_->verticalScrollBar()->setValue(scrollPosition);
+}
+
+RegressionSetup::RegressionSetup(StudioState& state, QWidget* parent) : QWidget(parent), state_(state) {
+    scroll_ = regression_views_detail::pageScroll(this);
+    connect(&state_, &StudioState::screenStateChanged, this, &RegressionSetup::rebuild);
+    connect(&state_, &StudioState::datasetChanged, this, &RegressionSetup::rebuild);
+    rebuild();
+}
+
+void RegressionSetup::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    QPointer<RegressionSetup> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->state_.regSeed();
+    });
+}
+
+void RegressionSetup::rebuild() {
+    QStringList numeric;
+    for (const DataVariable& variable : state_.numericVariables()) numeric.append(QString::fromStdString(variable.name));
+    const RegressionSetupModel model =
+        presentRegressionSetup(state_.regModel(), numeric, state_.regOutcome(), state_.regPredictors());
+
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("regressionSetupContent"));
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+    auto* caption = new QLabel(QStringLiteral("SETUP"), content);
+    caption->setFont(kitFont(13, QFont::Bold));
+    setTertiaryText(caption);
+    column->addWidget(caption);
+    auto* title = new QLabel(model.title, content);
+    title->setFont(kitFont(14, QFont::DemiBold));
+    title->setWordWrap(true);
+    column->addWidget(title);
+
+    if (model.needFields) {
+        column->addWidget(evidenceLine({QStringLiteral("exclamationmark.triangle"), QStringLiteral("Need numeric fields"),
+                                        QStringLiteral("Confirm a numeric outcome and predictor in Variable Roles."),
+                                        LineTint::orange},
+                                       content));
+    } else {
+        StudioState* state = &state_;
+        auto* modelPicker = new QComboBox;
+        modelPicker->setObjectName(QStringLiteral("regressionModelPicker"));
+        modelPicker->setAccessibleName(QStringLiteral("Model"));
+        refillPicker(modelPicker, model.modelNames, model.modelNames, model.modelNames.value(model.modelIndex));
+        connect(modelPicker, &QComboBox::activated, this, [state, modelPicker](int i) {
+            if (const auto chosen = regressionModelNamed(modelPicker->itemData(i).toString())) state->setRegModel(*chosen);
+        });
+        column->addWidget(setupField(QStringLiteral("MODEL"), modelPicker, content));
+
+        auto* outcomePicker = new QComboBox;
+        outcomePicker->setObjectName(QStringLiteral("regressionOutcomePicker"));
+        outcomePicker->setAccessibleName(QStringLiteral("Outcome"));
+        refillPicker(outcomePicker, model.outcomes, model.outcomes, model.outcome);
+        connect(outcomePicker, &QComboBox::activated, this,
+                [state, outcomePicker](int i) { state->setRegOutcome(outcomePicker->itemData(i).toString()); });
+        column->addWidget(setupField(QStringLiteral("OUTCOME"), outcomePicker, content));
+
+        auto* list = new QWidget;
+        list->setObjectName(QStringLiteral("regressionPredictors"));
+        auto* rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(6);
+        for (const RegressionPredictorRow& row : model.predictors) {
+            const QString name = row.name;
+            rows->addWidget(checkRow(name, row.ticked, [state, name] { state->toggleRegPredictor(name); }, list), 0, Qt::AlignLeft);
+        }
+        column->addWidget(setupField(QStringLiteral("PREDICTORS"), list, content));
+
+        if (model.note) {
+            auto* note = new QLabel(*model.note, content);
+            note->setWordWrap(true);
+            note->setFont(kitFont(12));
+            setSecondaryText(note);
+            column->addWidget(note);
+        }
+        if (model.showCheckAssumptions) {
+            auto* check = borderedButton(QStringLiteral("Check assumptions"), QStringLiteral("checkmark.shield"), content);
+            check->setObjectName(QStringLiteral("checkAssumptions"));
+            connect(check, &QPushButton::clicked, this, [state] { state->checkRegressionAssumptions(); });
+            column->addWidget(check);
+        }
+        auto* run = prominentButton(model.runLabel, QStringLiteral("play.fill"), content);
+        run->setObjectName(QStringLiteral("runRegression"));
+        connect(run, &QPushButton::clicked, this, [state] { state->runRegression(); });
+        column->addWidget(run);
+    }
+    column->addStretch();
+    const int scrollPosition = scroll_->widget() ? scroll_->verticalScrollBar()->value() : 0;
+    // Replacing the panel from inside a click on one of its buttons: the old one goes later.
+    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
+    scroll_->setWidget(content);
+    scroll_->verticalScrollBar()->setValue(scrollPosition);
+}
+
+}  // namespace zentra

@@ -1,0 +1,187 @@
+// The presentation packet: what the builder takes from a window, the two JSON forms (compared
+// with committed fixtures) and the refusal of a number JSON cannot hold.
+
+#include "app/review/packet_builder.h"
+#include "app/review/review_packet.h"
+#include "app/state/studio_state.h"
+#include "tests/app/state/state_test_support.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+namespace zentra::review_packet_test {
+
+using zentra::testing::datasetOf;
+using zentra::testing::variableNamed;
+
+QByteArray packetFixture(const char* name) {
+    QFile file(QStringLiteral(ZENTRA_FIXTURES_DIR "/review/") + QString::fromUtf8(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// A small packet with every kind of field, fixed in time and identity.
+ReviewBundlePayload samplePacket() {
+    ReviewBundlePayload p;
+    p.exportedAt = QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9, 700), QTimeZone::utc());
+    p.datasetName = QStringLiteral("Wellbeing study");
+    p.rowCount = 2;
+    p.columnCount = 2;
+    p.variables = {{QStringLiteral("q1"), QStringLiteral("psychometric_item"), QStringLiteral("Calm"), false, true},
+                   {QStringLiteral("group"), QStringLiteral("grouping"), std::nullopt, false, false}};
+    p.constructs = {QStringLiteral("Calm")};
+    p.surveyDesign = {false, QString(), QString(), QString(), QStringLiteral("mean")};
+    ReportItem item;
+    item.id = QUuid(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+    item.title = QStringLiteral("Calm by group");
+    item.apaSummary = QStringLiteral("t(38) = 2.10, p = .042, d = 0.66");
+    item.caution = QStringLiteral("A group difference is association, not causation.");
+    p.findings = {item};
+    p.transformationLog = {QStringLiteral("Imported Wellbeing study")};
+    p.previewHeaders = QStringList{QStringLiteral("q1"), QStringLiteral("group")};
+    p.previewRows = std::vector<QStringList>{{QStringLiteral("4"), QStringLiteral("a")}, {QStringLiteral("5"), QStringLiteral("b")}};
+    p.reviewFindings = ReviewPacketBuilder::buildHints(p.findings);
+    ReliabilityScalePayload scale;
+    scale.constructName = QStringLiteral("Calm");
+    scale.itemNames = {QStringLiteral("q1"), QStringLiteral("q2")};
+    scale.itemCount = 2;
+    scale.casesUsed = 2;
+    scale.alpha = 0.75;
+    scale.qualityLabel = QStringLiteral("Adequate");
+    scale.interpretation = QStringLiteral("Acceptable.");
+    scale.recommendedAction = QStringLiteral("Keep.");
+    p.reliability = std::vector<ReliabilityScalePayload>{scale};
+    return p;
+}
+
+// The fixtures were checked outside this program: the file form equals Python's
+// json.dumps(json.load(f), indent=2, sort_keys=True, ensure_ascii=False), and both forms load
+// to the same object.
+TEST(ReviewPacket, BothFormsMatchTheirFixtures) {
+    const ReviewBundlePayload p = samplePacket();
+    const auto file = ReviewPacketJson::fileForm(p);
+    const auto live = ReviewPacketJson::liveForm(p);
+    ASSERT_TRUE(file && live);
+    EXPECT_EQ(*file, packetFixture("packet_file.json").trimmed());
+    EXPECT_EQ(*live, packetFixture("packet_live.json").trimmed());
+    EXPECT_TRUE(file->startsWith("{\n"));
+    EXPECT_FALSE(live->contains('\n'));
+    EXPECT_EQ(nlohmann::json::parse(file->toStdString()), nlohmann::json::parse(live->toStdString()));
+}
+
+TEST(ReviewPacket, ANumberJsonCannotHoldRefusesTheWholePacket) {
+    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        ReviewBundlePayload p = samplePacket();
+        (*p.reliability)[0].alpha = bad;
+        EXPECT_FALSE(ReviewPacketJson::fileForm(p));
+        EXPECT_FALSE(ReviewPacketJson::liveForm(p));
+    }
+}
+
+TEST(ReviewPacketBuilder, QualityBands) {
+    const struct {
+        std::optional<double> alpha;
+        const char* label;
+    } cases[] = {{std::nullopt, "Not estimated"},
+                 {std::numeric_limits<double>::quiet_NaN(), "Not estimated"},
+                 {-0.2, "Weak"},
+                 {0.6, "Caution"},
+                 {0.7, "Adequate"},
+                 {0.8999, "Strong"},
+                 {0.9, "Very high"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ReviewPacketBuilder::reliabilityQualityLabel(c.alpha), QString::fromUtf8(c.label));
+}
+
+TEST(ReviewPacketBuilder, EmptyWindowAndStagedFindingsWithoutData) {
+    StudioState state;
+    ReviewBundlePayload p = ReviewPacketBuilder::build(state, true);
+    EXPECT_EQ(p.columnCount, 0);
+    EXPECT_TRUE(p.variables.empty());
+    EXPECT_TRUE(p.constructs.isEmpty());
+    EXPECT_FALSE(p.previewHeaders || p.previewRows);
+    EXPECT_FALSE(p.reliability);
+    ASSERT_TRUE(p.reviewFindings);
+    EXPECT_TRUE(p.reviewFindings->empty());
+    const auto live = ReviewPacketJson::liveForm(p);
+    ASSERT_TRUE(live);
+    const auto j = nlohmann::json::parse(live->toStdString());
+    EXPECT_EQ(j["findings"], nlohmann::json::array());
+    EXPECT_EQ(j["reviewFindings"], nlohmann::json::array());
+    EXPECT_FALSE(j.contains("reliability"));
+    EXPECT_FALSE(j.contains("mixedMethods"));
+
+    ReportItem item;
+    item.title = QStringLiteral("Note");
+    item.apaSummary = QStringLiteral("Mean age 34.");
+    state.addToReport(item);
+    p = ReviewPacketBuilder::build(state, true);
+    ASSERT_EQ(p.findings.size(), 1);
+    ASSERT_EQ(p.reviewFindings->size(), 1u);
+    EXPECT_EQ((*p.reviewFindings)[0].id, ReportItemJson::uuidText(p.findings[0].id));
+}
+
+// Scales by construct (a lone item yields none), the fallback name, reverse coding on the item's
+// range, the preview's 24-row cap, and the excluded column kept out of the preview.
+TEST(ReviewPacketBuilder, ScalesPreviewAndVariables) {
+    std::vector<std::string> rows30;
+    for (int i = 0; i < 30; ++i) rows30.push_back(std::to_string(i % 5 + 1));
+    auto cycle = [](std::vector<std::string> six) {
+        std::vector<std::string> out;
+        for (int i = 0; i < 30; ++i) out.push_back(six[static_cast<std::size_t>(i % 6)]);
+        return out;
+    };
+    ImportedDataset data = datasetOf({{"a", cycle({"1", "2", "5", "4", "3", "2"})},
+                                      {"b", cycle({"5", "4", "2", "1", "3", "4"})},
+                                      {"c", cycle({"2", "2", "5", "5", "3", "1"})},
+                                      {"lone", rows30},
+                                      {"id", rows30}});
+    for (const char* name : {"a", "b", "c"}) {
+        DataVariable& v = variableNamed(data, name);
+        v.includeInReliability = true;
+        v.assignedType = VariableKind::psychometricItem;
+        v.assignedConstruct = std::nullopt;
+        v.scaleRange = ScaleRange{1.0, 5.0};
+    }
+    DataVariable& lone = variableNamed(data, "lone");
+    lone.includeInReliability = true;
+    lone.assignedType = VariableKind::psychometricItem;
+    lone.assignedConstruct = std::string(" Other");
+    variableNamed(data, "id").assignedType = VariableKind::exclude;
+    StudioState state;
+    state.replaceWorkingDataset(data, false);
+    state.constructName.set(QStringLiteral("  \n"));
+    state.reverseCodedItemNames.set({QStringLiteral("b")});
+
+    const ReviewBundlePayload p = ReviewPacketBuilder::build(state, true);
+    ASSERT_TRUE(p.reliability);
+    ASSERT_EQ(p.reliability->size(), 1u);
+    const ReliabilityScalePayload& scale = (*p.reliability)[0];
+    EXPECT_EQ(scale.constructName, QStringLiteral("Scale"));
+    EXPECT_EQ(scale.itemNames, (QStringList{"a", "b", "c"}));
+    // Cronbach's alpha with b reversed (6 - b), by hand: 3/2 (1 - sum var_i / var_total) over the
+    // six-row cycle = 0.961409; without the reversal it would be -1.84.
+    ASSERT_TRUE(scale.alpha);
+    EXPECT_NEAR(*scale.alpha, 0.9614093959731544, 1e-9);
+    EXPECT_EQ(scale.qualityLabel, QStringLiteral("Very high"));
+    EXPECT_EQ(p.constructs, QStringList{QStringLiteral(" Other")});
+
+    ASSERT_TRUE(p.previewHeaders && p.previewRows);
+    EXPECT_EQ(*p.previewHeaders, (QStringList{"a", "b", "c", "lone"}));
+    EXPECT_EQ(p.previewRows->size(), 24u);
+    EXPECT_EQ(p.columnCount, 5);
+    ASSERT_EQ(p.variables.size(), 5u);
+    EXPECT_TRUE(p.variables[1].isReverseCoded);
+    EXPECT_EQ(p.variables[4].role, QStringLiteral("exclude"));
+    EXPECT_FALSE(p.variables[0].construct);
+    EXPECT_EQ(p.variables[3].construct, QStringLiteral(" Other"));
+}
+
+}  // namespace zentra::review_packet_test
