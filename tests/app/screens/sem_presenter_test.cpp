@@ -16,8 +16,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace zentra::sem_presenter_test {
 namespace {
@@ -589,6 +591,22 @@ TEST_F(SemState, FitRunsOnceAtATimeAndAnEditOrCancelDropsItsResult) {
     runner->finishAll();
     ASSERT_TRUE(state->semResult());
     EXPECT_EQ(SemPresenter::present(SemPresenter::snapshot(*state)).kind, SemPageKind::results);
+}
+
+// The overlay's Cancel and closing the window set the run's flag; the fit polls that same flag
+// once per iteration, so a fit under way stops instead of running on after the window is gone.
+TEST(SemCancel, TheRunsStopFlagIsTheOneTheFitPolls) {
+    RunControl control;
+    const std::shared_ptr<const std::atomic<bool>> flag = control.cancelFlag();
+    EXPECT_FALSE(flag->load());
+    control.cancel();
+    EXPECT_TRUE(flag->load());
+    EXPECT_TRUE(control.isCancelled());
+    // A fit handed a set flag gives nothing.
+    const std::vector<std::vector<std::optional<double>>> columns = {{1, 2, 3, 4, 5}, {2, 1, 4, 3, 6}, {1, 3, 2, 5, 4}};
+    const std::vector<std::string> names = {"a", "b", "c"};
+    EXPECT_TRUE(StructuralEquationModel::fit("f =~ a + b + c", columns, names));
+    EXPECT_FALSE(StructuralEquationModel::fit("f =~ a + b + c", columns, names, flag));
 }
 
 TEST_F(SemState, ProjectKeepsTheModelTextButNotItsFit) {

@@ -214,6 +214,8 @@ std::vector<FieldCase> fieldTable() {
         field("impPooledCorr", &S::impPooledCorr, nullopt, PooledCorrelation{}, reset),
         field("semModel", &S::semModel, "", QStringLiteral("f =~ a + b"), reset),
         field("semHasRun", &S::semHasRun, false, true, reset),
+        field("semResult", &S::semResult, nullopt, SEMResult{}, reset),
+        field("semMessage", &S::semMessage, nullopt, message, reset),
         field("mlStructure", &S::mlStructure, MultilevelStructureKind::nested, MultilevelStructureKind::growth, reset),
         field("mlOutcome", &S::mlOutcome, "", x, reset),
         field("mlCluster", &S::mlCluster, "", x, reset),
