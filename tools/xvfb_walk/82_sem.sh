@@ -18,9 +18,11 @@ shot sem_results_end
 click 433 754 3                        # Add to report (with path diagram)
 shot sem_staged
 click 212 8 1.5; click 290 29 3        # Report > Findings (Report Builder)
-click 572 169 4                        # Assemble report (replacing the data emptied the report)
+click 758 169 4                        # Assemble report (replacing the data emptied the report)
 shot sem_assembled
 xdotool key ctrl+e; sleep 3            # Share & export
+xdotool mousemove 650 500; scroll 20   # to the report document's buttons at the end
+shot sem_export_screen
 click 391 716 3                        # PDF
 xdotool key ctrl+a; xdotool type --delay 20 "$work/SEM-Report.pdf"; xdotool key Return; sleep 4
 shot sem_exported
