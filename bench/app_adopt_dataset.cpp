@@ -76,10 +76,9 @@ void BM_AdoptIntoState(benchmark::State& bench) {
     StudioState state;
     // Every change signal the window and its screens would refresh on.
     std::int64_t signalsSent = 0;
-    for (auto signal : {&StudioState::datasetChanged, &StudioState::selectionChanged, &StudioState::reportChanged,
-                        &StudioState::busyChanged, &StudioState::messagesChanged, &StudioState::inspectorChanged,
-                        &StudioState::screenStateChanged})
-        QObject::connect(&state, signal, &state, [&signalsSent] { ++signalsSent; });
+    for (auto kind = 0u; kind < static_cast<unsigned>(StateChange::count); ++kind)
+        QObject::connect(&state, StudioState::signalOf(static_cast<StateChange>(kind)), &state,
+                         [&signalsSent] { ++signalsSent; });
     for (auto _ : bench) adoptOnce(state, bench);
     bench.counters["signals"] =
         benchmark::Counter(static_cast<double>(signalsSent), benchmark::Counter::kAvgIterations);

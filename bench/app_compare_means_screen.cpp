@@ -34,6 +34,7 @@
 #include "app/state/studio_state.h"
 #include "bench/stall_meter.h"
 #include "bench/window_bench.h"
+#include "core/regression/assumption_audit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

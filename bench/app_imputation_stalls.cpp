@@ -45,6 +45,7 @@
 #include "app/state/studio_state.h"
 #include "bench/stall_meter.h"
 #include "bench/window_bench.h"
+#include "core/prep/multiple_imputation.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -42,12 +42,16 @@ QPushButton* prominentButton(const QString& text, const QString& symbol, QWidget
     button->setFont(kitFont(13, QFont::DemiBold));
     if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, Qt::white));
     button->setIconSize(QSize(15, 15));
-    const QColor blue = Palette::veritraceBlue();
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 7px; "
-                                         "padding: 6px 14px; } QPushButton:hover { background: %2; } "
-                                         "QPushButton:pressed { background: %3; }")
-                              .arg(blue.name(), blue.lighter(110).name(), blue.darker(115).name()));
+    button->setStyleSheet(prominentButtonStyleSheet());
     return button;
+}
+
+QString prominentButtonStyleSheet() {
+    const QColor blue = Palette::veritraceBlue();
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 7px; "
+                          "padding: 6px 14px; } QPushButton:hover { background: %2; } "
+                          "QPushButton:pressed { background: %3; }")
+        .arg(blue.name(), blue.lighter(110).name(), blue.darker(115).name());
 }
 
 QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent) {

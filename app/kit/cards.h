@@ -36,6 +36,8 @@ void setTertiaryText(QLabel* label);
 // lines in a narrow panel rather than cut it (WrappingButton).
 QPushButton* prominentButton(const QString& text, const QString& symbol, QWidget* parent = nullptr);
 QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent = nullptr);
+// The style sheet of the prominent look, for buttons made by other means (RunButton).
+QString prominentButtonStyleSheet();
 
 // A colour painted at paint time: a fixed colour, or one resolved for the widget's appearance.
 using ColorSource = std::function<QColor(const QWidget*)>;

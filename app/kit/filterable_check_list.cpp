@@ -7,9 +7,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace zentra {
@@ -61,6 +64,28 @@ void FilterableCheckList::refresh() { rebuild(); }
 
 namespace {
 
+// A row of the list: a long name is drawn cut with an ellipsis rather than widening the list (and
+// with it the inspector) past its column; the whole name is in the tooltip.
+class FilterableCheckRow final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    QSize minimumSizeHint() const override {
+        return {iconSize().width() + 3 * fontMetrics().averageCharWidth() + 12, QToolButton::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        // Icon, the gap after it and the button's margins, as the style lays them out.
+        const int room = width() - iconSize().width() - 12;
+        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
 void showSelection(QToolButton* row, bool isSelected) {
     if (row->property("selected").isValid() && row->property("selected").toBool() == isSelected) return;
     const QColor tint = isSelected ? Palette::veritraceBlue() : row->palette().color(QPalette::PlaceholderText);
@@ -109,7 +134,7 @@ void FilterableCheckList::rebuild() {
     }
     for (std::size_t i = 0; i < visible.size(); ++i) {
         const QString name = QString::fromStdString(visible[i].name);
-        auto* row = new QToolButton(rows);
+        auto* row = new FilterableCheckRow(rows);
         row->setObjectName(QStringLiteral("checkRow"));
         row->setAutoRaise(true);
         row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -117,6 +142,7 @@ void FilterableCheckList::rebuild() {
         row->setText(texts[static_cast<qsizetype>(i)]);
         row->setCheckable(false);
         row->setAccessibleName(name);
+        row->setToolTip(texts[static_cast<qsizetype>(i)]);
         showSelection(row, selected.contains(name));
         connect(row, &QToolButton::clicked, this, [this, row, name] { toggle(name, row->property("selected").toBool()); });
         rowsLayout->addWidget(row);

@@ -56,6 +56,17 @@ QToolButton* makeButton(const QString& text, const QString& symbol, QWidget* par
 
 }  // namespace
 
+namespace {
+
+ResultActions::CompanionFactory& companionFactory() {
+    static ResultActions::CompanionFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void ResultActions::setCompanionFactory(CompanionFactory factory) { companionFactory() = std::move(factory); }
+
 ResultActions::ResultActions(ResultActionsItem item, Hooks hooks, QWidget* parent)
     : QWidget(parent), item_(std::move(item)), hooks_(std::move(hooks)) {
     auto* column = new QVBoxLayout(this);
@@ -90,6 +101,10 @@ ResultActions::ResultActions(ResultActionsItem item, Hooks hooks, QWidget* paren
     row->addWidget(copyApa_);
     row->addStretch(1);
     column->addLayout(row);
+    if (companionFactory()) {
+        companion_ = companionFactory()(item_.apaSummary, this);
+        if (companion_) column->addWidget(companion_);
+    }
     refresh();
 }
 

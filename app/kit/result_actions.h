@@ -43,6 +43,12 @@ public:
 
     ResultActions(ResultActionsItem item, Hooks hooks, QWidget* parent = nullptr);
 
+    // What the application puts under every bar: the drafting card that explains the result.
+    // Process-wide, set once at start-up; without it the bar stands alone (as in widget tests).
+    using CompanionFactory = std::function<QWidget*(const QString& apaSummary, QWidget* parent)>;
+    static void setCompanionFactory(CompanionFactory factory);
+    QWidget* companion() const { return companion_; }
+
     QToolButton* stageButton() const { return stage_; }
     QToolButton* copyTableButton() const { return copyTable_; }
     QToolButton* copyApaButton() const { return copyApa_; }
@@ -62,6 +68,7 @@ private:
     QToolButton* stage_ = nullptr;
     QToolButton* copyTable_ = nullptr;
     QToolButton* copyApa_ = nullptr;
+    QWidget* companion_ = nullptr;
 };
 
 }  // namespace zentra

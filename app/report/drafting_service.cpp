@@ -107,6 +107,36 @@ bool isBareIdentifier(const QString& trimmed) {
 
 }  // namespace
 
+QString refinementTitle(DraftingRefinement refinement) {
+    switch (refinement) {
+    case DraftingRefinement::shorter: return QStringLiteral("Shorter");
+    case DraftingRefinement::simpler: return QStringLiteral("Simpler language");
+    case DraftingRefinement::formal: return QStringLiteral("More formal");
+    case DraftingRefinement::limitations: return QStringLiteral("Add limitations");
+    }
+    return {};
+}
+
+QString refinementInstruction(DraftingRefinement refinement) {
+    switch (refinement) {
+    case DraftingRefinement::shorter:
+        return QStringLiteral("Make the response noticeably shorter while keeping the key numbers and the caution.");
+    case DraftingRefinement::simpler:
+        return QStringLiteral("Rewrite in simpler, everyday language a first-year student would follow.");
+    case DraftingRefinement::formal:
+        return QStringLiteral("Rewrite in a more formal, academic register suitable for a manuscript.");
+    case DraftingRefinement::limitations:
+        return QStringLiteral("Add one or two sentences that honestly note the limitations of this result.");
+    }
+    return {};
+}
+
+std::optional<DraftingRefinement> refinementFromTitle(const QString& title) {
+    for (DraftingRefinement r : allRefinements)
+        if (refinementTitle(r) == title) return r;
+    return std::nullopt;
+}
+
 DraftingRequest interpretRequest(const QString& resultText, const std::optional<QString>& refinement) {
     return {explanationInstructions(), withRefinement(resultText, refinement)};
 }

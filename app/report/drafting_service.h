@@ -55,7 +55,19 @@ public:
                             const std::function<bool()>& cancelled) override;
 };
 
+// The four one-click revisions of a drafted answer, in button order.
+enum class DraftingRefinement { shorter, simpler, formal, limitations };
+
 namespace DraftingService {
+
+// The button title ("Shorter", "Simpler language", "More formal", "Add limitations").
+QString refinementTitle(DraftingRefinement refinement);
+// The instruction sentence sent to the model as the revision request.
+QString refinementInstruction(DraftingRefinement refinement);
+// The refinement whose title is exactly `title`; none for any other text.
+std::optional<DraftingRefinement> refinementFromTitle(const QString& title);
+inline constexpr DraftingRefinement allRefinements[] = {DraftingRefinement::shorter, DraftingRefinement::simpler,
+                                                         DraftingRefinement::formal, DraftingRefinement::limitations};
 
 // The explanation instructions (2,123 characters) and the manuscript instructions (655).
 const QString& explanationInstructions();

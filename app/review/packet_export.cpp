@@ -2,6 +2,7 @@
 
 #include "app/report/drafting_service.h"
 #include "app/review/packet_builder.h"
+#include "app/state/drafting_card.h"
 #include "app/state/studio_state.h"
 
 #include <QFileInfo>
@@ -43,7 +44,6 @@ QString finalMessage(const QString& fileName) {
 ReviewPacketExporter::ReviewPacketExporter(StudioState& state, std::shared_ptr<DraftingBackend> drafting, FileChooser chooser,
                                            QObject* parent)
     : QObject(parent), state_(state), drafting_(std::move(drafting)), chooser_(std::move(chooser)) {
-    if (!drafting_) drafting_ = std::make_shared<UnavailableDraftingBackend>();
 }
 
 ReviewPacketExporter::~ReviewPacketExporter() { closing_->store(true); }
@@ -129,7 +129,8 @@ void ReviewPacketExporter::exportToTablet(bool includeDataPreview) {
     ++passesRunning_;
     auto hints = packet.reviewFindings;
     const QList<ReportItem> findings = packet.findings;
-    std::shared_ptr<DraftingBackend> backend = drafting_;
+    // The backend set up in Settings at the moment of the export, unless one was given.
+    std::shared_ptr<DraftingBackend> backend = drafting_ ? drafting_ : currentDraftingBackend();
     std::shared_ptr<std::atomic<bool>> closing = closing_;
     auto* watcher = new QFutureWatcher<std::optional<std::vector<ReviewFindingHintPayload>>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this,

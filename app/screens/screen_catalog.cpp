@@ -23,6 +23,8 @@
 #include "app/screens/start/start_page_view.h"
 #include "app/screens/survival/survival_screen.h"
 #include "app/screens/variable_types/variable_types_screen.h"
+#include "app/kit/result_actions.h"
+#include "app/screens/shared/drafting_card_view.h"
 #include "app/screens/shared/import_entry.h"
 #include "app/state/command_bus.h"
 
@@ -68,6 +70,10 @@ void registerStartPage(ScreenRegistry& registry) {
 }  // namespace
 
 void registerAppScreens(ScreenRegistry& registry) {
+    // Under every result, the card that explains it in plain language.
+    ResultActions::setCompanionFactory([](const QString& apaSummary, QWidget* parent) -> QWidget* {
+        return new DraftingCardView(apaSummary, currentDraftingBackend(), parent);
+    });
     registry.add(StudioScreen::overview, contentOnly([](const ScreenContext& c) -> QWidget* { return new OverviewView(c.state); }));
     registry.add(StudioScreen::importData, contentOnly([](const ScreenContext& c) -> QWidget* {
                      auto* view = new ImportDataView(c.state);

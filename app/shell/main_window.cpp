@@ -7,6 +7,7 @@
 #include "app/platform/desktop_services.h"
 #include "app/shell/agreement_view.h"
 #include "app/review/packet_export.h"
+#include "app/shell/live_link_sheet.h"
 #include "app/screens/shared/import_entry.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/menu_table.h"
@@ -224,6 +225,11 @@ WindowPlatform desktopPlatform() {
     WindowPlatform platform;
     platform.dialogs = std::make_shared<QtShellDialogs>();
     platform.services = [](QWidget* window) { return desktopServices(window); };
+    platform.liveLink = [] {
+        LiveLinkPublisher::Options options;
+        options.advertiser = makeSystemServiceAdvertiser();
+        return options;
+    };
     return platform;
 }
 
@@ -324,6 +330,24 @@ void MainWindow::buildShell() {
                                                      QStringLiteral("Presentation packet (*.zpk)"));
         },
         this);
+    {
+        LiveLinkPublisher::Options options;
+        if (platform_.liveLink) {
+            options = platform_.liveLink();
+        } else {
+            options.port = 0;
+            options.addresses = [] { return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)}; };
+        }
+        liveLink_ = new LiveLinkPublisher(std::move(options), this);
+    }
+    // While the link runs, a tablet that pairs gets the newest packet: any change of the staged
+    // findings rebuilds it, and a packet the exporter builds replaces the one served.
+    connect(packetExporter_, &ReviewPacketExporter::latestPayloadChanged, this, [this] {
+        if (liveLink_->isPublishing() && packetExporter_->latestPayload()) liveLink_->setPayload(*packetExporter_->latestPayload());
+    });
+    connect(state_.get(), &StudioState::reportChanged, this, [this] {
+        if (liveLink_->isPublishing()) packetExporter_->publishLive();
+    });
     alerts_ = new ShellAlerts(*state_, platform_.dialogs, this, this);
     connect(state_.get(), &StudioState::actionRequested, this, [this](const QString& action) { bus_->action(action); });
     // The autosave is written whenever the application stops being the active one and when it quits.
@@ -378,7 +402,7 @@ void MainWindow::buildShell() {
 
     buildToolbar();
     for (auto signal : {&StudioState::datasetChanged, &StudioState::selectionChanged, &StudioState::reportChanged,
-                        &StudioState::messagesChanged, &StudioState::screenStateChanged, &StudioState::inspectorChanged,
+                        &StudioState::messagesChanged, &StudioState::surveyChanged, &StudioState::inspectorChanged,
                         &StudioState::busyChanged})
         connect(state_.get(), signal, this, &MainWindow::refreshChrome);
     connect(state_.get(), &StudioState::selectionChanged, this, &MainWindow::storeSession);
@@ -684,18 +708,33 @@ void MainWindow::execute(const ShellCommand& command) {
         return;
     case ShellEffect::saveReport: state_->saveReport(); return;
     case ShellEffect::exportToTablet: packetExporter_->exportToTablet(true); return;
-    case ShellEffect::presentOnTablet: {
-        // The live link arrives with its own work. Until then the command says so where the
-        // user looks, rather than only in a message nothing shows.
-        const QString message = QStringLiteral("This command is not available yet.");
-        state_->projectMessage.set(message);
-        if (platform_.dialogs) {
-            platform_.dialogs->alert(this,
-                                     QStringLiteral("Present on Tablet"), message);
-        }
+    case ShellEffect::presentOnTablet: presentOnTablet(); return;
+    }
+}
+
+void MainWindow::presentOnTablet() {
+    std::optional<QByteArray> packet = packetExporter_->packetForPresenting();
+    liveLinkHadNothing_ = !packet && state_->dataset().headers.empty() && state_->reportItems().isEmpty();
+    liveLink_->start(std::move(packet));
+    if (liveSheet_) {
+        liveSheet_->raise();
         return;
     }
-    }
+    LiveLinkSheet::Actions actions;
+    actions.exportPacket = [this] { packetExporter_->exportToTablet(true); };
+    actions.startAgain = [this] {
+        std::optional<QByteArray> again = packetExporter_->packetForPresenting();
+        liveLinkHadNothing_ = !again && state_->dataset().headers.empty() && state_->reportItems().isEmpty();
+        liveLink_->start(std::move(again));
+    };
+    actions.stop = [this] {
+        liveLink_->stop();
+        packetExporter_->clearLatestPayload();
+    };
+    actions.emptyWindow = [this] { return liveLinkHadNothing_; };
+    liveSheet_ = new LiveLinkSheet(*liveLink_, std::move(actions), this);
+    liveSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    liveSheet_->open();
 }
 
 void MainWindow::askToResume() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/review/live_link.h"
 #include "app/state/command_bus.h"
 #include "app/shell/shell_presenter.h"
 #include "app/state/services.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QMap>
 
 #include <functional>
@@ -27,6 +29,7 @@ class InspectorView;
 class ShellAlerts;
 class ShellDialogs;
 class StudioState;
+class LiveLinkSheet;
 class ReviewPacketExporter;
 class WorkspaceRouter;
 
@@ -36,6 +39,9 @@ class WorkspaceRouter;
 struct WindowPlatform {
     std::shared_ptr<ShellDialogs> dialogs;
     std::function<StudioServices(QWidget* window)> services;
+    // How the window's live link listens and announces itself; left empty, it listens on
+    // 127.0.0.1 on a free port and announces nothing (tests).
+    std::function<LiveLinkPublisher::Options()> liveLink;
 };
 
 WindowPlatform desktopPlatform();
@@ -72,6 +78,8 @@ public:
     ComputingOverlay* computingOverlay() const { return overlay_; }
     // Null while the agreement is shown.
     ImportEntry* importEntry() const { return importEntry_; }
+    LiveLinkPublisher* liveLink() const { return liveLink_; }
+    ReviewPacketExporter* packetExporter() const { return packetExporter_; }
 
     void toggleInspector();
     void setInspectorVisible(bool visible);
@@ -99,6 +107,8 @@ private:
     void refreshRouter();
     void restoreSession();
     void askToResume();
+    // Starts (or restarts) the live link with a fresh packet and shows its sheet.
+    void presentOnTablet();
     void storeSession();
 
     WindowPlatform platform_;
@@ -106,6 +116,9 @@ private:
     CommandBus* bus_ = nullptr;
     ImportEntry* importEntry_ = nullptr;
     ReviewPacketExporter* packetExporter_ = nullptr;
+    LiveLinkPublisher* liveLink_ = nullptr;
+    QPointer<LiveLinkSheet> liveSheet_;
+    bool liveLinkHadNothing_ = false;
     ShellAlerts* alerts_ = nullptr;
     QStackedWidget* root_ = nullptr;
     AgreementView* agreement_ = nullptr;

@@ -34,7 +34,6 @@ void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMes
     replaceWorkingDataset(std::move(newDataset), editable);
     reverseCodedItemNames.set({});
     unreliableItemNames.set({});
-    selectedComputedVariableIDs.set({});
     computedVariableMessage.set(std::nullopt);
     computedVariableOutcome.set(std::nullopt);
     binningMessage.set(std::nullopt);

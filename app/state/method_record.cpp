@@ -4,6 +4,7 @@
 #include "app/state/studio_state.h"
 
 #include "core/model/engine_version.h"
+#include "core/model/method_file.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,16 +2,17 @@
 
 // Observable fields of the window state. Every assignment through set() is announced to the
 // owner, also when the value does not change: views redraw on any write, and operations such as
-// the analysis reset rely on each write being seen. The owner turns announcements into a few
-// coarse Qt signals; views re-read what they show.
+// the analysis reset rely on each write being seen. The owner turns announcements into its Qt
+// signals (one per concern and one per record of choices); views re-read what they show.
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace zentra {
 
-// Which coarse signal of the window state a field belongs to.
-enum class StateChange { dataset, selection, report, busy, messages, inspector, screenState };
+// Which change signal of the owner a field belongs to; the owner defines the cases.
+enum class StateChange : std::uint8_t;
 
 class PublishedBase;
 
@@ -47,10 +48,13 @@ public:
 
     const char* name() const { return name_; }
     StateChange change() const { return change_; }
+    // The published record this field is one field of, or nothing for a field of its own.
+    const PublishedBase* record() const { return record_; }
 
 protected:
-    PublishedBase(PublishedOwner* owner, const char* name, StateChange change, bool listed = true)
-        : owner_(owner), name_(name), change_(change) {
+    PublishedBase(PublishedOwner* owner, const char* name, StateChange change, bool listed = true,
+                  const PublishedBase* record = nullptr)
+        : owner_(owner), name_(name), change_(change), record_(record) {
         if (listed) owner_->enroll(this);
     }
     ~PublishedBase() = default;
@@ -61,6 +65,7 @@ private:
     PublishedOwner* owner_;
     const char* name_;
     StateChange change_;
+    const PublishedBase* record_;
 };
 
 template <class T>
@@ -103,7 +108,7 @@ public:
     using value_type = T;
 
     RecordField(PublishedOwner* owner, const char* name, Published<Record>& record)
-        : PublishedBase(owner, name, record.change()), record_(record) {}
+        : PublishedBase(owner, name, record.change(), true, &record), record_(record) {}
 
     const T& operator()() const { return record_().*Member; }
     const T& get() const { return record_().*Member; }

@@ -9,7 +9,7 @@
 #include "core/describe/scale_scores.h"
 #include "core/model/uuid.h"
 #include "core/prep/data_cleaning.h"
-#include "core/prep/data_transforms.h"
+#include "core/prep/transform_rules.h"
 #include "core/prep/derived_variables.h"
 
 #include <QSet>
@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <set>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace zentra {
@@ -41,6 +43,27 @@ void visitEach(F& visit, Fields&... fields) {
         choices_detail::visitEach(visit __VA_OPT__(, ) __VA_ARGS__);                      \
     }
 
+// Declares forgetData(), which the analysis reset calls when other data arrive: it returns the
+// named fields (what was chosen on the old data or describes a run on it: its variables, group
+// labels, bounds, has-run flags) to the record's initial values and keeps the rest (method and
+// display choices, and variable choices the seeding re-validates against the new data).
+#define ZENTRA_RESET_FIELDS(...)                                                          \
+    auto resetFieldsOf() const { return std::tie(__VA_ARGS__); }                          \
+    void forgetData() {                                                                   \
+        const std::remove_cvref_t<decltype(*this)> initial{};                             \
+        std::tie(__VA_ARGS__) = initial.resetFieldsOf();                                  \
+    }
+
+// forgetData() of a record whose every choice belongs to the data it was made on.
+#define ZENTRA_RESET_WHOLE_RECORD \
+    void forgetData() { *this = {}; }
+
+// A record of choices that a project file keeps declares
+//     template <class Self, class Io> static void forEachSetting(Self& self, Io&& io)
+// calling io(key, self.field) for each kept field (a QString, or a bool kept as "1"/"0"); the keys are
+// the file's and never change. Saving writes every such field, opening reads each key back (a
+// key the file lacks reads as the record's initial value) and leaves the other fields alone.
+
 // Scales, reliability, computed scores and grouped bands.
 struct ScalesChoices {
     QString constructName{};
@@ -58,6 +81,9 @@ struct ScalesChoices {
     QString scaleScoreVariableName{QStringLiteral("Scale score")};
 
     ZENTRA_VARIABLE_FIELDS(selectedBinningVariableName)
+    // The selected sources are variables of the old data by id; the binning variable is
+    // re-validated by the seeding.
+    ZENTRA_RESET_FIELDS(selectedComputedVariableIDs)
     friend bool operator==(const ScalesChoices&, const ScalesChoices&) = default;
 };
 
@@ -69,6 +95,7 @@ struct DescriptivesChoices {
     QString selectedANOVAGroupName{};
 
     ZENTRA_VARIABLE_FIELDS(selectedDescriptiveVariableName, selectedDescriptiveGroupName, selectedANOVAOutcomeName, selectedANOVAGroupName)
+    ZENTRA_RESET_FIELDS()
     friend bool operator==(const DescriptivesChoices&, const DescriptivesChoices&) = default;
 };
 
@@ -92,6 +119,7 @@ struct CompareMeansChoices {
     QSet<QString> cmAncovaCovariates{};
 
     ZENTRA_VARIABLE_FIELDS(rmColumns, cmOutcome, cmGrouping, cmPairBefore, cmPairAfter, cmAncovaOutcome, cmAncovaGroup, cmAncovaCovariates)
+    ZENTRA_RESET_FIELDS(rmColumns, cmOutcome, cmGrouping, cmGroup1, cmGroup2, cmHasRun, cmPairBefore, cmPairAfter, cmAncovaOutcome, cmAncovaGroup, cmAncovaCovariates)
     friend bool operator==(const CompareMeansChoices&, const CompareMeansChoices&) = default;
 };
 
@@ -103,6 +131,7 @@ struct CorrelationChoices {
     QSet<QString> corrMatrixVars{};
 
     ZENTRA_VARIABLE_FIELDS(corrX, corrY, corrControl, corrMatrixVars)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const CorrelationChoices&, const CorrelationChoices&) = default;
 };
 
@@ -112,6 +141,7 @@ struct DemographicsChoices {
     QString demoGroup{};
 
     ZENTRA_VARIABLE_FIELDS(demoVars, demoGroup)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const DemographicsChoices&, const DemographicsChoices&) = default;
 };
 
@@ -129,6 +159,7 @@ struct RegressionChoices {
     bool regAssumptionsExpanded{true};
 
     ZENTRA_VARIABLE_FIELDS(regOutcome, regPredictors)
+    ZENTRA_RESET_FIELDS(regOutcome, regPredictors, regHasRun)
     friend bool operator==(const RegressionChoices&, const RegressionChoices&) = default;
 };
 
@@ -142,6 +173,7 @@ struct DataReductionChoices {
     std::int64_t drFactorCount{2};
 
     ZENTRA_VARIABLE_FIELDS(drItems)
+    ZENTRA_RESET_FIELDS(drItems, drHasRun)
     friend bool operator==(const DataReductionChoices&, const DataReductionChoices&) = default;
 };
 
@@ -155,10 +187,11 @@ struct MultivariateChoices {
     bool mvHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS(mvVars, mvGroup, mvSetX, mvSetY)
+    ZENTRA_RESET_FIELDS(mvVars, mvGroup, mvSetX, mvSetY, mvHasRun)
     friend bool operator==(const MultivariateChoices&, const MultivariateChoices&) = default;
 };
 
-// Survey design (to come); the design is kept in project files.
+// Survey design (to come); the design is kept in project files (forEachSetting).
 struct SurveyChoices {
     QString svWeight{};
     QString svStrata{};
@@ -169,6 +202,15 @@ struct SurveyChoices {
     bool surveyWeightsActive{false};
 
     ZENTRA_VARIABLE_FIELDS(svWeight, svStrata, svCluster, svVar)
+    ZENTRA_RESET_FIELDS(svWeight, svStrata, svCluster, svVar, svHasRun, surveyWeightsActive)
+    template <class Self, class Io>
+    static void forEachSetting(Self& self, Io&& io) {
+        io("sv_weight", self.svWeight);
+        io("sv_strata", self.svStrata);
+        io("sv_cluster", self.svCluster);
+        io("sv_estimand", self.svEstimand);
+        io("sv_active", self.surveyWeightsActive);
+    }
     friend bool operator==(const SurveyChoices&, const SurveyChoices&) = default;
 };
 
@@ -184,6 +226,7 @@ struct ComputeChoices {
     PairOp cvPairOp{PairOp::difference};
 
     ZENTRA_VARIABLE_FIELDS(cvSources, cvVarA, cvVarB)
+    ZENTRA_RESET_FIELDS(cvSources, cvVarA, cvVarB)
     friend bool operator==(const ComputeChoices&, const ComputeChoices&) = default;
 };
 
@@ -193,6 +236,7 @@ struct ManageVariableChoices {
     QString dvNewName{};
 
     ZENTRA_VARIABLE_FIELDS(dvName)
+    ZENTRA_RESET_FIELDS()
     friend bool operator==(const ManageVariableChoices&, const ManageVariableChoices&) = default;
 };
 
@@ -209,6 +253,7 @@ struct RecodeChoices {
     std::vector<RangeRecodeRule> rcRangeRules{};
 
     ZENTRA_VARIABLE_FIELDS(rcSource)
+    ZENTRA_RESET_FIELDS(rcSource)
     friend bool operator==(const RecodeChoices&, const RecodeChoices&) = default;
 };
 
@@ -220,6 +265,7 @@ struct CleaningChoices {
     OutlierMethod clOutlierMethod{OutlierMethod::iqr};
 
     ZENTRA_VARIABLE_FIELDS(clVar)
+    ZENTRA_RESET_FIELDS(clVar, clLower, clUpper)
     friend bool operator==(const CleaningChoices&, const CleaningChoices&) = default;
 };
 
@@ -237,16 +283,19 @@ struct ImputationChoices {
     QString impCorrY{};
 
     ZENTRA_VARIABLE_FIELDS(impTargets, impPredictors, impTarget, impRegOutcome, impRegPredictors, impCorrX, impCorrY)
+    ZENTRA_RESET_FIELDS(impTargets, impPredictors, impTarget, impRegOutcome, impRegPredictors, impCorrX, impCorrY)
     friend bool operator==(const ImputationChoices&, const ImputationChoices&) = default;
 };
 
-// SEM & CFA: the model text is free syntax, no variable choice; a project keeps it under
-// "sem_model" when it is not empty.
+// SEM & CFA: the model text is free syntax, no variable choice. A project keeps the text under
+// "sem_model" when it holds one (studio_state_project.cpp), so a project without a model saves
+// back exactly the settings it was opened with.
 struct SemChoices {
     QString semModel{};
     bool semHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS()
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const SemChoices&, const SemChoices&) = default;
 };
 
@@ -263,6 +312,7 @@ struct MultilevelChoices {
     bool mlHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS(mlOutcome, mlCluster, mlCluster2, mlTime, mlPredictors, mlRandomSlope)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const MultilevelChoices&, const MultilevelChoices&) = default;
 };
 
@@ -276,6 +326,7 @@ struct LatentClassChoices {
     QStringList fmDisplayNames{};
 
     ZENTRA_VARIABLE_FIELDS(lcItems)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const LatentClassChoices&, const LatentClassChoices&) = default;
 };
 
@@ -290,6 +341,7 @@ struct MediationChoices {
     bool medHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS(medX, medM, medW, medY, medCovariates)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const MediationChoices&, const MediationChoices&) = default;
 };
 
@@ -300,6 +352,7 @@ struct InvarianceChoices {
     bool invHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS(invItems, invGroup)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const InvarianceChoices&, const InvarianceChoices&) = default;
 };
 
@@ -313,6 +366,7 @@ struct SurvivalChoices {
     bool survHasRun{false};
 
     ZENTRA_VARIABLE_FIELDS(survTime, survEvent, survGroup, survPredictors)
+    ZENTRA_RESET_WHOLE_RECORD
     friend bool operator==(const SurvivalChoices&, const SurvivalChoices&) = default;
 };
 
@@ -333,6 +387,7 @@ struct NonparametricChoices {
     QString npResultTab{QStringLiteral("result")};
 
     ZENTRA_VARIABLE_FIELDS(npOutcome, npGroup, npBefore, npAfter, npRowCat, npColCat, npGoFVar, npFriedmanItems)
+    ZENTRA_RESET_FIELDS(npOutcome, npGroup, npG1, npG2, npBefore, npAfter, npRowCat, npColCat, npGoFVar, npFriedmanItems, npHasRun)
     friend bool operator==(const NonparametricChoices&, const NonparametricChoices&) = default;
 };
 

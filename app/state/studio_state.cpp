@@ -2,6 +2,8 @@
 
 #include "core/model/missing_value.h"
 
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 namespace zentra {
@@ -44,124 +46,58 @@ void StudioState::announce(const PublishedBase& property) {
         if (autosaveTimer_) autosaveTimer_->start();
     }
     if (batchDepth_ > 0) {
-        heldChanges_ |= 1u << static_cast<unsigned>(property.change());
+        heldChanges_ |= std::uint64_t{1} << static_cast<unsigned>(property.change());
         return;
     }
     emitChange(property.change());
 }
 
-void StudioState::emitChange(StateChange change) {
-    switch (change) {
-    case StateChange::dataset: emit datasetChanged(); break;
-    case StateChange::selection: emit selectionChanged(); break;
-    case StateChange::report: emit reportChanged(); break;
-    case StateChange::busy: emit busyChanged(); break;
-    case StateChange::messages: emit messagesChanged(); break;
-    case StateChange::inspector: emit inspectorChanged(); break;
-    case StateChange::screenState: emit screenStateChanged(); break;
-    }
+StudioState::ChangeSignal StudioState::signalOf(StateChange change) {
+#define ZENTRA_RECORD_SIGNAL(Type, record) &StudioState::record##Changed,
+    static constexpr ChangeSignal table[] = {
+        &StudioState::datasetChanged,  &StudioState::selectionChanged, &StudioState::reportChanged,
+        &StudioState::busyChanged,     &StudioState::messagesChanged,  &StudioState::inspectorChanged,
+        &StudioState::dataGridChanged, ZENTRA_CHOICE_RECORDS(ZENTRA_RECORD_SIGNAL)};
+#undef ZENTRA_RECORD_SIGNAL
+    static_assert(std::size(table) == static_cast<std::size_t>(StateChange::count));
+    return table[static_cast<std::size_t>(change)];
 }
+
+void StudioState::emitChange(StateChange change) { (this->*signalOf(change))(); }
 
 StudioState::AnnouncementBatch::AnnouncementBatch(StudioState& state) : state_(state) { ++state_.batchDepth_; }
 
 StudioState::AnnouncementBatch::~AnnouncementBatch() {
     if (--state_.batchDepth_ > 0) return;
-    // In the order of the change kinds; a listener that writes the state again is heard at once.
-    const std::uint32_t held = std::exchange(state_.heldChanges_, 0u);
-    for (StateChange change : {StateChange::dataset, StateChange::selection, StateChange::report, StateChange::busy,
-                               StateChange::messages, StateChange::inspector, StateChange::screenState}) {
-        if (held & (1u << static_cast<unsigned>(change))) state_.emitChange(change);
+    // In the order of the change kinds, each once; a listener that writes the state again is
+    // heard at once.
+    const std::uint64_t held = std::exchange(state_.heldChanges_, 0u);
+    for (unsigned kind = 0; kind < static_cast<unsigned>(StateChange::count); ++kind) {
+        if (held & (std::uint64_t{1} << kind)) state_.emitChange(static_cast<StateChange>(kind));
     }
 }
 
 void StudioState::resetAnalysisState() {
-    // Has-run flags and kept results.
-    cmHasRun.set(false);
+    // Each record of choices forgets what it chose on the old data (screen_choices.h): one
+    // announced write per record.
+    forEachChoiceRecord([](auto& record) { record.edit([](auto& choices) { choices.forgetData(); }); });
+
+    // The results kept for the screens describe the old data.
     cmAssumptionFindings.set(std::nullopt);
     cmFit.set(nullptr);
-    regHasRun.set(false);
     regAssumptionFindings.set(std::nullopt);
-    drHasRun.set(false);
-    mvHasRun.set(false);
-    svHasRun.set(false);
-    npHasRun.set(false);
-    semHasRun.set(false);
-    semResult.set(std::nullopt);
-    semMessage.set(std::nullopt);
-
-    // Multilevel.
-    mlHasRun.set(false);
-    mlOutcome.set({});
-    mlCluster.set({});
-    mlCluster2.set({});
-    mlTime.set({});
-    mlPredictors.set({});
-    mlRandomSlope.set({});
-    mlCorrelateRandom.set(true);
-    mlStructure.set(MultilevelStructureKind::nested);
-
-    // Latent class, profile and factor mixture.
-    lcHasRun.set(false);
-    lcItems.set({});
-    lcClassCount.set(2);
-    lcKind.set(LatentScreenKind::profile);
     lcSweepRows.set(std::nullopt);
-    fmHasRun.set(false);
-    fmDisplayNames.set({});
-
-    // Mediation and moderation.
-    medMode.set(MediationScreenMode::mediation);
-    medX.set({});
-    medM.set({});
-    medW.set({});
-    medY.set({});
-    medCovariates.set({});
-    medHasRun.set(false);
     medResult.set(std::nullopt);
     modResult.set(std::nullopt);
-
-    // Invariance.
-    invItems.set({});
-    invGroup.set({});
-    invHasRun.set(false);
-
-    // Survival.
-    survHasRun.set(false);
+    semResult.set(std::nullopt);
+    semMessage.set(std::nullopt);
     survKMResult.set(std::nullopt);
     survCoxResult.set(std::nullopt);
     survEventCoding.set(std::nullopt);
-    survTime.set({});
-    survEvent.set({});
-    survGroup.set({});
-    survPredictors.set({});
-    survMode.set(SurvivalAnalysisMode::kaplanMeier);
-
-    // Compare-means choices.
-    cmOutcome.set({});
-    cmGrouping.set({});
-    cmGroup1.set({});
-    cmGroup2.set({});
-    cmPairBefore.set({});
-    cmPairAfter.set({});
-    cmAncovaOutcome.set({});
-    cmAncovaGroup.set({});
-    cmAncovaCovariates.set({});
-    rmColumns.set({});
-
-    // Correlation, demographics, regression, data-reduction and multivariate choices.
-    corrX.set({});
-    corrY.set({});
-    corrControl.set({});
-    corrMatrixVars.set({});
-    demoVars.set({});
-    demoGroup.set({});
-    regOutcome.set({});
-    regPredictors.set({});
-    drItems.set({});
-    mvVars.set({});
-    mvGroup.set({});
-    mvSetX.set({});
-    mvSetY.set({});
+    impResult.set(nullptr);
+    impPooled.set(std::nullopt);
+    impPooledCoefs.set({});
+    impPooledCorr.set(std::nullopt);
 
     // Runs that started on older data are stopped (their results would describe that data), so
     // the window is usable at once; a run on the current data keeps the busy state.
@@ -169,49 +105,6 @@ void StudioState::resetAnalysisState() {
 
     dataChangeUndo.set(std::nullopt);
     dataChangeUndoLabel.set({});
-
-    // The survey design is switched off; the estimand is a method choice and stays.
-    svWeight.set({});
-    svStrata.set({});
-    svCluster.set({});
-    svVar.set({});
-    surveyWeightsActive.set(false);
-
-    // Nonparametric choices.
-    npOutcome.set({});
-    npGroup.set({});
-    npG1.set({});
-    npG2.set({});
-    npBefore.set({});
-    npAfter.set({});
-    npRowCat.set({});
-    npColCat.set({});
-    npGoFVar.set({});
-    npFriedmanItems.set({});
-
-    // Imputation choices.
-    impTargets.set({});
-    impPredictors.set({});
-    impRegOutcome.set({});
-    impRegPredictors.set({});
-    impCorrX.set({});
-    impCorrY.set({});
-    impTarget.set({});
-    // Imputation results describe the old data.
-    impResult.set(nullptr);
-    impPooled.set(std::nullopt);
-    impPooledCoefs.set({});
-    impPooledCorr.set(std::nullopt);
-
-    // Cleaning, compute, recode and SEM inputs.
-    clVar.set({});
-    clLower.set({});
-    clUpper.set({});
-    cvSources.set({});
-    cvVarA.set({});
-    cvVarB.set({});
-    rcSource.set({});
-    semModel.set({});
 
     // Outcome messages.
     cvMessage.set(std::nullopt);

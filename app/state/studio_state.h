@@ -5,7 +5,8 @@
 // outcome messages of file and data operations, the open project's file and the staged report.
 //
 // Fields are public Published<T> members, read with field() and written with field.set(v);
-// every write is announced through one of the coarse change signals below, also when the value
+// every write is announced through its change signal below (one per concern, one per record of
+// choices, which a screen follows for its own record), also when the value
 // does not change. Operations are grouped by concern in separate source files:
 //   studio_state.cpp        creation, the analysis reset, the report clear
 //   dataset_adoption.cpp    adopting a data set, the blank grid and its edits, variable roles
@@ -19,6 +20,7 @@
 #include "app/state/autosave_writer.h"
 #include "app/state/background_run.h"
 #include "app/state/data_ops.h"
+#include "app/state/kept_result.h"
 #include "app/state/published.h"
 #include "app/report/report_documents.h"
 #include "app/report/report_item.h"
@@ -27,19 +29,9 @@
 #include "app/state/setup_choices.h"
 #include "app/state/studio_screen.h"
 #include "app/state/survival_event_coding.h"
-#include "core/describe/scale_scores.h"
-#include "core/regression/mediation_analysis.h"
-#include "core/latent/structural_equation_model.h"
-#include "core/survival/survival_analysis.h"
 #include "core/model/imported_dataset.h"
-#include "core/model/method_file.h"
 #include "core/model/scale_item_classifier.h"
 #include "core/model/uuid.h"
-#include "core/prep/data_cleaning.h"
-#include "core/prep/data_transforms.h"
-#include "core/prep/derived_variables.h"
-#include "core/regression/assumption_audit.h"
-#include "core/prep/multiple_imputation.h"
 #include "core/regression/mice_analysis.h"
 
 #include <QByteArray>
@@ -58,7 +50,7 @@
 #include <set>
 #include <vector>
 
-// Declares a published field: its name, its coarse change signal and its initial value.
+// Declares a published field: its name, its change signal and its initial value.
 #define ZENTRA_PUBLISHED(Type, field, change, ...) \
     Published<Type> field { this, #field, StateChange::change, Type{__VA_ARGS__} }
 
@@ -68,12 +60,46 @@
 
 namespace zentra {
 
-// Named in declarations only; the code that uses them includes their headers.
+// Named in declarations and kept results only; the code that makes or reads them includes
+// their headers.
 struct ANCOVAResult;
+struct AssumptionFinding;
 struct CmFit;
 struct CmFitKey;
+struct CoxResult;
+struct KaplanMeierResult;
+struct MediationResult;
+struct MethodFile;
+struct ModerationResult;
+struct MultipleImputationResult;
 struct NamedNumericGroup;
+struct PooledEstimate;
 struct RMANOVAResult;
+struct SEMResult;
+
+// Every record of choices: its type and its member name. The window state holds one published
+// value of each and sends `<name>Changed()` when it is written (the signal is declared by hand in
+// StudioState, the rest follows from this list).
+#define ZENTRA_CHOICE_RECORDS(X)                                                                       \
+    X(ScalesChoices, scales) X(DescriptivesChoices, descriptives) X(CompareMeansChoices, compareMeans)  \
+    X(CorrelationChoices, correlation) X(DemographicsChoices, demographics)                            \
+    X(RegressionChoices, regression) X(DataReductionChoices, dataReduction)                            \
+    X(MultivariateChoices, multivariate) X(SurveyChoices, survey) X(ComputeChoices, compute)           \
+    X(ManageVariableChoices, manageVariable) X(RecodeChoices, recode) X(CleaningChoices, cleaning)     \
+    X(ImputationChoices, imputation) X(SemChoices, sem) X(MultilevelChoices, multilevel)               \
+    X(LatentClassChoices, latentClass) X(MediationChoices, mediation) X(InvarianceChoices, invariance) \
+    X(SurvivalChoices, survival) X(NonparametricChoices, nonparametric)
+
+// The change signals of the window state, one bit each in a batch: one per concern, then one
+// per record of choices (a record's kept results speak through its signal too).
+#define ZENTRA_RECORD_CHANGE(Type, record) record,
+enum class StateChange : std::uint8_t {
+    dataset, selection, report, busy, messages, inspector, dataGrid,
+    ZENTRA_CHOICE_RECORDS(ZENTRA_RECORD_CHANGE)
+    count
+};
+#undef ZENTRA_RECORD_CHANGE
+static_assert(static_cast<unsigned>(StateChange::count) <= 64, "one bit per change signal in a batch");
 
 // Researcher notes keyed by screen raw value.
 using NoteMap = QMap<QString, QString>;
@@ -133,27 +159,20 @@ public:
 
     // ---- The choices of each screen and analysis (screen_choices.h) ----
     // One published record per screen; its fields are offered under their own names below.
-    Published<ScalesChoices> scales{this, "scales", StateChange::screenState, ScalesChoices{}, Published<ScalesChoices>::unlisted};
-    Published<DescriptivesChoices> descriptives{this, "descriptives", StateChange::screenState, DescriptivesChoices{}, Published<DescriptivesChoices>::unlisted};
-    Published<CompareMeansChoices> compareMeans{this, "compareMeans", StateChange::screenState, CompareMeansChoices{}, Published<CompareMeansChoices>::unlisted};
-    Published<CorrelationChoices> correlation{this, "correlation", StateChange::screenState, CorrelationChoices{}, Published<CorrelationChoices>::unlisted};
-    Published<DemographicsChoices> demographics{this, "demographics", StateChange::screenState, DemographicsChoices{}, Published<DemographicsChoices>::unlisted};
-    Published<RegressionChoices> regression{this, "regression", StateChange::screenState, RegressionChoices{}, Published<RegressionChoices>::unlisted};
-    Published<DataReductionChoices> dataReduction{this, "dataReduction", StateChange::screenState, DataReductionChoices{}, Published<DataReductionChoices>::unlisted};
-    Published<MultivariateChoices> multivariate{this, "multivariate", StateChange::screenState, MultivariateChoices{}, Published<MultivariateChoices>::unlisted};
-    Published<SurveyChoices> survey{this, "survey", StateChange::screenState, SurveyChoices{}, Published<SurveyChoices>::unlisted};
-    Published<ComputeChoices> compute{this, "compute", StateChange::screenState, ComputeChoices{}, Published<ComputeChoices>::unlisted};
-    Published<ManageVariableChoices> manageVariable{this, "manageVariable", StateChange::screenState, ManageVariableChoices{}, Published<ManageVariableChoices>::unlisted};
-    Published<RecodeChoices> recode{this, "recode", StateChange::screenState, RecodeChoices{}, Published<RecodeChoices>::unlisted};
-    Published<CleaningChoices> cleaning{this, "cleaning", StateChange::screenState, CleaningChoices{}, Published<CleaningChoices>::unlisted};
-    Published<ImputationChoices> imputation{this, "imputation", StateChange::screenState, ImputationChoices{}, Published<ImputationChoices>::unlisted};
-    Published<SemChoices> sem{this, "sem", StateChange::screenState, SemChoices{}, Published<SemChoices>::unlisted};
-    Published<MultilevelChoices> multilevel{this, "multilevel", StateChange::screenState, MultilevelChoices{}, Published<MultilevelChoices>::unlisted};
-    Published<LatentClassChoices> latentClass{this, "latentClass", StateChange::screenState, LatentClassChoices{}, Published<LatentClassChoices>::unlisted};
-    Published<MediationChoices> mediation{this, "mediation", StateChange::screenState, MediationChoices{}, Published<MediationChoices>::unlisted};
-    Published<InvarianceChoices> invariance{this, "invariance", StateChange::screenState, InvarianceChoices{}, Published<InvarianceChoices>::unlisted};
-    Published<SurvivalChoices> survival{this, "survival", StateChange::screenState, SurvivalChoices{}, Published<SurvivalChoices>::unlisted};
-    Published<NonparametricChoices> nonparametric{this, "nonparametric", StateChange::screenState, NonparametricChoices{}, Published<NonparametricChoices>::unlisted};
+#define ZENTRA_RECORD_MEMBER(Type, record) \
+    Published<Type> record{this, #record, StateChange::record, Type{}, Published<Type>::unlisted};
+    ZENTRA_CHOICE_RECORDS(ZENTRA_RECORD_MEMBER)
+#undef ZENTRA_RECORD_MEMBER
+    // The signal a change kind is sent through (StateChange order).
+    using ChangeSignal = void (StudioState::*)();
+    static ChangeSignal signalOf(StateChange change);
+    // Calls `slot` (in `context`) after a write of any record of choices: for the views that
+    // describe whichever screen is selected (its method record, the technical appendix).
+    template <class Slot>
+    void onAnyChoiceChange(const QObject* context, Slot slot) {
+        for (auto kind = static_cast<unsigned>(StateChange::scales); kind < static_cast<unsigned>(StateChange::count); ++kind)
+            connect(this, signalOf(static_cast<StateChange>(kind)), context, slot);
+    }
     // Calls visit(record) with each published record of choices.
     template <class F>
     void forEachChoiceRecord(F&& visit) {
@@ -175,12 +194,12 @@ public:
     ZENTRA_PUBLISHED(ImportedDataset, dataset, dataset, emptyDataset());
     ZENTRA_PUBLISHED(std::optional<QString>, importError, messages);
     ZENTRA_PUBLISHED(bool, isDatasetEditable, dataset, false);
-    ZENTRA_PUBLISHED(std::optional<std::int64_t>, selectedDatasetRow, screenState);
-    ZENTRA_PUBLISHED(std::optional<std::int64_t>, selectedDatasetColumn, screenState);
-    ZENTRA_PUBLISHED(QString, datasetDraftName, screenState, QStringLiteral("My dataset"));
-    ZENTRA_PUBLISHED(std::int64_t, datasetDraftRows, screenState, 20);
-    ZENTRA_PUBLISHED(std::int64_t, datasetDraftColumns, screenState, 10);
-    ZENTRA_PUBLISHED(QStringList, datasetDraftHeaders, screenState, numberedHeaders(QStringLiteral("Var"), 1, 10));
+    ZENTRA_PUBLISHED(std::optional<std::int64_t>, selectedDatasetRow, dataGrid);
+    ZENTRA_PUBLISHED(std::optional<std::int64_t>, selectedDatasetColumn, dataGrid);
+    ZENTRA_PUBLISHED(QString, datasetDraftName, dataGrid, QStringLiteral("My dataset"));
+    ZENTRA_PUBLISHED(std::int64_t, datasetDraftRows, dataGrid, 20);
+    ZENTRA_PUBLISHED(std::int64_t, datasetDraftColumns, dataGrid, 10);
+    ZENTRA_PUBLISHED(QStringList, datasetDraftHeaders, dataGrid, numberedHeaders(QStringLiteral("Var"), 1, 10));
 
     // ---- Scales, reliability, derived variables and screen selections ----
     ZENTRA_CHOICE(ScalesChoices, scales, constructName);
@@ -231,9 +250,9 @@ public:
     ZENTRA_CHOICE(CompareMeansChoices, compareMeans, cmAncovaCovariates);
     // The last check of the setup's "Check assumptions"; nothing until one ran, and again after
     // a change of the test or of a variable or group choice.
-    ZENTRA_PUBLISHED(std::optional<std::vector<AssumptionFinding>>, cmAssumptionFindings, screenState);
+    ZENTRA_PUBLISHED(KeptResult<std::vector<AssumptionFinding>>, cmAssumptionFindings, compareMeans);
     // The last result computed for the screen (see cmRefreshFit); it may belong to earlier choices.
-    ZENTRA_PUBLISHED(std::shared_ptr<const CmFit>, cmFit, screenState);
+    ZENTRA_PUBLISHED(std::shared_ptr<const CmFit>, cmFit, compareMeans);
 
     // ---- Correlation, demographics, regression, data reduction (corr, demo, reg, dr) ----
     // regAssumptionFindings and drLinkage join with their engines.
@@ -250,7 +269,7 @@ public:
     ZENTRA_CHOICE(RegressionChoices, regression, regAssumptionsExpanded);
     // The last assumption check of the regression setup; nothing until one ran, and again after
     // any change of model, outcome or predictors.
-    ZENTRA_PUBLISHED(std::optional<std::vector<AssumptionFinding>>, regAssumptionFindings, screenState);
+    ZENTRA_PUBLISHED(KeptResult<std::vector<AssumptionFinding>>, regAssumptionFindings, regression);
     // Setters of the regression setup (studio_state_regression.cpp): a real change of model,
     // outcome or predictors sends the results back to the set-up card and drops the findings.
     void setRegModel(RegressionModel model);
@@ -380,17 +399,17 @@ public:
     ZENTRA_PUBLISHED(std::optional<QString>, impMessage, messages);
     // The last successful chained-equation run, shared read-only: the m completed copies can run
     // to hundreds of megabytes, and readers (the pooled analysis, screens) share them uncopied.
-    ZENTRA_PUBLISHED(std::shared_ptr<const MultipleImputationResult>, impResult, screenState);
-    ZENTRA_PUBLISHED(std::optional<PooledEstimate>, impPooled, screenState);
-    ZENTRA_PUBLISHED(std::vector<PooledCoefficient>, impPooledCoefs, screenState);
-    ZENTRA_PUBLISHED(std::optional<PooledCorrelation>, impPooledCorr, screenState);
+    ZENTRA_PUBLISHED(std::shared_ptr<const MultipleImputationResult>, impResult, imputation);
+    ZENTRA_PUBLISHED(KeptResult<PooledEstimate>, impPooled, imputation);
+    ZENTRA_PUBLISHED(std::vector<PooledCoefficient>, impPooledCoefs, imputation);
+    ZENTRA_PUBLISHED(std::optional<PooledCorrelation>, impPooledCorr, imputation);
 
     // ---- Structural equation model (sem); semResult joins with its engine ----
     ZENTRA_CHOICE(SemChoices, sem, semModel);
     ZENTRA_CHOICE(SemChoices, sem, semHasRun);
     // The last fit of the current model text; nothing before a fit, while it runs, after an edit
     // and when the engine could not fit the text.
-    ZENTRA_PUBLISHED(std::optional<SEMResult>, semResult, screenState);
+    ZENTRA_PUBLISHED(KeptResult<SEMResult>, semResult, sem);
     // Why the last field or template could not go into the syntax; cleared by the next edit.
     ZENTRA_PUBLISHED(std::optional<QString>, semMessage, messages);
     // The setup panel's operations (studio_state_sem.cpp). Each edit drops the fitted result and
@@ -421,7 +440,7 @@ public:
     ZENTRA_CHOICE(LatentClassChoices, latentClass, lcClassCount);
     ZENTRA_CHOICE(LatentClassChoices, latentClass, lcHasRun);
     ZENTRA_CHOICE(LatentClassChoices, latentClass, lcKind);
-    ZENTRA_PUBLISHED(std::optional<std::vector<LatentSweepRow>>, lcSweepRows, screenState);
+    ZENTRA_PUBLISHED(std::optional<std::vector<LatentSweepRow>>, lcSweepRows, latentClass);
     ZENTRA_CHOICE(LatentClassChoices, latentClass, fmHasRun);
     ZENTRA_CHOICE(LatentClassChoices, latentClass, fmDisplayNames);
 
@@ -433,8 +452,8 @@ public:
     ZENTRA_CHOICE(MediationChoices, mediation, medY);
     ZENTRA_CHOICE(MediationChoices, mediation, medCovariates);
     ZENTRA_CHOICE(MediationChoices, mediation, medHasRun);
-    ZENTRA_PUBLISHED(std::optional<MediationResult>, medResult, screenState);
-    ZENTRA_PUBLISHED(std::optional<ModerationResult>, modResult, screenState);
+    ZENTRA_PUBLISHED(KeptResult<MediationResult>, medResult, mediation);
+    ZENTRA_PUBLISHED(KeptResult<ModerationResult>, modResult, mediation);
 
     // ---- Measurement invariance (inv); the result joins with its engine ----
     ZENTRA_CHOICE(InvarianceChoices, invariance, invItems);
@@ -448,10 +467,10 @@ public:
     ZENTRA_CHOICE(SurvivalChoices, survival, survGroup);
     ZENTRA_CHOICE(SurvivalChoices, survival, survPredictors);
     ZENTRA_CHOICE(SurvivalChoices, survival, survHasRun);
-    ZENTRA_PUBLISHED(std::optional<KaplanMeierResult>, survKMResult, screenState);
-    ZENTRA_PUBLISHED(std::optional<CoxResult>, survCoxResult, screenState);
+    ZENTRA_PUBLISHED(KeptResult<KaplanMeierResult>, survKMResult, survival);
+    ZENTRA_PUBLISHED(KeptResult<CoxResult>, survCoxResult, survival);
     // How the run behind the stored result read its event column.
-    ZENTRA_PUBLISHED(std::optional<SurvivalEventCoding>, survEventCoding, screenState);
+    ZENTRA_PUBLISHED(std::optional<SurvivalEventCoding>, survEventCoding, survival);
 
     // ---- Report; the editor controller and the importer join with their issues ----
     ZENTRA_PUBLISHED(QList<ReportItem>, reportItems, report);
@@ -795,34 +814,39 @@ signals:
     void busyChanged();
     void messagesChanged();
     void inspectorChanged();
-    void screenStateChanged();
+    // The blank grid's draft and the grid's selected cell.
+    void dataGridChanged();
+    // One per record of choices (ZENTRA_CHOICE_RECORDS), with the results kept for its screen.
+    void scalesChanged();
+    void descriptivesChanged();
+    void compareMeansChanged();
+    void correlationChanged();
+    void demographicsChanged();
+    void regressionChanged();
+    void dataReductionChanged();
+    void multivariateChanged();
+    void surveyChanged();
+    void computeChanged();
+    void manageVariableChanged();
+    void recodeChanged();
+    void cleaningChanged();
+    void imputationChanged();
+    void semChanged();
+    void multilevelChanged();
+    void latentClassChanged();
+    void mediationChanged();
+    void invarianceChanged();
+    void survivalChanged();
+    void nonparametricChanged();
     // A command for this window's shell ("showInspector", …).
     void actionRequested(const QString& action);
 
 private:
     template <class Self, class F>
     static void visitChoiceRecords(Self& self, F& visit) {
-        visit(self.scales);
-        visit(self.descriptives);
-        visit(self.compareMeans);
-        visit(self.correlation);
-        visit(self.demographics);
-        visit(self.regression);
-        visit(self.dataReduction);
-        visit(self.multivariate);
-        visit(self.survey);
-        visit(self.compute);
-        visit(self.manageVariable);
-        visit(self.recode);
-        visit(self.cleaning);
-        visit(self.imputation);
-        visit(self.sem);
-        visit(self.multilevel);
-        visit(self.latentClass);
-        visit(self.mediation);
-        visit(self.invariance);
-        visit(self.survival);
-        visit(self.nonparametric);
+#define ZENTRA_VISIT_RECORD(Type, record) visit(self.record);
+        ZENTRA_CHOICE_RECORDS(ZENTRA_VISIT_RECORD)
+#undef ZENTRA_VISIT_RECORD
     }
     static QStringList numberedHeaders(const QString& prefix, int first, int last);
     static QString researcherNoteTitle(StudioScreen screen);
@@ -945,7 +969,7 @@ private:
     std::uint64_t workRevision_ = 0;
     std::uint64_t savedWorkRevision_ = 0;
     int batchDepth_ = 0;
-    std::uint32_t heldChanges_ = 0;  // one bit per StateChange
+    std::uint64_t heldChanges_ = 0;  // one bit per StateChange
 };
 
 }  // namespace zentra

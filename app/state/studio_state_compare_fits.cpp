@@ -4,6 +4,7 @@
 #include "app/state/studio_state.h"
 
 #include "app/state/compare_means_fit.h"
+#include "core/regression/assumption_audit.h"
 
 #include <algorithm>
 #include <memory>

@@ -8,6 +8,7 @@
 #include "core/model/import_readiness_builder.h"
 #include "core/model/missing_value.h"
 #include "core/model/variable_classifier.h"
+#include "core/prep/data_transforms.h"
 
 #include <algorithm>
 #include <charconv>

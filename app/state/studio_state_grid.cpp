@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
+#include <type_traits>
 
 namespace zentra {
 
@@ -22,6 +24,32 @@ DataVariable defaultsFor(VariableKind kind) {
     DataVariableInit init;
     init.inferredType = kind;
     return DataVariable::make(std::move(init));
+}
+
+// The choices of a record follow the variables back across an undone change: a variable the
+// change renamed takes its former name again, one the change created is no longer chosen. A
+// record whose choices named neither is not written.
+template <class Record>
+void carryChoicesBack(Published<Record>& record, const std::map<QString, QString>& formerName,
+                      const QSet<QString>& created) {
+    const auto back = [&](const QString& name) -> std::optional<QString> {
+        if (const auto found = formerName.find(name); found != formerName.end()) return found->second;
+        if (created.contains(name)) return std::nullopt;
+        return name;
+    };
+    Record choices = record();
+    choices.forEachVariable([&](auto& field) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, QString>) {
+            field = back(field).value_or(QString());
+        } else {
+            QSet<QString> carried;
+            for (const QString& name : field) {
+                if (const auto former = back(name)) carried.insert(*former);
+            }
+            field = std::move(carried);
+        }
+    });
+    if (!(choices == record())) record.set(std::move(choices));
 }
 
 }  // namespace
@@ -216,6 +244,7 @@ DataOpResult StudioState::undoLastDataChange() {
     unreliableItemNames.set(unreliable);
     if (recorded) scaleClassifications.set(undoClassifications_);
     dataChangeUndoFlags.reset();
+    forEachChoiceRecord([&](auto& record) { carryChoicesBack(record, formerName, created); });
 
     // The reverted change's own lines leave the log: it no longer tells of data that is gone.
     const QString sentence = QStringLiteral("Reverted the ") + label + u'.';

@@ -5,6 +5,7 @@
 
 #include "app/state/fit_labels.h"
 #include "core/prep/derived_variables.h"
+#include "core/prep/multiple_imputation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 // The mediation and moderation screen's choices and its background fit.
 
 #include "app/state/studio_state.h"
+#include "core/regression/mediation_analysis.h"
 
 #include <algorithm>
 #include <memory>

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace zentra {
@@ -114,26 +115,42 @@ DateTime toDateTime(const QDateTime& time) {
     return DateTime(std::chrono::duration_cast<DateTime::duration>(std::chrono::milliseconds(time.toMSecsSinceEpoch())));
 }
 
-// Of the records of choices a project keeps the survey design, under these keys (and, beside
-// them, the SEM model text).
-void writeSurveySettings(const SurveyChoices& survey, QMap<QString, QString>& settings) {
-    settings.insert(QStringLiteral("sv_weight"), survey.svWeight);
-    settings.insert(QStringLiteral("sv_strata"), survey.svStrata);
-    settings.insert(QStringLiteral("sv_cluster"), survey.svCluster);
-    settings.insert(QStringLiteral("sv_estimand"), survey.svEstimand);
-    settings.insert(QStringLiteral("sv_active"), survey.surveyWeightsActive ? QStringLiteral("1") : QStringLiteral("0"));
+// The records of choices a project keeps declare their fields and keys (forEachSetting).
+template <class Record>
+concept KeptInProjects = requires(Record& record) {
+    Record::forEachSetting(record, [](const char*, auto&) {});
+};
+
+QString settingText(const QString& value) { return value; }
+QString settingText(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+template <class Record>
+void writeRecordSettings(const Record& record, QMap<QString, QString>& settings) {
+    if constexpr (KeptInProjects<Record>) {
+        Record::forEachSetting(record, [&](const char* key, const auto& field) {
+            settings.insert(QString::fromLatin1(key), settingText(field));
+        });
+    }
 }
 
 // A key the dictionary lacks reads as the record's initial value; the fields a project does not
 // keep stay as they are.
-SurveyChoices readSurveySettings(const QMap<QString, QString>& settings, SurveyChoices survey) {
-    const SurveyChoices initial;
-    survey.svWeight = settings.value(QStringLiteral("sv_weight"), initial.svWeight);
-    survey.svStrata = settings.value(QStringLiteral("sv_strata"), initial.svStrata);
-    survey.svCluster = settings.value(QStringLiteral("sv_cluster"), initial.svCluster);
-    survey.svEstimand = settings.value(QStringLiteral("sv_estimand"), initial.svEstimand);
-    survey.surveyWeightsActive = settings.value(QStringLiteral("sv_active")) == QStringLiteral("1");
-    return survey;
+template <class Record>
+Record readRecordSettings(const QMap<QString, QString>& settings, Record record) {
+    if constexpr (KeptInProjects<Record>) {
+        const Record initial;
+        auto initialFields = std::vector<std::pair<QString, QString>>{};
+        Record::forEachSetting(initial, [&](const char* key, const auto& field) {
+            initialFields.emplace_back(QString::fromLatin1(key), settingText(field));
+        });
+        std::size_t at = 0;
+        Record::forEachSetting(record, [&](const char* key, auto& field) {
+            const QString text = settings.value(QString::fromLatin1(key), initialFields[at++].second);
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, bool>) field = text == QStringLiteral("1");
+            else field = text;
+        });
+    }
+    return record;
 }
 
 }  // namespace
@@ -142,7 +159,7 @@ SurveyChoices readSurveySettings(const QMap<QString, QString>& settings, SurveyC
 
 QMap<QString, QString> StudioState::projectSettings() const {
     QMap<QString, QString> settings;
-    writeSurveySettings(survey(), settings);
+    forEachChoiceRecord([&](const auto& record) { writeRecordSettings(record(), settings); });
     settings.insert(QStringLiteral("screen"), rawValue(selection()));
     settings.insert(QStringLiteral("dataset_editable"), isDatasetEditable() ? QStringLiteral("1") : QStringLiteral("0"));
     const auto kind = rawValue(dataset().importMetadata.sourceKind);
@@ -169,7 +186,10 @@ QMap<QString, QString> StudioState::projectSettings() const {
 }
 
 void StudioState::restoreProjectSettings(const QMap<QString, QString>& settings) {
-    survey.set(readSurveySettings(settings, survey()));
+    forEachChoiceRecord([&](auto& record) {
+        using Record = std::remove_cvref_t<decltype(record())>;
+        if constexpr (KeptInProjects<Record>) record.set(readRecordSettings(settings, record()));
+    });
     if (settings.contains(QStringLiteral("sem_model"))) setSemModel(settings.value(QStringLiteral("sem_model")));
 
     QList<ReportItem> items;
@@ -555,17 +575,12 @@ void StudioState::resetToSample() {
     clearReport();
     reverseCodedItemNames.set({});
     unreliableItemNames.set({});
-    selectedComputedVariableIDs.set({});
-    computedVariableName.set(QStringLiteral("Total Test Score"));
-    computedVariableMinimumCompletion.set(0.8);
+    // The sample starts the scale, computed-score and grouped-band cards over.
+    scales.set(ScalesChoices{});
     computedVariableMessage.set(std::nullopt);
     computedVariableOutcome.set(std::nullopt);
-    selectedBinningVariableName.set({});
-    binnedVariableName.set(QStringLiteral("Age Group"));
-    binningBinCount.set(4);
     binningMessage.set(std::nullopt);
     binningOutcome.set(std::nullopt);
-    scaleScoreVariableName.set(QStringLiteral("Scale score"));
     scaleScoreCreationMessage.set(std::nullopt);
     scaleScoreCreationOutcome.set(std::nullopt);
     transformationLog.set({QStringLiteral("Loaded bundled sample dataset: ") + QString::fromStdString(dataset().name) +

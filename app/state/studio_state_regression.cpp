@@ -2,6 +2,7 @@
 
 #include "app/state/studio_state.h"
 
+#include "core/regression/assumption_audit.h"
 
 #include <QPointer>
 

@@ -2,6 +2,7 @@
 
 #include "app/state/sem_syntax_edits.h"
 #include "app/state/studio_state.h"
+#include "core/latent/structural_equation_model.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,6 +1,7 @@
 // The survival screen's choices, the check of its event coding and its background fit.
 
 #include "app/state/studio_state.h"
+#include "core/survival/survival_analysis.h"
 
 #include <algorithm>
 #include <cmath>

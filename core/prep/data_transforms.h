@@ -3,49 +3,14 @@
 // One new numeric column derived from existing ones: row aggregates, pair differences and
 // ratios, recodes by value lists or bands, reverse coding. Inputs are never changed.
 
-#include <array>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
-#include "core/model/uuid.h"
 #include "core/prep/numeric_column.h"
+#include "core/prep/transform_rules.h"
 
 namespace zentra {
-
-enum class AggregateOp { sum, mean, count, minimum, maximum };
-inline constexpr std::array<AggregateOp, 5> allAggregateOps{
-    AggregateOp::sum, AggregateOp::mean, AggregateOp::count, AggregateOp::minimum,
-    AggregateOp::maximum};
-std::string_view rawValue(AggregateOp op);
-std::string_view displayName(AggregateOp op);
-std::optional<AggregateOp> aggregateOpFromRawValue(std::string_view text);
-
-enum class PairOp { difference, ratio };
-inline constexpr std::array<PairOp, 2> allPairOps{PairOp::difference, PairOp::ratio};
-std::string_view rawValue(PairOp op);
-std::string_view displayName(PairOp op);
-std::optional<PairOp> pairOpFromRawValue(std::string_view text);
-
-struct ValueRecodeRule {
-    Uuid id = Uuid::random();
-    std::vector<double> sources;
-    std::optional<double> output;  // absent: the listed values become missing
-
-    bool operator==(const ValueRecodeRule&) const = default;
-};
-
-struct RangeRecodeRule {
-    Uuid id = Uuid::random();
-    double lower = 0;
-    double upper = 0;
-    bool lowerInclusive = true;
-    bool upperInclusive = true;
-    std::optional<double> output;
-
-    bool operator==(const RangeRecodeRule&) const = default;
-};
 
 namespace DataTransforms {
 

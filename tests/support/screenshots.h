@@ -1,9 +1,10 @@
 #pragma once
 
 // Screenshots from GUI tests: the widget is always grabbed (a blank grab fails the test), and
-// written as <name> into the folder named by ZENTRA_WRITE_SCREENSHOTS when it is set, which is
+// written as <name> into the folder named by ZENTRA_WRITE_SCREENSHOTS when it is set. The
+// screenshots run sets it (label `screenshots`, left out of the default test preset), which is
 // how docs/screenshots/ is refreshed:
-//   ZENTRA_WRITE_SCREENSHOTS=$PWD/docs/screenshots ctest --preset dev -L gui
+//   ctest --preset screenshots
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -31,7 +31,7 @@
 namespace zentra {
 
 QWidget* makeCategoricalTestsScreen(const ScreenContext& context) {
-    return makeEvidenceScreen(context, QStringLiteral("Categorical tests"),
+    return makeEvidenceScreen(context, QStringLiteral("Categorical tests"), {},
                               [](const StudioState& s) { return CategoricalTestsPresenter::present(s.dataset()); });
 }
 

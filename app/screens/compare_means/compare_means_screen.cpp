@@ -7,6 +7,7 @@
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
 #include "app/report/report_clipboard.h"
 #include "app/screens/shared/relationship_kit.h"
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -73,12 +73,15 @@ void bindToState(StudioState& state, QWidget* widget, QStringList (*inputs)(Stud
         *last = inputs(state);
         update();
     });
-    QObject::connect(&state, &StudioState::screenStateChanged, widget, [&state, last, inputs, update] {
-        QStringList now = inputs(state);
-        if (now == *last) return;
-        *last = std::move(now);
-        update();
-    });
+    // The screen reads its own record and the one-way choices it shares with Descriptives.
+    for (auto record : {&StudioState::compareMeansChanged, &StudioState::descriptivesChanged}) {
+        QObject::connect(&state, record, widget, [&state, last, inputs, update] {
+            QStringList now = inputs(state);
+            if (now == *last) return;
+            *last = std::move(now);
+            update();
+        });
+    }
     update();
 }
 
@@ -138,16 +141,7 @@ QWidget* tableWidget(const CmTable& table, QWidget* parent) {
     }
     for (qsizetype i = 0; i < table.rows.size(); ++i) addRow(table.rows[i], false, i == 0);
     // A narrow window scrolls the table sideways instead of widening the page.
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(box);
-    scroll->viewport()->setAutoFillBackground(false);
-    box->setAutoFillBackground(false);
-    box->adjustSize();
-    scroll->setMinimumHeight(box->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    QScrollArea* scroll = sidewaysScroll(box, parent);
     return scroll;
 }
 
@@ -198,18 +192,10 @@ public:
     CompareMeansView(StudioState& state, CommandBus* bus, QWidget* parent = nullptr) : QWidget(parent), state_(state), bus_(bus) {
         setObjectName(QStringLiteral("compareMeansView"));
         setAccessibleName(QStringLiteral("Compare Means"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        scroll_ = new QScrollArea(this);
-        scroll_->setWidgetResizable(true);
-        scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll_->viewport()->setAutoFillBackground(false);
-        layout->addWidget(scroll_);
+        scroll_ = PageScroll::filling(this);
     }
 
     void rebuild() {
-        const int scrollPosition = content_ ? scroll_->verticalScrollBar()->value() : 0;
         actions_ = nullptr;
         content_ = new QWidget(this);
         content_->setObjectName(QStringLiteral("compareMeansContent"));
@@ -297,12 +283,7 @@ public:
             column->addWidget(actions_);
         }
         column->addStretch(1);  // a short page leaves the room below its cards, not inside them
-        if (QWidget* old = scroll_->takeWidget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        scroll_->setWidget(content_);
-        scroll_->verticalScrollBar()->setValue(scrollPosition);
+        scroll_->replaceContent(content_);
     }
 
     void refreshStaging() {
@@ -346,36 +327,10 @@ private:
 
     StudioState& state_;
     QPointer<CommandBus> bus_;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     ResultActions* actions_ = nullptr;
 };
-
-QLabel* captionLabel(const QString& text, int pixelSize, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(kitFont(pixelSize, QFont::Bold));
-    setTertiaryText(label);
-    return label;
-}
-
-QWidget* field(const QString& caption, QWidget* content, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(5);
-    layout->addWidget(captionLabel(caption, 11, box));
-    content->setParent(box);
-    layout->addWidget(content);
-    return box;
-}
-
-QLabel* noteLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(kitFont(12));
-    setSecondaryText(label);
-    return label;
-}
 
 // A status pill whose text wraps onto further lines when the inspector is too narrow for it,
 // rather than being cut.
@@ -442,44 +397,23 @@ private:
     QString symbol_;
 };
 
-class CompareMeansSetup final : public QWidget {
+class CompareMeansSetup final : public SetupPanel {
 public:
-    CompareMeansSetup(StudioState& state, CommandBus* bus, QWidget* parent = nullptr) : QWidget(parent), state_(state), bus_(bus) {
+    CompareMeansSetup(StudioState& state, CommandBus* bus, QWidget* parent = nullptr)
+        : SetupPanel(QString(), parent), state_(state), bus_(bus) {
         setObjectName(QStringLiteral("compareMeansSetup"));
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        scroll_ = new QScrollArea(this);
-        scroll_->setWidgetResizable(true);
-        scroll_->setFrameShape(QFrame::NoFrame);
-        scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll_->viewport()->setAutoFillBackground(false);
-        outer->addWidget(scroll_);
     }
 
     void rebuild() {
-        auto* content = new QWidget(this);
-        content->setObjectName(QStringLiteral("compareMeansSetupContent"));
-        content->setAutoFillBackground(false);
-        column_ = new QVBoxLayout(content);
-        column_->setContentsMargins(16, 16, 16, 16);
-        column_->setSpacing(16);
-        column_->addWidget(captionLabel(QStringLiteral("SETUP"), 13, content));
-        auto* title = new QLabel(CompareMeansCatalog::title(state_.cmTest()), content);
-        title->setFont(kitFont(14, QFont::DemiBold));
-        title->setWordWrap(true);
-        column_->addWidget(title);
+        setTitle(CompareMeansCatalog::title(state_.cmTest()));
+        beginBody();
         switch (state_.cmTest()) {
-            case InferentialTest::anova: anovaForm(content); break;
-            case InferentialTest::pairedT: pairedForm(content); break;
-            case InferentialTest::ancova: ancovaForm(content); break;
-            default: twoGroupForm(content); break;
+            case InferentialTest::anova: anovaForm(); break;
+            case InferentialTest::pairedT: pairedForm(); break;
+            case InferentialTest::ancova: ancovaForm(); break;
+            default: twoGroupForm(); break;
         }
-        column_->addStretch();
-        if (QWidget* old = scroll_->takeWidget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        scroll_->setWidget(content);
+        endBody();
     }
 
     // A change of a variable or group choice, from here or anywhere else, sends the results back
@@ -498,14 +432,15 @@ public:
             if (state_.cmHasRun()) state_.cmHasRun.set(false);
             if (state_.cmAssumptionFindings()) state_.cmAssumptionFindings.set(std::nullopt);
         };
-        QObject::connect(&state_, &StudioState::screenStateChanged, this, follow);
+        QObject::connect(&state_, &StudioState::compareMeansChanged, this, follow);
+        QObject::connect(&state_, &StudioState::descriptivesChanged, this, follow);
         // A new data set is no change of choice: the resets of adopting it cover that.
         QObject::connect(&state_, &StudioState::datasetChanged, this, [last, watched] { *last = watched(); });
     }
 
 protected:
     void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
+        SetupPanel::showEvent(event);
         // Fills empty or stale choices and keeps valid ones.
         state_.cmSeedDefaults();
         state_.cmPairedSeed();
@@ -515,23 +450,23 @@ protected:
 private:
     using Setter = std::function<void(const QString&)>;
 
-    // A picker over variable names; a choice made here clears the run flag.
-    QComboBox* picker(const QString& accessible, const std::vector<DataVariable>& variables, const QString& current,
-                      Setter set, QWidget* parent) {
-        auto* box = new QComboBox(parent);
-        box->setAccessibleName(accessible);
+    // A picker over variable names under its caption; a choice made here clears the run flag.
+    VariablePicker* picker(const QString& caption, const QString& accessible, const std::vector<DataVariable>& variables,
+                           const QString& current, Setter set) {
+        VariablePicker* box = addPicker(caption, accessible);
         box->setObjectName(QStringLiteral("cm") + QString(accessible).remove(QLatin1Char(' ')));
-        for (const auto& variable : variables) box->addItem(QString::fromStdString(variable.name), QString::fromStdString(variable.name));
-        box->setCurrentIndex(box->findData(current));
-        QObject::connect(box, &QComboBox::activated, box, [this, box, set](int index) {
-            set(box->itemData(index).toString());
+        QStringList names;
+        for (const auto& variable : variables) names.append(QString::fromStdString(variable.name));
+        box->setNames(names, current);
+        QObject::connect(box, &VariablePicker::chosen, box, [this, set](const QString& name) {
+            set(name);
             state_.cmHasRun.set(false);
         });
         return box;
     }
 
-    QComboBox* confidencePicker(QWidget* parent) {
-        auto* box = new QComboBox(parent);
+    void confidencePicker() {
+        auto* box = new QComboBox(bodyWidget());
         box->setObjectName(QStringLiteral("cmConfidence"));
         box->setAccessibleName(QStringLiteral("Confidence"));
         box->setFixedWidth(130);
@@ -541,18 +476,18 @@ private:
             state_.cmConfidence.set(box->itemData(index).toInt());
             state_.cmHasRun.set(false);
         });
-        return box;
+        addField(QStringLiteral("CONFIDENCE"), box);
     }
 
-    QPushButton* runButton(const QString& label, QWidget* parent) {
-        auto* run = prominentButton(label, QStringLiteral("play.fill"), parent);
+    RunButton* runButton(const QString& label) {
+        auto* run = new RunButton(label, bodyWidget());
         run->setObjectName(QStringLiteral("cmRun"));
         QObject::connect(run, &QPushButton::clicked, run, [this] { state_.cmHasRun.set(true); });
         return run;
     }
 
-    QPushButton* checkButton(QWidget* parent) {
-        auto* check = borderedButton(QStringLiteral("Check assumptions"), QStringLiteral("checkmark.shield"), parent);
+    QPushButton* checkButton() {
+        auto* check = borderedButton(QStringLiteral("Check assumptions"), QStringLiteral("checkmark.shield"), bodyWidget());
         check->setObjectName(QStringLiteral("cmCheckAssumptions"));
         QObject::connect(check, &QPushButton::clicked, check, [this] { state_.cmCheckAssumptions(); });
         return check;
@@ -560,8 +495,8 @@ private:
 
     // The form's buttons, one above the other across the panel: the inspector is too narrow to
     // hold "Check assumptions" beside a run button without cutting one of them.
-    void buttonRow(std::initializer_list<QPushButton*> buttons, QWidget* parent) {
-        auto* row = new QWidget(parent);
+    void buttonRow(std::initializer_list<QPushButton*> buttons) {
+        auto* row = new QWidget(bodyWidget());
         row->setObjectName(QStringLiteral("cmButtons"));
         auto* stack = new QVBoxLayout(row);
         stack->setContentsMargins(0, 0, 0, 0);
@@ -570,153 +505,127 @@ private:
             button->setParent(row);
             stack->addWidget(button);
         }
-        column_->addWidget(row);
+        body()->addWidget(row);
     }
 
-    void warn(const QString& title, const QString& detail, QWidget* parent) {
-        column_->addWidget(new EvidenceLine(QStringLiteral("exclamationmark.triangle"), title, detail,
-                                            fixedColor(Palette::cautionOrange()), std::nullopt, parent));
+    void warn(const QString& title, const QString& detail) {
+        body()->addWidget(new EvidenceLine(QStringLiteral("exclamationmark.triangle"), title, detail,
+                                           fixedColor(Palette::cautionOrange()), std::nullopt, bodyWidget()));
     }
 
-    void twoGroupForm(QWidget* parent) {
+    void twoGroupForm() {
         const auto numeric = state_.numericVariables();
         const auto grouping = state_.anovaGroupingVariables();
         if (numeric.empty() || grouping.empty()) {
             warn(QStringLiteral("Need numeric + grouping fields"),
-                 QStringLiteral("Confirm a numeric outcome and a categorical grouping variable in Variable Roles."), parent);
+                 QStringLiteral("Confirm a numeric outcome and a categorical grouping variable in Variable Roles."));
             return;
         }
-        column_->addWidget(field(QStringLiteral("OUTCOME VARIABLE"),
-                                 picker(QStringLiteral("Outcome"), numeric, state_.cmOutcome(),
-                                        [this](const QString& name) { state_.cmOutcome.set(name); }, parent),
-                                 parent));
-        column_->addWidget(field(QStringLiteral("GROUPING VARIABLE"),
-                                 picker(QStringLiteral("Grouping"), grouping, state_.cmGrouping(),
-                                        [this](const QString& name) {
-                                            state_.cmGrouping.set(name);
-                                            state_.cmSeedDefaults();
-                                        },
-                                        parent),
-                                 parent));
+        picker(QStringLiteral("OUTCOME VARIABLE"), QStringLiteral("Outcome"), numeric, state_.cmOutcome(),
+               [this](const QString& name) { state_.cmOutcome.set(name); });
+        picker(QStringLiteral("GROUPING VARIABLE"), QStringLiteral("Grouping"), grouping, state_.cmGrouping(),
+               [this](const QString& name) {
+                   state_.cmGrouping.set(name);
+                   state_.cmSeedDefaults();
+               });
         const auto categories = state_.cmCategories();
-        auto groupPicker = [&](const QString& accessible, const QString& current, Setter set) {
-            auto* box = new QComboBox(parent);
-            box->setAccessibleName(accessible);
+        auto groupPicker = [&](const QString& caption, const QString& accessible, const QString& current, Setter set) {
+            VariablePicker* box = addPicker(caption, accessible);
             box->setObjectName(QStringLiteral("cm") + QString(accessible).remove(QLatin1Char(' ')));
+            QStringList labels;
+            QStringList values;
             for (const auto& category : categories) {
-                box->addItem(category.value + QStringLiteral(" (n=") + QString::number(category.n) + QStringLiteral(")"), category.value);
+                labels.append(category.value + QStringLiteral(" (n=") + QString::number(category.n) + QStringLiteral(")"));
+                values.append(category.value);
             }
-            box->setCurrentIndex(box->findData(current));
-            QObject::connect(box, &QComboBox::activated, box, [this, box, set](int index) {
-                set(box->itemData(index).toString());
+            box->setEntries(labels, values, current);
+            QObject::connect(box, &VariablePicker::chosen, box, [this, set](const QString& value) {
+                set(value);
                 state_.cmHasRun.set(false);
             });
-            return box;
         };
-        column_->addWidget(field(QStringLiteral("GROUP 1"),
-                                 groupPicker(QStringLiteral("Group 1"), state_.cmGroup1(), [this](const QString& v) { state_.cmGroup1.set(v); }),
-                                 parent));
-        column_->addWidget(field(QStringLiteral("GROUP 2"),
-                                 groupPicker(QStringLiteral("Group 2"), state_.cmGroup2(), [this](const QString& v) { state_.cmGroup2.set(v); }),
-                                 parent));
-        auto* types = new QWidget(parent);
-        auto* typeRow = new QHBoxLayout(types);
-        typeRow->setContentsMargins(0, 0, 0, 0);
-        typeRow->setSpacing(4);
-        for (TTestType type : {TTestType::automatic, TTestType::welch, TTestType::student}) {
-            auto* button = capsuleButton(CompareMeansCatalog::typeLabel(type), state_.cmTestType() == type, types);
-            button->setObjectName(QStringLiteral("cmType_") + rawValue(type));
-            QObject::connect(button, &QPushButton::clicked, button, [this, type] {
-                if (state_.cmTestType() == type) return;
-                state_.cmTestType.set(type);
-                state_.cmHasRun.set(false);
-            });
-            typeRow->addWidget(button);
+        groupPicker(QStringLiteral("GROUP 1"), QStringLiteral("Group 1"), state_.cmGroup1(),
+                    [this](const QString& v) { state_.cmGroup1.set(v); });
+        groupPicker(QStringLiteral("GROUP 2"), QStringLiteral("Group 2"), state_.cmGroup2(),
+                    [this](const QString& v) { state_.cmGroup2.set(v); });
+        static constexpr TTestType types[] = {TTestType::automatic, TTestType::welch, TTestType::student};
+        QStringList typeLabels;
+        for (TTestType type : types) typeLabels.append(CompareMeansCatalog::typeLabel(type));
+        SegmentedChoice* choice = addChoice(QStringLiteral("TEST TYPE"), typeLabels);
+        for (int i = 0; i < 3; ++i) {
+            choice->button(i)->setObjectName(QStringLiteral("cmType_") + rawValue(types[i]));
+            if (state_.cmTestType() == types[i]) choice->setCurrent(i);
         }
-        typeRow->addStretch();
-        column_->addWidget(field(QStringLiteral("TEST TYPE"), types, parent));
-        column_->addWidget(field(QStringLiteral("CONFIDENCE"), confidencePicker(parent), parent));
-        column_->addWidget(noteLabel(QStringLiteral("Welch is the default (Auto). It is safer when group sizes or variances differ. "
-                                                    "The confidence level sets the interval of the mean difference."),
-                                     parent));
-        auto* pills = new QWidget(parent);
+        QObject::connect(choice, &SegmentedChoice::chosen, choice, [this](int index) {
+            state_.cmTestType.set(types[index]);
+            state_.cmHasRun.set(false);
+        });
+        confidencePicker();
+        addNote(QStringLiteral("Welch is the default (Auto). It is safer when group sizes or variances differ. "
+                               "The confidence level sets the interval of the mean difference."));
+        auto* pills = new QWidget(bodyWidget());
         auto* pillColumn = new QVBoxLayout(pills);
         pillColumn->setContentsMargins(0, 0, 0, 0);
         pillColumn->setSpacing(6);
         const QStringList texts = CompareMeansPresenter::preRun(state_, categories.size());
         pillColumn->addWidget(new WrappingPill(texts.value(0), Palette::veritraceBlue(), QStringLiteral("number"), pills), 0, Qt::AlignLeft);
         pillColumn->addWidget(new WrappingPill(texts.value(1), Palette::veritraceBlue(), QStringLiteral("person.2"), pills), 0, Qt::AlignLeft);
-        column_->addWidget(pills);
-        buttonRow({checkButton(parent), runButton(QStringLiteral("Run t-test"), parent)}, parent);
+        body()->addWidget(pills);
+        buttonRow({checkButton(), runButton(QStringLiteral("Run t-test"))});
     }
 
-    void anovaForm(QWidget* parent) {
+    void anovaForm() {
         const auto outcomes = state_.anovaOutcomeVariables();
         const auto grouping = state_.anovaGroupingVariables();
         if (outcomes.empty() || grouping.empty()) {
             warn(QStringLiteral("Need a dependent + grouping field"),
-                 QStringLiteral("Confirm a numeric dependent variable and a categorical grouping variable in Variable Roles."), parent);
+                 QStringLiteral("Confirm a numeric dependent variable and a categorical grouping variable in Variable Roles."));
             return;
         }
-        column_->addWidget(field(QStringLiteral("DEPENDENT VARIABLE"),
-                                 picker(QStringLiteral("Dependent"), outcomes, state_.selectedANOVAOutcomeName(),
-                                        [this](const QString& name) { state_.selectedANOVAOutcomeName.set(name); }, parent),
-                                 parent));
-        column_->addWidget(field(QStringLiteral("INDEPENDENT / GROUP"),
-                                 picker(QStringLiteral("Factor"), grouping, state_.selectedANOVAGroupName(),
-                                        [this](const QString& name) { state_.selectedANOVAGroupName.set(name); }, parent),
-                                 parent));
-        column_->addWidget(noteLabel(QStringLiteral("Veritrace auto-selects classic, Welch or Kruskal-Wallis ANOVA from the variance check. "
-                                                    "Results update on the left as you choose."),
-                                     parent));
-        auto* guess = borderedButton(QStringLiteral("Best guess"), QStringLiteral("wand.and.sparkles"), parent);
+        picker(QStringLiteral("DEPENDENT VARIABLE"), QStringLiteral("Dependent"), outcomes, state_.selectedANOVAOutcomeName(),
+               [this](const QString& name) { state_.selectedANOVAOutcomeName.set(name); });
+        picker(QStringLiteral("INDEPENDENT / GROUP"), QStringLiteral("Factor"), grouping, state_.selectedANOVAGroupName(),
+               [this](const QString& name) { state_.selectedANOVAGroupName.set(name); });
+        addNote(QStringLiteral("Veritrace auto-selects classic, Welch or Kruskal-Wallis ANOVA from the variance check. "
+                               "Results update on the left as you choose."));
+        auto* guess = borderedButton(QStringLiteral("Best guess"), QStringLiteral("wand.and.sparkles"), bodyWidget());
         guess->setObjectName(QStringLiteral("cmBestGuess"));
         QObject::connect(guess, &QPushButton::clicked, guess, [this] { state_.refreshAnalysisDefaults(); });
-        buttonRow({checkButton(parent), guess}, parent);
+        buttonRow({checkButton(), guess});
     }
 
-    void pairedForm(QWidget* parent) {
+    void pairedForm() {
         const auto numeric = state_.numericVariables();
         if (numeric.size() < 2) {
             warn(QStringLiteral("Need two numeric fields"),
-                 QStringLiteral("Confirm at least two numeric columns in Variable Roles to compare a before and after."), parent);
+                 QStringLiteral("Confirm at least two numeric columns in Variable Roles to compare a before and after."));
             return;
         }
-        column_->addWidget(field(QStringLiteral("BEFORE (numeric)"),
-                                 picker(QStringLiteral("Before"), numeric, state_.cmPairBefore(),
-                                        [this](const QString& name) { state_.cmPairBefore.set(name); }, parent),
-                                 parent));
-        column_->addWidget(field(QStringLiteral("AFTER (numeric)"),
-                                 picker(QStringLiteral("After"), numeric, state_.cmPairAfter(),
-                                        [this](const QString& name) { state_.cmPairAfter.set(name); }, parent),
-                                 parent));
-        column_->addWidget(field(QStringLiteral("CONFIDENCE"), confidencePicker(parent), parent));
+        picker(QStringLiteral("BEFORE (numeric)"), QStringLiteral("Before"), numeric, state_.cmPairBefore(),
+               [this](const QString& name) { state_.cmPairBefore.set(name); });
+        picker(QStringLiteral("AFTER (numeric)"), QStringLiteral("After"), numeric, state_.cmPairAfter(),
+               [this](const QString& name) { state_.cmPairAfter.set(name); });
+        confidencePicker();
         const CmPairedSetup setup = CompareMeansPresenter::pairedSetup(state_);
-        column_->addWidget(pill(setup.pairs, parent), 0, Qt::AlignLeft);
-        column_->addWidget(noteLabel(setup.note, parent));
-        buttonRow({checkButton(parent), runButton(QStringLiteral("Run paired t-test"), parent)}, parent);
+        body()->addWidget(pill(setup.pairs, bodyWidget()), 0, Qt::AlignLeft);
+        addNote(setup.note);
+        buttonRow({checkButton(), runButton(QStringLiteral("Run paired t-test"))});
     }
 
-    void ancovaForm(QWidget* parent) {
+    void ancovaForm() {
         const auto numeric = state_.numericVariables();
         const auto grouping = state_.anovaGroupingVariables();
         if (numeric.size() < 2 || grouping.empty()) {
             warn(QStringLiteral("Need outcome, group, covariate"),
                  QStringLiteral("ANCOVA needs a numeric outcome, a grouping factor, and at least one numeric covariate. "
-                                "Confirm them in Variable Roles."),
-                 parent);
+                                "Confirm them in Variable Roles."));
             return;
         }
-        column_->addWidget(field(QStringLiteral("OUTCOME"),
-                                 picker(QStringLiteral("ANCOVA outcome"), numeric, state_.cmAncovaOutcome(),
-                                        [this](const QString& name) { state_.cmChooseAncovaOutcome(name); },
-                                        parent),
-                                 parent));
-        column_->addWidget(field(QStringLiteral("GROUP FACTOR"),
-                                 picker(QStringLiteral("ANCOVA group"), grouping, state_.cmAncovaGroup(),
-                                        [this](const QString& name) { state_.cmAncovaGroup.set(name); }, parent),
-                                 parent));
-        auto* list = new QWidget(parent);
+        picker(QStringLiteral("OUTCOME"), QStringLiteral("ANCOVA outcome"), numeric, state_.cmAncovaOutcome(),
+               [this](const QString& name) { state_.cmChooseAncovaOutcome(name); });
+        picker(QStringLiteral("GROUP FACTOR"), QStringLiteral("ANCOVA group"), grouping, state_.cmAncovaGroup(),
+               [this](const QString& name) { state_.cmAncovaGroup.set(name); });
+        auto* list = new QWidget(bodyWidget());
         auto* boxes = new QVBoxLayout(list);
         boxes->setContentsMargins(0, 0, 0, 0);
         boxes->setSpacing(5);
@@ -731,17 +640,14 @@ private:
             });
             boxes->addWidget(box);
         }
-        column_->addWidget(field(QStringLiteral("COVARIATES"), list, parent));
+        addField(QStringLiteral("COVARIATES"), list);
         const CmAncovaSetup setup = CompareMeansPresenter::ancovaSetup(state_);
-        column_->addWidget(pill(setup.covariates, parent), 0, Qt::AlignLeft);
-        column_->addWidget(noteLabel(setup.note, parent));
+        body()->addWidget(pill(setup.covariates, bodyWidget()), 0, Qt::AlignLeft);
+        addNote(setup.note);
         // Without a covariate there is nothing to adjust for: Run waits, greyed, for one.
-        QPushButton* run = runButton(QStringLiteral("Run ANCOVA"), parent);
-        run->setIcon(symbolIcon(QStringLiteral("play.fill"), Qt::white, kDisabledText));
-        run->setStyleSheet(run->styleSheet() + QStringLiteral(" QPushButton:disabled { background: %1; color: %2; }")
-                                                   .arg(kDisabledFill.name(), kDisabledText.name()));
-        run->setEnabled(setup.canRun);
-        buttonRow({run}, parent);
+        RunButton* run = runButton(QStringLiteral("Run ANCOVA"));
+        run->setReady(setup.canRun);
+        buttonRow({run});
     }
 
     QWidget* pill(const CmPill& model, QWidget* parent) {
@@ -751,14 +657,8 @@ private:
         return new WrappingPill(model.text, tint, model.symbol, parent);
     }
 
-    // The filled run button while it cannot be pressed.
-    static inline const QColor kDisabledFill{0x9a, 0xa3, 0xad};
-    static inline const QColor kDisabledText{0xee, 0xf0, 0xf3};
-
     StudioState& state_;
     QPointer<CommandBus> bus_;
-    QScrollArea* scroll_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
 };
 
 }  // namespace

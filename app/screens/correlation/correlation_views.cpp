@@ -5,6 +5,7 @@
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/scatter_chart.h"
+#include "app/kit/setup_form.h"
 #include "app/report/apa_format.h"
 #include "app/screens/shared/relationship_kit.h"
 #include "app/state/screens/correlation_presenter.h"
@@ -15,8 +16,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,26 +24,6 @@
 namespace zentra {
 
 namespace correlation_views_detail {
-
-QScrollArea* correlationPageScroll(QWidget* owner) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(owner);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll);
-    return scroll;
-}
-
-void replaceContent(QScrollArea* scroll, QWidget* content) {
-    const int position = scroll->widget() ? scroll->verticalScrollBar()->value() : 0;
-    // Replaced from inside a click on the old content (a chip, a picker): it goes later.
-    if (QWidget* old = scroll->takeWidget()) old->deleteLater();
-    scroll->setWidget(content);
-    scroll->verticalScrollBar()->setValue(position);
-}
 
 QStringList numericNames(const StudioState& state) {
     QStringList names;
@@ -81,8 +60,8 @@ namespace cvd = correlation_views_detail;
 CorrelationFamilyView::CorrelationFamilyView(StudioState& state, std::function<void(const QString&)> navigate, QWidget* parent)
     : QWidget(parent), state_(state), navigate_(std::move(navigate)) {
     setAccessibleName(QStringLiteral("Correlation"));
-    scroll_ = cvd::correlationPageScroll(this);
-    connect(&state_, &StudioState::screenStateChanged, this, &CorrelationFamilyView::rebuild);
+    scroll_ = PageScroll::filling(this);
+    connect(&state_, &StudioState::correlationChanged, this, &CorrelationFamilyView::rebuild);
     connect(&state_, &StudioState::datasetChanged, this, &CorrelationFamilyView::rebuild);
     connect(&state_, &StudioState::reportChanged, this, [this] {
         for (ResultActions* bar : findChildren<ResultActions*>()) bar->refresh();
@@ -201,76 +180,54 @@ void CorrelationFamilyView::rebuild() {
         column->addWidget(matrix);
     }
     column->addStretch();
-    cvd::replaceContent(scroll_, content);
+    scroll_->replaceContent(content);
 }
 
-CorrelationSetup::CorrelationSetup(StudioState& state, QWidget* parent) : QWidget(parent), state_(state) {
-    scroll_ = cvd::correlationPageScroll(this);
-    connect(&state_, &StudioState::screenStateChanged, this, &CorrelationSetup::rebuild);
+CorrelationSetup::CorrelationSetup(StudioState& state, QWidget* parent)
+    : SetupPanel(QStringLiteral("Correlation"), parent), state_(state) {
+    connect(&state_, &StudioState::correlationChanged, this, &CorrelationSetup::rebuild);
     connect(&state_, &StudioState::datasetChanged, this, &CorrelationSetup::rebuild);
-    rebuild();
-}
-
-void CorrelationSetup::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    QPointer<CorrelationSetup> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->state_.corrSeed();
+    connect(this, &SetupPanel::shown, this, [this] {
+        QPointer<CorrelationSetup> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->state_.corrSeed();
+        });
     });
+    rebuild();
 }
 
 void CorrelationSetup::rebuild() {
     const QStringList numeric = cvd::numericNames(state_);
     const CorrelationSetupModel model = presentCorrelationSetup(numeric, state_.corrX(), state_.corrY());
-    auto* content = new QWidget(this);
-    content->setObjectName(QStringLiteral("correlationSetupContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    auto* caption = new QLabel(QStringLiteral("SETUP"), content);
-    caption->setFont(kitFont(13, QFont::Bold));
-    setTertiaryText(caption);
-    column->addWidget(caption);
-    auto* title = new QLabel(QStringLiteral("Correlation"), content);
-    title->setFont(kitFont(14, QFont::DemiBold));
-    column->addWidget(title);
+    beginBody();
     if (model.needFields) {
-        column->addWidget(evidenceLine({QStringLiteral("exclamationmark.triangle"), QStringLiteral("Need two numeric fields"),
+        body()->addWidget(evidenceLine({QStringLiteral("exclamationmark.triangle"), QStringLiteral("Need two numeric fields"),
                                         QStringLiteral("Confirm numeric variables in Variable Roles."), LineTint::orange},
-                                       content));
+                                       bodyWidget()));
     } else {
         StudioState* state = &state_;
-        auto picker = [&](const QString& name, const QStringList& labels, const QStringList& values, const QString& current,
-                          QString CorrelationChoices::*field) {
-            auto* combo = new QComboBox;
+        auto picker = [&](const QString& caption, const QString& name, const QStringList& labels, const QStringList& values,
+                          const QString& current, QString CorrelationChoices::*field) {
+            VariablePicker* combo = addPicker(caption, name);
             combo->setObjectName(name);
-            combo->setAccessibleName(name);
-            refillPicker(combo, labels, values, current);
-            connect(combo, &QComboBox::activated, this, [state, combo, field](int i) {
-                state->correlation.edit([&](CorrelationChoices& choices) { choices.*field = combo->itemData(i).toString(); });
+            combo->setEntries(labels, values, current);
+            connect(combo, &VariablePicker::chosen, this, [state, field](const QString& value) {
+                state->correlation.edit([&](CorrelationChoices& choices) { choices.*field = value; });
             });
-            return combo;
         };
-        column->addWidget(setupField(QStringLiteral("FIRST VARIABLE"),
-                                     picker(QStringLiteral("corrX"), model.variables, model.variables, state_.corrX(), &CorrelationChoices::corrX), content));
-        column->addWidget(setupField(QStringLiteral("SECOND VARIABLE"),
-                                     picker(QStringLiteral("corrY"), model.variables, model.variables, state_.corrY(), &CorrelationChoices::corrY), content));
+        picker(QStringLiteral("FIRST VARIABLE"), QStringLiteral("corrX"), model.variables, model.variables, state_.corrX(),
+               &CorrelationChoices::corrX);
+        picker(QStringLiteral("SECOND VARIABLE"), QStringLiteral("corrY"), model.variables, model.variables, state_.corrY(),
+               &CorrelationChoices::corrY);
         QStringList controlLabels{QStringLiteral("None")};
         QStringList controlValues{QString()};
         controlLabels += model.controlOptions;
         controlValues += model.controlOptions;
-        column->addWidget(setupField(QStringLiteral("CONTROL FOR (PARTIAL)"),
-                                     picker(QStringLiteral("corrControl"), controlLabels, controlValues, state_.corrControl(),
-                                            &CorrelationChoices::corrControl),
-                                     content));
-        auto* note = new QLabel(QStringLiteral("Correlation updates live as you change fields."), content);
-        note->setFont(kitFont(12));
-        note->setWordWrap(true);
-        setSecondaryText(note);
-        column->addWidget(note);
+        picker(QStringLiteral("CONTROL FOR (PARTIAL)"), QStringLiteral("corrControl"), controlLabels, controlValues,
+               state_.corrControl(), &CorrelationChoices::corrControl);
+        addNote(QStringLiteral("Correlation updates live as you change fields."));
     }
-    column->addStretch();
-    cvd::replaceContent(scroll_, content);
+    endBody();
 }
 
 }  // namespace zentra

@@ -4,11 +4,11 @@
 // and the matrix of ticked variables) and its setup panel in the inspector. Both read the
 // window's state and write the choices straight back; everything is worked out as they draw.
 
+#include "app/kit/setup_form.h"
+
 #include <QWidget>
 
 #include <functional>
-
-class QScrollArea;
 
 namespace zentra {
 
@@ -27,22 +27,18 @@ private:
 
     StudioState& state_;
     std::function<void(const QString&)> navigate_;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
 };
 
-class CorrelationSetup final : public QWidget {
+class CorrelationSetup final : public SetupPanel {
     Q_OBJECT
 public:
     explicit CorrelationSetup(StudioState& state, QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
 
     StudioState& state_;
-    QScrollArea* scroll_ = nullptr;
 };
 
 }  // namespace zentra

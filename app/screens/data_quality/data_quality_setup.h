@@ -5,21 +5,25 @@
 // cleaning variable, bounds and outlier rule. Every control writes one field of the window
 // state and every button calls one state operation; the panel keeps no choice of its own.
 
+#include "app/kit/setup_form.h"
+#include "app/state/screens/missing_data_cards_presenter.h"
+
 #include <QString>
 #include <QWidget>
+
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QVBoxLayout;
 
 namespace zentra {
 
 class FilterableCheckList;
 class StudioState;
 
-class DataQualitySetup final : public QWidget {
+class DataQualitySetup final : public SetupPanel {
     Q_OBJECT
   public:
     explicit DataQualitySetup(StudioState& state, QWidget* parent = nullptr);
@@ -37,9 +41,6 @@ class DataQualitySetup final : public QWidget {
     QPushButton* clampButton() const { return clamp_; }
     QComboBox* outlierPicker() const { return outlier_; }
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
     // What decides which controls exist; the rest is synchronised in place so a field being
     // typed in keeps its focus.
@@ -47,29 +48,30 @@ class DataQualitySetup final : public QWidget {
     void onStateChanged();
     void rebuild();
     void sync();
+    VariablePicker* addEntryPicker(const QString& caption, const QString& accessibleName,
+                                   const std::vector<PickerEntry>& entries);
+    VariablePicker* addNamePicker(const QString& caption, const QString& accessibleName, const QStringList& names);
 
     StudioState& state_;
-    QVBoxLayout* column_ = nullptr;
-    QWidget* content_ = nullptr;
     QString key_;
-    QComboBox* method_ = nullptr;
+    VariablePicker* method_ = nullptr;
     QSpinBox* m_ = nullptr;
     FilterableCheckList* targets_ = nullptr;
     FilterableCheckList* predictors_ = nullptr;
-    QPushButton* run_ = nullptr;
-    QComboBox* analysis_ = nullptr;
-    QComboBox* target_ = nullptr;
-    QComboBox* corrX_ = nullptr;
-    QComboBox* corrY_ = nullptr;
-    QComboBox* outcome_ = nullptr;
+    RunButton* run_ = nullptr;
+    VariablePicker* analysis_ = nullptr;
+    VariablePicker* target_ = nullptr;
+    VariablePicker* corrX_ = nullptr;
+    VariablePicker* corrY_ = nullptr;
+    VariablePicker* outcome_ = nullptr;
     FilterableCheckList* regPredictors_ = nullptr;
-    QPushButton* pool_ = nullptr;
+    RunButton* pool_ = nullptr;
     QPushButton* exploratory_ = nullptr;
-    QComboBox* clVar_ = nullptr;
+    VariablePicker* clVar_ = nullptr;
     QLineEdit* lower_ = nullptr;
     QLineEdit* upper_ = nullptr;
     QPushButton* clamp_ = nullptr;
-    QComboBox* outlier_ = nullptr;
+    VariablePicker* outlier_ = nullptr;
 };
 
 }  // namespace zentra

@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
 #include "app/screens/data_quality/missing_data_cards.h"
 #include "app/screens/shared/role_widgets.h"
@@ -85,20 +86,6 @@ QWidget* ruledRow(const QStringList& texts, const std::vector<int>& widths, QWid
     }
     cells->addStretch(1);
     return row;
-}
-
-QScrollArea* sidewaysScroll(QWidget* inner, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    inner->setAutoFillBackground(false);
-    scroll->setWidget(inner);
-    inner->adjustSize();
-    scroll->setFixedHeight(inner->sizeHint().height() + 14);
-    return scroll;
 }
 
 void clearLayout(QLayout* layout) {

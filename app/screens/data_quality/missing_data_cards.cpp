@@ -388,7 +388,7 @@ ImputationResultsCard::ImputationResultsCard(StudioState& state, QWidget* parent
     : QWidget(parent), state_(state) {
     setObjectName(QStringLiteral("imputationResultsCard"));
     layout_ = missingCardOuterLayout(this);
-    connect(&state_, &StudioState::screenStateChanged, this, &ImputationResultsCard::scheduleRefresh);
+    connect(&state_, &StudioState::imputationChanged, this, &ImputationResultsCard::scheduleRefresh);
     connect(&state_, &StudioState::messagesChanged, this, &ImputationResultsCard::scheduleRefresh);
     connect(&state_, &StudioState::datasetChanged, this, &ImputationResultsCard::scheduleRefresh);
     refresh();
@@ -450,7 +450,7 @@ DataCleaningResultsCard::DataCleaningResultsCard(StudioState& state, QWidget* pa
     : QWidget(parent), state_(state) {
     setObjectName(QStringLiteral("cleaningResultsCard"));
     layout_ = missingCardOuterLayout(this);
-    connect(&state_, &StudioState::screenStateChanged, this, &DataCleaningResultsCard::scheduleRefresh);
+    connect(&state_, &StudioState::cleaningChanged, this, &DataCleaningResultsCard::scheduleRefresh);
     connect(&state_, &StudioState::messagesChanged, this, &DataCleaningResultsCard::scheduleRefresh);
     connect(&state_, &StudioState::datasetChanged, this, &DataCleaningResultsCard::scheduleRefresh);
     refresh();

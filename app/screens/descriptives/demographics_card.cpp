@@ -51,7 +51,7 @@ DemographicsCard::DemographicsCard(StudioState& state, QWidget* parent) : QWidge
     // The screen-state signal fires for every screen's fields: rebuild only when ours moved.
     using Inputs = std::tuple<QSet<QString>, QString>;
     auto last = std::make_shared<Inputs>(state_.demoVars(), state_.demoGroup());
-    connect(&state_, &StudioState::screenStateChanged, this, [this, last] {
+    connect(&state_, &StudioState::demographicsChanged, this, [this, last] {
         Inputs now{state_.demoVars(), state_.demoGroup()};
         if (now == *last) return;
         *last = std::move(now);

@@ -44,7 +44,7 @@ void bindToState(StudioState& state, QWidget* widget, Update update) {
         *last = inputsOf(state);
         update();
     });
-    QObject::connect(&state, &StudioState::screenStateChanged, widget, [&state, last, update] {
+    QObject::connect(&state, &StudioState::descriptivesChanged, widget, [&state, last, update] {
         ScreenInputs now = inputsOf(state);
         if (now == *last) return;
         *last = std::move(now);

@@ -7,6 +7,7 @@
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/tab_order.h"
 
 #include <QGridLayout>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,13 +40,6 @@ constexpr int valueColumnWidth = 72;
 constexpr int tileMinimumWidth = 170;
 
 ColorSource tintOf(EvidenceTint tint) { return fixedColor(descriptivesTintColor(tint)); }
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(kitFont(12, QFont::Bold));
-    setTertiaryText(label);
-    return label;
-}
 
 // The stem-and-leaf lines, each cut to the leaves that fit the card's width (at most
 // stemLeafLimit) with "+k" for the rest: a variable with thousands of values must not widen the
@@ -264,16 +257,7 @@ QWidget* groupedTableWidget(const DescriptivesGroupedTable& table, QWidget* pare
     };
     addRow(table.headers, true);
     for (qsizetype i = 0; i < table.rows.size(); ++i) addRow(table.rows[i], false, table.smallGroup.value(i));
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(grid);
-    scroll->viewport()->setAutoFillBackground(false);
-    grid->setAutoFillBackground(false);
-    grid->adjustSize();
-    scroll->setMinimumHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    QScrollArea* scroll = sidewaysScroll(grid, parent);
     if (!table.footnote) return scroll;
     auto* holder = new QWidget(parent);
     auto* column = new QVBoxLayout(holder);
@@ -317,14 +301,7 @@ DescriptivesView::DescriptivesView(Actions actions, QWidget* parent) : QWidget(p
     setAccessibleName(QStringLiteral("Descriptives & Explore"));
     // The closing card rebuilds its own body: it asks for the whole page's Tab order.
     TabOrder::markPage(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll_);
+    scroll_ = PageScroll::filling(this);
 
     content_ = new QWidget(this);  // parented at once so the kit resolves the window's appearance
     content_->setObjectName(QStringLiteral("descriptivesContent"));
@@ -340,7 +317,7 @@ DescriptivesView::DescriptivesView(Actions actions, QWidget* parent) : QWidget(p
     if (actions_.closingCard) column_->addWidget(actions_.closingCard(content_));
     column_->addStretch();
     update(nullptr);
-    scroll_->setWidget(content_);
+    scroll_->replaceContent(content_);
 }
 
 void DescriptivesView::showEvent(QShowEvent* event) {
@@ -505,14 +482,14 @@ QWidget* DescriptivesView::build(Section section) {
         box->setGroups(std::move(groups));
         auto* body = card->bodyLayout();
         if (block->grouped) {
-            body->addWidget(caption(block->boxPlotCaption, card));
+            body->addWidget(SetupForm::caption(block->boxPlotCaption, card));
             body->addWidget(box);
-            body->addWidget(caption(block->histogramCaption, card));
+            body->addWidget(SetupForm::caption(block->histogramCaption, card));
             body->addWidget(histogram);
         } else {
-            body->addWidget(caption(block->histogramCaption, card));
+            body->addWidget(SetupForm::caption(block->histogramCaption, card));
             body->addWidget(histogram);
-            body->addWidget(caption(block->boxPlotCaption, card));
+            body->addWidget(SetupForm::caption(block->boxPlotCaption, card));
             body->addWidget(box);
         }
         return card;

@@ -14,10 +14,11 @@
 #include <functional>
 
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace zentra {
+
+class PageScroll;
 
 class DescriptivesSummaryRows;
 class ResultActions;
@@ -68,7 +69,7 @@ private:
 
     Actions actions_;
     DescriptivesScreenModel model_;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     std::array<QWidget*, sectionCount> sections_{};

@@ -1,8 +1,14 @@
 #include "app/screens/findings/findings_view.h"
 
+#include "app/screens/shared/drafting_card_view.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
 #include "app/report/report_document.h"
 #include "app/report/report_storage.h"
@@ -18,7 +24,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,18 +113,11 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
     background.setColor(QPalette::Window, Palette::studioBackground(Palette::appearanceOf(this)));
     setPalette(background);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_ = PageScroll::filling(this);
     auto* content = new QWidget(scroll_);
     content->setObjectName(QStringLiteral("findingsContent"));
     content->setAutoFillBackground(false);
     scroll_->setWidget(content);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll_);
 
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(28, 24, 28, 28);
@@ -153,6 +151,22 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
     column_->addLayout(actionsSlot_);
     stagedSlot_ = new QVBoxLayout();
     column_->addLayout(stagedSlot_);
+    // The Results paragraph drafted from the staged findings; its answer stays while the screen does.
+    DraftingCardView::ParagraphHooks hooks;
+    hooks.summaries = [this] {
+        QStringList summaries;
+        for (const ReportItem& item : state_.reportItems()) summaries << item.apaSummary;
+        return summaries;
+    };
+    hooks.canInsert = [this] {
+        return FindingsPresenter::documentExists(state_.reportRTFData()) && controller_.textView() != nullptr;
+    };
+    hooks.insert = [this](const QString& paragraph, const QString& attribution) {
+        controller_.appendParagraph(paragraph, attribution);
+    };
+    hooks.copy = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
+    paragraphCard_ = new DraftingCardView(std::move(hooks), currentDraftingBackend(), column_->parentWidget());
+    column_->addWidget(paragraphCard_);
     middleSlot_ = new QVBoxLayout();
     column_->addLayout(middleSlot_, 1);
 
@@ -180,6 +194,8 @@ void FindingsView::refresh() {
         pillSlot_->addWidget(pill_);
     }
     if (actionsBuiltFor_ != std::pair(exists, model_.showsTabletButton)) rebuildActions();
+    paragraphCard_->setVisible(!state_.reportItems().isEmpty());
+    paragraphCard_->refresh();
     assemble_->setText(model_.assembleLabel);
     assemble_->setEnabled(model_.assembleEnabled);
 

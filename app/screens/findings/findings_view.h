@@ -16,10 +16,11 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace zentra {
+
+class PageScroll;
 
 class EmptyStateView;
 class ReflowGrid;
@@ -38,6 +39,8 @@ public:
     RichTextEditor(ReportEditorController& controller, const std::optional<QByteArray>& initial,
                    std::function<void(const QTextDocument&)> onChange, QWidget* parent = nullptr);
 };
+
+class DraftingCardView;
 
 class FindingsView final : public QWidget {
     Q_OBJECT
@@ -76,7 +79,8 @@ private:
     // What the header's buttons were built for: whether a document exists, whether a finding is staged.
     std::optional<std::pair<bool, bool>> actionsBuiltFor_;
 
-    QScrollArea* scroll_ = nullptr;
+    DraftingCardView* paragraphCard_ = nullptr;
+    PageScroll* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QWidget* headerRow_ = nullptr;
     StatusPill* pill_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/kit/setup_form.h"
 #include "app/screens/findings/report_editor_controller.h"
 
 #include <QComboBox>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -103,21 +103,12 @@ const std::vector<std::pair<QString, QColor>>& ReportFormatInspector::palette() 
 ReportFormatInspector::ReportFormatInspector(ReportEditorController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("reportFormatInspector"));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    auto* page = new PageScroll(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(18);
+    outer->addWidget(page);
+    QVBoxLayout* column = nullptr;
+    QWidget* content = page->newContent(column, 18);
     column->addWidget(caption(QStringLiteral("FORMAT"), 11, content));
 
     // TEXT STYLE
@@ -255,6 +246,7 @@ ReportFormatInspector::ReportFormatInspector(ReportEditorController& controller,
     }
     rules->addLayout(ruleRow);
     column->addStretch(1);
+    page->replaceContent(content);
 }
 
 void ReportFormatInspector::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
 #include "app/report/report_document.h"
 #include "app/report/report_storage.h"
@@ -50,20 +51,13 @@ QWidget* fileTypeRow(const FileTypeGuideRow& row, QWidget* parent) {
     return line;
 }
 
-QLabel* note(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(kitFont(13));
-    setSecondaryText(label);
-    return label;
-}
-
 }  // namespace
 
 TechnicalAppendixView::TechnicalAppendixView(StudioState& state, QWidget* parent) : DataScreenPage(parent), state_(state) {
     setObjectName(QStringLiteral("technicalAppendixView"));
     connect(&state_, &StudioState::selectionChanged, this, &TechnicalAppendixView::rebuild);
-    connect(&state_, &StudioState::screenStateChanged, this, &TechnicalAppendixView::rebuild);
+    // The appendix describes the selected screen's choices, whichever record holds them.
+    state_.onAnyChoiceChange(this, [this] { rebuild(); });
     connect(&state_, &StudioState::datasetChanged, this, &TechnicalAppendixView::rebuild);
     rebuild();
 }
@@ -112,7 +106,7 @@ void ExportView::rebuild() {
         row->addWidget(send);
         row->addStretch(1);
         card->bodyLayout()->addLayout(row);
-        card->bodyLayout()->addWidget(note(model_.tabletNote, card));
+        card->bodyLayout()->addWidget(SetupForm::note(model_.tabletNote, card));
         column->addWidget(card);
     }
 
@@ -128,7 +122,7 @@ void ExportView::rebuild() {
         row->addItem(csv);
         row->addItem(project);
         card->bodyLayout()->addWidget(row);
-        card->bodyLayout()->addWidget(note(model_.dataCardNote, card));
+        card->bodyLayout()->addWidget(SetupForm::note(model_.dataCardNote, card));
         column->addWidget(card);
     }
 
@@ -157,7 +151,7 @@ void ExportView::rebuild() {
             row->addItem(button);
         }
         card->bodyLayout()->addWidget(row);
-        card->bodyLayout()->addWidget(note(model_.documentNote, card));
+        card->bodyLayout()->addWidget(SetupForm::note(model_.documentNote, card));
         column->addWidget(card);
         break;
     }

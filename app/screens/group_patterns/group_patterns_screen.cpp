@@ -33,7 +33,7 @@ namespace zentra {
 QWidget* makeGroupPatternsScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     return makeEvidenceScreen(
-        context, QStringLiteral("Group Patterns"), [](const StudioState& s) { return GroupPatternsPresenter::present(s); },
+        context, QStringLiteral("Group Patterns"), {&StudioState::descriptivesChanged}, [](const StudioState& s) { return GroupPatternsPresenter::present(s); },
         [&state] { state.refreshAnalysisDefaults(); });
 }
 

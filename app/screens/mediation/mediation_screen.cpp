@@ -12,7 +12,7 @@ namespace zentra {
 QWidget* makeMediationScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     auto* view = new FitResultView(QStringLiteral("Mediation & Moderation"), fitActions(context, [&state] { state.medSeed(); }));
-    followFitState(state, view, [&state, view] { view->setPage(MediationPresenter::present(MediationPresenter::snapshot(state))); });
+    followFitState(state, &StudioState::mediationChanged, view, [&state, view] { view->setPage(MediationPresenter::present(MediationPresenter::snapshot(state))); });
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     return view;
 }
@@ -43,7 +43,7 @@ QWidget* makeMediationSetup(const ScreenContext& context) {
     hooks.run = [&state] { state.runMediationScreen(); };
     hooks.shown = [&state] { state.medSeed(); };
     auto* panel = new MediationSetupPanel(std::move(hooks));
-    followFitState(state, panel, [&state, panel] { panel->setModel(MediationPresenter::presentSetup(state)); });
+    followFitState(state, &StudioState::mediationChanged, panel, [&state, panel] { panel->setModel(MediationPresenter::presentSetup(state)); });
     return panel;
 }
 

@@ -12,33 +12,15 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace zentra {
 
-namespace regression_views_detail {
-
-QScrollArea* pageScroll(QWidget* owner) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(owner);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll);
-    return scroll;
-}
-
-}  // namespace regression_views_detail
-
 RegressionFamilyView::RegressionFamilyView(StudioState& state, std::function<void(const QString&)> navigate, QWidget* parent)
     : QWidget(parent), state_(state), navigate_(std::move(navigate)) {
     setAccessibleName(QStringLiteral("Regression"));
-    scroll_ = regression_views_detail::pageScroll(this);
+    scroll_ = PageScroll::filling(this);
     controller_ = new RegressionFitController(state_, this);
     connect(controller_, &RegressionFitController::changed, this, &RegressionFamilyView::rebuild);
     connect(&state_, &StudioState::reportChanged, this, [this] {
@@ -57,7 +39,6 @@ void RegressionFamilyView::showEvent(QShowEvent* event) {
 }
 
 void RegressionFamilyView::rebuild() {
-    const int scrollPosition = content_ ? scroll_->verticalScrollBar()->value() : 0;
     resultActions_ = nullptr;
     const RegressionScreenModel& screen = controller_->screen();
     content_ = new QWidget(this);
@@ -132,24 +113,19 @@ void RegressionFamilyView::rebuild() {
     }
     column->addStretch();
     // Rebuilt from inside a click on the old content (the findings' fold button): it goes later.
-    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-    scroll_->setWidget(content_);
-    scroll_->verticalScrollBar()->setValue(scrollPosition);
+    scroll_->replaceContent(content_);
 }
 
-RegressionSetup::RegressionSetup(StudioState& state, QWidget* parent) : QWidget(parent), state_(state) {
-    scroll_ = regression_views_detail::pageScroll(this);
-    connect(&state_, &StudioState::screenStateChanged, this, &RegressionSetup::rebuild);
+RegressionSetup::RegressionSetup(StudioState& state, QWidget* parent) : SetupPanel(QString(), parent), state_(state) {
+    connect(&state_, &StudioState::regressionChanged, this, &RegressionSetup::rebuild);
     connect(&state_, &StudioState::datasetChanged, this, &RegressionSetup::rebuild);
-    rebuild();
-}
-
-void RegressionSetup::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    QPointer<RegressionSetup> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->state_.regSeed();
+    connect(this, &SetupPanel::shown, this, [this] {
+        QPointer<RegressionSetup> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->state_.regSeed();
+        });
     });
+    rebuild();
 }
 
 void RegressionSetup::rebuild() {
@@ -157,47 +133,28 @@ void RegressionSetup::rebuild() {
     for (const DataVariable& variable : state_.numericVariables()) numeric.append(QString::fromStdString(variable.name));
     const RegressionSetupModel model =
         presentRegressionSetup(state_.regModel(), numeric, state_.regOutcome(), state_.regPredictors());
-
-    auto* content = new QWidget(this);
-    content->setObjectName(QStringLiteral("regressionSetupContent"));
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    auto* caption = new QLabel(QStringLiteral("SETUP"), content);
-    caption->setFont(kitFont(13, QFont::Bold));
-    setTertiaryText(caption);
-    column->addWidget(caption);
-    auto* title = new QLabel(model.title, content);
-    title->setFont(kitFont(14, QFont::DemiBold));
-    title->setWordWrap(true);
-    column->addWidget(title);
-
+    setTitle(model.title);
+    beginBody();
     if (model.needFields) {
-        column->addWidget(evidenceLine({QStringLiteral("exclamationmark.triangle"), QStringLiteral("Need numeric fields"),
+        body()->addWidget(evidenceLine({QStringLiteral("exclamationmark.triangle"), QStringLiteral("Need numeric fields"),
                                         QStringLiteral("Confirm a numeric outcome and predictor in Variable Roles."),
                                         LineTint::orange},
-                                       content));
+                                       bodyWidget()));
     } else {
         StudioState* state = &state_;
-        auto* modelPicker = new QComboBox;
+        VariablePicker* modelPicker = addPicker(QStringLiteral("MODEL"), QStringLiteral("Model"));
         modelPicker->setObjectName(QStringLiteral("regressionModelPicker"));
-        modelPicker->setAccessibleName(QStringLiteral("Model"));
-        refillPicker(modelPicker, model.modelNames, model.modelNames, model.modelNames.value(model.modelIndex));
-        connect(modelPicker, &QComboBox::activated, this, [state, modelPicker](int i) {
-            if (const auto chosen = regressionModelNamed(modelPicker->itemData(i).toString())) state->setRegModel(*chosen);
+        modelPicker->setNames(model.modelNames, model.modelNames.value(model.modelIndex));
+        connect(modelPicker, &VariablePicker::chosen, this, [state](const QString& name) {
+            if (const auto chosen = regressionModelNamed(name)) state->setRegModel(*chosen);
         });
-        column->addWidget(setupField(QStringLiteral("MODEL"), modelPicker, content));
 
-        auto* outcomePicker = new QComboBox;
+        VariablePicker* outcomePicker = addPicker(QStringLiteral("OUTCOME"), QStringLiteral("Outcome"));
         outcomePicker->setObjectName(QStringLiteral("regressionOutcomePicker"));
-        outcomePicker->setAccessibleName(QStringLiteral("Outcome"));
-        refillPicker(outcomePicker, model.outcomes, model.outcomes, model.outcome);
-        connect(outcomePicker, &QComboBox::activated, this,
-                [state, outcomePicker](int i) { state->setRegOutcome(outcomePicker->itemData(i).toString()); });
-        column->addWidget(setupField(QStringLiteral("OUTCOME"), outcomePicker, content));
+        outcomePicker->setNames(model.outcomes, model.outcome);
+        connect(outcomePicker, &VariablePicker::chosen, this, [state](const QString& name) { state->setRegOutcome(name); });
 
-        auto* list = new QWidget;
+        auto* list = new QWidget(bodyWidget());
         list->setObjectName(QStringLiteral("regressionPredictors"));
         auto* rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
@@ -206,32 +163,20 @@ void RegressionSetup::rebuild() {
             const QString name = row.name;
             rows->addWidget(checkRow(name, row.ticked, [state, name] { state->toggleRegPredictor(name); }, list), 0, Qt::AlignLeft);
         }
-        column->addWidget(setupField(QStringLiteral("PREDICTORS"), list, content));
+        addField(QStringLiteral("PREDICTORS"), list);
 
-        if (model.note) {
-            auto* note = new QLabel(*model.note, content);
-            note->setWordWrap(true);
-            note->setFont(kitFont(12));
-            setSecondaryText(note);
-            column->addWidget(note);
-        }
+        if (model.note) addNote(*model.note);
         if (model.showCheckAssumptions) {
-            auto* check = borderedButton(QStringLiteral("Check assumptions"), QStringLiteral("checkmark.shield"), content);
+            auto* check = borderedButton(QStringLiteral("Check assumptions"), QStringLiteral("checkmark.shield"), bodyWidget());
             check->setObjectName(QStringLiteral("checkAssumptions"));
             connect(check, &QPushButton::clicked, this, [state] { state->checkRegressionAssumptions(); });
-            column->addWidget(check);
+            body()->addWidget(check);
         }
-        auto* run = prominentButton(model.runLabel, QStringLiteral("play.fill"), content);
+        RunButton* run = addRunButton(model.runLabel);
         run->setObjectName(QStringLiteral("runRegression"));
         connect(run, &QPushButton::clicked, this, [state] { state->runRegression(); });
-        column->addWidget(run);
     }
-    column->addStretch();
-    const int scrollPosition = scroll_->widget() ? scroll_->verticalScrollBar()->value() : 0;
-    // Replacing the panel from inside a click on one of its buttons: the old one goes later.
-    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-    scroll_->setWidget(content);
-    scroll_->verticalScrollBar()->setValue(scrollPosition);
+    endBody();
 }
 
 }  // namespace zentra

@@ -4,11 +4,11 @@
 // window's state; the panel writes the choices through the state's setters, and the screen's
 // result comes from RegressionFitController (fitted in the background for large data).
 
+#include "app/kit/setup_form.h"
+
 #include <QWidget>
 
 #include <functional>
-
-class QScrollArea;
 
 namespace zentra {
 
@@ -34,24 +34,20 @@ private:
     StudioState& state_;
     std::function<void(const QString&)> navigate_;
     RegressionFitController* controller_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     ResultActions* resultActions_ = nullptr;
 };
 
-class RegressionSetup final : public QWidget {
+class RegressionSetup final : public SetupPanel {
     Q_OBJECT
 public:
     explicit RegressionSetup(StudioState& state, QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
 
     StudioState& state_;
-    QScrollArea* scroll_ = nullptr;
 };
 
 }  // namespace zentra

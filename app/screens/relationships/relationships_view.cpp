@@ -4,44 +4,34 @@
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/scatter_chart.h"
+#include "app/kit/setup_form.h"
 #include "app/screens/shared/relationship_kit.h"
 #include "app/state/studio_state.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zentra {
 
-namespace relationships_view_detail {
+namespace {
 
-QLabel* smallCaption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(kitFont(11, QFont::Bold));
-    setTertiaryText(label);
-    return label;
+// A picker inside a card of the page: as wide as its names up to `maximumWidth`.
+VariablePicker* relationshipsPicker(const QString& accessibleName, int maximumWidth, QWidget* parent) {
+    auto* picker = new VariablePicker(accessibleName, parent);
+    picker->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    picker->setMaximumWidth(maximumWidth);
+    return picker;
 }
 
-}  // namespace relationships_view_detail
-
-namespace rvd = relationships_view_detail;
+}  // namespace
 
 RelationshipsView::RelationshipsView(StudioState& state, std::function<void(const QString&)> navigate, QWidget* parent)
     : QWidget(parent), state_(state), navigate_(std::move(navigate)) {
     setAccessibleName(QStringLiteral("Relationships"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll_);
+    scroll_ = PageScroll::filling(this);
     connect(&state_, &StudioState::datasetChanged, this, &RelationshipsView::rebuild);
     rebuild();
 }
@@ -92,18 +82,17 @@ void RelationshipsView::rebuild() {
         empty->actionsLayout()->insertWidget(0, button);
         setup->bodyLayout()->addWidget(empty);
     } else {
-        setup->bodyLayout()->addWidget(rvd::smallCaption(QStringLiteral("OUTCOME (DEPENDENT)"), setup));
-        auto* outcome = new QComboBox(setup);
+        setup->bodyLayout()->addWidget(SetupForm::caption(QStringLiteral("OUTCOME (DEPENDENT)"), setup));
+        VariablePicker* outcome = relationshipsPicker(QString(), 280, setup);
         outcome->setObjectName(QStringLiteral("relationshipsOutcome"));
-        outcome->setMaximumWidth(280);
-        refillPicker(outcome, model.outcomes, model.outcomes, fields_.outcomeName);
-        connect(outcome, &QComboBox::activated, this, [this, outcome](int i) {
+        outcome->setNames(model.outcomes, fields_.outcomeName);
+        connect(outcome, &VariablePicker::chosen, this, [this](const QString& name) {
             RelationshipsFields next = fields_;
-            next.outcomeName = outcome->itemData(i).toString();
+            next.outcomeName = name;
             setFields(std::move(next));
         });
         setup->bodyLayout()->addWidget(outcome);
-        setup->bodyLayout()->addWidget(rvd::smallCaption(QStringLiteral("PREDICTORS (INDEPENDENT)"), setup));
+        setup->bodyLayout()->addWidget(SetupForm::caption(QStringLiteral("PREDICTORS (INDEPENDENT)"), setup));
         auto* grid = new QWidget(setup);
         auto* gridLayout = new QGridLayout(grid);
         gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -170,22 +159,14 @@ void RelationshipsView::rebuild() {
         pickers->setSpacing(14);
         auto addPicker = [&](const QString& caption, const QStringList& labels, const QStringList& values, const QString& current,
                              QString RelationshipsFields::*field) {
-            auto* box = new QWidget(correlation);
-            auto* stack = new QVBoxLayout(box);
-            stack->setContentsMargins(0, 0, 0, 0);
-            stack->setSpacing(5);
-            stack->addWidget(rvd::smallCaption(caption, box));
-            auto* picker = new QComboBox(box);
-            picker->setAccessibleName(caption);
-            picker->setMaximumWidth(240);
-            refillPicker(picker, labels, values, current);
-            connect(picker, &QComboBox::activated, this, [this, picker, field](int i) {
+            VariablePicker* picker = relationshipsPicker(caption, 240, correlation);
+            picker->setEntries(labels, values, current);
+            connect(picker, &VariablePicker::chosen, this, [this, field](const QString& value) {
                 RelationshipsFields next = fields_;
-                next.*field = picker->itemData(i).toString();
+                next.*field = value;
                 setFields(std::move(next));
             });
-            stack->addWidget(picker);
-            pickers->addWidget(box);
+            pickers->addWidget(SetupForm::field(caption, picker, correlation));
         };
         addPicker(QStringLiteral("FIRST VARIABLE"), numeric, numeric, fields_.corrXName, &RelationshipsFields::corrXName);
         addPicker(QStringLiteral("SECOND VARIABLE"), numeric, numeric, fields_.corrYName, &RelationshipsFields::corrYName);
@@ -229,10 +210,7 @@ void RelationshipsView::rebuild() {
     column->addWidget(correlation);
     column->addStretch();
 
-    const int position = scroll_->widget() ? scroll_->verticalScrollBar()->value() : 0;
-    if (QWidget* old = scroll_->takeWidget()) old->deleteLater();
-    scroll_->setWidget(content);
-    scroll_->verticalScrollBar()->setValue(position);
+    scroll_->replaceContent(content);
 }
 
 }  // namespace zentra

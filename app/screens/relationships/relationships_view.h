@@ -9,9 +9,10 @@
 
 #include <functional>
 
-class QScrollArea;
 
 namespace zentra {
+
+class PageScroll;
 
 class StudioState;
 
@@ -33,7 +34,7 @@ private:
     StudioState& state_;
     std::function<void(const QString&)> navigate_;
     RelationshipsFields fields_;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
 };
 
 }  // namespace zentra

@@ -5,6 +5,7 @@
 #include "app/state/screens/reliability_presenter.h"
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/tab_order.h"
 #include "app/screens/shared/evidence_screens.h"
 #include "app/state/command_bus.h"
@@ -35,34 +36,34 @@ namespace {
 
 // ---- Reliability setup ----
 
-class ReliabilitySetupPanel final : public QWidget {
+class ReliabilitySetupPanel final : public SetupPanel {
 public:
-    ReliabilitySetupPanel(StudioState& state, QPointer<CommandBus> bus) : state_(state), bus_(std::move(bus)) {
+    ReliabilitySetupPanel(StudioState& state, QPointer<CommandBus> bus)
+        : SetupPanel(QStringLiteral("Scale & Reliability")), state_(state), bus_(std::move(bus)) {
         setObjectName(QStringLiteral("reliabilitySetup"));
-        auto* column = setupColumn(this, 22);
-        QWidget* content = column->parentWidget();
-        column->addWidget(setupHeader(QStringLiteral("Scale & Reliability"), content));
+        QVBoxLayout* column = body();
+        QWidget* content = bodyWidget();
 
         name_ = new QLineEdit(content);
-        fitToPanel(name_);
+        SetupForm::fitToPanel(name_);
         name_->setPlaceholderText(QStringLiteral("e.g. Job Satisfaction"));
         name_->setAccessibleName(QStringLiteral("Scale name"));
         connect(name_, &QLineEdit::textEdited, this, [this](const QString& t) { state_.constructName.set(t); });
-        column->addWidget(captioned(QStringLiteral("SCALE NAME"), name_));
+        addField(QStringLiteral("SCALE NAME"), name_);
 
         method_ = new QComboBox(content);
-        fitToPanel(method_);
+        SetupForm::fitToPanel(method_);
         for (auto m : allScaleScoreMethods) method_->addItem(QString::fromUtf8(displayName(m).data(), displayName(m).size()));
         connect(method_, &QComboBox::activated, this,
                 [this](int i) { state_.scaleScoreMethod.set(allScaleScoreMethods[static_cast<size_t>(i)]); });
-        column->addWidget(captioned(QStringLiteral("SCORE METHOD"), method_));
+        addField(QStringLiteral("SCORE METHOD"), method_);
 
         rule_ = new QComboBox(content);
-        fitToPanel(rule_);
+        SetupForm::fitToPanel(rule_);
         for (auto r : allReliabilityMissingDataRules) rule_->addItem(QString::fromUtf8(displayName(r).data(), displayName(r).size()));
         connect(rule_, &QComboBox::activated, this,
                 [this](int i) { state_.reliabilityMissingDataRule.set(allReliabilityMissingDataRules[static_cast<size_t>(i)]); });
-        column->addWidget(captioned(QStringLiteral("MISSING DATA"), rule_));
+        addField(QStringLiteral("MISSING DATA"), rule_);
 
         auto* sliderRow = new QWidget(content);
         auto* sliderLayout = new QHBoxLayout(sliderRow);
@@ -78,7 +79,7 @@ public:
         sliderLayout->addWidget(completion_, 1);
         sliderLayout->addWidget(percent_);
         connect(completion_, &QSlider::valueChanged, this, [this](int v) { state_.minimumItemCompletion.set(v * 0.05); });
-        column->addWidget(captioned(QStringLiteral("MINIMUM ITEM COMPLETION"), sliderRow));
+        addField(QStringLiteral("MINIMUM ITEM COMPLETION"), sliderRow);
 
         items_ = new QWidget(content);
         itemsLayout_ = new QVBoxLayout(items_);
@@ -94,21 +95,17 @@ public:
         auto* createLayout = new QVBoxLayout(create);
         createLayout->setContentsMargins(0, 0, 0, 0);
         createLayout->setSpacing(12);
-        createLayout->addWidget(setupCaption(QStringLiteral("CREATE SCALE SCORE"), create));
-        auto* note = new QLabel(QStringLiteral("Optional. Adds one new column that combines the selected items into a single "
-                                               "score (the score method above: sum or mean)."),
-                                create);
-        note->setWordWrap(true);
-        note->setFont(kitFont(13));
-        setSecondaryText(note);
-        createLayout->addWidget(note);
+        createLayout->addWidget(SetupForm::caption(QStringLiteral("CREATE SCALE SCORE"), create));
+        createLayout->addWidget(SetupForm::note(QStringLiteral("Optional. Adds one new column that combines the selected items "
+                                                               "into a single score (the score method above: sum or mean)."),
+                                                create));
         scoreName_ = new QLineEdit(create);
-        fitToPanel(scoreName_);
+        SetupForm::fitToPanel(scoreName_);
         scoreName_->setPlaceholderText(QStringLiteral("New score column name"));
         connect(scoreName_, &QLineEdit::textEdited, this, [this](const QString& t) { state_.scaleScoreVariableName.set(t); });
         createLayout->addWidget(scoreName_);
         createButton_ = borderedButton(QStringLiteral("Add scale score column"), QStringLiteral("plus.square.on.square"), create);
-        fitToPanel(createButton_);
+        SetupForm::fitToPanel(createButton_);
         connect(createButton_, &QPushButton::clicked, this, [this] { state_.createScaleScoreVariable(); });
         createLayout->addWidget(createButton_);
         message_ = new QLabel(create);
@@ -117,27 +114,14 @@ public:
         message_->setObjectName(QStringLiteral("scaleScoreMessage"));
         createLayout->addWidget(message_);
         column->addWidget(create);
-        column->addStretch();
 
         connect(&state_, &StudioState::datasetChanged, this, [this] { refresh(); });
-        connect(&state_, &StudioState::screenStateChanged, this, [this] { refresh(); });
+        connect(&state_, &StudioState::scalesChanged, this, [this] { refresh(); });
         connect(&state_, &StudioState::messagesChanged, this, [this] { refresh(); });
         refresh();
     }
 
-private:
-    QWidget* captioned(const QString& caption, QWidget* control) {
-        auto* box = new QWidget(control->parentWidget());
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(8);
-        layout->addWidget(setupCaption(caption, box));
-        control->setParent(box);
-        layout->addWidget(control);
-        return box;
-    }
-
-    void refresh() {
+    void refresh() override {
         if (name_->text() != state_.constructName()) name_->setText(state_.constructName());
         if (scoreName_->text() != state_.scaleScoreVariableName()) scoreName_->setText(state_.scaleScoreVariableName());
         {
@@ -174,6 +158,7 @@ private:
         else rebuildItems(model);
     }
 
+private:
     void updateItems(const ReliabilitySetupPresenter::Model& model) {
         count_->setText(model.countText);
         if (flag_) {
@@ -211,7 +196,7 @@ private:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         auto* header = new QHBoxLayout;
-        header->addWidget(setupCaption(QStringLiteral("ITEMS"), itemsBody_));
+        header->addWidget(SetupForm::caption(QStringLiteral("ITEMS"), itemsBody_));
         header->addStretch();
         count_ = new QLabel(model.countText, itemsBody_);
         count_->setFont(kitFont(13));
@@ -293,7 +278,7 @@ private:
 }  // namespace
 
 QWidget* makeReliabilityScreen(const ScreenContext& context) {
-    return makeEvidenceScreen(context, QStringLiteral("Scales & Reliability"),
+    return makeEvidenceScreen(context, QStringLiteral("Scales & Reliability"), {&StudioState::scalesChanged},
                               [](const StudioState& s) { return ReliabilityPresenter::present(s); });
 }
 

@@ -536,7 +536,7 @@ namespace {
 template <class Update>
 void semFollowState(StudioState& state, QWidget* widget, Update update) {
     QObject::connect(&state, &StudioState::datasetChanged, widget, update);
-    QObject::connect(&state, &StudioState::screenStateChanged, widget, update);
+    QObject::connect(&state, &StudioState::semChanged, widget, update);
     QObject::connect(&state, &StudioState::busyChanged, widget, update);
     QObject::connect(&state, &StudioState::messagesChanged, widget, update);
     update();

@@ -8,6 +8,7 @@
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/setup_form.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -128,16 +129,7 @@ QWidget* fixedTable(const EvidenceTable& table, QWidget* parent) {
     addRow(table.headers, true, false);
     for (qsizetype i = 0; i < table.rows.size(); ++i)
         addRow(table.rows[i], false, static_cast<size_t>(i) < table.boldRows.size() && table.boldRows[static_cast<size_t>(i)]);
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(grid);
-    scroll->viewport()->setAutoFillBackground(false);
-    grid->setAutoFillBackground(false);
-    grid->adjustSize();
-    scroll->setMinimumHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    QScrollArea* scroll = sidewaysScroll(grid, parent);
     return scroll;
 }
 

@@ -6,13 +6,13 @@
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/survival_chart.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -76,16 +76,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
     for (qsizetype i = 0; i < table.rows.size(); ++i) addRow(table.rows[i], false, table.brandCells.value(i));
 
     // Fixed widths may exceed a narrow card: the table scrolls sideways rather than widen the page.
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(grid);
-    scroll->viewport()->setAutoFillBackground(false);
-    grid->setAutoFillBackground(false);
-    grid->adjustSize();
-    scroll->setMinimumHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    QScrollArea* scroll = sidewaysScroll(grid, parent);
     if (!table.note) return scroll;
     auto* holder = new QWidget(parent);
     auto* column = new QVBoxLayout(holder);
@@ -101,14 +92,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent) {
 FitResultView::FitResultView(QString accessibleName, Actions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
     setAccessibleName(accessibleName);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->viewport()->setAutoFillBackground(false);
-    layout->addWidget(scroll_);
+    scroll_ = PageScroll::filling(this);
     rebuild();
 }
 
@@ -142,7 +126,6 @@ void FitResultView::refreshStaging() {
 }
 
 void FitResultView::rebuild() {
-    const int scrollPosition = content_ ? scroll_->verticalScrollBar()->value() : 0;
     resultActions_ = nullptr;
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("fitResultContent"));
@@ -211,12 +194,7 @@ void FitResultView::rebuild() {
     // A short page (a single state card) leaves the extra height to this spacer, not the cards.
     column->addStretch(1);
 
-    if (QWidget* old = scroll_->takeWidget()) {
-        old->hide();
-        old->deleteLater();
-    }
-    scroll_->setWidget(content_);
-    scroll_->verticalScrollBar()->setValue(scrollPosition);
+    scroll_->replaceContent(content_);
 }
 
 }  // namespace zentra

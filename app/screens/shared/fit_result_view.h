@@ -11,9 +11,10 @@
 
 #include <functional>
 
-class QScrollArea;
 
 namespace zentra {
+
+class PageScroll;
 
 class ResultActions;
 
@@ -45,7 +46,7 @@ private:
 
     Actions actions_;
     FitResultPage page_;
-    QScrollArea* scroll_ = nullptr;
+    PageScroll* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     ResultActions* resultActions_ = nullptr;
 };

@@ -16,11 +16,12 @@ namespace zentra {
 
 bool fitFindingIsStaged(const StudioState& state, const QString& title, const QString& apaSummary);
 
-// Runs `update` now and whenever the state's data, choices, results or busy state change.
+// Runs `update` now and whenever the state's data, the screen's record (its choices and
+// results) or the busy state change.
 template <class Update>
-void followFitState(StudioState& state, QWidget* widget, Update update) {
+void followFitState(StudioState& state, StudioState::ChangeSignal record, QWidget* widget, Update update) {
     QObject::connect(&state, &StudioState::datasetChanged, widget, update);
-    QObject::connect(&state, &StudioState::screenStateChanged, widget, update);
+    QObject::connect(&state, record, widget, update);
     QObject::connect(&state, &StudioState::busyChanged, widget, update);
     update();
 }

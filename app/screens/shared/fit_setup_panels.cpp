@@ -5,71 +5,13 @@
 #include "app/kit/symbol_icons.h"
 #include "app/screens/shared/fit_result_view.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace zentra {
 
 namespace {
-
-QLabel* setupCaption(const QString& text, int pixelSize, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(kitFont(pixelSize, QFont::Bold));
-    setTertiaryText(label);
-    return label;
-}
-
-// A caption over a control, 5 points apart.
-QWidget* setupField(const QString& captionText, QWidget* control, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(5);
-    layout->addWidget(setupCaption(captionText, 12, box));
-    control->setParent(box);
-    layout->addWidget(control);
-    return box;
-}
-
-// Two checkable buttons side by side: a segmented picker.
-QWidget* segmented(const QString& left, const QString& right, bool rightChosen, QPushButton* buttons[2], QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* group = new QButtonGroup(row);
-    const QString texts[2] = {left, right};
-    for (int i = 0; i < 2; ++i) {
-        buttons[i] = new QPushButton(texts[i], row);
-        buttons[i]->setCheckable(true);
-        buttons[i]->setChecked((i == 1) == rightChosen);
-        buttons[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        // The chosen segment in the brand blue, so it reads at a glance in both appearances.
-        buttons[i]->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: white; border: 1px solid %1; "
-                                                 "border-radius: 4px; padding: 3px 8px; }")
-                                      .arg(Palette::veritraceBlue().name()));
-        group->addButton(buttons[i], i);
-        layout->addWidget(buttons[i]);
-    }
-    return row;
-}
-
-QComboBox* namePicker(const QStringList& entries, int index, const QString& accessibleName, QWidget* parent) {
-    auto* picker = new QComboBox(parent);
-    picker->setAccessibleName(accessibleName);
-    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    picker->setMinimumContentsLength(8);
-    const QSignalBlocker blocker(picker);
-    picker->addItems(entries);
-    picker->setCurrentIndex(index);
-    return picker;
-}
 
 // A covariate row: a flat button with a tick box symbol, brand blue while ticked.
 QPushButton* covariateRow(const QString& name, bool checked, QWidget* parent) {
@@ -85,83 +27,52 @@ QPushButton* covariateRow(const QString& name, bool checked, QWidget* parent) {
     return button;
 }
 
-QPushButton* runButtonFor(const QString& label, bool enabled, QWidget* parent) {
-    auto* button = prominentButton(label, QStringLiteral("play.fill"), parent);
-    button->setObjectName(QStringLiteral("runButton"));
-    button->setEnabled(enabled);
-    return button;
-}
-
-QLabel* setupNote(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(kitFont(13));
-    setSecondaryText(label);
-    return label;
-}
-
-QVBoxLayout* scrollingColumn(QWidget* panel, const QString& title) {
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(panel);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
-    column->addWidget(setupCaption(QStringLiteral("SETUP"), 13, content));
-    auto* heading = new QLabel(title, content);
-    heading->setFont(kitFont(14, QFont::DemiBold));
-    column->addWidget(heading);
-    scroll->setWidget(content);
-    return column;
-}
-
-// Swaps the body under the titles; the old one may hold the control whose signal led here.
-void replaceBody(QVBoxLayout* column, QWidget*& body, QWidget* next) {
-    if (body) {
-        body->hide();
-        body->deleteLater();
+// The covariate rows under one caption; a click on a row reports its name.
+template <class Covariates>
+void addCovariateRows(SetupPanel& panel, const QString& caption, const Covariates& covariates,
+                      const std::function<void(const QString&)>& toggle) {
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(6);
+    for (const auto& covariate : covariates) {
+        auto* row = covariateRow(covariate.name, covariate.checked, rows);
+        const QString name = covariate.name;
+        QObject::connect(row, &QPushButton::clicked, &panel, [toggle, name] {
+            if (toggle) toggle(name);
+        });
+        rowsLayout->addWidget(row);
     }
-    body = next;
-    column->insertWidget(2, body);
+    panel.addField(caption, rows);
 }
 
-QWidget* newBody(QWidget* parent, QVBoxLayout*& layout) {
-    auto* body = new QWidget(parent);
-    layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
-    return body;
+// "—" or "None (overall)" first stands for no variable: its value is the empty name.
+QStringList fitPickerValues(const QStringList& choices) {
+    QStringList values = choices;
+    if (!values.isEmpty()) values.first().clear();
+    return values;
 }
 
 }  // namespace
 
 // ---- Mediation and moderation ----
 
-MediationSetupPanel::MediationSetupPanel(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
+MediationSetupPanel::MediationSetupPanel(Hooks hooks, QWidget* parent)
+    : SetupPanel(QStringLiteral("Mediation & moderation"), parent), hooks_(std::move(hooks)) {
     setAccessibleName(QStringLiteral("Mediation & moderation setup"));
-    column_ = scrollingColumn(this, QStringLiteral("Mediation & moderation"));
-    column_->addStretch();
-}
-
-void MediationSetupPanel::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (hooks_.shown) hooks_.shown();
+    connect(this, &SetupPanel::shown, this, [this] {
+        if (hooks_.shown) hooks_.shown();
+    });
 }
 
 QComboBox* MediationSetupPanel::picker(MediationRole role) const { return pickers_[static_cast<int>(role)]; }
 
 QPushButton* MediationSetupPanel::modeButton(MediationScreenMode mode) const {
-    return modes_[mode == MediationScreenMode::mediation ? 0 : 1];
+    return modes_ ? modes_->button(mode == MediationScreenMode::mediation ? 0 : 1) : nullptr;
 }
 
 QPushButton* MediationSetupPanel::covariateButton(const QString& name) const {
-    return body_ ? body_->findChild<QPushButton*>(QStringLiteral("covariate_") + name) : nullptr;
+    return body()->parentWidget()->findChild<QPushButton*>(QStringLiteral("covariate_") + name);
 }
 
 void MediationSetupPanel::setModel(const MediationSetupModel& model) {
@@ -172,70 +83,49 @@ void MediationSetupPanel::setModel(const MediationSetupModel& model) {
 
 void MediationSetupPanel::rebuild() {
     const MediationSetupModel& m = *model_;
-    QVBoxLayout* layout = nullptr;
-    QWidget* body = newBody(column_->parentWidget(), layout);
-    const bool moderation = m.mode == MediationScreenMode::moderation;
-    layout->addWidget(setupField(QStringLiteral("MODE"),
-                                 segmented(QStringLiteral("Mediation"), QStringLiteral("Moderation"), moderation, modes_, body), body));
-    for (int i = 0; i < 2; ++i) {
-        const MediationScreenMode mode = i == 0 ? MediationScreenMode::mediation : MediationScreenMode::moderation;
-        connect(modes_[i], &QPushButton::clicked, this, [this, mode] {
-            if (hooks_.chooseMode) hooks_.chooseMode(mode);
-        });
-    }
+    beginBody();
+    modes_ = addChoice(QStringLiteral("MODE"), {QStringLiteral("Mediation"), QStringLiteral("Moderation")});
+    modes_->setCurrent(m.mode == MediationScreenMode::moderation ? 1 : 0);
+    connect(modes_, &SegmentedChoice::chosen, this, [this](int index) {
+        if (hooks_.chooseMode) hooks_.chooseMode(index == 0 ? MediationScreenMode::mediation : MediationScreenMode::moderation);
+    });
     const QString values[3] = {m.x, m.third, m.y};
     const QString captions[3] = {QStringLiteral("PREDICTOR (X)"), m.thirdCaption, QStringLiteral("OUTCOME (Y)")};
     for (int r = 0; r < 3; ++r) {
-        const int index = values[r].isEmpty() ? 0 : static_cast<int>(m.choices.indexOf(values[r]));
-        pickers_[r] = namePicker(m.choices, index, captions[r], body);
+        pickers_[r] = addPicker(captions[r], captions[r]);
+        pickers_[r]->setEntries(m.choices, fitPickerValues(m.choices), values[r]);
         const auto role = static_cast<MediationRole>(r);
-        connect(pickers_[r], &QComboBox::activated, this, [this, role](int chosen) {
-            if (!model_ || !hooks_.chooseRole) return;
-            hooks_.chooseRole(role, chosen <= 0 ? QString() : model_->choices.value(chosen));
+        connect(pickers_[r], &VariablePicker::chosen, this, [this, role](const QString& name) {
+            if (hooks_.chooseRole) hooks_.chooseRole(role, name);
         });
-        layout->addWidget(setupField(captions[r], pickers_[r], body));
     }
-    auto* rows = new QWidget(body);
-    auto* rowsLayout = new QVBoxLayout(rows);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(6);
-    for (const auto& covariate : m.covariates) {
-        auto* row = covariateRow(covariate.name, covariate.checked, rows);
-        const QString name = covariate.name;
-        connect(row, &QPushButton::clicked, this, [this, name] {
-            if (hooks_.toggleCovariate) hooks_.toggleCovariate(name);
-        });
-        rowsLayout->addWidget(row);
-    }
-    layout->addWidget(setupField(QStringLiteral("COVARIATES (OPTIONAL)"), rows, body));
-    layout->addWidget(setupNote(m.caption, body));
-    run_ = runButtonFor(m.runLabel, m.runEnabled, body);
+    addCovariateRows(*this, QStringLiteral("COVARIATES (OPTIONAL)"), m.covariates, hooks_.toggleCovariate);
+    addNote(m.caption);
+    run_ = addRunButton(m.runLabel);
+    run_->setObjectName(QStringLiteral("runButton"));
+    run_->setReady(m.runEnabled);
     connect(run_, &QPushButton::clicked, this, [this] {
         if (hooks_.run) hooks_.run();
     });
-    layout->addWidget(run_, 0, Qt::AlignLeft);
-    replaceBody(column_, body_, body);
+    endBody();
 }
 
 // ---- Survival ----
 
-SurvivalSetupPanel::SurvivalSetupPanel(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
+SurvivalSetupPanel::SurvivalSetupPanel(Hooks hooks, QWidget* parent)
+    : SetupPanel(QStringLiteral("Survival"), parent), hooks_(std::move(hooks)) {
     setAccessibleName(QStringLiteral("Survival setup"));
-    column_ = scrollingColumn(this, QStringLiteral("Survival"));
-    column_->addStretch();
-}
-
-void SurvivalSetupPanel::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (hooks_.shown) hooks_.shown();
+    connect(this, &SetupPanel::shown, this, [this] {
+        if (hooks_.shown) hooks_.shown();
+    });
 }
 
 QPushButton* SurvivalSetupPanel::modeButton(SurvivalAnalysisMode mode) const {
-    return modes_[mode == SurvivalAnalysisMode::kaplanMeier ? 0 : 1];
+    return modes_ ? modes_->button(mode == SurvivalAnalysisMode::kaplanMeier ? 0 : 1) : nullptr;
 }
 
 QPushButton* SurvivalSetupPanel::covariateButton(const QString& name) const {
-    return body_ ? body_->findChild<QPushButton*>(QStringLiteral("covariate_") + name) : nullptr;
+    return body()->parentWidget()->findChild<QPushButton*>(QStringLiteral("covariate_") + name);
 }
 
 void SurvivalSetupPanel::setModel(const SurvivalSetupModel& model) {
@@ -246,70 +136,56 @@ void SurvivalSetupPanel::setModel(const SurvivalSetupModel& model) {
 
 void SurvivalSetupPanel::rebuild() {
     const SurvivalSetupModel& m = *model_;
-    QVBoxLayout* layout = nullptr;
-    QWidget* body = newBody(column_->parentWidget(), layout);
+    beginBody();
     time_ = event_ = group_ = nullptr;
-    modes_[0] = modes_[1] = nullptr;
+    modes_ = nullptr;
     run_ = nullptr;
     if (m.needFields) {
-        layout->addWidget(new EvidenceLine(m.needFields->symbol, m.needFields->title, m.needFields->detail,
-                                           fixedColor(fitLineColor(m.needFields->tint)), std::nullopt, body));
-        replaceBody(column_, body_, body);
+        body()->addWidget(new EvidenceLine(m.needFields->symbol, m.needFields->title, m.needFields->detail,
+                                           fixedColor(fitLineColor(m.needFields->tint)), std::nullopt, bodyWidget()));
+        endBody();
         return;
     }
     const bool km = m.mode == SurvivalAnalysisMode::kaplanMeier;
-    layout->addWidget(setupField(QStringLiteral("METHOD"),
-                                 segmented(QStringLiteral("Kaplan–Meier"), QStringLiteral("Cox PH"), !km, modes_, body), body));
-    for (int i = 0; i < 2; ++i) {
-        const SurvivalAnalysisMode mode = i == 0 ? SurvivalAnalysisMode::kaplanMeier : SurvivalAnalysisMode::cox;
-        connect(modes_[i], &QPushButton::clicked, this, [this, mode] {
-            if (hooks_.chooseMode) hooks_.chooseMode(mode);
-        });
-    }
-    time_ = namePicker(m.timeChoices, static_cast<int>(m.timeChoices.indexOf(m.time)), QStringLiteral("Time"), body);
-    connect(time_, &QComboBox::activated, this, [this](int chosen) {
-        if (model_ && hooks_.chooseTime) hooks_.chooseTime(model_->timeChoices.value(chosen));
+    modes_ = addChoice(QStringLiteral("METHOD"), {QStringLiteral("Kaplan–Meier"), QStringLiteral("Cox PH")});
+    modes_->setCurrent(km ? 0 : 1);
+    connect(modes_, &SegmentedChoice::chosen, this, [this](int index) {
+        if (hooks_.chooseMode) hooks_.chooseMode(index == 0 ? SurvivalAnalysisMode::kaplanMeier : SurvivalAnalysisMode::cox);
     });
-    layout->addWidget(setupField(QStringLiteral("TIME"), time_, body));
-    event_ = namePicker(m.eventChoices, static_cast<int>(m.eventChoices.indexOf(m.event)), QStringLiteral("Event"), body);
-    connect(event_, &QComboBox::activated, this, [this](int chosen) {
-        if (model_ && hooks_.chooseEvent) hooks_.chooseEvent(model_->eventChoices.value(chosen));
+    time_ = addPicker(QStringLiteral("TIME"), QStringLiteral("Time"));
+    time_->setNames(m.timeChoices, m.time);
+    connect(time_, &VariablePicker::chosen, this, [this](const QString& name) {
+        if (hooks_.chooseTime) hooks_.chooseTime(name);
     });
-    layout->addWidget(setupField(QStringLiteral("EVENT (0 = censored)"), event_, body));
+    event_ = addPicker(QStringLiteral("EVENT (0 = censored)"), QStringLiteral("Event"));
+    event_->setNames(m.eventChoices, m.event);
+    connect(event_, &VariablePicker::chosen, this, [this](const QString& name) {
+        if (hooks_.chooseEvent) hooks_.chooseEvent(name);
+    });
     if (km) {
-        group_ = namePicker(m.groupChoices, m.groupIndex, QStringLiteral("Group"), body);
-        connect(group_, &QComboBox::activated, this, [this](int chosen) {
-            if (model_ && hooks_.chooseGroup) hooks_.chooseGroup(chosen <= 0 ? QString() : model_->groupChoices.value(chosen));
+        group_ = addPicker(QStringLiteral("GROUP (OPTIONAL)"), QStringLiteral("Group"));
+        group_->setEntries(m.groupChoices, fitPickerValues(m.groupChoices),
+                           m.groupIndex > 0 ? m.groupChoices.value(m.groupIndex) : QString());
+        connect(group_, &VariablePicker::chosen, this, [this](const QString& name) {
+            if (hooks_.chooseGroup) hooks_.chooseGroup(name);
         });
-        layout->addWidget(setupField(QStringLiteral("GROUP (OPTIONAL)"), group_, body));
     } else {
-        auto* rows = new QWidget(body);
-        auto* rowsLayout = new QVBoxLayout(rows);
-        rowsLayout->setContentsMargins(0, 0, 0, 0);
-        rowsLayout->setSpacing(6);
-        for (const auto& covariate : m.covariates) {
-            auto* row = covariateRow(covariate.name, covariate.checked, rows);
-            const QString name = covariate.name;
-            connect(row, &QPushButton::clicked, this, [this, name] {
-                if (hooks_.toggleCovariate) hooks_.toggleCovariate(name);
-            });
-            rowsLayout->addWidget(row);
-        }
-        layout->addWidget(setupField(QStringLiteral("COVARIATES"), rows, body));
+        addCovariateRows(*this, QStringLiteral("COVARIATES"), m.covariates, hooks_.toggleCovariate);
     }
     if (m.codingLine) {
         auto* line = new EvidenceLine(m.codingLine->symbol, m.codingLine->title, m.codingLine->detail,
-                                      fixedColor(fitLineColor(m.codingLine->tint)), std::nullopt, body);
+                                      fixedColor(fitLineColor(m.codingLine->tint)), std::nullopt, bodyWidget());
         line->setObjectName(QStringLiteral("codingLine"));
-        layout->addWidget(line);
+        body()->addWidget(line);
     }
-    layout->addWidget(setupNote(m.note, body));
-    run_ = runButtonFor(m.runLabel, m.runEnabled, body);
+    addNote(m.note);
+    run_ = addRunButton(m.runLabel);
+    run_->setObjectName(QStringLiteral("runButton"));
+    run_->setReady(m.runEnabled);
     connect(run_, &QPushButton::clicked, this, [this] {
         if (hooks_.run) hooks_.run();
     });
-    layout->addWidget(run_, 0, Qt::AlignLeft);
-    replaceBody(column_, body_, body);
+    endBody();
 }
 
 }  // namespace zentra

@@ -4,23 +4,21 @@
 // draws its presenter's model and reports the user's choices through its hooks; nothing is
 // written back while a model is being drawn.
 
+#include "app/kit/setup_form.h"
 #include "app/state/screens/mediation_presenter.h"
 #include "app/state/screens/survival_presenter.h"
-
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QComboBox;
 class QPushButton;
-class QVBoxLayout;
 
 namespace zentra {
 
 enum class MediationRole { x, third, y };
 
-class MediationSetupPanel final : public QWidget {
+class MediationSetupPanel final : public SetupPanel {
     Q_OBJECT
 public:
     struct Hooks {
@@ -39,22 +37,17 @@ public:
     QPushButton* covariateButton(const QString& name) const;
     QPushButton* runButton() const { return run_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void rebuild();
 
     Hooks hooks_;
     std::optional<MediationSetupModel> model_;
-    QVBoxLayout* column_ = nullptr;
-    QWidget* body_ = nullptr;
-    QComboBox* pickers_[3] = {};
-    QPushButton* modes_[2] = {};
-    QPushButton* run_ = nullptr;
+    VariablePicker* pickers_[3] = {};
+    SegmentedChoice* modes_ = nullptr;
+    RunButton* run_ = nullptr;
 };
 
-class SurvivalSetupPanel final : public QWidget {
+class SurvivalSetupPanel final : public SetupPanel {
     Q_OBJECT
 public:
     struct Hooks {
@@ -77,21 +70,16 @@ public:
     QPushButton* covariateButton(const QString& name) const;
     QPushButton* runButton() const { return run_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void rebuild();
 
     Hooks hooks_;
     std::optional<SurvivalSetupModel> model_;
-    QVBoxLayout* column_ = nullptr;
-    QWidget* body_ = nullptr;
-    QComboBox* time_ = nullptr;
-    QComboBox* event_ = nullptr;
-    QComboBox* group_ = nullptr;
-    QPushButton* modes_[2] = {};
-    QPushButton* run_ = nullptr;
+    VariablePicker* time_ = nullptr;
+    VariablePicker* event_ = nullptr;
+    VariablePicker* group_ = nullptr;
+    SegmentedChoice* modes_ = nullptr;
+    RunButton* run_ = nullptr;
 };
 
 }  // namespace zentra

@@ -6,22 +6,20 @@
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
 #include "app/report/report_clipboard.h"
 #include "app/state/studio_state.h"
 
-#include <QComboBox>
-
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zentra {
 
@@ -90,16 +88,7 @@ QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QW
         layout->addStretch();
         column->addWidget(row);
     }
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(grid);
-    scroll->viewport()->setAutoFillBackground(false);
-    grid->setAutoFillBackground(false);
-    grid->adjustSize();
-    scroll->setMinimumHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    QScrollArea* scroll = sidewaysScroll(grid, parent);
     return scroll;
 }
 
@@ -134,30 +123,6 @@ QWidget* checkRow(const QString& name, bool ticked, std::function<void()> toggle
         if (toggle) toggle();
     });
     return button;
-}
-
-QWidget* setupField(const QString& caption, QWidget* content, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(5);
-    auto* label = new QLabel(caption, box);
-    label->setFont(kitFont(12, QFont::Bold));
-    setTertiaryText(label);
-    layout->addWidget(label);
-    content->setParent(box);
-    layout->addWidget(content);
-    return box;
-}
-
-void refillPicker(QComboBox* picker, const QStringList& labels, const QStringList& values, const QString& current) {
-    const QSignalBlocker blocker(picker);
-    // A long variable name must not widen the inspector past its column.
-    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    picker->setMinimumContentsLength(8);
-    picker->clear();
-    for (qsizetype i = 0; i < labels.size(); ++i) picker->addItem(labels[i], values.value(i));
-    picker->setCurrentIndex(static_cast<int>(values.indexOf(current)));
 }
 
 std::vector<AssumptionFindingText> assumptionFindingTexts(const std::vector<AssumptionFinding>& findings) {

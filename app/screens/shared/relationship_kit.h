@@ -2,7 +2,7 @@
 
 // The pieces the correlation and regression screens share: the fixed-width family table with its
 // header cells, evidence lines and tiles from presenter texts, the checkbox rows of variable
-// lists, captioned pickers, and the assumption findings as the kit's panel reads them.
+// lists, and the assumption findings as the kit's panel reads them.
 
 #include "app/screens/shared/data_screen_widgets.h"
 #include "app/report/report_item.h"
@@ -16,7 +16,6 @@
 #include <functional>
 #include <vector>
 
-class QComboBox;
 class QLabel;
 class QWidget;
 
@@ -43,11 +42,6 @@ QWidget* tileGrid(const std::vector<TileText>& tiles, QWidget* parent);
 
 // A row "☑ name" / "☐ name" drawn in the brand blue when ticked, the secondary colour otherwise.
 QWidget* checkRow(const QString& name, bool ticked, std::function<void()> toggle, QWidget* parent);
-
-// A caption over its content, as the setup panels lay out a field.
-QWidget* setupField(const QString& caption, QWidget* content, QWidget* parent);
-// Refills a picker without announcing it; a value not in the list shows as no selection.
-void refillPicker(QComboBox* picker, const QStringList& labels, const QStringList& values, const QString& current);
 
 std::vector<AssumptionFindingText> assumptionFindingTexts(const std::vector<AssumptionFinding>& findings);
 

@@ -13,7 +13,7 @@ namespace zentra {
 QWidget* makeSurvivalScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     auto* view = new FitResultView(QStringLiteral("Survival"), fitActions(context, [&state] { state.survSeed(); }));
-    followFitState(state, view, [&state, view] { view->setPage(SurvivalPresenter::present(SurvivalPresenter::snapshot(state))); });
+    followFitState(state, &StudioState::survivalChanged, view, [&state, view] { view->setPage(SurvivalPresenter::present(SurvivalPresenter::snapshot(state))); });
     QObject::connect(&state, &StudioState::reportChanged, view, [view] { view->refreshStaging(); });
     return view;
 }
@@ -43,7 +43,7 @@ QWidget* makeSurvivalSetup(const ScreenContext& context) {
     hooks.run = [&state] { state.runSurvival(); };
     hooks.shown = [&state] { state.survSeed(); };
     auto* panel = new SurvivalSetupPanel(std::move(hooks));
-    followFitState(state, panel, [&state, panel] { panel->setModel(SurvivalPresenter::presentSetup(state)); });
+    followFitState(state, &StudioState::survivalChanged, panel, [&state, panel] { panel->setModel(SurvivalPresenter::presentSetup(state)); });
     return panel;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/state/screens/fit_formatters.h"
 #include "app/state/studio_state.h"
+#include "core/regression/mediation_analysis.h"
 
 namespace zentra::MediationPresenter {
 

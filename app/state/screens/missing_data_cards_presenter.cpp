@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/state/studio_state.h"
+#include "core/prep/multiple_imputation.h"
 
 namespace zentra {
 

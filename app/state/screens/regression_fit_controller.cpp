@@ -1,6 +1,7 @@
 #include "app/state/screens/regression_fit_controller.h"
 
 #include "app/state/studio_state.h"
+#include "core/regression/assumption_audit.h"
 
 #include <QPointer>
 
@@ -10,7 +11,7 @@ namespace zentra {
 
 RegressionFitController::RegressionFitController(StudioState& state, QObject* parent) : QObject(parent), state_(state) {
     connect(&state_, &StudioState::datasetChanged, this, [this] { refresh(true); });
-    connect(&state_, &StudioState::screenStateChanged, this, [this] { refresh(false); });
+    connect(&state_, &StudioState::regressionChanged, this, [this] { refresh(false); });
     refresh(true);
 }
 

@@ -1,6 +1,7 @@
 #include "app/state/screens/reproduce_presenter.h"
 
 #include "app/state/studio_state.h"
+#include "core/model/method_file.h"
 
 #include <QDateTime>
 

@@ -2,6 +2,7 @@
 
 #include "app/state/screens/fit_formatters.h"
 #include "app/state/studio_state.h"
+#include "core/survival/survival_analysis.h"
 
 #include <numeric>
 

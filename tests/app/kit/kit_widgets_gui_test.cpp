@@ -6,6 +6,7 @@
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/symbol_icons.h"
+#include "core/regression/assumption_audit.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>

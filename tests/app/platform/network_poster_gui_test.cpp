@@ -2,7 +2,6 @@
 
 #include "app/state/usage_ping.h"
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMap>
 #include <QTcpServer>
@@ -43,18 +42,20 @@ TEST(QtNetworkPoster, DeliversThePingToALocalListener) {
     ping.trackAppOpen(QStringLiteral("zentra"));
 
     QByteArray received;
-    QElapsedTimer clock;
-    clock.start();
     QTcpSocket* socket = nullptr;
-    while (clock.elapsed() < 5000 && !received.contains("\r\n\r\n")) {
-        QTest::qWait(20);
-        if (!socket && server.hasPendingConnections()) socket = server.nextPendingConnection();
-        if (socket) received += socket->readAll();
-    }
+    (void)QTest::qWaitFor(  // the assertion below says what arrived
+        [&] {
+            if (!socket && server.hasPendingConnections()) socket = server.nextPendingConnection();
+            if (socket) received += socket->readAll();
+            return received.contains("\r\n\r\n");
+        },
+        5000);
     ASSERT_TRUE(received.contains("\r\n\r\n")) << received.toStdString();
     const QByteArray expected = "POST /api/track-download.php?product=zentra&event=app_open&device=" +
                                 ping.deviceID().toLatin1() + " HTTP/1.1";
     EXPECT_TRUE(received.startsWith(expected)) << received.toStdString();
-    if (socket) socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    QTest::qWait(50);
+    if (socket) {
+        socket->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket->bytesToWrite() == 0; }, 5000));
+    }
 }

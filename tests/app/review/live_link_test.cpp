@@ -43,12 +43,12 @@ std::unique_ptr<QTcpSocket> connectTo(const LiveLinkPublisher& link) {
 // Everything the link sends until it closes the connection.
 QByteArray readUntilClosed(QTcpSocket& socket) {
     QByteArray all;
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             all += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;
         },
-        5000);
+        5000));
     return all + socket.readAll();
 }
 
@@ -88,7 +88,7 @@ TEST(LiveLink, AWrongRequestIsClosedWithoutAReply) {
     LinkSetup setup;
     setup.limits.firstWait = 10ms;
     auto link = startLink("packet", setup);
-    for (const QByteArray request : {QByteArray("pair1234"), QByteArray("PAIR1235"), QByteArray("PAIR123")}) {
+    for (const QByteArray& request : {QByteArray("pair1234"), QByteArray("PAIR1235"), QByteArray("PAIR123")}) {
         auto socket = connectTo(*link);
         socket->write(request);
         socket->flush();

@@ -11,6 +11,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 
+#include "core/regression/assumption_audit.h"
 #include "tests/support/layout_checks.h"
 #include "tests/support/screenshots.h"
 
@@ -41,9 +42,15 @@ QList<T*> visible(QWidget& root) {
     return out;
 }
 
+// The screen's own cards: the drafting card each result's action bar carries is left out.
 QStringList cardTitles(QWidget& root) {
     QStringList titles;
-    for (StudioCard* card : visible<StudioCard>(root)) titles << card->title();
+    for (StudioCard* card : visible<StudioCard>(root)) {
+        bool inActionBar = false;
+        for (QWidget* w = card->parentWidget(); w && !inActionBar; w = w->parentWidget())
+            inActionBar = qobject_cast<ResultActions*>(w) != nullptr;
+        if (!inActionBar) titles << card->title();
+    }
     return titles;
 }
 

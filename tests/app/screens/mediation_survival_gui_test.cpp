@@ -15,6 +15,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 
+#include "core/survival/survival_analysis.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ protected:
 
     // Waits for the window's background fits to land.
     static void settle(StudioState& state) {
-        for (int i = 0; i < 400 && state.isComputing(); ++i) QTest::qWait(25);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isComputing(); }, 10000));
         QApplication::processEvents();
     }
 

@@ -119,7 +119,7 @@ protected:
     PrepareDataView* openPrepare(MainWindow& window) {
         window.state()->importData(bfiFile);
         // The import runs on the window's task runner.
-        for (int i = 0; i < 300 && window.state()->dataset().columnCount() != 28; ++i) QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.state()->dataset().columnCount() == 28; }, 6000));
         QApplication::processEvents();
         window.bus().navigate(QStringLiteral("dataPrep"));
         QApplication::processEvents();
@@ -345,7 +345,7 @@ TEST_F(PrepareDataWindow, EmptyDataShowsOnlyTheEmptyStates) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     StudioState& state = *window.state();
     state.importPastedData(QStringLiteral("name\tcity\nAnn\tOslo\nBo\tRiga\n"));
-    for (int i = 0; i < 300 && state.dataset().columnCount() != 2; ++i) QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.dataset().columnCount() == 2; }, 6000));
     QApplication::processEvents();
     window.bus().navigate(QStringLiteral("dataPrep"));
     QApplication::processEvents();

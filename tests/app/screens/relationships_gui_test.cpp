@@ -14,6 +14,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 
+#include "core/regression/assumption_audit.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>

@@ -611,7 +611,8 @@ TEST(SemCancel, TheRunsStopFlagIsTheOneTheFitPolls) {
 
 TEST_F(SemState, ProjectKeepsTheModelTextButNotItsFit) {
     state->importData(semHsCsv);
-    EXPECT_FALSE(state->projectSettings().contains(QStringLiteral("sem_model")));  // older projects read the same
+    // No model, no key: a project without one saves back the settings it was opened with.
+    EXPECT_FALSE(state->projectSettings().contains(QStringLiteral("sem_model")));
     state->setSemModel(semHsModel);
     state->runSEM();
     const QMap<QString, QString> settings = state->projectSettings();

@@ -13,6 +13,7 @@
 #include "app/shell/shell_dialogs.h"
 #include "app/state/recent_projects.h"
 #include "app/state/studio_state.h"
+#include "core/model/method_file.h"
 #include "core/model/project_archive.h"
 #include "tests/app/state/project_test_support.h"
 

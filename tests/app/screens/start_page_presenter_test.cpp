@@ -5,6 +5,7 @@
 #include "app/state/recent_projects.h"
 #include "app/state/screens/start_page_presenter.h"
 #include "app/state/studio_state.h"
+#include "core/model/method_file.h"
 #include "core/model/project_archive.h"
 #include "tests/app/state/project_test_support.h"
 

@@ -34,7 +34,7 @@ void pickText(QComboBox* box, const QString& text) {
 }
 
 void waitForRuns(MainWindow& window) {
-    while (window.state()->isComputing()) QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.state()->isComputing(); }, 60000));
     QApplication::processEvents();
 }
 

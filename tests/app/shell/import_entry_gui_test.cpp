@@ -88,9 +88,7 @@ TEST_F(ImportEntryTest, DropsTakeTheFirstLocalFileAfterTheEventReturns) {
     EXPECT_TRUE(entered);
     // Handled at once, imported only once the event loop runs again.
     EXPECT_TRUE(state->dataset().headers.empty());
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(state->dataset().name, "study.csv");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->dataset().name == "study.csv"; }, 5000));
     EXPECT_EQ(state->dataset().columnCount(), 3);
     EXPECT_TRUE(env.dialogs->alerts.empty());  // the other two files are ignored silently
 }

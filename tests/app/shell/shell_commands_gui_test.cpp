@@ -1,11 +1,13 @@
 // What a window does with each command of its bus, as a table: navigation by exact raw value,
 // and every action word with the panel, state change or alert it leads to.
 #include "app/screens/shared/import_entry.h"
+#include "app/review/live_link.h"
 #include "app/state/studio_state.h"
 #include "tests/app/shell/shell_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QTest>
 
 #include <functional>
@@ -22,6 +24,8 @@ struct Outcome {
     QStringList statePanels;  // titles of the state's open and save panels
     std::optional<QString> alert;
     QString alertTitle = QStringLiteral("Project");
+    std::vector<QString> savePanels = {};
+    bool liveLink = false;  // the live link runs and its sheet is open
 };
 
 struct Row {
@@ -54,13 +58,9 @@ TEST(ShellCommands, EveryCommandOfTheBus) {
         {act, "showInspector", [](Outcome& o) { o.inspectorVisible = true; }},
         {act, "toggleInspector", [](Outcome& o) { o.inspectorVisible = true; }},
         // The packet's save panel: the fake dialogs cancel it, so nothing is written or said.
-        {act, "exportToIPad", [](Outcome&) {}},
-        // Commands whose feature is not there yet say so in an alert, not in a message nothing shows.
-        {act, "presentOnIPad",
-         [](Outcome& o) {
-             o.alert = QStringLiteral("This command is not available yet.");
-             o.alertTitle = QStringLiteral("Present on Tablet");
-         }},
+        {act, "exportToIPad", [](Outcome& o) { o.savePanels = {QStringLiteral("Export to Tablet")}; }},
+        {act, "shareForReview", [](Outcome& o) { o.savePanels = {QStringLiteral("Export to Tablet")}; }},
+        {act, "presentOnIPad", [](Outcome& o) { o.liveLink = true; }},
         {act, "Import", [](Outcome&) {}},
         {act, "reload", [](Outcome&) {}},
     };
@@ -93,6 +93,9 @@ TEST(ShellCommands, EveryCommandOfTheBus) {
         } else {
             EXPECT_TRUE(env.dialogs->alerts.empty());
         }
+        EXPECT_EQ(env.dialogs->saveTitles, expected.savePanels);
+        EXPECT_EQ(window.liveLink()->isPublishing(), expected.liveLink);
+        EXPECT_EQ(window.findChild<QDialog*>(QStringLiteral("liveLinkSheet")) != nullptr, expected.liveLink);
         EXPECT_EQ(state.dataset().columnCount(), row.value == std::string("createDataset") ? 10 : 3);
     }
 }

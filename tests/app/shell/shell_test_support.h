@@ -40,6 +40,14 @@ public:
     void alert(QWidget*, const QString& title, const QString& message) override {
         alerts.push_back({title, message});
     }
+    std::optional<QString> chooseSaveFile(QWidget*, const QString& title, const QString&, const QString&,
+                                          const QString&) override {
+        saveTitles.push_back(title);
+        if (saveFiles.empty()) return std::nullopt;
+        auto file = saveFiles.front();
+        saveFiles.pop_front();
+        return file;
+    }
 
     struct Alert {
         QString title;
@@ -50,6 +58,8 @@ public:
     int panelsShown = 0;
     std::vector<ShellQuestion> asked;
     std::vector<Alert> alerts;
+    std::deque<std::optional<QString>> saveFiles;  // the save panel's answers; none left = cancelled
+    std::vector<QString> saveTitles;
 };
 
 // Settings of the whole test process in a temporary folder, the agreement accepted.

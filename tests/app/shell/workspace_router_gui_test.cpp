@@ -207,7 +207,7 @@ TEST_F(RouterTest, ComputingOverlay) {
     EXPECT_EQ(overlay->labelText(), QStringLiteral("Working…"));
     EXPECT_FALSE(overlay->cancelButton()->isVisibleTo(overlay));
     runner->jobs.front().work();
-    for (int i = 0; i < 100 && overlay->progressBar()->value() != 250; ++i) QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return overlay->progressBar()->value() == 250; }, 2000));
     EXPECT_EQ(overlay->progressBar()->value(), 250);
     EXPECT_EQ(overlay->progressBar()->maximum(), 1000);
     runner->finishAll();

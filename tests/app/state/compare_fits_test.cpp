@@ -7,6 +7,7 @@
 #include "app/state/studio_state.h"
 #include "core/import/spreadsheet_importer.h"
 
+#include "core/regression/assumption_audit.h"
 #include "project_test_support.h"
 
 #include <gtest/gtest.h>

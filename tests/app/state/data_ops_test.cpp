@@ -473,7 +473,7 @@ TEST_F(DataOps, RenameCarriesTheNameThroughTheWindow) {
 }
 
 // Every variable choice of every screen's record, one at a time: a rename carries it to the new
-// name and a deletion takes the old name out of it. Each field is set alone, so the seeding
+// name (and its undo back to the old one) and a deletion takes the old name out of it. Each field is set alone, so the seeding
 // that follows the change meets no other choice that would compete with it.
 TEST_F(DataOps, RenameAndDeleteReachEveryVariableChoiceOfEveryScreen) {
     struct Choice {
@@ -527,6 +527,12 @@ TEST_F(DataOps, RenameAndDeleteReachEveryVariableChoiceOfEveryScreen) {
             visit(window, choice, choose, &after);
             if (rename) EXPECT_EQ(after, QStringLiteral("q2r")) << what;
             else EXPECT_FALSE(after.split(u',').contains(QStringLiteral("q2"))) << what;
+            if (!rename) continue;
+            // Undoing the rename gives the variable its name back, and the choice follows it.
+            ASSERT_EQ(window.undoLastDataChange().outcome, DataOpOutcome::reverted) << what;
+            QString undone;
+            visit(window, choice, choose, &undone);
+            EXPECT_EQ(undone, QStringLiteral("q2")) << what << " undone";
         }
     }
 }
@@ -615,13 +621,15 @@ TEST_F(DataOps, UndoNeverRevertsLaterWork) {
     EXPECT_EQ(variable("q1").assignedType, VariableKind::outcome);
     EXPECT_EQ(log().mid(1), (QStringList{"Renamed Age to Years.", "Reverted the creation of Years Cleaned."}));
 
-    // Every derived variable can be undone on its own, and an undo after a rename of the source
-    // leaves the card's stale choice refused rather than recreating the old name.
+    // Every derived variable can be undone on its own. An undo of a rename takes the card's
+    // choice back to the variable's name with it; a stale name is refused rather than recreated.
     state->undoLastDataChange();
     EXPECT_EQ(state->dataset().headers[1], "Years");
     state->renameVariable(QStringLiteral("Years"), QStringLiteral("Age"));
-    state->undoLastDataChange();
     EXPECT_EQ(state->clVar(), QStringLiteral("Age"));
+    state->undoLastDataChange();
+    EXPECT_EQ(state->clVar(), QStringLiteral("Years"));
+    state->clVar.set(QStringLiteral("Age"));
     EXPECT_EQ(state->clApplyClampToMissing().outcome, DataOpOutcome::refused);
 
     // Grid edits that take no snapshot forget the older one.

@@ -152,29 +152,32 @@ TEST(Adoption, EachChangeSignalIsSentOnceWhenTheStepIsDone) {
     StudioState state;
     std::map<QString, int> heard;
     QStringList logSeen;
-    const std::pair<void (StudioState::*)(), const char*> changeSignals[] = {
-        {&StudioState::datasetChanged, "dataset"},   {&StudioState::selectionChanged, "selection"},
-        {&StudioState::reportChanged, "report"},     {&StudioState::messagesChanged, "messages"},
-        {&StudioState::screenStateChanged, "screen"}};
-    for (const auto& [changeSignal, name] : changeSignals)
-        QObject::connect(&state, changeSignal, &state, [&heard, n = QString::fromUtf8(name)] { ++heard[n]; });
+    // Every change signal, the records' included, by its kind's number; the grid's is "grid".
+    for (unsigned kind = 0; kind < static_cast<unsigned>(StateChange::count); ++kind) {
+        const auto change = static_cast<StateChange>(kind);
+        const QString name = change == StateChange::dataset     ? QStringLiteral("dataset")
+                             : change == StateChange::selection ? QStringLiteral("selection")
+                             : change == StateChange::dataGrid  ? QStringLiteral("grid")
+                                                                : QString::number(kind);
+        QObject::connect(&state, StudioState::signalOf(change), &state, [&heard, name] { ++heard[name]; });
+    }
     QObject::connect(&state, &StudioState::datasetChanged, &state, [&] {
         logSeen = state.transformationLog();
         if (state.selection() == StudioScreen::instrumentMap) state.selectedDatasetRow.set(1);
     });
     int rowHeard = 0;
-    QObject::connect(&state, &StudioState::screenStateChanged, &state, [&] { rowHeard += state.selectedDatasetRow() == 1; });
+    QObject::connect(&state, &StudioState::dataGridChanged, &state, [&] { rowHeard += state.selectedDatasetRow() == 1; });
 
     state.adoptDataset(surveyData(), QStringLiteral("Imported."), StudioScreen::instrumentMap, false);
     EXPECT_EQ(logSeen, QStringList{QStringLiteral("Imported.")});  // the finished state
-    for (const auto& [name, count] : heard) EXPECT_LE(count, name == QStringLiteral("screen") ? 2 : 1) << name.toStdString();
+    for (const auto& [name, count] : heard) EXPECT_LE(count, name == QStringLiteral("grid") ? 2 : 1) << name.toStdString();
     EXPECT_EQ(heard[QStringLiteral("dataset")], 1);
     EXPECT_EQ(heard[QStringLiteral("selection")], 1);
     EXPECT_GE(rowHeard, 1);  // the listener's own write was heard
 
     heard.clear();
     state.resetToSample();
-    for (const auto& [name, count] : heard) EXPECT_LE(count, name == QStringLiteral("screen") ? 2 : 1) << name.toStdString();
+    for (const auto& [name, count] : heard) EXPECT_LE(count, name == QStringLiteral("grid") ? 2 : 1) << name.toStdString();
     EXPECT_EQ(heard[QStringLiteral("dataset")], 1);
 }
 

@@ -3,6 +3,8 @@
 #include "app/state/screens/fit_formatters.h"
 #include "app/state/screens/mediation_presenter.h"
 #include "app/state/screens/survival_presenter.h"
+#include "core/regression/mediation_analysis.h"
+#include "core/survival/survival_analysis.h"
 
 #include <gtest/gtest.h>
 

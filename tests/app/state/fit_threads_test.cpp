@@ -4,6 +4,7 @@
 
 #include "app/state/studio_state.h"
 
+#include "core/prep/multiple_imputation.h"
 #include "project_test_support.h"
 #include "state_test_support.h"
 

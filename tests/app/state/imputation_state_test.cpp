@@ -4,6 +4,7 @@
 
 #include "app/state/studio_state.h"
 #include "core/prep/derived_variables.h"
+#include "core/prep/multiple_imputation.h"
 #include "core/regression/mice_analysis.h"
 
 #include "project_test_support.h"

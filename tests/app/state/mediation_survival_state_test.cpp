@@ -6,6 +6,8 @@
 #include "app/state/screens/survival_presenter.h"
 #include "app/state/studio_state.h"
 
+#include "core/regression/mediation_analysis.h"
+#include "core/survival/survival_analysis.h"
 #include "project_test_support.h"
 #include "state_test_support.h"
 

@@ -19,6 +19,7 @@
 #include <ostream>
 
 #include "app/state/studio_state.h"
+#include "core/prep/multiple_imputation.h"
 #include "project_test_support.h"
 #include "line_text_printer.h"
 #include "state_test_support.h"

@@ -4,6 +4,7 @@
 #include "app/state/screens/prepare_data_presenter.h"
 #include "app/state/studio_state.h"
 
+#include "core/prep/data_transforms.h"
 #include "project_test_support.h"
 #include "line_text_printer.h"
 #include "state_test_support.h"

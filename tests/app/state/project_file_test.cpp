@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -434,6 +435,40 @@ TEST_F(Projects, SampleStudy) {
     state->resetToSample();
     EXPECT_EQ(state->dataset().name, "Empty project");
     EXPECT_TRUE(state->dataset().headers.empty());
+}
+
+TEST(SampleReset, StartsTheScaleComputedScoreAndBandCardsOver) {
+    // Each choice of the cards written away from its initial value, then the sample reloaded.
+    struct Case {
+        const char* field;
+        std::function<void(StudioState&)> change;
+        std::function<bool(const StudioState&)> isInitial;
+    };
+    const Case cases[] = {
+        {"computedVariableMethod", [](StudioState& s) { s.computedVariableMethod.set(ComputedVariableMethod::validCount); },
+         [](const StudioState& s) { return s.computedVariableMethod() == ComputedVariableMethod::sum; }},
+        {"binningMethod", [](StudioState& s) { s.binningMethod.set(BinningMethod::equalWidth); },
+         [](const StudioState& s) { return s.binningMethod() == BinningMethod::quantile; }},
+        {"computedVariableName", [](StudioState& s) { s.computedVariableName.set(QStringLiteral("Mine")); },
+         [](const StudioState& s) { return s.computedVariableName() == QStringLiteral("Total Test Score"); }},
+        {"computedVariableMinimumCompletion", [](StudioState& s) { s.computedVariableMinimumCompletion.set(0.5); },
+         [](const StudioState& s) { return s.computedVariableMinimumCompletion() == 0.8; }},
+        {"selectedComputedVariableIDs", [](StudioState& s) { s.selectedComputedVariableIDs.set({Uuid::random()}); },
+         [](const StudioState& s) { return s.selectedComputedVariableIDs().empty(); }},
+        {"binnedVariableName", [](StudioState& s) { s.binnedVariableName.set(QStringLiteral("Bands")); },
+         [](const StudioState& s) { return s.binnedVariableName() == QStringLiteral("Age Group"); }},
+        {"binningBinCount", [](StudioState& s) { s.binningBinCount.set(7); },
+         [](const StudioState& s) { return s.binningBinCount() == 4; }},
+        {"scaleScoreVariableName", [](StudioState& s) { s.scaleScoreVariableName.set(QStringLiteral("Mine")); },
+         [](const StudioState& s) { return s.scaleScoreVariableName() == QStringLiteral("Scale score"); }},
+    };
+    for (const Case& c : cases) {
+        StudioState state;  // the built-in resources
+        c.change(state);
+        ASSERT_FALSE(c.isInitial(state)) << c.field;
+        state.resetToSample();
+        EXPECT_TRUE(c.isInitial(state)) << c.field;
+    }
 }
 
 TEST_F(Projects, ReportDrafts) {

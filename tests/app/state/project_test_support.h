@@ -5,6 +5,7 @@
 // application folder inside a temporary directory.
 
 #include "app/state/services.h"
+#include "core/model/method_file.h"
 
 #include <QDateTime>
 #include <QList>

@@ -10,6 +10,7 @@
 
 #include "core/import/spreadsheet_importer.h"
 
+#include "core/regression/assumption_audit.h"
 #include "project_test_support.h"
 #include "state_test_support.h"
 

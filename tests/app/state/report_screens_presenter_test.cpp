@@ -5,6 +5,7 @@
 #include "app/state/screens/findings_presenter.h"
 #include "app/state/screens/technical_appendix_presenter.h"
 #include "app/state/studio_state.h"
+#include "core/model/method_file.h"
 #include "project_test_support.h"
 #include "state_test_support.h"
 

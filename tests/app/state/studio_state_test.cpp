@@ -2,7 +2,12 @@
 
 #include "app/state/compare_means_fit.h"
 
+#include "core/latent/structural_equation_model.h"
 #include "core/model/missing_value.h"
+#include "core/prep/multiple_imputation.h"
+#include "core/regression/assumption_audit.h"
+#include "core/regression/mediation_analysis.h"
+#include "core/survival/survival_analysis.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -91,7 +96,7 @@ std::vector<FieldCase> fieldTable() {
         field("computedVariableMethod", &S::computedVariableMethod, ComputedVariableMethod::sum,
               ComputedVariableMethod::validCount, keep),
         field("computedVariableMinimumCompletion", &S::computedVariableMinimumCompletion, 0.8, 0.6, keep),
-        field("selectedComputedVariableIDs", &S::selectedComputedVariableIDs, {}, {Uuid::random()}, keep),
+        field("selectedComputedVariableIDs", &S::selectedComputedVariableIDs, {}, {Uuid::random()}, reset),
         field("computedVariableMessage", &S::computedVariableMessage, nullopt, message, keep),
         field("computedVariableOutcome", &S::computedVariableOutcome, nullopt, DataOpOutcome::applied, keep),
         field("selectedBinningVariableName", &S::selectedBinningVariableName, "", x, keep),
@@ -278,13 +283,19 @@ int totalSignals(const std::vector<std::unique_ptr<QSignalSpy>>& spies) {
     return total;
 }
 
+// One spy per change signal, in StateChange order.
 std::vector<std::unique_ptr<QSignalSpy>> spyOnAll(S& state) {
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (auto signal : {&S::datasetChanged, &S::selectionChanged, &S::reportChanged, &S::busyChanged,
-                        &S::messagesChanged, &S::inspectorChanged, &S::screenStateChanged}) {
-        spies.push_back(std::make_unique<QSignalSpy>(&state, signal));
+    for (unsigned kind = 0; kind < static_cast<unsigned>(StateChange::count); ++kind) {
+        spies.push_back(std::make_unique<QSignalSpy>(&state, S::signalOf(static_cast<StateChange>(kind))));
     }
     return spies;
+}
+
+const PublishedBase* propertyNamed(const S& state, const std::string& name) {
+    for (const auto* property : state.publishedProperties())
+        if (name == property->name()) return property;
+    return nullptr;
 }
 
 }  // namespace
@@ -333,11 +344,11 @@ TEST(StudioStateFields, EveryAssignmentIsAnnouncedEvenWhenTheValueIsUnchanged) {
     }
 }
 
-TEST(StudioStateFields, EachFieldSpeaksThroughItsOwnCoarseSignal) {
+TEST(StudioStateFields, EachFieldSpeaksThroughItsOwnSignal) {
     S state;
     QSignalSpy data(&state, &S::datasetChanged), selection(&state, &S::selectionChanged),
         busy(&state, &S::busyChanged), messages(&state, &S::messagesChanged),
-        inspector(&state, &S::inspectorChanged), screen(&state, &S::screenStateChanged),
+        inspector(&state, &S::inspectorChanged), screen(&state, &S::correlationChanged),
         report(&state, &S::reportChanged);
     state.selection.set(StudioScreen::findings);
     state.inspectorTab.set(InspectorTab::notes);
@@ -353,6 +364,33 @@ TEST(StudioStateFields, EachFieldSpeaksThroughItsOwnCoarseSignal) {
     EXPECT_EQ(report.count(), 1);
     EXPECT_EQ(data.count(), 1);
     EXPECT_EQ(screen.count(), 1);
+}
+
+TEST(StudioStateFields, AWriteOfOneRecordSendsThatRecordsSignalAndNoOther) {
+    // Every field of every record of choices, and the results kept with a record: a screen that
+    // follows its own record hears its writes and nothing of the other screens'.
+    int recordFields = 0;
+    for (const auto& row : fieldTable()) {
+        S state;
+        const PublishedBase* property = propertyNamed(state, row.name);
+        ASSERT_NE(property, nullptr) << row.name;
+        const auto kind = static_cast<unsigned>(property->change());
+        if (kind < static_cast<unsigned>(StateChange::scales)) continue;  // a concern's field
+        recordFields += property->record() != nullptr;
+        auto spies = spyOnAll(state);
+        row.writeOtherValue(state);
+        for (unsigned other = 0; other < spies.size(); ++other)
+            EXPECT_EQ(spies[other]->count(), other == kind ? 1 : 0) << row.name << ", signal " << other;
+    }
+    EXPECT_GT(recordFields, 130);
+
+    // A record written as a whole speaks the same way, also inside a batch of other records.
+    S state;
+    QSignalSpy sem(&state, &S::semChanged), survival(&state, &S::survivalChanged),
+        descriptives(&state, &S::descriptivesChanged);
+    state.sem.set(SemChoices{.semModel = QStringLiteral("f =~ a + b"), .semHasRun = true});
+    EXPECT_EQ(sem.count(), 1);
+    EXPECT_EQ(survival.count() + descriptives.count(), 0);
 }
 
 TEST(StudioStateFields, UnpublishedUndoFlagsAnnounceNothing) {
@@ -371,17 +409,23 @@ TEST(AnalysisReset, ReturnsExactlyTheListedFieldsAndKeepsTheSurvivors) {
     auto spies = spyOnAll(state);
     state.resetAnalysisState();
 
-    int resetCount = 0;
+    int ownFieldsReset = 0;
     for (const auto& row : table) {
         if (row.reset) {
-            ++resetCount;
+            ownFieldsReset += propertyNamed(state, row.name)->record() == nullptr;
             EXPECT_TRUE(row.hasInitialValue(state)) << row.name << " should be reset";
         } else {
             EXPECT_FALSE(row.hasInitialValue(state)) << row.name << " should survive the reset";
         }
     }
-    // One announcement per assignment, each separately.
-    EXPECT_EQ(totalSignals(spies), resetCount);
+    // One announcement per assignment, each separately: one per record of choices (each forgets
+    // its data choices in one write) and one per field of its own.
+    int records = 0;
+    state.forEachChoiceRecord([&](const auto&) { ++records; });
+    EXPECT_EQ(records, 21);
+    for (unsigned kind = static_cast<unsigned>(StateChange::scales); kind < spies.size(); ++kind)
+        EXPECT_GE(spies[kind]->count(), 1) << "record signal " << kind;
+    EXPECT_EQ(totalSignals(spies), records + ownFieldsReset);
     EXPECT_TRUE(state.dataChangeUndoFlags.has_value());
 }
 

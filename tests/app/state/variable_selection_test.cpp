@@ -1,4 +1,5 @@
 #include "app/state/studio_state.h"
+#include "core/model/method_file.h"
 #include "state_test_support.h"
 
 #include <QSignalSpy>
@@ -288,9 +289,9 @@ TEST(Preselection, DescriptivesInclusionRefreshesOnlyForAKnownVariable) {
     state.refreshAnalysisDefaults();
     ASSERT_EQ(state.selectedDescriptiveVariableName(), QStringLiteral("A"));
 
-    QSignalSpy screen(&state, &StudioState::screenStateChanged);
+    QSignalSpy descriptives(&state, &StudioState::descriptivesChanged);
     state.setDescriptivesIncluded(false, Uuid::random());
-    EXPECT_EQ(screen.count(), 0);
+    EXPECT_EQ(descriptives.count(), 0);
 
     state.setDescriptivesIncluded(false, idOf(state.dataset(), "A"));
     EXPECT_FALSE(state.dataset().variables[0].includeInDescriptives);
@@ -320,9 +321,12 @@ TEST(RefreshDefaults, RevalidatesTheFiveSelectionsAfterADataChange) {
     data.variables.back().uniqueCount = 3;
     state.dataset.set(data);
 
-    QSignalSpy screen(&state, &StudioState::screenStateChanged);
+    QSignalSpy descriptives(&state, &StudioState::descriptivesChanged);
+    QSignalSpy scales(&state, &StudioState::scalesChanged);
     state.refreshAnalysisDefaults();
-    EXPECT_EQ(screen.count(), 5);  // every one of the five is written on every call
+    // Every one of the five is written on every call: four of Descriptives, the binning variable.
+    EXPECT_EQ(descriptives.count(), 4);
+    EXPECT_EQ(scales.count(), 1);
     EXPECT_TRUE(state.selectedDescriptiveGroupName().isEmpty());
     EXPECT_EQ(state.selectedANOVAGroupName(), QStringLiteral("wave"));
 }

@@ -1,0 +1,150 @@
+#include "app/state/drafting_card.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
+#include <QSettings>
+#include <QThreadPool>
+
+#include <mutex>
+
+namespace zentra {
+
+namespace {
+
+std::mutex& providerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+DraftingBackendProvider& providerSlot() {
+    static DraftingBackendProvider provider;
+    return provider;
+}
+
+}  // namespace
+
+void setDraftingBackendProvider(DraftingBackendProvider provider) {
+    std::lock_guard lock(providerMutex());
+    providerSlot() = std::move(provider);
+}
+
+std::shared_ptr<DraftingBackend> currentDraftingBackend() {
+    DraftingBackendProvider provider;
+    {
+        std::lock_guard lock(providerMutex());
+        provider = providerSlot();
+    }
+    std::shared_ptr<DraftingBackend> backend = provider ? provider() : nullptr;
+    return backend ? backend : std::make_shared<UnavailableDraftingBackend>();
+}
+
+DraftingCard::DraftingCard(Kind kind, std::shared_ptr<DraftingBackend> backend, QObject* parent)
+    : QObject(parent), kind_(kind), backend_(backend ? std::move(backend) : currentDraftingBackend()) {}
+
+DraftingCard::~DraftingCard() {
+    if (running_) running_->store(false);
+}
+
+QString DraftingCard::unavailableReason() const { return backend_->unavailableReason(); }
+bool DraftingCard::runsOnThisComputer() const { return backend_->runsOnThisComputer(); }
+
+void DraftingCard::stopRunning() {
+    if (running_) running_->store(false);
+    running_.reset();
+    ++request_;
+}
+
+void DraftingCard::setSummary(const QString& summary) {
+    if (summary == summary_) return;
+    summary_ = summary;
+    stopRunning();
+    output_.clear();
+    loading_ = false;
+    errorText_.reset();
+    canceled_ = false;
+    thanked_ = false;
+    emit changed();
+}
+
+void DraftingCard::generate(std::optional<DraftingRefinement> refinement) {
+    const auto instruction = refinement ? std::optional(DraftingService::refinementInstruction(*refinement)) : std::nullopt;
+    start(DraftingService::interpretRequest(summary_, instruction));
+}
+
+void DraftingCard::draft(const QStringList& summaries, std::optional<DraftingRefinement> refinement) {
+    if (summaries.isEmpty()) {
+        errorText_ = QStringLiteral("Stage at least one result first.");
+        emit changed();
+        return;
+    }
+    const auto instruction = refinement ? std::optional(DraftingService::refinementInstruction(*refinement)) : std::nullopt;
+    start(DraftingService::draftSummaryRequest(summaries, instruction));
+}
+
+void DraftingCard::start(DraftingRequest request) {
+    stopRunning();
+    loading_ = true;
+    errorText_.reset();
+    canceled_ = false;
+    thanked_ = false;
+    const std::uint64_t token = request_;
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    running_ = running;
+    emit changed();
+
+    // Everything the worker hands back is checked on the GUI thread against the card still
+    // existing and the request still being its latest.
+    QPointer<DraftingCard> card(this);
+    auto deliver = [card, token](std::function<void(DraftingCard&)> apply) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [card, token, apply = std::move(apply)] {
+                if (card && card->request_ == token) apply(*card);
+            },
+            Qt::QueuedConnection);
+    };
+    std::shared_ptr<DraftingBackend> backend = backend_;
+    QThreadPool::globalInstance()->start([backend, request = std::move(request), running, deliver] {
+        const DraftingOutcome outcome = backend->respond(
+            request,
+            [deliver](const QString& snapshot) {
+                const QString shown = DraftingService::sanitized(snapshot);
+                deliver([shown](DraftingCard& c) {
+                    c.output_ = shown;
+                    emit c.changed();
+                });
+            },
+            [running] { return !running->load(); });
+        if (!running->load() || outcome.cancelled) return;
+        deliver([outcome](DraftingCard& c) {
+            c.loading_ = false;
+            c.running_.reset();
+            if (outcome.error) {
+                c.errorText_ = outcome.error;
+            } else {
+                c.output_ = DraftingService::sanitized(outcome.text).trimmed();
+            }
+            emit c.changed();
+        });
+    });
+}
+
+void DraftingCard::cancel() {
+    stopRunning();
+    loading_ = false;
+    canceled_ = true;
+    emit changed();
+}
+
+void DraftingCard::rate(bool helpful) {
+    if (thanked_) return;
+    QSettings settings;
+    const QString key = helpful ? helpfulKey() : notHelpfulKey();
+    settings.setValue(key, settings.value(key, 0).toLongLong() + 1);
+    settings.setValue(lastVoteKey(), static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    thanked_ = true;
+    emit changed();
+}
+
+}  // namespace zentra
