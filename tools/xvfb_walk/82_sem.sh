@@ -15,7 +15,7 @@ click 1182 809 6                       # Fit model
 shot sem_results
 xdotool mousemove 650 500; scroll 250  # to the staging button at the end
 shot sem_results_end
-click 433 754 3                        # Add to report (with path diagram)
+click 433 613 3                        # Add to report (with path diagram), above the explanation card
 shot sem_staged
 click 212 8 1.5; click 290 29 3        # Report > Findings (Report Builder)
 click 758 169 4                        # Assemble report (replacing the data emptied the report)

@@ -6,6 +6,7 @@
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/ruled_row.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/wrap_row.h"
 #include "app/report/report_clipboard.h"
 #include "app/screens/shared/data_screen_widgets.h"
@@ -114,13 +115,6 @@ QPushButton* semSmallButton(const QString& text, const QString& symbol, const QS
     button->setObjectName(objectName);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
-}
-
-QLabel* semCaption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(kitFont(12, QFont::Bold));
-    setTertiaryText(label);
-    return label;
 }
 
 bool semFindingIsStaged(const StudioState& state, const QString& title, const QString& apaSummary) {
@@ -358,31 +352,12 @@ void SemView::rebuild() {
     scroll_->verticalScrollBar()->setValue(scrollPosition);
 }
 
-SemSetupPanel::SemSetupPanel(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
+SemSetupPanel::SemSetupPanel(Hooks hooks, QWidget* parent) : SetupPanel(QStringLiteral("SEM & CFA"), parent), hooks_(std::move(hooks)) {
     setAccessibleName(QStringLiteral("SEM & CFA setup"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(16);
+    QVBoxLayout* column = beginBody();
+    QWidget* content = bodyWidget();
 
-    auto* setup = new QLabel(QStringLiteral("SETUP"), content);
-    setup->setFont(kitFont(13, QFont::Bold));
-    setTertiaryText(setup);
-    column->addWidget(setup);
-    auto* heading = new QLabel(QStringLiteral("SEM & CFA"), content);
-    heading->setFont(kitFont(17, QFont::DemiBold));
-    column->addWidget(heading);
-
-    column->addWidget(semCaption(QStringLiteral("START FROM A TEMPLATE"), content));
+    addCaption(QStringLiteral("START FROM A TEMPLATE"));
     auto* templates = new QWidget(content);
     auto* templateColumn = new QVBoxLayout(templates);
     templateColumn->setContentsMargins(0, 0, 0, 0);
@@ -405,7 +380,7 @@ SemSetupPanel::SemSetupPanel(Hooks hooks, QWidget* parent) : QWidget(parent), ho
     }
     column->addWidget(templates);
 
-    column->addWidget(semCaption(QStringLiteral("MODEL SYNTAX"), content));
+    addCaption(QStringLiteral("MODEL SYNTAX"));
     editor_ = new QPlainTextEdit(content);
     editor_->setObjectName(QStringLiteral("semModelEditor"));
     editor_->setAccessibleName(QStringLiteral("Model syntax"));
@@ -413,6 +388,7 @@ SemSetupPanel::SemSetupPanel(Hooks hooks, QWidget* parent) : QWidget(parent), ho
     editor_->setMinimumHeight(160);
     editor_->setTabChangesFocus(true);
     editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    SetupForm::fitToPanel(editor_);
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         if (hooks_.editModel) hooks_.editModel(editor_->toPlainText());
     });
@@ -429,21 +405,19 @@ SemSetupPanel::SemSetupPanel(Hooks hooks, QWidget* parent) : QWidget(parent), ho
     auto* fieldColumn = new QVBoxLayout(fieldSection_);
     fieldColumn->setContentsMargins(0, 0, 0, 0);
     fieldColumn->setSpacing(8);
-    fieldColumn->addWidget(semCaption(QStringLiteral("INSERT A FIELD"), fieldSection_));
+    fieldColumn->addWidget(SetupForm::caption(QStringLiteral("INSERT A FIELD"), fieldSection_));
     chips_ = new WrapRow(6, fieldSection_);
     fieldColumn->addWidget(chips_);
-    auto* hint = semLabel(QStringLiteral("Tap a field to add it as an indicator on the open line."), kitFont(13), fieldSection_);
-    setSecondaryText(hint);
-    fieldColumn->addWidget(hint);
+    fieldColumn->addWidget(SetupForm::note(QStringLiteral("Tap a field to add it as an indicator on the open line."), fieldSection_));
     fieldSection_->hide();
     column->addWidget(fieldSection_);
 
-    fit_ = prominentButton(QStringLiteral("Fit model"), QStringLiteral("play.fill"), content);
+    fit_ = addRunButton(QStringLiteral("Fit model"));
     fit_->setObjectName(QStringLiteral("semFitButton"));
+    fit_->setReady(true);
     connect(fit_, &QPushButton::clicked, this, [this] {
         if (hooks_.fit) hooks_.fit();
     });
-    column->addWidget(fit_);
 
     auto* help = new QWidget(content);
     auto* helpColumn = new QVBoxLayout(help);
@@ -455,20 +429,13 @@ SemSetupPanel::SemSetupPanel(Hooks hooks, QWidget* parent) : QWidget(parent), ho
         helpColumn->addWidget(label);
     }
     column->addWidget(help);
-    auto* note = semLabel(
-        QStringLiteral("Marker-variable identification (first loading = 1). Listwise-complete, ML, continuous indicators."),
-        kitFont(13), content);
-    setSecondaryText(note);
-    column->addWidget(note);
-    column->addStretch(1);
-    scroll->setWidget(content);
-}
-
-void SemSetupPanel::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // After this event: seeding writes the state, which hands this panel a new model.
-    QTimer::singleShot(0, this, [this] {
-        if (hooks_.shown) hooks_.shown();
+    addNote(QStringLiteral("Marker-variable identification (first loading = 1). Listwise-complete, ML, continuous indicators."));
+    endBody();
+    // After the show event: seeding writes the state, which hands this panel a new model.
+    connect(this, &SetupPanel::shown, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (hooks_.shown) hooks_.shown();
+        });
     });
 }
 
@@ -526,7 +493,7 @@ void SemSetupPanel::setModel(const SemSetupModel& model) {
         editor_->setTextCursor(cursor);
     }
     rebuildChips(model.fields);
-    fit_->setEnabled(model.fitEnabled);
+    fit_->setBusy(!model.fitEnabled);
     message_->setText(model.message.value_or(QString()));
     message_->setVisible(model.message.has_value());
 }

@@ -5,6 +5,7 @@
 // "Fit model"). Both draw their presenter's view data (sem_presenter.h) and change the window
 // state only through its SEM operations.
 
+#include "app/kit/setup_form.h"
 #include "app/state/screens/sem_presenter.h"
 
 #include <QWidget>
@@ -69,7 +70,7 @@ private:
     ResultActions* resultActions_ = nullptr;
 };
 
-class SemSetupPanel final : public QWidget {
+class SemSetupPanel final : public SetupPanel {
     Q_OBJECT
 public:
     struct Hooks {
@@ -83,13 +84,10 @@ public:
 
     void setModel(const SemSetupModel& model);
     QPlainTextEdit* editor() const { return editor_; }
-    QPushButton* fitButton() const { return fit_; }
+    RunButton* fitButton() const { return fit_; }
     QPushButton* templateButton(const QString& key) const;
     QPushButton* chip(const QString& name) const;
     QLabel* messageLabel() const { return message_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuildChips(const QStringList& fields);
@@ -97,7 +95,7 @@ private:
     Hooks hooks_;
     std::optional<SemSetupModel> model_;
     QPlainTextEdit* editor_ = nullptr;
-    QPushButton* fit_ = nullptr;
+    RunButton* fit_ = nullptr;
     QLabel* message_ = nullptr;
     QWidget* fieldSection_ = nullptr;
     WrapRow* chips_ = nullptr;
