@@ -86,6 +86,11 @@ ICONS = {
     # The data quality cards: missing-data tiles, imputation, cleaning.
     'rect.stack.check': f'<rect x="3.5" y="8" width="17" height="12.5" rx="2" {S}/><path d="M6 5.5h12M8 3h8" {S}/><path d="m8.5 14.2 2.4 2.4 4.6-4.6" {S}/>',
     'square.dashed': f'<rect x="3.5" y="3.5" width="17" height="17" rx="2.5" stroke-dasharray="3 2.6" {S}/>',
+    # The SEM & CFA screen: factors, templates, RMSEA and staging with the diagram.
+    'circle.dashed': f'<circle cx="12" cy="12" r="8.5" stroke-dasharray="3 2.6" {S}/>',
+    'circle.dashed.inset': f'<circle cx="12" cy="12" r="8.5" stroke-dasharray="3 2.6" {S}/><circle cx="12" cy="12" r="4.2" {F}/>',
+    'arrow.down.right': f'<path d="M6 6l12 12M18 9.5V18H9.5" {S}/>',
+    'doc.plus': f'<path d="M12.5 21H6.5a1 1 0 0 1-1-1V3.8a1 1 0 0 1 1-1h7.5l4.5 4.5V12 M14 2.8v4.5h4.5" {S}/><path d="M17.5 14.5v6M14.5 17.5h6" {S}/>',
     'grid.1x2': f'<rect x="3.5" y="4" width="17" height="16" rx="2" {S}/><path d="M3.5 12h17" {S}/>',
     'wand.stars': f'<path d="M4 20 14.5 9.5M12.5 7.5l4 4" {S}/><path d="M18.5 2.5l.9 1.9 1.9.9-1.9.9-.9 1.9-.9-1.9-1.9-.9 1.9-.9zM8 3.5l.6 1.2 1.2.6-1.2.6-.6 1.2-.6-1.2-1.2-.6 1.2-.6zM19 13.5l.6 1.2 1.2.6-1.2.6-.6 1.2-.6-1.2-1.2-.6 1.2-.6z" {F}/>',
     'eraser': f'<path d="M9 20.5h11.5M4.6 14.4l9.6-9.6a1.5 1.5 0 0 1 2.1 0l3.9 3.9a1.5 1.5 0 0 1 0 2.1L11 20.5H8.2l-3.6-3.6a1.5 1.5 0 0 1 0-2.5z" {S}/><path d="m9.5 9.5 5.9 5.9" {S}/>',

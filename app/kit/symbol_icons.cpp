@@ -156,6 +156,11 @@ const QHash<QString, QString>& table() {
             {"xmark.circle", "xmark.circle"},
             {"x.square", "x.square"},
             {"y.square", "y.square"},
+            // The SEM & CFA screen.
+            {"circle.dashed", "circle.dashed"},
+            {"circle.dashed.inset.filled", "circle.dashed.inset"},
+            {"arrow.down.right", "arrow.down.right"},
+            {"doc.badge.plus", "doc.plus"},
         };
         QHash<QString, QString> m;
         for (const auto& [symbol, file] : rows)

@@ -23,6 +23,7 @@
 #include "app/screens/regression/regression_screen.h"
 #include "app/screens/relationships/relationship_screens.h"
 #include "app/screens/scales_reliability/reliability_screen.h"
+#include "app/screens/sem/sem_screen.h"
 #include "app/screens/screen_registry.h"
 #include "app/screens/start/start_page_view.h"
 #include "app/screens/survival/survival_screen.h"
@@ -122,6 +123,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerMultivariateScreens(registry);
     registerMultilevelScreens(registry);
     registerDataReductionScreens(registry);
+    registerSemScreens(registry);
 }
 
 }  // namespace zentra

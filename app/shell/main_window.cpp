@@ -228,6 +228,7 @@ QToolButton* datasetAction(const QString& text, const QString& symbol, QWidget* 
     return b;
 }
 
+
 }  // namespace
 
 WindowPlatform desktopPlatform() {

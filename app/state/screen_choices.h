@@ -290,7 +290,9 @@ struct ImputationChoices {
     friend bool operator==(const ImputationChoices&, const ImputationChoices&) = default;
 };
 
-// Structural equation model (to come); the model text is free syntax, no variable choice.
+// SEM & CFA: the model text is free syntax, no variable choice. A project keeps the text under
+// "sem_model" when it holds one (studio_state_project.cpp), so a project without a model saves
+// back exactly the settings it was opened with.
 struct SemChoices {
     QString semModel{};
     bool semHasRun{false};

@@ -96,6 +96,8 @@ void StudioState::resetAnalysisState() {
     lcResult.set(std::nullopt);
     fmResult.set(std::nullopt);
     invResult.set(std::nullopt);
+    semResult.set(std::nullopt);
+    semMessage.set(std::nullopt);
     survKMResult.set(std::nullopt);
     survCoxResult.set(std::nullopt);
     survEventCoding.set(std::nullopt);

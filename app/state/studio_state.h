@@ -87,6 +87,7 @@ struct MvFitKey;
 struct NamedNumericGroup;
 struct PooledEstimate;
 struct RMANOVAResult;
+struct SEMResult;
 
 // Every record of choices: its type and its member name. The window state holds one published
 // value of each and sends `<name>Changed()` when it is written (the signal is declared by hand in
@@ -477,6 +478,22 @@ public:
     // ---- Structural equation model (sem); semResult joins with its engine ----
     ZENTRA_CHOICE(SemChoices, sem, semModel);
     ZENTRA_CHOICE(SemChoices, sem, semHasRun);
+    // The last fit of the current model text; nothing before a fit, while it runs, after an edit
+    // and when the engine could not fit the text.
+    ZENTRA_PUBLISHED(KeptResult<SEMResult>, semResult, sem);
+    // Why the last field or template could not go into the syntax; cleared by the next edit.
+    ZENTRA_PUBLISHED(std::optional<QString>, semMessage, messages);
+    // The setup panel's operations (studio_state_sem.cpp). Each edit drops the fitted result and
+    // stops a fit of the old text still running, so its result can never land on the new text.
+    void semSeed();
+    void semInsert(const QString& name);
+    void semApplyTemplate(const QString& key);
+    void setSemModel(const QString& text);
+    void semInvalidate();
+    // Fits the model text as it stands over every numeric variable, off the GUI thread, with
+    // Cancel on the overlay; refused while a fit of this screen runs.
+    void runSEM();
+    bool semFitRunning() const;
 
     // ---- Multilevel models (ml); family, df method, estimator and results join with their engine ----
     ZENTRA_CHOICE(MultilevelChoices, multilevel, mlStructure);

@@ -180,6 +180,8 @@ QMap<QString, QString> StudioState::projectSettings() const {
         settings.insert(QStringLiteral("researcher_notes"),
                         QString::fromLatin1(QJsonDocument(notes).toJson(QJsonDocument::Compact).toBase64()));
     }
+    // The SEM model text is the user's own writing: kept with the project (not its fit).
+    if (!semModel().isEmpty()) settings.insert(QStringLiteral("sem_model"), semModel());
     return settings;
 }
 
@@ -188,6 +190,7 @@ void StudioState::restoreProjectSettings(const QMap<QString, QString>& settings)
         using Record = std::remove_cvref_t<decltype(record())>;
         if constexpr (KeptInProjects<Record>) record.set(readRecordSettings(settings, record()));
     });
+    if (settings.contains(QStringLiteral("sem_model"))) setSemModel(settings.value(QStringLiteral("sem_model")));
 
     QList<ReportItem> items;
     if (settings.contains(QStringLiteral("report_items"))) {

@@ -41,6 +41,7 @@ const QString schoolCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/holzinger_
 const QString irisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/iris.csv");
 const QString multivariateIrisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/multivariate/iris.csv");
 const QString sleepstudyCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/multilevel/sleepstudy.csv");
+const QString semCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/sem/holzinger_swineford.csv");
 
 // A screen to look at: the data it is shown with, and what a user would have done on it
 // (choices made, Run pressed) before looking. A screen with a result shows it with its actions
@@ -217,6 +218,12 @@ const std::vector<ScreenVisit>& visits() {
              s.mlRandomSlope.set(QStringLiteral("Days"));
              s.mlDFMethod.set(MultilevelDFMethod::satterthwaite);
              s.runMultilevel();
+         },
+         true},
+        {QStringLiteral("sem"), semCsv,
+         [](MainWindow& w) {
+             w.state()->setSemModel(QStringLiteral("visual =~ x1 + x2 + x3\ntextual =~ x4 + x5 + x6\nspeed =~ x7 + x8 + x9"));
+             w.state()->runSEM();
          },
          true},
     };

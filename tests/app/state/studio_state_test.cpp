@@ -4,6 +4,7 @@
 #include "app/state/multivariate_fit.h"
 #include "app/state/data_reduction_fit.h"
 
+#include "core/latent/structural_equation_model.h"
 #include "core/model/missing_value.h"
 #include "core/prep/multiple_imputation.h"
 #include "core/regression/assumption_audit.h"
@@ -228,6 +229,8 @@ std::vector<FieldCase> fieldTable() {
         field("impPooledCorr", &S::impPooledCorr, nullopt, PooledCorrelation{}, reset),
         field("semModel", &S::semModel, "", QStringLiteral("f =~ a + b"), reset),
         field("semHasRun", &S::semHasRun, false, true, reset),
+        field("semResult", &S::semResult, nullopt, SEMResult{}, reset),
+        field("semMessage", &S::semMessage, nullopt, message, reset),
         field("mlStructure", &S::mlStructure, MultilevelStructureKind::nested, MultilevelStructureKind::growth, reset),
         field("mlOutcome", &S::mlOutcome, "", x, reset),
         field("mlCluster", &S::mlCluster, "", x, reset),

@@ -1,0 +1,217 @@
+// The SEM & CFA screen in a real window: the Holzinger-Swineford three-factor CFA typed into the
+// setup panel, previewed, fitted and staged with its path diagram, at 1024, 1320 and 1920 pixels
+// wide, light and dark (screenshots with ZENTRA_WRITE_SCREENSHOTS). Also the diagram's PNG and
+// the export of "path-diagram.png".
+
+#include "app/kit/cards.h"
+#include "app/kit/palette.h"
+#include "app/kit/result_actions.h"
+#include "app/screens/sem/sem_path_diagram.h"
+#include "app/screens/sem/sem_screen.h"
+#include "app/shell/agreement_view.h"
+#include "app/shell/main_window.h"
+#include "app/state/studio_state.h"
+
+#include "tests/support/screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace zentra::sem_gui_test {
+namespace {
+
+const QString semGuiHsCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/sem/holzinger_swineford.csv");
+const QString semGuiHsModel = QStringLiteral("# Holzinger-Swineford three-factor CFA\nvisual =~ x1 + x2 + x3\n"
+                                             "textual =~ x4 + x5 + x6\nspeed =~ x7 + x8 + x9");
+
+template <class T>
+T* semShownChild(QWidget& root) {
+    for (T* child : root.findChildren<T*>()) {
+        if (child->isVisibleTo(&root)) return child;
+    }
+    return nullptr;
+}
+
+StudioCard* semShownCard(QWidget& root, const QString& objectName) {
+    for (StudioCard* card : root.findChildren<StudioCard*>(objectName)) {
+        if (card->isVisibleTo(&root)) return card;
+    }
+    return nullptr;
+}
+
+void semExpectCardsInside(SemView& view, int width) {
+    auto* scroll = view.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const int room = scroll->viewport()->width();
+    for (StudioCard* card : view.findChildren<StudioCard*>()) {
+        if (!card->isVisibleTo(&view)) continue;
+        EXPECT_LE(card->mapTo(scroll->widget(), QPoint(card->width(), 0)).x(), room) << card->title().toStdString() << " at " << width;
+    }
+}
+
+class SemWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
+        QSettings().clear();
+        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
+        AgreementFlag::instance().accept();
+    }
+    void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
+
+    static void settle(StudioState& state) {
+        for (int i = 0; i < 400 && state.isComputing(); ++i) QTest::qWait(25);
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST(SemDiagramPng, RenderedAtTwiceTheWidthOnWhite) {
+    const SEMParsedSpec spec = SEMModelSpecParser::parse(semGuiHsModel.toStdString());
+    const auto png = renderSemDiagramPng(spec, std::nullopt, 640);
+    ASSERT_TRUE(png);
+    const QImage image = QImage::fromData(*png, "PNG");
+    EXPECT_EQ(image.width(), 1280);
+    EXPECT_EQ(image.height(), 2 * (9 * 52 + 40));
+
+    // An empty model: 144 points high and blank white.
+    const auto blank = renderSemDiagramPng(SEMParsedSpec{}, std::nullopt, 640);
+    ASSERT_TRUE(blank);
+    const QImage white = QImage::fromData(*blank, "PNG").convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(white.size(), QSize(1280, 288));
+    bool allWhite = true;
+    for (int y = 0; y < white.height() && allWhite; y += 7) {
+        for (int x = 0; x < white.width(); x += 7) allWhite = allWhite && white.pixel(x, y) == qRgb(255, 255, 255);
+    }
+    EXPECT_TRUE(allWhite);
+}
+
+TEST(SemDiagramPng, FailedWriteSaysExportFailed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(writeSemDiagramFile(dir.path() + QStringLiteral("/path-diagram.png"), QByteArray("png")), std::nullopt);
+    const auto failed = writeSemDiagramFile(dir.path() + QStringLiteral("/missing/folder/path-diagram.png"), QByteArray("png"));
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->startsWith(QStringLiteral("Export failed: "))) << failed->toStdString();
+    EXPECT_GT(failed->size(), QStringLiteral("Export failed: ").size());
+}
+
+TEST_F(SemWindow, ThreeFactorCfaPreviewFitStageAndExport) {
+    for (const int width : {1024, 1320, 1920}) {
+        for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+            SCOPED_TRACE(width);
+            QApplication::setPalette(Palette::widgetPalette(appearance));
+            const QString suffix = (appearance == Appearance::light ? QStringLiteral("_light") : QStringLiteral("_dark")) +
+                                   QStringLiteral("_%1.png").arg(width);
+            MainWindow window;
+            window.resize(width, 860);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            StudioState& state = *window.state();
+            state.importData(semGuiHsCsv);
+            settle(state);
+            window.bus().navigate(QStringLiteral("sem"));
+            QApplication::processEvents();
+            QTest::qWait(20);
+            auto* view = semShownChild<SemView>(window);
+            auto* panel = semShownChild<SemSetupPanel>(window);
+            ASSERT_NE(view, nullptr);
+            ASSERT_NE(panel, nullptr);
+            // Seeded as the panel came up.
+            EXPECT_TRUE(state.semModel().endsWith(QStringLiteral("factor =~ x1 + x2 + x3")));
+            ASSERT_NE(panel->chip(QStringLiteral("x9")), nullptr);
+
+            panel->editor()->setPlainText(semGuiHsModel);
+            QApplication::processEvents();
+            EXPECT_EQ(state.semModel(), semGuiHsModel);
+            StudioCard* preview = semShownCard(*view, QStringLiteral("semPreviewCard"));
+            ASSERT_NE(preview, nullptr);
+            auto* diagram = preview->findChild<SemPathDiagramWidget*>();
+            ASSERT_NE(diagram, nullptr);
+            // The whole diagram is drawn inside its card, scaled down where the card is narrower.
+            const SEMParsedSpec shownSpec = SEMModelSpecParser::parse(semGuiHsModel.toStdString());
+            EXPECT_LE(SemDiagram::fullWidth(shownSpec) * diagram->scaleAt(diagram->width()), diagram->width() + 0.5);
+            EXPECT_EQ(diagram->height(), diagram->heightForWidth(diagram->width()));
+            EXPECT_EQ(view->page().lines.back().title, QStringLiteral("Ready to fit"));
+            semExpectCardsInside(*view, width);
+            QTest::qWait(30);
+            zentra::test::writeScreenshot(window, QStringLiteral("sem_preview") + suffix);
+
+            ASSERT_TRUE(panel->fitButton()->isEnabled());
+            panel->fitButton()->click();
+            settle(state);
+            ASSERT_TRUE(state.semResult());
+            EXPECT_EQ(view->page().kind, SemPageKind::results);
+            ASSERT_NE(semShownCard(*view, QStringLiteral("semDiagramCard")), nullptr);
+            ASSERT_NE(semShownCard(*view, QStringLiteral("semTable_Factor loadings")), nullptr);
+            semExpectCardsInside(*view, width);
+            QTest::qWait(30);
+            zentra::test::writeScreenshot(window, QStringLiteral("sem_results") + suffix);
+            // The tiles, the verdict and the tables further down.
+            auto* scroll = view->findChild<QScrollArea*>();
+            QWidget* tiles = view->findChild<QWidget*>(QStringLiteral("semFitTiles"));
+            ASSERT_NE(tiles, nullptr);
+            scroll->verticalScrollBar()->setValue(tiles->mapTo(scroll->widget(), QPoint(0, 0)).y() - 12);
+            QTest::qWait(30);
+            zentra::test::writeScreenshot(window, QStringLiteral("sem_results_tables") + suffix);
+
+            auto* stage = view->findChild<QPushButton*>(QStringLiteral("semAddWithDiagram"));
+            ASSERT_NE(stage, nullptr);
+            stage->click();
+            QApplication::processEvents();
+            ASSERT_EQ(state.reportItems().size(), 1);
+            const ReportItem& item = state.reportItems().front();
+            ASSERT_TRUE(item.figure);
+            EXPECT_EQ(QImage::fromData(*item.figure, "PNG").width(), 1280);
+            EXPECT_EQ(item.figureCaption, std::optional(SemPresenter::figureCaption));
+            ASSERT_TRUE(item.semDiagram);
+            EXPECT_EQ(item.semDiagram->latent.size(), 3);
+
+            if (width == 1320 && appearance == Appearance::light) {
+                // Export: a folder that is not there fails with a sentence; a real one gets the PNG.
+                view->setExportPathChooser([this] { return dir_.path() + QStringLiteral("/none/path-diagram.png"); });
+                view->exportDiagram();
+                ASSERT_TRUE(view->exportMessage());
+                EXPECT_TRUE(view->exportMessage()->startsWith(QStringLiteral("Export failed: ")));
+                auto* message = view->findChild<QLabel*>(QStringLiteral("semExportMessage"));
+                ASSERT_NE(message, nullptr);
+                EXPECT_EQ(message->text(), *view->exportMessage());
+                const QString good = dir_.path() + QStringLiteral("/path-diagram.png");
+                view->setExportPathChooser([good] { return good; });
+                view->exportDiagram();
+                EXPECT_FALSE(view->exportMessage());
+                EXPECT_EQ(QImage(good).width(), 1280);
+                // Cancelled: nothing written.
+                view->setExportPathChooser([] { return QString(); });
+                QFile::remove(good);
+                view->exportDiagram();
+                EXPECT_FALSE(QFile::exists(good));
+
+                // Editing the text returns the screen to the preview.
+                panel->editor()->setPlainText(semGuiHsModel + QStringLiteral("\nvisual ~~ speed"));
+                QApplication::processEvents();
+                EXPECT_FALSE(state.semResult());
+                EXPECT_EQ(view->page().kind, SemPageKind::preview);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zentra::sem_gui_test
