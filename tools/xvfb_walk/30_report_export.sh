@@ -10,7 +10,7 @@ xdotool mousemove 600 500; scroll 25
 click 341 700                          # Add to report (below the stem-and-leaf in Liberation Mono)
 click 212 8 1.5; click 290 29 3        # Report > Findings (Report Builder)
 shot findings_staged
-click 572 169 3                        # Assemble report
+click 758 169 3                        # Assemble report (after "Export to Tablet" and "Open draft")
 click 716 444 1; xdotool key End       # the report's title
 xdotool type --delay 40 " for the lab meeting"; sleep 1.5
 shot findings_edited

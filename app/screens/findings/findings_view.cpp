@@ -151,7 +151,7 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
     column_->addLayout(actionsSlot_);
     stagedSlot_ = new QVBoxLayout();
     column_->addLayout(stagedSlot_);
-    // The Results paragraph drafted from the staged findings; its answer stays while the screen does.
+    // The Results paragraph card; its answer stays while the screen does.
     DraftingCardView::ParagraphHooks hooks;
     hooks.summaries = [this] {
         QStringList summaries;
@@ -166,9 +166,10 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
     };
     hooks.copy = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
     paragraphCard_ = new DraftingCardView(std::move(hooks), currentDraftingBackend(), column_->parentWidget());
-    column_->addWidget(paragraphCard_);
     middleSlot_ = new QVBoxLayout();
     column_->addLayout(middleSlot_, 1);
+    // Below the document: the Results paragraph drafted from the staged findings.
+    column_->addWidget(paragraphCard_);
 
     connect(&state_, &StudioState::reportChanged, this, &FindingsView::refresh);
     connect(&state_, &StudioState::datasetChanged, this, &FindingsView::refresh);

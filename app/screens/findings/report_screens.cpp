@@ -110,22 +110,6 @@ void ExportView::rebuild() {
         column->addWidget(card);
     }
 
-    if (model_.showsDataCard) {
-        auto* card = new StudioCard(model_.dataCardTitle, model_.dataCardTag, content);
-        card->setObjectName(QStringLiteral("dataCard"));
-        card->bodyLayout()->setSpacing(12);
-        auto* row = new ReflowGrid(170, 2, 10, card);
-        QPushButton* csv = actionButton(model_.csvButton, QStringLiteral("tablecells"), false, row);
-        QPushButton* project = actionButton(model_.projectButton, QStringLiteral("folder"), false, row);
-        connect(csv, &QPushButton::clicked, this, [this] { state_.exportDatasetCSV(); });
-        connect(project, &QPushButton::clicked, this, [this] { state_.saveProject(false); });
-        row->addItem(csv);
-        row->addItem(project);
-        card->bodyLayout()->addWidget(row);
-        card->bodyLayout()->addWidget(SetupForm::note(model_.dataCardNote, card));
-        column->addWidget(card);
-    }
-
     switch (model_.reportBlock) {
     case ExportReportBlock::none: break;
     case ExportReportBlock::exportDocument: {
@@ -173,6 +157,23 @@ void ExportView::rebuild() {
         break;
     }
     }
+    // The data and project card follows the report: the packet and the document come first.
+    if (model_.showsDataCard) {
+        auto* card = new StudioCard(model_.dataCardTitle, model_.dataCardTag, content);
+        card->setObjectName(QStringLiteral("dataCard"));
+        card->bodyLayout()->setSpacing(12);
+        auto* row = new ReflowGrid(170, 2, 10, card);
+        QPushButton* csv = actionButton(model_.csvButton, QStringLiteral("tablecells"), false, row);
+        QPushButton* project = actionButton(model_.projectButton, QStringLiteral("folder"), false, row);
+        connect(csv, &QPushButton::clicked, this, [this] { state_.exportDatasetCSV(); });
+        connect(project, &QPushButton::clicked, this, [this] { state_.saveProject(false); });
+        row->addItem(csv);
+        row->addItem(project);
+        card->bodyLayout()->addWidget(row);
+        card->bodyLayout()->addWidget(SetupForm::note(model_.dataCardNote, card));
+        column->addWidget(card);
+    }
+
     column->addStretch(1);
     finishContent();
 }
