@@ -8,6 +8,7 @@
 #include "app/shell/agreement_view.h"
 #include "app/review/packet_export.h"
 #include "app/shell/live_link_sheet.h"
+#include "app/shell/settings_dialog.h"
 #include "app/screens/shared/import_entry.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/menu_table.h"
@@ -319,6 +320,11 @@ void MainWindow::buildMenus() {
             break;
         case MenuItemKind::quit: connect(action, &QAction::triggered, qApp, &QApplication::closeAllWindows); break;
         case MenuItemKind::settings:
+            connect(action, &QAction::triggered, this, [this] {
+                SettingsDialog dialog(this);
+                dialog.exec();
+            });
+            break;
         case MenuItemKind::separator: break;
         }
         menuActions_.insert(spec.title + QLatin1Char('@') + spec.menu, action);

@@ -4,6 +4,7 @@
 // and the export screen, and the whole road from staged bfi findings to PDF, Word, RTF and
 // text files and back through a saved project. With ZENTRA_WRITE_SCREENSHOTS set, the screens
 // at 1024, 1320 and 1920 pixels and two pages of the exported PDF are written there.
+#include "app/kit/cards.h"
 #include "app/report/report_document.h"
 #include "app/report/report_document_service.h"
 #include "app/report/report_storage.h"
