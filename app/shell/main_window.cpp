@@ -290,7 +290,8 @@ void MainWindow::buildMenus() {
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(spec.title);
+        // "&" in a title ("SEM & CFA") is text, not a shortcut mark.
+        QAction* action = menu->addAction(QString(spec.title).replace(u'&', QStringLiteral("&&")));
         action->setShortcut(spec.shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
         const QString value = spec.value;

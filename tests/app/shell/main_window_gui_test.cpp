@@ -68,6 +68,17 @@ TEST_F(ShellWindow, AgreementUntilAcceptedThenEveryWindowSwitches) {
     EXPECT_EQ(c.currentPageName(), QStringLiteral("start"));
 }
 
+// An "&" in a menu title is shown as itself, not taken as a shortcut mark ("SEM _CFA").
+TEST_F(ShellWindow, AmpersandsInMenuTitlesShowAsText) {
+    accept();
+    MainWindow window;
+    for (const char* title : {"SEM & CFA", "Descriptives & Explore"}) {
+        QAction* action = window.menuAction(QString::fromUtf8(title));
+        ASSERT_NE(action, nullptr) << title;
+        EXPECT_EQ(action->iconText(), QString::fromUtf8(title));
+    }
+}
+
 TEST_F(ShellWindow, MenusAndShortcutsActOnTheirOwnWindowOnly) {
     accept();
     MainWindow a;
