@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -21,10 +22,9 @@ namespace zentra {
 namespace {
 
 // The handle: "Feedback" on a brand-blue rounded box, turned to read from bottom to top.
-class FeedbackHandle final : public QPushButton {
+class FeedbackHandle final : public QAbstractButton {
 public:
-    explicit FeedbackHandle(QWidget* parent) : QPushButton(parent) {
-        setFlat(true);
+    explicit FeedbackHandle(QWidget* parent) : QAbstractButton(parent) {
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("Send feedback to Veritrace"));
         setAccessibleName(QStringLiteral("Send feedback"));
@@ -71,6 +71,8 @@ protected:
 
 FeedbackTab::FeedbackTab(FeedbackForm* form, QWidget* host) : QWidget(host), form_(form), host_(host) {
     setObjectName(QStringLiteral("feedbackTab"));
+    // Lies over the window's content by design (for the layout checks).
+    setProperty("floatsOverContent", true);
     form_->setParent(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -137,11 +139,16 @@ FeedbackTab::FeedbackTab(FeedbackForm* form, QWidget* host) : QWidget(host), for
     bottom->addWidget(status_, 1);
     send_ = new QPushButton(QStringLiteral("Send"), panel_);
     send_->setObjectName(QStringLiteral("feedbackSend"));
-    send_->setStyleSheet(prominentButtonStyleSheet());
+    // The prominent look with a faded state, so a Send that cannot send looks it.
+    send_->setStyleSheet(prominentButtonStyleSheet() +
+                         QStringLiteral(" QPushButton:disabled { background: rgba(%1, %2, %3, 90); color: rgba(255, 255, 255, 200); }")
+                             .arg(Palette::veritraceBlue().red())
+                             .arg(Palette::veritraceBlue().green())
+                             .arg(Palette::veritraceBlue().blue()));
     bottom->addWidget(send_, 0, Qt::AlignRight | Qt::AlignBottom);
     column->addLayout(bottom);
 
-    connect(handle_, &QPushButton::clicked, form_, &FeedbackForm::toggleOpen);
+    connect(handle_, &QAbstractButton::clicked, form_, &FeedbackForm::toggleOpen);
     connect(message_, &QPlainTextEdit::textChanged, this, [this] { form_->setMessage(message_->toPlainText()); });
     connect(email_, &QLineEdit::textChanged, form_, &FeedbackForm::setEmail);
     connect(send_, &QPushButton::clicked, form_, &FeedbackForm::send);

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -22,7 +23,7 @@ public:
     FeedbackTab(FeedbackForm* form, QWidget* host);
 
     FeedbackForm& form() const { return *form_; }
-    QPushButton* handle() const { return handle_; }
+    QAbstractButton* handle() const { return handle_; }
     QWidget* panel() const { return panel_; }
     QPlainTextEdit* messageField() const { return message_; }
     QLineEdit* emailField() const { return email_; }
@@ -39,7 +40,7 @@ private:
 
     FeedbackForm* form_;
     QWidget* host_;
-    QPushButton* handle_ = nullptr;
+    QAbstractButton* handle_ = nullptr;
     QWidget* panel_ = nullptr;
     QPlainTextEdit* message_ = nullptr;
     QLineEdit* email_ = nullptr;

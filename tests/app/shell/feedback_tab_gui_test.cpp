@@ -9,6 +9,7 @@
 #include "app/state/studio_state.h"
 
 #include "shell_test_support.h"
+#include "tests/support/layout_checks.h"
 #include "tests/support/screenshots.h"
 
 #include <QHostAddress>
@@ -124,6 +125,7 @@ TEST(FeedbackTab, NotSetUpByDefaultAndAbsentBeforeTheAgreement) {
         EXPECT_EQ(tab.notSetUpLabel()->text(), FeedbackForm::notSetUpText());
         tab.messageField()->setPlainText(QStringLiteral("Hello"));
         EXPECT_FALSE(tab.sendButton()->isEnabled());
+        zentra::test::writeScreenshot(*tab.panel(), QStringLiteral("feedback_not_set_up_light.png"));
         tab.form().send();
         EXPECT_TRUE(env.fakes.poster->requests.isEmpty());
     }
@@ -193,9 +195,11 @@ TEST(UserGuideScreenshots, GuideGuidePaneAndFeedbackTab) {
     QTest::qWait(50);
     EXPECT_TRUE(tab.sendButton()->isEnabled());
     zentra::test::writeScreenshot(window, QStringLiteral("guide_pane_feedback_1320_light.png"));
+    EXPECT_TRUE(zentra::test::layoutFaults(*tab.panel()).isEmpty()) << zentra::test::layoutFaults(*tab.panel()).join(QLatin1Char('\n')).toStdString();
     window.resize(1024, 768);
     QTest::qWait(50);
     zentra::test::writeScreenshot(window, QStringLiteral("guide_pane_feedback_1024_light.png"));
+    EXPECT_TRUE(zentra::test::layoutFaults(*pane).isEmpty()) << zentra::test::layoutFaults(*pane).join(QLatin1Char('\n')).toStdString();
 }
 
 // The usage ping waits for the same flag the agreement screen writes; under another key it would
