@@ -136,6 +136,18 @@ const QHash<QString, QString>& table() {
             {"link", "link"},
             {"percent", "percent"},
             {"arrow.left.and.right", "arrows.leftright"},
+            // The guidance of the inspector's Guide pane and the User Guide, drawn with the
+            // nearest existing icon.
+            {"arrow.down.right.circle", "arrow.right.circle"},
+            {"arrow.left.arrow.right", "arrows.leftright"},
+            {"arrow.up.right.and.arrow.down.left", "merge"},
+            {"chart.line.downtrend.xyaxis", "chart.line"},
+            {"doc.text.magnifyingglass", "search"},
+            {"lock", "lock"},
+            {"questionmark.square.dashed", "question.square"},
+            {"square.3.layers.3d", "stack"},
+            {"square.grid.2x2", "grid"},
+            {"square.stack.3d.down.right", "stack"},
             // Tiles, lines and buttons of the fit screens.
             {"r.square", "r.square"},
             {"p.circle", "p.circle"},

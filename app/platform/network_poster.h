@@ -1,7 +1,8 @@
 #pragma once
 
 // The real fire-and-forget web poster: one POST per call through a QNetworkAccessManager owned
-// by the poster; replies are read by nobody and deleted when they finish or time out.
+// by the poster; replies are deleted when they finish or time out. postForStatus() reports the
+// answer's HTTP status (0 without one) from the reply's finished signal, on the GUI thread.
 
 #include "app/state/services.h"
 
@@ -17,6 +18,8 @@ public:
     ~QtNetworkPoster() override;
 
     void post(const QUrl& url, const QByteArray& body, int timeoutMilliseconds) override;
+    void postForStatus(const QUrl& url, const QByteArray& body, int timeoutMilliseconds,
+                       std::function<void(int status)> done) override;
 
 private:
     QNetworkAccessManager* manager_;

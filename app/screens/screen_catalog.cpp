@@ -27,6 +27,7 @@
 #include "app/screens/screen_registry.h"
 #include "app/screens/start/start_page_view.h"
 #include "app/screens/survival/survival_screen.h"
+#include "app/screens/user_guide/user_guide_screen.h"
 #include "app/screens/variable_types/variable_types_screen.h"
 #include "app/kit/result_actions.h"
 #include "app/screens/shared/drafting_card_view.h"
@@ -101,6 +102,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     gridInspector.tableInspector = [](const ScreenContext& c) -> QWidget* { return new DatasetTableInspector(c.state); };
     registry.add(StudioScreen::dataPreview, std::move(gridInspector));
     registry.add(StudioScreen::descriptives, {makeDescriptivesScreen, makeDescriptivesSetup, {}});
+    registry.add(StudioScreen::userGuide, contentOnly([](const ScreenContext&) -> QWidget* { return new UserGuideView(); }));
     registerReportScreens(registry);
     registerInstrumentMapScreen(registry);
     registerVariableTypesScreen(registry);

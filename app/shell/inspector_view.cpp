@@ -1,6 +1,7 @@
 #include "app/shell/inspector_view.h"
 
 #include "app/screens/screen_registry.h"
+#include "app/screens/user_guide/user_guide_screen.h"
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
@@ -397,18 +398,8 @@ QWidget* InspectorView::buildAnalysis() {
     setupPages_->addWidget(setup);
     panePages_->addWidget(setupPages_);
 
-    auto* guide = new QWidget();
-    auto* gl = new QVBoxLayout(guide);
-    gl->setContentsMargins(16, 16, 16, 16);
-    guideTitle_ = new QLabel(guide);
-    guideTitle_->setFont(kitFont(14, QFont::DemiBold));
-    gl->addWidget(guideTitle_);
-    auto* guideNote = new QLabel(QStringLiteral("When to use this analysis, what it assumes and how to report it."), guide);
-    guideNote->setWordWrap(true);
-    guideNote->setFont(kitFont(12));
-    setSecondaryText(guideNote);
-    gl->addWidget(guideNote);
-    gl->addStretch(1);
+    auto* guide = new GuidePane();
+    guidePane_ = guide;
     panePages_->addWidget(guide);
 
     notesHostAnalysis_ = new QWidget();
@@ -487,7 +478,7 @@ void InspectorView::refresh() {
         if (auto* b = paneButtons_->button(pane)) b->setChecked(true);
         panePages_->setCurrentIndex(pane);
         setupTitle_->setText(title(state_.selection()) + QStringLiteral(" setup"));
-        guideTitle_->setText(title(state_.selection()));
+        guidePane_->setScreen(state_.selection());
         if (state_.inspectorPane() == InspectorPane::notes && notes_->parentWidget() != notesHostAnalysis_) {
             notesHostAnalysis_->layout()->addWidget(notes_);
         }

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace zentra {
 
+class GuidePane;
 class CommandBus;
 class StudioState;
 
@@ -91,7 +92,7 @@ private:
     QStackedWidget* panePages_ = nullptr;
     QVBoxLayout* reproduceLayout_ = nullptr;
     QLabel* setupTitle_ = nullptr;
-    QLabel* guideTitle_ = nullptr;
+    GuidePane* guidePane_ = nullptr;
     ResearcherNotesPane* notes_ = nullptr;
     QWidget* notesHostTabbed_ = nullptr;
     QWidget* notesHostAnalysis_ = nullptr;

@@ -6,6 +6,7 @@
 #include "app/kit/symbol_icons.h"
 #include "app/platform/desktop_services.h"
 #include "app/shell/agreement_view.h"
+#include "app/shell/feedback_tab.h"
 #include "app/review/packet_export.h"
 #include "app/shell/live_link_sheet.h"
 #include "app/shell/settings_dialog.h"
@@ -416,6 +417,12 @@ void MainWindow::buildShell() {
     column->addWidget(buildFooter());
     content_->addWidget(workspace_);
     overlay_ = new ComputingOverlay(*state_, content_);
+    // The shell exists only once the agreement is accepted, so the tab (and its one request) never
+    // appears before that; the form checks the flag again when sending.
+    feedbackTab_ = new FeedbackTab(new FeedbackForm(QStringLiteral("zentra"), QCoreApplication::applicationVersion(),
+                                                    state_->services().settings, state_->services().network,
+                                                    [] { return AgreementFlag::instance().isAccepted(); }),
+                                   content_);
 
     buildToolbar();
     for (auto signal : {&StudioState::datasetChanged, &StudioState::selectionChanged, &StudioState::reportChanged,

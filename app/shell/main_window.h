@@ -24,6 +24,7 @@ namespace zentra {
 
 class AgreementView;
 class ComputingOverlay;
+class FeedbackTab;
 class ImportEntry;
 class InspectorView;
 class ShellAlerts;
@@ -74,6 +75,7 @@ public:
     QToolBar* shellToolbar() const { return toolbar_; }
     QListWidget* sidebarList() const { return sidebar_; }
     InspectorView* inspector() const { return inspector_; }
+    FeedbackTab* feedbackTab() const { return feedbackTab_; }  // null until the agreement is accepted
     WorkspaceRouter* router() const { return router_; }
     ComputingOverlay* computingOverlay() const { return overlay_; }
     // Null while the agreement is shown.
@@ -130,6 +132,7 @@ private:
     QListWidget* sidebar_ = nullptr;
     WorkspaceRouter* router_ = nullptr;
     ComputingOverlay* overlay_ = nullptr;
+    FeedbackTab* feedbackTab_ = nullptr;
     InspectorView* inspector_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QMap<QString, QAction*> toolbarActions_;

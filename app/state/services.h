@@ -45,11 +45,18 @@ public:
     virtual void setContent(const QString& plainText, const QString& html) = 0;
 };
 
-// Fire-and-forget web requests; the answer and any failure are ignored by the callers.
+// Web requests. post() is fire-and-forget: the answer and any failure are ignored. postForStatus()
+// hands the HTTP status back on the calling thread, or 0 when there was no HTTP answer (transport
+// error, time-out); a poster that cannot tell reports 0 at once.
 class NetworkPoster {
 public:
     virtual ~NetworkPoster() = default;
     virtual void post(const QUrl& url, const QByteArray& body, int timeoutMilliseconds) = 0;
+    virtual void postForStatus(const QUrl& url, const QByteArray& body, int timeoutMilliseconds,
+                               std::function<void(int status)> done) {
+        post(url, body, timeoutMilliseconds);
+        if (done) done(0);
+    }
 };
 
 // Runs work off the GUI thread and hands the completion back on it.

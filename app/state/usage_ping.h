@@ -22,8 +22,8 @@ public:
     static inline const QString kFirstAnalysisSentKey = QStringLiteral("vt.analytics.firstAnalysisSent");
     // Scheme and host of the usage endpoint, for example "https://stats.example.org"; empty = off.
     static inline const QString kHostKey = QStringLiteral("vt.analytics.host");
-    // The agreement-accepted flag the agreement screen writes.
-    static inline const QString kAgreementAcceptedKey = QStringLiteral("org.zentra.eulaAccepted");
+    // The agreement-accepted flag the agreement screen writes (AgreementFlag::settingsKey()).
+    static inline const QString kAgreementAcceptedKey = QStringLiteral("zentra.app.eulaAccepted");
     static inline const QString kPath = QStringLiteral("/api/track-download.php");
     static constexpr int kTimeoutMilliseconds = 8000;
 

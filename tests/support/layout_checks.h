@@ -123,6 +123,12 @@ inline void layoutCheckVisit(const QWidget* parent, const LayoutCheckOptions& op
         // A splitter's handle lies over the edges of the panes it divides, by design.
         if (qobject_cast<const QSplitterHandle*>(child)) continue;
         if (options.skip && options.skip(child)) continue;
+        // A widget that floats over the content (the feedback tab) overlaps it by design; what
+        // it holds is still checked.
+        if (child->property("floatsOverContent").toBool()) {
+            layoutCheckVisit(child, options, faults);
+            continue;
+        }
         shown << child;
     }
     // The contents of a scroll area's viewport scroll: they may be larger than the viewport.
