@@ -2,7 +2,7 @@
 // wording only for a design-based variance), the state cards, the design pickers and seeding,
 // estimates kept by choices and data and computed on the runner when large, and the estimates of
 // a stratified and a cluster sample (the api data) against R's survey package
-// (tools/survey_reference.R: svymean, svytotal, confint on degf, deff = "replace").
+// (tools/survey_screen_reference.R: svymean, svytotal, confint on degf, deff = "replace").
 
 #include "app/state/screens/survey_presenter.h"
 #include "app/state/studio_state.h"
