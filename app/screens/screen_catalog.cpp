@@ -26,6 +26,7 @@
 #include "app/screens/sem/sem_screen.h"
 #include "app/screens/screen_registry.h"
 #include "app/screens/start/start_page_view.h"
+#include "app/screens/survey/survey_screens.h"
 #include "app/screens/survival/survival_screen.h"
 #include "app/screens/user_guide/user_guide_screen.h"
 #include "app/screens/variable_types/variable_types_screen.h"
@@ -123,6 +124,7 @@ void registerAppScreens(ScreenRegistry& registry) {
     registerLatentClassScreens(registry);
     registerStartPage(registry);
     registerMultivariateScreens(registry);
+    registerSurveyScreens(registry);
     registerMultilevelScreens(registry);
     registerDataReductionScreens(registry);
     registerSemScreens(registry);

@@ -87,6 +87,7 @@ void StudioState::resetAnalysisState() {
     cmFit.set(nullptr);
     regAssumptionFindings.set(std::nullopt);
     mvFit.set(nullptr);
+    svFit.set(nullptr);
     mlResult.set(std::nullopt);
     mlOrdinalResult.set(std::nullopt);
     drFit.set(nullptr);

@@ -88,6 +88,8 @@ struct NamedNumericGroup;
 struct PooledEstimate;
 struct RMANOVAResult;
 struct SEMResult;
+struct SvFit;
+struct SvFitKey;
 
 // Every record of choices: its type and its member name. The window state holds one published
 // value of each and sends `<name>Changed()` when it is written (the signal is declared by hand in
@@ -408,6 +410,26 @@ public:
     ZENTRA_CHOICE(SurveyChoices, survey, svEstimand);  // "mean", "total", "proportion"
     ZENTRA_CHOICE(SurveyChoices, survey, svHasRun);
     ZENTRA_CHOICE(SurveyChoices, survey, surveyWeightsActive);
+    // The last estimate computed for the screen (studio_state_survey.cpp); it is shown only while
+    // svHasRun is set and it belongs to the current choices and data.
+    ZENTRA_PUBLISHED(std::shared_ptr<const SvFit>, svFit, survey);
+    // Fills an empty weight (a name holding "weight" or "wt", else the first numeric variable)
+    // and an empty variable (the first other numeric variable); strata and cluster stay none.
+    void svSeed();
+    // The strata and cluster candidates: every column with at least two distinct values.
+    std::vector<DataVariable> svDesignVariables() const;
+    enum class SvField { weight, strata, cluster, variable, estimand };
+    // Writes one design choice; a change asks for a new Run.
+    void svChoose(SvField field, const QString& value);
+    SvFitKey svFitKey() const;
+    // The kept estimate when a Run asked for it and it belongs to the current choices and data.
+    const SvFit* svShownFit() const;
+    bool svFitRunning() const { return isScreenRunning(kSurveyFitScreen); }
+    // Sets the has-run flag and computes the estimate unless it is kept: at once below
+    // svBackgroundCells cells, else on the thread pool behind the busy overlay.
+    void runSurvey();
+    std::int64_t svBackgroundCells = 250'000;
+    static inline const QString kSurveyFitScreen = QStringLiteral("survey");
 
     // ---- Compute, manage and recode variables (cv, dv, rc) ----
     // Each card's outcome field is written and cleared with its message (data_ops.h).

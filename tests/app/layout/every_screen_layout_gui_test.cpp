@@ -42,6 +42,7 @@ const QString irisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/iris.csv");
 const QString multivariateIrisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/multivariate/iris.csv");
 const QString sleepstudyCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/multilevel/sleepstudy.csv");
 const QString semCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/sem/holzinger_swineford.csv");
+const QString apiclusCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/survey/apiclus1.csv");
 
 // A screen to look at: the data it is shown with, and what a user would have done on it
 // (choices made, Run pressed) before looking. A screen with a result shows it with its actions
@@ -218,6 +219,17 @@ const std::vector<ScreenVisit>& visits() {
              s.mlRandomSlope.set(QStringLiteral("Days"));
              s.mlDFMethod.set(MultilevelDFMethod::satterthwaite);
              s.runMultilevel();
+         },
+         true},
+        // A weighted mean of a cluster sample, with the design's cautions.
+        {QStringLiteral("survey"), apiclusCsv,
+         [](MainWindow& w) {
+             StudioState& s = *w.state();
+             s.svChoose(StudioState::SvField::weight, QStringLiteral("pw"));
+             s.svChoose(StudioState::SvField::cluster, QStringLiteral("dnum"));
+             s.svChoose(StudioState::SvField::variable, QStringLiteral("api00"));
+             s.surveyWeightsActive.set(true);
+             s.runSurvey();
          },
          true},
         {QStringLiteral("sem"), semCsv,

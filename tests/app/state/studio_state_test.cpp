@@ -2,6 +2,7 @@
 
 #include "app/state/compare_means_fit.h"
 #include "app/state/multivariate_fit.h"
+#include "app/state/survey_fit.h"
 #include "app/state/data_reduction_fit.h"
 
 #include "core/latent/structural_equation_model.h"
@@ -176,6 +177,7 @@ std::vector<FieldCase> fieldTable() {
         field("svEstimand", &S::svEstimand, "mean", "total", keep),
         field("svHasRun", &S::svHasRun, false, true, reset),
         field("surveyWeightsActive", &S::surveyWeightsActive, false, true, reset),
+        field("svFit", &S::svFit, nullptr, std::make_shared<const SvFit>(), reset),
         field("cvName", &S::cvName, "Computed", x, keep),
         field("cvKind", &S::cvKind, "aggregate", "pair", keep),
         field("cvSources", &S::cvSources, {}, xs, reset),
