@@ -2,6 +2,7 @@
 
 #include "app/kit/cards.h"
 #include "app/platform/language_model_server.h"
+#include "app/state/feedback_form.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -51,6 +52,23 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     connect(server_, &QLineEdit::textChanged, this, &SettingsDialog::refreshNote);
     refreshNote();
 
+    auto* feedbackHeading = new QLabel(QStringLiteral("Feedback"), this);
+    feedbackHeading->setFont(kitFont(15, QFont::DemiBold));
+    column->addWidget(feedbackHeading);
+    auto* feedbackForm = new QFormLayout();
+    feedbackForm->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    feedback_ = new QLineEdit(settings.value(FeedbackForm::kHostKey).toString(), this);
+    feedback_->setObjectName(QStringLiteral("feedbackField"));
+    feedback_->setPlaceholderText(QStringLiteral("https://feedback.example.org"));
+    feedbackForm->addRow(QStringLiteral("Feedback address"), feedback_);
+    column->addLayout(feedbackForm);
+    auto* feedbackNote = new QLabel(QStringLiteral("Where the Feedback tab sends your message (https only). Empty: the tab "
+                                                   "says feedback is not set up and sends nothing."),
+                                    this);
+    feedbackNote->setWordWrap(true);
+    setSecondaryText(feedbackNote);
+    column->addWidget(feedbackNote);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         save();
@@ -78,6 +96,9 @@ void SettingsDialog::save() {
     const QString model = model_->text().trimmed();
     if (model.isEmpty()) settings.remove(LanguageModelServerBackend::modelKey());
     else settings.setValue(LanguageModelServerBackend::modelKey(), model);
+    const QString feedback = feedback_->text().trimmed();
+    if (feedback.isEmpty()) settings.remove(FeedbackForm::kHostKey);
+    else settings.setValue(FeedbackForm::kHostKey, feedback);
 }
 
 }  // namespace zentra

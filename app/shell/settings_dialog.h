@@ -1,7 +1,8 @@
 #pragma once
 
 // Settings: the language-model server the drafting cards and the packet's plain-language pass
-// ask. Stored in the user's settings; nothing is contacted until a card asks.
+// ask, and the address the Feedback tab sends to. Stored in the user's settings; nothing is
+// contacted until a card asks or the user sends feedback.
 
 #include <QDialog>
 
@@ -25,6 +26,7 @@ private:
 
     QLineEdit* server_ = nullptr;
     QLineEdit* model_ = nullptr;
+    QLineEdit* feedback_ = nullptr;
     QLabel* note_ = nullptr;
 };
 

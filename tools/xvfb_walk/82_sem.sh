@@ -21,9 +21,9 @@ click 212 8 1.5; click 290 29 3        # Report > Findings (Report Builder)
 click 758 169 4                        # Assemble report (replacing the data emptied the report)
 shot sem_assembled
 xdotool key ctrl+e; sleep 3            # Share & export
-xdotool mousemove 650 500; scroll 20   # to the report document's buttons at the end
+xdotool mousemove 650 500; scroll 20   # down the page: the data card ends it
 shot sem_export_screen
-click 391 716 3                        # PDF
+click 391 537 3                        # PDF (the report document card above the data card)
 xdotool key ctrl+a; xdotool type --delay 20 "$work/SEM-Report.pdf"; xdotool key Return; sleep 4
 shot sem_exported
 # (The PDF sets "fi" as a ligature: the caption is matched around it.)
