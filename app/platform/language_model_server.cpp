@@ -1,8 +1,9 @@
 #include "app/platform/language_model_server.h"
 
+#include "app/state/loopback_host.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,12 +17,7 @@ namespace zentra {
 LanguageModelServerBackend::LanguageModelServerBackend(QUrl address, QString model, std::chrono::milliseconds silenceLimit)
     : address_(std::move(address)), model_(std::move(model)), silenceLimit_(silenceLimit) {}
 
-bool LanguageModelServerBackend::isLoopback(const QUrl& address) {
-    const QString host = address.host();
-    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const QHostAddress ip(host);
-    return !ip.isNull() && ip.isLoopback();
-}
+bool LanguageModelServerBackend::isLoopback(const QUrl& address) { return isLoopbackHost(address.host()); }
 
 QUrl LanguageModelServerBackend::endpoint() const {
     QUrl url = address_;

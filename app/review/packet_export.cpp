@@ -2,6 +2,7 @@
 
 #include "app/report/drafting_service.h"
 #include "app/review/packet_builder.h"
+#include "app/state/atomic_file.h"
 #include "app/state/drafting_card.h"
 #include "app/state/studio_state.h"
 
@@ -9,31 +10,12 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSettings>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace zentra {
 
 namespace {
-
-struct WriteOutcome {
-    bool ok = false;
-    QString error;
-};
-
-WriteOutcome writeWhole(const QString& path, const QByteArray& bytes) {
-    // Written beside the target and moved over it, so a failed write never leaves half a packet.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {false, file.errorString()};
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return {false, error};
-    }
-    if (!file.commit()) return {false, file.errorString()};
-    return {true, {}};
-}
 
 QString finalMessage(const QString& fileName) {
     return QStringLiteral("Exported to ") + fileName + QStringLiteral(". Open in Podium Studio on your tablet.");
@@ -110,9 +92,8 @@ void ReviewPacketExporter::exportToTablet(bool includeDataPreview) {
         state_.saveStatusMessage.set(std::nullopt);
         return;
     }
-    const WriteOutcome written = writeWhole(path, *file);
-    if (!written.ok) {
-        const QString message = QStringLiteral("Export failed: ") + written.error;
+    if (const std::optional<QString> failure = AtomicFile::write(path, *file)) {
+        const QString message = QStringLiteral("Export failed: ") + *failure;
         state_.projectMessage.set(message);
         state_.importError.set(message);
         state_.saveStatusMessage.set(std::nullopt);
@@ -148,7 +129,7 @@ void ReviewPacketExporter::finishPass(ReviewBundlePayload packet, QString path, 
     --passesRunning_;
     if (const auto file = ReviewPacketJson::fileForm(packet)) {
         // A failed rewrite leaves the first file on disk, which is still a whole packet.
-        writeWhole(path, *file);
+        (void)AtomicFile::write(path, *file);
         if (const auto live = ReviewPacketJson::liveForm(packet)) offerLatest(*live, generation);
     }
     const QString message = finalMessage(QFileInfo(path).fileName());

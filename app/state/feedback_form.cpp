@@ -1,5 +1,7 @@
 #include "app/state/feedback_form.h"
 
+#include "app/state/loopback_host.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -33,9 +35,7 @@ std::optional<QUrl> FeedbackForm::endpoint() const {
     if (!url.isValid() || url.host().isEmpty()) return std::nullopt;
     const QString scheme = url.scheme().toLower();
     // Plain http only to this machine (tests); anything that leaves it goes encrypted.
-    const QString name = url.host().toLower();
-    const bool loopback = name == QLatin1String("localhost") || name == QLatin1String("::1") ||
-                          name.startsWith(QLatin1String("127."));
+    const bool loopback = isLoopbackHost(url.host());
     if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && loopback)) return std::nullopt;
     url.setPath(kPath);
     url.setQuery(QString());

@@ -107,6 +107,7 @@ TEST(LanguageModelServer, OnlyLoopbackAddressesAreUsed) {
         bool usable;
     } cases[] = {{"http://127.0.0.1:8080", true}, {"http://localhost:11434", true}, {"http://[::1]:8080", true},
                  {"https://api.example.com", false}, {"http://192.168.1.10:8080", false}, {"ftp://127.0.0.1", false},
+                 {"http://127.attacker.example:8080", false}, {"http://127.1.2.3:8080", true},
                  {"", false}};
     for (const auto& c : cases) {
         LanguageModelServerBackend backend(QUrl(QString::fromLatin1(c.address)), QString());

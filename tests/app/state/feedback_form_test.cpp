@@ -61,6 +61,9 @@ TEST_F(FeedbackFixture, EndpointIsHttpsOrLoopbackOnly) {
         {"http://[::1]:8123", "http://[::1]:8123/api/feedback.php"},
         {"ftp://127.0.0.1", nullptr},
         {"feedback.example.org", nullptr},
+        // A name that only starts like a loopback address leaves the machine: not in plain http.
+        {"http://127.attacker.example", nullptr},
+        {"http://127.0.0.1.attacker.example", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host);
