@@ -1,5 +1,7 @@
 #include "app/state/recent_project_summaries.h"
 
+#include "app/state/regular_file.h"
+
 #include "core/model/project_archive.h"
 
 #include <QFile>
@@ -144,14 +146,10 @@ std::optional<ProjectFileFacts> RecentSummaryCache::facts(const QString& path) {
         return it->facts;
     Entry entry{modified, size, std::nullopt};
     if (size <= RecentSummaries::kMaximumFileBytes) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            ++fileReads_;
-            // One byte more than the size seen: a file that grew past the cap since is not read whole
-            // (and the buffer is never larger than the file).
-            const QByteArray bytes = file.read(size + 1);
-            if (bytes.size() <= RecentSummaries::kMaximumFileBytes) entry.facts = RecentSummaries::factsFromBytes(bytes);
-        }
+        ++fileReads_;
+        // Checked again on the opened file: the path may have become a FIFO since it was looked at.
+        const RegularFileRead read = readRegularFile(path, RecentSummaries::kMaximumFileBytes);
+        if (read.outcome == RegularFileRead::Outcome::read) entry.facts = RecentSummaries::factsFromBytes(read.bytes);
     }
     entries_.insert(path, entry);
     return entry.facts;
