@@ -82,7 +82,7 @@ ProjectThumbnailView::ProjectThumbnailView(QString projectPath, ProjectThumbnail
     name_->setToolTip(QFileInfo(path_).fileName());
     column->addWidget(name_);
 
-    auto* caption = new QLabel(QStringLiteral("Thumbnail drawn from the project file's own data"), this);
+    auto* caption = new QLabel(QStringLiteral("Drawn by Zentra from the file's data"), this);
     caption->setObjectName(QStringLiteral("thumbnailCaption"));
     caption->setFont(kitFont(11));
     caption->setAlignment(Qt::AlignHCenter);

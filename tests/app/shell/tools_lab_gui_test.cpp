@@ -266,22 +266,22 @@ TEST(ToolsLab, PanelScreenshots) {
     QTemporaryDir dir;
     RecentProjects::remember(*env.fakes.settings, labProjectFile(dir.path(), QStringLiteral("Wellbeing Study 2025.vtq")));
     MainWindow w(labPlatform(env, true));
-    for (const int width : {1024, 1320, 1920}) {
+    // The sheet over a window of each width: about half of it, never below its minimum.
+    const struct {
+        int window;
+        QSize sheet;
+    } sizes[] = {{1024, {560, 700}}, {1320, {720, 820}}, {1920, {1040, 1000}}};
+    for (const auto& size : sizes) {
         ToolsLabPanel panel(*w.state(), env.dialogs, ProjectThumbnailCache::shared());
-        // The sheet over a window of that width: as wide as the sheet gets, as tall as it fits.
-        const int panelWidth = std::min(width - 200, 760);
-        panel.resize(panelWidth, 900);
+        panel.resize(size.sheet);
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel.thumbnailView() && panel.thumbnailView()->hasThumbnail(); }, 10000));
-        // Scrolled to the thumbnail, the PDF and log cards.
         auto* scroll = panel.findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
-        test::writeScreenshot(panel, QStringLiteral("lab_tools_%1_top.png").arg(width));
-        scroll->ensureWidgetVisible(panel.thumbnailView(), 0, 0);
-        test::writeScreenshot(panel, QStringLiteral("lab_tools_%1_middle.png").arg(width));
+        test::writeScreenshot(panel, QStringLiteral("lab_tools_%1_top.png").arg(size.window));
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        test::writeScreenshot(panel, QStringLiteral("lab_tools_%1_bottom.png").arg(width));
+        test::writeScreenshot(panel, QStringLiteral("lab_tools_%1_bottom.png").arg(size.window));
     }
 }
 
