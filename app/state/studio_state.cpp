@@ -85,6 +85,7 @@ void StudioState::resetAnalysisState() {
 
     // The results kept for the screens describe the old data.
     npRaoScottFit.set(std::nullopt);
+    npChiSquareFit.set(std::nullopt);
     cmWeightedFit.set(std::nullopt);
     cmAssumptionFindings.set(std::nullopt);
     cmFit.set(nullptr);

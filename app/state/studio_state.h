@@ -66,6 +66,8 @@ namespace zentra {
 // their headers.
 struct CmWeightedFit;
 struct CmWeightedKey;
+struct NpChiSquareFit;
+struct NpChiSquareKey;
 struct NpRaoScottFit;
 struct NpRaoScottKey;
 struct WtDesignKey;
@@ -632,7 +634,16 @@ public:
     const CmWeightedFit* cmShownWeighted() const;
     bool cmWeightedRunning() const { return isScreenRunning(kCmWeightedScreen); }
     void cmRefreshWeighted();
+    // The unweighted chi-square test of independence, kept the same way so that a redraw of the
+    // nonparametric screen (the Rao-Scott result landing, a switch of the weights) computes
+    // nothing: the key once the test has run on two different fields.
+    ZENTRA_PUBLISHED(KeptResult<NpChiSquareFit>, npChiSquareFit, nonparametric);
+    std::optional<NpChiSquareKey> npChiSquareKey() const;
+    const NpChiSquareFit* npShownChiSquare() const;
+    bool npChiSquareRunning() const { return isScreenRunning(kChiSquareScreen); }
+    void npRefreshChiSquare();
     std::int64_t wtBackgroundCells = 250'000;
+    static inline const QString kChiSquareScreen = QStringLiteral("nonparametricChiSquare");
     static inline const QString kRaoScottScreen = QStringLiteral("nonparametricRaoScott");
     static inline const QString kCmWeightedScreen = QStringLiteral("compareMeansWeighted");
 

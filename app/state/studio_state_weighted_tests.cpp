@@ -1,5 +1,6 @@
-// The design-weighted tests beside the unweighted ones: their keys, the kept results and their
-// computation, at once for small data and on the thread pool for large.
+// The design-weighted tests beside the unweighted ones, and the unweighted chi-square test: their
+// keys, the kept results and their computation, at once for small data and on the thread pool for
+// large.
 
 #include "app/state/studio_state.h"
 
@@ -21,6 +22,18 @@ const NpRaoScottFit* StudioState::npShownRaoScott() const {
     const std::optional<NpRaoScottKey> key = npRaoScottKey();
     if (!key || !npRaoScottFit() || npRaoScottFit()->key != *key) return nullptr;
     return &*npRaoScottFit();
+}
+
+std::optional<NpChiSquareKey> StudioState::npChiSquareKey() const {
+    if (!npHasRun() || npTest() != NPTest::chiSquare) return std::nullopt;
+    if (npRowCat().isEmpty() || npColCat().isEmpty() || npRowCat() == npColCat()) return std::nullopt;
+    return NpChiSquareKey{npRowCat(), npColCat(), dataRevision_};
+}
+
+const NpChiSquareFit* StudioState::npShownChiSquare() const {
+    const std::optional<NpChiSquareKey> key = npChiSquareKey();
+    if (!key || !npChiSquareFit() || npChiSquareFit()->key != *key) return nullptr;
+    return &*npChiSquareFit();
 }
 
 std::optional<CmWeightedKey> StudioState::cmWeightedKey() const {
@@ -47,7 +60,7 @@ void wtRefresh(StudioState& state, Published<KeptResult<Fit>>& kept, const std::
     if (kept() && kept()->key == *key) return;
     if (state.isScreenRunning(screen)) return;
     const ImportedDataset& data = state.dataset();
-    if (data.rowCount() * WeightedTests::columnsRead(key->design) < state.wtBackgroundCells) {
+    if (data.rowCount() * WeightedTests::columnsRead(*key) < state.wtBackgroundCells) {
         kept.set(WeightedTests::compute(*key, data));
         return;
     }
@@ -81,6 +94,12 @@ void StudioState::npRefreshRaoScott() {
     wtRefresh<NpRaoScottKey, NpRaoScottFit>(
         *this, npRaoScottFit, npRaoScottKey(), [this] { return npRaoScottKey(); }, [this] { npRefreshRaoScott(); }, kRaoScottScreen,
         QStringLiteral("Computing the Rao-Scott test…"), [this] { npHasRun.set(false); });
+}
+
+void StudioState::npRefreshChiSquare() {
+    wtRefresh<NpChiSquareKey, NpChiSquareFit>(
+        *this, npChiSquareFit, npChiSquareKey(), [this] { return npChiSquareKey(); }, [this] { npRefreshChiSquare(); }, kChiSquareScreen,
+        QStringLiteral("Computing the chi-square test…"), [this] { npHasRun.set(false); });
 }
 
 void StudioState::cmRefreshWeighted() {

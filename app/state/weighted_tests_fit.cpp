@@ -32,8 +32,25 @@ CmWeightedFit compute(const CmWeightedKey& key, const ImportedDataset& data) {
     return fit;
 }
 
-std::int64_t columnsRead(const WtDesignKey& design) {
-    return 3 + (design.strata.isEmpty() ? 0 : 1) + (design.cluster.isEmpty() ? 0 : 1);
+NpChiSquareFit compute(const NpChiSquareKey& key, const ImportedDataset& data) {
+    NpChiSquareFit fit;
+    fit.key = key;
+    const std::vector<std::string> rows = data.values(key.row.toStdString());
+    const std::vector<std::string> columns = data.values(key.column.toStdString());
+    fit.result = CategoricalTests::chiSquare(std::span<const std::string>(rows), std::span<const std::string>(columns));
+    return fit;
 }
+
+namespace {
+
+std::int64_t wtDesignColumns(const WtDesignKey& design) {
+    return 1 + (design.strata.isEmpty() ? 0 : 1) + (design.cluster.isEmpty() ? 0 : 1);
+}
+
+}  // namespace
+
+std::int64_t columnsRead(const NpRaoScottKey& key) { return 2 + wtDesignColumns(key.design); }
+std::int64_t columnsRead(const CmWeightedKey& key) { return 2 + wtDesignColumns(key.design); }
+std::int64_t columnsRead(const NpChiSquareKey&) { return 2; }
 
 }  // namespace zentra::WeightedTests

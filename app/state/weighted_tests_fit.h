@@ -2,10 +2,12 @@
 
 // The design-weighted tests that stand beside the unweighted ones when the window treats its
 // data as a weighted survey file: the Rao-Scott chi-square of the nonparametric screen and the
-// weighted two-group comparison of the compare-means screen. Each result is kept by the window
-// state under the choices and data revision it was computed for, so a redraw only formats it;
-// computing reads nothing but the data set it is given, so it runs as well on a worker's copy.
+// weighted two-group comparison of the compare-means screen; and the unweighted chi-square test
+// the Rao-Scott card stands above. Each result is kept by the window state under the choices and
+// data revision it was computed for, so a redraw only formats it; computing reads nothing but the
+// data set it is given, so it runs as well on a worker's copy.
 
+#include "core/describe/chi_square_test.h"
 #include "core/model/imported_dataset.h"
 #include "core/survey/survey_categorical.h"
 #include "core/survey/survey_regression.h"
@@ -40,6 +42,20 @@ struct NpRaoScottFit {
     bool operator==(const NpRaoScottFit&) const = default;
 };
 
+struct NpChiSquareKey {
+    QString row;
+    QString column;
+    std::uint64_t dataRevision = 0;
+    bool operator==(const NpChiSquareKey&) const = default;
+};
+
+struct NpChiSquareFit {
+    NpChiSquareKey key;
+    // Nothing when no contingency table could be built.
+    std::optional<ChiSquareResult> result;
+    bool operator==(const NpChiSquareFit&) const = default;
+};
+
 struct CmWeightedKey {
     QString outcome;
     QString grouping;
@@ -65,9 +81,12 @@ inline constexpr double kConfidenceLevel = 0.95;
 // Whole columns go to the engines, which keep the usable rows themselves.
 NpRaoScottFit compute(const NpRaoScottKey& key, const ImportedDataset& data);
 CmWeightedFit compute(const CmWeightedKey& key, const ImportedDataset& data);
+NpChiSquareFit compute(const NpChiSquareKey& key, const ImportedDataset& data);
 
 // The columns a test reads: what decides whether it runs in the background.
-std::int64_t columnsRead(const WtDesignKey& design);
+std::int64_t columnsRead(const NpRaoScottKey& key);
+std::int64_t columnsRead(const CmWeightedKey& key);
+std::int64_t columnsRead(const NpChiSquareKey& key);
 
 }  // namespace WeightedTests
 

@@ -262,11 +262,15 @@ public:
             column->addLayout(strip);
         }
         if (!model.tiles.empty()) {
-            CmBlock tiles;
-            tiles.kind = CmBlock::Kind::metrics;
-            tiles.metrics = model.tiles;
-            QWidget* grid = blockWidget(tiles, content_);
+            auto* grid = new ReflowGrid(150, 4, 12, content_);
             grid->setObjectName(QStringLiteral("cmWeightedTiles"));
+            for (std::size_t i = 0; i < model.tiles.size(); ++i) {
+                const CmMetric& metric = model.tiles[i];
+                const QString symbol = model.tileSymbols.value(static_cast<qsizetype>(i), QStringLiteral("function"));
+                auto* tile = new MetricTile(metric.label, metric.value, metric.detail, symbol, grid);
+                tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                grid->addItem(tile);
+            }
             column->addWidget(grid);
         }
         if (model.card) column->addWidget(cardWidget(*model.card, content_));

@@ -88,10 +88,11 @@ private:
 QWidget* makeNonparametricScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     // The Rao-Scott card follows the survey design and its switch. Before drawing, the state is
-    // asked for the weighted test of the current choices, which is kept: a redraw with the same
-    // choices computes nothing, and large data are computed in the background.
+    // asked for the chi-square tests of the current choices, which are kept: a redraw with the
+    // same choices computes nothing, and large data are computed in the background.
     return makeEvidenceScreen(context, QStringLiteral("Nonparametric & Categorical"),
                               {&StudioState::nonparametricChanged, &StudioState::surveyChanged}, [&state](const StudioState& s) {
+                                  state.npRefreshChiSquare();
                                   state.npRefreshRaoScott();
                                   return NonparametricPresenter::present(s);
                               });

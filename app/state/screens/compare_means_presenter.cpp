@@ -491,6 +491,9 @@ CmResultModel weightedComparison(const CmWeightedFit& fit) {
                    {QStringLiteral("Design df"), df, QStringLiteral("PSUs - strata")},
                    {QStringLiteral("p"), pShort, QStringLiteral("two-tailed")},
                    {QStringLiteral("95% CI"), lower + QChar(0x2013) + upper, QStringLiteral("of difference")}};
+    model.tileSymbols = {QStringLiteral("scalemass"), QStringLiteral("scalemass"), QStringLiteral("plusminus"),
+                         QStringLiteral("plus.forwardslash.minus"), QStringLiteral("function"), QStringLiteral("number"),
+                         QStringLiteral("checkmark.seal"), QStringLiteral("arrow.left.and.right")};
     CmCard card;
     card.title = designBased ? QStringLiteral("Design-based comparison") : QStringLiteral("Weighted comparison");
     card.tag = r.varianceMethod == DesignVarianceMethod::taylorLinearization ? QStringLiteral("Taylor sandwich")

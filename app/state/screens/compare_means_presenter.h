@@ -110,8 +110,9 @@ struct CmTab {
 };
 
 struct CmResultModel {
-    // Tiles drawn above the card, four to a row (the weighted comparison's).
+    // Tiles drawn above the card, four to a row (the weighted comparison's), and their icons.
     std::vector<CmMetric> tiles;
+    QStringList tileSymbols;
     std::vector<CmTab> tabs;  // empty for status cards
     QString selectedTab;
     std::optional<CmCard> card;  // absent when the engine gave nothing under the tabs

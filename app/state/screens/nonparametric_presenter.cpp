@@ -253,9 +253,22 @@ EvidenceCard chiSquare(const StudioState& s) {
     const QString row = s.npRowCat();
     const QString col = s.npColCat();
     if (row == col) return warn(QStringLiteral("Pick two different categorical fields."));
-    const auto rows = s.dataset().values(row.toStdString());
-    const auto cols = s.dataset().values(col.toStdString());
-    const auto r = CategoricalTests::chiSquare(std::span<const std::string>(rows), std::span<const std::string>(cols));
+    // The result the state keeps for these choices; while large data are computed in the
+    // background, a computing card; else (the state was not asked) computed here.
+    std::optional<ChiSquareResult> r;
+    if (const NpChiSquareFit* kept = s.npShownChiSquare()) {
+        r = kept->result;
+    } else if (s.npChiSquareRunning()) {
+        EvidenceCard card{row + QStringLiteral(" x ") + col, QStringLiteral("Chi-square"), {}, std::nullopt};
+        card.blocks.push_back(LineText{QStringLiteral("hourglass"), QStringLiteral("Computing the chi-square test"),
+                                       QStringLiteral("Large data run off the main thread; results appear here when it is done."),
+                                       LineTint::brand});
+        return card;
+    } else {
+        const auto rows = s.dataset().values(row.toStdString());
+        const auto cols = s.dataset().values(col.toStdString());
+        r = CategoricalTests::chiSquare(std::span<const std::string>(rows), std::span<const std::string>(cols));
+    }
     if (!r) return warn(QStringLiteral("Could not build the contingency table for the current selection."));
     std::int64_t n = 0;
     for (auto c : r->observed) n += c;

@@ -106,6 +106,7 @@ struct WtWindow {
         return chiSquareNow();
     }
     EvidenceScreenModel chiSquareNow() {
+        state->npRefreshChiSquare();
         state->npRefreshRaoScott();
         return NonparametricPresenter::present(*state);
     }
@@ -395,30 +396,43 @@ TEST(WeightedTestsState, ResultsAreKeptByChoicesAndDataAndLargeDataRunInTheBackg
     st.wtBackgroundCells = 0;  // every weighted test goes to the runner
     w.design(QStringLiteral("w"), {}, {});
     EvidenceScreenModel model = w.chiSquare(QStringLiteral("g"), QStringLiteral("h"));
-    ASSERT_EQ(runner->jobs.size(), 1u);
+    // The unweighted test and the Rao-Scott test, each on the runner.
+    ASSERT_EQ(runner->jobs.size(), 2u);
     EXPECT_TRUE(st.npRaoScottRunning());
+    EXPECT_TRUE(st.npChiSquareRunning());
     ASSERT_EQ(model.cards.size(), 3u);
     EXPECT_EQ(wtLines(model.cards[1])[0].title, QStringLiteral("Computing the Rao-Scott test"));
-    // Redrawing while it runs starts nothing more.
+    EXPECT_EQ(wtLines(model.cards[2])[0].title, QStringLiteral("Computing the chi-square test"));
+    // Redrawing while they run starts nothing more.
     w.chiSquareNow();
-    EXPECT_EQ(runner->jobs.size(), 1u);
+    EXPECT_EQ(runner->jobs.size(), 2u);
     runner->finishAll();
     const NpRaoScottFit* kept = st.npShownRaoScott();
+    const NpChiSquareFit* keptUnweighted = st.npShownChiSquare();
     ASSERT_TRUE(kept && kept->result);
-    EXPECT_TRUE(w.chiSquareNow().cards[1].item);
-    // Choices away and back: the kept result, nothing computed.
+    ASSERT_TRUE(keptUnweighted && keptUnweighted->result);
+    model = w.chiSquareNow();
+    EXPECT_TRUE(model.cards[1].item);
+    EXPECT_EQ(model.cards[2].tag, QStringLiteral("Chi-square"));
+    // Choices away and back, and the weights switched off and on: the kept results, nothing computed.
     st.npColCat.set(QStringLiteral("y"));
     st.npColCat.set(QStringLiteral("h"));
+    st.surveyWeightsActive.set(false);
+    EXPECT_EQ(w.chiSquareNow().cards.size(), 2u);
+    st.surveyWeightsActive.set(true);
     w.chiSquareNow();
     EXPECT_TRUE(runner->jobs.empty());
     EXPECT_EQ(st.npShownRaoScott(), kept);
+    EXPECT_EQ(st.npShownChiSquare(), keptUnweighted);
     // An edit of the data: computed again.
     st.updateDatasetCell(0, 1, QStringLiteral("b"));
     EXPECT_EQ(st.npShownRaoScott(), nullptr);
+    EXPECT_EQ(st.npShownChiSquare(), nullptr);
     w.chiSquareNow();
-    ASSERT_EQ(runner->jobs.size(), 1u);
+    ASSERT_EQ(runner->jobs.size(), 2u);
     // A result whose choices moved on while it ran is dropped and the current ones computed.
     st.svWeight.set(QStringLiteral("y"));
+    runner->finishNext();
     runner->finishNext();
     EXPECT_EQ(st.npShownRaoScott(), nullptr);
     ASSERT_EQ(runner->jobs.size(), 1u);
