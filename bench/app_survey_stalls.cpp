@@ -9,6 +9,14 @@
 // The load average of the machine at the start and the end is reported beside them (the machine
 // may be shared). Every gap over 50 ms is printed with the events that held the GUI thread.
 //
+// Measured 2026-12-15, release build, on a shared 8-core machine (load average 7.6 to 8.4),
+// three runs. Before the unweighted chi-square was kept (the chi-square view computed it on
+// every redraw): the Run press held the GUI thread 133 ms and the Rao-Scott result landing
+// 124 ms (the redraw computing the unweighted test again on 1,000,000 rows). After: every press
+// 2.3-3.0 ms and no gap over 50 ms; longest gap of the Survey Design estimate 18-27 ms (the step
+// 0.24-0.28 s), of the weighted two-group comparison 18-23 ms (0.43-0.49 s), of the chi-square
+// with its Rao-Scott card 16-24 ms (0.34-0.39 s).
+//
 // The CSV is generated into a temporary folder at start (never committed).
 #include <benchmark/benchmark.h>
 
