@@ -104,6 +104,7 @@ const QHash<QString, QString>& table() {
             {"chart.bar", "chart.bar"},
             {"align.horizontal.center", "align.center"},
             {"plus.forwardslash.minus", "plus.minus"},
+            {"plusminus", "plus.minus"},
             {"arrow.down", "arrow.down"},
             {"arrow.up", "arrow.up"},
             {"waveform.path", "waveform.path"},

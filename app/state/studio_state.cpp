@@ -1,5 +1,6 @@
 #include "app/state/studio_state.h"
 
+#include "app/state/weighted_tests_fit.h"
 #include "core/model/missing_value.h"
 
 #include <cstddef>
@@ -83,6 +84,9 @@ void StudioState::resetAnalysisState() {
     forEachChoiceRecord([](auto& record) { record.edit([](auto& choices) { choices.forgetData(); }); });
 
     // The results kept for the screens describe the old data.
+    npRaoScottFit.set(std::nullopt);
+    npChiSquareFit.set(std::nullopt);
+    cmWeightedFit.set(std::nullopt);
     cmAssumptionFindings.set(std::nullopt);
     cmFit.set(nullptr);
     regAssumptionFindings.set(std::nullopt);

@@ -64,6 +64,13 @@ namespace zentra {
 
 // Named in declarations and kept results only; the code that makes or reads them includes
 // their headers.
+struct CmWeightedFit;
+struct CmWeightedKey;
+struct NpChiSquareFit;
+struct NpChiSquareKey;
+struct NpRaoScottFit;
+struct NpRaoScottKey;
+struct WtDesignKey;
 struct ANCOVAResult;
 struct AssumptionFinding;
 struct CmFit;
@@ -604,6 +611,41 @@ public:
     // True while the report document holds something a fresh assembly would not give back: an
     // edit, or a document that came from a draft or a project. Replacing it then asks first.
     ZENTRA_PUBLISHED(bool, reportEdited, report, false);
+
+    // ---- Design-weighted tests (studio_state_weighted_tests.cpp) ----
+    // While survey weights are on and a weight column is named, the chi-square test of
+    // independence is joined by the Rao-Scott test and the two-group t-test gives way to the
+    // weighted comparison. Their results are kept by choices and data revision like the fits:
+    // small data are computed at once, from wtBackgroundCells cells on the thread pool behind the
+    // computing overlay; a result whose choices or data moved on meanwhile is dropped.
+    ZENTRA_PUBLISHED(KeptResult<NpRaoScottFit>, npRaoScottFit, nonparametric);
+    ZENTRA_PUBLISHED(KeptResult<CmWeightedFit>, cmWeightedFit, compareMeans);
+    bool surveyWeightsApply() const { return surveyWeightsActive() && !svWeight().isEmpty(); }
+    WtDesignKey wtDesignKey() const;
+    // The key of the Rao-Scott test the screen asks for now: the chi-square test has run on two
+    // different fields and survey weights apply; else nothing.
+    std::optional<NpRaoScottKey> npRaoScottKey() const;
+    // The kept Rao-Scott result of the current key; nothing while it is computed.
+    const NpRaoScottFit* npShownRaoScott() const;
+    bool npRaoScottRunning() const { return isScreenRunning(kRaoScottScreen); }
+    void npRefreshRaoScott();
+    // The same for the weighted comparison of the t-test's two groups (run, two different groups).
+    std::optional<CmWeightedKey> cmWeightedKey() const;
+    const CmWeightedFit* cmShownWeighted() const;
+    bool cmWeightedRunning() const { return isScreenRunning(kCmWeightedScreen); }
+    void cmRefreshWeighted();
+    // The unweighted chi-square test of independence, kept the same way so that a redraw of the
+    // nonparametric screen (the Rao-Scott result landing, a switch of the weights) computes
+    // nothing: the key once the test has run on two different fields.
+    ZENTRA_PUBLISHED(KeptResult<NpChiSquareFit>, npChiSquareFit, nonparametric);
+    std::optional<NpChiSquareKey> npChiSquareKey() const;
+    const NpChiSquareFit* npShownChiSquare() const;
+    bool npChiSquareRunning() const { return isScreenRunning(kChiSquareScreen); }
+    void npRefreshChiSquare();
+    std::int64_t wtBackgroundCells = 250'000;
+    static inline const QString kChiSquareScreen = QStringLiteral("nonparametricChiSquare");
+    static inline const QString kRaoScottScreen = QStringLiteral("nonparametricRaoScott");
+    static inline const QString kCmWeightedScreen = QStringLiteral("compareMeansWeighted");
 
     // ---- Nonparametric and categorical tests (np) ----
     ZENTRA_CHOICE(NonparametricChoices, nonparametric, npTest);

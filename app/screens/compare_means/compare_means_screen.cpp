@@ -47,7 +47,8 @@ QStringList inputsOf(const StudioState& state) {
             rawValue(state.cmTestType()), QString::number(state.cmConfidence()), state.cmHasRun() ? "1" : "0",
             state.cmResultTab(), state.cmPairBefore(), state.cmPairAfter(), state.cmAncovaOutcome(),
             state.cmAncovaGroup(), covariates.join(QLatin1Char('\n')), state.selectedANOVAOutcomeName(),
-            state.selectedANOVAGroupName()};
+            state.selectedANOVAGroupName(), state.surveyWeightsActive() ? "weighted" : "", state.svWeight(), state.svStrata(),
+            state.svCluster()};
 }
 
 // The results side also redraws when its result or the assumption check changes, and first
@@ -55,7 +56,10 @@ QStringList inputsOf(const StudioState& state) {
 // same choices computes nothing.
 QStringList resultInputsOf(StudioState& state) {
     state.cmRefreshFit();
+    state.cmRefreshWeighted();
     QStringList inputs = inputsOf(state);
+    inputs.append(QString::number(reinterpret_cast<quintptr>(state.cmWeightedFit() ? &*state.cmWeightedFit() : nullptr)));
+    inputs.append(state.cmWeightedRunning() ? QStringLiteral("weighted running") : QString());
     inputs.append(QString::number(reinterpret_cast<quintptr>(state.cmFit().get())));
     inputs.append(state.cmFitRunning() ? QStringLiteral("running") : QString());
     QString findings = state.cmAssumptionFindings() ? QStringLiteral("checked") : QString();
@@ -74,7 +78,8 @@ void bindToState(StudioState& state, QWidget* widget, QStringList (*inputs)(Stud
         update();
     });
     // The screen reads its own record and the one-way choices it shares with Descriptives.
-    for (auto record : {&StudioState::compareMeansChanged, &StudioState::descriptivesChanged}) {
+    // The weighted comparison follows the survey design and its switch.
+    for (auto record : {&StudioState::compareMeansChanged, &StudioState::descriptivesChanged, &StudioState::surveyChanged}) {
         QObject::connect(&state, record, widget, [&state, last, inputs, update] {
             QStringList now = inputs(state);
             if (now == *last) return;
@@ -255,6 +260,18 @@ public:
             }
             strip->addStretch();
             column->addLayout(strip);
+        }
+        if (!model.tiles.empty()) {
+            auto* grid = new ReflowGrid(150, 4, 12, content_);
+            grid->setObjectName(QStringLiteral("cmWeightedTiles"));
+            for (std::size_t i = 0; i < model.tiles.size(); ++i) {
+                const CmMetric& metric = model.tiles[i];
+                const QString symbol = model.tileSymbols.value(static_cast<qsizetype>(i), QStringLiteral("function"));
+                auto* tile = new MetricTile(metric.label, metric.value, metric.detail, symbol, grid);
+                tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                grid->addItem(tile);
+            }
+            column->addWidget(grid);
         }
         if (model.card) column->addWidget(cardWidget(*model.card, content_));
         for (const CmCard& extra : model.extraCards) column->addWidget(cardWidget(extra, content_));

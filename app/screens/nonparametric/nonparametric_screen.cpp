@@ -86,8 +86,16 @@ private:
 }  // namespace
 
 QWidget* makeNonparametricScreen(const ScreenContext& context) {
-    return makeEvidenceScreen(context, QStringLiteral("Nonparametric & Categorical"), {&StudioState::nonparametricChanged},
-                              [](const StudioState& s) { return NonparametricPresenter::present(s); });
+    StudioState& state = context.state;
+    // The Rao-Scott card follows the survey design and its switch. Before drawing, the state is
+    // asked for the chi-square tests of the current choices, which are kept: a redraw with the
+    // same choices computes nothing, and large data are computed in the background.
+    return makeEvidenceScreen(context, QStringLiteral("Nonparametric & Categorical"),
+                              {&StudioState::nonparametricChanged, &StudioState::surveyChanged}, [&state](const StudioState& s) {
+                                  state.npRefreshChiSquare();
+                                  state.npRefreshRaoScott();
+                                  return NonparametricPresenter::present(s);
+                              });
 }
 
 QWidget* makeNonparametricSetup(const ScreenContext& context) {

@@ -1,7 +1,9 @@
 #include "app/state/screens/compare_means_presenter.h"
 
 #include "app/state/compare_means_fit.h"
+#include "app/state/screens/survey_presenter.h"
 #include "app/state/studio_state.h"
+#include "app/state/weighted_tests_fit.h"
 #include "core/compare/bayes_factors.h"
 #include "core/compare/group_comparison_engine.h"
 #include "core/compare/group_comparison_tests.h"
@@ -325,6 +327,14 @@ CmResultModel tTest(const StudioState& state) {
                              QString::number(fit->second.n) + QStringLiteral(" usable values."));
     }
 
+    // With survey weights the weighted comparison takes the place of the unweighted results.
+    if (state.surveyWeightsApply()) {
+        if (const CmWeightedFit* weighted = state.cmShownWeighted()) return weightedComparison(*weighted);
+        return statusModel(QStringLiteral("Computing"), QStringLiteral("Setup on the right"),
+                           lineBlock(QStringLiteral("hourglass"), QStringLiteral("Computing the weighted comparison"),
+                                     QStringLiteral("Results appear here when it is done."), CmTint::blue));
+    }
+
     CmResultModel model;
     model.tabs = tTabs();
     model.selectedTab = state.cmResultTab();
@@ -442,6 +452,96 @@ CmResultModel tTest(const StudioState& state) {
     table.note = QStringLiteral("M and SD are the group mean and standard deviation; d is Cohen's d. ") + testNote + starNote(p);
     item.table = std::move(table);
     item.caution = QStringLiteral("A group difference is association, not causation.");
+    model.item = std::move(item);
+    return model;
+}
+
+CmResultModel weightedComparison(const CmWeightedFit& fit) {
+    if (!fit.result) {
+        return statusModel(QStringLiteral("Cannot compare"), QStringLiteral("Check setup"),
+                           lineBlock(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Weighted comparison unavailable"),
+                                     QStringLiteral("Need two distinct groups with weighted, complete cases and a positive weight column."),
+                                     CmTint::orange));
+    }
+    const SurveyMeansComparison& r = *fit.result;
+    const CmWeightedKey& key = fit.key;
+    const QString g1 = key.group1;
+    const QString g2 = key.group2;
+    QString pShort = cmPText(r.pValue);
+    pShort.remove(QStringLiteral("= "));
+    const QString method = QString::fromUtf8(rawValue(r.varianceMethod).data(), static_cast<qsizetype>(rawValue(r.varianceMethod).size()));
+    // Only a linearised or replicate variance is design-based; the naive weighted variance treats
+    // the sample as a simple random one, and the texts say so.
+    const bool designBased = SurveyPresenter::isDesignBased(r.varianceMethod);
+    const QString df = QString::number(r.designDegreesOfFreedom);
+    const QString mean1 = cmFmt(r.mean1, 2);
+    const QString mean2 = cmFmt(r.mean2, 2);
+    const QString difference = cmFmt(r.difference, 2);
+    const QString se = cmFmt(r.standardError, 3);
+    const QString t = cmFmt(r.t, 2);
+    const QString lower = cmFmt(r.lowerBound, 2);
+    const QString upper = cmFmt(r.upperBound, 2);
+
+    CmResultModel model;
+    model.tiles = {{QStringLiteral("Weighted mean ") + g1, mean1, QStringLiteral("n = ") + QString::number(r.n1)},
+                   {QStringLiteral("Weighted mean ") + g2, mean2, QStringLiteral("n = ") + QString::number(r.n2)},
+                   {QStringLiteral("Difference"), difference, g2 + QStringLiteral(" - ") + g1},
+                   {QStringLiteral("Std. error"), se, designBased ? QStringLiteral("design-based") : QStringLiteral("SRS assumed")},
+                   {QStringLiteral("t"), t, QStringLiteral("Wald")},
+                   {QStringLiteral("Design df"), df, QStringLiteral("PSUs - strata")},
+                   {QStringLiteral("p"), pShort, QStringLiteral("two-tailed")},
+                   {QStringLiteral("95% CI"), lower + QChar(0x2013) + upper, QStringLiteral("of difference")}};
+    model.tileSymbols = {QStringLiteral("scalemass"), QStringLiteral("scalemass"), QStringLiteral("plusminus"),
+                         QStringLiteral("plus.forwardslash.minus"), QStringLiteral("function"), QStringLiteral("number"),
+                         QStringLiteral("checkmark.seal"), QStringLiteral("arrow.left.and.right")};
+    CmCard card;
+    card.title = designBased ? QStringLiteral("Design-based comparison") : QStringLiteral("Weighted comparison");
+    card.tag = r.varianceMethod == DesignVarianceMethod::taylorLinearization ? QStringLiteral("Taylor sandwich")
+                                                                              : QStringLiteral("Weighted robust");
+    card.blocks.push_back(lineBlock(
+        QStringLiteral("scalemass"), QStringLiteral("Weighted mean difference with ") + key.design.weight,
+        designBased ? QStringLiteral("The difference and its standard error are design-based (weighted regression on the group indicator). "
+                                     "This is the survey comparison, not an unweighted t-test.")
+                    : QStringLiteral("The difference is weighted (weighted regression on the group indicator); its standard error assumes "
+                                     "simple random sampling and is not design-based. Declare strata or clusters for a design-based "
+                                     "comparison. This is not an unweighted t-test."),
+        CmTint::blue));
+    for (const AnalysisReadinessIssue& issue : r.readiness.issues) {
+        if (issue.status == AnalysisReadinessStatus::ready) continue;
+        card.blocks.push_back(lineBlock(QStringLiteral("exclamationmark.triangle"),
+                                        issue.status == AnalysisReadinessStatus::blocked ? QStringLiteral("Blocked") : QStringLiteral("Caution"),
+                                        QString::fromStdString(issue.message), CmTint::orange));
+    }
+    model.card = std::move(card);
+    // A blocked comparison shows its numbers and reasons but offers nothing to stage.
+    if (!r.readiness.canRun()) return model;
+
+    ReportItem item;
+    item.title = QStringLiteral("Weighted comparison: ") + key.outcome + QStringLiteral(" by ") + key.grouping;
+    item.apaSummary = (designBased ? QStringLiteral("Design-based weighted comparison of ") : QStringLiteral("Weighted comparison of ")) +
+                      key.outcome + QStringLiteral(" between ") + g1 + QStringLiteral(" (M = ") + mean1 + QStringLiteral(") and ") + g2 +
+                      QStringLiteral(" (M = ") + mean2 + QStringLiteral("): difference = ") + difference + QStringLiteral(" (SE = ") + se +
+                      QStringLiteral(", 95% CI [") + lower + QStringLiteral(", ") + upper + QStringLiteral("]), t = ") + t +
+                      QStringLiteral(", design df = ") + df + QStringLiteral(", p ") + cmPText(r.pValue) +
+                      (designBased ? QStringLiteral(". Standard errors are design-based (") + method + QStringLiteral(").")
+                                   : QStringLiteral(". Standard errors are weighted but assume simple random sampling (") + method +
+                                         QStringLiteral("); they are not design-based."));
+    ReportTable table;
+    table.headers = {QStringLiteral("Statistic"), QStringLiteral("Value")};
+    table.rows = {{QStringLiteral("Weighted mean ") + g1, mean1},
+                  {QStringLiteral("Weighted mean ") + g2, mean2},
+                  {QStringLiteral("Difference"), difference},
+                  {QStringLiteral("SE"), se},
+                  {QStringLiteral("t"), t},
+                  {QStringLiteral("Design df"), df},
+                  {QStringLiteral("95% CI"), QStringLiteral("[") + lower + QStringLiteral(", ") + upper + QStringLiteral("]")},
+                  {QStringLiteral("p"), pShort}};
+    table.note = designBased ? QStringLiteral("Design-based weighted mean comparison (") + method + QStringLiteral(").")
+                             : QStringLiteral("Weighted mean comparison (") + method +
+                                   QStringLiteral("); the variance assumes simple random sampling and is not design-based.");
+    item.table = std::move(table);
+    item.caution = QStringLiteral("Weighted comparison reflects the population difference under the declared design; misspecified "
+                                  "weights, strata, or clusters bias the standard error.");
     model.item = std::move(item);
     return model;
 }

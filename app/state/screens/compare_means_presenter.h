@@ -19,6 +19,7 @@
 namespace zentra {
 
 class StudioState;
+struct CmWeightedFit;
 
 enum class InferentialCategory { parametric, nonparametric, categorical, regressionScale };
 
@@ -109,6 +110,9 @@ struct CmTab {
 };
 
 struct CmResultModel {
+    // Tiles drawn above the card, four to a row (the weighted comparison's), and their icons.
+    std::vector<CmMetric> tiles;
+    QStringList tileSymbols;
     std::vector<CmTab> tabs;  // empty for status cards
     QString selectedTab;
     std::optional<CmCard> card;  // absent when the engine gave nothing under the tabs
@@ -148,6 +152,10 @@ CmResultModel paired(const StudioState& state);
 CmResultModel oneWay(const StudioState& state);
 CmResultModel ancova(const StudioState& state);
 CmResultModel present(const StudioState& state);  // by cmTest
+// The design-weighted comparison that replaces the t-test's results while survey weights apply:
+// eight tiles, the explanation with the engine's readiness lines, and the finding, which a
+// blocked comparison does not offer; one line when the engine could not compare.
+CmResultModel weightedComparison(const CmWeightedFit& fit);
 
 // The two-group form's pre-run pills: "Outcome: 58 usable, 2 missing" and "Groups: 2 categories".
 QStringList preRun(const StudioState& state);

@@ -2,7 +2,9 @@
 #include "app/state/screens/workspace_formatters.h"
 
 #include "app/state/screens/family_formatters.h"
+#include "app/state/screens/survey_presenter.h"
 #include "app/state/studio_state.h"
+#include "app/state/weighted_tests_fit.h"
 #include "core/compare/kruskal_wallis.h"
 #include "core/compare/mcnemar_test.h"
 #include "core/compare/nonparametric_tests.h"
@@ -251,9 +253,22 @@ EvidenceCard chiSquare(const StudioState& s) {
     const QString row = s.npRowCat();
     const QString col = s.npColCat();
     if (row == col) return warn(QStringLiteral("Pick two different categorical fields."));
-    const auto rows = s.dataset().values(row.toStdString());
-    const auto cols = s.dataset().values(col.toStdString());
-    const auto r = CategoricalTests::chiSquare(std::span<const std::string>(rows), std::span<const std::string>(cols));
+    // The result the state keeps for these choices; while large data are computed in the
+    // background, a computing card; else (the state was not asked) computed here.
+    std::optional<ChiSquareResult> r;
+    if (const NpChiSquareFit* kept = s.npShownChiSquare()) {
+        r = kept->result;
+    } else if (s.npChiSquareRunning()) {
+        EvidenceCard card{row + QStringLiteral(" x ") + col, QStringLiteral("Chi-square"), {}, std::nullopt};
+        card.blocks.push_back(LineText{QStringLiteral("hourglass"), QStringLiteral("Computing the chi-square test"),
+                                       QStringLiteral("Large data run off the main thread; results appear here when it is done."),
+                                       LineTint::brand});
+        return card;
+    } else {
+        const auto rows = s.dataset().values(row.toStdString());
+        const auto cols = s.dataset().values(col.toStdString());
+        r = CategoricalTests::chiSquare(std::span<const std::string>(rows), std::span<const std::string>(cols));
+    }
     if (!r) return warn(QStringLiteral("Could not build the contingency table for the current selection."));
     std::int64_t n = 0;
     for (auto c : r->observed) n += c;
@@ -380,9 +395,83 @@ EvidenceCard mcnemar(const StudioState& s) {
                     std::move(item));
 }
 
+// The engine's cautions and blocking problems of a weighted test, one orange line each.
+void npReadinessLines(const AnalysisReadiness& readiness, std::vector<EvidenceBlock>& blocks) {
+    for (const AnalysisReadinessIssue& issue : readiness.issues) {
+        if (issue.status == AnalysisReadinessStatus::ready) continue;
+        const bool blocked = issue.status == AnalysisReadinessStatus::blocked;
+        blocks.push_back(LineText{QStringLiteral("exclamationmark.triangle"), blocked ? QStringLiteral("Blocked") : QStringLiteral("Caution"),
+                                  q(issue.message), LineTint::orange});
+    }
+}
+
+EvidenceCard npRaoScottStatus(const QString& pair, const QString& symbol, const QString& title, const QString& detail, LineTint tint) {
+    EvidenceCard card{pair, QStringLiteral("Rao-Scott"), {}, std::nullopt};
+    card.blocks.push_back(LineText{symbol, title, detail, tint});
+    return card;
+}
+
 }  // namespace
 
 namespace NonparametricPresenter {
+
+EvidenceCard raoScottResult(const RaoScottResult& r, const QString& row, const QString& col, const QString& weight) {
+    const QString pair = row + QStringLiteral(" x ") + col;
+    const QString method = QString::fromUtf8(rawValue(r.varianceMethod).data(), static_cast<qsizetype>(rawValue(r.varianceMethod).size()));
+    // Only a linearised or replicate variance is design-based; the naive weighted variance treats
+    // the sample as a simple random one, and every text says so.
+    const bool designBased = SurveyPresenter::isDesignBased(r.varianceMethod);
+    const QString statistic = famN(r.correctedChiSquare, 2);
+    const QString deff = famN(r.meanDesignEffect, 2);
+    const QString df = num(r.degreesOfFreedom);
+    const QString opening = designBased ? QStringLiteral("A design-based Rao-Scott corrected chi-square test of independence examined ")
+                                        : QStringLiteral("A weighted Rao-Scott corrected chi-square test of independence examined ");
+    const QString weighting = designBased
+                                  ? QStringLiteral(" (weight = ") + weight + QStringLiteral(")")
+                                  : QStringLiteral(" (weight = ") + weight + QStringLiteral("; simple random sampling assumed, not design-based)");
+    QString note = QStringLiteral("Rao-Scott first-order correction (") + method +
+                   QStringLiteral("); the Pearson statistic is divided by the mean design effect.");
+    if (!designBased) note += QStringLiteral(" The variance assumes simple random sampling and is not design-based.");
+    EvidenceCard card = resultOf(
+        pair, designBased ? QStringLiteral("Rao-Scott (design-based)") : QStringLiteral("Rao-Scott (weighted)"),
+        {{QStringLiteral("Rao-Scott chi-sq"), statistic, QString(), {}},
+         {QStringLiteral("df"), df, QString(), {}},
+         {QStringLiteral("p"), pTxt(r.pValue), QString(), {}},
+         {QStringLiteral("Design effect"), deff, QStringLiteral("mean"), {}}},
+        finding(QStringLiteral("Rao-Scott chi-square: ") + pair,
+                opening + row + QStringLiteral(" and ") + col + weighting + QStringLiteral(". Rao-Scott chi-square(") + df +
+                    QStringLiteral(") = ") + statistic + QStringLiteral(", ") + pTxt(r.pValue) + QStringLiteral("; mean design effect = ") +
+                    deff + QStringLiteral("; uncorrected Pearson = ") + famN(r.pearsonChiSquare, 2) + QStringLiteral("; n = ") +
+                    num(r.validN) + QStringLiteral("."),
+                {QStringLiteral("Association"), QStringLiteral("Rao-Scott chi-sq"), QStringLiteral("df"), QStringLiteral("p"),
+                 QStringLiteral("Deff")},
+                {{pair, statistic, df, pCell(r.pValue), deff}}, note,
+                designBased ? QStringLiteral("Design-based association under the declared weights and clusters, not causation.")
+                            : QStringLiteral("Weighted association under the declared weights, assuming simple random sampling; not "
+                                             "causation.")));
+    npReadinessLines(r.readiness, card.blocks);
+    // A blocked result is shown with its reasons but offers nothing to stage.
+    if (!r.readiness.canRun()) card.item.reset();
+    return card;
+}
+
+std::optional<EvidenceCard> raoScottCard(const StudioState& state) {
+    const std::optional<NpRaoScottKey> key = state.npRaoScottKey();
+    if (!key) return std::nullopt;
+    const QString pair = key->row + QStringLiteral(" x ") + key->column;
+    const NpRaoScottFit* fit = state.npShownRaoScott();
+    if (!fit) {
+        return npRaoScottStatus(pair, QStringLiteral("hourglass"), QStringLiteral("Computing the Rao-Scott test"),
+                                QStringLiteral("Large data run off the main thread; the unweighted result is below."), LineTint::brand);
+    }
+    if (!fit->result) {
+        return npRaoScottStatus(pair, QStringLiteral("exclamationmark.triangle"), QStringLiteral("Rao-Scott test unavailable"),
+                                QStringLiteral("The weighted test needs two categories on each side and at least two rows with both "
+                                               "categories and a positive weight."),
+                                LineTint::orange);
+    }
+    return raoScottResult(*fit->result, key->row, key->column, key->design.weight);
+}
 
 QString title(NPTest test) { return QString::fromLatin1(entryOf(test).title); }
 QString lede(NPTest test) { return QString::fromLatin1(entryOf(test).lede); }
@@ -461,6 +550,8 @@ EvidenceScreenModel present(const StudioState& state) {
         model.cards.push_back(std::move(ready));
         return model;
     }
+    // The weighted test stands above the unweighted one, which is still shown below it.
+    if (std::optional<EvidenceCard> weighted = raoScottCard(state)) model.cards.push_back(std::move(*weighted));
     model.cards.push_back(resultCard(state));
     return model;
 }

@@ -14,6 +14,7 @@ namespace zentra {
 
 class StudioState;
 class ImportedDataset;
+struct RaoScottResult;
 
 namespace NonparametricPresenter {
 
@@ -30,6 +31,12 @@ QString pTxt(double p);
 QString pCell(double p);
 
 EvidenceScreenModel present(const StudioState& state);
+// The Rao-Scott card above the chi-square result while survey weights apply: the kept result, a
+// computing card, or one line saying the weighted test cannot be computed; nothing otherwise.
+std::optional<EvidenceCard> raoScottCard(const StudioState& state);
+// The card of one Rao-Scott result of the row and column fields under the named weight. It is
+// "design-based" only for a linearised or replicate variance; a blocked result stages nothing.
+EvidenceCard raoScottResult(const RaoScottResult& result, const QString& row, const QString& column, const QString& weight);
 // The result part alone (a warning card or a result card) of the current test.
 EvidenceCard resultCard(const StudioState& state);
 

@@ -252,6 +252,29 @@ TEST_F(Projects, RoundTripKeepsEverythingTheProjectHolds) {
     EXPECT_EQ(reopened.dataset().importMetadata.sourceKind, ImportSourceKind::unknown);
 }
 
+TEST_F(Projects, EverySurveySettingComesBackFromTheFile) {
+    load(study());
+    state->svWeight.set(QStringLiteral("Q1"));
+    state->svStrata.set(QStringLiteral("Group"));
+    state->svCluster.set(QStringLiteral("ID"));
+    state->svEstimand.set(QStringLiteral("proportion"));
+    state->surveyWeightsActive.set(true);
+    fakes.dialogs->answers.push_back(path("Survey.vtq"));
+    state->saveProject(false);
+    ASSERT_EQ(state->projectMessage(), QStringLiteral("Saved Survey.vtq."));
+
+    StudioState reopened(fakes.services());
+    reopened.openProject(path("Survey.vtq"));
+    EXPECT_EQ(reopened.projectError(), std::nullopt);
+    EXPECT_EQ(reopened.svWeight(), QStringLiteral("Q1"));
+    EXPECT_EQ(reopened.svStrata(), QStringLiteral("Group"));
+    EXPECT_EQ(reopened.svCluster(), QStringLiteral("ID"));
+    EXPECT_EQ(reopened.svEstimand(), QStringLiteral("proportion"));
+    EXPECT_TRUE(reopened.surveyWeightsActive());
+    // The estimated variable and the run flag are not kept.
+    EXPECT_FALSE(reopened.svHasRun());
+}
+
 TEST_F(Projects, ASavedProjectIsValidJsonForJq) {
     const QString jq = QStandardPaths::findExecutable(QStringLiteral("jq"));
     if (jq.isEmpty()) GTEST_SKIP() << "jq is not installed";

@@ -3,6 +3,7 @@
 #include "app/state/compare_means_fit.h"
 #include "app/state/multivariate_fit.h"
 #include "app/state/survey_fit.h"
+#include "app/state/weighted_tests_fit.h"
 #include "app/state/data_reduction_fit.h"
 
 #include "core/latent/structural_equation_model.h"
@@ -281,6 +282,9 @@ std::vector<FieldCase> fieldTable() {
         field("reportItems", &S::reportItems, {}, {ReportItem{}}, keep),
         field("reportRTFData", &S::reportRTFData, nullopt, QByteArray("{\\rtf1}"), keep),
         field("reportEdited", &S::reportEdited, false, true, keep),
+        field("npRaoScottFit", &S::npRaoScottFit, nullopt, NpRaoScottFit{}, reset),
+        field("cmWeightedFit", &S::cmWeightedFit, nullopt, CmWeightedFit{}, reset),
+        field("npChiSquareFit", &S::npChiSquareFit, nullopt, NpChiSquareFit{}, reset),
         field("npTest", &S::npTest, NPTest::mannWhitney, NPTest::fisher, keep),
         field("npOutcome", &S::npOutcome, "", x, reset),
         field("npGroup", &S::npGroup, "", x, reset),
