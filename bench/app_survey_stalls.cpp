@@ -107,16 +107,6 @@ double surveyLoadAverage() {
     return file.readAll().split(' ').value(0).toDouble();
 }
 
-WindowPlatform surveyPlatform() {
-    WindowPlatform p;
-    p.services = [](QWidget* window) {
-        StudioServices services = desktopServices(window);
-        services.fileDialogs.reset();  // nothing here may open a modal panel
-        return services;
-    };
-    return p;
-}
-
 void surveyIdleFor(int ms) {
     QElapsedTimer idle;
     idle.start();
@@ -142,7 +132,7 @@ void meterStep(benchmark::State& bench, const std::string& name, const std::func
 void BM_SurveyEstimatesWithTheWindowOpen(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
-        auto window = std::make_unique<MainWindow>(surveyPlatform());
+        auto window = std::make_unique<MainWindow>(zentra::bench::benchWindowPlatform());
         window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
         window->show();
         QCoreApplication::processEvents();

@@ -17,6 +17,7 @@
 #include "app/state/weighted_tests_fit.h"
 
 #include "tests/support/layout_checks.h"
+#include "tests/support/screen_window.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -30,24 +31,10 @@
 namespace zentra::weighted_tests_gui_test {
 namespace {
 
+using test::chooseIn;
+using test::shownChild;
+
 const QString wtApiclusPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/survey/apiclus1.csv");
-
-template <class T>
-T* wtShown(QWidget& root, const QString& name = QString()) {
-    for (T* child : root.findChildren<T*>(name)) {
-        if (child->isVisibleTo(&root)) return child;
-    }
-    return nullptr;
-}
-
-void wtPick(VariablePicker* picker, const QString& text) {
-    ASSERT_NE(picker, nullptr);
-    const int index = picker->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    picker->setCurrentIndex(index);
-    emit picker->activated(index);
-    QApplication::processEvents();
-}
 
 class WeightedCardsWindow : public ::testing::Test {
 protected:
@@ -100,13 +87,13 @@ TEST_F(WeightedCardsWindow, TheDesignIsDeclaredAndTheWeightedCardsFollowTheSwitc
             // The design, from the panel: 15 districts as PSUs, no strata.
             window.bus().navigate(QStringLiteral("survey"));
             QApplication::processEvents();
-            auto* panel = wtShown<SurveySetupPanel>(window);
-            auto* surveyView = wtShown<FitResultView>(window);
+            auto* panel = shownChild<SurveySetupPanel>(window);
+            auto* surveyView = shownChild<FitResultView>(window);
             ASSERT_NE(panel, nullptr);
             ASSERT_NE(surveyView, nullptr);
-            wtPick(panel->weightPicker(), QStringLiteral("pw"));
-            wtPick(panel->clusterPicker(), QStringLiteral("dnum"));
-            wtPick(panel->variablePicker(), QStringLiteral("api00"));
+            chooseIn(panel->weightPicker(), QStringLiteral("pw"));
+            chooseIn(panel->clusterPicker(), QStringLiteral("dnum"));
+            chooseIn(panel->variablePicker(), QStringLiteral("api00"));
             panel->runButton()->click();
             settle(state);
             ASSERT_EQ(surveyView->page().tiles.size(), 8u);
@@ -119,7 +106,7 @@ TEST_F(WeightedCardsWindow, TheDesignIsDeclaredAndTheWeightedCardsFollowTheSwitc
 
             // The t-test: unweighted with the switch off, the weighted comparison with it on.
             window.bus().navigate(QStringLiteral("inferential"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return wtShown<QWidget>(window, QStringLiteral("screen_inferential")) != nullptr; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownChild<QWidget>(window, QStringLiteral("screen_inferential")) != nullptr; }, 5000));
             state.cmTest.set(InferentialTest::tTest);
             state.cmOutcome.set(QStringLiteral("api00"));
             state.cmGrouping.set(QStringLiteral("schwide"));
@@ -127,29 +114,29 @@ TEST_F(WeightedCardsWindow, TheDesignIsDeclaredAndTheWeightedCardsFollowTheSwitc
             state.cmGroup2.set(QStringLiteral("1"));
             state.cmHasRun.set(true);
             settle(state);
-            QWidget* compare = wtShown<QWidget>(window, QStringLiteral("screen_inferential"));
+            QWidget* compare = shownChild<QWidget>(window, QStringLiteral("screen_inferential"));
             ASSERT_NE(compare, nullptr);
-            ASSERT_NE(wtShown<QWidget>(*compare, QStringLiteral("cmWeightedTiles")), nullptr);
+            ASSERT_NE(shownChild<QWidget>(*compare, QStringLiteral("cmWeightedTiles")), nullptr);
             ASSERT_TRUE(state.cmShownWeighted() && state.cmShownWeighted()->result);
-            EXPECT_NE(wtShown<ResultActions>(*compare), nullptr);
+            EXPECT_NE(shownChild<ResultActions>(*compare), nullptr);
             expectClean(window, *compare, "weighted comparison, " + where);
             shoot(window, QStringLiteral("compare_means_weighted_on") + suffix);
             state.surveyWeightsActive.set(false);
             settle(state);
-            compare = wtShown<QWidget>(window, QStringLiteral("screen_inferential"));
+            compare = shownChild<QWidget>(window, QStringLiteral("screen_inferential"));
             ASSERT_NE(compare, nullptr);
-            EXPECT_EQ(wtShown<QWidget>(*compare, QStringLiteral("cmWeightedTiles")), nullptr);
+            EXPECT_EQ(shownChild<QWidget>(*compare, QStringLiteral("cmWeightedTiles")), nullptr);
             shoot(window, QStringLiteral("compare_means_weighted_off") + suffix);
 
             // The chi-square test: the Rao-Scott card above the unweighted one with the switch on.
             window.bus().navigate(QStringLiteral("nonparametric"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return wtShown<EvidenceScreenView>(window) != nullptr; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownChild<EvidenceScreenView>(window) != nullptr; }, 5000));
             state.npTest.set(NPTest::chiSquare);
             state.npRowCat.set(QStringLiteral("stype"));
             state.npColCat.set(QStringLiteral("schwide"));
             state.npHasRun.set(true);
             settle(state);
-            auto* family = wtShown<EvidenceScreenView>(window);
+            auto* family = shownChild<EvidenceScreenView>(window);
             ASSERT_NE(family, nullptr);
             ASSERT_EQ(family->model().cards.size(), 2u);
             shoot(window, QStringLiteral("nonparametric_raoscott_off") + suffix);
