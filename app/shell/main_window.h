@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/review/live_link.h"
+#include "app/shell/about_dialog.h"
+#include "app/shell/recommendations_panel.h"
 #include "app/state/command_bus.h"
 #include "app/shell/shell_presenter.h"
 #include "app/state/services.h"
@@ -26,6 +28,7 @@ class AgreementView;
 class ComputingOverlay;
 class FeedbackTab;
 class ImportEntry;
+class ImportTip;
 class InspectorView;
 class ShellAlerts;
 class ShellDialogs;
@@ -43,6 +46,8 @@ struct WindowPlatform {
     // How the window's live link listens and announces itself; left empty, it listens on
     // 127.0.0.1 on a free port and announces nothing (tests).
     std::function<LiveLinkPublisher::Options()> liveLink;
+    // Lab mode (the exact lab launch argument): the lab menu items, toolbar button and settings.
+    bool labMode = false;
 };
 
 WindowPlatform desktopPlatform();
@@ -86,6 +91,18 @@ public:
     void toggleInspector();
     void setInspectorVisible(bool visible);
 
+    // The About window over this window; nothing while the agreement is shown.
+    void showAbout();
+    // The recommendations panel; only in lab mode and once the agreement is accepted.
+    void showRecommendations();
+    AboutDialog* aboutDialog() const { return about_; }
+    RecommendationsPanel* recommendationsPanel() const { return recommendations_; }
+    ImportTip* importTip() const { return importTip_; }
+    QWidget* windowSurface() const { return surface_; }
+    bool isLabMode() const { return platform_.labMode; }
+    // Whether any window's live link serves its findings to a tablet right now.
+    static bool anyLiveLinkRunning();
+
 signals:
     void importerRequested();
 
@@ -94,6 +111,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showAgreementOrShell();
@@ -145,6 +163,11 @@ private:
     QLabel* footerStatusText_ = nullptr;
     bool inspectorVisible_ = true;
     bool importRequested_ = false;
+    QPointer<AboutDialog> about_;
+    QPointer<RecommendationsPanel> recommendations_;
+    ImportTip* importTip_ = nullptr;
+    QWidget* surface_ = nullptr;
+    bool adaptiveSurfaces_ = true;
 };
 
 }  // namespace zentra
