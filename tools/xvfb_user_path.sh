@@ -73,6 +73,8 @@ shot start_import_data
 click 602 339 3                        # Browse…
 typePath "$root/tests/fixtures/describe/mtcars.csv"
 shot import_landed
+shot import_tip                        # the first-run tip under the toolbar's Import button
+click 972 80 1                         # its close box: it never shows again
 click 70 259 3                         # Overview (the window takes the keyboard back from the file panel)
 
 for segment in "$root"/tools/xvfb_walk/[0-9]*.sh; do

@@ -220,6 +220,13 @@ public:
     }
 };
 
+// The data set card's icon tile, in the soft brand blue of the application's appearance.
+void tintDatasetTile(QLabel* tile) {
+    QPalette tp = tile->palette();
+    tp.setColor(QPalette::Window, Palette::veritraceBlueSoft(Palette::appearanceOf(QApplication::palette())));
+    tile->setPalette(tp);
+}
+
 QToolButton* datasetAction(const QString& text, const QString& symbol, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setText(text);
@@ -508,10 +515,9 @@ QWidget* MainWindow::buildDatasetBlock() {
     tile->setFixedSize(28, 28);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(symbolIcon(QStringLiteral("tablecells"), Palette::veritraceBlue()).pixmap(16, 16));
+    tile->setObjectName(QStringLiteral("datasetTile"));
     tile->setAutoFillBackground(true);
-    QPalette tp = tile->palette();
-    tp.setColor(QPalette::Window, Palette::veritraceBlueSoft(Palette::appearanceOf(QApplication::palette())));
-    tile->setPalette(tp);
+    tintDatasetTile(tile);
     nameRow->addWidget(tile);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
@@ -878,13 +884,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    // The toolbar's icons are tinted in the text colour: a new appearance tints them anew.
-    if (event->type() == QEvent::PaletteChange && toolbar_) {
-        const QColor tint = palette().color(QPalette::ButtonText);
-        for (QAction* action : toolbar_->actions())
-            if (const QString symbol = action->property("symbol").toString(); !symbol.isEmpty())
-                action->setIcon(symbolIcon(symbol, tint));
-    }
+    if (event->type() != QEvent::PaletteChange || !toolbar_) return;
+    // A new appearance. Widgets with a style sheet keep the palette they were polished with
+    // until they are polished again.
+    for (QWidget* widget : findChildren<QWidget*>())
+        if (!widget->styleSheet().isEmpty()) widget->setStyleSheet(widget->styleSheet());
+    // The toolbar's icons are tinted in the text colour: they are tinted anew.
+    const QColor tint = palette().color(QPalette::ButtonText);
+    for (QAction* action : toolbar_->actions())
+        if (const QString symbol = action->property("symbol").toString(); !symbol.isEmpty())
+            action->setIcon(symbolIcon(symbol, tint));
+    if (auto* tile = findChild<QLabel*>(QStringLiteral("datasetTile"))) tintDatasetTile(tile);
+    // Screens take some colours when they are built: the shown one is built again.
+    router_->rebuild();
 }
 
 void MainWindow::toggleInspector() { setInspectorVisible(!inspectorVisible_); }

@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -265,7 +266,7 @@ TEST(AppearanceSettings, DarkSwitchesEveryWindowAtOnceAndUnknownTextFollowsTheSy
     // The offscreen desktop is light: "system" resolves to light.
     ShellAppearance::applyStored();
     MainWindow window(env.platform());
-    window.show();
+    showWorkspace(window);
     SettingsDialog settings(&window);
     settings.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
@@ -285,6 +286,9 @@ TEST(AppearanceSettings, DarkSwitchesEveryWindowAtOnceAndUnknownTextFollowsTheSy
         EXPECT_EQ(Palette::appearanceOf(&settings), c.shown);
         EXPECT_EQ(Palette::appearanceOf(&window), c.shown);
         EXPECT_EQ(Palette::appearanceOf(window.shellToolbar()), c.shown);
+        // The sidebar (a widget with a style sheet) draws its rows in the new text colour.
+        const bool lightText = window.sidebarList()->palette().color(QPalette::WindowText).lightness() > 128;
+        EXPECT_EQ(lightText, c.shown == Appearance::dark);
     }
 
     // A stored text that names no choice: the picker shows none and both windows follow the system.
@@ -475,6 +479,19 @@ TEST(AboutSettingsScreenshots, AboutSettingsLightAndDarkAndRecommendations) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
             zentra::test::writeScreenshot(about, "about_window_dark.png");
         }
+    }
+    {
+        // The main window switched to dark while it shows a screen: nothing stays light.
+        ShellAppearance::instance().setAppearanceRaw(QStringLiteral("light"));
+        QApplication::processEvents();
+        MainWindow window(env.platform());
+        showWorkspace(window);
+        window.bus().navigate(QStringLiteral("overview"));
+        QApplication::processEvents();
+        ShellAppearance::instance().setAppearanceRaw(QStringLiteral("dark"));
+        QApplication::processEvents();
+        QTest::qWait(20);
+        zentra::test::writeScreenshot(window, "shell_switched_dark.png");
     }
     ShellAppearance::instance().setAppearanceRaw(QStringLiteral("light"));
     RecommendationsPanel panel;
