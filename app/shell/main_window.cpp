@@ -454,6 +454,7 @@ void MainWindow::buildShell() {
                                    content_);
 
     buildToolbar();
+    drawnDark_ = Palette::appearanceOf(this) == Appearance::dark;
     importTip_ = new ImportTip(this);
     for (auto signal : {&StudioState::datasetChanged, &StudioState::selectionChanged, &StudioState::reportChanged,
                         &StudioState::messagesChanged, &StudioState::surveyChanged, &StudioState::inspectorChanged,
@@ -885,6 +886,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::PaletteChange || !toolbar_) return;
+    const bool dark = Palette::appearanceOf(this) == Appearance::dark;
+    if (dark == drawnDark_) return;
+    drawnDark_ = dark;
     // A new appearance. Widgets with a style sheet keep the palette they were polished with
     // until they are polished again.
     for (QWidget* widget : findChildren<QWidget*>())

@@ -168,6 +168,8 @@ private:
     ImportTip* importTip_ = nullptr;
     QWidget* surface_ = nullptr;
     bool adaptiveSurfaces_ = true;
+    // The appearance the shell was last drawn in: a palette change to the other one re-tints it.
+    bool drawnDark_ = false;
 };
 
 }  // namespace zentra

@@ -355,7 +355,6 @@ TEST(ImportTip, ShownOnFirstLaunchOverImportClosedNeverAgainAlsoAfterARestart) {
         EXPECT_GE(tip->y(), button.bottom());
         EXPECT_TRUE(tip->geometry().left() <= button.center().x() && button.center().x() <= tip->geometry().right());
         EXPECT_TRUE(window.rect().contains(tip->geometry()));
-        zentra::test::writeScreenshot(window, "import_tip_1320.png");
 
         tip->closeButton()->click();
         EXPECT_FALSE(tip->isVisible());
@@ -372,6 +371,27 @@ TEST(ImportTip, ShownOnFirstLaunchOverImportClosedNeverAgainAlsoAfterARestart) {
 
 // The application's settings have an organisation name; without one, Qt also looks for an
 // organisation-wide file and reports every write as failed.
+TEST(ImportTip, StaysInsideTheWindowUnderItsButtonAtEveryWidth) {
+    for (const int width : {1024, 1320, 1920}) {
+        SCOPED_TRACE(width);
+        ShellEnvironment env;
+        MainWindow window(env.platform());
+        window.resize(width, MainWindow::defaultHeight);
+        showWorkspace(window);
+        ImportTip* tip = window.importTip();
+        ASSERT_TRUE(tip->isVisible());
+        QWidget* import = window.shellToolbar()->widgetForAction(window.shellToolbar()->findChild<QAction*>(QStringLiteral("import")));
+        const QRect button(import->mapTo(&window, QPoint(0, 0)), import->size());
+        EXPECT_GE(tip->y(), button.bottom());
+        EXPECT_TRUE(tip->geometry().left() <= button.center().x() && button.center().x() <= tip->geometry().right());
+        EXPECT_TRUE(window.rect().contains(tip->geometry()));
+        // The message wraps inside the card, never cut at its foot.
+        const QLabel* message = tip->findChild<QLabel*>(QStringLiteral("tipMessage"));
+        EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+        zentra::test::writeScreenshot(window, QStringLiteral("import_tip_%1.png").arg(width));
+    }
+}
+
 struct OrganisationName {
     OrganisationName() : previous(QCoreApplication::organizationName()) { QCoreApplication::setOrganizationName(QStringLiteral("Zentra")); }
     ~OrganisationName() { QCoreApplication::setOrganizationName(previous); }
