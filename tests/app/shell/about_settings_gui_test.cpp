@@ -226,7 +226,9 @@ TEST(Recommendations, OpenOnLaunchOnlyWithTheLabArgumentAndTheStoredValueSurvive
         MainWindow window(platform);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(20);  // the window's start-up steps run from the event loop
+        // The window's start-up steps are queued behind its first show.
+        QCoreApplication::sendPostedEvents();
+        QApplication::processEvents();
         EXPECT_EQ(window.recommendationsPanel() != nullptr, lab);
         if (window.recommendationsPanel()) window.recommendationsPanel()->accept();
         EXPECT_TRUE(QSettings().value(ShellPreferences::showRecommendationsOnLaunchKey()).toBool());
