@@ -1,15 +1,15 @@
 #include <QApplication>
-#include <QSettings>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "app/screens/shared/brand_icon.h"
-#include "app/kit/palette.h"
 #include "app/platform/intent_channel.h"
 #include "app/platform/language_model_server.h"
 #include "app/shell/intent_delivery.h"
 #include "app/shell/main_window.h"
+#include "app/shell/shell_appearance.h"
+#include "app/shell/shell_bootstrap.h"
 #include "app/state/app_info.h"
 #include "app/state/desktop_intents.h"
 #include "app/state/drafting_card.h"
@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
         case zentra::IntentChannel::HandOff::noServer: break;
         }
     }
+    // First, once the settings have their names: the tip store and the start-up log lines.
+    zentra::ShellBootstrap::configure();
     if (const auto icon = zentra::ZentraBrandIcon::image()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
-    zentra::applyAppearance(app, zentra::appearanceSettingFromRaw(
-                                     QSettings().value(QStringLiteral("zentra.spike.appearance"), QStringLiteral("system")).toString()));
+    zentra::ShellAppearance::applyStored();
     // The drafting cards and the packet's plain-language pass ask the server named in Settings.
     zentra::setDraftingBackendProvider(zentra::draftingBackendFromSettings);
     auto* window = new zentra::MainWindow(zentra::desktopPlatform());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Walks the application as a user would, on a virtual X display, and keeps a screenshot of each
-# step: agree, open Import Data on the start page, import mtcars.csv through the file panel, open
+# step: agree, open Import Data on the start page, import mtcars.csv through the file panel (and
+# close the first-run tip that then shows under the toolbar's Import button), open
 # Descriptives & Explore, pick hp grouped by cyl, add it to the report, import survey.xlsx through
 # the Import Data screen (answering the question), preview it, create a blank grid, type a cell,
 # add a column, remove one with the stepper and undo; then, a few seconds after the last edit,
@@ -73,6 +74,8 @@ shot start_import_data
 click 602 339 3                        # Browse…
 typePath "$root/tests/fixtures/describe/mtcars.csv"
 shot import_landed
+shot import_tip                        # the first-run tip under the toolbar's Import button
+click 972 80 1                         # its close box: it never shows again
 click 70 259 3                         # Overview (the window takes the keyboard back from the file panel)
 
 for segment in "$root"/tools/xvfb_walk/[0-9]*.sh; do

@@ -30,6 +30,8 @@ QColor studioLine(Appearance a) {
     return a == Appearance::dark ? QColor(255, 255, 255, qRound(0.12 * 255)) : QColor(0, 0, 0, qRound(0.08 * 255));
 }
 
+QColor adaptiveSurface(Appearance a) { return a == Appearance::dark ? QColor(50, 50, 50) : QColor(239, 239, 239); }
+
 QColor studioCard(Appearance a) { return a == Appearance::dark ? QColor(42, 45, 49) : QColor(255, 255, 255); }
 
 QColor cautionOrange() { return QColor(242, 153, 0); }
@@ -89,19 +91,29 @@ QPalette widgetPalette(Appearance a) {
 
 }  // namespace Palette
 
+namespace {
+
+// Qt 6.4 has no colour-scheme query: the platform's palette, seen before we first replace it,
+// tells whether the desktop is dark. applyAppearance looks before it replaces the palette, so a
+// run that starts in "dark" still finds the desktop's own appearance when "System" is chosen.
+Appearance systemAppearance() {
+    static const Appearance system = Palette::appearanceOf(QGuiApplication::palette());
+    return system;
+}
+
+}  // namespace
+
 Appearance resolveAppearance(AppearanceSetting setting) {
     switch (setting) {
     case AppearanceSetting::light: return Appearance::light;
     case AppearanceSetting::dark: return Appearance::dark;
     case AppearanceSetting::system: break;
     }
-    // Qt 6.4 has no colour-scheme query: the platform's palette, seen before we first replace it,
-    // tells whether the desktop is dark.
-    static const Appearance system = Palette::appearanceOf(QGuiApplication::palette());
-    return system;
+    return systemAppearance();
 }
 
 void applyAppearance(QApplication& app, AppearanceSetting setting) {
+    systemAppearance();
     if (!app.style() || app.style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     app.setPalette(Palette::widgetPalette(resolveAppearance(setting)));

@@ -30,6 +30,11 @@ QColor studioBackground(Appearance appearance);
 QColor studioLine(Appearance appearance);
 QColor studioCard(Appearance appearance);
 
+// The neutral window surface of the Fusion style that the application runs on, light (239, 239,
+// 239) / dark (50, 50, 50): what the window shows behind its content while the adaptive-surfaces
+// setting is on (studioBackground while it is off).
+QColor adaptiveSurface(Appearance appearance);
+
 // The platform-like colours the views use beside the brand palette.
 QColor cautionOrange();
 QColor violationRed();
@@ -45,6 +50,7 @@ inline QColor veritraceBlueSoft(const QWidget* w) { return veritraceBlueSoft(app
 inline QColor studioBackground(const QWidget* w) { return studioBackground(appearanceOf(w)); }
 inline QColor studioLine(const QWidget* w) { return studioLine(appearanceOf(w)); }
 inline QColor studioCard(const QWidget* w) { return studioCard(appearanceOf(w)); }
+inline QColor adaptiveSurface(const QWidget* w) { return adaptiveSurface(appearanceOf(w)); }
 
 // The full widget palette of one appearance on the Fusion style.
 QPalette widgetPalette(Appearance appearance);

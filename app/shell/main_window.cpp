@@ -5,10 +5,15 @@
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 #include "app/platform/desktop_services.h"
+#include "app/shell/about_dialog.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/feedback_tab.h"
 #include "app/review/packet_export.h"
 #include "app/shell/live_link_sheet.h"
+#include "app/shell/import_tip.h"
+#include "app/shell/recommendations_panel.h"
+#include "app/shell/shell_appearance.h"
+#include "app/shell/window_configurator.h"
 #include "app/shell/settings_dialog.h"
 #include "app/screens/shared/import_entry.h"
 #include "app/shell/inspector_view.h"
@@ -23,6 +28,8 @@
 #include "app/shell/tools_lab_panel.h"
 #include "app/state/app_info.h"
 #include "app/state/screens/findings_presenter.h"
+#include "app/state/app_info.h"
+#include "app/state/shell_preferences.h"
 #include "app/state/studio_state.h"
 
 #include <QCloseEvent>
@@ -216,6 +223,13 @@ public:
     }
 };
 
+// The data set card's icon tile, in the soft brand blue of the application's appearance.
+void tintDatasetTile(QLabel* tile) {
+    QPalette tp = tile->palette();
+    tp.setColor(QPalette::Window, Palette::veritraceBlueSoft(Palette::appearanceOf(QApplication::palette())));
+    tile->setPalette(tp);
+}
+
 QToolButton* datasetAction(const QString& text, const QString& symbol, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setText(text);
@@ -245,22 +259,39 @@ WindowPlatform desktopPlatform() {
         options.advertiser = makeSystemServiceAdvertiser();
         return options;
     };
+    platform.labMode = AppInfo::labMode();
+    platform.showsTips = true;
     return platform;
 }
 
 MainWindow::MainWindow(WindowPlatform platform, QWidget* parent) : QMainWindow(parent), platform_(std::move(platform)) {
-    setWindowTitle(QStringLiteral("Zentra"));
+    configureMainWindow(this);
     setAcceptDrops(true);
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
-    labMode_ = platform_.labMode.value_or(AppInfo::labMode());
     bus_ = new CommandBus(this);
     connect(bus_, &CommandBus::command, this, &MainWindow::execute);
-    root_ = new QStackedWidget(this);
+    // Behind everything the window shows: the style's adaptive window surface, or the
+    // application's own background when the adaptive-surfaces setting is off.
+    adaptiveSurfaces_ = ShellPreferences::read().useAdaptiveSurfaces;
+    surface_ = new PaintedFill(
+        [this](const QWidget* w) {
+            return adaptiveSurfaces_ ? Palette::adaptiveSurface(w) : Palette::studioBackground(w);
+        },
+        this);
+    surface_->setObjectName(QStringLiteral("windowSurface"));
+    auto* surfaceLayout = new QVBoxLayout(surface_);
+    surfaceLayout->setContentsMargins(0, 0, 0, 0);
+    root_ = new QStackedWidget(surface_);
+    surfaceLayout->addWidget(root_);
+    connect(&ShellAppearance::instance(), &ShellAppearance::changed, this, [this] {
+        adaptiveSurfaces_ = ShellPreferences::read().useAdaptiveSurfaces;
+        surface_->update();
+    });
     agreement_ = new AgreementView(root_);
     connect(agreement_, &AgreementView::quitRequested, qApp, &QApplication::quit, Qt::QueuedConnection);
     root_->addWidget(agreement_);
-    setCentralWidget(root_);
+    setCentralWidget(surface_);
     buildMenus();
     connect(&AgreementFlag::instance(), &AgreementFlag::acceptedChanged, this, &MainWindow::showAgreementOrShell);
     showAgreementOrShell();
@@ -288,14 +319,13 @@ void MainWindow::showAgreementOrShell() {
 
 void MainWindow::buildMenus() {
     QMap<QString, QMenu*> menus;
-    for (const MenuItemSpec& spec : menuTable()) {
+    for (const MenuItemSpec& spec : menuItems(platform_.labMode)) {
         QMenu*& menu = menus[spec.menu];
         if (!menu) menu = menuBar()->addMenu(spec.menu);
         if (spec.kind == MenuItemKind::separator) {
             menu->addSeparator();
             continue;
         }
-        if (spec.kind == MenuItemKind::toolsPanel && !labMode_) continue;
         // "&" in a title ("SEM & CFA") is text, not a shortcut mark.
         QAction* action = menu->addAction(QString(spec.title).replace(u'&', QStringLiteral("&&")));
         action->setShortcut(spec.shortcut);
@@ -319,16 +349,14 @@ void MainWindow::buildMenus() {
                 window->show();
             });
             break;
-        case MenuItemKind::about:
-            connect(action, &QAction::triggered, this, [this] {
-                QMessageBox::about(this, QStringLiteral("About Veritrace Zentra"),
-                                   QStringLiteral("Veritrace Zentra\nStatistics for survey, questionnaire and measurement research."));
-            });
+        case MenuItemKind::about: connect(action, &QAction::triggered, this, &MainWindow::showAbout); break;
+        case MenuItemKind::recommendations:
+            connect(action, &QAction::triggered, this, &MainWindow::showRecommendations);
             break;
         case MenuItemKind::quit: connect(action, &QAction::triggered, qApp, &QApplication::closeAllWindows); break;
         case MenuItemKind::settings:
             connect(action, &QAction::triggered, this, [this] {
-                SettingsDialog dialog(this);
+                SettingsDialog dialog(this, platform_.labMode);
                 dialog.exec();
             });
             break;
@@ -431,6 +459,8 @@ void MainWindow::buildShell() {
                                    content_);
 
     buildToolbar();
+    drawnDark_ = Palette::appearanceOf(this) == Appearance::dark;
+    importTip_ = new ImportTip(this);
     for (auto signal : {&StudioState::datasetChanged, &StudioState::selectionChanged, &StudioState::reportChanged,
                         &StudioState::messagesChanged, &StudioState::surveyChanged, &StudioState::inspectorChanged,
                         &StudioState::busyChanged})
@@ -440,6 +470,38 @@ void MainWindow::buildShell() {
     refreshChrome();
     // Asked once the window is on screen, from the event loop.
     QTimer::singleShot(0, this, &MainWindow::askToResume);
+    QTimer::singleShot(0, this, [this] {
+        if (ShellPreferences::read().opensRecommendationsOnLaunch(platform_.labMode)) showRecommendations();
+    });
+}
+
+bool MainWindow::anyLiveLinkRunning() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<MainWindow*>(top))
+            if (window->liveLink_ && window->liveLink_->isPublishing()) return true;
+    return false;
+}
+
+void MainWindow::showAbout() {
+    if (!state_ || root_->currentWidget() != content_) return;  // the agreement is not accepted yet
+    if (about_) {
+        about_->raise();
+        return;
+    }
+    about_ = new AboutDialog(anyLiveLinkRunning(), this);
+    about_->setAttribute(Qt::WA_DeleteOnClose);
+    about_->open();
+}
+
+void MainWindow::showRecommendations() {
+    if (!platform_.labMode || !state_ || root_->currentWidget() != content_) return;
+    if (recommendations_) {
+        recommendations_->raise();
+        return;
+    }
+    recommendations_ = new RecommendationsPanel(this);
+    recommendations_->setAttribute(Qt::WA_DeleteOnClose);
+    recommendations_->open();
 }
 
 QWidget* MainWindow::buildDatasetBlock() {
@@ -459,10 +521,9 @@ QWidget* MainWindow::buildDatasetBlock() {
     tile->setFixedSize(28, 28);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(symbolIcon(QStringLiteral("tablecells"), Palette::veritraceBlue()).pixmap(16, 16));
+    tile->setObjectName(QStringLiteral("datasetTile"));
     tile->setAutoFillBackground(true);
-    QPalette tp = tile->palette();
-    tp.setColor(QPalette::Window, Palette::veritraceBlueSoft(Palette::appearanceOf(QApplication::palette())));
-    tile->setPalette(tp);
+    tintDatasetTile(tile);
     nameRow->addWidget(tile);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
@@ -624,20 +685,31 @@ void MainWindow::buildToolbar() {
         QAction* a = toolbar_->addAction(symbolIcon(QString::fromUtf8(b.symbol), tint), QString::fromUtf8(b.title));
         a->setToolTip(QString::fromUtf8(b.tip));
         a->setObjectName(QString::fromUtf8(b.key));
+        a->setProperty("symbol", QString::fromUtf8(b.symbol));
         const ShellCommand command = b.command;
         connect(a, &QAction::triggered, this, [this, command] { execute(command); });
         if (auto* w = toolbar_->widgetForAction(a)) w->setAccessibleName(QString::fromUtf8(b.accessible));
         toolbarActions_.insert(QString::fromUtf8(b.key), a);
     }
-    if (labMode_) {
+    if (platform_.labMode) {
+        QAction* recommendations =
+            toolbar_->addAction(symbolIcon(QStringLiteral("list.bullet.rectangle"), tint), QStringLiteral("Recommendations"));
+        recommendations->setObjectName(QStringLiteral("recommendations"));
+        recommendations->setProperty("symbol", QStringLiteral("list.bullet.rectangle"));
+        recommendations->setToolTip(QStringLiteral("Show all Linux-native recommendations in lab mode"));
+        connect(recommendations, &QAction::triggered, this, &MainWindow::showRecommendations);
+        toolbarActions_.insert(QStringLiteral("recommendations"), recommendations);
+    if (platform_.labMode) {
         QAction* tools = toolbar_->addAction(symbolIcon(QStringLiteral("hammer"), tint), QStringLiteral("Linux Tools"));
         tools->setObjectName(QStringLiteral("labTools"));
         tools->setToolTip(QStringLiteral("Desktop actions, thumbnails, PDF metadata, logging and chart demos"));
         connect(tools, &QAction::triggered, this, &MainWindow::showToolsPanel);
         toolbarActions_.insert(QStringLiteral("labTools"), tools);
     }
+    }
     QAction* inspector = toolbar_->addAction(symbolIcon(QStringLiteral("sidebar.right"), tint), QStringLiteral("Inspector"));
     inspector->setObjectName(QStringLiteral("inspector"));
+    inspector->setProperty("symbol", QStringLiteral("sidebar.right"));
     connect(inspector, &QAction::triggered, this, &MainWindow::toggleInspector);
     if (auto* w = toolbar_->widgetForAction(inspector)) w->setAccessibleName(QStringLiteral("Setup inspector"));
     toolbarActions_.insert(QStringLiteral("inspector"), inspector);
@@ -708,6 +780,7 @@ void MainWindow::refreshChrome() {
         }
     }
     refreshRouter();
+    if (platform_.showsTips) importTip_->follow(toolbar_->widgetForAction(toolbarActions_.value(QStringLiteral("import"))));
 }
 
 void MainWindow::refreshRouter() {
@@ -752,7 +825,7 @@ void MainWindow::execute(const ShellCommand& command) {
 ToolsLabPanel* MainWindow::toolsPanel() const { return toolsPanel_; }
 
 void MainWindow::showToolsPanel() {
-    if (!state_ || !labMode_) return;
+    if (!state_ || !platform_.labMode) return;
     if (toolsPanel_) {
         toolsPanel_->raise();
         return;
@@ -835,6 +908,26 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A fit still running for this window stops at its next stop point, so quitting never
     // waits for it and its result never lands in a closing window.
     if (event->isAccepted()) state_->cancelAllRuns();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !toolbar_) return;
+    const bool dark = Palette::appearanceOf(this) == Appearance::dark;
+    if (dark == drawnDark_) return;
+    drawnDark_ = dark;
+    // A new appearance. Widgets with a style sheet keep the palette they were polished with
+    // until they are polished again.
+    for (QWidget* widget : findChildren<QWidget*>())
+        if (!widget->styleSheet().isEmpty()) widget->setStyleSheet(widget->styleSheet());
+    // The toolbar's icons are tinted in the text colour: they are tinted anew.
+    const QColor tint = palette().color(QPalette::ButtonText);
+    for (QAction* action : toolbar_->actions())
+        if (const QString symbol = action->property("symbol").toString(); !symbol.isEmpty())
+            action->setIcon(symbolIcon(symbol, tint));
+    if (auto* tile = findChild<QLabel*>(QStringLiteral("datasetTile"))) tintDatasetTile(tile);
+    // Screens take some colours when they are built: the shown one is built again.
+    router_->rebuild();
 }
 
 void MainWindow::toggleInspector() { setInspectorVisible(!inspectorVisible_); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/review/live_link.h"
+#include "app/shell/about_dialog.h"
+#include "app/shell/recommendations_panel.h"
 #include "app/state/command_bus.h"
 #include "app/shell/shell_presenter.h"
 #include "app/state/services.h"
@@ -27,6 +29,7 @@ class AgreementView;
 class ComputingOverlay;
 class FeedbackTab;
 class ImportEntry;
+class ImportTip;
 class InspectorView;
 class ShellAlerts;
 class ShellDialogs;
@@ -45,9 +48,11 @@ struct WindowPlatform {
     // How the window's live link listens and announces itself; left empty, it listens on
     // 127.0.0.1 on a free port and announces nothing (tests).
     std::function<LiveLinkPublisher::Options()> liveLink;
-    // Lab chrome (the tools panel's Help item and toolbar button); left empty, the process's
-    // launch arguments decide.
-    std::optional<bool> labMode;
+    // Lab mode (the exact lab launch argument): the lab menu items, toolbar button and settings.
+    bool labMode = false;
+    // First-run tips (the one over the Import button). The desktop window shows them; test
+    // windows leave them out unless a test is about them, so screenshots show the screens.
+    bool showsTips = false;
 };
 
 WindowPlatform desktopPlatform();
@@ -90,10 +95,21 @@ public:
 
     void toggleInspector();
     void setInspectorVisible(bool visible);
-    bool isLabMode() const { return labMode_; }
     // The lab's platform tools panel, as a sheet of this window (lab mode only).
     void showToolsPanel();
     ToolsLabPanel* toolsPanel() const;
+
+    // The About window over this window; nothing while the agreement is shown.
+    void showAbout();
+    // The recommendations panel; only in lab mode and once the agreement is accepted.
+    void showRecommendations();
+    AboutDialog* aboutDialog() const { return about_; }
+    RecommendationsPanel* recommendationsPanel() const { return recommendations_; }
+    ImportTip* importTip() const { return importTip_; }
+    QWidget* windowSurface() const { return surface_; }
+    bool isLabMode() const { return platform_.labMode; }
+    // Whether any window's live link serves its findings to a tablet right now.
+    static bool anyLiveLinkRunning();
 
 signals:
     void importerRequested();
@@ -103,6 +119,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showAgreementOrShell();
@@ -130,7 +147,6 @@ private:
     LiveLinkPublisher* liveLink_ = nullptr;
     QPointer<LiveLinkSheet> liveSheet_;
     QPointer<ToolsLabPanel> toolsPanel_;
-    bool labMode_ = false;
     bool liveLinkHadNothing_ = false;
     ShellAlerts* alerts_ = nullptr;
     QStackedWidget* root_ = nullptr;
@@ -156,6 +172,13 @@ private:
     QLabel* footerStatusText_ = nullptr;
     bool inspectorVisible_ = true;
     bool importRequested_ = false;
+    QPointer<AboutDialog> about_;
+    QPointer<RecommendationsPanel> recommendations_;
+    ImportTip* importTip_ = nullptr;
+    QWidget* surface_ = nullptr;
+    bool adaptiveSurfaces_ = true;
+    // The appearance the shell was last drawn in: a palette change to the other one re-tints it.
+    bool drawnDark_ = false;
 };
 
 }  // namespace zentra

@@ -57,11 +57,20 @@ const std::vector<MenuItemSpec>& menuTable() {
             {help, {}, {}, K::separator, {}},
             {help, S("Veritrace Zentra Guide"), QKeySequence(QStringLiteral("Ctrl+?")), K::navigate, S("userGuide")},
             {help, S("About Veritrace Zentra"), {}, K::about, {}},
-            {help, S("Linux Tools Demo (Lab)"), {}, K::toolsPanel, {}},
+            {help, {}, {}, K::separator, {}, true},
+            {help, S("Linux-Native Recommendations (Lab)"), {}, K::recommendations, {}, true},
+            {help, S("Linux Tools Demo (Lab)"), {}, K::toolsPanel, {}, true},
         };
         return t;
     }();
     return table;
+}
+
+std::vector<MenuItemSpec> menuItems(bool labMode) {
+    std::vector<MenuItemSpec> items;
+    for (const MenuItemSpec& item : menuTable())
+        if (labMode || !item.labOnly) items.push_back(item);
+    return items;
 }
 
 }  // namespace zentra

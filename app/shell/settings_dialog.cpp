@@ -2,8 +2,12 @@
 
 #include "app/kit/cards.h"
 #include "app/platform/language_model_server.h"
+#include "app/shell/shell_appearance.h"
 #include "app/state/feedback_form.h"
+#include "app/state/shell_preferences.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -11,18 +15,29 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zentra {
 
-SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
+namespace {
+
+QLabel* settingsHeading(const QString& text, QWidget* parent) {
+    auto* heading = new QLabel(text, parent);
+    heading->setFont(kitFont(15, QFont::DemiBold));
+    return heading;
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(QWidget* parent, bool labMode) : QDialog(parent) {
     setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Settings"));
     setMinimumWidth(480);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(14);
-    auto* heading = new QLabel(QStringLiteral("Veritrace Intelligence"), this);
-    heading->setFont(kitFont(15, QFont::DemiBold));
-    column->addWidget(heading);
+    addAppearanceSections(labMode);
+    column->addWidget(settingsHeading(QStringLiteral("Veritrace Intelligence"), this));
     auto* intro = new QLabel(QStringLiteral("The drafting cards explain results and draft Results paragraphs with a "
                                             "language-model server on this computer, such as a local llama.cpp or Ollama "
                                             "server with an OpenAI-compatible chat endpoint. Leave the address empty to "
@@ -52,9 +67,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     connect(server_, &QLineEdit::textChanged, this, &SettingsDialog::refreshNote);
     refreshNote();
 
-    auto* feedbackHeading = new QLabel(QStringLiteral("Feedback"), this);
-    feedbackHeading->setFont(kitFont(15, QFont::DemiBold));
-    column->addWidget(feedbackHeading);
+    column->addWidget(settingsHeading(QStringLiteral("Feedback"), this));
     auto* feedbackForm = new QFormLayout();
     feedbackForm->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     feedback_ = new QLineEdit(settings.value(FeedbackForm::kHostKey).toString(), this);
@@ -76,6 +89,40 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
+}
+
+void SettingsDialog::addAppearanceSections(bool labMode) {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    const ShellPreferences stored = ShellPreferences::read();
+    column->addWidget(settingsHeading(QStringLiteral("Appearance"), this));
+    auto* form = new QFormLayout();
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    colorScheme_ = new QComboBox(this);
+    colorScheme_->setObjectName(QStringLiteral("colorSchemePicker"));
+    for (const auto& [label, raw] : {std::pair{"System", "system"}, std::pair{"Light", "light"}, std::pair{"Dark", "dark"}})
+        colorScheme_->addItem(QString::fromLatin1(label), QString::fromLatin1(raw));
+    // A stored text that names no choice shows no choice (and, like "system", follows the
+    // desktop) until the user picks one.
+    colorScheme_->setCurrentIndex(colorScheme_->findData(stored.appearanceRaw));
+    form->addRow(QStringLiteral("Color scheme"), colorScheme_);
+    column->addLayout(form);
+    // Stored and applied at once: every window, this one included, switches as the choice changes.
+    connect(colorScheme_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) ShellAppearance::instance().setAppearanceRaw(colorScheme_->itemData(index).toString());
+    });
+    adaptive_ = new QCheckBox(QStringLiteral("Use adaptive Qt surfaces (Dark Mode)"), this);
+    adaptive_->setObjectName(QStringLiteral("adaptiveSurfacesToggle"));
+    adaptive_->setChecked(stored.useAdaptiveSurfaces);
+    connect(adaptive_, &QCheckBox::toggled, this, [](bool on) { ShellAppearance::instance().setUseAdaptiveSurfaces(on); });
+    column->addWidget(adaptive_);
+    if (!labMode) return;
+    column->addWidget(settingsHeading(QStringLiteral("Lab mode"), this));
+    recommendationsOnLaunch_ = new QCheckBox(QStringLiteral("Show recommendations panel on launch"), this);
+    recommendationsOnLaunch_->setObjectName(QStringLiteral("recommendationsOnLaunchToggle"));
+    recommendationsOnLaunch_->setChecked(stored.showRecommendationsOnLaunch);
+    connect(recommendationsOnLaunch_, &QCheckBox::toggled, this,
+            [](bool on) { ShellAppearance::instance().setShowRecommendationsOnLaunch(on); });
+    column->addWidget(recommendationsOnLaunch_);
 }
 
 void SettingsDialog::refreshNote() {

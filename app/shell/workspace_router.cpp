@@ -115,6 +115,11 @@ void WorkspaceRouter::refresh() {
     bannerHost_->setVisible(decision.showsWeightsBanner);
 }
 
+void WorkspaceRouter::rebuild() {
+    pageKey_.clear();
+    refresh();
+}
+
 QWidget* WorkspaceRouter::buildPage(StudioScreen screen, bool card) {
     const QString name = QStringLiteral("screen_") + rawValue(screen);
     if (card) {

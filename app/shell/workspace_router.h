@@ -27,6 +27,8 @@ public:
 
     // Re-reads the state; cheap when nothing it shows has changed.
     void refresh();
+    // Builds the shown screen anew (a new appearance: screens take some colours when built).
+    void rebuild();
 
     // The screen (or card, or placeholder) now shown, and what stands around it.
     QWidget* currentPage() const { return page_; }
