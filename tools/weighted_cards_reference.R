@@ -53,7 +53,9 @@ for (name in names(designs)) {
     cv <- as.matrix(v)
     r <- cov2cor(cv)[1, 2]
     vc <- vcov(v)
-    g <- c(-r / (2 * cv[1, 1]), 1 / sqrt(cv[1, 1] * cv[2, 2]), 1 / sqrt(cv[1, 1] * cv[2, 2]), -r / (2 * cv[2, 2]))
+    # vcov(v) is over vec of the 2 x 2 matrix: c11, c21, c12, c22; the two off-diagonal entries are
+    # one quantity, so each carries half of its derivative.
+    g <- c(-r / (2 * cv[1, 1]), 0.5 / sqrt(cv[1, 1] * cv[2, 2]), 0.5 / sqrt(cv[1, 1] * cv[2, 2]), -r / (2 * cv[2, 2]))
     se <- sqrt(drop(t(g) %*% vc %*% g))
     zse <- se / (1 - r^2)
     put(paste0(name, "_corr_api00_enroll"), r, se, tanh(atanh(r) - tcrit * zse), tanh(atanh(r) + tcrit * zse), df,
@@ -72,7 +74,9 @@ for (name in names(designs)) {
     put(paste0(name, "_lm_fit"), 1 - sum(w * res^2) / sum(w * (y - mu)^2), df, length(y), W)
 
     # Logistic model schwide ~ api00: per term estimate se z p exp(estimate)
-    lfit <- svyglm(schwide ~ api00, design = d, family = quasibinomial())
+    # Iterated to a tight tolerance: svyglm's sandwich uses the working weights of the last
+    # iteration, so a loose stop shows in the standard errors' fifth digit.
+    lfit <- svyglm(schwide ~ api00, design = d, family = quasibinomial(), control = glm.control(epsilon = 1e-14, maxit = 100))
     b <- coef(lfit)
     sb <- SE(lfit)
     for (i in seq_along(b)) {
