@@ -84,4 +84,9 @@ for (name in names(designs)) {
         put(paste0(name, "_logit_", term), b[i], sb[i], b[i] / sb[i], 2 * pt(-abs(b[i] / sb[i]), df), exp(b[i]))
     }
 }
+# Weights alone (no strata, no clusters): each school its own PSU.
+w_only <- svydesign(id = ~1, weights = ~pw, data = strat)
+m <- svymean(~api00, w_only)
+put("wonly_mean_api00", coef(m), SE(m), coef(m) - qt(0.975, degf(w_only)) * SE(m), coef(m) + qt(0.975, degf(w_only)) * SE(m),
+    degf(w_only), sum(weights(w_only)), nrow(strat))
 writeLines(lines, file.path(dir, "weighted_cards_reference.txt"))

@@ -135,8 +135,8 @@ struct DescriptivesSnapshot {
     // Survey weights are on: the block carries the weighted card, from the kept fit of the
     // selected variable (null while it is computed).
     bool weighted = false;
-    std::shared_ptr<const WdFit> weightedFit;
-    WeightedCardsPresenter::Design design;
+    std::shared_ptr<const WdFit> weightedFit{};
+    WeightedCardsPresenter::Design design{};
 };
 
 namespace DescriptivesPresenter {

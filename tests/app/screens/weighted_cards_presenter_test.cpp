@@ -530,6 +530,21 @@ TEST(WeightedCardsAgainstR, DescriptivesOfApi00) {
     }
 }
 
+TEST(WeightedCardsAgainstR, AWeightOnlyMeanIsTheWithReplacementLinearisedOne) {
+    // R: svymean(~api00, svydesign(id = ~1, weights = ~pw)); the card calls it weighted, not
+    // design-based, since no stratum or cluster was declared.
+    const WdFit fit =
+        WeightedCardFits::computeDescriptives({{QStringLiteral("pw"), {}, {}}, QStringLiteral("api00"), 0}, wcApi("apistrat.csv"));
+    ASSERT_TRUE(fit.mean);
+    const std::vector<double> r = wcReference("wonly_mean_api00");
+    wcNear(fit.mean->estimate, r[0]);
+    wcNear(fit.mean->standardError, r[1]);
+    wcNear(fit.mean->confidenceIntervalLower, r[2]);
+    wcNear(fit.mean->confidenceIntervalUpper, r[3]);
+    EXPECT_EQ(fit.mean->designDegreesOfFreedom, static_cast<std::int64_t>(r[4]));
+    EXPECT_EQ(fit.mean->varianceMethod, DesignVarianceMethod::naiveWeighted);
+}
+
 TEST(WeightedCardsAgainstR, CorrelationOfApi00AndEnroll) {
     for (const WcDesignCase& c : wcDesigns) {
         SCOPED_TRACE(c.name);
