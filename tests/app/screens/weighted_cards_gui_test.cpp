@@ -25,6 +25,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -270,6 +272,15 @@ TEST_F(WeightedCardsWindow, ScreensWithTheWeightsOnAndOff) {
                     if (page) {
                         const QStringList faults = zentra::test::layoutFaults(*page);
                         EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+                    }
+                    // The weighted card in view: it sits under the tiles on the Descriptives page.
+                    if (QWidget* weighted = card(window, QStringLiteral("weightedDescriptivesCard"))) {
+                        for (QWidget* up = weighted->parentWidget(); up; up = up->parentWidget()) {
+                            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                                scroll->verticalScrollBar()->setValue(weighted->mapTo(scroll->widget(), QPoint(0, 0)).y() - 24);
+                                break;
+                            }
+                        }
                     }
                     const QString look = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");
                     QTest::qWait(30);
