@@ -93,7 +93,7 @@ void CorrelationFamilyView::rebuild() {
     std::optional<WeightedCardModel> weighted;
     if (model.stage == CorrelationStage::result && state_.weightedCardsOn()) {
         const WcorrFitKey key = state_.wcorrFitKey();
-        if (!state_.wcorrShownFit(key)) {
+        if (!state_.wcorrShownFit(key) && state_.selection() == StudioScreen::correlation) {
             // A weighted r computed at once redraws the screen through the state's change.
             state_.requestWeightedCorrelation(key);
             if (state_.wcorrShownFit(key)) return;

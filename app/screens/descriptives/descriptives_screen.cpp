@@ -64,7 +64,9 @@ constexpr std::int64_t backgroundSummaryCells = 250'000;
 
 void presentDescriptives(StudioState& state, DescriptivesView* view) {
     DescriptivesSnapshot snapshot = DescriptivesPresenter::snapshot(state);
-    if (snapshot.weighted && !snapshot.weightedFit) {
+    // Only for the page on screen: a page on its way out (an adoption announces the new data
+    // before the window moves on) computes nothing.
+    if (snapshot.weighted && !snapshot.weightedFit && state.selection() == StudioScreen::descriptives) {
         if (const auto variable = DescriptivesPresenter::selectedVariable(snapshot)) {
             // The weighted figures are computed once per variable, design and data: a fit that
             // lands at once redraws the page through the state's change, so this pass stops.

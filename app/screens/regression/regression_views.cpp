@@ -56,7 +56,7 @@ void RegressionFamilyView::rebuild() {
     bool weightedPending = false;
     if (screen.stage == RegressionStage::result && state_.weightedCardsOn()) {
         const WregFitKey key = state_.wregFitKey(screen.names);
-        if (!state_.wregShownFit(key)) {
+        if (!state_.wregShownFit(key) && state_.selection() == StudioScreen::regression) {
             state_.requestWeightedRegression(key);
             if (state_.wregShownFit(key)) return;
         }

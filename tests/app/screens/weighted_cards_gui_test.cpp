@@ -17,6 +17,7 @@
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
+#include "app/state/weighted_cards_fit.h"
 
 #include "tests/support/layout_checks.h"
 #include "tests/support/screenshots.h"
@@ -210,6 +211,16 @@ TEST_F(WeightedCardsWindow, TheCardsFollowTheSwitchAndStageTheirFindings) {
     EXPECT_TRUE(state.reportItems().front().apaSummary.startsWith(
         QStringLiteral("The design-based weighted mean of api00 was 662.29 (SE = 9.54, 95% CI [643.48, 681.09]), over 200 cases")));
 
+    // A redraw for another choice formats the kept estimate again rather than computing it.
+    const WdFit* kept = state.wdFit().get();
+    ASSERT_NE(kept, nullptr);
+    state.selectedDescriptiveGroupName.set(QStringLiteral("stype"));
+    settle(state);
+    EXPECT_EQ(state.wdFit().get(), kept);
+    EXPECT_NE(card(window, QStringLiteral("weightedDescriptivesCard")), nullptr);
+    state.selectedDescriptiveGroupName.set(QString());
+    settle(state);
+
     // Weights without strata or clusters: weighted, not design-based (R: svymean with
     // svydesign(id = ~1, weights = ~pw), SE 9.585).
     state.svStrata.set(QString());
@@ -244,6 +255,26 @@ TEST_F(WeightedCardsWindow, TheCardsFollowTheSwitchAndStageTheirFindings) {
     settle(state);
     EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("weightedStandardErrors")), nullptr);
     EXPECT_TRUE(wgLabels(regression).contains(QStringLiteral("R squared")));
+}
+
+TEST_F(WeightedCardsWindow, LargeDataAreWeightedOnTheRunnerAndTheCardFillsInWhenTheyLand) {
+    MainWindow window;
+    window.resize(MainWindow::defaultWidth, 1000);
+    open(window, wgDesigns().front());
+    StudioState& state = *window.state();
+    state.wcBackgroundCells = 0;  // every weighted card goes to the thread pool
+    showCorrelation(window);
+    state.surveyWeightsActive.set(true);
+    // Until the run lands the card says it is computing; afterwards it holds the estimate.
+    settle(state);
+    QWidget* correlation = card(window, QStringLiteral("weightedCorrelationCard"));
+    ASSERT_NE(correlation, nullptr);
+    EXPECT_EQ(wgTiles(correlation), wgDesigns().front().correlation);
+    ASSERT_NE(state.wcorrFit(), nullptr);
+
+    showRegression(window);
+    ASSERT_NE(window.findChild<QWidget*>(QStringLiteral("weightedStandardErrors")), nullptr);
+    EXPECT_TRUE(wgLabels(window.findChild<RegressionFamilyView*>()).contains(QStringLiteral("702.616")));
 }
 
 TEST_F(WeightedCardsWindow, ScreensWithTheWeightsOnAndOff) {
