@@ -229,7 +229,7 @@ QString wregNoteHead(const WregText& t, std::int64_t df) {
            QStringLiteral("); design df = ") + wcInt(df) + QStringLiteral(". ");
 }
 
-RegressionResultBlock::StandardErrorCard wregSeCard(const WregText& t, bool linear, const QString& tagTaylor, const QString& lineTitle,
+RegressionResultBlock::StandardErrorCard wregSeCard(const WregText& t, const QString& tagTaylor, const QString& lineTitle,
                                                     const QString& detail) {
     RegressionResultBlock::StandardErrorCard card;
     card.title = t.designBased ? QStringLiteral("Design-based standard errors") : QStringLiteral("Weighted standard errors");
@@ -237,7 +237,6 @@ RegressionResultBlock::StandardErrorCard wregSeCard(const WregText& t, bool line
     QString text = detail;
     if (!t.designBased) text += QStringLiteral(" They assume simple random sampling and are not design-based.");
     card.line = {QStringLiteral("scalemass"), lineTitle, text, LineTint::brand};
-    (void)linear;
     return card;
 }
 
@@ -288,7 +287,7 @@ RegressionResultBlock regressionBlock(RegressionModel model, const QString& outc
                 table.note = wregNoteHead(t, r.designDegreesOfFreedom) +
                              QStringLiteral("CI = confidence interval; LL = lower limit; UL = upper limit.");
                 block.standardErrorCard = wregSeCard(
-                    t, true, QStringLiteral("Taylor linearization"), QStringLiteral("Weighted least squares with ") + w,
+                    t, QStringLiteral("Taylor linearization"), QStringLiteral("Weighted least squares with ") + w,
                     QStringLiteral("Coefficients are weighted least squares; standard errors use the ") + wregT(t, false) +
                         QStringLiteral(". This matches the survey-regression approach, not unweighted OLS."));
                 ReportItem item;
@@ -327,7 +326,7 @@ RegressionResultBlock regressionBlock(RegressionModel model, const QString& outc
                 }
                 table.note = wregNoteHead(t, r.designDegreesOfFreedom) + expLabel + QStringLiteral(" = exp(B).");
                 block.standardErrorCard = wregSeCard(
-                    t, false, QStringLiteral("Taylor sandwich"), family + QStringLiteral(" with ") + w,
+                    t, QStringLiteral("Taylor sandwich"), family + QStringLiteral(" with ") + w,
                     QStringLiteral("Coefficients are weighted IRLS; standard errors use the ") + wregT(t, false) +
                         QStringLiteral(" on the design df. ") + expLabel +
                         QStringLiteral(" is exp(B). This is the survey GLM approach, not an unweighted fit."));
@@ -365,7 +364,7 @@ RegressionResultBlock regressionBlock(RegressionModel model, const QString& outc
                 }
                 table.note = wregNoteHead(t, r.designDegreesOfFreedom) + QStringLiteral("OR = exp(B); slopes shared across cut points.");
                 block.standardErrorCard = wregSeCard(
-                    t, false, QStringLiteral("Taylor sandwich"), QStringLiteral("Weighted proportional-odds with ") + w,
+                    t, QStringLiteral("Taylor sandwich"), QStringLiteral("Weighted proportional-odds with ") + w,
                     QStringLiteral("Coefficients maximize the weighted log-likelihood; standard errors use the ") + wregT(t, true) +
                         QStringLiteral(" on the design df. OR is exp(B). Slopes are shared across cut points (proportional odds)."));
                 ReportItem item;
