@@ -87,22 +87,6 @@ void writeCsv() {
 
 using zentra::bench::StallMeter;
 
-WindowPlatform platform(bool background) {
-    WindowPlatform p;
-    p.services = [background](QWidget* window) {
-        StudioServices services = desktopServices(window);
-        if (!background) services.tasks.reset();
-        services.fileDialogs.reset();
-        return services;
-    };
-    return p;
-}
-
-void settle(StudioState& state) {
-    while (state.isComputing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-}
-
 // Pages replaced by a navigation or a new data set linger hidden until their deferred delete.
 QWidget* screenOf(MainWindow& window) {
     for (QWidget* page : window.findChildren<QWidget*>(QStringLiteral("screen_inferential"))) {
@@ -138,12 +122,12 @@ void BM_CompareMeans(benchmark::State& bench) {
     const bool background = bench.range(0) != 0;
     for (auto _ : bench) {
         bench.PauseTiming();
-        MainWindow window(platform(background));
+        MainWindow window(zentra::bench::benchWindowPlatform(background));
         window.resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
         window.show();
         StudioState& state = *window.state();
         state.importData(csvPath());
-        settle(state);
+        zentra::bench::settleRuns(state);
         if (state.dataset().rowCount() != kRows) std::abort();
         window.bus().navigate(QStringLiteral("inferential"));
         QCoreApplication::processEvents();
@@ -163,7 +147,7 @@ void BM_CompareMeans(benchmark::State& bench) {
         // Back from another screen: the kept result is drawn again, nothing is computed.
         const CmFit* kept = state.cmFit().get();
         window.bus().navigate(QStringLiteral("descriptives"));
-        settle(state);
+        zentra::bench::settleRuns(state);
         meter.start();
         window.bus().navigate(QStringLiteral("inferential"));
         meter.runUntil([&] { return drawn(window, QStringLiteral("y by g")); });

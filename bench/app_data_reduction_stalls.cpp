@@ -71,32 +71,16 @@ void writeClusterCsv() {
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-WindowPlatform clusterPlatform(bool background) {
-    WindowPlatform p;
-    p.services = [background](QWidget* window) {
-        StudioServices services = desktopServices(window);
-        if (!background) services.tasks.reset();
-        services.fileDialogs.reset();
-        return services;
-    };
-    return p;
-}
-
-void settleRuns(StudioState& state) {
-    while (state.isComputing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-}
-
 void BM_WardTreeRun(benchmark::State& bench) {
     const bool background = bench.range(0) != 0;
     for (auto _ : bench) {
         bench.PauseTiming();
-        MainWindow window(clusterPlatform(background));
+        MainWindow window(zentra::bench::benchWindowPlatform(background));
         window.resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
         window.show();
         StudioState& state = *window.state();
         state.importData(clusterCsvPath());
-        settleRuns(state);
+        zentra::bench::settleRuns(state);
         if (state.dataset().rowCount() != kCases) std::abort();
         window.bus().navigate(QStringLiteral("dataReduction"));
         QCoreApplication::processEvents();

@@ -88,20 +88,8 @@ void writeLargeCsv() {
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-WindowPlatform platform(bool background) {
-    WindowPlatform p;
-    p.services = [background](QWidget* window) {
-        StudioServices services = desktopServices(window);
-        // Without a runner every run is done inline on the GUI thread.
-        if (!background) services.tasks.reset();
-        services.fileDialogs.reset();  // nothing here may open a modal panel
-        return services;
-    };
-    return p;
-}
-
 std::unique_ptr<MainWindow> shownWindow(bool background) {
-    auto window = std::make_unique<MainWindow>(platform(background));
+    auto window = std::make_unique<MainWindow>(zentra::bench::benchWindowPlatform(background));
     window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
     window->show();
     QCoreApplication::processEvents();

@@ -112,31 +112,16 @@ double loadAverage() {
     return file.readAll().split(' ').value(0).toDouble();
 }
 
-WindowPlatform platform() {
-    WindowPlatform p;
-    p.services = [](QWidget* window) {
-        StudioServices services = desktopServices(window);
-        services.fileDialogs.reset();  // nothing here may open a modal panel
-        return services;
-    };
-    return p;
-}
-
-void settle(StudioState& state) {
-    while (state.isComputing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-}
-
 void BM_ChainedImputationWithTheWindowOpen(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
-        auto window = std::make_unique<MainWindow>(platform());
+        auto window = std::make_unique<MainWindow>(zentra::bench::benchWindowPlatform());
         window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
         window->show();
         QCoreApplication::processEvents();
         StudioState& state = *window->state();
         state.importData(csvPath());
-        settle(state);
+        zentra::bench::settleRuns(state);
         if (state.dataset().rowCount() != kRows) std::abort();
         QElapsedTimer idle;
         idle.start();

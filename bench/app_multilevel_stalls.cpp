@@ -101,16 +101,6 @@ double loadAverage() {
     return file.readAll().split(' ').value(0).toDouble();
 }
 
-WindowPlatform platform() {
-    WindowPlatform p;
-    p.services = [](QWidget* window) {
-        StudioServices services = desktopServices(window);
-        services.fileDialogs.reset();  // nothing here may open a modal panel
-        return services;
-    };
-    return p;
-}
-
 void idleFor(int ms) {
     QElapsedTimer idle;
     idle.start();
@@ -120,7 +110,7 @@ void idleFor(int ms) {
 void BM_RandomSlopeFitWithTheWindowOpen(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
-        auto window = std::make_unique<MainWindow>(platform());
+        auto window = std::make_unique<MainWindow>(zentra::bench::benchWindowPlatform());
         window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
         window->show();
         QCoreApplication::processEvents();

@@ -75,32 +75,16 @@ void writeCsv() {
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-WindowPlatform platform(bool background) {
-    WindowPlatform p;
-    p.services = [background](QWidget* window) {
-        StudioServices services = desktopServices(window);
-        if (!background) services.tasks.reset();
-        services.fileDialogs.reset();
-        return services;
-    };
-    return p;
-}
-
-void settle(StudioState& state) {
-    while (state.isComputing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-}
-
 void BM_RegressionRun(benchmark::State& bench) {
     const bool background = bench.range(0) != 0;
     for (auto _ : bench) {
         bench.PauseTiming();
-        MainWindow window(platform(background));
+        MainWindow window(zentra::bench::benchWindowPlatform(background));
         window.resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
         window.show();
         StudioState& state = *window.state();
         state.importData(csvPath());
-        settle(state);
+        zentra::bench::settleRuns(state);
         if (state.dataset().rowCount() != kRows) std::abort();
         window.bus().navigate(QStringLiteral("regression"));
         QCoreApplication::processEvents();

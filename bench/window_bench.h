@@ -5,11 +5,15 @@
 // the registered benchmarks.
 
 #include "app/kit/palette.h"
+#include "app/platform/desktop_services.h"
 #include "app/shell/agreement_view.h"
+#include "app/shell/main_window.h"
+#include "app/state/studio_state.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -22,6 +26,26 @@ inline void isolateWindowBench(const QTemporaryDir& settings) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QApplication::setPalette(Palette::widgetPalette(Appearance::light));
     AgreementFlag::instance().accept();
+}
+
+// The desktop window's services with the file dialogs taken away (nothing here may open a modal
+// panel). Without `background` there is no task runner either, so every run is done inline on
+// the GUI thread: the figure to compare the background run against.
+inline WindowPlatform benchWindowPlatform(bool background = true) {
+    WindowPlatform p;
+    p.services = [background](QWidget* window) {
+        StudioServices services = desktopServices(window);
+        if (!background) services.tasks.reset();
+        services.fileDialogs.reset();
+        return services;
+    };
+    return p;
+}
+
+// Lets the window's background runs land.
+inline void settleRuns(StudioState& state) {
+    while (state.isComputing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
 }
 
 // 1 when an argument is not Google Benchmark's, else runs them all and gives 0.

@@ -48,10 +48,14 @@ QPushButton* prominentButton(const QString& text, const QString& symbol, QWidget
 
 QString prominentButtonStyleSheet() {
     const QColor blue = Palette::veritraceBlue();
+    // Disabled: the same blue at half strength, so it reads as unavailable on light and dark.
+    QColor faded = blue;
+    faded.setAlphaF(0.45);
     return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 7px; "
                           "padding: 6px 14px; } QPushButton:hover { background: %2; } "
-                          "QPushButton:pressed { background: %3; }")
-        .arg(blue.name(), blue.lighter(110).name(), blue.darker(115).name());
+                          "QPushButton:pressed { background: %3; } "
+                          "QPushButton:disabled { background: %4; color: rgba(255, 255, 255, 190); }")
+        .arg(blue.name(), blue.lighter(110).name(), blue.darker(115).name(), faded.name(QColor::HexArgb));
 }
 
 QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent) {

@@ -137,14 +137,39 @@ void keepTableOpeningsTogether(QTextDocument& document) {
 
 }  // namespace
 
-QByteArray pdf(const QTextDocument& source) {
+QByteArray xmpPacket(const PdfMetadata& metadata) {
+    const auto x = [](const QString& text) { return text.toHtmlEscaped().toUtf8(); };
+    QByteArray packet;
+    packet += "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+              "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+              " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+              "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+              "    xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n"
+              "   <dc:format>application/pdf</dc:format>\n";
+    packet += "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + x(metadata.title) + "</rdf:li></rdf:Alt></dc:title>\n";
+    packet += "   <dc:creator><rdf:Seq><rdf:li>" + x(metadata.author) + "</rdf:li></rdf:Seq></dc:creator>\n";
+    packet += "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" + x(metadata.subject) +
+              "</rdf:li></rdf:Alt></dc:description>\n";
+    packet += "   <xmp:CreatorTool>" + x(metadata.creator) + "</xmp:CreatorTool>\n";
+    packet += "  </rdf:Description>\n"
+              " </rdf:RDF>\n"
+              "</x:xmpmeta>\n"
+              "<?xpacket end=\"w\"?>";
+    return packet;
+}
+
+QByteArray pdf(const QTextDocument& source) { return pdf(source, PdfMetadata{}); }
+
+QByteArray pdf(const QTextDocument& source, const PdfMetadata& metadata) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly))
         throw ReportExportError("The PDF could not be created.");
 
     QPdfWriter writer(&buffer);
-    writer.setCreator(QStringLiteral("Zentra"));
+    writer.setCreator(metadata.creator.isEmpty() ? QStringLiteral("Zentra") : metadata.creator);
+    if (!metadata.title.isEmpty()) writer.setTitle(metadata.title);
+    if (!metadata.author.isEmpty() || !metadata.subject.isEmpty()) writer.setDocumentXmpMetadata(xmpPacket(metadata));
     writer.setResolution(72);  // one device unit is one point
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
                                      QMarginsF(kMargin, kMargin, kMargin, kMargin),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <stdexcept>
 
 class QTextDocument;
@@ -23,8 +24,22 @@ inline constexpr double kPageWidth = 612;
 inline constexpr double kPageHeight = 792;
 inline constexpr double kMargin = 48;
 
+// The document information a PDF carries. Qt's writer sets the title and the creator in the
+// document's information dictionary; the author and the subject, for which it has no setter,
+// travel in the document's XMP packet (dc:creator, dc:description) with the title and creator.
+struct PdfMetadata {
+    QString title;
+    QString author;
+    QString creator;
+    QString subject;
+};
+
 // Throws ReportExportError when no PDF could be produced; never returns empty bytes.
 QByteArray pdf(const QTextDocument& document);
+QByteArray pdf(const QTextDocument& document, const PdfMetadata& metadata);
+
+// The XMP packet of `metadata` (text escaped for XML), as the writer embeds it.
+QByteArray xmpPacket(const PdfMetadata& metadata);
 
 }  // namespace PDFReportExporter
 }  // namespace zentra

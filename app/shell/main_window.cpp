@@ -19,6 +19,9 @@
 #include "app/shell/update_check.h"
 #include "app/shell/workspace_router.h"
 #include "app/shell/computing_overlay.h"
+#include "app/platform/project_thumbnails.h"
+#include "app/shell/tools_lab_panel.h"
+#include "app/state/app_info.h"
 #include "app/state/screens/findings_presenter.h"
 #include "app/state/studio_state.h"
 
@@ -250,6 +253,7 @@ MainWindow::MainWindow(WindowPlatform platform, QWidget* parent) : QMainWindow(p
     setAcceptDrops(true);
     setMinimumSize(minimumWidth, minimumHeight);
     resize(defaultWidth, defaultHeight);
+    labMode_ = platform_.labMode.value_or(AppInfo::labMode());
     bus_ = new CommandBus(this);
     connect(bus_, &CommandBus::command, this, &MainWindow::execute);
     root_ = new QStackedWidget(this);
@@ -291,6 +295,7 @@ void MainWindow::buildMenus() {
             menu->addSeparator();
             continue;
         }
+        if (spec.kind == MenuItemKind::toolsPanel && !labMode_) continue;
         // "&" in a title ("SEM & CFA") is text, not a shortcut mark.
         QAction* action = menu->addAction(QString(spec.title).replace(u'&', QStringLiteral("&&")));
         action->setShortcut(spec.shortcut);
@@ -327,6 +332,7 @@ void MainWindow::buildMenus() {
                 dialog.exec();
             });
             break;
+        case MenuItemKind::toolsPanel: connect(action, &QAction::triggered, this, &MainWindow::showToolsPanel); break;
         case MenuItemKind::separator: break;
         }
         menuActions_.insert(spec.title + QLatin1Char('@') + spec.menu, action);
@@ -623,6 +629,13 @@ void MainWindow::buildToolbar() {
         if (auto* w = toolbar_->widgetForAction(a)) w->setAccessibleName(QString::fromUtf8(b.accessible));
         toolbarActions_.insert(QString::fromUtf8(b.key), a);
     }
+    if (labMode_) {
+        QAction* tools = toolbar_->addAction(symbolIcon(QStringLiteral("hammer"), tint), QStringLiteral("Linux Tools"));
+        tools->setObjectName(QStringLiteral("labTools"));
+        tools->setToolTip(QStringLiteral("Desktop actions, thumbnails, PDF metadata, logging and chart demos"));
+        connect(tools, &QAction::triggered, this, &MainWindow::showToolsPanel);
+        toolbarActions_.insert(QStringLiteral("labTools"), tools);
+    }
     QAction* inspector = toolbar_->addAction(symbolIcon(QStringLiteral("sidebar.right"), tint), QStringLiteral("Inspector"));
     inspector->setObjectName(QStringLiteral("inspector"));
     connect(inspector, &QAction::triggered, this, &MainWindow::toggleInspector);
@@ -734,6 +747,21 @@ void MainWindow::execute(const ShellCommand& command) {
     case ShellEffect::exportToTablet: packetExporter_->exportToTablet(true); return;
     case ShellEffect::presentOnTablet: presentOnTablet(); return;
     }
+}
+
+ToolsLabPanel* MainWindow::toolsPanel() const { return toolsPanel_; }
+
+void MainWindow::showToolsPanel() {
+    if (!state_ || !labMode_) return;
+    if (toolsPanel_) {
+        toolsPanel_->raise();
+        return;
+    }
+    toolsPanel_ = new ToolsLabPanel(*state_, platform_.dialogs, ProjectThumbnailCache::shared(), this);
+    toolsPanel_->setAttribute(Qt::WA_DeleteOnClose);
+    toolsPanel_->setWindowModality(Qt::WindowModal);
+    toolsPanel_->resize(640, 760);
+    toolsPanel_->show();
 }
 
 void MainWindow::presentOnTablet() {

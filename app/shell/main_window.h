@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QListWidget;
@@ -31,6 +32,7 @@ class ShellAlerts;
 class ShellDialogs;
 class StudioState;
 class LiveLinkSheet;
+class ToolsLabPanel;
 class ReviewPacketExporter;
 class WorkspaceRouter;
 
@@ -43,6 +45,9 @@ struct WindowPlatform {
     // How the window's live link listens and announces itself; left empty, it listens on
     // 127.0.0.1 on a free port and announces nothing (tests).
     std::function<LiveLinkPublisher::Options()> liveLink;
+    // Lab chrome (the tools panel's Help item and toolbar button); left empty, the process's
+    // launch arguments decide.
+    std::optional<bool> labMode;
 };
 
 WindowPlatform desktopPlatform();
@@ -85,6 +90,10 @@ public:
 
     void toggleInspector();
     void setInspectorVisible(bool visible);
+    bool isLabMode() const { return labMode_; }
+    // The lab's platform tools panel, as a sheet of this window (lab mode only).
+    void showToolsPanel();
+    ToolsLabPanel* toolsPanel() const;
 
 signals:
     void importerRequested();
@@ -120,6 +129,8 @@ private:
     ReviewPacketExporter* packetExporter_ = nullptr;
     LiveLinkPublisher* liveLink_ = nullptr;
     QPointer<LiveLinkSheet> liveSheet_;
+    QPointer<ToolsLabPanel> toolsPanel_;
+    bool labMode_ = false;
     bool liveLinkHadNothing_ = false;
     ShellAlerts* alerts_ = nullptr;
     QStackedWidget* root_ = nullptr;

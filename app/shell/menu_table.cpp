@@ -57,6 +57,7 @@ const std::vector<MenuItemSpec>& menuTable() {
             {help, {}, {}, K::separator, {}},
             {help, S("Veritrace Zentra Guide"), QKeySequence(QStringLiteral("Ctrl+?")), K::navigate, S("userGuide")},
             {help, S("About Veritrace Zentra"), {}, K::about, {}},
+            {help, S("Linux Tools Demo (Lab)"), {}, K::toolsPanel, {}},
         };
         return t;
     }();

@@ -9,7 +9,8 @@
 
 namespace zentra {
 
-enum class MenuItemKind { navigate, action, separator, updateCheck, newWindow, about, settings, quit };
+// `toolsPanel` items are shown only in lab mode.
+enum class MenuItemKind { navigate, action, separator, updateCheck, newWindow, about, settings, quit, toolsPanel };
 
 struct MenuItemSpec {
     QString menu;       // "&File", "Data", …

@@ -1,9 +1,15 @@
 #include "app/state/recent_project_summaries.h"
 
+#include "app/state/regular_file.h"
+
 #include "core/model/project_archive.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <set>
 #include <string_view>
@@ -130,6 +136,17 @@ QString relativeModified(const std::optional<QDateTime>& modified, const QDateTi
 
 namespace zentra {
 
+RecentSummaryCache::RecentSummaryCache() = default;
+
+RecentSummaryCache::~RecentSummaryCache() = default;
+
+std::optional<ProjectFileFacts> RecentSummaryCache::readFacts(const QString& path) {
+    // Checked again on the opened file: the path may have become a FIFO since it was looked at.
+    const RegularFileRead read = readRegularFile(path, RecentSummaries::kMaximumFileBytes);
+    if (read.outcome != RegularFileRead::Outcome::read) return std::nullopt;
+    return RecentSummaries::factsFromBytes(read.bytes);
+}
+
 std::optional<ProjectFileFacts> RecentSummaryCache::facts(const QString& path) {
     const QFileInfo info(path);
     // A folder, a device or a socket named like a project is never opened; a symbolic link
@@ -143,18 +160,45 @@ std::optional<ProjectFileFacts> RecentSummaryCache::facts(const QString& path) {
     if (const auto it = entries_.constFind(path); it != entries_.constEnd() && it->modified == modified && it->size == size)
         return it->facts;
     Entry entry{modified, size, std::nullopt};
-    if (size <= RecentSummaries::kMaximumFileBytes) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            ++fileReads_;
-            // One byte more than the size seen: a file that grew past the cap since is not read whole
-            // (and the buffer is never larger than the file).
-            const QByteArray bytes = file.read(size + 1);
-            if (bytes.size() <= RecentSummaries::kMaximumFileBytes) entry.facts = RecentSummaries::factsFromBytes(bytes);
-        }
+    if (size > RecentSummaries::kMaximumFileBytes) {
+        entries_.insert(path, entry);
+        return std::nullopt;
     }
-    entries_.insert(path, entry);
-    return entry.facts;
+    if (!factsArrived_) {
+        ++fileReads_;
+        entry.facts = readFacts(path);
+        entries_.insert(path, entry);
+        return entry.facts;
+    }
+    // Off this thread: the card shows its title and date until the facts come back.
+    if (const auto it = reading_.constFind(path); it != reading_.constEnd() && it->modified == modified && it->size == size)
+        return std::nullopt;
+    ++fileReads_;
+    reading_.insert(path, entry);
+    auto promise = std::make_shared<QPromise<std::optional<ProjectFileFacts>>>();
+    auto* watcher = new QFutureWatcher<std::optional<ProjectFileFacts>>(context_.get());
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context_.get(), [this, watcher, path, entry]() mutable {
+        watcher->deleteLater();
+        const auto it = reading_.constFind(path);
+        // A newer read of a changed file replaces this one's answer.
+        if (it == reading_.constEnd() || it->modified != entry.modified || it->size != entry.size) return;
+        reading_.remove(path);
+        entry.facts = watcher->future().resultCount() > 0 ? watcher->result() : std::nullopt;
+        entries_.insert(path, entry);
+        if (factsArrived_) factsArrived_();
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path] {
+        promise->addResult(readFacts(path));
+        promise->finish();
+    });
+    return std::nullopt;
+}
+
+void RecentSummaryCache::readInBackground(std::function<void()> factsArrived) {
+    factsArrived_ = std::move(factsArrived);
+    if (!context_) context_ = std::make_unique<QObject>();
 }
 
 ZentraRecentItemSummary RecentSummaryCache::summary(const QString& path, const QDateTime& now, bool veritrace) {

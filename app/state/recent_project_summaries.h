@@ -10,8 +10,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
+
+class QObject;
 
 namespace zentra {
 
@@ -75,10 +79,22 @@ QString relativeModified(const std::optional<QDateTime>& modified, const QDateTi
 // Facts per file, kept while the file's path, modification time and size stay the same.
 class RecentSummaryCache {
 public:
+    RecentSummaryCache();
+    ~RecentSummaryCache();
+    RecentSummaryCache(const RecentSummaryCache&) = delete;
+    RecentSummaryCache& operator=(const RecentSummaryCache&) = delete;
+
     // Reads the file only on a cache miss; a file that is not a regular file, is larger than
-    // the cap or is not a project archive gives nothing (also cached).
+    // the cap or is not a project archive gives nothing (also cached). In the background mode a
+    // miss gives nothing at once and the file is read on a worker thread.
     std::optional<ProjectFileFacts> facts(const QString& path);
     ZentraRecentItemSummary summary(const QString& path, const QDateTime& now, bool veritrace);
+
+    // From now on files are read off the calling (GUI) thread; `factsArrived` runs on the
+    // calling thread each time a file's facts have been cached, so the cards can be drawn again.
+    void readInBackground(std::function<void()> factsArrived);
+    // True while a background read has not come back.
+    bool isReading() const { return !reading_.isEmpty(); }
 
     // How many files were actually read, for tests of the cache.
     int fileReads() const { return fileReads_; }
@@ -89,8 +105,13 @@ private:
         std::int64_t size = -1;
         std::optional<ProjectFileFacts> facts;
     };
+    static std::optional<ProjectFileFacts> readFacts(const QString& path);
+
     QHash<QString, Entry> entries_;
     int fileReads_ = 0;
+    std::function<void()> factsArrived_;
+    QHash<QString, Entry> reading_;  // what each running read was started for
+    std::unique_ptr<QObject> context_;  // owns the watchers of running reads
 };
 
 }  // namespace zentra

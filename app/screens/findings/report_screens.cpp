@@ -63,7 +63,15 @@ TechnicalAppendixView::TechnicalAppendixView(StudioState& state, QWidget* parent
 }
 
 void TechnicalAppendixView::rebuild() {
-    const TechnicalAppendixModel model = TechnicalAppendixPresenter::present(state_.activeMethodFile());
+    TechnicalAppendixModel model = TechnicalAppendixPresenter::present(state_.activeMethodFile());
+    // The preview's file name carries a fresh random id on every call, so it alone does not
+    // count as a change.
+    const auto sameApartFromFileName = [](TechnicalAppendixModel a, TechnicalAppendixModel b) {
+        for (auto* m : {&a, &b})
+            std::erase_if(m->rows, [](const AppendixRow& row) { return row.label == QLatin1String("filename"); });
+        return a == b;
+    };
+    if (shown_ && sameApartFromFileName(*shown_, model)) return;
     QVBoxLayout* column = beginContent(18);
     QWidget* content = column->parentWidget();
     column->addWidget(new WorkspaceHeader(model.eyebrow, model.title, model.subtitle, content));
@@ -74,6 +82,7 @@ void TechnicalAppendixView::rebuild() {
     column->addWidget(card);
     column->addStretch(1);
     finishContent();
+    shown_ = std::move(model);
 }
 
 ExportView::ExportView(StudioState& state, QWidget* parent) : DataScreenPage(parent), state_(state) {

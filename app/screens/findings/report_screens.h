@@ -6,6 +6,9 @@
 
 #include "app/state/screens/export_presenter.h"
 #include "app/screens/shared/data_screen_widgets.h"
+#include "app/state/screens/technical_appendix_presenter.h"
+
+#include <optional>
 
 namespace zentra {
 
@@ -19,6 +22,9 @@ public:
 private:
     void rebuild();
     StudioState& state_;
+    // What the page shows now: every record's change asks again, and the page is only rebuilt
+    // when the selected screen's record actually reads differently.
+    std::optional<TechnicalAppendixModel> shown_;
 };
 
 class ExportView final : public DataScreenPage {

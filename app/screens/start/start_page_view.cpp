@@ -134,6 +134,9 @@ ZentraStartPageView::ZentraStartPageView(StudioState& state, CommandBus& bus, QW
     connect(&state_, &StudioState::messagesChanged, this, [this] {
         if (isVisible()) scheduleRefresh();
     });
+    // Recent project files are read on a worker thread; their cards gain their row counts and
+    // tags when the facts come back.
+    model_.cache().readInBackground([this] { scheduleRefresh(); });
     refreshNow();
 }
 

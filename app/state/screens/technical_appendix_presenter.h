@@ -24,6 +24,7 @@ struct TechnicalAppendixModel {
     QString cardTitle;
     QString cardTag;
     std::vector<AppendixRow> rows;
+    bool operator==(const TechnicalAppendixModel&) const = default;
 };
 
 namespace TechnicalAppendixPresenter {

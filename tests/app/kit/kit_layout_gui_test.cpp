@@ -139,5 +139,26 @@ TEST(KitLayout, ButtonsWrapInANarrowPanelAndKeepOneLineInAWideOne) {
     }
 }
 
+// A disabled Run button (a fit already running, nothing chosen) must not look pressable: its
+// fill is a faded blue, not the enabled one.
+TEST(KitButtons, ADisabledProminentButtonLooksDisabled) {
+    QWidget panel;
+    auto* column = new QVBoxLayout(&panel);
+    QPushButton* run = prominentButton(QStringLiteral("Run"), {}, &panel);
+    column->addWidget(run);
+    panel.resize(240, 80);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const auto fill = [&] {
+        QApplication::processEvents();
+        return run->grab().toImage().pixelColor(4, run->height() / 2);
+    };
+    const QColor enabled = fill();
+    run->setEnabled(false);
+    const QColor disabled = fill();
+    EXPECT_NE(enabled, disabled);
+    EXPECT_GT(disabled.lightness(), enabled.lightness());
+}
+
 }  // namespace
 }  // namespace zentra

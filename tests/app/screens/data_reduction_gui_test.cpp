@@ -16,6 +16,7 @@
 #include "app/state/data_reduction_fit.h"
 #include "app/state/studio_state.h"
 
+#include "tests/support/screen_window.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -34,62 +35,15 @@
 namespace zentra::data_reduction_gui_test {
 namespace {
 
+using test::chooseIn;
+using test::expectCardsInside;
+using test::shownCard;
+using test::shownChild;
+
 const QString drBfiPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/bfi.csv");
 const QString drBlobsPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/two_blobs.csv");
 
-template <class T>
-T* drShown(QWidget& root) {
-    for (T* child : root.findChildren<T*>()) {
-        if (child->isVisibleTo(&root)) return child;
-    }
-    return nullptr;
-}
-
-StudioCard* drShownCard(QWidget& root, const QString& objectName) {
-    for (StudioCard* card : root.findChildren<StudioCard*>(objectName)) {
-        if (card->isVisibleTo(&root)) return card;
-    }
-    return nullptr;
-}
-
-void drExpectCardsInside(QWidget& page, int width) {
-    auto* scroll = page.findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    const int room = scroll->viewport()->width();
-    for (StudioCard* card : page.findChildren<StudioCard*>()) {
-        if (!card->isVisibleTo(&page)) continue;
-        EXPECT_LE(card->mapTo(scroll->widget(), QPoint(card->width(), 0)).x(), room) << card->title().toStdString() << " at " << width;
-    }
-}
-
-void drChoose(QComboBox* picker, const QString& text) {
-    ASSERT_NE(picker, nullptr);
-    const int index = picker->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    picker->setCurrentIndex(index);
-    emit picker->activated(index);
-    QApplication::processEvents();
-}
-
-class DataReductionWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
-        QSettings().clear();
-        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-        AgreementFlag::instance().accept();
-    }
-    void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
-
-    static void settle(StudioState& state) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isComputing(); }, 60000));
-        QApplication::processEvents();
-    }
-
-    QTemporaryDir dir_;
-};
+class DataReductionWindow : public test::ScreenWindowTest {};
 
 TEST_F(DataReductionWindow, ComponentsAndAWardTreeRunFromThePanelAndStage) {
     for (const int width : {1024, 1320, 1920}) {
@@ -107,11 +61,11 @@ TEST_F(DataReductionWindow, ComponentsAndAWardTreeRunFromThePanelAndStage) {
             window.bus().navigate(QStringLiteral("dataReduction"));
             QApplication::processEvents();
             QTest::qWait(20);
-            auto* view = drShown<DataReductionView>(window);
-            auto* panel = drShown<DataReductionSetupPanel>(window);
+            auto* view = shownChild<DataReductionView>(window);
+            auto* panel = shownChild<DataReductionSetupPanel>(window);
             ASSERT_NE(view, nullptr);
             ASSERT_NE(panel, nullptr);
-            ASSERT_NE(drShownCard(window, QStringLiteral("setupCard")), nullptr);
+            ASSERT_NE(shownCard(window, QStringLiteral("setupCard")), nullptr);
             // Seeded as the screen came up: the first four numeric variables.
             EXPECT_EQ(state.drItems(), (QSet<QString>{"A1", "A2", "A3", "A4"}));
             if (width == 1320) zentra::test::writeScreenshot(window, QStringLiteral("data_reduction_setup") + suffix);
@@ -129,12 +83,12 @@ TEST_F(DataReductionWindow, ComponentsAndAWardTreeRunFromThePanelAndStage) {
             EXPECT_EQ(panel->runButton()->text(), QStringLiteral("Run Principal Components"));
             panel->runButton()->click();
             settle(state);
-            ASSERT_NE(drShownCard(window, QStringLiteral("componentsCard")), nullptr);
-            auto* scree = drShown<ScreeChart>(window);
+            ASSERT_NE(shownCard(window, QStringLiteral("componentsCard")), nullptr);
+            auto* scree = shownChild<ScreeChart>(window);
             ASSERT_NE(scree, nullptr);
             EXPECT_EQ(scree->eigenvalues().size(), 10u);
             ASSERT_NE(view->fitView()->resultActions(), nullptr);
-            drExpectCardsInside(*view, width);
+            expectCardsInside(*view, width);
             QTest::qWait(30);
             zentra::test::writeScreenshot(window, QStringLiteral("data_reduction_pca") + suffix);
             view->fitView()->resultActions()->stageButton()->click();
@@ -143,13 +97,13 @@ TEST_F(DataReductionWindow, ComponentsAndAWardTreeRunFromThePanelAndStage) {
             EXPECT_TRUE(state.reportItems().front().title.startsWith(QStringLiteral("PCA: A1, A2")));
 
             // Two factors of the same items: the loadings table.
-            drChoose(panel->methodPicker(), QStringLiteral("Factor Analysis (EFA)"));
+            chooseIn(panel->methodPicker(), QStringLiteral("Factor Analysis (EFA)"));
             ASSERT_NE(panel->factorStepper(), nullptr);
             EXPECT_EQ(panel->factorStepper()->maximum(), 9);
             EXPECT_FALSE(state.drHasRun());
             panel->runButton()->click();
             settle(state);
-            ASSERT_NE(drShownCard(window, QStringLiteral("loadingsCard")), nullptr);
+            ASSERT_NE(shownCard(window, QStringLiteral("loadingsCard")), nullptr);
             if (width == 1320) zentra::test::writeScreenshot(window, QStringLiteral("data_reduction_efa") + suffix);
 
             // A Ward tree of the two blobs, cut at k = 2.
@@ -158,12 +112,12 @@ TEST_F(DataReductionWindow, ComponentsAndAWardTreeRunFromThePanelAndStage) {
             window.bus().navigate(QStringLiteral("dataReduction"));
             QApplication::processEvents();
             QTest::qWait(20);
-            view = drShown<DataReductionView>(window);
-            panel = drShown<DataReductionSetupPanel>(window);
+            view = shownChild<DataReductionView>(window);
+            panel = shownChild<DataReductionSetupPanel>(window);
             ASSERT_NE(view, nullptr);
             ASSERT_NE(panel, nullptr);
             EXPECT_EQ(state.drItems(), (QSet<QString>{"x", "y"}));
-            drChoose(panel->methodPicker(), QStringLiteral("Hierarchical Clusters"));
+            chooseIn(panel->methodPicker(), QStringLiteral("Hierarchical Clusters"));
             ASSERT_NE(panel->clusterStepper(), nullptr);
             ASSERT_NE(panel->linkagePicker(), nullptr);
             EXPECT_EQ(panel->linkagePicker()->currentText(), QStringLiteral("Ward"));
@@ -172,11 +126,11 @@ TEST_F(DataReductionWindow, ComponentsAndAWardTreeRunFromThePanelAndStage) {
             EXPECT_EQ(state.drK(), 2);
             panel->runButton()->click();
             settle(state);
-            ASSERT_NE(drShownCard(window, QStringLiteral("treeCutCard")), nullptr);
-            auto* tree = drShown<DendrogramChart>(window);
+            ASSERT_NE(shownCard(window, QStringLiteral("treeCutCard")), nullptr);
+            auto* tree = shownChild<DendrogramChart>(window);
             ASSERT_NE(tree, nullptr);
             EXPECT_EQ(tree->tree().caseCount, 100);
-            drExpectCardsInside(*view, width);
+            expectCardsInside(*view, width);
             QTest::qWait(30);
             zentra::test::writeScreenshot(window, QStringLiteral("data_reduction_ward") + suffix);
             view->fitView()->resultActions()->stageButton()->click();
@@ -206,8 +160,8 @@ TEST_F(DataReductionWindow, WithoutTwoNumericVariablesTheScreenSendsToVariableRo
     settle(state);
     window.bus().navigate(QStringLiteral("dataReduction"));
     QApplication::processEvents();
-    ASSERT_NE(drShownCard(window, QStringLiteral("needNumericCard")), nullptr);
-    auto* panel = drShown<DataReductionSetupPanel>(window);
+    ASSERT_NE(shownCard(window, QStringLiteral("needNumericCard")), nullptr);
+    auto* panel = shownChild<DataReductionSetupPanel>(window);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->runButton(), nullptr);
     QPushButton* open = nullptr;

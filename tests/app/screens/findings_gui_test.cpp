@@ -428,6 +428,13 @@ TEST_F(ReportWindow, AppendixAndExportScreensFollowTheState) {
     ASSERT_EQ(values.size(), 5);
     EXPECT_EQ(values[0], QStringLiteral("analysis_type=project review"));
     EXPECT_EQ(values[3], QStringLiteral("engine_version=Veritrace native 0.1.0"));
+    // A write to a record the appendix does not describe leaves the page as it is (an import
+    // writes up to every record, and each write used to rebuild the whole page).
+    const ValueRow* firstRow = appendix->findChildren<ValueRow*>().front();
+    state().svEstimand.set(QStringLiteral("total"));
+    QApplication::processEvents();
+    ASSERT_FALSE(appendix->findChildren<ValueRow*>().isEmpty());
+    EXPECT_EQ(appendix->findChildren<ValueRow*>().front(), firstRow);
 
     window->bus().navigate(QStringLiteral("export"));
     QApplication::processEvents();

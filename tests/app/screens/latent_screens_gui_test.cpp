@@ -15,6 +15,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 
+#include "tests/support/screen_window.h"
 #include "tests/support/screenshots.h"
 
 #include <QToolButton>
@@ -35,6 +36,10 @@
 namespace zentra::latent_screens_gui_test {
 namespace {
 
+using test::expectCardsInside;
+using test::shownCard;
+using test::shownChild;
+
 const QString schoolCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/holzinger_swineford_school.csv");
 const QString irisCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/latent/iris.csv");
 
@@ -46,21 +51,6 @@ const nlohmann::json& latentGuiReference() {
     return reference;
 }
 
-template <class T>
-T* latentShown(QWidget& root) {
-    for (T* child : root.findChildren<T*>()) {
-        if (child->isVisibleTo(&root)) return child;
-    }
-    return nullptr;
-}
-
-StudioCard* latentShownCard(QWidget& root, const QString& objectName) {
-    for (StudioCard* card : root.findChildren<StudioCard*>(objectName)) {
-        if (card->isVisibleTo(&root)) return card;
-    }
-    return nullptr;
-}
-
 bool latentCardShowsText(StudioCard* card, const QString& text) {
     if (!card) return false;
     for (QLabel* label : card->findChildren<QLabel*>()) {
@@ -69,38 +59,9 @@ bool latentCardShowsText(StudioCard* card, const QString& text) {
     return false;
 }
 
-void latentCardsInside(FitResultView& page, int width) {
-    auto* scroll = page.findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    const int room = scroll->viewport()->width();
-    for (StudioCard* card : page.findChildren<StudioCard*>()) {
-        if (!card->isVisibleTo(&page)) continue;
-        EXPECT_LE(card->mapTo(scroll->widget(), QPoint(card->width(), 0)).x(), room) << card->title().toStdString() << " at " << width;
-    }
-}
-
 QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
-class LatentScreensWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
-        QSettings().clear();
-        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-        AgreementFlag::instance().accept();
-    }
-    void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
-
-    static void settle(StudioState& state) {
-        for (int i = 0; i < 2400 && state.isComputing(); ++i) QTest::qWait(25);
-        QApplication::processEvents();
-        QTest::qWait(20);
-    }
-
-    QTemporaryDir dir_;
-};
+class LatentScreensWindow : public test::ScreenWindowTest {};
 
 struct LatentLook {
     int width;
@@ -127,29 +88,29 @@ TEST_F(LatentScreensWindow, InvarianceLadderBySchoolAgreesWithLavaanAndStages) {
         window.bus().navigate(QStringLiteral("invariance"));
         QApplication::processEvents();
         QTest::qWait(20);
-        auto* panel = latentShown<InvarianceSetupPanel>(window);
-        auto* view = latentShown<FitResultView>(window);
+        auto* panel = shownChild<InvarianceSetupPanel>(window);
+        auto* view = shownChild<FitResultView>(window);
         ASSERT_NE(panel, nullptr);
         ASSERT_NE(view, nullptr);
-        ASSERT_NE(latentShownCard(*view, QStringLiteral("setupCard")), nullptr);
+        ASSERT_NE(shownCard(*view, QStringLiteral("setupCard")), nullptr);
         EXPECT_EQ(state.invGroup(), QStringLiteral("school"));  // seeded as the screen came up
         EXPECT_EQ(panel->groupPicker()->currentText(), QStringLiteral("school"));
         EXPECT_FALSE(panel->runButton()->isEnabled());
         for (const QString& name : {QStringLiteral("x1"), QStringLiteral("x2"), QStringLiteral("x3")}) {
-            panel = latentShown<InvarianceSetupPanel>(window);
+            panel = shownChild<InvarianceSetupPanel>(window);
             QPushButton* row = panel->itemButton(name);
             ASSERT_NE(row, nullptr) << name.toStdString();
             row->click();
             QApplication::processEvents();
         }
-        panel = latentShown<InvarianceSetupPanel>(window);
+        panel = shownChild<InvarianceSetupPanel>(window);
         if (look.width == 1320) zentra::test::writeScreenshot(window, QStringLiteral("invariance_setup") + look.suffix());
         ASSERT_TRUE(panel->runButton()->isEnabled());
         panel->runButton()->click();
         settle(state);
         ASSERT_TRUE(state.invResult());
-        view = latentShown<FitResultView>(window);
-        StudioCard* ladder = latentShownCard(*view, QStringLiteral("ladderCard"));
+        view = shownChild<FitResultView>(window);
+        StudioCard* ladder = shownCard(*view, QStringLiteral("ladderCard"));
         ASSERT_NE(ladder, nullptr);
         // lavaan's χ² and df of the three levels, as the ladder prints them.
         for (size_t i = 0; i < 3; ++i) {
@@ -160,10 +121,10 @@ TEST_F(LatentScreensWindow, InvarianceLadderBySchoolAgreesWithLavaanAndStages) {
         EXPECT_TRUE(latentCardShowsText(ladder, QStringLiteral("p < .001")));  // scalar Δp
         EXPECT_TRUE(latentCardShowsText(ladder, QStringLiteral("p = .860")));  // metric Δp
         EXPECT_TRUE(latentCardShowsText(ladder, fixed(ref["scalar"]["delta_cfi"].get<double>(), 3)));
-        StudioCard* verdicts = latentShownCard(*view, QStringLiteral("verdictsCard"));
+        StudioCard* verdicts = shownCard(*view, QStringLiteral("verdictsCard"));
         ASSERT_NE(verdicts, nullptr);
         EXPECT_EQ(state.invResult()->verdicts.front(), ref["metric"]["verdict"].get<std::string>());
-        latentCardsInside(*view, look.width);
+        expectCardsInside(*view, look.width);
         zentra::test::writeScreenshot(window, QStringLiteral("invariance_ladder") + look.suffix());
         ASSERT_NE(view->resultActions(), nullptr);
         view->resultActions()->stageButton()->click();
@@ -172,11 +133,11 @@ TEST_F(LatentScreensWindow, InvarianceLadderBySchoolAgreesWithLavaanAndStages) {
         EXPECT_EQ(state.reportItems().front().title, QStringLiteral("Measurement Invariance Across school"));
 
         // Toggling an item sends the page back to its set-up card.
-        panel = latentShown<InvarianceSetupPanel>(window);
+        panel = shownChild<InvarianceSetupPanel>(window);
         panel->itemButton(QStringLiteral("x3"))->click();
         QApplication::processEvents();
         EXPECT_FALSE(state.invHasRun());
-        EXPECT_NE(latentShownCard(*latentShown<FitResultView>(window), QStringLiteral("setupCard")), nullptr);
+        EXPECT_NE(shownCard(*shownChild<FitResultView>(window), QStringLiteral("setupCard")), nullptr);
     }
 }
 
@@ -194,7 +155,7 @@ TEST_F(LatentScreensWindow, IrisSweepPicksKAndProfilesAgreeWithMclust) {
         window.bus().navigate(QStringLiteral("latentClass"));
         QApplication::processEvents();
         QTest::qWait(20);
-        auto* panel = latentShown<LatentClassSetupPanel>(window);
+        auto* panel = shownChild<LatentClassSetupPanel>(window);
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(state.lcItems().size(), 4);  // the four measurements; Species is text
         if (look.width == 1320) zentra::test::writeScreenshot(window, QStringLiteral("latent_setup") + look.suffix());
@@ -203,8 +164,8 @@ TEST_F(LatentScreensWindow, IrisSweepPicksKAndProfilesAgreeWithMclust) {
         panel->sweepButton()->click();
         settle(state);
         ASSERT_TRUE(state.lcSweepRows());
-        auto* view = latentShown<FitResultView>(window);
-        StudioCard* sweep = latentShownCard(*view, QStringLiteral("sweepCard"));
+        auto* view = shownChild<FitResultView>(window);
+        StudioCard* sweep = shownCard(*view, QStringLiteral("sweepCard"));
         ASSERT_NE(sweep, nullptr);
         // mclust VVI log-likelihoods for two and three classes.
         EXPECT_TRUE(latentCardShowsText(sweep, fixed(ref[0]["loglik"].get<double>(), 2)));
@@ -219,7 +180,7 @@ TEST_F(LatentScreensWindow, IrisSweepPicksKAndProfilesAgreeWithMclust) {
         useThree->click();
         QTest::qWait(5);
         if (state.isComputing()) {
-            for (QPushButton* button : latentShownCard(*latentShown<FitResultView>(window), QStringLiteral("sweepCard"))
+            for (QPushButton* button : shownCard(*shownChild<FitResultView>(window), QStringLiteral("sweepCard"))
                                            ->findChildren<QPushButton*>()) {
                 EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
             }
@@ -228,13 +189,13 @@ TEST_F(LatentScreensWindow, IrisSweepPicksKAndProfilesAgreeWithMclust) {
         EXPECT_EQ(state.lcClassCount(), 3);
         ASSERT_TRUE(state.lcResult());
         EXPECT_NEAR(state.lcResult()->logLikelihood, ref[1]["loglik"].get<double>(), 1e-3);
-        view = latentShown<FitResultView>(window);
-        ASSERT_NE(latentShownCard(*view, QStringLiteral("sweepCard")), nullptr);
-        StudioCard* proportions = latentShownCard(*view, QStringLiteral("proportionsCard"));
+        view = shownChild<FitResultView>(window);
+        ASSERT_NE(shownCard(*view, QStringLiteral("sweepCard")), nullptr);
+        StudioCard* proportions = shownCard(*view, QStringLiteral("proportionsCard"));
         ASSERT_NE(proportions, nullptr);
         EXPECT_TRUE(latentCardShowsText(proportions, QStringLiteral("0.333")));  // setosa's class
-        EXPECT_EQ(latentShown<LatentClassSetupPanel>(window)->classCountPicker()->currentText(), QStringLiteral("3"));
-        latentCardsInside(*view, look.width);
+        EXPECT_EQ(shownChild<LatentClassSetupPanel>(window)->classCountPicker()->currentText(), QStringLiteral("3"));
+        expectCardsInside(*view, look.width);
         zentra::test::writeScreenshot(window, QStringLiteral("latent_profiles") + look.suffix());
         view->resultActions()->stageButton()->click();
         QApplication::processEvents();
@@ -243,19 +204,19 @@ TEST_F(LatentScreensWindow, IrisSweepPicksKAndProfilesAgreeWithMclust) {
 
         if (look.width != 1320) continue;
         // The factor mixture on the same measurements: the kind's own button and Run.
-        panel = latentShown<LatentClassSetupPanel>(window);
+        panel = shownChild<LatentClassSetupPanel>(window);
         panel->kindButton(LatentScreenKind::factorMixture)->click();
         QApplication::processEvents();
         EXPECT_FALSE(state.lcSweepRows());  // a setup change clears the comparison
-        panel = latentShown<LatentClassSetupPanel>(window);
+        panel = shownChild<LatentClassSetupPanel>(window);
         EXPECT_EQ(panel->sweepButton(), nullptr);
         ASSERT_TRUE(panel->runButton()->isEnabled());
         panel->runButton()->click();
         settle(state);
         EXPECT_TRUE(state.fmHasRun());
-        view = latentShown<FitResultView>(window);
-        EXPECT_TRUE(latentShownCard(*view, QStringLiteral("meansCard")) || latentShownCard(*view, QStringLiteral("failedCard")));
-        latentCardsInside(*view, look.width);
+        view = shownChild<FitResultView>(window);
+        EXPECT_TRUE(shownCard(*view, QStringLiteral("meansCard")) || shownCard(*view, QStringLiteral("failedCard")));
+        expectCardsInside(*view, look.width);
         zentra::test::writeScreenshot(window, QStringLiteral("factor_mixture") + look.suffix());
     }
 }

@@ -16,6 +16,7 @@
 #include "app/state/studio_state.h"
 
 #include "core/survival/survival_analysis.h"
+#include "tests/support/screen_window.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -37,64 +38,15 @@
 namespace zentra::mediation_survival_gui_test {
 namespace {
 
+using test::chooseIn;
+using test::expectCardsInside;
+using test::shownCard;
+using test::shownChild;
+
 const QString lungPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/survival/lung.csv");
 const QString mediationPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/regression/mediation_sim.csv");
 
-template <class T>
-T* shownChild(QWidget& root) {
-    for (T* child : root.findChildren<T*>()) {
-        if (child->isVisibleTo(&root)) return child;
-    }
-    return nullptr;
-}
-
-StudioCard* shownCard(QWidget& root, const QString& objectName) {
-    for (StudioCard* card : root.findChildren<StudioCard*>(objectName)) {
-        if (card->isVisibleTo(&root)) return card;
-    }
-    return nullptr;
-}
-
-void expectCardsInside(FitResultView& page, int width) {
-    auto* scroll = page.findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    const int room = scroll->viewport()->width();
-    for (StudioCard* card : page.findChildren<StudioCard*>()) {
-        if (!card->isVisibleTo(&page)) continue;
-        EXPECT_LE(card->mapTo(scroll->widget(), QPoint(card->width(), 0)).x(), room)
-            << card->title().toStdString() << " at " << width;
-    }
-}
-
-void chooseIn(QComboBox* picker, const QString& text) {
-    ASSERT_NE(picker, nullptr);
-    const int index = picker->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    picker->setCurrentIndex(index);
-    emit picker->activated(index);
-    QApplication::processEvents();
-}
-
-class FitScreensWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
-        QSettings().clear();
-        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-        AgreementFlag::instance().accept();
-    }
-    void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
-
-    // Waits for the window's background fits to land.
-    static void settle(StudioState& state) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !state.isComputing(); }, 10000));
-        QApplication::processEvents();
-    }
-
-    QTemporaryDir dir_;
-};
+class FitScreensWindow : public test::ScreenWindowTest {};
 
 TEST(SurvivalCurveModel, StepsBandsAndCensoringMarksFollowTheCurve) {
     KaplanMeierStratum stratum;
@@ -204,7 +156,7 @@ TEST_F(FitScreensWindow, KaplanMeierSubtitleNamesTheEventCodingOfTheRun) {
         lines[i] = fields.join(u',');
     }
     lines[0].replace(QStringLiteral("\"event\""), QStringLiteral("\"status\""));
-    const QString path = dir_.filePath(QStringLiteral("lung12.csv"));
+    const QString path = settingsDir_.filePath(QStringLiteral("lung12.csv"));
     QFile recoded(path);
     ASSERT_TRUE(recoded.open(QIODevice::WriteOnly));
     recoded.write(lines.join(u'\n').toUtf8() + '\n');

@@ -16,6 +16,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 
+#include "tests/support/screen_window.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,10 @@
 namespace zentra::multilevel_gui_test {
 namespace {
 
+using test::chooseIn;
+using test::expectCardsInside;
+using test::shownChild;
+
 const QString sleepstudyPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/multilevel/sleepstudy.csv");
 const QString threeLevelPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/multilevel/three_level.csv");
 const QString ordinalPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/multilevel/ordinal_intercept.csv");
@@ -62,15 +67,7 @@ double lme4Value(const std::string& file, const std::string& key) {
     return found->second;
 }
 
-template <class T>
-T* mlShown(QWidget& root) {
-    for (T* child : root.findChildren<T*>()) {
-        if (child->isVisibleTo(&root)) return child;
-    }
-    return nullptr;
-}
-
-MultilevelSetupPanel* mlPanel(QWidget& window) { return mlShown<MultilevelSetupPanel>(window); }
+MultilevelSetupPanel* mlPanel(QWidget& window) { return shownChild<MultilevelSetupPanel>(window); }
 
 // The panel's shown text of that name (a rebuilt panel keeps its old body until it is deleted).
 QString mlPanelText(QWidget& window, const QString& objectName) {
@@ -100,25 +97,6 @@ public:
     std::vector<std::pair<std::function<void()>, std::function<void()>>> jobs;
 };
 
-void mlChoose(QComboBox* picker, const QString& text) {
-    ASSERT_NE(picker, nullptr) << text.toStdString();
-    const int index = picker->findText(text);
-    ASSERT_GE(index, 0) << text.toStdString();
-    picker->setCurrentIndex(index);
-    emit picker->activated(index);
-    QApplication::processEvents();
-}
-
-void mlExpectCardsInside(FitResultView& page, int width) {
-    auto* scroll = page.findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    const int room = scroll->viewport()->width();
-    for (StudioCard* card : page.findChildren<StudioCard*>()) {
-        if (!card->isVisibleTo(&page)) continue;
-        EXPECT_LE(card->mapTo(scroll->widget(), QPoint(card->width(), 0)).x(), room) << card->title().toStdString() << " at " << width;
-    }
-}
-
 const FitCard* mlPageCard(const FitResultPage& page, const QString& objectName) {
     for (const FitCard& card : page.cards) {
         if (card.objectName == objectName) return &card;
@@ -133,23 +111,10 @@ const MultilevelVarianceComponent* mlComponent(const MultilevelResult& r, const 
     return nullptr;
 }
 
-class MultilevelWindow : public ::testing::Test {
+class MultilevelWindow : public test::ScreenWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
-        QSettings().clear();
-        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-        AgreementFlag::instance().accept();
-    }
-    void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
-
-    static void settle(StudioState& state) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state.isComputing(); }, 120000));
-        QApplication::processEvents();
-    }
-
+    // Three-level and random-slope fits take a while under the sanitizers.
+    static void settle(StudioState& state) { ScreenWindowTest::settle(state, 120000); }
     // A shown window on the multilevel screen with the data loaded.
     static void open(MainWindow& window, int width, const QString& data) {
         window.resize(width, 860);
@@ -162,7 +127,6 @@ protected:
         QTest::qWait(20);
     }
 
-    QTemporaryDir dir_;
 };
 
 TEST_F(MultilevelWindow, SleepstudyRandomSlopeFromThePanelMatchesLme4AndStages) {
@@ -175,14 +139,14 @@ TEST_F(MultilevelWindow, SleepstudyRandomSlopeFromThePanelMatchesLme4AndStages) 
             MainWindow window;
             open(window, width, sleepstudyPath);
             StudioState& state = *window.state();
-            auto* view = mlShown<FitResultView>(window);
+            auto* view = shownChild<FitResultView>(window);
             ASSERT_NE(view, nullptr);
             ASSERT_NE(mlPanel(window), nullptr);
             EXPECT_EQ(state.mlOutcome(), QStringLiteral("Reaction"));  // seeded as the screen came up
             ASSERT_NE(mlPageCard(view->page(), QStringLiteral("setupCard")), nullptr);
             if (width == 1320) zentra::test::writeScreenshot(window, QStringLiteral("multilevel_setup") + suffix);
 
-            mlChoose(mlPanel(window)->clusterPicker(), QStringLiteral("Subject"));
+            chooseIn(mlPanel(window)->clusterPicker(), QStringLiteral("Subject"));
             ASSERT_NE(mlPanel(window)->randomStructureButton(true), nullptr);
             mlPanel(window)->randomStructureButton(true)->click();
             QApplication::processEvents();
@@ -193,7 +157,7 @@ TEST_F(MultilevelWindow, SleepstudyRandomSlopeFromThePanelMatchesLme4AndStages) 
             EXPECT_TRUE(mlPanel(window)->correlateToggle()->isChecked());
             // "&" is shown, not taken for a shortcut mark that hides it.
             EXPECT_TRUE(QKeySequence::mnemonic(mlPanel(window)->correlateToggle()->text()).isEmpty());
-            mlChoose(mlPanel(window)->dfPicker(), QStringLiteral("Satterthwaite t"));
+            chooseIn(mlPanel(window)->dfPicker(), QStringLiteral("Satterthwaite t"));
             EXPECT_EQ(mlPanelText(window, QStringLiteral("structureCaption")), QStringLiteral("Random structure: (1 + Days | cluster)."));
             ASSERT_TRUE(mlPanel(window)->runButton()->isEnabled());
             mlPanel(window)->runButton()->click();
@@ -223,7 +187,7 @@ TEST_F(MultilevelWindow, SleepstudyRandomSlopeFromThePanelMatchesLme4AndStages) 
             EXPECT_EQ(r.nClusters, 18);
 
             // What the page shows: B 251.405 and 10.467 (lme4), the df column, the correlation.
-            view = mlShown<FitResultView>(window);
+            view = shownChild<FitResultView>(window);
             const FitCard* fixed = mlPageCard(view->page(), QStringLiteral("fixedEffectsCard"));
             ASSERT_NE(fixed, nullptr);
             EXPECT_EQ(fixed->tag, QStringLiteral("Satterthwaite t"));
@@ -232,7 +196,7 @@ TEST_F(MultilevelWindow, SleepstudyRandomSlopeFromThePanelMatchesLme4AndStages) 
             EXPECT_EQ(fixed->tables[0].rows[1][3], QStringLiteral("17.0"));
             EXPECT_EQ(mlPageCard(view->page(), QStringLiteral("varianceCard"))->tables[0].note,
                       QStringLiteral("Intercept–slope correlation = 0.066."));
-            mlExpectCardsInside(*view, width);
+            expectCardsInside(*view, width);
             QTest::qWait(30);
             zentra::test::writeScreenshot(window, QStringLiteral("multilevel_sleepstudy") + suffix);
 
@@ -259,18 +223,18 @@ TEST_F(MultilevelWindow, ThreeLevelModelKeepsClassesOfDifferentSchoolsApartAndMa
             open(window, width, threeLevelPath);
             StudioState& state = *window.state();
             ASSERT_NE(mlPanel(window), nullptr);
-            mlChoose(mlPanel(window)->structurePicker(), QStringLiteral("3-level"));
-            mlChoose(mlPanel(window)->outcomePicker(), QStringLiteral("score"));
-            mlChoose(mlPanel(window)->clusterPicker(), QStringLiteral("school"));
+            chooseIn(mlPanel(window)->structurePicker(), QStringLiteral("3-level"));
+            chooseIn(mlPanel(window)->outcomePicker(), QStringLiteral("score"));
+            chooseIn(mlPanel(window)->clusterPicker(), QStringLiteral("school"));
             ASSERT_NE(mlPanel(window)->cluster2Picker(), nullptr);
             EXPECT_EQ(mlPanel(window)->cluster2Picker()->findText(QStringLiteral("school")), -1);
-            mlChoose(mlPanel(window)->cluster2Picker(), QStringLiteral("class"));
+            chooseIn(mlPanel(window)->cluster2Picker(), QStringLiteral("class"));
             if (!state.mlPredictors().contains(QStringLiteral("hours"))) {
                 ASSERT_NE(mlPanel(window)->predictorButton(QStringLiteral("hours")), nullptr);
                 mlPanel(window)->predictorButton(QStringLiteral("hours"))->click();
                 QApplication::processEvents();
             }
-            mlChoose(mlPanel(window)->dfPicker(), QStringLiteral("Satterthwaite t"));
+            chooseIn(mlPanel(window)->dfPicker(), QStringLiteral("Satterthwaite t"));
             EXPECT_EQ(mlPanelText(window, QStringLiteral("structureCaption")),
                       QStringLiteral("Random structure: (1 | school/class) ≡ (1 | school) + (1 | school:class)."));
             ASSERT_TRUE(mlPanel(window)->runButton()->isEnabled());
@@ -305,11 +269,11 @@ TEST_F(MultilevelWindow, ThreeLevelModelKeepsClassesOfDifferentSchoolsApartAndMa
             ASSERT_TRUE(r.remlCriterion);
             EXPECT_NEAR(*r.remlCriterion, lme4Value(ref, "three.remlCriterion"), 1e-4);
 
-            auto* view = mlShown<FitResultView>(window);
+            auto* view = shownChild<FitResultView>(window);
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->page().tiles[0].title, QStringLiteral("Factor A"));
             EXPECT_EQ(view->page().tiles[0].detail, QStringLiteral("B: 46; 260 cases"));
-            mlExpectCardsInside(*view, width);
+            expectCardsInside(*view, width);
             QTest::qWait(30);
             zentra::test::writeScreenshot(window, QStringLiteral("multilevel_three_level") + suffix);
             view->resultActions()->stageButton()->click();
@@ -331,7 +295,7 @@ TEST_F(MultilevelWindow, OrdinalFitShowsThresholdsAndStages) {
         const QString cluster = line.section(u',', 3, 3);
         if (kept.isEmpty() || cluster.mid(2, 2).toInt() <= 25) kept << line;
     }
-    const QString path = dir_.filePath(QStringLiteral("ordinal25.csv"));
+    const QString path = settingsDir_.filePath(QStringLiteral("ordinal25.csv"));
     QFile copy(path);
     ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
     copy.write(kept.join(u'\n').toUtf8() + '\n');
@@ -345,13 +309,13 @@ TEST_F(MultilevelWindow, OrdinalFitShowsThresholdsAndStages) {
     }
     QApplication::processEvents();
     ASSERT_NE(mlPanel(window), nullptr);
-    mlChoose(mlPanel(window)->structurePicker(), QStringLiteral("Crossed"));
-    mlChoose(mlPanel(window)->familyPicker(), QStringLiteral("Ordinal (cumulative)"));
+    chooseIn(mlPanel(window)->structurePicker(), QStringLiteral("Crossed"));
+    chooseIn(mlPanel(window)->familyPicker(), QStringLiteral("Ordinal (cumulative)"));
     EXPECT_EQ(state.mlStructure(), MultilevelStructureKind::nested);
     EXPECT_EQ(mlPanel(window)->dfPicker(), nullptr);
     EXPECT_TRUE(mlPanelText(window, QStringLiteral("familyNote")).startsWith(QStringLiteral("Cumulative-logit")));
-    mlChoose(mlPanel(window)->outcomePicker(), QStringLiteral("y"));
-    mlChoose(mlPanel(window)->clusterPicker(), QStringLiteral("g"));
+    chooseIn(mlPanel(window)->outcomePicker(), QStringLiteral("y"));
+    chooseIn(mlPanel(window)->clusterPicker(), QStringLiteral("g"));
     for (const QString& name : {QStringLiteral("x1"), QStringLiteral("x2")}) {
         if (state.mlPredictors().contains(name)) continue;
         ASSERT_NE(mlPanel(window)->predictorButton(name), nullptr) << name.toStdString();
@@ -362,10 +326,10 @@ TEST_F(MultilevelWindow, OrdinalFitShowsThresholdsAndStages) {
     settle(state);
     ASSERT_TRUE(state.mlOrdinalResult());
     EXPECT_FALSE(state.mlResult());
-    auto* view = mlShown<FitResultView>(window);
+    auto* view = shownChild<FitResultView>(window);
     ASSERT_NE(mlPageCard(view->page(), QStringLiteral("thresholdsCard")), nullptr);
     EXPECT_EQ(view->page().tiles[2].detail, QStringLiteral("AGQ ML"));
-    mlExpectCardsInside(*view, 1320);
+    expectCardsInside(*view, 1320);
     QTest::qWait(30);
     zentra::test::writeScreenshot(window, QStringLiteral("multilevel_ordinal_light_1320.png"));
     view->resultActions()->stageButton()->click();
@@ -393,7 +357,7 @@ TEST_F(MultilevelWindow, CancelOnTheOverlayClosingAndEditsDuringAFitLeaveNoResul
         QApplication::processEvents();
         window.bus().navigate(QStringLiteral("multilevel"));
         QApplication::processEvents();
-        mlChoose(mlPanel(window)->clusterPicker(), QStringLiteral("Subject"));
+        chooseIn(mlPanel(window)->clusterPicker(), QStringLiteral("Subject"));
         mlPanel(window)->runButton()->click();
         QApplication::processEvents();
         ASSERT_TRUE(state.isComputing());
@@ -408,13 +372,13 @@ TEST_F(MultilevelWindow, CancelOnTheOverlayClosingAndEditsDuringAFitLeaveNoResul
         EXPECT_FALSE(state.mlHasRun());  // back to the setup card
         tasks->finishAll();
         EXPECT_FALSE(state.mlResult());
-        ASSERT_NE(mlPageCard(mlShown<FitResultView>(window)->page(), QStringLiteral("setupCard")), nullptr);
+        ASSERT_NE(mlPageCard(shownChild<FitResultView>(window)->page(), QStringLiteral("setupCard")), nullptr);
 
         // A choice edited while the fit runs: the result of the old choices is dropped.
         QApplication::processEvents();
         mlPanel(window)->runButton()->click();
         ASSERT_TRUE(state.isComputing());
-        mlChoose(mlPanel(window)->dfPicker(), QStringLiteral("Kenward–Roger t"));
+        chooseIn(mlPanel(window)->dfPicker(), QStringLiteral("Kenward–Roger t"));
         EXPECT_FALSE(state.mlHasRun());
         tasks->finishAll();
         EXPECT_FALSE(state.isComputing());

@@ -14,6 +14,7 @@
 #include "app/state/screens/multivariate_formatters.h"
 #include "app/state/studio_state.h"
 
+#include "tests/support/screen_window.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,9 @@
 
 namespace zentra::multivariate_gui_test {
 namespace {
+
+using test::expectCardsInside;
+using test::shownChild;
 
 const std::string mvGuiFixtures = std::string(ZENTRA_FIXTURES_DIR) + "/screens/multivariate/";
 
@@ -59,14 +63,6 @@ std::vector<double> mvGuiReference(const std::string& key) {
         return read;
     }();
     return values.at(key);
-}
-
-template <class T>
-T* mvShown(QWidget& root) {
-    for (T* child : root.findChildren<T*>()) {
-        if (child->isVisibleTo(&root)) return child;
-    }
-    return nullptr;
 }
 
 FitResultView* mvPage(QWidget& root) {
@@ -94,32 +90,8 @@ QList<QStringList> mvTableRows(QWidget& page, const QString& cardName) {
     return rows;
 }
 
-void mvExpectCardsInside(FitResultView& page, int width) {
-    auto* scroll = page.findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    const int room = scroll->viewport()->width();
-    for (StudioCard* card : page.findChildren<StudioCard*>()) {
-        if (!card->isVisibleTo(&page)) continue;
-        EXPECT_LE(card->mapTo(scroll->widget(), QPoint(card->width(), 0)).x(), room) << card->title().toStdString() << " at " << width;
-    }
-}
-
-class MultivariateWindow : public ::testing::Test {
+class MultivariateWindow : public test::ScreenWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
-        QSettings().clear();
-        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-        AgreementFlag::instance().accept();
-    }
-    void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
-
-    static void settle(StudioState& state) {
-        for (int i = 0; i < 400 && state.isComputing(); ++i) QTest::qWait(25);
-        QApplication::processEvents();
-    }
     // Opens the screen on a fixture; the panel seeds its choices as it comes up.
     static void open(MainWindow& window, const std::string& fixture) {
         StudioState& state = *window.state();
@@ -138,7 +110,7 @@ protected:
         QApplication::processEvents();
     }
     static void chooseGroup(MainWindow& window, const QString& name) {
-        auto* panel = mvShown<MultivariateSetupPanel>(window);
+        auto* panel = shownChild<MultivariateSetupPanel>(window);
         ASSERT_NE(panel, nullptr);
         QComboBox* picker = panel->groupPicker();
         ASSERT_NE(picker, nullptr);
@@ -150,7 +122,7 @@ protected:
     }
     // Ticks or unticks a row until the list holds exactly `wanted`.
     static void tickExactly(MainWindow& window, const QString& list, const QStringList& wanted) {
-        auto* panel = mvShown<MultivariateSetupPanel>(window);
+        auto* panel = shownChild<MultivariateSetupPanel>(window);
         ASSERT_NE(panel, nullptr);
         // A copy: each click redraws the panel with a new model.
         const MultivariateSetupModel model = *panel->model();
@@ -166,7 +138,7 @@ protected:
         }
     }
     static void run(MainWindow& window) {
-        auto* panel = mvShown<MultivariateSetupPanel>(window);
+        auto* panel = shownChild<MultivariateSetupPanel>(window);
         ASSERT_NE(panel, nullptr);
         panel->runButton()->click();
         settle(*window.state());
@@ -180,7 +152,6 @@ protected:
         QApplication::processEvents();
     }
 
-    QTemporaryDir dir_;
 };
 
 using MultivariateFormat::fmt;
@@ -245,7 +216,7 @@ TEST_F(MultivariateWindow, IrisRunsEachTestFromThePanelWithRsNumbers) {
             run(window);
             page = mvPage(window);
             EXPECT_EQ(mvTableRows(*page, QStringLiteral("manovaCard")).mid(1), manovaRows("iris"));
-            mvExpectCardsInside(*page, width);
+            expectCardsInside(*page, width);
             zentra::test::writeScreenshot(window, QStringLiteral("multivariate_manova") + suffix);
             stage(window);
 
@@ -258,7 +229,7 @@ TEST_F(MultivariateWindow, IrisRunsEachTestFromThePanelWithRsNumbers) {
             ASSERT_EQ(weights.size(), 5);
             const auto standardized = mvGuiReference("iris.lda.standardized");
             EXPECT_EQ(weights[1], (QStringList{QStringLiteral("Sepal.Length"), fmt(standardized[0], 3), fmt(standardized[1], 3)}));
-            mvExpectCardsInside(*page, width);
+            expectCardsInside(*page, width);
             zentra::test::writeScreenshot(window, QStringLiteral("multivariate_discriminant") + suffix);
             stage(window);
 
@@ -267,7 +238,7 @@ TEST_F(MultivariateWindow, IrisRunsEachTestFromThePanelWithRsNumbers) {
             run(window);
             page = mvPage(window);
             EXPECT_EQ(mvTableRows(*page, QStringLiteral("canonicalCard")).mid(1), cancorRows("iris"));
-            mvExpectCardsInside(*page, width);
+            expectCardsInside(*page, width);
             zentra::test::writeScreenshot(window, QStringLiteral("multivariate_canonical") + suffix);
             stage(window);
             ASSERT_EQ(state.reportItems().size(), 3);
@@ -315,7 +286,7 @@ TEST_F(MultivariateWindow, MtcarsRunsEachTestFromThePanelWithRsNumbers) {
     page = mvPage(window);
     EXPECT_TRUE(mvTableRows(*page, QStringLiteral("canonicalCard")).isEmpty());
     EXPECT_EQ(page->page().cards.front().objectName, QStringLiteral("readyCard"));
-    mvShown<MultivariateSetupPanel>(window)->editRolesButton()->click();
+    shownChild<MultivariateSetupPanel>(window)->editRolesButton()->click();
     QApplication::processEvents();
     EXPECT_EQ(window.state()->selection(), StudioScreen::instrumentMap);
 }

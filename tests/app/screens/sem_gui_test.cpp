@@ -12,6 +12,7 @@
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 
+#include "tests/support/screen_window.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -33,54 +34,15 @@
 namespace zentra::sem_gui_test {
 namespace {
 
+using test::expectCardsInside;
+using test::shownCard;
+using test::shownChild;
+
 const QString semGuiHsCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/sem/holzinger_swineford.csv");
 const QString semGuiHsModel = QStringLiteral("# Holzinger-Swineford three-factor CFA\nvisual =~ x1 + x2 + x3\n"
                                              "textual =~ x4 + x5 + x6\nspeed =~ x7 + x8 + x9");
 
-template <class T>
-T* semShownChild(QWidget& root) {
-    for (T* child : root.findChildren<T*>()) {
-        if (child->isVisibleTo(&root)) return child;
-    }
-    return nullptr;
-}
-
-StudioCard* semShownCard(QWidget& root, const QString& objectName) {
-    for (StudioCard* card : root.findChildren<StudioCard*>(objectName)) {
-        if (card->isVisibleTo(&root)) return card;
-    }
-    return nullptr;
-}
-
-void semExpectCardsInside(SemView& view, int width) {
-    auto* scroll = view.findChild<QScrollArea*>();
-    ASSERT_NE(scroll, nullptr);
-    const int room = scroll->viewport()->width();
-    for (StudioCard* card : view.findChildren<StudioCard*>()) {
-        if (!card->isVisibleTo(&view)) continue;
-        EXPECT_LE(card->mapTo(scroll->widget(), QPoint(card->width(), 0)).x(), room) << card->title().toStdString() << " at " << width;
-    }
-}
-
-class SemWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
-        QSettings().clear();
-        QApplication::setPalette(Palette::widgetPalette(Appearance::light));
-        AgreementFlag::instance().accept();
-    }
-    void TearDown() override { QApplication::setPalette(Palette::widgetPalette(Appearance::light)); }
-
-    static void settle(StudioState& state) {
-        for (int i = 0; i < 400 && state.isComputing(); ++i) QTest::qWait(25);
-        QApplication::processEvents();
-    }
-
-    QTemporaryDir dir_;
-};
+class SemWindow : public test::ScreenWindowTest {};
 
 TEST(SemDiagramPng, RenderedAtTwiceTheWidthOnWhite) {
     const SEMParsedSpec spec = SEMModelSpecParser::parse(semGuiHsModel.toStdString());
@@ -129,8 +91,8 @@ TEST_F(SemWindow, ThreeFactorCfaPreviewFitStageAndExport) {
             window.bus().navigate(QStringLiteral("sem"));
             QApplication::processEvents();
             QTest::qWait(20);
-            auto* view = semShownChild<SemView>(window);
-            auto* panel = semShownChild<SemSetupPanel>(window);
+            auto* view = shownChild<SemView>(window);
+            auto* panel = shownChild<SemSetupPanel>(window);
             ASSERT_NE(view, nullptr);
             ASSERT_NE(panel, nullptr);
             // Seeded as the panel came up.
@@ -140,7 +102,7 @@ TEST_F(SemWindow, ThreeFactorCfaPreviewFitStageAndExport) {
             panel->editor()->setPlainText(semGuiHsModel);
             QApplication::processEvents();
             EXPECT_EQ(state.semModel(), semGuiHsModel);
-            StudioCard* preview = semShownCard(*view, QStringLiteral("semPreviewCard"));
+            StudioCard* preview = shownCard(*view, QStringLiteral("semPreviewCard"));
             ASSERT_NE(preview, nullptr);
             auto* diagram = preview->findChild<SemPathDiagramWidget*>();
             ASSERT_NE(diagram, nullptr);
@@ -149,7 +111,7 @@ TEST_F(SemWindow, ThreeFactorCfaPreviewFitStageAndExport) {
             EXPECT_LE(SemDiagram::fullWidth(shownSpec) * diagram->scaleAt(diagram->width()), diagram->width() + 0.5);
             EXPECT_EQ(diagram->height(), diagram->heightForWidth(diagram->width()));
             EXPECT_EQ(view->page().lines.back().title, QStringLiteral("Ready to fit"));
-            semExpectCardsInside(*view, width);
+            expectCardsInside(*view, width);
             QTest::qWait(30);
             zentra::test::writeScreenshot(window, QStringLiteral("sem_preview") + suffix);
 
@@ -158,9 +120,9 @@ TEST_F(SemWindow, ThreeFactorCfaPreviewFitStageAndExport) {
             settle(state);
             ASSERT_TRUE(state.semResult());
             EXPECT_EQ(view->page().kind, SemPageKind::results);
-            ASSERT_NE(semShownCard(*view, QStringLiteral("semDiagramCard")), nullptr);
-            ASSERT_NE(semShownCard(*view, QStringLiteral("semTable_Factor loadings")), nullptr);
-            semExpectCardsInside(*view, width);
+            ASSERT_NE(shownCard(*view, QStringLiteral("semDiagramCard")), nullptr);
+            ASSERT_NE(shownCard(*view, QStringLiteral("semTable_Factor loadings")), nullptr);
+            expectCardsInside(*view, width);
             QTest::qWait(30);
             zentra::test::writeScreenshot(window, QStringLiteral("sem_results") + suffix);
             // The tiles, the verdict and the tables further down.
@@ -185,14 +147,14 @@ TEST_F(SemWindow, ThreeFactorCfaPreviewFitStageAndExport) {
 
             if (width == 1320 && appearance == Appearance::light) {
                 // Export: a folder that is not there fails with a sentence; a real one gets the PNG.
-                view->setExportPathChooser([this] { return dir_.path() + QStringLiteral("/none/path-diagram.png"); });
+                view->setExportPathChooser([this] { return settingsDir_.path() + QStringLiteral("/none/path-diagram.png"); });
                 view->exportDiagram();
                 ASSERT_TRUE(view->exportMessage());
                 EXPECT_TRUE(view->exportMessage()->startsWith(QStringLiteral("Export failed: ")));
                 auto* message = view->findChild<QLabel*>(QStringLiteral("semExportMessage"));
                 ASSERT_NE(message, nullptr);
                 EXPECT_EQ(message->text(), *view->exportMessage());
-                const QString good = dir_.path() + QStringLiteral("/path-diagram.png");
+                const QString good = settingsDir_.path() + QStringLiteral("/path-diagram.png");
                 view->setExportPathChooser([good] { return good; });
                 view->exportDiagram();
                 EXPECT_FALSE(view->exportMessage());

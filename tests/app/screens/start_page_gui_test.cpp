@@ -100,6 +100,9 @@ protected:
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         QCoreApplication::processEvents();
+        // The recent files are read off the GUI thread; the cards are drawn again once they are.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->model().cache().isReading(); }, 10000));
+        settle();
         return page;
     }
     static void settle() {

@@ -14,7 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
+
+#include <sys/stat.h>
 
 namespace zentra {
 namespace {
@@ -145,6 +148,31 @@ TEST(RecentSummaries, CacheReadsRegularFilesOnceAndAgainAfterAChange) {
     touchStartFile(good, QDateTime::currentDateTime().addSecs(-60));
     EXPECT_EQ(cache.summary(good, now, false).tag, QStringLiteral("XLS"));
     EXPECT_EQ(cache.fileReads(), 2);
+}
+
+TEST(RecentSummaries, BackgroundReadsLeaveTheCallingThreadAndRefuseAFifo) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("Survey 2025.vtq"));
+    writeStartFile(good, startArchiveBytes(1234, {}, {{"import_source_kind", "csv"}}));
+    // A FIFO with no writer: a blocking open would hang the reader for good.
+    const QString fifo = dir.filePath(QStringLiteral("Pipe.vtq"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    RecentSummaryCache cache;
+    int arrivals = 0;
+    cache.readInBackground([&] { ++arrivals; });
+    EXPECT_FALSE(cache.facts(good).has_value());  // not read on this thread
+    EXPECT_TRUE(cache.isReading());
+    EXPECT_FALSE(cache.facts(good).has_value());  // one read per file, however often it is asked
+    EXPECT_EQ(cache.fileReads(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.isReading(); }, 10000));
+    EXPECT_EQ(arrivals, 1);
+    ASSERT_TRUE(cache.facts(good).has_value());
+    EXPECT_EQ(cache.facts(good)->rowCount, 1234);
+    EXPECT_EQ(cache.fileReads(), 1);
+
+    EXPECT_FALSE(cache.facts(fifo).has_value());
+    EXPECT_FALSE(cache.isReading());  // not a regular file: never handed to a reader
+    EXPECT_EQ(cache.fileReads(), 1);
 }
 
 TEST(RecentSummaries, RelativeModifiedTexts) {
