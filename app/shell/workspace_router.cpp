@@ -96,7 +96,8 @@ void WorkspaceRouter::refresh() {
     const StudioState& state = context_.state;
     const StudioScreen screen = state.selection();
     const RouterDecision decision =
-        routeDecision(screen, !state.dataset().headers.empty(), state.surveyWeightsActive());
+        routeDecision(screen, !state.dataset().headers.empty(), state.surveyWeightsActive(),
+                      state.cmTest() == InferentialTest::tTest);
     const QString key = rawValue(screen) + (decision.showsEmptyDataCard ? QStringLiteral("#card") : QString());
     if (key != pageKey_ || state.datasetGeneration() != pageGeneration_) {
         pageKey_ = key;
@@ -188,6 +189,9 @@ QWidget* WorkspaceRouter::buildBanner() {
     texts->setSpacing(3);
     auto* title = new QLabel(text.title, box);
     title->setFont(kitFont(13, QFont::DemiBold));
+    // Both lines wrap: a title held to one line would set the banner's least width above what
+    // a narrow window gives it, and the layout would then size the text for a width it never gets.
+    title->setWordWrap(true);
     auto* detail = new QLabel(text.detail, box);
     detail->setFont(kitFont(12));
     detail->setWordWrap(true);

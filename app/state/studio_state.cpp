@@ -92,6 +92,9 @@ void StudioState::resetAnalysisState() {
     regAssumptionFindings.set(std::nullopt);
     mvFit.set(nullptr);
     svFit.set(nullptr);
+    wdFit.set(nullptr);
+    wcorrFit.set(nullptr);
+    wregFit.set(nullptr);
     mlResult.set(std::nullopt);
     mlOrdinalResult.set(std::nullopt);
     drFit.set(nullptr);

@@ -97,6 +97,13 @@ struct RMANOVAResult;
 struct SEMResult;
 struct SvFit;
 struct SvFitKey;
+struct WcDesign;
+struct WcorrFit;
+struct WcorrFitKey;
+struct WdFit;
+struct WdFitKey;
+struct WregFit;
+struct WregFitKey;
 
 // Every record of choices: its type and its member name. The window state holds one published
 // value of each and sends `<name>Changed()` when it is written (the signal is declared by hand in
@@ -437,6 +444,35 @@ public:
     void runSurvey();
     std::int64_t svBackgroundCells = 250'000;
     static inline const QString kSurveyFitScreen = QStringLiteral("survey");
+
+    // ---- Weighted cards of Descriptives, Correlation and Regression (wd, wcorr, wreg) ----
+    // Shown while the weights switch is on and a weight column is chosen; each is computed once
+    // per choices and data revision (studio_state_weighted.cpp) and kept here, so a redraw only
+    // formats it. A screen asks for the result of its current choices as it draws.
+    bool weightedCardsOn() const { return surveyWeightsActive() && !svWeight().isEmpty(); }
+    WcDesign wcDesign() const;
+    ZENTRA_PUBLISHED(std::shared_ptr<const WdFit>, wdFit, descriptives);
+    ZENTRA_PUBLISHED(std::shared_ptr<const WcorrFit>, wcorrFit, correlation);
+    ZENTRA_PUBLISHED(std::shared_ptr<const WregFit>, wregFit, regression);
+    WdFitKey wdFitKey(const QString& variable) const;
+    WcorrFitKey wcorrFitKey() const;
+    WregFitKey wregFitKey(const QStringList& predictors) const;
+    // The kept result when it belongs to `key`, else null.
+    const WdFit* wdShownFit(const WdFitKey& key) const;
+    const WcorrFit* wcorrShownFit(const WcorrFitKey& key) const;
+    const WregFit* wregShownFit(const WregFitKey& key) const;
+    // Computes the result of `key` unless it is kept or on its way: at once below
+    // wcBackgroundCells cells, else on the thread pool behind the busy overlay.
+    void requestWeightedDescriptives(const WdFitKey& key);
+    void requestWeightedCorrelation(const WcorrFitKey& key);
+    void requestWeightedRegression(const WregFitKey& key);
+    bool wdFitRunning() const { return isScreenRunning(kWdFitScreen); }
+    bool wcorrFitRunning() const { return isScreenRunning(kWcorrFitScreen); }
+    bool wregFitRunning() const { return isScreenRunning(kWregFitScreen); }
+    std::int64_t wcBackgroundCells = 250'000;
+    static inline const QString kWdFitScreen = QStringLiteral("weightedDescriptives");
+    static inline const QString kWcorrFitScreen = QStringLiteral("weightedCorrelation");
+    static inline const QString kWregFitScreen = QStringLiteral("weightedRegression");
 
     // ---- Compute, manage and recode variables (cv, dv, rc) ----
     // Each card's outcome field is written and cleared with its message (data_ops.h).

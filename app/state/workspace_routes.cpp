@@ -4,9 +4,9 @@ namespace zentra {
 
 const std::array<WorkspaceRoute, 29>& workspaceRoutes() {
     using S = StudioScreen;
-    // screen, needs data, carries the weights banner. A screen drops the banner only once it
-    // shows weighted results of its own; Correlation, Regression and the t-test are to have
-    // weighted cards, and until they do their results are unweighted like the rest.
+    // screen, needs data, carries the weights banner. A screen drops the banner when it shows
+    // weighted results of its own: Descriptives, Correlation and Regression have weighted cards,
+    // and Compare Means has them for the t-test only (see routeDecision).
     static const std::array<WorkspaceRoute, 29> table{{
         {S::overview, false, false},
         {S::importData, false, false},
@@ -18,8 +18,8 @@ const std::array<WorkspaceRoute, 29>& workspaceRoutes() {
         {S::scalesReliability, true, true},
         {S::descriptives, true, false},
         {S::inferential, true, true},
-        {S::correlation, true, true},
-        {S::regression, true, true},
+        {S::correlation, true, false},
+        {S::regression, true, false},
         {S::nonparametric, true, true},
         {S::dataReduction, true, true},
         {S::multivariate, true, true},
@@ -43,10 +43,11 @@ const std::array<WorkspaceRoute, 29>& workspaceRoutes() {
 
 const WorkspaceRoute& workspaceRoute(StudioScreen screen) { return workspaceRoutes()[static_cast<size_t>(screen)]; }
 
-RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWeightsActive) {
+RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWeightsActive, bool tTestChosen) {
     const WorkspaceRoute& route = workspaceRoute(screen);
     if (route.needsData && !hasColumns) return {true, false};
-    return {false, surveyWeightsActive && route.carriesBanner};
+    const bool weightedHere = screen == StudioScreen::inferential && tTestChosen;
+    return {false, surveyWeightsActive && route.carriesBanner && !weightedHere};
 }
 
 WeightsBannerText weightsBannerText() {

@@ -31,7 +31,8 @@ struct RouterDecision {
     friend bool operator==(const RouterDecision&, const RouterDecision&) = default;
 };
 
-RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWeightsActive);
+// `tTestChosen`: Compare Means has the t-test chosen, which it shows weighted while weights are on.
+RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWeightsActive, bool tTestChosen = false);
 
 // The banner over unweighted screens.
 struct WeightsBannerText {

@@ -8,8 +8,10 @@
 #include "app/kit/setup_form.h"
 #include "app/report/apa_format.h"
 #include "app/screens/shared/relationship_kit.h"
+#include "app/screens/shared/weighted_card_view.h"
 #include "app/state/screens/correlation_presenter.h"
 #include "app/state/studio_state.h"
+#include "app/state/weighted_cards_fit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -63,6 +65,12 @@ CorrelationFamilyView::CorrelationFamilyView(StudioState& state, std::function<v
     scroll_ = PageScroll::filling(this);
     connect(&state_, &StudioState::correlationChanged, this, &CorrelationFamilyView::rebuild);
     connect(&state_, &StudioState::datasetChanged, this, &CorrelationFamilyView::rebuild);
+    // The weighted card follows the weights switch and the declared design.
+    connect(&state_, &StudioState::surveyChanged, this, [this] {
+        const WeightedInputs now{state_.weightedCardsOn(), state_.svWeight(), state_.svStrata(), state_.svCluster()};
+        if (now == weightedInputs_) return;
+        rebuild();
+    });
     connect(&state_, &StudioState::reportChanged, this, [this] {
         for (ResultActions* bar : findChildren<ResultActions*>()) bar->refresh();
     });
@@ -78,9 +86,21 @@ void CorrelationFamilyView::showEvent(QShowEvent* event) {
 }
 
 void CorrelationFamilyView::rebuild() {
+    weightedInputs_ = {state_.weightedCardsOn(), state_.svWeight(), state_.svStrata(), state_.svCluster()};
     const QStringList numeric = cvd::numericNames(state_);
     const CorrelationScreenModel model = presentCorrelationScreen(state_.dataset(), numeric, state_.corrX(), state_.corrY(),
                                                                   state_.corrControl(), state_.corrMatrixVars());
+    std::optional<WeightedCardModel> weighted;
+    if (model.stage == CorrelationStage::result && state_.weightedCardsOn()) {
+        const WcorrFitKey key = state_.wcorrFitKey();
+        if (!state_.wcorrShownFit(key) && state_.selection() == StudioScreen::correlation) {
+            // A weighted r computed at once redraws the screen through the state's change.
+            state_.requestWeightedCorrelation(key);
+            if (state_.wcorrShownFit(key)) return;
+        }
+        weighted = WeightedCardsPresenter::correlationCard(state_.wcorrShownFit(key), state_.corrX(), state_.corrY(),
+                                                           {state_.svWeight(), state_.svStrata(), state_.svCluster()});
+    }
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("correlationContent"));
     content->setAutoFillBackground(false);
@@ -115,6 +135,13 @@ void CorrelationFamilyView::rebuild() {
         break;
     }
     case CorrelationStage::result: {
+        // Above the unweighted coefficients, which its evidence line calls sample-only.
+        if (weighted) {
+            StudioState* state = &state_;
+            column->addWidget(weightedCardWidget(
+                *weighted, [state](const ReportItem& item, QWidget* parent) -> QWidget* { return resultActionsFor(*state, item, parent); },
+                content));
+        }
         auto* pair = new StudioCard(model.pairTitle, QStringLiteral("Coefficients"), content);
         pair->setObjectName(QStringLiteral("correlationPair"));
         for (const CorrelationRowText& row : model.rows) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <tuple>
 
 namespace zentra {
 
@@ -28,6 +29,9 @@ private:
     StudioState& state_;
     std::function<void(const QString&)> navigate_;
     PageScroll* scroll_ = nullptr;
+    // What the weighted card read at the last rebuild: the switch, weight, strata and cluster.
+    using WeightedInputs = std::tuple<bool, QString, QString, QString>;
+    WeightedInputs weightedInputs_;
 };
 
 class CorrelationSetup final : public SetupPanel {

@@ -8,6 +8,7 @@
 #include "app/state/screens/descriptives_presenter.h"
 #include "app/state/screens/descriptives_setup_presenter.h"
 #include "app/state/studio_state.h"
+#include "app/state/weighted_cards_fit.h"
 
 #include <QPointer>
 
@@ -22,10 +23,12 @@ namespace {
 
 // The state fields the screen reads besides the data set. The screen-state signal fires for
 // every screen's fields, so the screen recomputes only when one of these moved.
-using ScreenInputs = std::tuple<QString, QString>;
+// The weights switch, the design and the kept weighted fit belong to them too.
+using ScreenInputs = std::tuple<QString, QString, bool, QString, QString, QString, const WdFit*>;
 
 ScreenInputs inputsOf(const StudioState& state) {
-    return {state.selectedDescriptiveVariableName(), state.selectedDescriptiveGroupName()};
+    return {state.selectedDescriptiveVariableName(), state.selectedDescriptiveGroupName(), state.weightedCardsOn(),
+            state.svWeight(), state.svStrata(), state.svCluster(), state.wdFit().get()};
 }
 
 bool isStaged(const StudioState& state, const QString& title, const QString& apaSummary) {
@@ -44,12 +47,14 @@ void bindToState(StudioState& state, QWidget* widget, Update update) {
         *last = inputsOf(state);
         update();
     });
-    QObject::connect(&state, &StudioState::descriptivesChanged, widget, [&state, last, update] {
+    auto onChoices = [&state, last, update] {
         ScreenInputs now = inputsOf(state);
         if (now == *last) return;
         *last = std::move(now);
         update();
-    });
+    };
+    QObject::connect(&state, &StudioState::descriptivesChanged, widget, onChoices);
+    QObject::connect(&state, &StudioState::surveyChanged, widget, onChoices);
     update();
 }
 
@@ -59,6 +64,17 @@ constexpr std::int64_t backgroundSummaryCells = 250'000;
 
 void presentDescriptives(StudioState& state, DescriptivesView* view) {
     DescriptivesSnapshot snapshot = DescriptivesPresenter::snapshot(state);
+    // Only for the page on screen: a page on its way out (an adoption announces the new data
+    // before the window moves on) computes nothing.
+    if (snapshot.weighted && !snapshot.weightedFit && state.selection() == StudioScreen::descriptives) {
+        if (const auto variable = DescriptivesPresenter::selectedVariable(snapshot)) {
+            // The weighted figures are computed once per variable, design and data: a fit that
+            // lands at once redraws the page through the state's change, so this pass stops.
+            const WdFitKey key = state.wdFitKey(QString::fromStdString(variable->name));
+            state.requestWeightedDescriptives(key);
+            if (state.wdShownFit(key)) return;
+        }
+    }
     const ImportedDataset& data = state.dataset();
     if (data.rowCount() * std::max<std::int64_t>(1, data.columnCount()) < backgroundSummaryCells) {
         view->setModel(DescriptivesPresenter::present(snapshot));

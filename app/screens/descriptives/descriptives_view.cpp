@@ -9,6 +9,7 @@
 #include "app/kit/ruled_row.h"
 #include "app/kit/setup_form.h"
 #include "app/kit/tab_order.h"
+#include "app/screens/shared/weighted_card_view.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -333,7 +334,8 @@ void DescriptivesView::setModel(const DescriptivesScreenModel& model) {
 }
 
 void DescriptivesView::refreshStaging() {
-    if (ResultActions* bar = resultActions()) bar->refresh();
+    // The variable's finding and the weighted card's.
+    for (ResultActions* bar : findChildren<ResultActions*>()) bar->refresh();
 }
 
 void DescriptivesView::update(const DescriptivesScreenModel* shown) {
@@ -350,6 +352,15 @@ void DescriptivesView::update(const DescriptivesScreenModel* shown) {
                 break;
             case tilesGrid:
                 same = sameBlockPart(was.block, now.block, [](const Block& a, const Block& b) { return a.tiles == b.tiles; });
+                break;
+            case weightedCard:
+                same = sameBlockPart(was.block, now.block, [](const Block& a, const Block& b) {
+                    if (!a.weightedCard || !b.weightedCard) return a.weightedCard.has_value() == b.weightedCard.has_value();
+                    WeightedCardModel withSameFinding = *a.weightedCard;
+                    if (!sameFinding(withSameFinding.item, b.weightedCard->item)) return false;
+                    withSameFinding.item = b.weightedCard->item;
+                    return withSameFinding == *b.weightedCard;
+                });
                 break;
             case readoutCard:
                 same = sameBlockPart(was.block, now.block, [](const Block& a, const Block& b) {
@@ -438,6 +449,21 @@ bool DescriptivesView::updateList(const DescriptivesScreenModel& shown) {
     return true;
 }
 
+ResultActions* DescriptivesView::findingBar(const ReportItem& finding, QWidget* parent) {
+    const ReportItem staged = finding;
+    ResultActionsItem bar{staged.title, staged.apaSummary, {}};
+    if (staged.table) bar.tableTitles.push_back(staged.table->title);
+    ResultActions::Hooks hooks;
+    hooks.isInReport = actions_.isInReport;
+    hooks.addToReport = [this, staged] {
+        if (actions_.addToReport) actions_.addToReport(staged);
+    };
+    hooks.copyTable = [this, staged](int, const QString& caption) {
+        if (actions_.copyTable && staged.table) actions_.copyTable(*staged.table, caption);
+    };
+    return new ResultActions(std::move(bar), std::move(hooks), parent);
+}
+
 QWidget* DescriptivesView::build(Section section) {
     const std::optional<Block>& block = model_.block;
     switch (section) {
@@ -462,6 +488,12 @@ QWidget* DescriptivesView::build(Section section) {
             grid->addItem(tile);
         }
         return grid;
+    }
+    case weightedCard: {
+        if (!block || !block->weightedCard) return nullptr;
+        return weightedCardWidget(*block->weightedCard, [this](const ReportItem& item, QWidget* parent) -> QWidget* {
+            return findingBar(item, parent);
+        }, content_);
     }
     case readoutCard: {
         if (!block) return nullptr;
@@ -521,18 +553,7 @@ QWidget* DescriptivesView::build(Section section) {
     }
     case actionBar: {
         if (!block || !block->reportItem) return nullptr;
-        const ReportItem staged = *block->reportItem;
-        ResultActionsItem bar{staged.title, staged.apaSummary, {}};
-        if (staged.table) bar.tableTitles.push_back(staged.table->title);
-        ResultActions::Hooks hooks;
-        hooks.isInReport = actions_.isInReport;
-        hooks.addToReport = [this, staged] {
-            if (actions_.addToReport) actions_.addToReport(staged);
-        };
-        hooks.copyTable = [this, staged](int, const QString& caption) {
-            if (actions_.copyTable && staged.table) actions_.copyTable(*staged.table, caption);
-        };
-        return new ResultActions(std::move(bar), std::move(hooks), content_);
+        return findingBar(*block->reportItem, content_);
     }
     case listCard: {
         auto* card = new StudioCard(QStringLiteral("Included numeric summaries"), model_.listTag, content_);

@@ -54,7 +54,7 @@ private:
     // The page's parts in their order on the page; each is built from its own slice of the
     // model and built again only when that slice changed.
     enum Section {
-        variableCard, tilesGrid, readoutCard, distributionCard, normalityCard, stemCard, groupedCard, actionBar,
+        variableCard, tilesGrid, weightedCard, readoutCard, distributionCard, normalityCard, stemCard, groupedCard, actionBar,
         listCard, sectionCount
     };
 
@@ -64,6 +64,8 @@ private:
     QWidget* build(Section section);
     // Puts `widget` in the section's place on the page, dropping the widget that was there.
     void place(Section section, QWidget* widget);
+    // The action bar staging `finding` through the owner's callbacks.
+    ResultActions* findingBar(const ReportItem& finding, QWidget* parent);
     // Updates the included-fields card in place; false when it has to be built anew.
     bool updateList(const DescriptivesScreenModel& shown);
 

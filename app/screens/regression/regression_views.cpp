@@ -7,6 +7,8 @@
 #include "app/screens/shared/relationship_kit.h"
 #include "app/state/screens/regression_fit_controller.h"
 #include "app/state/studio_state.h"
+#include "app/state/screens/weighted_cards_presenter.h"
+#include "app/state/weighted_cards_fit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,6 +25,12 @@ RegressionFamilyView::RegressionFamilyView(StudioState& state, std::function<voi
     scroll_ = PageScroll::filling(this);
     controller_ = new RegressionFitController(state_, this);
     connect(controller_, &RegressionFitController::changed, this, &RegressionFamilyView::rebuild);
+    // The weighted model follows the weights switch and the declared design.
+    connect(&state_, &StudioState::surveyChanged, this, [this] {
+        const WeightedInputs now{state_.weightedCardsOn(), state_.svWeight(), state_.svStrata(), state_.svCluster()};
+        if (now == weightedInputs_) return;
+        rebuild();
+    });
     connect(&state_, &StudioState::reportChanged, this, [this] {
         if (resultActions_) resultActions_->refresh();
     });
@@ -39,8 +47,27 @@ void RegressionFamilyView::showEvent(QShowEvent* event) {
 }
 
 void RegressionFamilyView::rebuild() {
-    resultActions_ = nullptr;
+    weightedInputs_ = {state_.weightedCardsOn(), state_.svWeight(), state_.svStrata(), state_.svCluster()};
     const RegressionScreenModel& screen = controller_->screen();
+    // While survey weights are on, the weighted model shows in place of the ordinary one. It is
+    // fitted once per choices, design and data; a fit that lands at once redraws the screen
+    // through the state's change, so this pass stops.
+    std::optional<RegressionResultBlock> weighted;
+    bool weightedPending = false;
+    if (screen.stage == RegressionStage::result && state_.weightedCardsOn()) {
+        const WregFitKey key = state_.wregFitKey(screen.names);
+        if (!state_.wregShownFit(key) && state_.selection() == StudioScreen::regression) {
+            state_.requestWeightedRegression(key);
+            if (state_.wregShownFit(key)) return;
+        }
+        if (const WregFit* fit = state_.wregShownFit(key)) {
+            weighted = WeightedCardsPresenter::regressionBlock(state_.regModel(), state_.regOutcome(), screen.names,
+                                                               {state_.svWeight(), state_.svStrata(), state_.svCluster()}, fit->result);
+        } else {
+            weightedPending = true;
+        }
+    }
+    resultActions_ = nullptr;
     content_ = new QWidget(this);
     content_->setObjectName(QStringLiteral("regressionContent"));
     content_->setAutoFillBackground(false);
@@ -88,7 +115,8 @@ void RegressionFamilyView::rebuild() {
     }
     case RegressionStage::result: {
         addAssumptions();
-        const auto& block = controller_->result();
+        if (weightedPending) break;  // fitting behind the overlay
+        const std::optional<RegressionResultBlock>& block = weighted ? weighted : controller_->result();
         if (!block) break;  // fitting behind the overlay
         if (block->blockedMessage) {
             auto* card = new StudioCard(QStringLiteral("Cannot estimate"), QStringLiteral("Blocked"), content_);
@@ -101,6 +129,13 @@ void RegressionFamilyView::rebuild() {
         auto* coefficients = new StudioCard(QStringLiteral("Coefficients"), QStringLiteral("Native engine"), content_);
         coefficients->bodyLayout()->addWidget(famTable(block->headers, block->rows, coefficients));
         column->addWidget(coefficients);
+        if (block->standardErrorCard) {
+            const auto& se = *block->standardErrorCard;
+            auto* card = new StudioCard(se.title, se.tag, content_);
+            card->setObjectName(QStringLiteral("weightedStandardErrors"));
+            card->bodyLayout()->addWidget(evidenceLine(se.line, card));
+            column->addWidget(card);
+        }
         auto* readiness = new StudioCard(QStringLiteral("Readiness"), block->readinessTag, content_);
         for (const LineText& line : block->readinessLines) readiness->bodyLayout()->addWidget(evidenceLine(line, readiness));
         column->addWidget(readiness);

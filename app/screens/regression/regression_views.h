@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <tuple>
 
 namespace zentra {
 
@@ -37,6 +38,9 @@ private:
     PageScroll* scroll_ = nullptr;
     QWidget* content_ = nullptr;
     ResultActions* resultActions_ = nullptr;
+    // What the weighted model read at the last rebuild: the switch, weight, strata and cluster.
+    using WeightedInputs = std::tuple<bool, QString, QString, QString>;
+    WeightedInputs weightedInputs_;
 };
 
 class RegressionSetup final : public SetupPanel {

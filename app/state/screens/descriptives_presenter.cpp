@@ -346,6 +346,13 @@ DescriptivesSnapshot snapshot(const StudioState& state) {
     s.descriptiveNumericVariables = state.descriptiveNumericVariables();
     s.selectedVariableName = state.selectedDescriptiveVariableName();
     s.groupingVariable = state.selectedDescriptiveGroupingVariable();
+    if (state.weightedCardsOn()) {
+        s.weighted = true;
+        s.design = {state.svWeight(), state.svStrata(), state.svCluster()};
+        if (const auto variable = selectedVariable(s)) {
+            if (state.wdShownFit(state.wdFitKey(qs(variable->name)))) s.weightedFit = state.wdFit();
+        }
+    }
     return s;
 }
 
@@ -374,6 +381,8 @@ DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot) {
         DescriptivesVariableBlock block;
         block.variableName = qs(variable->name);
         block.tiles = tiles(*variable, values);
+        if (snapshot.weighted)
+            block.weightedCard = WeightedCardsPresenter::descriptivesCard(snapshot.weightedFit.get(), qs(variable->name), snapshot.design);
         block.readoutTag = qs(displayName(variable->assignedType));
         block.readout = {"quote.opening", qs(variable->name), descriptiveSentence(*variable, values), EvidenceTint::brand};
         block.histogramValues = values;

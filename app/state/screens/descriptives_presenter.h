@@ -4,6 +4,7 @@
 // the window's data and choices. QtCore only: every text here is tested without a display.
 
 #include "app/report/report_item.h"
+#include "app/state/screens/weighted_cards_presenter.h"
 #include "core/describe/descriptive_summary.h"
 #include "core/describe/normality_tests.h"
 #include "core/model/data_variable.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,7 +109,8 @@ struct DescriptivesVariableBlock {
     std::optional<DescriptivesGroupedTable> groupedTable;
     // Built anew (with a new id) on every presentation; staging it again is matched by title
     // and summary.
-    std::optional<ReportItem> reportItem;
+    std::optional<ReportItem> reportItem;    // While survey weights are on: the weighted estimates card under the tiles.
+    std::optional<WeightedCardModel> weightedCard;
 };
 
 struct DescriptivesScreenModel {
@@ -129,6 +132,11 @@ struct DescriptivesSnapshot {
     std::vector<DataVariable> descriptiveNumericVariables;
     QString selectedVariableName;
     std::optional<DataVariable> groupingVariable;
+    // Survey weights are on: the block carries the weighted card, from the kept fit of the
+    // selected variable (null while it is computed).
+    bool weighted = false;
+    std::shared_ptr<const WdFit> weightedFit{};
+    WeightedCardsPresenter::Design design{};
 };
 
 namespace DescriptivesPresenter {

@@ -74,6 +74,14 @@ struct RegressionResultBlock {
     // The finding for the action bar; none for a blocked or non-converged fit, whose numbers
     // must not reach a report.
     std::optional<ReportItem> item;
+    // A weighted model's standard-error card between the coefficients and the readiness card.
+    struct StandardErrorCard {
+        QString title;
+        QString tag;
+        LineText line;
+        bool operator==(const StandardErrorCard&) const = default;
+    };
+    std::optional<StandardErrorCard> standardErrorCard;
 
     bool operator==(const RegressionResultBlock&) const = default;
 };

@@ -36,7 +36,7 @@ using test::shownChild;
 
 const QString wtApiclusPath = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/survey/apiclus1.csv");
 
-class WeightedCardsWindow : public ::testing::Test {
+class WeightedTestsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
@@ -67,7 +67,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(WeightedCardsWindow, TheDesignIsDeclaredAndTheWeightedCardsFollowTheSwitch) {
+TEST_F(WeightedTestsWindow, TheDesignIsDeclaredAndTheWeightedCardsFollowTheSwitch) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         for (const int width : {1024, MainWindow::defaultWidth, 1920}) {
             const QString look = appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light");

@@ -10,6 +10,7 @@
 #include "app/state/studio_state.h"
 #include "tests/app/shell/shell_test_support.h"
 
+#include "tests/support/layout_checks.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -121,8 +122,11 @@ TEST_F(RouterTest, WeightsBannerStandsOverUnweightedScreensAndOpensSurveyDesign)
     window->bus().navigate(QStringLiteral("inferential"));
     QWidget* screen = window->router()->currentPage();
     EXPECT_FALSE(window->router()->showsWeightsBanner());  // weights off
+    state->cmTest.set(InferentialTest::anova);
     state->surveyWeightsActive.set(true);
-    EXPECT_TRUE(window->router()->showsWeightsBanner());  // the t-test is unweighted too
+    EXPECT_TRUE(window->router()->showsWeightsBanner());
+    state->cmTest.set(InferentialTest::tTest);  // shown weighted: the banner goes at once
+    EXPECT_FALSE(window->router()->showsWeightsBanner());
     state->cmTest.set(InferentialTest::anova);
     EXPECT_TRUE(window->router()->showsWeightsBanner());
     EXPECT_EQ(window->router()->currentPage(), screen);  // the screen is kept, not rebuilt
@@ -137,9 +141,9 @@ TEST_F(RouterTest, WeightsBannerStandsOverUnweightedScreensAndOpensSurveyDesign)
     EXPECT_FALSE(window->router()->showsWeightsBanner());
 }
 
-// A project saved with survey weights on opens with them on, and Correlation, Regression and the
-// t-test, whose results are unweighted, say so.
-TEST_F(RouterTest, ProjectSavedWithWeightsOnShowsTheBannerOverCorrelationRegressionAndTheTTest) {
+// A project saved with survey weights on opens with them on: Correlation, Regression and the
+// t-test show weighted results and no banner, an ANOVA is unweighted and says so.
+TEST_F(RouterTest, ProjectSavedWithWeightsOnKeepsTheBannerToUnweightedScreens) {
     open();
     ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
     state->surveyWeightsActive.set(true);
@@ -153,14 +157,34 @@ TEST_F(RouterTest, ProjectSavedWithWeightsOnShowsTheBannerOverCorrelationRegress
     state->openProject(path);
     ASSERT_EQ(state->projectError(), std::nullopt);
     ASSERT_TRUE(state->surveyWeightsActive());
+    state->cmTest.set(InferentialTest::tTest);
     for (const char* raw : {"correlation", "regression", "inferential"}) {
         window->bus().navigate(QString::fromLatin1(raw));
         QCoreApplication::processEvents();
         EXPECT_EQ(rawValue(state->selection()), QString::fromLatin1(raw));
-        EXPECT_TRUE(window->router()->showsWeightsBanner()) << raw;
+        EXPECT_FALSE(window->router()->showsWeightsBanner()) << raw;
     }
-    state->cmTest.set(InferentialTest::tTest);
+    state->cmTest.set(InferentialTest::anova);
     EXPECT_TRUE(window->router()->showsWeightsBanner());
+}
+
+// The banner's two lines wrap to the room they have and are never cut, also in the narrowest
+// window with the inspector open.
+TEST_F(RouterTest, WeightsBannerTextIsNeverCut) {
+    open();
+    ASSERT_TRUE(window->importEntry()->importFile(fixture("study.csv")));
+    state->surveyWeightsActive.set(true);
+    window->bus().navigate(QStringLiteral("sem"));
+    for (const int width : {MainWindow::minimumWidth, 1024, 1320, 1920}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 900);
+        QTest::qWait(30);
+        QCoreApplication::processEvents();
+        QWidget* banner = window->findChild<QWidget*>(QStringLiteral("weightsBanner"));
+        ASSERT_NE(banner, nullptr);
+        ASSERT_TRUE(banner->isVisible());
+        EXPECT_EQ(zentra::test::layoutFaults(*banner).join(u'\n').toStdString(), "");
+    }
 }
 
 TEST_F(RouterTest, ComputingOverlay) {

@@ -4,6 +4,7 @@
 #include "app/state/multivariate_fit.h"
 #include "app/state/survey_fit.h"
 #include "app/state/weighted_tests_fit.h"
+#include "app/state/weighted_cards_fit.h"
 #include "app/state/data_reduction_fit.h"
 
 #include "core/latent/structural_equation_model.h"
@@ -179,6 +180,9 @@ std::vector<FieldCase> fieldTable() {
         field("svHasRun", &S::svHasRun, false, true, reset),
         field("surveyWeightsActive", &S::surveyWeightsActive, false, true, reset),
         field("svFit", &S::svFit, nullptr, std::make_shared<const SvFit>(), reset),
+        field("wdFit", &S::wdFit, nullptr, std::make_shared<const WdFit>(), reset),
+        field("wcorrFit", &S::wcorrFit, nullptr, std::make_shared<const WcorrFit>(), reset),
+        field("wregFit", &S::wregFit, nullptr, std::make_shared<const WregFit>(), reset),
         field("cvName", &S::cvName, "Computed", x, keep),
         field("cvKind", &S::cvKind, "aggregate", "pair", keep),
         field("cvSources", &S::cvSources, {}, xs, reset),

@@ -14,12 +14,11 @@ using S = StudioScreen;
 
 const std::set<S> kUsableWithoutData{S::overview,   S::importData, S::multilevel,   S::latentClass, S::survival,
                                      S::mediation,  S::invariance, S::exportScreen, S::userGuide};
-// Correlation, Regression and Compare Means have no weighted results yet, so they are among them.
-const std::set<S> kUnweighted{S::dataQuality,   S::scalesReliability, S::inferential,  S::correlation,
-                              S::regression,    S::nonparametric,     S::dataReduction, S::multivariate,
-                              S::sem,           S::multilevel,        S::latentClass,   S::survival,
-                              S::mediation,     S::invariance,        S::groupPatterns, S::relationships,
-                              S::categoricalTests};
+// The fifteen screens whose results stay unweighted (Compare Means unless the t-test is chosen).
+const std::set<S> kUnweighted{S::dataQuality,   S::scalesReliability, S::inferential,   S::nonparametric,
+                              S::dataReduction, S::multivariate,      S::sem,           S::multilevel,
+                              S::latentClass,   S::survival,          S::mediation,     S::invariance,
+                              S::groupPatterns, S::relationships,     S::categoricalTests};
 
 TEST(WorkspaceRoutes, EveryScreenWithAndWithoutDataAndWeights) {
     ASSERT_EQ(workspaceRoutes().size(), EnumCases<StudioScreen>::list.size());
@@ -40,15 +39,17 @@ TEST(WorkspaceRoutes, EveryScreenWithAndWithoutDataAndWeights) {
 }
 
 TEST(WorkspaceRoutes, OnlyScreensWithWeightedResultsGoWithoutTheBanner) {
-    // Compare Means whatever its test: the t-test is not weighted either.
-    EXPECT_EQ(routeDecision(S::inferential, true, true), (RouterDecision{false, true}));
-    EXPECT_EQ(routeDecision(S::inferential, true, false), (RouterDecision{false, false}));
-    EXPECT_EQ(routeDecision(S::inferential, false, true), (RouterDecision{true, false}));
-    for (S screen : {S::correlation, S::regression})
-        EXPECT_TRUE(routeDecision(screen, true, true).showsWeightsBanner) << rawValue(screen).toStdString();
-    // Descriptives is where the banner sends readers for weighted estimates; Survey Design holds
-    // the design itself.
-    for (S screen : {S::descriptives, S::survey}) EXPECT_FALSE(routeDecision(screen, true, true).showsWeightsBanner);
+    ASSERT_EQ(kUnweighted.size(), 15u);
+    // Compare Means: the t-test has its weighted comparison, the other tests do not.
+    EXPECT_EQ(routeDecision(S::inferential, true, true, true), (RouterDecision{false, false}));
+    EXPECT_EQ(routeDecision(S::inferential, true, true, false), (RouterDecision{false, true}));
+    EXPECT_EQ(routeDecision(S::inferential, true, false, false), (RouterDecision{false, false}));
+    EXPECT_EQ(routeDecision(S::inferential, false, true, true), (RouterDecision{true, false}));
+    // The t-test choice speaks for Compare Means only.
+    EXPECT_TRUE(routeDecision(S::sem, true, true, true).showsWeightsBanner);
+    // Screens with weighted cards of their own, and Survey Design, which holds the design.
+    for (S screen : {S::descriptives, S::correlation, S::regression, S::survey})
+        EXPECT_FALSE(routeDecision(screen, true, true).showsWeightsBanner) << rawValue(screen).toStdString();
 }
 
 TEST(WorkspaceRoutes, EmptyDataCardTexts) {
