@@ -100,6 +100,9 @@ void pick(QComboBox* box, const QString& text) {
 }
 
 TEST(DescriptivesView, DrawsTheModelWithTheKitAndHandsRequestsToTheWindow) {
+    // The view alone, without the companion card a window registers for every result (a window
+    // test earlier in this process leaves its factory set).
+    ResultActions::setCompanionFactory({});
     QApplication::setPalette(Palette::widgetPalette(Appearance::light));
     const ImportedDataset dataset = mtcars();
     DescriptivesSnapshot snapshot;
@@ -190,6 +193,9 @@ TEST(DescriptivesView, DrawsTheModelWithTheKitAndHandsRequestsToTheWindow) {
 // nothing else) keeps every widget; grouping rebuilds the distribution but keeps the tiles and
 // the included-fields rows; an edited column changes its row's figures in the same widgets.
 TEST(DescriptivesView, ARefreshKeepsTheWidgetsOfWhatDidNotChange) {
+    // The view alone, without the companion card a window registers for every result (a window
+    // test earlier in this process leaves its factory set).
+    ResultActions::setCompanionFactory({});
     QApplication::setPalette(Palette::widgetPalette(Appearance::light));
     ImportedDataset dataset = mtcars();
     DescriptivesSnapshot snapshot;
