@@ -14,6 +14,7 @@
 #include "app/state/screens/multivariate_formatters.h"
 #include "app/state/studio_state.h"
 
+#include "tests/support/reference_values.h"
 #include "tests/support/screen_window.h"
 #include "tests/support/screenshots.h"
 
@@ -42,28 +43,7 @@ using test::shownChild;
 
 const std::string mvGuiFixtures = std::string(ZENTRA_FIXTURES_DIR) + "/screens/multivariate/";
 
-std::vector<double> mvGuiReference(const std::string& key) {
-    static const auto values = [] {
-        std::map<std::string, std::vector<double>> read;
-        std::ifstream in(mvGuiFixtures + "multivariate_reference.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            const auto at = line.find(" = ");
-            std::istringstream numbers(line.substr(at + 3));
-            std::vector<double> row;
-            // from_chars: the reference reads the same under any process locale.
-            for (std::string word; numbers >> word;) {
-                double value = 0;
-                std::from_chars(word.data(), word.data() + word.size(), value);
-                row.push_back(value);
-            }
-            read[line.substr(0, at)] = row;
-        }
-        return read;
-    }();
-    return values.at(key);
-}
+std::vector<double> mvGuiReference(const std::string& key) { return test::referenceValues(mvGuiFixtures + "multivariate_reference.txt", key); }
 
 FitResultView* mvPage(QWidget& root) {
     for (FitResultView* view : root.findChildren<FitResultView*>()) {

@@ -9,6 +9,7 @@
 #include "app/state/screens/multivariate_presenter.h"
 #include "app/state/studio_state.h"
 #include "core/import/spreadsheet_importer.h"
+#include "tests/support/reference_values.h"
 #include "tests/app/state/project_test_support.h"
 
 #include <gtest/gtest.h>
@@ -30,30 +31,7 @@ namespace MP = MultivariatePresenter;
 
 const std::string mvFixtureDir = std::string(ZENTRA_FIXTURES_DIR) + "/screens/multivariate/";
 
-std::vector<double> mvReference(const std::string& key) {
-    static const auto values = [] {
-        std::map<std::string, std::vector<double>> read;
-        std::ifstream in(mvFixtureDir + "multivariate_reference.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            const auto at = line.find(" = ");
-            std::istringstream numbers(line.substr(at + 3));
-            std::vector<double> row;
-            // from_chars: the reference reads the same under any process locale.
-            for (std::string word; numbers >> word;) {
-                double value = 0;
-                std::from_chars(word.data(), word.data() + word.size(), value);
-                row.push_back(value);
-            }
-            read[line.substr(0, at)] = row;
-        }
-        return read;
-    }();
-    const auto found = values.find(key);
-    if (found == values.end()) throw std::out_of_range("no reference value " + key);
-    return found->second;
-}
+std::vector<double> mvReference(const std::string& key) { return test::referenceValues(mvFixtureDir + "multivariate_reference.txt", key); }
 
 ImportedDataset mvImport(const std::string& path) { return SpreadsheetImporter{}.importData(path); }
 

@@ -10,6 +10,7 @@
 #include "app/state/studio_state.h"
 #include "app/state/weighted_cards_fit.h"
 #include "core/import/spreadsheet_importer.h"
+#include "tests/support/reference_values.h"
 #include "tests/app/state/project_test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,30 +34,7 @@ namespace WP = WeightedCardsPresenter;
 const std::string wcFixtureDir = std::string(ZENTRA_FIXTURES_DIR) + "/screens/survey/";
 const double wcNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::vector<double> wcReference(const std::string& key) {
-    static const auto values = [] {
-        std::map<std::string, std::vector<double>> read;
-        std::ifstream in(wcFixtureDir + "weighted_cards_reference.txt");
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            const auto at = line.find(" = ");
-            std::istringstream numbers(line.substr(at + 3));
-            std::vector<double> row;
-            // from_chars: the reference reads the same under any process locale.
-            for (std::string word; numbers >> word;) {
-                double value = 0;
-                std::from_chars(word.data(), word.data() + word.size(), value);
-                row.push_back(value);
-            }
-            read[line.substr(0, at)] = row;
-        }
-        return read;
-    }();
-    const auto found = values.find(key);
-    if (found == values.end()) throw std::out_of_range("no reference value " + key);
-    return found->second;
-}
+std::vector<double> wcReference(const std::string& key) { return test::referenceValues(wcFixtureDir + "weighted_cards_reference.txt", key); }
 
 void wcNear(double got, double want) { EXPECT_NEAR(got, want, 1e-6 * std::max(1.0, std::abs(want))); }
 
