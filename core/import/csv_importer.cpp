@@ -291,7 +291,11 @@ private:
         if (rowCount_ == 0) makeColumns();
         const auto originalWidth = static_cast<std::int64_t>(cells.size());
         const std::size_t present = std::min(cells.size(), columns_.size());
-        for (std::size_t c = 0; c < present; ++c) {
+        DatasetColumn* const columns = columns_.data();
+        if (decimalComma_.empty()) {
+            for (std::size_t c = 0; c < present; ++c) columns[c].appendReading(cells[c]);
+        }
+        for (std::size_t c = decimalComma_.empty() ? present : 0; c < present; ++c) {
             const std::string_view cell = cells[c];
             if (c < decimalComma_.size() && decimalComma_[c] && decimalShape(cell) == DecimalShape::comma) {
                 converted_.assign(cell);

@@ -6,9 +6,14 @@
 #include <unicode/uchar.h>
 
 #include <array>
+#include <bit>
 #include <deque>
 #include <type_traits>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zentra {
 
@@ -64,9 +69,9 @@ bool joinsNeighbour(std::string_view t, std::size_t i) {
     return false;
 }
 
-inline bool isQuoteAt(std::string_view t, std::size_t i) { return t[i] == '"' && standsAlone(t, i); }
+[[gnu::always_inline]] inline bool isQuoteAt(std::string_view t, std::size_t i) { return t[i] == '"' && standsAlone(t, i); }
 
-inline bool isDelimiterAt(std::string_view t, std::size_t i, char delimiter) {
+[[gnu::always_inline]] inline bool isDelimiterAt(std::string_view t, std::size_t i, char delimiter) {
     return t[i] == delimiter && (delimiter == '\t' || standsAlone(t, i));
 }
 
@@ -161,8 +166,7 @@ public:
                 }
                 continue;
             }
-            std::size_t j = i;
-            while (j < n && !special_[static_cast<unsigned char>(text_[j])]) ++j;
+            const std::size_t j = nextSpecial(i);
             append(i, j - i);
             i = j;
             if (i >= n) break;
@@ -193,6 +197,58 @@ public:
     }
 
 private:
+    static constexpr std::size_t kBlock = 64;
+
+    // Bit k is set where byte `base` + k is a quote, a CR, an LF or the delimiter (`base` + 64
+    // may lie past the end: the bytes there count as none of them).
+    std::uint64_t specialBits(std::size_t base) const {
+        const std::size_t available = text_.size() - base;
+        const char* bytes = text_.data() + base;
+        char padded[kBlock];
+        if (available < kBlock) {
+            std::memset(padded, 0, kBlock);
+            std::memcpy(padded, bytes, available);
+            bytes = padded;
+        }
+        std::uint64_t bits = 0;
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        const __m128i carriageReturn = _mm_set1_epi8('\r');
+        const __m128i delimiter = _mm_set1_epi8(delimiter_);
+        for (std::size_t k = 0; k < kBlock / 16; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, lineFeed)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(v, carriageReturn), _mm_cmpeq_epi8(v, delimiter)));
+            bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * k);
+        }
+#else
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            bits |= static_cast<std::uint64_t>(special_[static_cast<unsigned char>(bytes[k])]) << k;
+        }
+#endif
+        if (available < kBlock) bits &= (std::uint64_t{1} << available) - 1;
+        return bits;
+    }
+
+    // The first byte from `i` on that is a quote, a CR, an LF or the delimiter, or the end. The
+    // text is looked at 64 bytes at a time, and the bits of the last block are kept: a record
+    // of short cells finds every cell's end in the same few blocks.
+    std::size_t nextSpecial(std::size_t i) {
+        const std::size_t n = text_.size();
+        for (;;) {
+            if (i >= blockEnd_) {
+                if (i >= n) return n;
+                blockBase_ = i;
+                blockEnd_ = i + kBlock;
+                blockBits_ = specialBits(i);
+            }
+            const std::uint64_t ahead = blockBits_ & (~std::uint64_t{0} << (i - blockBase_));
+            if (ahead != 0) return blockBase_ + static_cast<std::size_t>(std::countr_zero(ahead));
+            i = blockEnd_;
+        }
+    }
+
     std::size_t fieldLength() const { return buffered_ ? field_.size() : spanLength_; }
 
     void append(std::size_t start, std::size_t length) {
@@ -240,7 +296,16 @@ private:
 
     // The field buffer keeps its capacity from cell to cell: growing a fresh buffer for every
     // long cell leaves millions of odd-sized freed blocks that make every later allocation slow.
-    void takeField() {
+    [[gnu::always_inline]] void takeField() {
+        if (!buffered_ && row_.size() < CSVParser::maxColumnCount) [[likely]] {
+            row_.emplace_back(text_.data() + spanStart_, spanLength_);
+            spanLength_ = 0;
+            return;
+        }
+        takeFieldSlowly();
+    }
+
+    void takeFieldSlowly() {
         if (row_.size() >= CSVParser::maxColumnCount) throw CSVParserError::tooManyColumns(lineOf(recordStart_));
         if (buffered_) {
             if constexpr (std::is_same_v<Cell, std::string>) {
@@ -286,6 +351,9 @@ private:
     char delimiter_;
     const Handler& onRecord_;
     std::array<bool, 256> special_{};
+    std::size_t blockBase_ = 0;  // the block of bytes whose bits are kept
+    std::size_t blockEnd_ = 0;
+    std::uint64_t blockBits_ = 0;
     std::vector<Cell> row_;
     std::deque<std::string> joined_;  // the fields put together, for views
     std::string field_;
