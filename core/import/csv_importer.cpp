@@ -172,9 +172,11 @@ public:
             for (ImportRowSummary& summary : part.rowSummaries_) {
                 summary.sourceRowNumber += recordsBefore;
                 summary.dataRowIndex += static_cast<std::int64_t>(rowCount_);
-                const ImportRowNormalizationReport widths(summary.sourceRowNumber, summary.originalColumnCount, width_);
-                if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) {
-                    rowIssues_.push_back(std::move(*issue));
+                if (summary.originalColumnCount != width_) {
+                    const ImportRowNormalizationReport widths(summary.sourceRowNumber, summary.originalColumnCount, width_);
+                    if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) {
+                        rowIssues_.push_back(std::move(*issue));
+                    }
                 }
                 rowSummaries_.push_back(summary);
             }
@@ -352,24 +354,27 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     }
     starts.push_back(text.size());
     const std::size_t parts = starts.size() - 1;
-    std::vector<DatasetAssembler> assemblers;
-    assemblers.reserve(parts);
-    for (std::size_t k = 0; k < parts; ++k) {
-        assemblers.push_back(DatasetAssembler::forPart(whole, text.substr(starts[k], starts[k + 1] - starts[k])));
-    }
+    // Each part's assembler is made on the thread that reads it: counting its lines is a pass
+    // over its text.
+    std::vector<std::optional<DatasetAssembler>> made(parts);
     std::atomic<bool> failed{false};
     onEveryColumn(parts, [&](std::size_t k) {
         if (failed.load()) return;
         try {
-            CSVParser::scanViews(text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
-                                 [&](std::vector<std::string_view>& cells, std::size_t consumed) {
-                                     assemblers[k].take(cells, consumed);
-                                 });
+            const std::string_view part = text.substr(starts[k], starts[k + 1] - starts[k]);
+            DatasetAssembler& assembler = made[k].emplace(DatasetAssembler::forPart(whole, part));
+            CSVParser::scanViews(part, delimiter, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+                assembler.take(cells, consumed);
+            });
         } catch (...) {
             failed.store(true);
         }
     });
     if (failed.load()) return false;
+    std::vector<DatasetAssembler> assemblers;
+    assemblers.reserve(parts);
+    for (auto& assembler : made) assemblers.push_back(std::move(*assembler));
+    made.clear();
     whole.takeParts(assemblers);
     return true;
 }

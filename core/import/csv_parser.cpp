@@ -166,6 +166,7 @@ public:
                 }
                 continue;
             }
+            if (!buffered_ && spanLength_ == 0) i = takePlainFields(i);
             const std::size_t j = nextSpecial(i);
             append(i, j - i);
             i = j;
@@ -237,7 +238,8 @@ private:
     std::size_t nextSpecial(std::size_t i) {
         const std::size_t n = text_.size();
         for (;;) {
-            if (i >= blockEnd_) {
+            // (A field that began in an earlier block is read again from its start.)
+            if (i >= blockEnd_ || i < blockBase_) {
                 if (i >= n) return n;
                 blockBase_ = i;
                 blockEnd_ = i + kBlock;
@@ -250,6 +252,31 @@ private:
     }
 
     std::size_t fieldLength() const { return buffered_ ? field_.size() : spanLength_; }
+
+    // From the start of a field: takes every field up to a delimiter or line end that has no
+    // quote, the commonest case, without going through the field's state. Returns where the
+    // first other field starts (or the end of the text), for the general path to read it.
+    std::size_t takePlainFields(std::size_t i) {
+        const std::size_t n = text_.size();
+        for (;;) {
+            const std::size_t j = nextSpecial(i);
+            if (j >= n) return i;
+            const char c = text_[j];
+            if (c == delimiter_ && (delimiter_ == '\t' || standsAlone(text_, j))) {
+                if (row_.size() >= CSVParser::maxColumnCount) return i;
+                row_.emplace_back(text_.data() + i, j - i);
+                i = j + 1;
+            } else if (c == '\n' || c == '\r') {
+                spanStart_ = i;
+                spanLength_ = j - i;
+                i = j + 1;
+                if (c == '\r' && i < n && text_[i] == '\n') ++i;
+                endRecord(i);
+            } else {
+                return i;
+            }
+        }
+    }
 
     void append(std::size_t start, std::size_t length) {
         if (length == 0) return;
@@ -433,15 +460,23 @@ std::string CSVParser::cleanedHeader(std::string header) {
 }
 
 std::size_t CSVParser::recordCountBound(std::string_view text) {
+    // LF, and CR not followed by LF, each end a line: counted in one pass, 16 bytes at a time.
     std::size_t lineEnds = 0;
-    const char* const end = text.data() + text.size();
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-         ++p) {
-        ++lineEnds;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; i + 17 <= n; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+        const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(here, carriageReturn));
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(here, lineFeed), lone);
+        lineEnds += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(ends))));
     }
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p))));
-         ++p) {
-        if (p + 1 == end || p[1] != '\n') ++lineEnds;
+#endif
+    for (; i < n; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'))) ++lineEnds;
     }
     return lineEnds + 1;
 }

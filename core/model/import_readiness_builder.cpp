@@ -122,6 +122,7 @@ ImportReadinessIssue fileNoteIssue(std::string message) {
 }
 
 std::optional<ImportReadinessIssue> rowColumnMismatchIssue(const ImportRowNormalizationReport& report) {
+    if (report.extraFieldCount < 1 && report.paddedFieldCount < 1) return std::nullopt;  // the usual row
     std::string message;
     const std::string row = Text::formatInteger(report.sourceRowNumber);
     if (report.extraFieldCount >= 1) {
