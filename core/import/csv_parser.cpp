@@ -467,12 +467,19 @@ std::size_t CSVParser::recordCountBound(std::string_view text) {
 #if defined(__SSE2__)
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const __m128i carriageReturn = _mm_set1_epi8('\r');
-    for (; i + 17 <= n; i += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
-        const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(here, carriageReturn));
-        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(here, lineFeed), lone);
-        lineEnds += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(ends))));
+    // Each byte of `counts` counts the line ends at its place in up to 255 blocks (a match is
+    // all ones, -1, so subtracting it adds one); the bytes are then summed.
+    while (i + 17 <= n) {
+        __m128i counts = _mm_setzero_si128();
+        for (int block = 0; block < 255 && i + 17 <= n; ++block, i += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+            const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(here, carriageReturn));
+            counts = _mm_sub_epi8(counts, _mm_or_si128(_mm_cmpeq_epi8(here, lineFeed), lone));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        lineEnds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                    static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
     }
 #endif
     for (; i < n; ++i) {

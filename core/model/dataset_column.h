@@ -261,6 +261,10 @@ private:
         std::int64_t value;
         if (text.empty()) {
             value = std::numeric_limits<std::int64_t>::min();
+        } else if (text.size() == 1 && static_cast<unsigned>(text[0] - '0') < 10) {
+            // One digit, the commonest cell of survey data: fits every width.
+            if (uniformDecimals_ != 0) return false;
+            value = text[0] - '0';
         } else {
             const char* p = text.data();
             const char* const end = p + text.size();

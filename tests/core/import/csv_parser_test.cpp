@@ -178,3 +178,20 @@ TEST(CSVParser, FieldsAreFoundWhereverTheyFallInTheText) {
         EXPECT_EQ(found, expected) << "shift " << shift;
     }
 }
+
+TEST(CSVParser, TheRecordBoundCountsEveryKindOfLineEnd) {
+    // Lines of every length from 1 to 41 ending in LF, CR LF or a lone CR, so that a CR LF pair
+    // straddles every block edge; thousands of them, and the text ending in a lone CR.
+    std::string text;
+    std::size_t lineEnds = 0;
+    for (std::size_t line = 0; line < 6000; ++line) {
+        text.append(line % 41 + 1, 'x');
+        text += line % 3 == 0 ? "\n" : line % 3 == 1 ? "\r\n" : "\r";
+        ++lineEnds;
+    }
+    EXPECT_EQ(CSVParser::recordCountBound(text), lineEnds + 1);
+    EXPECT_EQ(CSVParser::recordCountBound(text + "\r"), lineEnds + 2);
+    EXPECT_EQ(CSVParser::recordCountBound(std::string(10000, '\n')), 10001u);
+    EXPECT_EQ(CSVParser::recordCountBound("a\r\nb"), 2u);
+    EXPECT_EQ(CSVParser::recordCountBound(""), 1u);
+}
