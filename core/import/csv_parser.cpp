@@ -258,23 +258,38 @@ private:
     // first other field starts (or the end of the text), for the general path to read it.
     std::size_t takePlainFields(std::size_t i) {
         const std::size_t n = text_.size();
+        std::size_t from = i;  // where the next special byte is looked for
         for (;;) {
-            const std::size_t j = nextSpecial(i);
-            if (j >= n) return i;
-            const char c = text_[j];
-            if (c == delimiter_ && (delimiter_ == '\t' || standsAlone(text_, j))) {
-                if (row_.size() >= CSVParser::maxColumnCount) return i;
-                row_.emplace_back(text_.data() + i, j - i);
-                i = j + 1;
-            } else if (c == '\n' || c == '\r') {
-                spanStart_ = i;
-                spanLength_ = j - i;
-                i = j + 1;
-                if (c == '\r' && i < n && text_[i] == '\n') ++i;
-                endRecord(i);
-            } else {
-                return i;
+            if (from >= blockEnd_ || from < blockBase_) {
+                if (from >= n) return i;
+                blockBase_ = from;
+                blockEnd_ = from + kBlock;
+                blockBits_ = specialBits(from);
             }
+            // The block's special bytes one after the other, each bit cleared as it is taken.
+            std::uint64_t bits = blockBits_ & (~std::uint64_t{0} << (from - blockBase_));
+            while (bits != 0) {
+                const std::size_t j = blockBase_ + static_cast<std::size_t>(std::countr_zero(bits));
+                bits &= bits - 1;
+                const char c = text_[j];
+                if (c == delimiter_ && (delimiter_ == '\t' || standsAlone(text_, j))) {
+                    if (row_.size() >= CSVParser::maxColumnCount) return i;
+                    row_.emplace_back(text_.data() + i, j - i);
+                    i = j + 1;
+                } else if (c == '\n' || c == '\r') {
+                    spanStart_ = i;
+                    spanLength_ = j - i;
+                    i = j + 1;
+                    if (c == '\r' && i < n && text_[i] == '\n') {
+                        ++i;
+                        if (j + 1 < blockEnd_) bits &= bits - 1;  // that LF is the next bit
+                    }
+                    endRecord(i);
+                } else {
+                    return i;
+                }
+            }
+            from = std::max(blockEnd_, i);
         }
     }
 
