@@ -266,27 +266,31 @@ private:
             if (uniformDecimals_ != 0) return false;
             value = text[0] - '0';
         } else {
-            const char* p = text.data();
-            const char* const end = p + text.size();
-            const bool negative = *p == '-';
-            p += negative;
-            const char* const wholeStart = p;
-            std::uint64_t digits = 0;
-            while (p != end && static_cast<unsigned>(*p - '0') < 10) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-            const auto wholeDigits = p - wholeStart;
-            unsigned decimals = 0;
-            if (p != end) {
-                if (*p != '.') return false;
-                const char* const fractionStart = ++p;
-                while (p != end && static_cast<unsigned>(*p - '0') < 10) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-                decimals = static_cast<unsigned>(p - fractionStart);
-                if (p != end || decimals == 0) return false;
-            }
+            // With this column's decimals the point can only stand that far from the end, and
+            // every other byte after the sign must be a digit: two loops of known length.
+            const char* const p = text.data();
+            const std::size_t size = text.size();
+            const unsigned decimals = uniformDecimals_;
+            const bool negative = p[0] == '-';
+            const std::size_t first = negative ? 1 : 0;
+            if (decimals != 0 && (size < first + decimals + 2 || p[size - decimals - 1] != '.')) return false;
+            const std::size_t point = decimals != 0 ? size - decimals - 1 : size;
+            const std::size_t wholeDigits = point - first;
             // Past 18 digits the sum may have wrapped: the general path decides those.
-            if (wholeDigits == 0 || (wholeDigits > 1 && *wholeStart == '0') || decimals != uniformDecimals_ ||
-                wholeDigits + decimals > 18 || digits >= kPlainDigitsLimit || (negative && digits == 0)) {
-                return false;
+            if (wholeDigits == 0 || wholeDigits + decimals > 18 || (wholeDigits > 1 && p[first] == '0')) return false;
+            std::uint64_t digits = 0;
+            unsigned notDigits = 0;
+            for (std::size_t k = first; k < point; ++k) {
+                const auto digit = static_cast<unsigned>(p[k] - '0');
+                notDigits |= digit > 9 ? 1u : 0u;
+                digits = digits * 10 + digit;
             }
+            for (std::size_t k = point + 1; k < size; ++k) {
+                const auto digit = static_cast<unsigned>(p[k] - '0');
+                notDigits |= digit > 9 ? 1u : 0u;
+                digits = digits * 10 + digit;
+            }
+            if (notDigits != 0 || digits >= kPlainDigitsLimit || (negative && digits == 0)) return false;
             value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
         }
         const auto push = [this](auto stored) __attribute__((always_inline)) {

@@ -72,7 +72,7 @@ TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
     // Each of these reads as a number or a missing marker but could not be written back from
     // digits: the column turns to texts where it meets one, before or after plain numbers.
     for (const std::string odd : {"-0", "-0.0", "007", "1e5", "+1", ".5", "1.", " 1", "1000000000000000",
-                                  "0.1234567890123456", "NA", "1,5", "x", "-"}) {
+                                  "0.1234567890123456", "NA", "1,5", "x", "-", "1.2.3", "1.5.5", "--1", "1-2", "9a", "-.5", "12345678901234567.5"}) {
         const std::vector<std::string> texts = {"1", "", "2.5", odd, "3", ""};
         const DatasetColumn column = readColumn(texts);
         EXPECT_FALSE(column.holdsNumbers()) << odd;
