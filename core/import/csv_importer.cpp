@@ -7,6 +7,7 @@
 #include "core/model/large_pages.h"
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
+#include "core/model/usable_cores.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,7 +111,7 @@ std::string nameList(const std::vector<std::string>& names) {
 // Runs work(c) for every column on up to all cores, each column on one thread.
 template <typename Work>
 void onEveryColumn(std::size_t count, Work work) {
-    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+    const std::size_t threads = std::min<std::size_t>(usableCores(), count);
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
         for (std::size_t c = next.fetch_add(1); c < count; c = next.fetch_add(1)) work(c);
@@ -341,7 +342,7 @@ struct HeaderRead {};
 // it ends inside quotes: the parts are then of no use and false comes back, as it does for any
 // failure, for the text to be read from the start in one piece, which reports it properly.
 bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter) {
-    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = usableCores();
     const std::size_t body = text.size() - headerEnd;
     const std::size_t partCount = std::min<std::size_t>(threads * 4, body / (std::size_t{1} << 20) + 1);
     std::vector<std::size_t> starts{headerEnd};
@@ -394,7 +395,7 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
     std::vector<bool> decimalComma, mixedDecimals;
     if (chosen == ';') decimalComma = decimalCommaColumns(text, mixedDecimals);
     // A large text is read in parts side by side, after its header row.
-    if (text.size() >= kPartsFrom && std::thread::hardware_concurrency() > 1) {
+    if (text.size() >= kPartsFrom && usableCores() > 1) {
         DatasetAssembler whole(0, nullptr, 0, decimalComma, mixedDecimals);
         std::size_t headerEnd = 0;
         try {
@@ -441,8 +442,8 @@ bool isUtf8WithoutNul(std::string_view bytes) {
     const auto wellFormed = [](std::string_view part) {
         return std::memchr(part.data(), 0, part.size()) == nullptr && TextDecoding::isValidUtf8(part);
     };
-    if (bytes.size() < kPartsFrom || std::thread::hardware_concurrency() <= 1) return wellFormed(bytes);
-    const std::size_t partCount = std::thread::hardware_concurrency() * std::size_t{4};
+    if (bytes.size() < kPartsFrom || usableCores() <= 1) return wellFormed(bytes);
+    const std::size_t partCount = usableCores() * std::size_t{4};
     std::vector<std::size_t> starts{0};
     for (std::size_t k = 1; k < partCount; ++k) {
         std::size_t at = std::max(starts.back(), bytes.size() / partCount * k);
