@@ -297,15 +297,16 @@ private:
         DatasetColumn* const columns = columns_.data();
         if (decimalComma_.empty()) {
             for (std::size_t c = 0; c < present; ++c) columns[c].appendReading(cells[c]);
-        }
-        for (std::size_t c = decimalComma_.empty() ? present : 0; c < present; ++c) {
-            const std::string_view cell = cells[c];
-            if (c < decimalComma_.size() && decimalComma_[c] && decimalShape(cell) == DecimalShape::comma) {
-                converted_.assign(cell);
-                converted_[converted_.find(',')] = '.';
-                columns_[c].appendReading(converted_);
-            } else {
-                columns_[c].appendReading(cell);
+        } else {
+            for (std::size_t c = 0; c < present; ++c) {
+                const std::string_view cell = cells[c];
+                if (c < decimalComma_.size() && decimalComma_[c] && decimalShape(cell) == DecimalShape::comma) {
+                    converted_.assign(cell);
+                    converted_[converted_.find(',')] = '.';
+                    columns[c].appendReading(converted_);
+                } else {
+                    columns[c].appendReading(cell);
+                }
             }
         }
         for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].appendReading(std::string_view());
@@ -341,7 +342,12 @@ struct HeaderRead {};
 // start. Where a part began inside a quoted field (a line end within quotes), the part before
 // it ends inside quotes: the parts are then of no use and false comes back, as it does for any
 // failure, for the text to be read from the start in one piece, which reports it properly.
-bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter) {
+// Every cell is copied out of the text as it is read: `release`, when given, is called once all
+// parts are read, before their columns are joined, so that the text and the joined columns are
+// never held at once.
+template <typename Release>
+bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter,
+                 const Release& release) {
     const std::size_t threads = usableCores();
     const std::size_t body = text.size() - headerEnd;
     const std::size_t partCount = std::min<std::size_t>(threads * 4, body / (std::size_t{1} << 20) + 1);
@@ -372,6 +378,7 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         }
     });
     if (failed.load()) return false;
+    release();
     std::vector<DatasetAssembler> assemblers;
     assemblers.reserve(parts);
     for (auto& assembler : made) assemblers.push_back(std::move(*assembler));
@@ -406,8 +413,10 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
             });
         } catch (const HeaderRead&) {
         }
-        if (headerEnd > 0 && headerEnd < text.size() && takeInParts(whole, text, headerEnd, chosen)) {
+        const auto release = [&] {
             if (buffer) buffer->release(textOffset + text.size());
+        };
+        if (headerEnd > 0 && headerEnd < text.size() && takeInParts(whole, text, headerEnd, chosen, release)) {
             return whole.finish(std::move(name), std::move(fileNotes));
         }
     }
