@@ -361,28 +361,28 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     }
     starts.push_back(text.size());
     const std::size_t parts = starts.size() - 1;
-    // Each part's assembler is made on the thread that reads it: counting its lines is a pass
-    // over its text.
-    std::vector<std::optional<DatasetAssembler>> made(parts);
+    // The parts' assemblers are made here, not on the threads that fill them: made there, the
+    // peak of an import whose numbers are then read was measured 3-10 % higher (the memory those
+    // threads take and free is not what the joined columns and numbers reuse).
+    std::vector<DatasetAssembler> assemblers;
+    assemblers.reserve(parts);
+    for (std::size_t k = 0; k < parts; ++k) {
+        assemblers.push_back(DatasetAssembler::forPart(whole, text.substr(starts[k], starts[k + 1] - starts[k])));
+    }
     std::atomic<bool> failed{false};
     onEveryColumn(parts, [&](std::size_t k) {
         if (failed.load()) return;
         try {
-            const std::string_view part = text.substr(starts[k], starts[k + 1] - starts[k]);
-            DatasetAssembler& assembler = made[k].emplace(DatasetAssembler::forPart(whole, part));
-            CSVParser::scanViews(part, delimiter, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
-                assembler.take(cells, consumed);
-            });
+            CSVParser::scanViews(text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
+                                 [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+                                     assemblers[k].take(cells, consumed);
+                                 });
         } catch (...) {
             failed.store(true);
         }
     });
     if (failed.load()) return false;
     release();
-    std::vector<DatasetAssembler> assemblers;
-    assemblers.reserve(parts);
-    for (auto& assembler : made) assemblers.push_back(std::move(*assembler));
-    made.clear();
     whole.takeParts(assemblers);
     return true;
 }
