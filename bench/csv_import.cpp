@@ -52,6 +52,23 @@
 //   1M x 50 decimals 5.65-9.11 s, 1.68 GB  1.41-2.66 s, 906 MB   1.23 s (1.02-1.34), 1.24 GB
 //   10M x 50         (above) 23.2 s, 11 GB 13.1-19.8 s, 4.9 GB   18.7 s, 6.32 GB
 // The machine was busier than the R runs show: R reads on one thread, the import on all of them.
+// Field ends found 64 bytes at a time, unquoted fields taken in one loop, plain numbers of a
+// column's decimals read inline, one-byte whole numbers profiled from counts per value, the
+// file given back before the parts are joined, threads as many as the cores the process may
+// use (2026-12-15, tools/bench_beside_r.sh with ZENTRA_BENCH_CORES=4-7: every program pinned to
+// the same four cores, three rounds of the build before, this one and R in turn, load average
+// 3.9-6.2 of 8 cores; medians, ranges in brackets; the build before ran eight threads on them):
+//                    before               after                fread, one thread    all four
+//   1M x 12 survey   0.49 s, 483 MB       0.44 s (0.44-0.51),  1.83 s (1.72-1.91),  1.70 s
+//                                         384 MB               378 MB
+//   200k x 205       0.29 s, 200-207 MB   0.17 s (0.15-0.19),  0.47 s (0.44-0.57),  0.36 s
+//                                         159-179 MB           309 MB
+//   1M x 50 decimals 0.73 s, 900 MB       0.53 s (0.50-0.61),  1.08 s (1.01-1.36),  1.03 s
+//                                         672 MB               831 MB
+//   10M x 50         5.66 s, 4.90 GB      4.98 s (4.87-5.52),  8.90 s (8.69-9.23),  2.77 s
+//                                         4.10 GB              6.22 GB
+// On one pinned core the import's own work fell from 0.97, 0.72 and 2.01 s to 0.79-0.85,
+// 0.41-0.44 and 1.54-1.60 s (survey, 200k x 205, decimals; load average 5-7).
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals and,
 // with ZENTRA_BENCH_LARGE set, 10,000,000 x 50 numbers with one decimal (about 2.4 GB);
 // tools/bench_beside_r.sh reads the same files with R beside them.

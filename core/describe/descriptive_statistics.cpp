@@ -41,6 +41,37 @@ double medianOfSorted(std::span<const double> sorted) {
     return (sorted[k - 1] + sorted[k]) * 0.5;
 }
 
+namespace {
+
+// medianOfSorted() of values[first, last) as they would stand sorted; reorders that range only.
+double medianOfRange(std::span<double> values, std::size_t first, std::size_t last) {
+    const auto begin = values.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = values.begin() + static_cast<std::ptrdiff_t>(last);
+    const std::size_t n = last - first;
+    const auto middle = begin + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(begin, middle, end);
+    const double upper = *middle;
+    if (n % 2 == 1) return upper;
+    // Every value before the middle is at most the middle one: the largest of them is the
+    // order statistic just below it.
+    return (*std::max_element(begin, middle) + upper) * 0.5;
+}
+
+}  // namespace
+
+MedianAndQuartiles medianAndQuartilesBySelection(std::span<double> values) {
+    const std::size_t n = values.size();
+    MedianAndQuartiles result;
+    result.median = medianOfRange(values, 0, n);
+    if (n < 2) return result;
+    // The median's selection leaves the lower half's values before the middle and the upper
+    // half's after it (for odd n the middle value itself belongs to neither), so each half is
+    // selected in on its own.
+    const std::size_t h = n / 2;
+    result.quartiles = QuartilePair{medianOfRange(values, 0, h), medianOfRange(values, n - h, n)};
+    return result;
+}
+
 std::optional<double> mean(std::span<const double> values) {
     if (values.empty()) return std::nullopt;
     return accurateMean(values);

@@ -57,6 +57,15 @@ std::vector<FrequencyEntry> frequencyTable(std::span<const std::string> texts);
 // Shared by the summary so that both follow one rule.
 double medianOfSorted(std::span<const double> sorted);
 
+// The median and, from two values on, the quartiles as medianOfSorted() and quartiles() give them
+// from a sorted copy, found by selection in linear time instead. Reorders `values`, which must
+// hold at least one value and no NaN.
+struct MedianAndQuartiles {
+    double median = 0.0;
+    std::optional<QuartilePair> quartiles;
+};
+MedianAndQuartiles medianAndQuartilesBySelection(std::span<double> values);
+
 }  // namespace DescriptiveStatistics
 
 }  // namespace zentra

@@ -6,7 +6,11 @@
 #include "core/numerics/math_distributions.h"
 #include "core/numerics/nan_safe_order.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -19,7 +23,87 @@ constexpr const char* kIntervalMethod = "Student t confidence interval for the m
 const std::string kEngineVersion{VeritraceEngine::version};
 constexpr const char* kMinimumRequired = "at least one numeric value; at least two for spread estimates";
 
-// Every statistic comes from one sorted copy of the valid values.
+// Most distinct values the modes are counted for in a table; a column of more is sorted for them.
+constexpr std::size_t kCountedDistinctValues = std::size_t{1} << 16;
+
+// Every value occurring most often (at least twice), ascending, counted in a table of the distinct
+// values (-0.0 and 0.0 as one, shown as first met); nothing in `modes` when no value repeats.
+// False when there are more than kCountedDistinctValues distinct values.
+bool countModes(std::span<const double> values, std::optional<std::vector<double>>& modes) {
+    std::size_t capacity = 64;
+    std::vector<double> slotValues(capacity);
+    std::vector<std::size_t> counts(capacity, 0);
+    const auto slotOf = [](double value, std::size_t mask) {
+        std::uint64_t bits = std::bit_cast<std::uint64_t>(value == 0.0 ? 0.0 : value);
+        bits ^= bits >> 33;
+        bits *= 0xFF51AFD7ED558CCDULL;
+        bits ^= bits >> 33;
+        return static_cast<std::size_t>(bits) & mask;
+    };
+    const auto place = [&](double value) {
+        std::size_t slot = slotOf(value, capacity - 1);
+        while (counts[slot] != 0 && slotValues[slot] != value) slot = (slot + 1) & (capacity - 1);
+        return slot;
+    };
+    std::size_t distinct = 0;
+    for (const double value : values) {
+        const std::size_t slot = place(value);
+        if (counts[slot] != 0) {
+            ++counts[slot];
+            continue;
+        }
+        if (++distinct > kCountedDistinctValues) return false;
+        slotValues[slot] = value;
+        counts[slot] = 1;
+        if (distinct * 2 > capacity) {
+            // Half full: twice the slots, every value placed again.
+            std::vector<double> oldValues = std::move(slotValues);
+            std::vector<std::size_t> oldCounts = std::move(counts);
+            capacity *= 2;
+            slotValues.assign(capacity, 0.0);
+            counts.assign(capacity, 0);
+            for (std::size_t s = 0; s < oldCounts.size(); ++s) {
+                if (oldCounts[s] == 0) continue;
+                const std::size_t moved = place(oldValues[s]);
+                slotValues[moved] = oldValues[s];
+                counts[moved] = oldCounts[s];
+            }
+        }
+    }
+    const std::size_t best = values.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+    if (best < 2) return true;
+    std::vector<double> winners;
+    for (std::size_t s = 0; s < capacity; ++s) {
+        if (counts[s] == best) winners.push_back(slotValues[s]);
+    }
+    std::sort(winners.begin(), winners.end());
+    modes = std::move(winners);
+    return true;
+}
+
+// The modes from a sorted copy: runs of equal values, the longest runs win.
+std::optional<std::vector<double>> modesOfSorted(std::span<const double> sorted) {
+    const std::size_t n = sorted.size();
+    std::size_t best = 1;
+    std::vector<double> runValues;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i + 1;
+        while (j < n && sorted[j] == sorted[i]) ++j;
+        const std::size_t run = j - i;
+        if (run > best) {
+            best = run;
+            runValues.assign(1, sorted[i]);
+        } else if (run == best) {
+            runValues.push_back(sorted[i]);
+        }
+        i = j;
+    }
+    if (best < 2) return std::nullopt;
+    return runValues;
+}
+
+// The sums run over the values in their order; the median and quartiles come from selection,
+// and only a column of very many distinct values is sorted, for its modes.
 DescriptiveSummary summarize(std::vector<double> valid, const std::optional<std::string>& name,
                              std::int64_t totalN, double level) {
     DescriptiveSummary s;
@@ -30,30 +114,12 @@ DescriptiveSummary summarize(std::vector<double> valid, const std::optional<std:
     s.missingN = std::max<std::int64_t>(totalN - s.validN, 0);
 
     if (n >= 1) {
-        sortNanLast(valid);
         const double nd = static_cast<double>(n);
         const double m = *DescriptiveStatistics::mean(valid);
         s.mean = m;
-        s.median = DescriptiveStatistics::medianOfSorted(valid);
-        s.minimum = valid.front();
-        s.maximum = valid.back();
-
-        // Modes: runs of equal values in the sorted copy; the longest runs win.
-        std::size_t best = 1;
-        std::vector<double> runValues;
-        for (std::size_t i = 0; i < n;) {
-            std::size_t j = i + 1;
-            while (j < n && valid[j] == valid[i]) ++j;
-            const std::size_t run = j - i;
-            if (run > best) {
-                best = run;
-                runValues.assign(1, valid[i]);
-            } else if (run == best) {
-                runValues.push_back(valid[i]);
-            }
-            i = j;
-        }
-        if (best >= 2) s.modes = std::move(runValues);
+        const auto [lowest, highest] = std::minmax_element(valid.begin(), valid.end());
+        s.minimum = *lowest;
+        s.maximum = *highest;
 
         if (n >= 2) {
             double s2 = 0.0;
@@ -71,14 +137,6 @@ DescriptiveSummary summarize(std::vector<double> valid, const std::optional<std:
             s.standardError = se;
             if (n >= 3 && sd > 0.0) s.skewness = nd / ((nd - 1.0) * (nd - 2.0)) * s3 / (sd * sd * sd);
 
-            const std::size_t h = n / 2;
-            const std::span<const double> all(valid);
-            const double q1 = DescriptiveStatistics::medianOfSorted(all.first(h));
-            const double q3 = DescriptiveStatistics::medianOfSorted(all.last(h));
-            s.firstQuartile = q1;
-            s.thirdQuartile = q3;
-            s.interquartileRange = q3 - q1;
-
             if (level > 0.0 && level < 1.0) {
                 const double t = MathDistributions::studentTCritical(1.0 - level, nd - 1.0);
                 if (std::isfinite(t)) {
@@ -86,6 +144,24 @@ DescriptiveSummary summarize(std::vector<double> valid, const std::optional<std:
                     s.confidenceIntervalUpper = m + t * se;
                 }
             }
+        }
+
+        DescriptiveStatistics::MedianAndQuartiles middle;
+        if (countModes(valid, s.modes)) {
+            middle = DescriptiveStatistics::medianAndQuartilesBySelection(valid);
+        } else {
+            std::sort(valid.begin(), valid.end());
+            s.modes = modesOfSorted(valid);
+            const std::span<const double> all(valid);
+            middle.median = DescriptiveStatistics::medianOfSorted(all);
+            if (n >= 2) middle.quartiles = {DescriptiveStatistics::medianOfSorted(all.first(n / 2)),
+                                            DescriptiveStatistics::medianOfSorted(all.last(n / 2))};
+        }
+        s.median = middle.median;
+        if (middle.quartiles) {
+            s.firstQuartile = middle.quartiles->q1;
+            s.thirdQuartile = middle.quartiles->q3;
+            s.interquartileRange = middle.quartiles->q3 - middle.quartiles->q1;
         }
     }
 

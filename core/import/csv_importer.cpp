@@ -7,6 +7,7 @@
 #include "core/model/large_pages.h"
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
+#include "core/model/usable_cores.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,7 +111,7 @@ std::string nameList(const std::vector<std::string>& names) {
 // Runs work(c) for every column on up to all cores, each column on one thread.
 template <typename Work>
 void onEveryColumn(std::size_t count, Work work) {
-    const std::size_t threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+    const std::size_t threads = std::min<std::size_t>(usableCores(), count);
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {
         for (std::size_t c = next.fetch_add(1); c < count; c = next.fetch_add(1)) work(c);
@@ -172,9 +173,11 @@ public:
             for (ImportRowSummary& summary : part.rowSummaries_) {
                 summary.sourceRowNumber += recordsBefore;
                 summary.dataRowIndex += static_cast<std::int64_t>(rowCount_);
-                const ImportRowNormalizationReport widths(summary.sourceRowNumber, summary.originalColumnCount, width_);
-                if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) {
-                    rowIssues_.push_back(std::move(*issue));
+                if (summary.originalColumnCount != width_) {
+                    const ImportRowNormalizationReport widths(summary.sourceRowNumber, summary.originalColumnCount, width_);
+                    if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) {
+                        rowIssues_.push_back(std::move(*issue));
+                    }
                 }
                 rowSummaries_.push_back(summary);
             }
@@ -291,14 +294,19 @@ private:
         if (rowCount_ == 0) makeColumns();
         const auto originalWidth = static_cast<std::int64_t>(cells.size());
         const std::size_t present = std::min(cells.size(), columns_.size());
-        for (std::size_t c = 0; c < present; ++c) {
-            const std::string_view cell = cells[c];
-            if (c < decimalComma_.size() && decimalComma_[c] && decimalShape(cell) == DecimalShape::comma) {
-                converted_.assign(cell);
-                converted_[converted_.find(',')] = '.';
-                columns_[c].appendReading(converted_);
-            } else {
-                columns_[c].appendReading(cell);
+        DatasetColumn* const columns = columns_.data();
+        if (decimalComma_.empty()) {
+            for (std::size_t c = 0; c < present; ++c) columns[c].appendReading(cells[c]);
+        } else {
+            for (std::size_t c = 0; c < present; ++c) {
+                const std::string_view cell = cells[c];
+                if (c < decimalComma_.size() && decimalComma_[c] && decimalShape(cell) == DecimalShape::comma) {
+                    converted_.assign(cell);
+                    converted_[converted_.find(',')] = '.';
+                    columns[c].appendReading(converted_);
+                } else {
+                    columns[c].appendReading(cell);
+                }
             }
         }
         for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].appendReading(std::string_view());
@@ -334,8 +342,13 @@ struct HeaderRead {};
 // start. Where a part began inside a quoted field (a line end within quotes), the part before
 // it ends inside quotes: the parts are then of no use and false comes back, as it does for any
 // failure, for the text to be read from the start in one piece, which reports it properly.
-bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter) {
-    const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+// Every cell is copied out of the text as it is read: `release`, when given, is called once all
+// parts are read, before their columns are joined, so that the text and the joined columns are
+// never held at once.
+template <typename Release>
+bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter,
+                 const Release& release) {
+    const std::size_t threads = usableCores();
     const std::size_t body = text.size() - headerEnd;
     const std::size_t partCount = std::min<std::size_t>(threads * 4, body / (std::size_t{1} << 20) + 1);
     std::vector<std::size_t> starts{headerEnd};
@@ -348,6 +361,9 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     }
     starts.push_back(text.size());
     const std::size_t parts = starts.size() - 1;
+    // The parts' assemblers are made here, not on the threads that fill them: made there, the
+    // peak of an import whose numbers are then read was measured 3-10 % higher (the memory those
+    // threads take and free is not what the joined columns and numbers reuse).
     std::vector<DatasetAssembler> assemblers;
     assemblers.reserve(parts);
     for (std::size_t k = 0; k < parts; ++k) {
@@ -366,6 +382,7 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         }
     });
     if (failed.load()) return false;
+    release();
     whole.takeParts(assemblers);
     return true;
 }
@@ -385,7 +402,7 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
     std::vector<bool> decimalComma, mixedDecimals;
     if (chosen == ';') decimalComma = decimalCommaColumns(text, mixedDecimals);
     // A large text is read in parts side by side, after its header row.
-    if (text.size() >= kPartsFrom && std::thread::hardware_concurrency() > 1) {
+    if (text.size() >= kPartsFrom && usableCores() > 1) {
         DatasetAssembler whole(0, nullptr, 0, decimalComma, mixedDecimals);
         std::size_t headerEnd = 0;
         try {
@@ -396,8 +413,10 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
             });
         } catch (const HeaderRead&) {
         }
-        if (headerEnd > 0 && headerEnd < text.size() && takeInParts(whole, text, headerEnd, chosen)) {
+        const auto release = [&] {
             if (buffer) buffer->release(textOffset + text.size());
+        };
+        if (headerEnd > 0 && headerEnd < text.size() && takeInParts(whole, text, headerEnd, chosen, release)) {
             return whole.finish(std::move(name), std::move(fileNotes));
         }
     }
@@ -432,8 +451,8 @@ bool isUtf8WithoutNul(std::string_view bytes) {
     const auto wellFormed = [](std::string_view part) {
         return std::memchr(part.data(), 0, part.size()) == nullptr && TextDecoding::isValidUtf8(part);
     };
-    if (bytes.size() < kPartsFrom || std::thread::hardware_concurrency() <= 1) return wellFormed(bytes);
-    const std::size_t partCount = std::thread::hardware_concurrency() * std::size_t{4};
+    if (bytes.size() < kPartsFrom || usableCores() <= 1) return wellFormed(bytes);
+    const std::size_t partCount = usableCores() * std::size_t{4};
     std::vector<std::size_t> starts{0};
     for (std::size_t k = 1; k < partCount; ++k) {
         std::size_t at = std::max(starts.back(), bytes.size() / partCount * k);

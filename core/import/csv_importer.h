@@ -50,7 +50,10 @@ private:
 // large file is read in parts side by side, so it is held whole until every part is read. This
 // is the factor of that costliest shape. Columns of plain numbers now keep digits instead of
 // texts and numbers (one-digit cells 5.7, mostly empty rows 11.2, a survey 5.4 and 5.5 as
-// Latin-1, free text 3.2), but blank cells in a column of texts still cost what they did.
+// Latin-1, free text 3.2), but blank cells in a column of texts still cost what they did. The
+// file is now given back once its parts are read, before they are joined: measured again
+// 2026-12-15 (60 MB files, every column's numbers read after), one-digit cells 5.65, mostly
+// empty rows 11.1, a survey 5.5 and 5.5 as Latin-1, free text 2.6.
 inline constexpr std::uint64_t kCSVMemoryPerFileByte = 16;
 
 // The guard's factor for a file whose head is `head`: 4.4 bytes per byte for the file itself plus

@@ -6,9 +6,14 @@
 #include <unicode/uchar.h>
 
 #include <array>
+#include <bit>
 #include <deque>
 #include <type_traits>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zentra {
 
@@ -64,9 +69,9 @@ bool joinsNeighbour(std::string_view t, std::size_t i) {
     return false;
 }
 
-inline bool isQuoteAt(std::string_view t, std::size_t i) { return t[i] == '"' && standsAlone(t, i); }
+[[gnu::always_inline]] inline bool isQuoteAt(std::string_view t, std::size_t i) { return t[i] == '"' && standsAlone(t, i); }
 
-inline bool isDelimiterAt(std::string_view t, std::size_t i, char delimiter) {
+[[gnu::always_inline]] inline bool isDelimiterAt(std::string_view t, std::size_t i, char delimiter) {
     return t[i] == delimiter && (delimiter == '\t' || standsAlone(t, i));
 }
 
@@ -161,8 +166,8 @@ public:
                 }
                 continue;
             }
-            std::size_t j = i;
-            while (j < n && !special_[static_cast<unsigned char>(text_[j])]) ++j;
+            if (!buffered_ && spanLength_ == 0) i = takePlainFields(i);
+            const std::size_t j = nextSpecial(i);
             append(i, j - i);
             i = j;
             if (i >= n) break;
@@ -193,7 +198,100 @@ public:
     }
 
 private:
+    static constexpr std::size_t kBlock = 64;
+
+    // Bit k is set where byte `base` + k is a quote, a CR, an LF or the delimiter (`base` + 64
+    // may lie past the end: the bytes there count as none of them).
+    std::uint64_t specialBits(std::size_t base) const {
+        const std::size_t available = text_.size() - base;
+        const char* bytes = text_.data() + base;
+        char padded[kBlock];
+        if (available < kBlock) {
+            std::memset(padded, 0, kBlock);
+            std::memcpy(padded, bytes, available);
+            bytes = padded;
+        }
+        std::uint64_t bits = 0;
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        const __m128i carriageReturn = _mm_set1_epi8('\r');
+        const __m128i delimiter = _mm_set1_epi8(delimiter_);
+        for (std::size_t k = 0; k < kBlock / 16; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+            const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, lineFeed)),
+                                              _mm_or_si128(_mm_cmpeq_epi8(v, carriageReturn), _mm_cmpeq_epi8(v, delimiter)));
+            bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * k);
+        }
+#else
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            bits |= static_cast<std::uint64_t>(special_[static_cast<unsigned char>(bytes[k])]) << k;
+        }
+#endif
+        if (available < kBlock) bits &= (std::uint64_t{1} << available) - 1;
+        return bits;
+    }
+
+    // The first byte from `i` on that is a quote, a CR, an LF or the delimiter, or the end. The
+    // text is looked at 64 bytes at a time, and the bits of the last block are kept: a record
+    // of short cells finds every cell's end in the same few blocks.
+    std::size_t nextSpecial(std::size_t i) {
+        const std::size_t n = text_.size();
+        for (;;) {
+            // (A field that began in an earlier block is read again from its start.)
+            if (i >= blockEnd_ || i < blockBase_) {
+                if (i >= n) return n;
+                blockBase_ = i;
+                blockEnd_ = i + kBlock;
+                blockBits_ = specialBits(i);
+            }
+            const std::uint64_t ahead = blockBits_ & (~std::uint64_t{0} << (i - blockBase_));
+            if (ahead != 0) return blockBase_ + static_cast<std::size_t>(std::countr_zero(ahead));
+            i = blockEnd_;
+        }
+    }
+
     std::size_t fieldLength() const { return buffered_ ? field_.size() : spanLength_; }
+
+    // From the start of a field: takes every field up to a delimiter or line end that has no
+    // quote, the commonest case, without going through the field's state. Returns where the
+    // first other field starts (or the end of the text), for the general path to read it.
+    std::size_t takePlainFields(std::size_t i) {
+        const std::size_t n = text_.size();
+        std::size_t from = i;  // where the next special byte is looked for
+        for (;;) {
+            if (from >= blockEnd_ || from < blockBase_) {
+                if (from >= n) return i;
+                blockBase_ = from;
+                blockEnd_ = from + kBlock;
+                blockBits_ = specialBits(from);
+            }
+            // The block's special bytes one after the other, each bit cleared as it is taken.
+            std::uint64_t bits = blockBits_ & (~std::uint64_t{0} << (from - blockBase_));
+            while (bits != 0) {
+                const std::size_t j = blockBase_ + static_cast<std::size_t>(std::countr_zero(bits));
+                bits &= bits - 1;
+                const char c = text_[j];
+                if (c == delimiter_ && (delimiter_ == '\t' || standsAlone(text_, j))) {
+                    if (row_.size() >= CSVParser::maxColumnCount) return i;
+                    row_.emplace_back(text_.data() + i, j - i);
+                    i = j + 1;
+                } else if (c == '\n' || c == '\r') {
+                    spanStart_ = i;
+                    spanLength_ = j - i;
+                    i = j + 1;
+                    if (c == '\r' && i < n && text_[i] == '\n') {
+                        ++i;
+                        if (j + 1 < blockEnd_) bits &= bits - 1;  // that LF is the next bit
+                    }
+                    endRecord(i);
+                } else {
+                    return i;
+                }
+            }
+            from = std::max(blockEnd_, i);
+        }
+    }
 
     void append(std::size_t start, std::size_t length) {
         if (length == 0) return;
@@ -240,7 +338,16 @@ private:
 
     // The field buffer keeps its capacity from cell to cell: growing a fresh buffer for every
     // long cell leaves millions of odd-sized freed blocks that make every later allocation slow.
-    void takeField() {
+    [[gnu::always_inline]] void takeField() {
+        if (!buffered_ && row_.size() < CSVParser::maxColumnCount) [[likely]] {
+            row_.emplace_back(text_.data() + spanStart_, spanLength_);
+            spanLength_ = 0;
+            return;
+        }
+        takeFieldSlowly();
+    }
+
+    void takeFieldSlowly() {
         if (row_.size() >= CSVParser::maxColumnCount) throw CSVParserError::tooManyColumns(lineOf(recordStart_));
         if (buffered_) {
             if constexpr (std::is_same_v<Cell, std::string>) {
@@ -286,6 +393,9 @@ private:
     char delimiter_;
     const Handler& onRecord_;
     std::array<bool, 256> special_{};
+    std::size_t blockBase_ = 0;  // the block of bytes whose bits are kept
+    std::size_t blockEnd_ = 0;
+    std::uint64_t blockBits_ = 0;
     std::vector<Cell> row_;
     std::deque<std::string> joined_;  // the fields put together, for views
     std::string field_;
@@ -365,15 +475,30 @@ std::string CSVParser::cleanedHeader(std::string header) {
 }
 
 std::size_t CSVParser::recordCountBound(std::string_view text) {
+    // LF, and CR not followed by LF, each end a line: counted in one pass, 16 bytes at a time.
     std::size_t lineEnds = 0;
-    const char* const end = text.data() + text.size();
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))));
-         ++p) {
-        ++lineEnds;
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    // Each byte of `counts` counts the line ends at its place in up to 255 blocks (a match is
+    // all ones, -1, so subtracting it adds one); the bytes are then summed.
+    while (i + 17 <= n) {
+        __m128i counts = _mm_setzero_si128();
+        for (int block = 0; block < 255 && i + 17 <= n; ++block, i += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+            const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(here, carriageReturn));
+            counts = _mm_sub_epi8(counts, _mm_or_si128(_mm_cmpeq_epi8(here, lineFeed), lone));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        lineEnds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                    static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
     }
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p))));
-         ++p) {
-        if (p + 1 == end || p[1] != '\n') ++lineEnds;
+#endif
+    for (; i < n; ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'))) ++lineEnds;
     }
     return lineEnds + 1;
 }

@@ -227,6 +227,18 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
         return shared ? offset : (std::uint64_t{decimals} << 52) | offset;
     };
     column.visitDigits([&](const auto* all, auto none) {
+        if constexpr (sizeof(*all) == 1) {
+            // Whole numbers of one byte each (codes, ratings, counts) into a fresh profile:
+            // counted per value, and the figures made from the counts. Their sum is exact in
+            // any order (every partial sum is a whole number far below 2^53), and equal values
+            // are the same double, so the minimum, maximum and sum are those of the cell-by-cell
+            // pass.
+            if (shared && numericCount_ == 0 && (rows == 0 || column.decimalsAt(0) == 0)) {
+                addSmallWholeNumbers(all, none, rows);
+                markerCounts_[blank] += static_cast<std::int64_t>(rows) - numericCount_;
+                return;
+            }
+        }
         std::uint64_t lowest = ~std::uint64_t{0};
         std::uint64_t highest = 0;
         const std::int64_t before = numericCount_;
@@ -267,8 +279,9 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
                 lowest = std::min(lowest, key);
                 highest = std::max(highest, key);
                 // The sign, the whole digits (at least one), and the point with the decimals.
-                unsigned length = 1;
-                while (length < 16 && magnitude >= kTens[length]) ++length;
+                // Digits of the magnitude (at least one): from its bit length, then one check.
+                const auto estimate = static_cast<unsigned>(((64 - std::countl_zero(magnitude | 1)) * 1233) >> 12);
+                const unsigned length = std::max(1u, estimate + (magnitude >= kTens[estimate] ? 1u : 0u));
                 characters += (digits < 0 ? 1 : 0) + std::max(1, static_cast<int>(length) - static_cast<int>(decimals)) +
                               (decimals > 0 ? 1 + static_cast<int>(decimals) : 0);
             }
@@ -331,6 +344,61 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
             countKeys(ownForEach, present);
         }
     });
+}
+
+void ColumnProfile::addSmallWholeNumbers(const std::int8_t* all, std::int8_t none, std::size_t rows) {
+    // Four tables of counts, so that runs of one value do not wait on one counter.
+    std::array<std::array<std::uint32_t, 256>, 4> tables{};
+    std::uint64_t* const missingBits = missingBits_.empty() ? nullptr : missingBits_.data();
+    std::size_t r = 0;
+    for (; r + 64 <= rows; r += 64) {
+        std::uint64_t blanks = 0;
+        for (std::size_t k = 0; k < 64; k += 4) {
+            for (std::size_t j = 0; j < 4; ++j) {
+                const std::int8_t digits = all[r + k + j];
+                ++tables[j][static_cast<std::uint8_t>(digits)];
+                blanks |= static_cast<std::uint64_t>(digits == none) << (k + j);
+            }
+        }
+        if (missingBits) missingBits[r >> 6] |= blanks;
+    }
+    for (; r < rows; ++r) {
+        ++tables[0][static_cast<std::uint8_t>(all[r])];
+        if (missingBits && all[r] == none) missingBits[r >> 6] |= std::uint64_t{1} << (r & 63);
+    }
+    // The first four cells that hold a number, as written.
+    for (std::size_t row = 0; row < rows && samples_.size() < 4; ++row) {
+        if (all[row] == none) continue;
+        char written[24];
+        samples_.emplace_back(written, DatasetColumn::writePlainNumber(all[row], 0, written));
+    }
+    std::int64_t count = 0;
+    std::int64_t sum = 0;
+    std::int64_t characters = 0;
+    std::int64_t distinct = 0;
+    int lowest = 128, highest = -129;
+    for (int value = -127; value <= 127; ++value) {
+        const auto slot = static_cast<std::uint8_t>(static_cast<std::int8_t>(value));
+        const std::int64_t cells = std::int64_t{tables[0][slot]} + tables[1][slot] + tables[2][slot] + tables[3][slot];
+        if (cells == 0) continue;
+        lowest = std::min(lowest, value);
+        highest = std::max(highest, value);
+        count += cells;
+        sum += cells * value;
+        ++distinct;
+        const int magnitude = value < 0 ? -value : value;
+        characters += cells * ((value < 0 ? 1 : 0) + (magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1));
+    }
+    if (count > 0) {
+        minimum_ = static_cast<double>(lowest);
+        maximum_ = rangeMaximum_ = static_cast<double>(highest);
+        sum_ += static_cast<double>(sum);
+    }
+    numericCount_ = count;
+    characterTotal_ += characters;
+    numberTexts_ += distinct;
+    cellCount_ += static_cast<std::int64_t>(rows);
+    nonMissingCount_ += count;
 }
 
 void ColumnProfile::keepCellResults(std::size_t rows, const ColumnNumbers* known, bool noteNumbers) {

@@ -87,6 +87,9 @@ public:
     bool looksLikeLongText() const;
 
 private:
+    // addNumberCells() for a fresh profile of one-byte whole numbers (`none` a blank cell).
+    void addSmallWholeNumbers(const std::int8_t* all, std::int8_t none, std::size_t rows);
+
     // Distinct texts. Texts of up to sixteen bytes are their own key, so a column of codes, ages,
     // ids or dates is compared without reading any cell again. Longer texts are kept by position:
     // each slot holds a 32-bit hash tag and the position of the first cell with that text, so a

@@ -21,11 +21,6 @@ std::vector<double> ColumnNumbers::present() const {
 
 namespace {
 
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-// Below 10^15 every decimal text reads as a double that gives the same digits back.
-constexpr std::uint64_t kPlainDigitsBound = 1'000'000'000'000'000ULL;
-
 template <typename T>
 bool holds(std::int64_t digits) {
     return digits > std::numeric_limits<T>::min() && digits <= std::numeric_limits<T>::max();
@@ -111,14 +106,9 @@ std::optional<PlainNumber> DatasetColumn::plainNumber(std::string_view text) {
         if (decimals == 0) return std::nullopt;
     }
     // A negative zero ("-0.0") has no digits of its own sign: it stays text.
-    if (p != end || digits >= kPlainDigitsBound || (negative && digits == 0)) return std::nullopt;
+    if (p != end || digits >= kPlainDigitsLimit || (negative && digits == 0)) return std::nullopt;
     const auto signedDigits = static_cast<std::int64_t>(digits);
     return PlainNumber{negative ? -signedDigits : signedDigits, static_cast<std::uint8_t>(decimals)};
-}
-
-double DatasetColumn::plainValue(std::int64_t digits, unsigned decimals) {
-    // Both operands are exact, so the one rounding of the division is the correct reading.
-    return static_cast<double>(digits) / kPowersOfTen[decimals];
 }
 
 std::size_t DatasetColumn::writePlainNumber(std::int64_t digits, unsigned decimals, char* out) {

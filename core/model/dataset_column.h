@@ -65,17 +65,19 @@ public:
         data_ = static_cast<T*>(grown);
         capacity_ = wanted;
     }
-    void push_back(const T& value) {
+    [[gnu::always_inline]] void push_back(const T& value) {
         if (size_ == capacity_) reserve(grownCapacity(size_ + 1));
         data_[size_++] = value;
     }
-    void append(const T* values, std::size_t count) {
+    [[gnu::always_inline]] void append(const T* values, std::size_t count) {
         if (count == 0) return;
         if (size_ + count > capacity_) reserve(grownCapacity(size_ + count));
         std::memcpy(data_ + size_, values, count * sizeof(T));
         size_ += count;
     }
     void clear() { size_ = 0; }
+    // Counts `count` more values as held, written in place below the capacity.
+    void grow(std::size_t count) { size_ += count; }
 
 private:
     std::size_t grownCapacity(std::size_t needed) const {
@@ -146,21 +148,13 @@ public:
     void appendColumn(const DatasetColumn& other);
     // append() for an importer: a column whose cells so far are all blank or plain numbers
     // (an empty one included) stays kept as numbers while they are.
-    void appendReading(std::string_view text) {
-        // The commonest cells of survey data, a one-digit code or a blank in a column of such
-        // codes, are taken here without the general path.
-        if (numeric_ && width_ == 1 && !decimals_.size() && !numbers_ && !texts_.load(std::memory_order_relaxed)) {
-            if (text.empty()) {
-                digits_.push_back(static_cast<std::uint8_t>(blankDigits<std::int8_t>()));
-                ++numberCells_;
-                return;
-            }
-            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(text[0])) - '0';
-            if (text.size() == 1 && digit < 10 && decimalsSet_ && uniformDecimals_ == 0) {
-                digits_.push_back(static_cast<std::uint8_t>(digit));
-                ++numberCells_;
-                return;
-            }
+    [[gnu::always_inline]] void appendReading(std::string_view text) {
+        // A column of plain numbers that all have the same decimals, its numbers and texts not
+        // formed yet, takes a cell of such a number or a blank one here without the general
+        // path: its digits are read in one go and stored if they fit the width kept.
+        if (numeric_ && decimalsSet_ && !decimals_.size() && !numbers_ && !texts_.load(std::memory_order_relaxed) &&
+            appendSameShape(text)) [[likely]] {
+            return;
         }
         appendReadingAnyhow(text);
     }
@@ -208,7 +202,14 @@ public:
     // The number a plainly written text holds, or nothing for any other text.
     static std::optional<PlainNumber> plainNumber(std::string_view text);
     // What MissingValue::numberIn reads from the plain number's text.
-    static double plainValue(std::int64_t digits, unsigned decimals);
+    static double plainValue(std::int64_t digits, unsigned decimals) {
+        // Both operands are exact (fewer than 2^53 digits, at most 10^22), so the one rounding
+        // of the division is the correct reading.
+        static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        return static_cast<double>(digits) / kPowersOfTen[decimals];
+    }
     // Writes the plain number's text (at most 24 bytes); returns its length.
     static std::size_t writePlainNumber(std::int64_t digits, unsigned decimals, char* out);
 
@@ -254,6 +255,76 @@ private:
     // Starts keeping this empty column as numbers.
     void startNumbers();
     void appendReadingAnyhow(std::string_view text);
+    // Appends a blank cell or a plain number with this column's decimals whose digits fit the
+    // width kept, as appendReadingAnyhow would; false (nothing appended) for any other text.
+    [[gnu::always_inline]] bool appendSameShape(std::string_view text) {
+        std::int64_t value;
+        if (text.empty()) {
+            value = std::numeric_limits<std::int64_t>::min();
+        } else if (text.size() == 1 && static_cast<unsigned>(text[0] - '0') < 10) {
+            // One digit, the commonest cell of survey data: fits every width.
+            if (uniformDecimals_ != 0) return false;
+            value = text[0] - '0';
+        } else {
+            // With this column's decimals the point can only stand that far from the end, and
+            // every other byte after the sign must be a digit: two loops of known length.
+            const char* const p = text.data();
+            const std::size_t size = text.size();
+            const unsigned decimals = uniformDecimals_;
+            const bool negative = p[0] == '-';
+            const std::size_t first = negative ? 1 : 0;
+            if (decimals != 0 && (size < first + decimals + 2 || p[size - decimals - 1] != '.')) return false;
+            const std::size_t point = decimals != 0 ? size - decimals - 1 : size;
+            const std::size_t wholeDigits = point - first;
+            // Past 18 digits the sum may have wrapped: the general path decides those.
+            if (wholeDigits == 0 || wholeDigits + decimals > 18 || (wholeDigits > 1 && p[first] == '0')) return false;
+            std::uint64_t digits = 0;
+            unsigned notDigits = 0;
+            for (std::size_t k = first; k < point; ++k) {
+                const auto digit = static_cast<unsigned>(p[k] - '0');
+                notDigits |= digit > 9 ? 1u : 0u;
+                digits = digits * 10 + digit;
+            }
+            for (std::size_t k = point + 1; k < size; ++k) {
+                const auto digit = static_cast<unsigned>(p[k] - '0');
+                notDigits |= digit > 9 ? 1u : 0u;
+                digits = digits * 10 + digit;
+            }
+            if (notDigits != 0 || digits >= kPlainDigitsLimit || (negative && digits == 0)) return false;
+            value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+        }
+        const auto push = [this](auto stored) __attribute__((always_inline)) {
+            if (digits_.size() + sizeof stored > digits_.capacity()) [[unlikely]] {
+                digits_.reserve(std::max(digits_.capacity() * 3 / 2, digits_.size() + 64 * sizeof stored));
+            }
+            std::memcpy(digits_.data() + digits_.size(), &stored, sizeof stored);
+            digits_.grow(sizeof stored);
+            ++numberCells_;
+            return true;
+        };
+        const bool blank = text.empty();
+        switch (width_) {
+            case 1:
+                if (blank) return push(blankDigits<std::int8_t>());
+                if (value > std::numeric_limits<std::int8_t>::min() && value <= std::numeric_limits<std::int8_t>::max())
+                    return push(static_cast<std::int8_t>(value));
+                return false;
+            case 2:
+                if (blank) return push(blankDigits<std::int16_t>());
+                if (value > std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max())
+                    return push(static_cast<std::int16_t>(value));
+                return false;
+            case 4:
+                if (blank) return push(blankDigits<std::int32_t>());
+                if (value > std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
+                    return push(static_cast<std::int32_t>(value));
+                return false;
+            default: return push(value);
+        }
+    }
+    // Plain numbers are below this: every decimal text of fewer digits reads as a double that
+    // gives the same digits back.
+    static constexpr std::uint64_t kPlainDigitsLimit = 1'000'000'000'000'000ULL;
     void appendDigits(std::int64_t digits);
     void appendBlankDigits();
     void appendNumber(const PlainNumber& number);

@@ -3,6 +3,7 @@
 #include "core/model/column_profile.h"
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
+#include "core/model/usable_cores.h"
 
 #include <algorithm>
 #include <atomic>
@@ -122,6 +123,7 @@ ImportReadinessIssue fileNoteIssue(std::string message) {
 }
 
 std::optional<ImportReadinessIssue> rowColumnMismatchIssue(const ImportRowNormalizationReport& report) {
+    if (report.extraFieldCount < 1 && report.paddedFieldCount < 1) return std::nullopt;  // the usual row
     std::string message;
     const std::string row = Text::formatInteger(report.sourceRowNumber);
     if (report.extraFieldCount >= 1) {
@@ -218,7 +220,7 @@ namespace {
 // small jobs.
 template <typename Work>
 void onAllCores(std::size_t count, std::size_t cellsPerItem, Work work) {
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t hardware = usableCores();
     const std::size_t threads = count * cellsPerItem < 200'000 ? 1 : std::min(hardware, count);
     std::atomic<std::size_t> next{0};
     const auto worker = [&] {

@@ -1,11 +1,14 @@
 #include "core/describe/descriptive_summary.h"
+#include "core/describe/descriptive_statistics.h"
 
 #include "reference_samples.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +110,47 @@ TEST(DescriptiveSummary, SortedShapeStatistics) {
     EXPECT_EQ(s.maximum, 4.0);
     EXPECT_EQ(s.modes, std::vector<double>{2.0});
     EXPECT_EQ(DS::summary(std::vector<double>{3, 1, 3, 1, 2}, std::nullopt, 0.95).modes, (std::vector<double>{1, 3}));
+}
+
+TEST(DescriptiveSummary, MedianAndQuartilesAreThoseOfTheSortedValues) {
+    // Every count from 1 to 41 (odd and even halves), with ties and negatives, in a scrambled
+    // order: the median and the medians of the halves of the sorted values.
+    for (std::size_t n = 1; n <= 41; ++n) {
+        std::vector<double> values;
+        for (std::size_t i = 0; i < n; ++i) values.push_back(static_cast<double>((i * 7 + n) % 11) * 0.5 - 2.0);
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const std::span<const double> all(sorted);
+        const auto s = DS::summary(values, std::nullopt, 0.95);
+        EXPECT_EQ(s.median, DS::medianOfSorted(all)) << n;
+        EXPECT_EQ(s.minimum, sorted.front()) << n;
+        EXPECT_EQ(s.maximum, sorted.back()) << n;
+        if (n < 2) {
+            EXPECT_FALSE(s.firstQuartile.has_value());
+            continue;
+        }
+        EXPECT_EQ(s.firstQuartile, DS::medianOfSorted(all.first(n / 2))) << n;
+        EXPECT_EQ(s.thirdQuartile, DS::medianOfSorted(all.last(n / 2))) << n;
+    }
+}
+
+TEST(DescriptiveSummary, ModesAreTheMostFrequentValuesHoweverManyDistinctOnesThereAre) {
+    // A thousand distinct values, and seventy thousand (more than are counted in a table: the
+    // column is sorted for its modes instead), each with two values three times.
+    for (const int distinct : {1000, 70000}) {
+        std::vector<double> values;
+        for (int i = distinct; i > 0; --i) values.push_back(i * 0.25);
+        for (const double repeated : {200.0, 20.0, 200.0, 20.0}) values.push_back(repeated);
+        EXPECT_EQ(DS::summary(values, std::nullopt, 0.95).modes, (std::vector<double>{20.0, 200.0})) << distinct;
+        values.pop_back();
+        EXPECT_EQ(DS::summary(values, std::nullopt, 0.95).modes, (std::vector<double>{200.0})) << distinct;
+    }
+    // -0.0 and 0.0 are one value.
+    const auto zeros = DS::summary(std::vector<double>{-0.0, 1.0, 0.0, 2.0, 1.0}, std::nullopt, 0.95);
+    ASSERT_EQ(zeros.modes.value_or(std::vector<double>{}).size(), 2u);
+    EXPECT_EQ((*zeros.modes)[0], 0.0);
+    EXPECT_EQ((*zeros.modes)[1], 1.0);
+    EXPECT_FALSE(DS::summary(std::vector<double>{3, 1, 2}, std::nullopt, 0.95).modes.has_value());
 }
 
 TEST(DescriptiveSummary, MethodRecordKeepsTheLevelEvenWhenNoIntervalIsPossible) {

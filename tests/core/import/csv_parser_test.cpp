@@ -143,3 +143,55 @@ TEST(CSVParser, AForcedDelimiterIsUsedAsGiven) {
     EXPECT_EQ(result.headers, (std::vector<std::string>{"a,b", "c"}));
     EXPECT_EQ(result.rows, (Rows{{"1,2", "3"}}));
 }
+
+TEST(CSVParser, FieldsAreFoundWhereverTheyFallInTheText) {
+    // Cells of every length from 0 to 140, some quoted with a delimiter, a doubled quote or a
+    // line end inside, rows ending in LF, CR LF or nothing: every delimiter, quote and line end
+    // falls at each offset of the blocks the text is looked at in, and the text ends at each.
+    for (std::size_t shift = 0; shift < 70; shift += 3) {
+        Rows expected;
+        std::string text;
+        std::size_t length = shift;
+        for (int row = 0; row < 12; ++row) {
+            std::vector<std::string> cells;
+            for (int column = 0; column < 3; ++column) {
+                std::string cell(length % 141, static_cast<char>('a' + (row + column) % 26));
+                if (column > 0) text += ',';
+                if ((row + column) % 4 == 1) {
+                    cell += ",\"x\r\n";
+                    text += '"' + cell.substr(0, cell.size() - 5) + ",\"\"x\r\n\"";
+                    cell.back() = '\n';
+                    cell.erase(cell.size() - 2, 1);
+                } else {
+                    text += cell;
+                }
+                cells.push_back(cell);
+                length += 29;
+            }
+            expected.push_back(cells);
+            if (row < 11) text += row % 2 ? "\r\n" : "\n";
+        }
+        Rows found;
+        CSVParser::scanViews(text, ',', [&](std::vector<std::string_view>& cells, std::size_t) {
+            found.emplace_back(cells.begin(), cells.end());
+        });
+        EXPECT_EQ(found, expected) << "shift " << shift;
+    }
+}
+
+TEST(CSVParser, TheRecordBoundCountsEveryKindOfLineEnd) {
+    // Lines of every length from 1 to 41 ending in LF, CR LF or a lone CR, so that a CR LF pair
+    // straddles every block edge; thousands of them, and the text ending in a lone CR.
+    std::string text;
+    std::size_t lineEnds = 0;
+    for (std::size_t line = 0; line < 6000; ++line) {
+        text.append(line % 41 + 1, 'x');
+        text += line % 3 == 0 ? "\n" : line % 3 == 1 ? "\r\n" : "\r";
+        ++lineEnds;
+    }
+    EXPECT_EQ(CSVParser::recordCountBound(text), lineEnds + 1);
+    EXPECT_EQ(CSVParser::recordCountBound(text + "\r"), lineEnds + 2);
+    EXPECT_EQ(CSVParser::recordCountBound(std::string(10000, '\n')), 10001u);
+    EXPECT_EQ(CSVParser::recordCountBound("a\r\nb"), 2u);
+    EXPECT_EQ(CSVParser::recordCountBound(""), 1u);
+}

@@ -56,6 +56,12 @@ TEST(DatasetColumn, PlainNumbersAreKeptAsDigitsAndReadBackAsTheirTexts) {
     expectCellsAre(column, texts);
     EXPECT_EQ(column, textColumn(texts));
 
+    // Whole numbers only, each wider than those before it, and a blank in every width.
+    const std::vector<std::string> widening = {"5", "", "127", "128", "", "-32767", "-32768", "", "2147483647",
+                                               "2147483648", "", "999999999999999", "-1"};
+    expectCellsAre(readColumn(widening), widening);
+    EXPECT_EQ(readColumn(widening), textColumn(widening));
+
     // Past a thousand cells the texts come from a second block.
     std::vector<std::string> many;
     for (int i = 0; i < 2500; ++i) many.push_back(i % 7 == 0 ? "" : std::to_string(i * 37 - 20000) + ".5");
@@ -66,13 +72,20 @@ TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
     // Each of these reads as a number or a missing marker but could not be written back from
     // digits: the column turns to texts where it meets one, before or after plain numbers.
     for (const std::string odd : {"-0", "-0.0", "007", "1e5", "+1", ".5", "1.", " 1", "1000000000000000",
-                                  "0.1234567890123456", "NA", "1,5", "x", "-"}) {
+                                  "0.1234567890123456", "NA", "1,5", "x", "-", "1.2.3", "1.5.5", "--1", "1-2", "9a", "-.5", "12345678901234567.5"}) {
         const std::vector<std::string> texts = {"1", "", "2.5", odd, "3", ""};
         const DatasetColumn column = readColumn(texts);
         EXPECT_FALSE(column.holdsNumbers()) << odd;
         expectCellsAre(column, texts);
         const std::vector<std::string> first = {odd, "4", ""};
         expectCellsAre(readColumn(first), first);
+        // After cells that all share their decimals, too.
+        for (const std::vector<std::string>& after : {std::vector<std::string>{"1", "", "2", odd, "3"},
+                                                      std::vector<std::string>{"1.5", "", "-2.0", odd, "3.5"}}) {
+            const DatasetColumn uniform = readColumn(after);
+            EXPECT_FALSE(uniform.holdsNumbers()) << odd;
+            expectCellsAre(uniform, after);
+        }
     }
 }
 
@@ -119,6 +132,10 @@ TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
         {"1.5", "2", "2.50", "-3", "-3.0", "0.25", "", "2"},        // decimals that differ
         {"", ""},                                                    // all blank
     };
+    // One-byte whole numbers of both signs and every length, past 64 cells, blanks between.
+    std::vector<std::string> bytes;
+    for (int i = 0; i < 300; ++i) bytes.push_back(i % 13 == 5 ? "" : std::to_string((i * 37) % 255 - 127));
+    columns.push_back(bytes);
     // Digits far apart, so that their texts are counted by sorting rather than on a bitmap.
     std::vector<std::string> spread;
     for (std::int64_t i = 0; i < 3000; ++i) spread.push_back(std::to_string((i * 7919) % 2000 * 499'999'999'999LL - i));
@@ -127,10 +144,13 @@ TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
         const DatasetColumn numeric = readColumn(texts);
         ASSERT_TRUE(numeric.holdsNumbers());
         ColumnProfile fromNumbers(CellSource{.stored = &numeric});
+        fromNumbers.keepCellResults(texts.size(), nullptr, false);
         fromNumbers.addNumberCells(numeric);
         ColumnProfile fromTexts(CellSource{.column = &texts});
+        fromTexts.keepCellResults(texts.size(), nullptr, false);
         for (std::size_t r = 0; r < texts.size(); ++r) fromTexts.add(texts[r], static_cast<std::uint32_t>(r));
         const std::string label = texts.front() + " ... (" + std::to_string(texts.size()) + " cells)";
+        EXPECT_EQ(fromNumbers.takeMissingBits(), fromTexts.takeMissingBits()) << label;
         EXPECT_EQ(fromNumbers.uniqueCount(), fromTexts.uniqueCount()) << label;
         EXPECT_EQ(fromNumbers.missingCount(), fromTexts.missingCount()) << label;
         EXPECT_EQ(fromNumbers.numericCount(), fromTexts.numericCount()) << label;
@@ -138,6 +158,13 @@ TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
         EXPECT_EQ(fromNumbers.sampleValues(), fromTexts.sampleValues()) << label;
         EXPECT_EQ(fromNumbers.allNumbersWhole(), fromTexts.allNumbersWhole()) << label;
         EXPECT_EQ(fromNumbers.looksLikeLongText(), fromTexts.looksLikeLongText()) << label;
+        const auto rangeA = fromNumbers.numberRange();
+        const auto rangeB = fromTexts.numberRange();
+        ASSERT_EQ(rangeA.has_value(), rangeB.has_value()) << label;
+        if (rangeA) {
+            EXPECT_EQ(rangeA->minimum, rangeB->minimum) << label;
+            EXPECT_EQ(rangeA->maximum, rangeB->maximum) << label;
+        }
         const auto a = fromNumbers.numericSummary();
         const auto b = fromTexts.numericSummary();
         ASSERT_EQ(a.has_value(), b.has_value()) << label;
