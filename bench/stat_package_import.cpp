@@ -8,6 +8,9 @@
 // columns of plain numbers kept as digits instead of texts and numbers:
 //   .sav  before 1.66 s, peak 478 MB; after 1.50 s, 252 MB; haven::read_sav 3.75 s, 412 MB
 //   .dta  before 1.24 s, peak 596 MB; after 0.98 s, 362 MB; haven::read_dta 3.61 s, 413 MB
+// The .dta import then gave the file's pages back as its rows were taken (2026-12-15, release,
+// load 6-8, BM_ImportStata alone, two runs each; the process also holds the 88 MB generated file):
+//   .dta  before 0.80 s, peak 267 MB; after 0.76 s, 223 MB
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

@@ -118,10 +118,14 @@ ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& fil
 }
 
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file, std::uint64_t availableBytes) const {
-    std::string content = readImportFile(file, availableBytes, kStataMemoryPerFileByte);
-    auto result = StataReader::read(asBytes(content));
+    // Read through a buffer whose front is given back as the rows are taken: the file and all of
+    // its columns are never held at once.
+    ImportBuffer content = readImportFileReleasable(file, availableBytes, kStataMemoryPerFileByte);
+    const std::string_view text = content.bytes();
+    auto result = StataReader::read({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                                    [&content](std::size_t offset) { content.release(offset); });
     if (!result) throw StatPackageImportError::unreadableStata();
-    std::string().swap(content);  // the columns hold everything now; not both at the peak
+    content = ImportBuffer();  // the columns hold everything now
     // A release this reader does not read is the user's answer, not "0 variables".
     if (result->unsupportedRelease) throw StatPackageImportError::unsupportedStataRelease(*result->unsupportedRelease);
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels, {},

@@ -380,7 +380,9 @@ std::string formatNumber(float value) {
     return BinaryText::shortestText(value);
 }
 
-std::optional<StataImport> read(std::span<const std::uint8_t> bytes) {
+std::optional<StataImport> read(std::span<const std::uint8_t> bytes) { return read(bytes, {}); }
+
+std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::function<void(std::size_t)>& consumed) {
     if (bytes.size() < 11 || std::memcmp(bytes.data(), "<stata_dta>", 11) != 0) return std::nullopt;
     if (const auto release = peekRelease(bytes); release && !supportedReleases.contains(*release)) {
         StataImport unsupported;
@@ -448,6 +450,8 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes) {
             }
             if (exact[v]) columns[v].keepNumberOfLastCell(numbers[v], number);
         }
+        // Rows already taken are never read again; every few thousand rows their bytes can go.
+        if (consumed && (r + 1) % 4096 == 0) consumed(data->position);
     }
     if (!data->peekMatches("</data>")) return std::nullopt;  // rows and section disagree
     for (std::size_t v = 0; v < variables; ++v) {

@@ -4,6 +4,7 @@
 #include "core/model/dataset_column.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,6 +43,9 @@ namespace StataReader {
 inline const std::set<std::int64_t> supportedReleases = {117, 118, 119};
 
 std::optional<StataImport> read(std::span<const std::uint8_t> bytes);
+// The same, telling `consumed` now and then the offset before which the file's bytes will not be
+// read again (the data rows already taken), so that the caller can give those pages back.
+std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::function<void(std::size_t)>& consumed);
 
 // Cell text of a double: the integer when whole and below 1e15 in size, else the shortest text
 // that reads back to the same double.

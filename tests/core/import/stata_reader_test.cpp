@@ -271,3 +271,41 @@ TEST(StataReaderFile, ADataSectionShorterThanItsObservationsIsDamaged) {
 
 }  // namespace
 }  // namespace zentra
+
+namespace zentra {
+namespace {
+
+// A reader that gives the file's pages back as it goes: what it reads is what the plain read
+// gives, and it only ever gives back bytes of rows already taken (never the value labels or the
+// strLs it needs after the rows). Released bytes are overwritten here, as a page given back
+// would read as zeros: a reader that went back to them would read other cells.
+TEST(StataReaderRelease, GivesBackOnlyRowsAlreadyTaken) {
+    testing::DtaBuilder b;
+    b.vars = {{.name = "id", .type = 65528}, {.name = "x", .type = 65526}, {.name = "s", .type = 32768, .valueLabelName = ""}};
+    b.observations = 10'000;
+    for (std::uint64_t r = 0; r < b.observations; ++r) {
+        b.cellInt(static_cast<std::int64_t>(r), 4);
+        b.cellDouble(static_cast<double>(r) / 8.0);
+        b.cellStrL(r % 2 + 1, 1);
+    }
+    b.gso(1, 1, 130, "first");
+    b.gso(2, 1, 130, "second");
+    const std::vector<std::uint8_t> file = b.build();
+    const auto plain = StataReader::read(file);
+    ASSERT_TRUE(plain.has_value());
+    ASSERT_EQ(plain->rowCount, 10'000u);
+
+    std::vector<std::uint8_t> copy = file;
+    std::vector<std::size_t> offsets;
+    const auto released = StataReader::read(copy, [&](std::size_t offset) {
+        ASSERT_TRUE(offsets.empty() || offset > offsets.back());
+        offsets.push_back(offset);
+        std::fill(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(offset), std::uint8_t{0});
+    });
+    ASSERT_TRUE(released.has_value());
+    EXPECT_EQ(offsets.size(), 2u);  // after rows 4096 and 8192
+    EXPECT_EQ(*released, *plain);
+}
+
+}  // namespace
+}  // namespace zentra
