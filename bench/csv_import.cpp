@@ -69,6 +69,9 @@
 //                                         4.10 GB              6.22 GB
 // On one pinned core the import's own work fell from 0.97, 0.72 and 2.01 s to 0.79-0.85,
 // 0.41-0.44 and 1.54-1.60 s (survey, 200k x 205, decimals; load average 5-7).
+// Row summaries then kept their field counts in 32 bits (2026-12-15, pinned to cores 4-7, load
+// 5-6, fread beside in the same run): 1M x 12 survey 0.55-0.59 s, 335-338 MB (was 383-386 MB);
+// fread, one thread, 2.19-2.21 s, 371 MB.
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals and,
 // with ZENTRA_BENCH_LARGE set, 10,000,000 x 50 numbers with one decimal (about 2.4 GB);
 // tools/bench_beside_r.sh reads the same files with R beside them.

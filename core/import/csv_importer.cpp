@@ -215,8 +215,8 @@ public:
         const ImportReadinessBuilder::ProfiledColumns profiled =
             ImportReadinessBuilder::profileColumnsKeepingNumbers(dataset);
         for (std::size_t r = 0; r < rowSummaries_.size(); ++r) {
-            rowSummaries_[r].missingCount = profiled.rowMissing[r];
-            rowSummaries_[r].nonMissingCount = std::max<std::int64_t>(width_ - profiled.rowMissing[r], 0);
+            rowSummaries_[r].missingCount = ImportRowSummary::count(profiled.rowMissing[r]);
+            rowSummaries_[r].nonMissingCount = ImportRowSummary::count(width_ - profiled.rowMissing[r]);
         }
 
         std::vector<DataVariable> variables;

@@ -160,12 +160,12 @@ void from_json(const nlohmann::json& json, ImportRowSummary& summary) {
     ImportRowSummary result;
     result.dataRowIndex = required<std::int64_t>(json, "dataRowIndex");
     result.sourceRowNumber = required<std::int64_t>(json, "sourceRowNumber");
-    result.missingCount = required<std::int64_t>(json, "missingCount");
-    result.nonMissingCount = required<std::int64_t>(json, "nonMissingCount");
-    result.originalColumnCount = required<std::int64_t>(json, "originalColumnCount");
-    result.normalizedColumnCount = required<std::int64_t>(json, "normalizedColumnCount");
-    result.extraFieldCount = required<std::int64_t>(json, "extraFieldCount");
-    result.paddedFieldCount = required<std::int64_t>(json, "paddedFieldCount");
+    result.missingCount = ImportRowSummary::count(required<std::int64_t>(json, "missingCount"));
+    result.nonMissingCount = ImportRowSummary::count(required<std::int64_t>(json, "nonMissingCount"));
+    result.originalColumnCount = ImportRowSummary::count(required<std::int64_t>(json, "originalColumnCount"));
+    result.normalizedColumnCount = ImportRowSummary::count(required<std::int64_t>(json, "normalizedColumnCount"));
+    result.extraFieldCount = ImportRowSummary::count(required<std::int64_t>(json, "extraFieldCount"));
+    result.paddedFieldCount = ImportRowSummary::count(required<std::int64_t>(json, "paddedFieldCount"));
     summary = result;
 }
 

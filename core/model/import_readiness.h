@@ -8,7 +8,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,15 +64,23 @@ struct ImportRowNormalizationReport {
     friend bool operator==(const ImportRowNormalizationReport&, const ImportRowNormalizationReport&) = default;
 };
 
+// One per data row, so millions of them are held while a large file is imported: the counts
+// of fields are 32 bits wide (a row's fields are bounded far below that by the importers' column
+// limits), the row numbers 64.
 struct ImportRowSummary {
     std::int64_t dataRowIndex = 0;  // 1-based among the data rows
     std::int64_t sourceRowNumber = 0;
-    std::int64_t missingCount = 0;
-    std::int64_t nonMissingCount = 0;
-    std::int64_t originalColumnCount = 0;
-    std::int64_t normalizedColumnCount = 0;
-    std::int64_t extraFieldCount = 0;
-    std::int64_t paddedFieldCount = 0;
+    std::int32_t missingCount = 0;
+    std::int32_t nonMissingCount = 0;
+    std::int32_t originalColumnCount = 0;
+    std::int32_t normalizedColumnCount = 0;
+    std::int32_t extraFieldCount = 0;
+    std::int32_t paddedFieldCount = 0;
+
+    // A field count as stored: held at the 32-bit bound (a row that long says so already).
+    static std::int32_t count(std::int64_t fields) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(fields, 0, std::numeric_limits<std::int32_t>::max()));
+    }
 
     friend bool operator==(const ImportRowSummary&, const ImportRowSummary&) = default;
 };

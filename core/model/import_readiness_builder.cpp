@@ -147,12 +147,12 @@ ImportRowSummary rowSummary(std::int64_t dataRowIndex, const ImportRowNormalizat
                             std::int64_t missingCount, std::int64_t headerCount) {
     return {.dataRowIndex = dataRowIndex,
             .sourceRowNumber = widths.sourceRowNumber,
-            .missingCount = missingCount,
-            .nonMissingCount = std::max<std::int64_t>(headerCount - missingCount, 0),
-            .originalColumnCount = widths.originalColumnCount,
-            .normalizedColumnCount = widths.normalizedColumnCount,
-            .extraFieldCount = widths.extraFieldCount,
-            .paddedFieldCount = widths.paddedFieldCount};
+            .missingCount = ImportRowSummary::count(missingCount),
+            .nonMissingCount = ImportRowSummary::count(headerCount - missingCount),
+            .originalColumnCount = ImportRowSummary::count(widths.originalColumnCount),
+            .normalizedColumnCount = ImportRowSummary::count(widths.normalizedColumnCount),
+            .extraFieldCount = ImportRowSummary::count(widths.extraFieldCount),
+            .paddedFieldCount = ImportRowSummary::count(widths.paddedFieldCount)};
 }
 
 ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,

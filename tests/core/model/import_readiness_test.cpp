@@ -62,6 +62,21 @@ TEST(ImportReadinessMetadata, JsonRoundTripOfAFullReport) {
     EXPECT_EQ(json.get<ImportReadinessMetadata>(), report);
 }
 
+// A row's field counts are held in 32 bits (a large import holds one summary per row): a stored
+// count past that bound, or below zero, reads as the nearest count that fits, never as a wrapped
+// number; the row numbers keep their 64 bits.
+TEST(ImportRowSummary, FieldCountsOutsideTheirBoundReadAsTheBound) {
+    nlohmann::json json = nlohmann::json(ImportRowSummary{.dataRowIndex = 5'000'000'000, .sourceRowNumber = 5'000'000'001});
+    json["originalColumnCount"] = std::int64_t{1} << 33;
+    json["missingCount"] = -4;
+    const auto read = json.get<ImportRowSummary>();
+    EXPECT_EQ(read.dataRowIndex, 5'000'000'000);
+    EXPECT_EQ(read.sourceRowNumber, 5'000'000'001);
+    EXPECT_EQ(read.originalColumnCount, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(read.missingCount, 0);
+    EXPECT_EQ(ImportRowSummary::count(12), 12);
+}
+
 TEST(ImportReadinessIssue, OptionalKeysAreLeftOutAndNullReadsAsAbsent) {
     const ImportReadinessIssue issue{ImportReadinessSeverity::warning, ImportReadinessIssueKind::emptyHeader,
                                      "m", std::nullopt, 2, std::nullopt, std::nullopt, std::nullopt};
