@@ -22,6 +22,7 @@
 // The CSV is generated into a temporary folder at start (never committed).
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_random.h"
 #include "app/platform/desktop_services.h"
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
@@ -53,23 +54,7 @@ QTemporaryDir& dataFolder() {
 
 QString csvPath() { return dataFolder().filePath(QStringLiteral("growth.csv")); }
 
-// SplitMix64 uniforms and Box-Muller normals: the same rows on every run.
-class StallRandom {
-public:
-    explicit StallRandom(std::uint64_t seed) : state_(seed) {}
-    double uniform() {
-        state_ += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = state_;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
-        return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
-    }
-    double normal() { return std::sqrt(-2 * std::log(uniform())) * std::cos(6.283185307179586 * uniform()); }
-
-private:
-    std::uint64_t state_;
-};
+using StallRandom = zentra::bench::SplitMixRandom;
 
 void writeSlopeCsv() {
     StallRandom random(20261214);

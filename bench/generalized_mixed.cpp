@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_random.h"
 #include "core/multilevel/generalized_mixed_model.h"
 #include "core/multilevel/ordinal_mixed_model.h"
 
@@ -25,26 +26,7 @@ struct GlmmBenchData {
     std::vector<std::string> g;
 };
 
-class GlmmBenchRandom {
-public:
-    explicit GlmmBenchRandom(std::uint64_t seed) : state_(seed) {}
-    double uniform() {
-        state_ += 0x9E3779B97F4A7C15ULL;
-        std::uint64_t z = state_;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        z ^= z >> 31;
-        return (static_cast<double>(z >> 11) + 0.5) / 9007199254740992.0;
-    }
-    double normal() { return std::sqrt(-2 * std::log(uniform())) * std::cos(6.283185307179586 * uniform()); }
-    double logistic() {
-        const double u = uniform();
-        return std::log(u / (1 - u));
-    }
-
-private:
-    std::uint64_t state_;
-};
+using GlmmBenchRandom = zentra::bench::SplitMixRandom;
 
 void writeGlmmCsv(const GlmmBenchData& data, const std::string& name) {
     const char* folder = std::getenv("ZENTRA_BENCH_FILES");
