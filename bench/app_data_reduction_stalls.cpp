@@ -122,11 +122,4 @@ BENCHMARK(BM_WardTreeRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    zentra::bench::StallTracingApplication app(argc, argv);
-    QTemporaryDir settings;
-    zentra::bench::isolateWindowBench(settings);
-    writeClusterCsv();
-    return zentra::bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return zentra::bench::stallBenchMain(argc, argv, writeClusterCsv); }

@@ -174,12 +174,8 @@ void writeLargeProject() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    zentra::bench::StallTracingApplication app(argc, argv);
-    // Settings and autosaves of this run in a temporary folder, the agreement accepted.
-    QTemporaryDir settings;
-    zentra::bench::isolateWindowBench(settings);
-    writeLargeCsv();
-    writeLargeProject();
-    return zentra::bench::runBenchmarks(argc, argv);
+    return zentra::bench::stallBenchMain(argc, argv, [] {
+        writeLargeCsv();
+        writeLargeProject();
+    });
 }

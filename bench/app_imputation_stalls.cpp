@@ -181,12 +181,4 @@ BENCHMARK(BM_ChainedImputationWithTheWindowOpen)->Unit(benchmark::kSecond)->Iter
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    zentra::bench::StallTracingApplication app(argc, argv);
-    // Settings and autosaves of this run in a temporary folder, the agreement accepted.
-    QTemporaryDir settings;
-    zentra::bench::isolateWindowBench(settings);
-    writeSurveyCsv();
-    return zentra::bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return zentra::bench::stallBenchMain(argc, argv, writeSurveyCsv); }

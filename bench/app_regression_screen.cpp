@@ -125,11 +125,4 @@ BENCHMARK(BM_RegressionRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iter
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    zentra::bench::StallTracingApplication app(argc, argv);
-    QTemporaryDir settings;
-    zentra::bench::isolateWindowBench(settings);
-    writeCsv();
-    return zentra::bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return zentra::bench::stallBenchMain(argc, argv, writeCsv); }

@@ -177,11 +177,4 @@ BENCHMARK(BM_SurveyEstimatesWithTheWindowOpen)->Unit(benchmark::kSecond)->Iterat
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    zentra::bench::StallTracingApplication app(argc, argv);
-    QTemporaryDir settings;
-    zentra::bench::isolateWindowBench(settings);
-    writeSurveyCsv();
-    return zentra::bench::runBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return zentra::bench::stallBenchMain(argc, argv, writeSurveyCsv); }

@@ -9,6 +9,7 @@
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
+#include "bench/stall_meter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,8 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace zentra::bench {
 
@@ -55,6 +58,17 @@ inline int runBenchmarks(int& argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The whole main of a benchmark that times the window's stalls: offscreen unless a platform is
+// set, the event-timing application, this run's own settings, the data written, the benchmarks run.
+inline int stallBenchMain(int argc, char** argv, const std::function<void()>& writeData) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    StallTracingApplication app(argc, argv);
+    QTemporaryDir settings;
+    isolateWindowBench(settings);
+    writeData();
+    return runBenchmarks(argc, argv);
 }
 
 }  // namespace zentra::bench
