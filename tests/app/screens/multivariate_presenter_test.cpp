@@ -11,6 +11,7 @@
 #include "core/import/spreadsheet_importer.h"
 #include "tests/support/reference_values.h"
 #include "tests/app/state/project_test_support.h"
+#include "tests/app/state/state_over_data.h"
 
 #include <gtest/gtest.h>
 
@@ -33,27 +34,11 @@ const std::string mvFixtureDir = std::string(ZENTRA_FIXTURES_DIR) + "/screens/mu
 
 std::vector<double> mvReference(const std::string& key) { return test::referenceValues(mvFixtureDir + "multivariate_reference.txt", key); }
 
-ImportedDataset mvImport(const std::string& path) { return SpreadsheetImporter{}.importData(path); }
-
 // A window state over a CSV text, with an optional runner that holds every background run.
-struct MvState {
-    explicit MvState(const QString& csv, std::shared_ptr<QueuedTaskRunner> runner = nullptr) {
-        fakes.tasks = runner;
-        state = std::make_unique<StudioState>(fakes.services());
-        const QString path = dir.filePath(QStringLiteral("data.csv"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(csv.toUtf8());
-        file.close();
-        adopt(path.toStdString());
-    }
-    explicit MvState(const std::string& fixture) {
-        state = std::make_unique<StudioState>(fakes.services());
-        adopt(mvFixtureDir + fixture);
-    }
-    void adopt(const std::string& path) {
-        state->adoptDataset(mvImport(path), QStringLiteral("Imported"), StudioScreen::multivariate, true);
-    }
+struct MvState : testing::StateOverData {
+    explicit MvState(const QString& csv, std::shared_ptr<QueuedTaskRunner> runner = nullptr)
+        : StateOverData(csv, StudioScreen::multivariate, std::move(runner)) {}
+    explicit MvState(const std::string& fixture) : StateOverData(mvFixtureDir + fixture, StudioScreen::multivariate) {}
     MultivariatePage page() const { return MP::present(MP::snapshot(*state)); }
     // The first line's detail of the only card, or the titles of the cards.
     QString warning() const {
@@ -65,10 +50,6 @@ struct MvState {
         const auto p = page();
         return p.page.cards.empty() ? QString() : p.page.cards.front().objectName;
     }
-
-    QTemporaryDir dir;
-    FakeServices fakes;
-    std::unique_ptr<StudioState> state;
 };
 
 // Five numeric variables A..E in this column order after the two grouping candidates.

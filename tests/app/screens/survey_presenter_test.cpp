@@ -10,6 +10,7 @@
 #include "core/import/spreadsheet_importer.h"
 #include "tests/support/reference_values.h"
 #include "tests/app/state/project_test_support.h"
+#include "tests/app/state/state_over_data.h"
 
 #include <gtest/gtest.h>
 
@@ -35,24 +36,10 @@ std::vector<double> svReference(const std::string& key) { return test::reference
 
 // A window state over a CSV text or a fixture, with an optional runner that holds every
 // background run.
-struct SvState {
-    explicit SvState(const QString& csv, std::shared_ptr<QueuedTaskRunner> runner = nullptr) {
-        fakes.tasks = runner;
-        state = std::make_unique<StudioState>(fakes.services());
-        const QString path = dir.filePath(QStringLiteral("data.csv"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(csv.toUtf8());
-        file.close();
-        adopt(path.toStdString());
-    }
-    explicit SvState(const std::string& fixture) {
-        state = std::make_unique<StudioState>(fakes.services());
-        adopt(svFixtureDir + fixture);
-    }
-    void adopt(const std::string& path) {
-        state->adoptDataset(SpreadsheetImporter{}.importData(path), QStringLiteral("Imported"), StudioScreen::survey, true);
-    }
+struct SvState : testing::StateOverData {
+    explicit SvState(const QString& csv, std::shared_ptr<QueuedTaskRunner> runner = nullptr)
+        : StateOverData(csv, StudioScreen::survey, std::move(runner)) {}
+    explicit SvState(const std::string& fixture) : StateOverData(svFixtureDir + fixture, StudioScreen::survey) {}
     FitResultPage page() const { return SP::present(SP::snapshot(*state)); }
     QString lastCard() const {
         const FitResultPage p = page();
@@ -65,10 +52,6 @@ struct SvState {
         state->svChoose(Field::variable, variable);
         state->svChoose(Field::estimand, estimand);
     }
-
-    QTemporaryDir dir;
-    FakeServices fakes;
-    std::unique_ptr<StudioState> state;
 };
 
 // The Part's worked estimate: 52.346 (SE 1.200), 95% CI [49.900, 54.700], 480 of 500 cases.

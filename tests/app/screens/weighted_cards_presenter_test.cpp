@@ -12,6 +12,7 @@
 #include "core/import/spreadsheet_importer.h"
 #include "tests/support/reference_values.h"
 #include "tests/app/state/project_test_support.h"
+#include "tests/app/state/state_over_data.h"
 
 #include <gtest/gtest.h>
 
@@ -404,21 +405,9 @@ TEST(WeightedRegressionBlock, PoissonLogisticAndOrdinalWordingAndBlockedMessages
 
 // ---- Kept by choices and data; large data on the runner ----
 
-struct WcState {
-    WcState(const QString& csv, std::shared_ptr<QueuedTaskRunner> runner) {
-        fakes.tasks = runner;
-        state = std::make_unique<StudioState>(fakes.services());
-        const QString path = dir.filePath(QStringLiteral("data.csv"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(csv.toUtf8());
-        file.close();
-        state->adoptDataset(SpreadsheetImporter{}.importData(path.toStdString()), QStringLiteral("Imported"), StudioScreen::descriptives,
-                            true);
-    }
-    QTemporaryDir dir;
-    FakeServices fakes;
-    std::unique_ptr<StudioState> state;
+struct WcState : testing::StateOverData {
+    WcState(const QString& csv, std::shared_ptr<QueuedTaskRunner> runner)
+        : StateOverData(csv, StudioScreen::descriptives, std::move(runner)) {}
 };
 
 TEST(WeightedCardsState, AKeptFitIsReusedAndLargeDataRunsInTheBackground) {

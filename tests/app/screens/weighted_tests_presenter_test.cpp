@@ -14,6 +14,7 @@
 #include "core/import/spreadsheet_importer.h"
 #include "tests/support/reference_values.h"
 #include "tests/app/state/project_test_support.h"
+#include "tests/app/state/state_over_data.h"
 
 #include <gtest/gtest.h>
 
@@ -37,24 +38,10 @@ std::vector<double> wtReference(const std::string& key) { return test::reference
 
 // A window state over a CSV text or a fixture file, with an optional runner that holds every
 // background run.
-struct WtWindow {
-    explicit WtWindow(const QString& csv, std::shared_ptr<QueuedTaskRunner> runner = nullptr) {
-        fakes.tasks = runner;
-        state = std::make_unique<StudioState>(fakes.services());
-        const QString path = dir.filePath(QStringLiteral("data.csv"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(csv.toUtf8());
-        file.close();
-        adopt(path.toStdString());
-    }
-    explicit WtWindow(const std::string& path) {
-        state = std::make_unique<StudioState>(fakes.services());
-        adopt(path);
-    }
-    void adopt(const std::string& path) {
-        state->adoptDataset(SpreadsheetImporter{}.importData(path), QStringLiteral("Imported"), StudioScreen::inferential, true);
-    }
+struct WtWindow : testing::StateOverData {
+    explicit WtWindow(const QString& csv, std::shared_ptr<QueuedTaskRunner> runner = nullptr)
+        : StateOverData(csv, StudioScreen::inferential, std::move(runner)) {}
+    explicit WtWindow(const std::string& path) : StateOverData(path, StudioScreen::inferential) {}
     void design(const QString& weight, const QString& strata, const QString& cluster) {
         state->svWeight.set(weight);
         state->svStrata.set(strata);
@@ -88,10 +75,6 @@ struct WtWindow {
         state->npRefreshRaoScott();
         return NonparametricPresenter::present(*state);
     }
-
-    QTemporaryDir dir;
-    FakeServices fakes;
-    std::unique_ptr<StudioState> state;
 };
 
 QStringList wtTileTexts(const std::vector<CmMetric>& tiles) {
