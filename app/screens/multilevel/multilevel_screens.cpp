@@ -2,6 +2,7 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
 #include "app/screens/shared/fit_result_view.h"
 #include "app/screens/shared/fit_screen.h"
@@ -105,25 +106,14 @@ QLabel* mlNote(const QString& text, QWidget* parent) {
 
 MultilevelSetupPanel::MultilevelSetupPanel(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
     setAccessibleName(QStringLiteral("Multilevel setup"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(16, 16, 16, 16);
-    column_->setSpacing(16);
+    PageScroll* page = PageScroll::filling(this);
+    QWidget* content = page->newContent(column_);
     column_->addWidget(mlCaption(QStringLiteral("SETUP"), 13, content));
     auto* heading = new QLabel(QStringLiteral("Multilevel (LMM)"), content);
     heading->setFont(kitFont(14, QFont::DemiBold));
     column_->addWidget(heading);
     column_->addStretch();
-    scroll->setWidget(content);
+    page->replaceContent(content);
 }
 
 void MultilevelSetupPanel::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
 
 #include <QButtonGroup>
@@ -27,25 +28,15 @@ QLabel* latentCaption(const QString& text, int pixelSize, QWidget* parent) {
 }  // namespace
 
 QVBoxLayout* column(QWidget* panel, const QString& title) {
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(panel);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(16);
+    PageScroll* page = PageScroll::filling(panel);
+    QVBoxLayout* layout = nullptr;
+    QWidget* content = page->newContent(layout);
     layout->addWidget(latentCaption(QStringLiteral("SETUP"), 13, content));
     auto* heading = new QLabel(title, content);
     heading->setFont(kitFont(14, QFont::DemiBold));
     layout->addWidget(heading);
     layout->addStretch();
-    scroll->setWidget(content);
+    page->replaceContent(content);
     return layout;
 }
 
