@@ -46,21 +46,31 @@ invariance <- function(items) {
         m <- fitMeasures(f, c("chisq", "df", "cfi"))
         list(chisq = unname(m[["chisq"]]), df = unname(m[["df"]]), cfi = unname(m[["cfi"]]))
     })
-    verdict <- function(level, prev, name, holds, fails) {
+    # The verdicts read as a ladder: a step above a failed level is not supported, whatever its
+    # own test says (the configural level holds when its CFI is at least .90).
+    verdict <- function(level, prev, name, holds, fails, failed_below = NULL, not_supported = NULL) {
         dchi <- level$chisq - prev$chisq; ddf <- level$df - prev$df; dcfi <- level$cfi - prev$cfi
         dp <- if (ddf < 1) 1 else pchisq(max(dchi, 0), ddf, lower.tail = FALSE)
         ok <- dp >= 0.05 && dcfi >= -0.01
         ptext <- if (dp < 0.001) "< .001" else paste("=", gsub("0.", ".", sprintf("%.3f", dp), fixed = TRUE))
-        list(delta_chisq = dchi, delta_df = ddf, delta_p = dp, delta_cfi = dcfi,
-             verdict = paste0(name, if (ok) " invariance holds (Δχ² p " else " invariance fails (Δχ² p ",
-                              ptext, ", ΔCFI ", sprintf("%.3f", dcfi), "). ", if (ok) holds else fails))
+        numbers <- paste0("(Δχ² p ", ptext, ", ΔCFI ", sprintf("%.3f", dcfi), "). ")
+        sentence <- if (!is.null(failed_below)) {
+            paste0(name, " invariance not supported: ", failed_below, " invariance failed ", numbers, not_supported)
+        } else {
+            paste0(name, if (ok) " invariance holds " else " invariance fails ", numbers, if (ok) holds else fails)
+        }
+        list(delta_chisq = dchi, delta_df = ddf, delta_p = dp, delta_cfi = dcfi, holds = ok, verdict = sentence)
     }
+    stopifnot(levels[[1]]$cfi >= 0.90)  # both sets fit every school
     metric <- verdict(levels[[2]], levels[[1]], "Metric",
         "Loadings are equivalent; correlations and regression paths can be compared across groups.",
         "Loadings differ across groups; comparisons of relationships between groups are not supported.")
     scalar <- verdict(levels[[3]], levels[[2]], "Scalar",
         "Intercepts are equivalent; observed and latent mean comparisons across groups are defensible.",
-        "Intercepts differ across groups; group mean comparisons on this scale confound real differences with item bias. Inspect item intercepts for partial invariance.")
+        "Intercepts differ across groups; group mean comparisons on this scale confound real differences with item bias. Inspect item intercepts for partial invariance.",
+        failed_below = if (metric$holds) NULL else "metric",
+        not_supported = "Intercepts can be compared only when loadings are equal; observed and latent mean comparisons across groups are not supported.")
+    metric$holds <- scalar$holds <- NULL
     pe_metric <- parameterEstimates(fits[[2]])
     pe_scalar <- parameterEstimates(fits[[3]])
     list(items = items, groups = groups, group_sizes = unname(nobs), levels = levels,

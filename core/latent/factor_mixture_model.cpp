@@ -292,6 +292,18 @@ std::optional<FactorMixtureResult> fit(const std::vector<std::vector<std::option
     if (std::any_of(result.proportions.begin(), result.proportions.end(), [](double value) { return value < 0.05; })) {
         readiness.issues.push_back({AnalysisReadinessStatus::caution, "At least one class has a small mixing proportion (<5%)."});
     }
+    // The pooled CFA's improper solution is the mixture's too: its implied covariance starts EM.
+    if (cfa->readiness) {
+        for (const auto& parameter : cfa->parameters) {
+            if (parameter.isFixed || parameter.op != "~~" || parameter.lhs != parameter.rhs) continue;
+            const std::string caution = StructuralEquationModel::heywoodCaution(parameter.lhs);
+            const auto& cfaIssues = cfa->readiness->issues;
+            if (std::any_of(cfaIssues.begin(), cfaIssues.end(), [&](const auto& issue) { return issue.message == caution; })) {
+                readiness.issues.push_back({AnalysisReadinessStatus::caution, caution});
+                break;
+            }
+        }
+    }
     return result;
 }
 

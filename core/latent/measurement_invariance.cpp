@@ -118,6 +118,25 @@ std::vector<double> invarianceStart(InvarianceLevel level, const std::vector<Inv
     return x;
 }
 
+// The first variance of a solution that ends at its lower bound, as "item in group label" (the
+// factor's own variance as "the factor in group label"). Variances here cannot go below their
+// bound, so a variance held there is where an unbounded fit would turn negative: a Heywood case.
+std::optional<std::string> invarianceBoundedVariance(InvarianceLevel level, const std::vector<double>& x,
+                                                     const std::vector<InvarianceGroupMoments>& moments, std::int64_t p,
+                                                     const std::vector<std::string>& names,
+                                                     const std::vector<std::string>& groups) {
+    const auto atBound = [](double variance, double centre) { return variance <= std::exp(centre - 8.0) * 1.001; };
+    const auto structures = unpackInvariance(level, x, moments, p);
+    for (size_t k = 0; k < structures.size(); ++k) {
+        const auto& m = moments[k];
+        for (size_t i = 0; i < structures[k].residuals.size(); ++i) {
+            if (atBound(structures[k].residuals[i], m.logVariance[i])) return names[i] + " in group " + groups[k];
+        }
+        if (atBound(structures[k].factorVariance, m.logVariance[0])) return "the factor in group " + groups[k];
+    }
+    return std::nullopt;
+}
+
 constexpr double kInvariancePenalty = 1e12;
 
 double invarianceDiscrepancy(InvarianceLevel level, const std::vector<double>& x,
@@ -167,6 +186,23 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
+// "(Δχ² p = .322, ΔCFI -0.001)", the numbers of a step as its verdict shows them.
+std::string deltaText(double p, double cfi) {
+    std::string text = "(Δχ² p ";
+    text += p < 0.001 ? std::string("< .001") : "= " + replaceAll(invarianceFixed3(p), "0.", ".");
+    return text + ", ΔCFI " + invarianceFixed3(cfi) + ")";
+}
+
+// The verdict of a step above a failed one: not supported whatever its own test says, its
+// numbers still shown.
+std::string notSupportedVerdict(const InvarianceLevelFit& level, std::string_view name, std::string_view failedBelow,
+                                std::string_view text) {
+    std::string out(name);
+    out += " invariance not supported: " + std::string(failedBelow) + " invariance failed";
+    if (level.deltaP && level.deltaCFI) out += " " + deltaText(*level.deltaP, *level.deltaCFI);
+    return out + ". " + std::string(text);
+}
+
 }  // namespace
 
 std::string verdict(const InvarianceLevelFit& level, std::string_view name, std::string_view holdsText,
@@ -176,13 +212,48 @@ std::string verdict(const InvarianceLevelFit& level, std::string_view name, std:
     const double cfi = *level.deltaCFI;
     const bool holds = p >= 0.05 && cfi >= -0.01;
     std::string text(name);
-    text += holds ? " invariance holds (Δχ² p " : " invariance fails (Δχ² p ";
-    text += p < 0.001 ? std::string("< .001") : "= " + replaceAll(invarianceFixed3(p), "0.", ".");
-    text += ", ΔCFI ";
-    text += invarianceFixed3(cfi);
-    text += "). ";
+    text += holds ? " invariance holds " : " invariance fails ";
+    text += deltaText(p, cfi) + ". ";
     text += holds ? holdsText : failsText;
     return text;
+}
+
+std::vector<std::string> ladderVerdicts(const std::vector<InvarianceLevelFit>& levels) {
+    if (levels.size() < 3) return {};
+    const auto holds = [](const InvarianceLevelFit& level) {
+        return level.deltaP && level.deltaCFI && *level.deltaP >= 0.05 && *level.deltaCFI >= -0.01;
+    };
+    const InvarianceLevelFit& configural = levels[0];
+    const InvarianceLevelFit& metric = levels[1];
+    const InvarianceLevelFit& scalar = levels[2];
+    const bool configuralHolds = configural.cfi >= kConfiguralMinimumCFI;
+    const std::string cfiText = replaceAll(invarianceFixed3(configural.cfi), "0.", ".");
+    const std::string unfit = "The one-factor model does not fit every group (configural CFI " + cfiText + ", below .90); ";
+
+    std::vector<std::string> out;
+    if (configuralHolds) {
+        out.push_back(verdict(metric, "Metric",
+                              "Loadings are equivalent; correlations and regression paths can be compared across groups.",
+                              "Loadings differ across groups; comparisons of relationships between groups are not supported."));
+    } else {
+        out.push_back(notSupportedVerdict(
+            metric, "Metric", "configural", unfit + "comparisons of relationships between groups are not supported."));
+    }
+    if (!configuralHolds) {
+        out.push_back(notSupportedVerdict(
+            scalar, "Scalar", "configural", unfit + "observed and latent mean comparisons across groups are not supported."));
+    } else if (!holds(metric)) {
+        out.push_back(notSupportedVerdict(
+            scalar, "Scalar", "metric",
+            "Intercepts can be compared only when loadings are equal; observed and latent mean comparisons across "
+            "groups are not supported."));
+    } else {
+        out.push_back(verdict(scalar, "Scalar",
+                              "Intercepts are equivalent; observed and latent mean comparisons across groups are defensible.",
+                              "Intercepts differ across groups; group mean comparisons on this scale confound real "
+                              "differences with item bias. Inspect item intercepts for partial invariance."));
+    }
+    return out;
 }
 
 std::optional<MeasurementInvarianceResult> run(const std::vector<std::vector<std::optional<double>>>& indicators,
@@ -280,7 +351,9 @@ std::optional<MeasurementInvarianceResult> run(const std::vector<std::vector<std
 
     const InvarianceLevel levels[] = {InvarianceLevel::configural, InvarianceLevel::metric, InvarianceLevel::scalar};
     const char* const labels[] = {"Configural", "Metric (equal loadings)", "Scalar (equal intercepts)"};
+    const char* const levelNames[] = {"configural", "metric", "scalar"};
     std::vector<double> metricSolution, scalarSolution;
+    std::vector<std::string> heywood;  // one caution per level with an improper solution
     for (int k = 0; k < 3; ++k) {
         const InvarianceLevel level = levels[k];
         const BFGSMinimizer::Objective objective = [&](const std::vector<double>& x) {
@@ -291,6 +364,9 @@ std::optional<MeasurementInvarianceResult> run(const std::vector<std::vector<std
                                                      cancel.get());
         if (minimum.cancelled) return std::nullopt;
         result.converged = result.converged && minimum.converged;
+        if (const auto bounded = invarianceBoundedVariance(level, minimum.point, moments, p, variableNames, groups)) {
+            heywood.push_back(StructuralEquationModel::heywoodCaution(*bounded + " at the " + levelNames[k] + " level"));
+        }
         if (level == InvarianceLevel::metric) metricSolution = minimum.point;
         if (level == InvarianceLevel::scalar) scalarSolution = minimum.point;
 
@@ -326,15 +402,7 @@ std::optional<MeasurementInvarianceResult> run(const std::vector<std::vector<std
     result.latentMeanDifferences.insert(result.latentMeanDifferences.end(),
                                         scalarSolution.end() - static_cast<std::ptrdiff_t>(g - 1), scalarSolution.end());
 
-    result.verdicts.push_back(verdict(
-        result.levels[1], "Metric",
-        "Loadings are equivalent; correlations and regression paths can be compared across groups.",
-        "Loadings differ across groups; comparisons of relationships between groups are not supported."));
-    result.verdicts.push_back(verdict(
-        result.levels[2], "Scalar",
-        "Intercepts are equivalent; observed and latent mean comparisons across groups are defensible.",
-        "Intercepts differ across groups; group mean comparisons on this scale confound real differences with item "
-        "bias. Inspect item intercepts for partial invariance."));
+    result.verdicts = ladderVerdicts(result.levels);
 
     auto& readiness = result.readiness;
     readiness.minimumRequired = "≥3 indicators, ≥2 groups, and ≥ indicators + 5 cases per group";
@@ -351,6 +419,7 @@ std::optional<MeasurementInvarianceResult> run(const std::vector<std::vector<std
         caution(message + ".");
     }
     if (!result.converged) caution("At least one invariance level stopped without a clean convergence signal.");
+    for (auto& message : heywood) caution(std::move(message));
     if (std::any_of(result.groupSizes.begin(), result.groupSizes.end(), [](std::int64_t size) { return size < 100; })) {
         caution("At least one group has fewer than 100 cases; invariance tests have limited power in small groups.");
     }

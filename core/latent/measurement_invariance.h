@@ -5,7 +5,8 @@
 // vectors is made at each of three nested levels (configural: same form; metric: equal
 // loadings; scalar: equal loadings and intercepts). Each level is compared with the one before
 // it by the chi-square difference and the change in CFI, and two verdict sentences say what the
-// metric and the scalar comparison allow. Every step constrains all items at once.
+// metric and the scalar comparison allow; a step above a failed level is not supported. Every
+// step constrains all items at once.
 
 #include "core/model/analysis_readiness.h"
 
@@ -67,6 +68,13 @@ std::optional<MeasurementInvarianceResult> run(
 std::string verdict(const InvarianceLevelFit& level, std::string_view name, std::string_view holdsText,
                     std::string_view failsText);
 
+// The two verdict sentences (metric, then scalar) of the three levels, read as a ladder: a step
+// is supported only when every level below it is. The configural level holds when its CFI is at
+// least .90; a step above a failed level reads "… invariance not supported: metric (or
+// configural) invariance failed", its own numbers still shown. Empty unless three levels.
+std::vector<std::string> ladderVerdicts(const std::vector<InvarianceLevelFit>& levels);
+
+inline constexpr double kConfiguralMinimumCFI = 0.90;
 inline constexpr std::int64_t kInvarianceMaxIterations = 500;
 inline constexpr double kInvarianceGradientTolerance = 1e-7;
 

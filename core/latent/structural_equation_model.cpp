@@ -1,6 +1,7 @@
 #include "core/latent/structural_equation_model.h"
 
 #include "core/latent/bfgs_minimizer.h"
+#include "core/model/text.h"
 #include "core/numerics/linear_algebra.h"
 #include "core/numerics/math_distributions.h"
 
@@ -281,6 +282,20 @@ SEMResult blockedResult(const SEMModel& model, std::int64_t df, std::int64_t n, 
     return result;
 }
 
+// The refusal when no set of start values gives a positive-definite implied covariance, naming
+// the fixed values written in the model ("x1 ~~ -1*x1").
+std::string inadmissibleStartMessage(const SEMModel& model) {
+    std::string written;
+    for (const auto& term : model.parsed.terms) {
+        if (!term.fixedValue) continue;
+        if (!written.empty()) written += ", ";
+        written += term.lhs + " " + std::string(rawValue(term.op)) + " " + Text::formatNumber(*term.fixedValue) + "*" +
+                   term.rhs;
+    }
+    std::string message = "The model's start values give an implied covariance matrix that is not positive definite";
+    return written.empty() ? message + "." : message + "; check the fixed values you wrote (" + written + ").";
+}
+
 // The noncentrality at which the distribution function at chi-square equals the target: the
 // function falls as the noncentrality grows, so a doubling bracket and bisection find it.
 double ncpForTail(double chiSquare, double df, double target) {
@@ -308,6 +323,10 @@ using SemQuietPolicy = boost::math::policies::policy<
     boost::math::policies::rounding_error<boost::math::policies::ignore_error>>;
 
 }  // namespace
+
+std::string heywoodCaution(std::string_view variable) {
+    return "A negative estimated variance (Heywood case) was found for " + std::string(variable) + "; inspect the solution.";
+}
 
 std::optional<SampleCovariance> sampleCovariance(const std::vector<std::string>& observed,
                                                  const std::vector<std::vector<std::optional<double>>>& columns,
@@ -388,7 +407,7 @@ std::optional<double> logDeterminantSPD(const std::vector<double>& a, std::int64
     return 2.0 * sum;
 }
 
-std::vector<double> initialParameters(const SEMModel& model, const std::vector<double>& sampleCov) {
+std::vector<double> kindInitialParameters(const SEMModel& model, const std::vector<double>& sampleCov) {
     std::vector<double> theta(static_cast<size_t>(model.freeCount), 0.0);
     const size_t p = model.observed.size();
     double meanVariance = 1.0;
@@ -417,6 +436,76 @@ std::vector<double> initialParameters(const SEMModel& model, const std::vector<d
         default: value = 0.0; break;
         }
         theta[static_cast<size_t>(slot.freeIndex)] = value;
+    }
+    return theta;
+}
+
+std::vector<double> initialParameters(const SEMModel& model, const std::vector<double>& sampleCov) {
+    std::vector<double> theta = kindInitialParameters(model, sampleCov);
+    const size_t p = model.observed.size();
+    if (sampleCov.size() < p * p) return theta;
+    const auto observedIndex = [&](const std::string& name) -> std::optional<size_t> {
+        const auto found = std::find(model.observed.begin(), model.observed.end(), name);
+        if (found == model.observed.end()) return std::nullopt;
+        return static_cast<size_t>(found - model.observed.begin());
+    };
+    const auto cov = [&](size_t i, size_t j) { return sampleCov[i * p + j]; };
+    for (const auto& factor : model.latent) {
+        // The marker is the factor's first indicator, the one that sets its scale. Reverse-keyed
+        // items then start with the sign of their covariance with it, and the factor variance
+        // near the marker's common variance, instead of every loading at the same positive value.
+        const SEMParameterSlot* marker = nullptr;
+        std::vector<const SEMParameterSlot*> loadings;
+        const SEMParameterSlot* variance = nullptr;
+        for (const auto& slot : model.parameters) {
+            if (slot.kind == SEMParameterKind::loading && slot.lhs == factor) {
+                if (!marker) marker = &slot;
+                loadings.push_back(&slot);
+            } else if (slot.kind == SEMParameterKind::latentVariance && slot.lhs == factor && slot.rhs == factor) {
+                variance = &slot;
+            }
+        }
+        if (!marker) continue;
+        const auto m = observedIndex(marker->rhs);
+        if (!m || !(cov(*m, *m) > 0.0) || !std::isfinite(cov(*m, *m))) continue;
+        if (!marker->isFree && !(marker->fixedValue != 0.0 && std::isfinite(marker->fixedValue))) continue;
+
+        // cov(m, k) cov(m, l) / cov(k, l) estimates the marker's common variance from every pair
+        // of the other observed indicators; their median resists a pair that fits badly.
+        std::vector<size_t> others;
+        for (const auto* slot : loadings) {
+            const auto k = observedIndex(slot->rhs);
+            if (k && *k != *m && std::find(others.begin(), others.end(), *k) == others.end()) others.push_back(*k);
+        }
+        std::vector<double> estimates;
+        for (size_t a = 0; a < others.size(); ++a) {
+            for (size_t b = a + 1; b < others.size(); ++b) {
+                const double value = cov(*m, others[a]) * cov(*m, others[b]) / cov(others[a], others[b]);
+                if (std::isfinite(value)) estimates.push_back(value);
+            }
+        }
+        double common = 0.0;
+        if (!estimates.empty()) {
+            std::sort(estimates.begin(), estimates.end());
+            const size_t middle = estimates.size() / 2;
+            common = estimates.size() % 2 == 1 ? estimates[middle] : (estimates[middle - 1] + estimates[middle]) / 2.0;
+        }
+        if (!(common > 0.0)) common = cov(*m, *m) / 2.0;
+
+        // The marker's loading c: its fixed value, or, when it is free, the one that gives the
+        // common variance with a fixed factor variance (else the kind-based start).
+        double c = marker->fixedValue;
+        if (marker->isFree) {
+            c = theta[static_cast<size_t>(marker->freeIndex)];
+            if (variance && !variance->isFree && variance->fixedValue > 0.0) c = std::sqrt(common / variance->fixedValue);
+        }
+        for (const auto* slot : loadings) {
+            if (!slot->isFree) continue;
+            const auto k = observedIndex(slot->rhs);
+            if (!k) continue;
+            theta[static_cast<size_t>(slot->freeIndex)] = c * cov(*k, *m) / cov(*m, *m);
+        }
+        if (variance && variance->isFree) theta[static_cast<size_t>(variance->freeIndex)] = common / (c * c);
     }
     return theta;
 }
@@ -608,7 +697,8 @@ std::optional<SEMResult> fit(std::string_view modelText,
     if (n < 3) return blockedResult(model, df, n, totalRows, kMessageFewCases);
     if (df < 0) return blockedResult(model, df, n, totalRows, kMessageNotIdentified);
     const auto logDetS = logDeterminantSPD(sample->cov, p);
-    if (!logDetS) return blockedResult(model, df, n, totalRows, kMessageNotPositiveDefinite);
+    // Values whose squares overflow give an infinite log-determinant: no usable covariance either.
+    if (!logDetS || !std::isfinite(*logDetS)) return blockedResult(model, df, n, totalRows, kMessageNotPositiveDefinite);
 
     const SemMatrix s = semMatrixOf(sample->cov, p);
     ReticularModel reticular(model);
@@ -618,14 +708,29 @@ std::optional<SEMResult> fit(std::string_view modelText,
     const BFGSMinimizer::Gradient gradient = [&](const std::vector<double>& theta, std::vector<double>& g) {
         return reticular.gradient(theta, s, g);
     };
-    const std::vector<double> start = initialParameters(model, sample->cov);
-    // Start values whose implied covariance is not positive definite (a fixed value that no
-    // free parameter can make admissible) leave the minimizer nothing to descend from.
-    if (objective(start) >= kSemPenalty) return blockedResult(model, df, n, totalRows, kMessageNotPositiveDefinite);
+    // Two sets of start values: marker-based (signed loadings) first, the kind-based ones as the
+    // fallback. A set whose implied covariance is not positive definite leaves the minimizer
+    // nothing to descend from; when neither is admissible, a fixed value the user wrote is to
+    // blame (the free parameters start at admissible values).
+    std::vector<std::vector<double>> starts;
+    for (auto start : {initialParameters(model, sample->cov), kindInitialParameters(model, sample->cov)}) {
+        if (objective(start) < kSemPenalty && (starts.empty() || starts.front() != start)) starts.push_back(std::move(start));
+    }
+    if (starts.empty()) return blockedResult(model, df, n, totalRows, inadmissibleStartMessage(model));
 
-    const auto minimum = BFGSMinimizer::minimize(start, objective, kSEMMaxIterations, kSEMGradientTolerance,
-                                                 gradient, cancel.get());
+    const auto convergedAt = [](const BFGSMinimizer::Result& run) {
+        return run.converged && run.value >= -1e-6 && std::isfinite(run.value) && run.value < kSemPenalty;
+    };
+    auto minimum = BFGSMinimizer::minimize(starts.front(), objective, kSEMMaxIterations, kSEMGradientTolerance,
+                                           gradient, cancel.get());
     if (minimum.cancelled) return std::nullopt;
+    if (!convergedAt(minimum) && starts.size() > 1) {
+        auto second = BFGSMinimizer::minimize(starts[1], objective, kSEMMaxIterations, kSEMGradientTolerance, gradient,
+                                              cancel.get());
+        if (second.cancelled) return std::nullopt;
+        // Neither converged: report the lower of the two.
+        if (convergedAt(second) || second.value < minimum.value) minimum = std::move(second);
+    }
     const std::vector<double>& theta = minimum.point;
     const double fHat = minimum.value;
     // A minimum still on the penalty is no minimum: report it as not converged, not as a fit
@@ -741,9 +846,7 @@ std::optional<SEMResult> fit(std::string_view modelText,
     }
     for (const auto& slot : model.parameters) {
         if (slot.isFree && semIsVariance(slot.kind) && theta[static_cast<size_t>(slot.freeIndex)] < -1e-8) {
-            issues.push_back({AnalysisReadinessStatus::caution,
-                              "A negative estimated variance (Heywood case) was found for " + slot.lhs +
-                                  "; inspect the solution."});
+            issues.push_back({AnalysisReadinessStatus::caution, heywoodCaution(slot.lhs)});
             break;
         }
     }

@@ -72,10 +72,11 @@ namespace StructuralEquationModel {
 // Nothing when the text does not parse or build, no variable is observed, the names and columns
 // differ in number, a column is of another length, or there are no rows. A blocked result when
 // fewer than three rows are complete, the model has more free parameters than moments, the
-// sample covariance (or the model at its start values) is not positive definite, or the
-// minimum is not a usable one. Missing and non-finite values drop their row (listwise, over the
-// model's variables only). `cancel`, when given, is read once per iteration; once it is set the
-// fit gives nothing.
+// sample covariance or the model's implied covariance at both sets of start values is not
+// positive definite, or the minimum is not a usable one. A fit that does not converge from the
+// marker-based start is tried once from the kind-based one (and the other way round). Missing
+// and non-finite values drop their row (listwise, over the model's variables only). `cancel`,
+// when given, is read once per iteration; once it is set the fit gives nothing.
 std::optional<SEMResult> fit(std::string_view modelText,
                              const std::vector<std::vector<std::optional<double>>>& columns,
                              const std::vector<std::string>& variableNames,
@@ -98,7 +99,19 @@ std::optional<SampleCovariance> sampleCovariance(
 // invariance fits ask for pivots above 1e-12.
 std::optional<double> logDeterminantSPD(const std::vector<double>& a, std::int64_t n, double minimumPivot = 0.0);
 
+// Start values. Each factor's free loadings start at c cov(item, marker) / var(marker), with
+// their sign (c the marker's loading, 1 as the model builder fixes it), and its variance at the
+// median over pairs (k, l) of its other indicators of cov(marker, k) cov(marker, l) / cov(k, l)
+// over c², or var(marker) / 2 when that is not positive; every other slot as
+// `kindInitialParameters`.
 std::vector<double> initialParameters(const SEMModel& model, const std::vector<double>& sampleCov);
+// Start values by kind alone: loadings 0.7 sqrt(mean variance), latent and structural residual
+// variances half the mean variance, residual variances half the item's variance, the rest 0.
+// The fit falls back on them when the marker-based start is inadmissible or does not converge.
+std::vector<double> kindInitialParameters(const SEMModel& model, const std::vector<double>& sampleCov);
+
+// The readiness caution of an improper solution, naming the variable whose variance is negative.
+std::string heywoodCaution(std::string_view variable);
 
 // The p x p covariance of the observed variables, and the m x m one of all variables (observed
 // first, then latent), implied by the parameter vector; nothing when I - A is singular.

@@ -23,6 +23,28 @@ bool invStepHolds(const MeasurementInvarianceResult& r, size_t step) {
     return step < r.verdicts.size() && verdictHolds(r.verdicts[step]);
 }
 
+// The level below a step that failed and so leaves the step unsupported ("metric",
+// "configural"), or nothing when the step was judged on its own test.
+std::optional<QString> invFailedBelow(const MeasurementInvarianceResult& r, size_t step) {
+    if (step >= r.verdicts.size()) return std::nullopt;
+    const std::string& sentence = r.verdicts[step];
+    const std::string lead = " invariance not supported: ";
+    const auto at = sentence.find(lead);
+    if (at == std::string::npos) return std::nullopt;
+    const auto from = at + lead.size();
+    const auto to = sentence.find(' ', from);
+    return invText(sentence.substr(from, to == std::string::npos ? std::string::npos : to - from));
+}
+
+// A verdict tile: "Holds", "Fails", or "Not supported" with the failed level below it named.
+TileText invStepTile(const MeasurementInvarianceResult& r, size_t step, const QString& title, const QString& detail,
+                    const QString& symbol) {
+    if (const auto below = invFailedBelow(r, step)) {
+        return {title, QStringLiteral("Not supported"), *below + QStringLiteral(" invariance failed"), symbol};
+    }
+    return {title, invStepHolds(r, step) ? QStringLiteral("Holds") : QStringLiteral("Fails"), detail, symbol};
+}
+
 QString invGroupsDetail(const MeasurementInvarianceResult& r, const QString& sizeLead, const QString& sizeTail) {
     QStringList parts;
     for (size_t i = 0; i < r.groups.size(); ++i) {
@@ -42,10 +64,8 @@ void invResultBody(const InvarianceSnapshot& s, const MeasurementInvarianceResul
     page.tiles = {
         {QStringLiteral("Groups"), fitCount(static_cast<long long>(r.groups.size())),
          invGroupsDetail(r, QStringLiteral(" n="), QString()), QStringLiteral("person.2")},
-        {QStringLiteral("Metric"), invStepHolds(r, 0) ? QStringLiteral("Holds") : QStringLiteral("Fails"),
-         QStringLiteral("equal loadings"), QStringLiteral("equal.square")},
-        {QStringLiteral("Scalar"), invStepHolds(r, 1) ? QStringLiteral("Holds") : QStringLiteral("Fails"),
-         QStringLiteral("equal intercepts"), QStringLiteral("equal.circle")},
+        invStepTile(r, 0, QStringLiteral("Metric"), QStringLiteral("equal loadings"), QStringLiteral("equal.square")),
+        invStepTile(r, 1, QStringLiteral("Scalar"), QStringLiteral("equal intercepts"), QStringLiteral("equal.circle")),
     };
 
     FitTable ladder;
@@ -87,7 +107,8 @@ QStringList ladderCells(const InvarianceLevelFit& level) {
     return {invText(level.label),
             fitFmt(level.chiSquare, 2),
             fitCount(level.degreesOfFreedom),
-            pText(level.pValue),
+            // At df 0 the model is saturated: its p of 1 is no test, so none is shown.
+            level.degreesOfFreedom < 1 ? QStringLiteral("—") : pText(level.pValue),
             fitBounded(level.cfi, 3),
             fitBounded(level.rmsea, 3),
             level.deltaChiSquare ? fitFmt(*level.deltaChiSquare, 2) : QStringLiteral("—"),

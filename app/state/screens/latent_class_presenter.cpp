@@ -1,6 +1,7 @@
 #include "app/state/screens/latent_class_presenter.h"
 
 #include "app/state/screens/fit_formatters.h"
+#include "core/latent/structural_equation_model.h"
 
 #include <algorithm>
 
@@ -165,6 +166,17 @@ QList<QStringList> fmMeansRows(const FactorMixtureResult& r, const QStringList& 
     return rows;
 }
 
+// An issue as the screen shows it: the pooled CFA's Heywood caution names the indicator by the
+// neutral name the engine fitted (v3), which becomes the data set's name.
+QString fmDisplayedIssue(const FactorMixtureResult& r, const QStringList& names, const std::string& message) {
+    for (size_t i = 0; i < r.variableNames.size() && static_cast<qsizetype>(i) < names.size(); ++i) {
+        if (message == StructuralEquationModel::heywoodCaution(r.variableNames[i])) {
+            return lcText(StructuralEquationModel::heywoodCaution(names[static_cast<qsizetype>(i)].toStdString()));
+        }
+    }
+    return lcText(message);
+}
+
 void fmResultBody(const FactorMixtureResult& r, const QStringList& displayNames, FitResultPage& page) {
     const QStringList names = fmNames(r, displayNames);
     page.tileColumns = 4;
@@ -203,8 +215,8 @@ void fmResultBody(const FactorMixtureResult& r, const QStringList& displayNames,
                                      QStringLiteral("The solution converged cleanly."), LineTint::green});
     }
     for (const AnalysisReadinessIssue& issue : r.readiness.issues) {
-        diagnostics.lines.push_back(
-            {QStringLiteral("exclamationmark.triangle"), QStringLiteral("Caution"), lcText(issue.message), LineTint::orange});
+        diagnostics.lines.push_back({QStringLiteral("exclamationmark.triangle"), QStringLiteral("Caution"),
+                                     fmDisplayedIssue(r, names, issue.message), LineTint::orange});
     }
     page.cards.push_back(std::move(diagnostics));
     page.reportItem = fmReportItem(r, names);

@@ -216,6 +216,12 @@ TEST_F(LatentScreensWindow, IrisSweepPicksKAndProfilesAgreeWithMclust) {
         EXPECT_TRUE(state.fmHasRun());
         view = shownChild<FitResultView>(window);
         EXPECT_TRUE(shownCard(*view, QStringLiteral("meansCard")) || shownCard(*view, QStringLiteral("failedCard")));
+        // The pooled CFA's Petal.Length residual variance is negative (lavaan -0.342): its caution
+        // reaches the diagnostics card under the data set's name.
+        StudioCard* diagnostics = shownCard(*view, QStringLiteral("diagnosticsCard"));
+        ASSERT_NE(diagnostics, nullptr);
+        EXPECT_TRUE(latentCardShowsText(
+            diagnostics, QStringLiteral("A negative estimated variance (Heywood case) was found for Petal.Length; inspect the solution.")));
         expectCardsInside(*view, look.width);
         zentra::test::writeScreenshot(window, QStringLiteral("factor_mixture") + look.suffix());
     }

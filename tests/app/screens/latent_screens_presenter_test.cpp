@@ -127,6 +127,62 @@ TEST(InvariancePresenter, ResultCardsTilesVerdictsReadinessAndTheFinding) {
     EXPECT_TRUE(item.table->note->startsWith(QStringLiteral("Groups: A (n = 40), B (n = 52). Configural")));
 }
 
+// HolzingerSwineford1939 x4-x6 by school (lavaan, mixture_reference.json "textual"): metric
+// fails (Δχ² 7.09, p = .029, ΔCFI -0.011), so the scalar step is not supported although its own
+// test passes, on the tile, the verdict line, the report item and so the packet, which carries
+// the report item. The configural level has df 0: no p.
+TEST(InvariancePresenter, AStepAboveAFailedLevelReadsNotSupportedEverywhere) {
+    MeasurementInvarianceResult r;
+    r.levels.push_back(ladderLevel("Configural", 0.0, 0, 1.0, 1.0, 0.0));
+    InvarianceLevelFit metric = ladderLevel("Metric (equal loadings)", 7.0909, 2, 0.0289, 0.9891, 0.130);
+    metric.deltaChiSquare = 7.0909;
+    metric.deltaDF = 2;
+    metric.deltaP = 0.0289;
+    metric.deltaCFI = -0.0109;
+    r.levels.push_back(metric);
+    InvarianceLevelFit scalar = ladderLevel("Scalar (equal intercepts)", 9.3587, 4, 0.0527, 0.9885, 0.095);
+    scalar.deltaChiSquare = 2.2678;
+    scalar.deltaDF = 2;
+    scalar.deltaP = 0.3218;
+    scalar.deltaCFI = -0.0006;
+    r.levels.push_back(scalar);
+    r.groups = {"Grant-White", "Pasteur"};
+    r.groupSizes = {145, 156};
+    r.n = 301;
+    r.verdicts = MeasurementInvariance::ladderVerdicts(r.levels);
+
+    InvarianceSnapshot s;
+    s.hasColumns = true;
+    s.hasRun = true;
+    s.result = r;
+    s.group = QStringLiteral("school");
+    const FitResultPage page = InvariancePresenter::present(s);
+    ASSERT_EQ(page.tiles.size(), 3u);
+    EXPECT_EQ(page.tiles[1].value, QStringLiteral("Fails"));
+    EXPECT_EQ(page.tiles[1].detail, QStringLiteral("equal loadings"));
+    EXPECT_EQ(page.tiles[2].value, QStringLiteral("Not supported"));
+    EXPECT_EQ(page.tiles[2].detail, QStringLiteral("metric invariance failed"));
+    const FitCard* verdicts = latentCard(page, QStringLiteral("verdictsCard"));
+    ASSERT_NE(verdicts, nullptr);
+    ASSERT_EQ(verdicts->lines.size(), 2u);
+    EXPECT_EQ(verdicts->lines[1].title, QStringLiteral("Not supported"));
+    EXPECT_EQ(verdicts->lines[1].tint, LineTint::orange);
+    EXPECT_TRUE(verdicts->lines[1].detail.startsWith(
+        QStringLiteral("Scalar invariance not supported: metric invariance failed (Δχ² p = .322, ΔCFI -0.001).")));
+
+    const FitCard* ladder = latentCard(page, QStringLiteral("ladderCard"));
+    ASSERT_NE(ladder, nullptr);
+    EXPECT_EQ(ladder->tables[0].rows[0][3], QStringLiteral("—"));
+    EXPECT_EQ(ladder->tables[0].rows[2][3], QStringLiteral("p = .053"));
+
+    ASSERT_TRUE(page.reportItem);
+    const ReportItem& item = *page.reportItem;
+    EXPECT_FALSE(item.apaSummary.contains(QStringLiteral("defensible")));
+    EXPECT_FALSE(item.apaSummary.contains(QStringLiteral("Scalar invariance holds")));
+    EXPECT_TRUE(item.apaSummary.contains(QStringLiteral("Scalar invariance not supported: metric invariance failed")));
+    EXPECT_EQ(item.table->rows[0][3], QStringLiteral("—"));
+}
+
 TEST(InvariancePresenter, AShortResultNeverReadsPastItsEnd) {
     InvarianceSnapshot s;
     s.hasColumns = true;
@@ -306,6 +362,27 @@ TEST(LatentClassPresenter, FactorMixtureShowsDisplayNamesOnlyWhenTheyMatchTheEng
     EXPECT_EQ(latentCard(page, QStringLiteral("meansCard"))->tables[0].rows[0][0], QStringLiteral("v1"));
     EXPECT_EQ(latentCard(page, QStringLiteral("loadingsCard"))->tables[0].rows[1][0], QStringLiteral("v2"));
     EXPECT_EQ(page.reportItem->extraTables->at(0).rows[2][0], QStringLiteral("v3"));
+}
+
+// The pooled CFA's Heywood caution names the neutral engine name; the screen names the item.
+TEST(LatentClassPresenter, FactorMixtureHeywoodCautionNamesTheDisplayedItem) {
+    LatentClassSnapshot s;
+    s.hasColumns = true;
+    s.kind = LatentScreenKind::factorMixture;
+    s.fmHasRun = true;
+    s.fmResult = mixtureResult();
+    s.fmResult->readiness.status = AnalysisReadinessStatus::caution;
+    s.fmResult->readiness.issues = {
+        {AnalysisReadinessStatus::caution, "EM stopped without a clean convergence signal."},
+        {AnalysisReadinessStatus::caution, "A negative estimated variance (Heywood case) was found for v3; inspect the solution."}};
+    s.fmDisplayNames = {QStringLiteral("Sepal.Length"), QStringLiteral("Sepal.Width"), QStringLiteral("Petal.Length")};
+    const FitResultPage page = LatentClassPresenter::present(s);
+    const FitCard* diagnostics = latentCard(page, QStringLiteral("diagnosticsCard"));
+    ASSERT_NE(diagnostics, nullptr);
+    ASSERT_EQ(diagnostics->lines.size(), 2u);
+    EXPECT_EQ(diagnostics->lines[0].detail, QStringLiteral("EM stopped without a clean convergence signal."));
+    EXPECT_EQ(diagnostics->lines[1].detail,
+              QStringLiteral("A negative estimated variance (Heywood case) was found for Petal.Length; inspect the solution."));
 }
 
 // ---- The window state: seeds, gates and runs ----

@@ -1,9 +1,11 @@
 #include "core/latent/factor_mixture_model.h"
 
 #include "mixture_test_support.h"
+#include "sem_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -158,6 +160,58 @@ TEST(FactorMixtureModel, OneIterationAndOneStart) {
     ASSERT_TRUE(zero && one);
     EXPECT_TRUE(*zero == *one);
     EXPECT_LT(zero->means[0][0], zero->means[1][0]);
+}
+
+// The pooled CFA of a questionnaire scale with reverse-keyed items (bfi A1-A5, A1 reverse
+// keyed): it did not converge (chi-square 393.08), so the mixture gave nothing. Reference:
+// tools/sem_questionnaire_reference.R ("bfi_agreeableness"), lavaan's solution refined to a
+// gradient below 1e-12. One start of a few EM iterations: only the CFA is under test here.
+TEST(FactorMixtureModel, PooledCfaOfReverseKeyedItemsMatchesLavaan) {
+    const auto data = readMixtureCsv("../screens/bfi.csv");
+    const std::vector<std::string> names{"v1", "v2", "v3", "v4", "v5"};
+    FactorMixtureColumns columns;
+    for (const std::string item : {"A1", "A2", "A3", "A4", "A5"}) columns.push_back(data.numbers(item));
+    const auto result = FactorMixtureModel::fit(columns, names, "g =~ v1 + v2 + v3 + v4 + v5", 2, 5, 1, 1);
+    ASSERT_TRUE(result.has_value());
+    const auto& reference = sem_test::semQuestionnaireReference()["models"]["bfi_agreeableness"];
+    EXPECT_EQ(result->n, reference["n"].get<std::int64_t>());
+    EXPECT_NEAR(result->cfaFit.chiSquare, reference["chisq"].get<double>(), 1e-5 * reference["chisq"].get<double>());
+    ASSERT_EQ(result->cfaLoadings.size(), 5u);
+    for (const auto& row : reference["parameters"]) {
+        if (row["op"] != "=~") continue;
+        const auto at = static_cast<size_t>(row["rhs"].get<std::string>()[1] - '1');
+        const double estimate = row["estimate"].get<double>();
+        EXPECT_NEAR(result->cfaLoadings[at].estimate, estimate, 1e-5 * std::abs(estimate)) << at;
+        EXPECT_LT(result->cfaLoadings[at].estimate, 0.0) << at;  // A2-A5 against the reverse-keyed marker
+    }
+}
+
+// iris, K = 3: the pooled CFA has a negative Petal.Length residual variance (lavaan -0.342,
+// standardized loading 1.053; tools/sem_questionnaire_reference.R, "iris_one_factor"). The
+// mixture passes the CFA's Heywood caution on, keeps its numbers and does not block.
+TEST(FactorMixtureModel, PassesOnTheHeywoodCautionOfItsPooledCfa) {
+    const auto data = readMixtureCsv("iris.csv");
+    const std::vector<std::string> names{"Sepal.Length", "Sepal.Width", "Petal.Length", "Petal.Width"};
+    FactorMixtureColumns columns;
+    for (const auto& name : names) columns.push_back(data.numbers(name));
+    const auto result = FactorMixtureModel::fit(columns, names, "g =~ Sepal.Length + Sepal.Width + Petal.Length + Petal.Width",
+                                                3, 5, 1, 1);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->readiness.status, AnalysisReadinessStatus::caution);
+    const std::string heywood = "A negative estimated variance (Heywood case) was found for Petal.Length; inspect the solution.";
+    EXPECT_EQ(std::count_if(result->readiness.issues.begin(), result->readiness.issues.end(),
+                            [&](const AnalysisReadinessIssue& issue) { return issue.message == heywood; }),
+              1);
+    const auto& reference = sem_test::semQuestionnaireReference()["models"]["iris_one_factor"];
+    EXPECT_NEAR(result->cfaFit.chiSquare, reference["chisq"].get<double>(), 1e-5 * reference["chisq"].get<double>());
+    ASSERT_EQ(result->cfaLoadings.size(), 4u);
+    ASSERT_TRUE(result->cfaLoadings[2].standardized.has_value());
+    EXPECT_NEAR(*result->cfaLoadings[2].standardized, reference["parameters"][1]["standardized"].get<double>(), 1e-5);
+
+    // The factor mixture data of the other tests have a proper solution and no such caution.
+    const auto proper = FactorMixtureModel::fit(factorMixtureColumns(), kFactorMixtureNames, kFactorMixtureSyntax, 2, 5, 1, 1);
+    ASSERT_TRUE(proper.has_value());
+    for (const auto& issue : proper->readiness.issues) EXPECT_EQ(issue.message.find("Heywood"), std::string::npos);
 }
 
 }  // namespace

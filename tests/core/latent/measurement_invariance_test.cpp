@@ -2,6 +2,7 @@
 
 #include "core/numerics/split_mix64.h"
 #include "mixture_test_support.h"
+#include "sem_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,98 @@ TEST(MeasurementInvarianceVerdict, SentencesFollowTheThresholds) {
         EXPECT_EQ(MeasurementInvariance::verdict(level, "Metric", "H", "F"), c.expected) << c.p << " " << c.cfi;
     }
     EXPECT_EQ(MeasurementInvariance::verdict(InvarianceLevelFit{}, "Metric", "H", "F"), "");
+}
+
+// The ladder: a step is supported only when every level below it is. Hand-made levels with the
+// configural CFI and each step's (Δχ² p, ΔCFI).
+TEST(MeasurementInvarianceVerdict, AStepAboveAFailedLevelIsNotSupported) {
+    struct LadderCase {
+        const char* name;
+        double configuralCfi;
+        double metricP, metricCfi, scalarP, scalarCfi;
+        std::vector<std::string> starts;
+    };
+    const std::vector<LadderCase> cases{
+        {"all hold", 0.95, 0.4, 0.0, 0.3, -0.001, {"Metric invariance holds (", "Scalar invariance holds ("}},
+        {"scalar fails alone", 0.95, 0.4, 0.0, 0.01, -0.02, {"Metric invariance holds (", "Scalar invariance fails ("}},
+        // HolzingerSwineford1939 x4-x6 by school: metric fails, the scalar step's own test passes.
+        {"metric fails", 1.0, 0.029, -0.011, 0.322, -0.001,
+         {"Metric invariance fails (", "Scalar invariance not supported: metric invariance failed (Δχ² p = .322, ΔCFI -0.001)."}},
+        {"configural CFI exactly .90 holds", 0.90, 0.4, 0.0, 0.3, 0.0, {"Metric invariance holds (", "Scalar invariance holds ("}},
+        {"configural fails", 0.739, 0.183, -0.0003, 0.335, 0.0007,
+         {"Metric invariance not supported: configural invariance failed (Δχ² p = .183, ΔCFI -0.000). The one-factor "
+          "model does not fit every group (configural CFI .739, below .90); comparisons of relationships between groups "
+          "are not supported.",
+          "Scalar invariance not supported: configural invariance failed (Δχ² p = .335, ΔCFI 0.001)."}},
+        {"configural CFI not a number", std::nan(""), 0.4, 0.0, 0.3, 0.0,
+         {"Metric invariance not supported: configural", "Scalar invariance not supported: configural"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<InvarianceLevelFit> levels(3);
+        levels[0].cfi = c.configuralCfi;
+        levels[1].deltaP = c.metricP;
+        levels[1].deltaCFI = c.metricCfi;
+        levels[2].deltaP = c.scalarP;
+        levels[2].deltaCFI = c.scalarCfi;
+        const auto verdicts = MeasurementInvariance::ladderVerdicts(levels);
+        ASSERT_EQ(verdicts.size(), 2u);
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(verdicts[k].rfind(c.starts[k], 0), 0u) << verdicts[k];
+            // Only a supported step may say "holds", and no unsupported one calls mean comparisons defensible.
+            const bool supported = c.starts[k].find(" holds") != std::string::npos;
+            EXPECT_EQ(verdicts[k].find("holds") != std::string::npos, supported) << verdicts[k];
+            if (!supported) {
+                EXPECT_EQ(verdicts[k].find("defensible"), std::string::npos) << verdicts[k];
+            }
+        }
+    }
+    EXPECT_TRUE(MeasurementInvariance::ladderVerdicts({}).empty());
+}
+
+// iris by Species: lavaan's scalar level has negative Petal.Length variances (versicolor
+// -0.001, virginica -0.190); configural and metric are proper. Our variances stop at their lower
+// bound, which is where the Heywood caution comes from. bfi A2, A3, C2, C3 by gender: one factor
+// does not fit either group (lavaan configural CFI .739), so neither step is supported.
+// Reference: tools/sem_questionnaire_reference.R ("invariance").
+TEST(MeasurementInvarianceLavaan, ImproperSolutionsAndAFailedConfiguralLevel) {
+    const auto& reference = sem_test::semQuestionnaireReference()["invariance"];
+    {
+        const auto& iris = reference["iris_species"];
+        const auto data = readMixtureCsv("iris.csv");
+        InvarianceColumns columns;
+        const auto names = iris["items"].get<std::vector<std::string>>();
+        for (const auto& name : names) columns.push_back(data.numbers(name));
+        const auto result = MeasurementInvariance::run(columns, names, data.column("Species"));
+        ASSERT_TRUE(result.has_value());
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_NEAR(result->levels[k].chiSquare, iris["levels"][k]["chisq"].get<double>(), 1e-4) << k;
+            EXPECT_NEAR(result->levels[k].cfi, iris["levels"][k]["cfi"].get<double>(), 1e-6) << k;
+        }
+        std::vector<std::string> heywood;
+        for (const auto& issue : result->readiness.issues) {
+            if (issue.message.find("Heywood") != std::string::npos) heywood.push_back(issue.message);
+        }
+        ASSERT_EQ(heywood.size(), 1u);
+        EXPECT_EQ(heywood[0].rfind("A negative estimated variance (Heywood case) was found for Petal.Length in group ", 0), 0u);
+        EXPECT_NE(heywood[0].find(" at the scalar level; inspect the solution."), std::string::npos) << heywood[0];
+        EXPECT_EQ(result->readiness.status, AnalysisReadinessStatus::caution);
+        EXPECT_EQ(result->readiness.issues.back().message,
+                  "One-factor model; each step constrains all indicators at once (full, not partial, invariance).");
+    }
+    {
+        const auto& bfi = reference["bfi_gender"];
+        const auto data = readMixtureCsv("../screens/bfi.csv");
+        InvarianceColumns columns;
+        const auto names = bfi["items"].get<std::vector<std::string>>();
+        for (const auto& name : names) columns.push_back(data.numbers(name));
+        const auto result = MeasurementInvariance::run(columns, names, data.column("gender"));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->groupSizes, bfi["group_sizes"].get<std::vector<std::int64_t>>());
+        EXPECT_NEAR(result->levels[0].cfi, bfi["levels"][0]["cfi"].get<double>(), 1e-6);
+        EXPECT_EQ(result->verdicts[0].rfind("Metric invariance not supported: configural invariance failed (", 0), 0u);
+        EXPECT_EQ(result->verdicts[1].rfind("Scalar invariance not supported: configural invariance failed (", 0), 0u);
+    }
 }
 
 // One-factor data: item j = tau_j + lambda_j f + e, the same model in every group.

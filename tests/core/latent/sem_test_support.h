@@ -60,4 +60,14 @@ inline const nlohmann::json& semReference() {
     return reference;
 }
 
+// tools/sem_questionnaire_reference.R: bfi models with reverse-keyed items, improper solutions
+// and invariance ladders.
+inline const nlohmann::json& semQuestionnaireReference() {
+    static const nlohmann::json reference = [] {
+        std::ifstream in(semFixturePath("questionnaire_reference.json"));
+        return nlohmann::json::parse(in);
+    }();
+    return reference;
+}
+
 }  // namespace zentra::sem_test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -88,6 +89,39 @@ TEST(StructuralEquationModelLavaan, MatchesLavaanOnEveryModel) {
             ASSERT_TRUE(parameter.standardized.has_value()) << parameter.label;
             // lavaan's std.all, except that covariances are divided by total, not residual, SDs.
             expectNearRelative(*parameter.standardized, (*row)["std_total"], 5e-5, 1e-6, parameter.label + " std");
+        }
+    }
+}
+
+// Questionnaire scales hold reverse-keyed items (bfi: A1, C4, C5, E1, E2), which load
+// negatively on a factor marked by a positively keyed item. Started with every loading positive
+// the fit ran into a factor variance of 0 with loadings in the thousands and was blocked.
+// Reference: tools/sem_questionnaire_reference.R, lavaan's solution (same settings as above)
+// carried on by Newton steps to a gradient below 1e-12; our minimizer stops at a gradient near
+// 1e-7, so estimates agree to about 1e-6 relative and the chi-square closer still.
+TEST(StructuralEquationModelLavaan, ReverseKeyedItemsLoadNegativelyAsInLavaan) {
+    const auto data = readSemCsv("../screens/bfi.csv");
+    for (const std::string name : {"bfi_one_factor", "bfi_three_factor"}) {
+        SCOPED_TRACE(name);
+        const auto& reference = sem_test::semQuestionnaireReference()["models"][name];
+        const auto result = StructuralEquationModel::fit(reference["syntax"].get<std::string>(), data.columns, data.names);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_TRUE(result->converged);
+        EXPECT_EQ(result->readiness->status, AnalysisReadinessStatus::ready);
+        EXPECT_EQ(result->n, reference["n"].get<std::int64_t>());
+        EXPECT_EQ(result->fit.degreesOfFreedom, reference["df"].get<std::int64_t>());
+        expectNearRelative(result->fit.chiSquare, reference["chisq"], 1e-5, 0.0, "chi-square");
+        for (const auto& row : reference["parameters"]) {
+            const std::string label = row["lhs"].get<std::string>() + row["op"].get<std::string>() + row["rhs"].get<std::string>();
+            const auto parameter = std::find_if(result->parameters.begin(), result->parameters.end(),
+                                                [&](const SEMParameter& p) { return p.label == label; });
+            ASSERT_NE(parameter, result->parameters.end()) << label;
+            expectNearRelative(parameter->estimate, row["estimate"], 1e-5, 0.0, label + " estimate");
+            ASSERT_TRUE(parameter->standardError.has_value()) << label;
+            expectNearRelative(*parameter->standardError, row["se"], 1e-5, 0.0, label + " se");
+            if (row.contains("standardized")) {
+                expectNearRelative(*parameter->standardized, row["standardized"], 1e-5, 0.0, label + " std");
+            }
         }
     }
 }

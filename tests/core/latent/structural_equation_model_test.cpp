@@ -73,10 +73,15 @@ TEST(StructuralEquationModelFit, BlockedOutcomesCarryOneIssueAndNoEstimates) {
              return huge;
          }(),
          0, 301, "The sample covariance matrix is not positive definite (perfect collinearity or too few cases)."},
-        // A fixed residual variance of -100 makes the model's covariance indefinite from the
+        // A fixed residual variance of -100 makes the model's covariance indefinite from either
         // start: no descent can begin, and it must not pass for a fit with chi-square N * 1e12.
+        // The data are fine, so the refusal names the values written, not the sample covariance.
         {"inadmissible fixed value", "F =~ x1 + x2 + x3; x1 ~~ -100*x1", holzinger(), 1, 301,
-         "The sample covariance matrix is not positive definite (perfect collinearity or too few cases)."},
+         "The model's start values give an implied covariance matrix that is not positive definite; check the "
+         "fixed values you wrote (x1 ~~ -100*x1)."},
+        {"inadmissible fixed values", "F =~ x1 + 0.5*x2 + x3\nx1 ~~ -1*x1", holzinger(), 2, 301,
+         "The model's start values give an implied covariance matrix that is not positive definite; check the "
+         "fixed values you wrote (F =~ 0.5*x2, x1 ~~ -1*x1)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
