@@ -62,7 +62,7 @@ std::optional<std::vector<double>> singleFactorLoadings(const std::vector<double
 
 std::optional<OmegaReliabilityResult> analyze(const std::vector<std::vector<std::optional<double>>>& items) {
     const auto finite = LatentItems::finiteOnly(items);
-    const auto prepared = LatentVariableSupport::prepare(finite);
+    const auto prepared = LatentVariableSupport::prepare(finite, {.keepStandardizedRows = false});
     if (!prepared) return std::nullopt;
     const std::int64_t p = prepared->itemCount;
     const auto loadings = singleFactorLoadings(prepared->correlationMatrix, p);
