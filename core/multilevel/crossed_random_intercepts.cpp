@@ -24,7 +24,8 @@ CrossedProfiler::CrossedProfiler(const CrossedData& data) : data_(data), p_(data
     ztyB_.assign(data.levelsB, 0.0);
     countA_.assign(data.levelsA, 0.0);
     countB_.assign(data.levelsB, 0.0);
-    std::vector<double> row(p), design(n * (p + 1));
+    std::vector<double> row(p);
+    TriangularFactorBuilder design(p + 1);
     for (std::int64_t i = 0; i < n; ++i) {
         row[0] = 1.0;
         for (std::int64_t j = 0; j < k; ++j) row[j + 1] = data.x[i * k + j];
@@ -39,10 +40,11 @@ CrossedProfiler::CrossedProfiler(const CrossedData& data) : data_(data), p_(data
         ztyB_[b] += data.y[i];
         countA_[a] += 1;
         countB_[b] += 1;
-        std::copy(row.begin(), row.end(), design.begin() + i * (p + 1));
-        design[i * (p + 1) + p] = data.y[i];
+        double* out = design.nextRow();
+        std::copy(row.begin(), row.end(), out);
+        out[p] = data.y[i];
     }
-    dataFactor_ = triangularFactor(design, n, p + 1);
+    dataFactor_ = design.finish();
     // The cells of the two-way table that hold cases, grouped by level of A and indexed by B.
     std::vector<std::int64_t> keys(n);
     for (std::int64_t i = 0; i < n; ++i) keys[i] = data.a[i] * data.levelsB + data.b[i];

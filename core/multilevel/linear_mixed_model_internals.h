@@ -30,10 +30,22 @@ bool cholSolve(const Chol& factor, std::int64_t n, std::vector<double>& b);
 std::optional<std::vector<double>> solveSymmetric(const std::vector<double>& a,
                                                   const std::vector<double>& b, std::int64_t n);
 
-// The upper-triangular factor R (cols x cols, row-major) of a rows x cols matrix A given
-// row-major, by Householder QR, so that A'A = R'R; rows past the rank of A are zero.
-std::vector<double> triangularFactor(const std::vector<double>& a, std::int64_t rows, std::int64_t cols);
-// |R v|^2 with R from triangularFactor: |A v|^2 without reading A again.
+// The upper-triangular factor R (cols x cols, row-major) of a tall matrix A, so that
+// A'A = R'R, built from A's rows as they come: each block of rows is stacked under the factor so
+// far and reduced by Householder QR, so A itself is never held.
+class TriangularFactorBuilder {
+public:
+    explicit TriangularFactorBuilder(std::int64_t cols);
+    // Room for the next row of A (cols values), to be filled before the next call.
+    double* nextRow();
+    std::vector<double> finish();
+
+private:
+    void fold();
+    std::int64_t cols_ = 0, pending_ = 0;
+    std::vector<double> stack_;  // row-major: the factor so far, then the pending rows
+};
+// |R v|^2 with R from TriangularFactorBuilder: |A v|^2 without reading A again.
 double factorSquaredNorm(const std::vector<double>& r, const std::vector<double>& v);
 
 struct Profile {

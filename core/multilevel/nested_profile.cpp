@@ -58,15 +58,29 @@ std::optional<std::vector<double>> solveSymmetric(const std::vector<double>& a,
     return x;
 }
 
-std::vector<double> triangularFactor(const std::vector<double>& a, std::int64_t rows, std::int64_t cols) {
+namespace {
+constexpr std::int64_t kFactorBlockRows = 1024;
+}  // namespace
+
+TriangularFactorBuilder::TriangularFactorBuilder(std::int64_t cols)
+    : cols_(cols), stack_(static_cast<std::size_t>((cols + kFactorBlockRows) * cols), 0.0) {}
+
+double* TriangularFactorBuilder::nextRow() {
+    if (pending_ == kFactorBlockRows) fold();
+    return &stack_[static_cast<std::size_t>((cols_ + pending_++) * cols_)];
+}
+
+void TriangularFactorBuilder::fold() {
     using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-    std::vector<double> r(static_cast<std::size_t>(cols * cols), 0.0);
-    if (rows == 0 || cols == 0) return r;
-    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(Eigen::Map<const RowMatrix>(a.data(), rows, cols));
-    const std::int64_t kept = std::min(rows, cols);
-    for (std::int64_t i = 0; i < kept; ++i)
-        for (std::int64_t j = i; j < cols; ++j) r[i * cols + j] = qr.matrixQR()(i, j);
-    return r;
+    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(Eigen::Map<const RowMatrix>(stack_.data(), cols_ + pending_, cols_));
+    for (std::int64_t i = 0; i < cols_; ++i)
+        for (std::int64_t j = 0; j < cols_; ++j) stack_[i * cols_ + j] = j >= i ? qr.matrixQR()(i, j) : 0.0;
+    pending_ = 0;
+}
+
+std::vector<double> TriangularFactorBuilder::finish() {
+    if (pending_ > 0) fold();
+    return {stack_.begin(), stack_.begin() + cols_ * cols_};
 }
 
 double factorSquaredNorm(const std::vector<double>& r, const std::vector<double>& v) {
@@ -112,9 +126,11 @@ NestedProfiler::NestedProfiler(const NestedData& data, std::optional<std::int64_
     r_.assign(4 * clusters, 0.0);
     qtx_.assign(2 * p_ * clusters, 0.0);
     qty_.assign(2 * clusters, 0.0);
-    // The data with each cluster's Z columns projected out; only its cross-products and its
-    // triangular factor are kept.
-    std::vector<double> xt(n_ * p_, 0.0), yt(n_, 0.0);
+    // The data with each cluster's Z columns projected out, a cluster at a time; only its
+    // cross-products and the triangular factor of [X y] less the intercept column (which the
+    // projection leaves at zero) are kept.
+    std::vector<double> xt, yt;
+    TriangularFactorBuilder projected(p_);
     exx_.assign(p_ * p_, 0.0);
     exy_.assign(p_, 0.0);
     auto design = [&](std::int64_t row, std::int64_t col) {
@@ -159,6 +175,8 @@ NestedProfiler::NestedProfiler(const NestedData& data, std::optional<std::int64_
             }
         }
         rank_[c] = rank;
+        xt.assign(m * p_, 0.0);
+        yt.assign(m, 0.0);
         // Q'v and (I - QQ')v for every design column and the outcome.
         auto project = [&](auto value, double* qtv, double* residualOut, std::int64_t stride) {
             double sum = 0;
@@ -172,7 +190,7 @@ NestedProfiler::NestedProfiler(const NestedData& data, std::optional<std::int64_
             for (std::int64_t i = begin; i < end; ++i) {
                 double e = value(i) - mean;
                 if (rank == 2) e -= along * q2[i - begin];
-                residualOut[(i)*stride] = e;
+                residualOut[(i - begin) * stride] = e;
             }
         };
         for (std::int64_t col = 0; col < p_; ++col) {
@@ -185,21 +203,18 @@ NestedProfiler::NestedProfiler(const NestedData& data, std::optional<std::int64_
         project([&](std::int64_t i) { return data.y[i]; }, qtv, &yt[0], 1);
         qty_[2 * c] = qtv[0];
         qty_[2 * c + 1] = qtv[1];
-    }
-    for (std::int64_t i = 0; i < n_; ++i) {
-        const double* row = &xt[i * p_];
-        for (std::int64_t r = 0; r < p_; ++r) {
-            exy_[r] += row[r] * yt[i];
-            for (std::int64_t s = 0; s < p_; ++s) exx_[r * p_ + s] += row[r] * row[s];
+        for (std::int64_t i = 0; i < m; ++i) {
+            const double* row = &xt[i * p_];
+            for (std::int64_t r = 0; r < p_; ++r) {
+                exy_[r] += row[r] * yt[i];
+                for (std::int64_t s = 0; s < p_; ++s) exx_[r * p_ + s] += row[r] * row[s];
+            }
+            double* out = projected.nextRow();
+            for (std::int64_t a = 1; a < p_; ++a) out[a - 1] = row[a];
+            out[p_ - 1] = yt[i];
         }
     }
-    // [X y] less the intercept column, which the projection leaves at zero.
-    std::vector<double> projected(n_ * p_);
-    for (std::int64_t i = 0; i < n_; ++i) {
-        for (std::int64_t a = 1; a < p_; ++a) projected[i * p_ + a - 1] = xt[i * p_ + a];
-        projected[i * p_ + p_ - 1] = yt[i];
-    }
-    projectedFactor_ = triangularFactor(projected, n_, p_);
+    projectedFactor_ = projected.finish();
 }
 
 std::optional<Profile> NestedProfiler::profile(const RelativeG& g, MultilevelEstimator estimator) const {
