@@ -1,6 +1,7 @@
 // The closed forms of the profiled likelihoods against the dense matrices they stand for, and the
 // small pieces they are built from.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -267,6 +268,29 @@ TEST(CrossedSearch, NewtonAgreesWithGridAndSimplexOnTheFixture) {
         EXPECT_LT((*moment)[0], newton.lambdaA * 3);
         EXPECT_GT((*moment)[1], newton.lambdaB / 3);
         EXPECT_LT((*moment)[1], newton.lambdaB * 3);
+    }
+}
+
+// The factor of 2,500 rows, folded in blocks, gives |A v|^2 as the rows themselves do, also for
+// a column that repeats another (rank 2 of 3).
+TEST(NestedProfile, TriangularFactorOfManyRowsKeepsSquaredNorms) {
+    for (bool repeated : {false, true}) {
+        detail::TriangularFactorBuilder builder(3);
+        std::vector<std::array<double, 3>> rows;
+        for (int i = 0; i < 2500; ++i) {
+            const double a = std::sin(0.3 * i), b = std::cos(1.7 * i) + 5;
+            rows.push_back({a, b, repeated ? 2 * a : a * b - 1});
+            std::copy(rows.back().begin(), rows.back().end(), builder.nextRow());
+        }
+        const auto r = builder.finish();
+        for (const std::vector<double>& v : {std::vector<double>{1, 0, 0}, {0.5, -2, 1}, {-3, 0.25, 7}}) {
+            double direct = 0;
+            for (const auto& row : rows) {
+                const double e = row[0] * v[0] + row[1] * v[1] + row[2] * v[2];
+                direct += e * e;
+            }
+            EXPECT_NEAR(detail::factorSquaredNorm(r, v), direct, 1e-11 * direct) << repeated;
+        }
     }
 }
 
