@@ -1,6 +1,7 @@
 // Data reduction on large generated data, whole calls: k-means (1,000,000 rows x 10 columns,
-// k = 8, at most 100 passes), Ward clustering of 10,000 cases (5 columns) and exploratory factor
-// analysis of 100 items x 100,000 rows (5 factors, varimax).
+// k = 8, at most 100 passes), Ward clustering of 10,000 cases (5 columns), exploratory factor
+// analysis of 100 items x 100,000 rows (5 factors, varimax) and principal components and omega
+// of the same items.
 //
 // Every value is a closed formula of its row and column (sines of incommensurate frequencies),
 // so that tools/data_reduction_bench_beside_r.sh builds the same data in R without a file.
@@ -18,6 +19,8 @@
 #include "core/latent/exploratory_factor_analysis.h"
 #include "core/latent/hierarchical_clustering.h"
 #include "core/latent/k_means_clustering.h"
+#include "core/latent/omega_reliability.h"
+#include "core/latent/principal_components.h"
 
 namespace {
 
@@ -92,5 +95,23 @@ void BM_EfaHundredItemsHundredThousandRows(benchmark::State& state) {
     state.counters["pa_iterations"] = static_cast<double>(iterations);
 }
 BENCHMARK(BM_EfaHundredItemsHundredThousandRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PrincipalComponentsHundredItems(benchmark::State& state) {
+    const auto items = factorItems(100, 100'000);
+    for (auto _ : state) {
+        auto result = zentra::PrincipalComponentsAnalyzer::analyze(items, false);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_PrincipalComponentsHundredItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OmegaHundredItems(benchmark::State& state) {
+    const auto items = factorItems(100, 100'000);
+    for (auto _ : state) {
+        auto result = zentra::OmegaReliabilityAnalyzer::analyze(items);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_OmegaHundredItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Linear mixed models of realistic size: a correlated random intercept and slope on 200,000 rows
-// in 2,000 clusters, and crossed random intercepts on 30,000 rows with 1,500 x 500 levels.
-// With ZENTRA_BENCH_FILES set, the generated data are also written there as CSV
-// (multilevel_slope.csv, multilevel_crossed.csv) so tools/multilevel_bench_beside_r.sh can time
-// lme4::lmer on exactly the same rows.
+// in 2,000 clusters, and crossed random intercepts on 30,000 rows with 1,500 x 500 levels. The
+// same slope model on 50,000 and 800,000 rows in the same 2,000 clusters shows how the time
+// grows with the rows. With ZENTRA_BENCH_FILES set, the generated data are also written there as
+// CSV (multilevel_slope.csv, multilevel_slope_<rows>.csv, multilevel_crossed.csv) so
+// tools/multilevel_bench_beside_r.sh can time lme4::lmer on exactly the same rows.
 
 #include <cmath>
 #include <cstdint>
@@ -46,19 +47,24 @@ void writeCsv(const BenchData& data, const std::string& name, bool crossed) {
     }
 }
 
+BenchData makeSlopeData(int perCluster) {
+    BenchData d;
+    BenchRandom random(20261214);
+    for (int c = 0; c < 2000; ++c) {
+        const double u0 = 1.2 * random.normal(), u1 = 0.4 * random.normal();
+        for (int i = 0; i < perCluster; ++i) {
+            const double x = random.normal();
+            d.y.push_back(3 + 0.8 * x + u0 + u1 * x + random.normal());
+            d.x[0].push_back(x);
+            d.a.push_back(levelName('c', c));
+        }
+    }
+    return d;
+}
+
 const BenchData& slopeData() {
     static const BenchData data = [] {
-        BenchData d;
-        BenchRandom random(20261214);
-        for (int c = 0; c < 2000; ++c) {
-            const double u0 = 1.2 * random.normal(), u1 = 0.4 * random.normal();
-            for (int i = 0; i < 100; ++i) {
-                const double x = random.normal();
-                d.y.push_back(3 + 0.8 * x + u0 + u1 * x + random.normal());
-                d.x[0].push_back(x);
-                d.a.push_back(levelName('c', c));
-            }
-        }
+        BenchData d = makeSlopeData(100);
         writeCsv(d, "multilevel_slope.csv", false);
         return d;
     }();
@@ -99,6 +105,20 @@ void BM_RandomInterceptAndSlope(benchmark::State& state) {
     }
 }
 
+// Argument: the rows (2,000 clusters of rows / 2,000 cases), Wald tests.
+void BM_RandomSlopeRows(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const BenchData data = makeSlopeData(rows / 2000);
+    writeCsv(data, "multilevel_slope_" + std::to_string(rows) + ".csv", false);
+    for (auto _ : state) {
+        auto result = zentra::MultilevelModel::fit(data.y, data.x, {"x"}, data.a, zentra::MultilevelEstimator::reml,
+                                                   0.95, "g", std::string("x"), true, std::nullopt, "",
+                                                   zentra::MultilevelDFMethod::wald);
+        benchmark::DoNotOptimize(result);
+        state.counters["evaluations"] = static_cast<double>(result->iterations);
+    }
+}
+
 void BM_CrossedIntercepts(benchmark::State& state) {
     const BenchData& data = crossedData();
     const auto method = static_cast<zentra::MultilevelDFMethod>(state.range(0));
@@ -112,6 +132,7 @@ void BM_CrossedIntercepts(benchmark::State& state) {
 
 // Argument: the df method (0 Wald, 2 Satterthwaite).
 BENCHMARK(BM_RandomInterceptAndSlope)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RandomSlopeRows)->Arg(50000)->Arg(800000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_CrossedIntercepts)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -3,19 +3,22 @@
 # run, and prints R's time over Zentra's: kmeans(algorithm = "Lloyd", iter.max = 100) from the
 # engine's seed rows; hclust(dist(x), "ward.D2"), with the peak resident memory of a process
 # that does nothing else, for both; psych::fa(fm = "pa", rotate = "varimax", SMC = TRUE,
-# max.iter = 100) with psych's default stopping (min.err = 0.001) and with min.err = 1e-7.
+# max.iter = 100) with psych's default stopping (min.err = 0.001) and with min.err = 1e-7;
+# principal components beside eigen(cor(x)).
 # Needs the release build of the benchmarks, /usr/bin/time, and Rscript with r-cran-psych and
 # r-cran-jsonlite.
-# Usage: tools/data_reduction_bench_beside_r.sh [build/release]
+# Usage: tools/data_reduction_bench_beside_r.sh [build/release [benchmark filter]]
+# With a filter only the matching benchmarks run, and R times only their peers.
 set -eu
 build=${1:-build/release}
+filter=${2:-}
 bench="$build/bench/bench_data_reduction"
 files=$(mktemp -d)
 trap 'rm -rf "$files"' EXIT
 export ZENTRA_BENCH_FILES="$files"
 
 echo "== Zentra"
-"$bench" --benchmark_out="$files/zentra.json" --benchmark_out_format=json
+"$bench" --benchmark_out="$files/zentra.json" --benchmark_out_format=json ${filter:+--benchmark_filter="$filter"}
 
 # The same data as the benchmark, from its closed formulas.
 cat > "$files/data.R" <<'RDATA'
@@ -31,6 +34,7 @@ factor_items <- function(items, n) {
 RDATA
 
 peak_kb() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
+if [ -z "$filter" ]; then
 echo "== peak resident memory (KB) of single runs"
 ours_base=$(peak_kb "$bench" --benchmark_filter=NOTHING)
 ours_ward=$(peak_kb "$bench" --benchmark_filter=BM_WardTenThousand)
@@ -38,6 +42,7 @@ r_base=$(peak_kb Rscript -e "source('$files/data.R'); x <- cluster_rows(10000, 5
 r_ward=$(peak_kb Rscript -e "source('$files/data.R'); x <- cluster_rows(10000, 5); h <- hclust(dist(x), 'ward.D2')")
 echo "Zentra: idle $ours_base, Ward $ours_ward | R: data only $r_base, hclust(dist()) $r_ward"
 echo "Ward peak above idle: Zentra $(( (ours_ward - ours_base) / 1024 )) MB, R $(( (r_ward - r_base) / 1024 )) MB"
+fi
 
 echo "== R"
 Rscript - "$files" <<'RSCRIPT'
@@ -47,24 +52,33 @@ source(file.path(files, "data.R"))
 zentra <- fromJSON(file.path(files, "zentra.json"))$benchmarks
 zentra_ms <- function(prefix) zentra[startsWith(zentra$run_name, prefix), "real_time"][1]
 timed_ms <- function(reps, f) { f(); median(sapply(seq_len(reps), function(i) system.time(f())[["elapsed"]])) * 1000 }
-report <- function(label, bench, r_ms, extra = "") {
+ran <- function(bench) !is.na(zentra_ms(bench))
+# Times the R peer only when the benchmark ran.
+report <- function(label, bench, peer, extra = function() "") {
     ours <- zentra_ms(bench)
-    cat(sprintf("%s: Zentra %.0f ms | R %.0f ms | R / Zentra %.2f %s\n", label, ours, r_ms, r_ms / ours, extra))
+    if (is.na(ours)) return(invisible())
+    r_ms <- peer()
+    cat(sprintf("%s: Zentra %.0f ms | R %.0f ms | R / Zentra %.2f %s\n", label, ours, r_ms, r_ms / ours, extra()))
 }
 
-x <- cluster_rows(1000000, 10)
-seeds <- as.integer(readLines(file.path(files, "kmeans_seeds.txt")))
-km <- NULL
-ms <- timed_ms(3, function() km <<- kmeans(x, centers = x[seeds, ], iter.max = 100, algorithm = "Lloyd"))
-report("k-means 1,000,000 x 10, k = 8 (Lloyd)", "BM_KMeansMillionByTen", ms, sprintf("(R passes %d)", km$iter))
+if (ran("BM_KMeansMillionByTen")) {
+    x <- cluster_rows(1000000, 10)
+    seeds <- as.integer(readLines(file.path(files, "kmeans_seeds.txt")))
+    km <- NULL
+    report("k-means 1,000,000 x 10, k = 8 (Lloyd)", "BM_KMeansMillionByTen",
+           function() timed_ms(3, function() km <<- kmeans(x, centers = x[seeds, ], iter.max = 100, algorithm = "Lloyd")),
+           function() sprintf("(R passes %d)", km$iter))
+}
 
 w <- cluster_rows(10000, 5)
 report("Ward, 10,000 cases (hclust(dist()))", "BM_WardTenThousand",
-       timed_ms(3, function() hclust(dist(w), "ward.D2")))
+       function() timed_ms(3, function() hclust(dist(w), "ward.D2")))
 
 items <- factor_items(100, 100000)
 report("EFA 100 items x 100,000 rows, 5 factors (psych default min.err)", "BM_EfaHundredItems",
-       timed_ms(3, function() fa(items, 5, fm = "pa", rotate = "varimax", SMC = TRUE, max.iter = 100)))
+       function() timed_ms(3, function() fa(items, 5, fm = "pa", rotate = "varimax", SMC = TRUE, max.iter = 100)))
 report("EFA 100 items x 100,000 rows, 5 factors (min.err = 1e-7)", "BM_EfaHundredItems",
-       timed_ms(3, function() fa(items, 5, fm = "pa", rotate = "varimax", SMC = TRUE, max.iter = 100, min.err = 1e-7)))
+       function() timed_ms(3, function() fa(items, 5, fm = "pa", rotate = "varimax", SMC = TRUE, max.iter = 100, min.err = 1e-7)))
+report("Principal components 100 items x 100,000 rows (eigen(cor(x)))", "BM_PrincipalComponentsHundredItems",
+       function() timed_ms(3, function() eigen(cor(items))))
 RSCRIPT

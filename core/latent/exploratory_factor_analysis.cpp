@@ -102,7 +102,8 @@ std::optional<FactorAnalysisResult> analyze(const std::vector<std::vector<std::o
                                             std::int64_t factorCount,
                                             const std::shared_ptr<const std::atomic<bool>>& cancel) {
     if (factorCount < 1) return std::nullopt;
-    const auto prepared = LatentVariableSupport::prepare(LatentItems::finiteOnly(items));
+    const auto prepared = LatentVariableSupport::prepare(
+        items, {.keepStandardizedRows = false, .nonFiniteAsMissing = true});
     if (!prepared) return std::nullopt;
     const std::int64_t p = prepared->itemCount;
     const std::int64_t m = factorCount;

@@ -1,6 +1,6 @@
 #include "core/latent/omega_reliability.h"
 
-#include "core/describe/reliability_analyzer.h"
+#include "core/describe/descriptive_statistics.h"
 #include "core/latent/exploratory_factor_analysis.h"
 #include "core/latent/finite_items.h"
 #include "core/numerics/latent_variable_support.h"
@@ -14,22 +14,42 @@ namespace zentra::OmegaReliabilityAnalyzer {
 
 namespace {
 
-ReliabilityAnalyzer::ResponseMatrix omegaListwiseMatrix(const std::vector<std::vector<std::optional<double>>>& items) {
-    ReliabilityAnalyzer::ResponseMatrix rows;
-    if (items.empty()) return rows;
-    for (std::size_t r = 0; r < items.front().size(); ++r) {
-        std::vector<std::optional<double>> row;
-        bool complete = true;
+// Cronbach's alpha over the rows where every item holds a finite value, as
+// ReliabilityAnalyzer::cronbachAlpha computes it (the item variances and the variance of the row
+// totals, each total summed in item order), read column by column instead of through one vector
+// per row.
+std::optional<double> listwiseAlpha(const std::vector<std::vector<std::optional<double>>>& items) {
+    if (items.size() < 2) return std::nullopt;
+    const std::size_t rows = items.front().size();
+    std::vector<std::size_t> complete;
+    for (std::size_t r = 0; r < rows; ++r) {
+        bool usable = true;
         for (const auto& column : items) {
-            if (r >= column.size() || !column[r]) {
-                complete = false;
+            if (r >= column.size() || !column[r] || !std::isfinite(*column[r])) {
+                usable = false;
                 break;
             }
-            row.push_back(column[r]);
         }
-        if (complete) rows.push_back(std::move(row));
+        if (usable) complete.push_back(r);
     }
-    return rows;
+    if (complete.size() < 2) return std::nullopt;
+    double itemVarianceSum = 0.0;
+    std::vector<double> column(complete.size()), totals(complete.size(), 0.0);
+    for (const auto& item : items) {
+        for (std::size_t i = 0; i < complete.size(); ++i) {
+            column[i] = *item[complete[i]];
+            totals[i] += column[i];
+        }
+        const auto v = DescriptiveStatistics::variance(column, true);
+        if (!v) return std::nullopt;
+        itemVarianceSum += *v;
+    }
+    const auto totalVariance = DescriptiveStatistics::variance(totals, true);
+    if (!totalVariance || !(*totalVariance > 0.0)) return std::nullopt;
+    const double kd = static_cast<double>(items.size());
+    const double alpha = kd / (kd - 1.0) * (1.0 - itemVarianceSum / *totalVariance);
+    if (!std::isfinite(alpha)) return std::nullopt;
+    return alpha;
 }
 
 }  // namespace
@@ -61,8 +81,8 @@ std::optional<std::vector<double>> singleFactorLoadings(const std::vector<double
 }
 
 std::optional<OmegaReliabilityResult> analyze(const std::vector<std::vector<std::optional<double>>>& items) {
-    const auto finite = LatentItems::finiteOnly(items);
-    const auto prepared = LatentVariableSupport::prepare(finite);
+    const auto prepared =
+        LatentVariableSupport::prepare(items, {.keepStandardizedRows = false, .nonFiniteAsMissing = true});
     if (!prepared) return std::nullopt;
     const std::int64_t p = prepared->itemCount;
     const auto loadings = singleFactorLoadings(prepared->correlationMatrix, p);
@@ -80,7 +100,7 @@ std::optional<OmegaReliabilityResult> analyze(const std::vector<std::vector<std:
     result.casesUsed = prepared->casesUsed;
     result.omegaTotal = sum * sum / (sum * sum + unique);
     result.loadings = *loadings;
-    result.cronbachAlpha = ReliabilityAnalyzer::cronbachAlpha(omegaListwiseMatrix(finite));
+    result.cronbachAlpha = listwiseAlpha(items);
     result.reportingNotes = {"Omega is internal-consistency evidence, not validity.",
                              "This estimate assumes a single common factor (one-factor congeneric model).",
                              "Omega does not assume equal item loadings; Cronbach alpha does (tau-equivalence)."};

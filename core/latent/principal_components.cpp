@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstddef>
 
+#include <Eigen/Dense>
+
 namespace zentra::PrincipalComponentsAnalyzer {
 
 std::optional<PrincipalComponentsResult> analyze(const std::vector<std::vector<std::optional<double>>>& items,
                                                  bool computeScores) {
-    const auto prepared = LatentVariableSupport::prepare(LatentItems::finiteOnly(items));
+    const auto prepared = LatentVariableSupport::prepare(
+        items, {.keepStandardizedRows = computeScores, .nonFiniteAsMissing = true});
     if (!prepared) return std::nullopt;
     const std::int64_t p = prepared->itemCount;
     const auto eigen = LinearAlgebra::symmetricEigen(prepared->correlationMatrix, p);
@@ -35,15 +38,16 @@ std::optional<PrincipalComponentsResult> analyze(const std::vector<std::vector<s
         for (std::int64_t j = 0; j < p; ++j) result.loadings[i][j] = std::sqrt(result.eigenvalues[j]) * eigen->vectors[j][i];
     }
     if (computeScores) {
-        std::vector<std::vector<double>> scores;
-        scores.reserve(prepared->standardizedRows.size());
-        for (const auto& z : prepared->standardizedRows) {
-            std::vector<double> row(static_cast<std::size_t>(p), 0.0);
-            for (std::int64_t j = 0; j < p; ++j) {
-                for (std::int64_t i = 0; i < p; ++i) row[j] += z[i] * eigen->vectors[j][i];
-            }
-            scores.push_back(std::move(row));
-        }
+        // Z V with the unit eigenvectors as the columns of V, as one matrix product.
+        using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+        const auto& z = prepared->standardizedRows;
+        const auto n = static_cast<Eigen::Index>(z.size());
+        Eigen::MatrixXd vectors(p, p);
+        for (std::int64_t j = 0; j < p; ++j)
+            for (std::int64_t i = 0; i < p; ++i) vectors(i, j) = eigen->vectors[j][i];
+        const RowMatrix product = Eigen::Map<const RowMatrix>(z.data(), n, p) * vectors;
+        std::vector<std::vector<double>> scores(static_cast<std::size_t>(n));
+        for (Eigen::Index r = 0; r < n; ++r) scores[r].assign(product.row(r).data(), product.row(r).data() + p);
         result.componentScores = std::move(scores);
     }
     result.readiness = LatentVariableSupport::readiness("Principal component analysis", p,

@@ -25,6 +25,7 @@ CrossedProfiler::CrossedProfiler(const CrossedData& data) : data_(data), p_(data
     countA_.assign(data.levelsA, 0.0);
     countB_.assign(data.levelsB, 0.0);
     std::vector<double> row(p);
+    TriangularFactorBuilder design(p + 1);
     for (std::int64_t i = 0; i < n; ++i) {
         row[0] = 1.0;
         for (std::int64_t j = 0; j < k; ++j) row[j + 1] = data.x[i * k + j];
@@ -39,7 +40,11 @@ CrossedProfiler::CrossedProfiler(const CrossedData& data) : data_(data), p_(data
         ztyB_[b] += data.y[i];
         countA_[a] += 1;
         countB_[b] += 1;
+        double* out = design.nextRow();
+        std::copy(row.begin(), row.end(), out);
+        out[p] = data.y[i];
     }
+    dataFactor_ = design.finish();
     // The cells of the two-way table that hold cases, grouped by level of A and indexed by B.
     std::vector<std::int64_t> keys(n);
     for (std::int64_t i = 0; i < n; ++i) keys[i] = data.a[i] * data.levelsB + data.b[i];
@@ -99,18 +104,55 @@ std::optional<Profile> finishProfile(std::vector<double> xtwx, const std::vector
 
 }  // namespace
 
+double CrossedProfiler::residualSquares(const std::vector<double>& beta) const {
+    std::vector<double> coefficients(p_ + 1);
+    for (std::int64_t j = 0; j < p_; ++j) coefficients[j] = -beta[j];
+    coefficients[p_] = 1.0;
+    return factorSquaredNorm(dataFactor_, coefficients);
+}
+
 std::optional<Profile> CrossedProfiler::identityProfile(MultilevelEstimator estimator) const {
-    const std::int64_t n = data_.n(), p = p_, k = data_.k;
-    return finishProfile(xtx_, xty_, p, n, 0.0, estimator,
+    return finishProfile(xtx_, xty_, p_, data_.n(), 0.0, estimator,
                          [&](const std::vector<double>& beta) -> std::optional<double> {
-                             double rss = 0;
-                             for (std::int64_t i = 0; i < n; ++i) {
-                                 double e = data_.y[i] - beta[0];
-                                 for (std::int64_t j = 0; j < k; ++j) e -= data_.x[i * k + j] * beta[j + 1];
-                                 rss += e * e;
-                             }
-                             return rss;
+                             return residualSquares(beta);
                          });
+}
+
+std::optional<std::array<double, 2>> CrossedProfiler::momentLambdas() const {
+    const auto beta = solveSymmetric(xtx_, xty_, p_);
+    if (!beta) return std::nullopt;
+    const double rss = residualSquares(*beta);
+    const double nd = static_cast<double>(data_.n());
+    struct OneWay {
+        double between = 0;  // the level variance
+        double within = 0;   // the mean square within levels
+    };
+    // The least-squares residuals sum to zero, so a level's share of the between-level sum of
+    // squares is its residual sum squared over its size.
+    auto oneWay = [&](const std::vector<double>& ztx, const std::vector<double>& zty,
+                      const std::vector<double>& count) -> std::optional<OneWay> {
+        const std::int64_t levels = static_cast<std::int64_t>(count.size());
+        double ssb = 0, squaredSizes = 0;
+        for (std::int64_t l = 0; l < levels; ++l) {
+            double sum = zty[l];
+            for (std::int64_t c = 0; c < p_; ++c) sum -= ztx[l * p_ + c] * (*beta)[c];
+            if (count[l] > 0) ssb += sum * sum / count[l];
+            squaredSizes += count[l] * count[l];
+        }
+        const double j = static_cast<double>(levels);
+        if (j < 2 || nd - j < 1) return std::nullopt;
+        const double within = (rss - ssb) / (nd - j);
+        const double effective = (nd - squaredSizes / nd) / (j - 1);
+        if (!(within > 0) || !(effective > 0)) return std::nullopt;
+        return OneWay{std::max((ssb / (j - 1) - within) / effective, 0.0), within};
+    };
+    const auto a = oneWay(ztxA_, ztyA_, countA_);
+    const auto b = oneWay(ztxB_, ztyB_, countB_);
+    if (!a || !b) return std::nullopt;
+    // Each factor's within-level mean square still holds the other factor's variance.
+    double residual = 0.5 * ((a->within - b->between) + (b->within - a->between));
+    if (!(residual > 0)) residual = 0.5 * std::min(a->within, b->within);
+    return std::array<double, 2>{a->between / residual, b->between / residual};
 }
 
 std::optional<Profile> CrossedProfiler::profile(double lambdaA, double lambdaB,
@@ -119,7 +161,7 @@ std::optional<Profile> CrossedProfiler::profile(double lambdaA, double lambdaB,
     lambdaB = std::max(lambdaB, 0.0);
     const bool activeA = lambdaA >= 1e-16, activeB = lambdaB >= 1e-16;
     if (!activeA && !activeB) return identityProfile(estimator);
-    const std::int64_t n = data_.n(), p = p_, k = data_.k;
+    const std::int64_t n = data_.n(), p = p_;
     const std::int64_t la = data_.levelsA, lb = data_.levelsB;
     const std::int64_t cols = p + 1;  // the design columns and the outcome, solved together
 
@@ -143,13 +185,19 @@ std::optional<Profile> CrossedProfiler::profile(double lambdaA, double lambdaB,
     Eigen::MatrixXd uA, uB;
     // Solves M u = s for the given right-hand sides; the factorisation is reused.
     std::function<bool(const Eigen::MatrixXd&, const Eigen::MatrixXd&, Eigen::MatrixXd&, Eigen::MatrixXd&)> solve;
-    Eigen::LLT<Eigen::MatrixXd> schur;
+    std::optional<Eigen::LLT<Eigen::Ref<Eigen::MatrixXd>>> schur;
     const bool eliminateA = la >= lb;
     if (activeA && activeB) {
         const std::int64_t small = eliminateA ? lb : la;
         const Eigen::VectorXd& dBig = eliminateA ? dA : dB;
         const Eigen::VectorXd& dSmall = eliminateA ? dB : dA;
-        Eigen::MatrixXd s = dSmall.asDiagonal();
+        // Only the lower triangle is written and read.
+        schurWorkspace_.resize(static_cast<std::size_t>(small * small));
+        Eigen::Map<Eigen::MatrixXd> s(schurWorkspace_.data(), small, small);
+        for (std::int64_t j = 0; j < small; ++j) {
+            s.col(j).tail(small - j).setZero();
+            s(j, j) = dSmall[j];
+        }
         const std::int64_t bigLevels = eliminateA ? la : lb;
         for (std::int64_t level = 0; level < bigLevels; ++level) {
             const std::int64_t from = eliminateA ? cellStartA_[level] : cellStartB_[level];
@@ -165,9 +213,9 @@ std::optional<Profile> CrossedProfiler::profile(double lambdaA, double lambdaB,
                 }
             }
         }
-        schur.compute(s);  // reads the lower triangle
-        if (schur.info() != Eigen::Success) return std::nullopt;
-        const auto& l = schur.matrixLLT();
+        schur.emplace(s);  // factored in place, from the lower triangle
+        if (schur->info() != Eigen::Success) return std::nullopt;
+        const auto& l = schur->matrixLLT();
         for (std::int64_t i = 0; i < small; ++i) {
             if (!(l(i, i) * l(i, i) > 1e-18)) return std::nullopt;
             logDetM += 2.0 * std::log(l(i, i));
@@ -184,7 +232,7 @@ std::optional<Profile> CrossedProfiler::profile(double lambdaA, double lambdaB,
                 const std::int64_t sm = eliminateA ? cell.b : cell.a;
                 t.row(sm) -= cell.count * scaled.row(big);
             }
-            schur.solveInPlace(t);
+            schur->solveInPlace(t);
             Eigen::MatrixXd r = rhsBig;
             for (const Cell& cell : cells_) {
                 const std::int64_t big = eliminateA ? cell.a : cell.b;
@@ -234,12 +282,7 @@ std::optional<Profile> CrossedProfiler::profile(double lambdaA, double lambdaB,
         std::move(xtwx), xtwy, p, n, logDetV, estimator,
         [&](const std::vector<double>& beta) -> std::optional<double> {
             // e'V^-1 e = e'e - (Z'e)' M^-1 Z'e
-            double ee = 0;
-            for (std::int64_t i = 0; i < n; ++i) {
-                double e = data_.y[i] - beta[0];
-                for (std::int64_t j = 0; j < k; ++j) e -= data_.x[i * k + j] * beta[j + 1];
-                ee += e * e;
-            }
+            const double ee = residualSquares(beta);
             Eigen::Map<const Eigen::VectorXd> b(beta.data(), p);
             Eigen::MatrixXd eA, eB, wA, wB;
             if (activeA) eA = sA.col(p) - sA.leftCols(p) * b;
@@ -252,7 +295,81 @@ std::optional<Profile> CrossedProfiler::profile(double lambdaA, double lambdaB,
         });
 }
 
-CrossedSearch optimizeCrossedLambdas(const CrossedEvaluator& evaluate) {
+namespace {
+
+struct NewtonEnd {
+    double lambdaA = 0, lambdaB = 0;
+    Profile profile;
+};
+
+// Newton's method on t = (ln lambdaA, ln lambdaB) from the start, with the gradient and Hessian
+// from central differences of the criterion (five evaluations around each point) and a halving
+// line search. Nothing when a point fails, the Hessian is not positive definite, a relative
+// variance leaves [1e-6, 1e8] (a minimum on the boundary, which the grid and simplex handle) or
+// the steps do not settle within 30 iterations.
+std::optional<NewtonEnd> newtonOnLogLambdas(const std::array<double, 2>& start,
+                                            const CrossedEvaluator& evaluate) {
+    constexpr double kStep = 1e-4;        // difference step in ln lambda
+    constexpr double kSettled = 1e-6;     // a Newton step this small (in ln lambda) ends the search
+    constexpr double kLargestStep = 3.0;  // longest step in ln lambda
+    const double low = std::log(1e-6), high = std::log(1e8);
+    auto at = [&](double t0, double t1) -> std::optional<Profile> {
+        auto prof = evaluate(std::exp(t0), std::exp(t1));
+        if (!prof || !std::isfinite(prof->criterion)) return std::nullopt;
+        return prof;
+    };
+    std::array<double, 2> t{std::log(start[0]), std::log(start[1])};
+    if (!(t[0] >= low && t[0] <= high && t[1] >= low && t[1] <= high)) return std::nullopt;
+    auto current = at(t[0], t[1]);
+    if (!current) return std::nullopt;
+    for (int iteration = 0; iteration < 30; ++iteration) {
+        const double f = current->criterion;
+        double around[5];
+        const double shifts[5][2] = {{kStep, 0}, {-kStep, 0}, {0, kStep}, {0, -kStep}, {kStep, kStep}};
+        for (int i = 0; i < 5; ++i) {
+            const auto prof = at(t[0] + shifts[i][0], t[1] + shifts[i][1]);
+            if (!prof) return std::nullopt;
+            around[i] = prof->criterion;
+        }
+        const double g0 = (around[0] - around[1]) / (2 * kStep);
+        const double g1 = (around[2] - around[3]) / (2 * kStep);
+        const double h00 = (around[0] - 2 * f + around[1]) / (kStep * kStep);
+        const double h11 = (around[2] - 2 * f + around[3]) / (kStep * kStep);
+        const double h01 = (around[4] - around[0] - around[2] + f) / (kStep * kStep);
+        const double det = h00 * h11 - h01 * h01;
+        if (!(h00 > 0) || !(det > 0) || !std::isfinite(det)) return std::nullopt;
+        double d0 = -(h11 * g0 - h01 * g1) / det;
+        double d1 = -(h00 * g1 - h01 * g0) / det;
+        const double length = std::max(std::fabs(d0), std::fabs(d1));
+        if (length > kLargestStep) {
+            d0 *= kLargestStep / length;
+            d1 *= kLargestStep / length;
+        }
+        bool moved = false;
+        for (double fraction = 1.0; fraction > 1.0 / 256; fraction *= 0.5) {
+            const std::array<double, 2> trial{t[0] + fraction * d0, t[1] + fraction * d1};
+            if (!(trial[0] >= low && trial[0] <= high && trial[1] >= low && trial[1] <= high)) return std::nullopt;
+            auto prof = at(trial[0], trial[1]);
+            if (!prof) return std::nullopt;
+            if (prof->criterion < f) {
+                t = trial;
+                current = std::move(prof);
+                moved = true;
+                break;
+            }
+            // So close to the minimum that rounding decides: this point is the answer.
+            if (length < kSettled) break;
+        }
+        if (length < kSettled) return NewtonEnd{std::exp(t[0]), std::exp(t[1]), std::move(*current)};
+        if (!moved) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+CrossedSearch optimizeCrossedLambdas(const std::optional<std::array<double, 2>>& moment,
+                                     const CrossedEvaluator& evaluate) {
     CrossedSearch best;
     double bestCriterion = std::numeric_limits<double>::infinity();
     auto offer = [&](double la, double lb, std::optional<Profile> prof) {
@@ -266,6 +383,15 @@ CrossedSearch optimizeCrossedLambdas(const CrossedEvaluator& evaluate) {
     {
         auto base = evaluate(0, 0);
         if (base && std::isfinite(base->criterion)) offer(0, 0, std::move(base));
+    }
+    best.converged = true;
+    // A moment estimate of zero points at the boundary, where Newton's steps would only creep
+    // towards it.
+    if (moment && (*moment)[0] > 0 && (*moment)[1] > 0) {
+        if (auto end = newtonOnLogLambdas(*moment, evaluate)) {
+            offer(end->lambdaA, end->lambdaB, std::move(end->profile));
+            return best;
+        }
     }
     for (int i = 0; i <= 10; ++i)
         for (int j = 0; j <= 10; ++j) {
@@ -281,7 +407,6 @@ CrossedSearch optimizeCrossedLambdas(const CrossedEvaluator& evaluate) {
         });
     const double la = std::exp(simplex.point[0]), lb = std::exp(simplex.point[1]);
     offer(la, lb, evaluate(la, lb));
-    best.converged = true;
     return best;
 }
 
@@ -340,14 +465,15 @@ std::optional<MultilevelResult> fitCrossed(
     const CrossedProfiler profiler(data);
     std::int64_t evaluations = 0;
     bool cancelled = false;
-    const CrossedSearch search = optimizeCrossedLambdas([&](double a, double b) -> std::optional<Profile> {
+    const auto evaluate = [&](double a, double b) -> std::optional<Profile> {
         ++evaluations;
         if (cancelled || (cancelRequested && cancelRequested())) {
             cancelled = true;
             return std::nullopt;
         }
         return profiler.profile(a, b, estimator);
-    });
+    };
+    const CrossedSearch search = optimizeCrossedLambdas(profiler.momentLambdas(), evaluate);
     if (cancelled) return std::nullopt;
     constexpr const char* kNoSolution = "The cross-classified model did not converge to a usable solution.";
     if (!search.profile) return blocked(kNoSolution);

@@ -30,6 +30,24 @@ bool cholSolve(const Chol& factor, std::int64_t n, std::vector<double>& b);
 std::optional<std::vector<double>> solveSymmetric(const std::vector<double>& a,
                                                   const std::vector<double>& b, std::int64_t n);
 
+// The upper-triangular factor R (cols x cols, row-major) of a tall matrix A, so that
+// A'A = R'R, built from A's rows as they come: each block of rows is stacked under the factor so
+// far and reduced by Householder QR, so A itself is never held.
+class TriangularFactorBuilder {
+public:
+    explicit TriangularFactorBuilder(std::int64_t cols);
+    // Room for the next row of A (cols values), to be filled before the next call.
+    double* nextRow();
+    std::vector<double> finish();
+
+private:
+    void fold();
+    std::int64_t cols_ = 0, pending_ = 0;
+    std::vector<double> stack_;  // row-major: the factor so far, then the pending rows
+};
+// |R v|^2 with R from TriangularFactorBuilder: |A v|^2 without reading A again.
+double factorSquaredNorm(const std::vector<double>& r, const std::vector<double>& v);
+
 struct Profile {
     std::vector<double> beta;
     std::vector<double> xtwx;  // X'V^-1 X, p x p, V the relative marginal covariance
@@ -80,8 +98,11 @@ private:
     std::int64_t n_ = 0, p_ = 0, q_ = 1;
     std::vector<std::int64_t> rank_, size_;
     std::vector<double> r_, qtx_, qty_;
-    std::vector<double> xt_, yt_;  // the data with each cluster's Z columns projected out
     std::vector<double> exx_, exy_;
+    // Upper-triangular factor of the data with each cluster's Z columns projected out,
+    // [X y] without the intercept column (rows x p): its residual sum of squares at any beta is
+    // |R (-beta_1..., 1)|^2, so an evaluation never reads the cases again.
+    std::vector<double> projectedFactor_;
 };
 
 // Method-of-moments lambda from the cluster outcomes (one-way analysis of variance).
@@ -113,18 +134,29 @@ struct CrossedData {
 // The profiled criterion of the crossed model. M = Lambda^-1 + Z'Z is reduced to the Schur
 // complement on the factor with fewer levels (the other block is diagonal), so the only dense
 // factorisation is min(LA, LB) squared.
+// The Schur complement is factored in place in a workspace the profiler keeps, so one profiler
+// must not evaluate on two threads at once.
 class CrossedProfiler {
 public:
     explicit CrossedProfiler(const CrossedData& data);
     std::optional<Profile> profile(double lambdaA, double lambdaB,
                                    MultilevelEstimator estimator) const;
     std::optional<Profile> identityProfile(MultilevelEstimator estimator) const;
+    // Moment estimates of (lambdaA, lambdaB) from one-way analyses of variance of the
+    // least-squares residuals by each factor; nothing when either has no within-level variance,
+    // and a zero entry when a factor's between-level mean square does not exceed its within one.
+    std::optional<std::array<double, 2>> momentLambdas() const;
     std::int64_t n() const { return data_.n(); }
 
 private:
+    // e'e for e = y - X beta, from the kept triangular factor of [X y].
+    double residualSquares(const std::vector<double>& beta) const;
+
     const CrossedData& data_;
     std::int64_t p_ = 0;
     std::vector<double> xtx_, xty_;
+    std::vector<double> dataFactor_;  // upper-triangular R of [X y], (p + 1) x (p + 1), row-major
+    mutable std::vector<double> schurWorkspace_;
     std::vector<double> ztxA_, ztxB_, ztyA_, ztyB_;  // level x p and level
     std::vector<double> countA_, countB_;
     // Cells (level of A, level of B, count), sorted by level of A then B.
@@ -143,7 +175,11 @@ struct CrossedSearch {
     bool converged = false;
 };
 using CrossedEvaluator = std::function<std::optional<Profile>(double, double)>;
-CrossedSearch optimizeCrossedLambdas(const CrossedEvaluator& evaluate);
+// From a moment start, Newton steps on (ln lambdaA, ln lambdaB) with derivatives from
+// differences of the criterion; without a usable start, or when the steps do not settle on an
+// interior minimum, the start grid and the simplex.
+CrossedSearch optimizeCrossedLambdas(const std::optional<std::array<double, 2>>& moment,
+                                     const CrossedEvaluator& evaluate);
 
 struct DFAnswer {
     std::vector<double> dfs;

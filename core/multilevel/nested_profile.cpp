@@ -2,6 +2,8 @@
 #include <cmath>
 #include <limits>
 
+#include <Eigen/Dense>
+
 #include "core/multilevel/linear_mixed_model_internals.h"
 #include "core/multilevel/nelder_mead.h"
 #include "core/numerics/linear_algebra.h"
@@ -56,6 +58,42 @@ std::optional<std::vector<double>> solveSymmetric(const std::vector<double>& a,
     return x;
 }
 
+namespace {
+constexpr std::int64_t kFactorBlockRows = 1024;
+}  // namespace
+
+TriangularFactorBuilder::TriangularFactorBuilder(std::int64_t cols)
+    : cols_(cols), stack_(static_cast<std::size_t>((cols + kFactorBlockRows) * cols), 0.0) {}
+
+double* TriangularFactorBuilder::nextRow() {
+    if (pending_ == kFactorBlockRows) fold();
+    return &stack_[static_cast<std::size_t>((cols_ + pending_++) * cols_)];
+}
+
+void TriangularFactorBuilder::fold() {
+    using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(Eigen::Map<const RowMatrix>(stack_.data(), cols_ + pending_, cols_));
+    for (std::int64_t i = 0; i < cols_; ++i)
+        for (std::int64_t j = 0; j < cols_; ++j) stack_[i * cols_ + j] = j >= i ? qr.matrixQR()(i, j) : 0.0;
+    pending_ = 0;
+}
+
+std::vector<double> TriangularFactorBuilder::finish() {
+    if (pending_ > 0) fold();
+    return {stack_.begin(), stack_.begin() + cols_ * cols_};
+}
+
+double factorSquaredNorm(const std::vector<double>& r, const std::vector<double>& v) {
+    const std::size_t cols = v.size();
+    double sum = 0;
+    for (std::size_t i = 0; i < cols; ++i) {
+        double entry = 0;
+        for (std::size_t j = i; j < cols; ++j) entry += r[i * cols + j] * v[j];
+        sum += entry * entry;
+    }
+    return sum;
+}
+
 std::vector<double> thetaFromRelativeG(const RelativeG& g, std::int64_t q, bool correlate) {
     const double t0 = std::sqrt(std::max(g[0], 0.0));
     if (q == 1) return {t0};
@@ -88,8 +126,11 @@ NestedProfiler::NestedProfiler(const NestedData& data, std::optional<std::int64_
     r_.assign(4 * clusters, 0.0);
     qtx_.assign(2 * p_ * clusters, 0.0);
     qty_.assign(2 * clusters, 0.0);
-    xt_.assign(n_ * p_, 0.0);
-    yt_.assign(n_, 0.0);
+    // The data with each cluster's Z columns projected out, a cluster at a time; only its
+    // cross-products and the triangular factor of [X y] less the intercept column (which the
+    // projection leaves at zero) are kept.
+    std::vector<double> xt, yt;
+    TriangularFactorBuilder projected(p_);
     exx_.assign(p_ * p_, 0.0);
     exy_.assign(p_, 0.0);
     auto design = [&](std::int64_t row, std::int64_t col) {
@@ -134,6 +175,8 @@ NestedProfiler::NestedProfiler(const NestedData& data, std::optional<std::int64_
             }
         }
         rank_[c] = rank;
+        xt.assign(m * p_, 0.0);
+        yt.assign(m, 0.0);
         // Q'v and (I - QQ')v for every design column and the outcome.
         auto project = [&](auto value, double* qtv, double* residualOut, std::int64_t stride) {
             double sum = 0;
@@ -147,27 +190,31 @@ NestedProfiler::NestedProfiler(const NestedData& data, std::optional<std::int64_
             for (std::int64_t i = begin; i < end; ++i) {
                 double e = value(i) - mean;
                 if (rank == 2) e -= along * q2[i - begin];
-                residualOut[(i)*stride] = e;
+                residualOut[(i - begin) * stride] = e;
             }
         };
         for (std::int64_t col = 0; col < p_; ++col) {
             double qtv[2] = {0, 0};
-            project([&](std::int64_t i) { return design(i, col); }, qtv, &xt_[col], p_);
+            project([&](std::int64_t i) { return design(i, col); }, qtv, &xt[col], p_);
             qtx_[2 * p_ * c + col] = qtv[0];
             qtx_[2 * p_ * c + p_ + col] = qtv[1];
         }
         double qtv[2] = {0, 0};
-        project([&](std::int64_t i) { return data.y[i]; }, qtv, &yt_[0], 1);
+        project([&](std::int64_t i) { return data.y[i]; }, qtv, &yt[0], 1);
         qty_[2 * c] = qtv[0];
         qty_[2 * c + 1] = qtv[1];
-    }
-    for (std::int64_t i = 0; i < n_; ++i) {
-        const double* row = &xt_[i * p_];
-        for (std::int64_t r = 0; r < p_; ++r) {
-            exy_[r] += row[r] * yt_[i];
-            for (std::int64_t s = 0; s < p_; ++s) exx_[r * p_ + s] += row[r] * row[s];
+        for (std::int64_t i = 0; i < m; ++i) {
+            const double* row = &xt[i * p_];
+            for (std::int64_t r = 0; r < p_; ++r) {
+                exy_[r] += row[r] * yt[i];
+                for (std::int64_t s = 0; s < p_; ++s) exx_[r * p_ + s] += row[r] * row[s];
+            }
+            double* out = projected.nextRow();
+            for (std::int64_t a = 1; a < p_; ++a) out[a - 1] = row[a];
+            out[p_ - 1] = yt[i];
         }
     }
+    projectedFactor_ = projected.finish();
 }
 
 std::optional<Profile> NestedProfiler::profile(const RelativeG& g, MultilevelEstimator estimator) const {
@@ -232,13 +279,10 @@ std::optional<Profile> NestedProfiler::profile(const RelativeG& g, MultilevelEst
 
     // Weighted residual sum of squares: the part outside each cluster's Z columns from the
     // projected data, the part inside through the r x r factor.
-    double rss = 0;
-    for (std::int64_t i = 0; i < n_; ++i) {
-        double e = yt_[i];
-        const double* row = &xt_[i * p];
-        for (std::int64_t a = 1; a < p; ++a) e -= row[a] * (*beta)[a];
-        rss += e * e;
-    }
+    std::vector<double> coefficients(p);
+    for (std::int64_t a = 1; a < p; ++a) coefficients[a - 1] = -(*beta)[a];
+    coefficients[p - 1] = 1.0;
+    double rss = factorSquaredNorm(projectedFactor_, coefficients);
     for (std::int64_t c = 0; c < clusters; ++c) {
         const std::int64_t rk = rank_[c];
         if (rk == 0) continue;

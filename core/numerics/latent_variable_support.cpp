@@ -1,11 +1,15 @@
 #include "core/numerics/latent_variable_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
+#include <Eigen/Dense>
+
 namespace zentra::LatentVariableSupport {
 
-std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<double>>>& items) {
+std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<double>>>& items,
+                                const PrepareOptions& options) {
     const std::size_t p = items.size();
     if (p < 2 || items.front().empty()) return std::nullopt;
     const std::size_t rows = items.front().size();
@@ -13,16 +17,17 @@ std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<doub
         if (column.size() != rows) return std::nullopt;
     }
 
+    // Complete rows, found column by column so that each column is read front to back.
+    std::vector<unsigned char> complete(rows, 1);
+    for (const auto& column : items) {
+        for (std::size_t r = 0; r < rows; ++r) {
+            const auto& cell = column[r];
+            if (!cell || (options.nonFiniteAsMissing && !std::isfinite(*cell))) complete[r] = 0;
+        }
+    }
     std::vector<std::size_t> retained;
     for (std::size_t r = 0; r < rows; ++r) {
-        bool complete = true;
-        for (const auto& column : items) {
-            if (!column[r]) {
-                complete = false;
-                break;
-            }
-        }
-        if (complete) retained.push_back(r);
+        if (complete[r]) retained.push_back(r);
     }
     const std::size_t n = retained.size();
     if (n < 3) return std::nullopt;
@@ -30,8 +35,8 @@ std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<doub
     Prepared prepared;
     prepared.itemCount = static_cast<std::int64_t>(p);
     prepared.casesUsed = static_cast<std::int64_t>(n);
-    prepared.standardizedRows.assign(n, std::vector<double>(p));
     const double nd = static_cast<double>(n);
+    std::vector<double> means(p), sds(p);
     for (std::size_t i = 0; i < p; ++i) {
         double sum = 0;
         for (const auto r : retained) sum += *items[i][r];
@@ -44,27 +49,38 @@ std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<doub
         const double sd = std::sqrt(squares / (nd - 1));
         // A non-finite value would otherwise turn the whole correlation matrix into NaN.
         if (!(sd > 0) || !std::isfinite(sd)) return std::nullopt;
-        for (std::size_t row = 0; row < n; ++row) {
-            prepared.standardizedRows[row][i] = (*items[i][retained[row]] - mean) / sd;
-        }
+        means[i] = mean;
+        sds[i] = sd;
     }
 
-    // Row by row over the upper triangle: each sum still runs over the rows in order, but every
-    // row is read once instead of once per pair of items.
+    // The cross-product of the z-scores, a block of rows at a time: each block is written once
+    // into contiguous memory (the kept rows, or a reused scratch block) and added by Eigen's
+    // symmetric rank update.
+    using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    constexpr std::size_t kBlockRows = 2048;
+    if (options.keepStandardizedRows) prepared.standardizedRows = StandardizedRows(n, p);
+    std::vector<double> scratch(options.keepStandardizedRows ? 0 : std::min(n, kBlockRows) * p);
+    Eigen::MatrixXd cross = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(p), static_cast<Eigen::Index>(p));
+    for (std::size_t first = 0; first < n; first += kBlockRows) {
+        const std::size_t count = std::min(kBlockRows, n - first);
+        double* block = options.keepStandardizedRows ? prepared.standardizedRows.data() + first * p : scratch.data();
+        for (std::size_t r = 0; r < count; ++r) {
+            const std::size_t row = retained[first + r];
+            double* out = block + r * p;
+            for (std::size_t i = 0; i < p; ++i) out[i] = (*items[i][row] - means[i]) / sds[i];
+        }
+        const Eigen::Map<const RowMatrix> z(block, static_cast<Eigen::Index>(count), static_cast<Eigen::Index>(p));
+        cross.selfadjointView<Eigen::Lower>().rankUpdate(z.transpose());
+    }
+
     auto& corr = prepared.correlationMatrix;
     corr.assign(p * p, 0.0);
-    for (const auto& row : prepared.standardizedRows) {
-        for (std::size_t i = 0; i < p; ++i) {
-            const double zi = row[i];
-            double* sums = &corr[i * p];
-            for (std::size_t k = i + 1; k < p; ++k) sums[k] += zi * row[k];
-        }
-    }
     for (std::size_t i = 0; i < p; ++i) {
         corr[i * p + i] = 1.0;
         for (std::size_t k = i + 1; k < p; ++k) {
-            corr[i * p + k] /= nd - 1;
-            corr[k * p + i] = corr[i * p + k];
+            const double value = cross(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(i)) / (nd - 1);
+            corr[i * p + k] = value;
+            corr[k * p + i] = value;
         }
     }
     return prepared;

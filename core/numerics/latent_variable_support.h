@@ -4,8 +4,10 @@
 // anything: complete cases of the chosen items, z-scores, the item correlation matrix, and the
 // readiness verdict they attach to their results.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,19 +15,50 @@
 
 namespace zentra::LatentVariableSupport {
 
+// n rows of p z-scores in one contiguous row-major block, read as rows.
+class StandardizedRows {
+public:
+    StandardizedRows() = default;
+    StandardizedRows(std::size_t rows, std::size_t columns)
+        : rows_(rows), columns_(columns), values_(rows * columns) {}
+
+    std::size_t size() const { return rows_; }
+    bool empty() const { return rows_ == 0; }
+    std::size_t columns() const { return columns_; }
+    std::span<const double> operator[](std::size_t row) const { return {values_.data() + row * columns_, columns_}; }
+    std::span<double> operator[](std::size_t row) { return {values_.data() + row * columns_, columns_}; }
+    const double* data() const { return values_.data(); }
+    double* data() { return values_.data(); }
+
+    bool operator==(const StandardizedRows&) const = default;
+
+private:
+    std::size_t rows_ = 0, columns_ = 0;
+    std::vector<double> values_;
+};
+
 struct Prepared {
     std::int64_t itemCount = 0;   // p
     std::int64_t casesUsed = 0;   // n complete cases
-    std::vector<std::vector<double>> standardizedRows;  // n rows of p z-scores
-    std::vector<double> correlationMatrix;              // p x p, row-major, 1 on the diagonal
+    StandardizedRows standardizedRows;       // n rows of p z-scores (empty when not kept)
+    std::vector<double> correlationMatrix;   // p x p, row-major, 1 on the diagonal
 
     bool operator==(const Prepared&) const = default;
+};
+
+struct PrepareOptions {
+    // Component scores need the z-scores; a fit of the correlations alone does not hold them.
+    bool keepStandardizedRows = true;
+    // A value that is not finite counts as a missing cell (otherwise it makes its item unusable),
+    // so the columns are read in place rather than cleaned in a copy first.
+    bool nonFiniteAsMissing = false;
 };
 
 // items: p columns of equal length; an absent value is a missing cell. Nothing when there are
 // fewer than two columns, the lengths differ or the first is empty, fewer than three complete
 // rows remain, or an item does not vary (or its values are not finite) over those rows.
-std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<double>>>& items);
+std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<double>>>& items,
+                                const PrepareOptions& options = {});
 
 // method is the analysis's display name ("Exploratory factor analysis", ...).
 AnalysisReadiness readiness(const std::string& method, std::int64_t itemCount,

@@ -1,15 +1,20 @@
 // The closed forms of the profiled likelihoods against the dense matrices they stand for, and the
 // small pieces they are built from.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/multilevel/linear_mixed_model_internals.h"
 #include "core/numerics/linear_algebra.h"
+#include "multilevel_test_support.h"
 
 namespace {
 
@@ -174,6 +179,117 @@ TEST(CrossedProfile, SchurComplementEqualsDenseFormToRounding) {
                 ASSERT_TRUE(closed.has_value());
                 expectSameProfile(*closed, denseProfile(v, data.y, design, n, p, estimator));
             }
+        }
+    }
+}
+
+// The crossed search on criteria of known shape in t = (ln lambdaA, ln lambdaB): from a moment
+// start Newton's steps find the minimum to rounding in a few dozen evaluations; without a start,
+// with a zero moment estimate, or with the minimum on the boundary, the grid and the simplex.
+TEST(CrossedSearch, NewtonFromTheMomentStartGridAndSimplexOtherwise) {
+    struct Case {
+        const char* name;
+        std::optional<std::array<double, 2>> moment;
+        bool boundary;  // the criterion falls towards lambdaB = 0
+        bool newton;
+    };
+    const std::vector<Case> cases{{"moment", std::array<double, 2>{1.0, 1.0}, false, true},
+                                  {"no moment", std::nullopt, false, false},
+                                  {"zero moment", std::array<double, 2>{1.0, 0.0}, false, false},
+                                  {"boundary", std::array<double, 2>{1.0, 1.0}, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t evaluations = 0;
+        const auto search = detail::optimizeCrossedLambdas(c.moment, [&](double la, double lb) {
+            ++evaluations;
+            detail::Profile prof;
+            if (la <= 0 || lb <= 0) {
+                prof.criterion = 100;  // the model without random effects
+                return std::optional<detail::Profile>(prof);
+            }
+            const double a = std::log(la) - 1, b = std::log(lb) + 0.5;
+            prof.criterion = c.boundary ? 2 * a * a + std::exp(b)
+                                        : 2 * a * a + a * b + 1.5 * b * b + 0.2 * a * a * a * a + 0.1 * b * b * b * b + 0.3 * a * a * b;
+            return std::optional<detail::Profile>(prof);
+        });
+        ASSERT_TRUE(search.profile.has_value());
+        EXPECT_TRUE(search.converged);
+        if (c.newton) {
+            EXPECT_NEAR(search.lambdaA, std::exp(1.0), 1e-8 * std::exp(1.0));
+            EXPECT_NEAR(search.lambdaB, std::exp(-0.5), 1e-8 * std::exp(-0.5));
+            EXPECT_LT(evaluations, 40);
+        } else {
+            EXPECT_GE(evaluations, 126);  // baseline, 121 grid points, the simplex, the last point
+            EXPECT_NEAR(search.lambdaA, std::exp(1.0), 1e-3 * std::exp(1.0));
+            if (c.boundary) EXPECT_LT(search.lambdaB, 1e-3);
+            else EXPECT_NEAR(search.lambdaB, std::exp(-0.5), 1e-3);
+        }
+    }
+}
+
+// On the crossed fixture (tools/multilevel_reference.R) Newton's answer is the grid and simplex's
+// answer, only closer to the minimum, and its moment start is within a factor of three of it.
+TEST(CrossedSearch, NewtonAgreesWithGridAndSimplexOnTheFixture) {
+    const auto table = multilevel_test_support::readMultilevelCsv("crossed.csv");
+    detail::CrossedData data;
+    data.k = 1;
+    std::map<std::string, std::int64_t> levelsA, levelsB;
+    const auto y = table.numbers("y"), x = table.numbers("x");
+    const auto a = table.text("a"), b = table.text("b");
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        data.y.push_back(*y[i]);
+        data.x.push_back(*x[i]);
+        data.a.push_back(levelsA.try_emplace(a[i], static_cast<std::int64_t>(levelsA.size())).first->second);
+        data.b.push_back(levelsB.try_emplace(b[i], static_cast<std::int64_t>(levelsB.size())).first->second);
+    }
+    data.levelsA = static_cast<std::int64_t>(levelsA.size());
+    data.levelsB = static_cast<std::int64_t>(levelsB.size());
+    const detail::CrossedProfiler profiler(data);
+    const auto moment = profiler.momentLambdas();
+    ASSERT_TRUE(moment.has_value());
+    for (MultilevelEstimator estimator : {MultilevelEstimator::reml, MultilevelEstimator::ml}) {
+        std::int64_t newtonEvaluations = 0, gridEvaluations = 0;
+        const auto newton = detail::optimizeCrossedLambdas(moment, [&](double la, double lb) {
+            ++newtonEvaluations;
+            return profiler.profile(la, lb, estimator);
+        });
+        const auto grid = detail::optimizeCrossedLambdas(std::nullopt, [&](double la, double lb) {
+            ++gridEvaluations;
+            return profiler.profile(la, lb, estimator);
+        });
+        ASSERT_TRUE(newton.profile && grid.profile);
+        EXPECT_LT(newtonEvaluations, 60);
+        EXPECT_NEAR(newton.lambdaA, grid.lambdaA, 1e-4 * grid.lambdaA);
+        EXPECT_NEAR(newton.lambdaB, grid.lambdaB, 1e-4 * grid.lambdaB);
+        EXPECT_LE(newton.profile->criterion, grid.profile->criterion + 1e-10);
+        for (std::size_t j = 0; j < 2; ++j)
+            EXPECT_NEAR(newton.profile->beta[j], grid.profile->beta[j], 1e-6 * std::fabs(grid.profile->beta[j]));
+        EXPECT_GT((*moment)[0], newton.lambdaA / 3);
+        EXPECT_LT((*moment)[0], newton.lambdaA * 3);
+        EXPECT_GT((*moment)[1], newton.lambdaB / 3);
+        EXPECT_LT((*moment)[1], newton.lambdaB * 3);
+    }
+}
+
+// The factor of 2,500 rows, folded in blocks, gives |A v|^2 as the rows themselves do, also for
+// a column that repeats another (rank 2 of 3).
+TEST(NestedProfile, TriangularFactorOfManyRowsKeepsSquaredNorms) {
+    for (bool repeated : {false, true}) {
+        detail::TriangularFactorBuilder builder(3);
+        std::vector<std::array<double, 3>> rows;
+        for (int i = 0; i < 2500; ++i) {
+            const double a = std::sin(0.3 * i), b = std::cos(1.7 * i) + 5;
+            rows.push_back({a, b, repeated ? 2 * a : a * b - 1});
+            std::copy(rows.back().begin(), rows.back().end(), builder.nextRow());
+        }
+        const auto r = builder.finish();
+        for (const std::vector<double>& v : {std::vector<double>{1, 0, 0}, {0.5, -2, 1}, {-3, 0.25, 7}}) {
+            double direct = 0;
+            for (const auto& row : rows) {
+                const double e = row[0] * v[0] + row[1] * v[1] + row[2] * v[2];
+                direct += e * e;
+            }
+            EXPECT_NEAR(detail::factorSquaredNorm(r, v), direct, 1e-11 * direct) << repeated;
         }
     }
 }

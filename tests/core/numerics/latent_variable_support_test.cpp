@@ -54,6 +54,46 @@ TEST(LatentVariableSupportPrepare, NothingWhenItCannotStandardize) {
     EXPECT_TRUE(LatentVariableSupport::prepare({a, b}));
 }
 
+// 5,000 rows cross the blocks in which the z-scores are multiplied; every seventh row misses
+// item b and every 500th has an infinite item c. R 4.2 (infinite cells as NA):
+//   r <- 0:4999; a <- sin(0.37*r) + 0.5*sin(1.3*r)
+//   b <- sin(0.37*r + 0.4) + cos(0.11*r); b[r %% 7 == 3] <- NA
+//   c <- r/5000 + sin(2.1*r); c[r %% 500 == 499] <- NA
+//   d <- na.omit(data.frame(a, b, c)); nrow(d); cor(d); scale(d)[c(1, nrow(d)), ]
+TEST(LatentVariableSupportPrepare, CorrelationsAcrossBlocksWithNonFiniteCellsAsMissing) {
+    constexpr int rows = 5000;
+    std::vector<Column> items(3, Column(rows));
+    for (int r = 0; r < rows; ++r) {
+        items[0][r] = std::sin(0.37 * r) + 0.5 * std::sin(1.3 * r);
+        if (r % 7 != 3) items[1][r] = std::sin(0.37 * r + 0.4) + std::cos(0.11 * r);
+        items[2][r] = r % 500 == 499 ? HUGE_VAL : r / 5000.0 + std::sin(2.1 * r);
+    }
+    EXPECT_FALSE(LatentVariableSupport::prepare(items));  // an infinite value spoils its item
+
+    const auto kept = LatentVariableSupport::prepare(items, {.nonFiniteAsMissing = true});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->casesUsed, 4277);
+    const double expected[9] = {1.0, 0.58301915073305355, -6.8587499801479879e-05,
+                                0.58301915073305355, 1.0, -6.3871437652610757e-04,
+                                -6.8587499801479879e-05, -6.3871437652610757e-04, 1.0};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(kept->correlationMatrix[i], expected[i], 1e-13) << i;
+    ASSERT_EQ(kept->standardizedRows.size(), 4277u);
+    const double first[3] = {-0.00093185768347727588, 1.38813172147791297, -0.65477604695354208};
+    const double last[3] = {1.49874269308534314, -0.32745229876944283, 0.99182975952841301};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(kept->standardizedRows[0][i], first[i], 1e-13);
+        EXPECT_NEAR(kept->standardizedRows[4276][i], last[i], 1e-13);
+    }
+
+    // Without the z-scores kept, the same correlations to the bit.
+    const auto correlationsOnly =
+        LatentVariableSupport::prepare(items, {.keepStandardizedRows = false, .nonFiniteAsMissing = true});
+    ASSERT_TRUE(correlationsOnly);
+    EXPECT_TRUE(correlationsOnly->standardizedRows.empty());
+    EXPECT_EQ(correlationsOnly->correlationMatrix, kept->correlationMatrix);
+    EXPECT_EQ(correlationsOnly->casesUsed, 4277);
+}
+
 TEST(LatentVariableSupportReadiness, IssuesInOrder) {
     using S = AnalysisReadinessStatus;
     const std::string method = "Exploratory factor analysis";
