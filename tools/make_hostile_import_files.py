@@ -12,6 +12,8 @@ into a scratch folder.
 - blank_lines_wide.csv: 2,000 headers, 9,000,000 blank lines and one data row (9 MB).
 - quoted_crossing.csv: 50 MB of records whose quoted comments hold line ends, so that the line
   ends where a read in parts would cut mostly lie inside quotes.
+- quoted_block.csv: 50 MB of survey rows with one quoted field of 20 MB in the middle that
+  holds lines of comma-separated digits: parts that begin inside it read those lines as rows.
 - strl.dta: release 118, 25,000 observations each naming one 8 KB long string (209 KB).
 - shared_strings.xlsx: 10,000 cells naming one 10 KB shared string.
 - xfd.xlsx: a header row reaching column XFD over 1,518 rows of one value.
@@ -54,6 +56,23 @@ def quoted_crossing(path, target):
         while written < target:
             comment = "\n".join(f"line {k} of answer {i}, said twice" for k in range(rng.randint(2, 6)))
             line = f'{i},{rng.randint(1, 5)},g{rng.randint(1, 4)},"{comment}"\n'
+            f.write(line)
+            written += len(line)
+            i += 1
+
+
+def quoted_block(path, target, block):
+    rng = random.Random(78)
+    with open(path, "w") as f:
+        f.write("id,score,group,comment\n")
+        written, i, placed = 0, 0, False
+        while written < target:
+            if not placed and written >= (target - block) // 2:
+                inner = "".join(f"{k % 10},{k % 7},{k % 5},{k % 3},{k % 2}\n" for k in range(block // 10))
+                line = f'{i},1,g1,"{inner}"\n'
+                placed = True
+            else:
+                line = f"{i},{rng.randint(1, 5)},g{rng.randint(1, 4)},answer {rng.randint(0, 999)}\n"
             f.write(line)
             written += len(line)
             i += 1
@@ -149,6 +168,7 @@ def main():
     blank_lines(os.path.join(out, "blank_lines.csv"), 200, 900_000)
     blank_lines(os.path.join(out, "blank_lines_wide.csv"), 2_000, 9_000_000)
     quoted_crossing(os.path.join(out, "quoted_crossing.csv"), 50_000_000)
+    quoted_block(os.path.join(out, "quoted_block.csv"), 50_000_000, 20_000_000)
     strl_dta(os.path.join(out, "strl.dta"), 25_000, b"s" * 8_000)
     shared_strings_xlsx(os.path.join(out, "shared_strings.xlsx"), 10_000, "t" * 10_000)
     xfd_xlsx(os.path.join(out, "xfd.xlsx"), 1_518)

@@ -390,43 +390,6 @@ struct HeaderRead {};
 // Thrown by a part's handler once another part has failed.
 struct PartStopped {};
 
-// Moves the start of any part that would begin inside a quoted field on to the first line end
-// that is not: an odd number of quotes before a line start means a quoted field spans it (in a
-// file whose quotes open and close fields; where stray quotes break the count, the parts' own
-// check below still finds a part that began inside quotes, and a part with no such line end keeps
-// its start). starts.front() is a record start, starts.back() the end.
-void startOutsideQuotes(std::string_view text, std::vector<std::size_t>& starts) {
-    if (starts.size() < 3) return;
-    const std::size_t parts = starts.size() - 1;
-    std::vector<std::size_t> quotes(parts);
-    onEveryColumn(parts, [&](std::size_t k) {
-        const char* const begin = text.data() + starts[k];
-        quotes[k] = static_cast<std::size_t>(std::count(begin, text.data() + starts[k + 1], '"'));
-    });
-    std::vector<std::size_t> moved{starts.front()};
-    bool odd = false;  // quotes from the first start to starts[k]
-    for (std::size_t k = 1; k < parts; ++k) {
-        odd ^= (quotes[k - 1] & 1) != 0;
-        if (!odd) {
-            moved.push_back(starts[k]);
-            continue;
-        }
-        bool inside = true;
-        std::size_t start = starts[k];
-        for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
-            if (text[i] == '"') {
-                inside = !inside;
-            } else if (text[i] == '\n' && !inside) {
-                start = i + 1;
-                break;
-            }
-        }
-        if (start < starts[k + 1]) moved.push_back(start);
-    }
-    moved.push_back(starts.back());
-    starts = std::move(moved);
-}
-
 // Reads the records after the header row in parts side by side, each part beginning at a line
 // start. Where a part began inside a quoted field (a line end within quotes), the part before
 // it ends inside quotes: the parts are then of no use and false comes back, as it does for any
@@ -449,7 +412,6 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         if (next > starts.back() && next < text.size()) starts.push_back(next);
     }
     starts.push_back(text.size());
-    startOutsideQuotes(text, starts);
     const std::size_t parts = starts.size() - 1;
     // The parts' assemblers are made here, not on the threads that fill them: made there, the
     // peak of an import whose numbers are then read was measured 3-10 % higher (the memory those
