@@ -17,6 +17,9 @@ into a scratch folder.
 - strl.dta: release 118, 25,000 observations each naming one 8 KB long string (209 KB).
 - shared_strings.xlsx: 10,000 cells naming one 10 KB shared string.
 - xfd.xlsx: a header row reaching column XFD over 1,518 rows of one value.
+- workbook_50000x40.xlsx: not hostile; the workbook of bench/xlsx_import.cpp (shared-string
+  headers and groups, Likert codes, decimals, 2 % blank cells) as a package other readers open,
+  for the import benchmarks beside them.
 """
 
 import io
@@ -127,14 +130,33 @@ def xlsx(path, rows_xml, shared=None):
              '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
              + rows_xml + "</sheetData></worksheet>")
     parts = [
-        ("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>'),
-        ("xl/workbook.xml", '<workbook xmlns:r="urn:r"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>'),
+        ("[Content_Types].xml",
+         '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+         '<Default Extension="xml" ContentType="application/xml"/>'
+         '<Override PartName="/xl/workbook.xml" '
+         'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+         '<Override PartName="/xl/worksheets/sheet1.xml" '
+         'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+         '<Override PartName="/xl/sharedStrings.xml" '
+         'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+         '</Types>'),
+        ("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+                        'officeDocument" Target="xl/workbook.xml"/></Relationships>'),
+        ("xl/workbook.xml", '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+                            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+                            '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>'),
         ("xl/_rels/workbook.xml.rels",
-         '<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>'),
+         '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" '
+         'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
+         'Target="worksheets/sheet1.xml"/><Relationship Id="rId2" '
+         'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" '
+         'Target="sharedStrings.xml"/></Relationships>'),
         ("xl/worksheets/sheet1.xml", sheet),
     ]
     if shared is not None:
-        parts.append(("xl/sharedStrings.xml", "<sst>" + "".join(f"<si><t>{s}</t></si>" for s in shared) + "</sst>"))
+        parts.append(("xl/sharedStrings.xml", '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">' + "".join(f"<si><t>{s}</t></si>" for s in shared) + "</sst>"))
     with zipfile.ZipFile(path, "w") as archive:
         for name, data in parts:
             info = zipfile.ZipInfo(name, FIXED_TIME)
@@ -159,6 +181,29 @@ def xfd_xlsx(path, rows):
     xlsx(path, out.getvalue())
 
 
+def survey_xlsx(path, rows=50_000, columns=40):
+    shared = [f"item_{c + 1}" for c in range(columns)] + ["control", "treatment"]
+    out = io.StringIO()
+    out.write('<row r="1">' + "".join(f'<c r="{column_letters(c)}1" t="s"><v>{c}</v></c>' for c in range(columns)) + "</row>")
+    state = 12345
+    for r in range(2, rows + 2):
+        out.write(f'<row r="{r}">')
+        for c in range(columns):
+            state = (state * 1103515245 + 12345) % 2**32
+            draw = state >> 8
+            if draw % 50 == 0:
+                continue
+            ref = f"{column_letters(c)}{r}"
+            if c == 1:
+                out.write(f'<c r="{ref}" t="s"><v>{columns + draw % 2}</v></c>')
+            elif c % 3 == 0:
+                out.write(f'<c r="{ref}"><v>{draw % 1000}.{draw % 97}</v></c>')
+            else:
+                out.write(f'<c r="{ref}"><v>{1 + draw % 5}</v></c>')
+        out.write("</row>")
+    xlsx(path, out.getvalue(), shared)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -172,6 +217,7 @@ def main():
     strl_dta(os.path.join(out, "strl.dta"), 25_000, b"s" * 8_000)
     shared_strings_xlsx(os.path.join(out, "shared_strings.xlsx"), 10_000, "t" * 10_000)
     xfd_xlsx(os.path.join(out, "xfd.xlsx"), 1_518)
+    survey_xlsx(os.path.join(out, "workbook_50000x40.xlsx"))
 
 
 if __name__ == "__main__":

@@ -29,7 +29,8 @@ except Exception:
 if run.get("error_occurred"):
     print("refused: " + run["error_message"][:100])
 else:
-    print(f"imported, {run['peak_MB']:.1f} MB above the start")
+    guard = f", guard {run['guard_MB']:.1f} MB" if "guard_MB" in run else ""
+    print(f"imported in {run['real_time'] / 1000:.2f} s, {run['peak_MB']:.1f} MB above the start{guard}")
 PY
 )
         set -- $(tail -1 "$log.time")
@@ -39,7 +40,8 @@ done
 [ "${ZENTRA_HOSTILE_R:-1}" = 0 ] && exit 0
 echo "== R"
 for job in "fread short_rows_800k.csv" "fread short_rows_4m.csv" "fread header_only.csv" "fread blank_lines.csv" \
-           "fread quoted_crossing.csv" "read_dta strl.dta" "read_xlsx shared_strings.xlsx" "read_xlsx xfd.xlsx"; do
+           "fread quoted_crossing.csv" "read_dta strl.dta" "read_xlsx shared_strings.xlsx" "read_xlsx xfd.xlsx" \
+           "read_xlsx workbook_50000x40.xlsx"; do
     set -- $job
     taskset -c "$cores" /usr/bin/time -f "%e %M" -o "$log.time" Rscript -e "
         suppressMessages({library(data.table); library(haven); library(readxl)})

@@ -1,6 +1,7 @@
 #include "core/import/stat_package_importer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <span>
 
@@ -120,6 +121,11 @@ ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& fil
                  result->userMissingSpecs, std::move(result->columns), result->rowCount, result->warnings);
 }
 
+std::uint64_t stataMemoryNeed(std::uint64_t fileBytes, std::uint64_t strlBytes) {
+    return fileBytes * kStataMemoryPerFileByte +
+           static_cast<std::uint64_t>(std::ceil(static_cast<double>(strlBytes) * kStataMemoryPerStrlByte));
+}
+
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     // Read through a buffer whose front is given back as the rows are taken: the file and all of
     // its columns are never held at once.
@@ -131,7 +137,7 @@ ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& fi
     const std::uint64_t strlBytes =
         StataReader::strlCellBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     if (strlBytes > 0) {
-        const std::uint64_t needed = text.size() * kStataMemoryPerFileByte + strlBytes * kStataMemoryPerStrlByte;
+        const std::uint64_t needed = stataMemoryNeed(text.size(), strlBytes);
         if (needed > availableBytes) {
             throw ImportFileError::tooLarge(file.filename().string(), text.size(), needed, availableBytes);
         }

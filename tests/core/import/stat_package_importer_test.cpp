@@ -202,7 +202,8 @@ TEST(StatPackageImporter, StataGuardWeighsLongStringsAtWhatTheyExpandTo) {
     const std::vector<std::uint8_t> bytes = dta.build();
     TempFile file("notes.dta", bytes);
     EXPECT_EQ(StataReader::strlCellBytes(bytes), 400u * 20'000u);
-    const std::uint64_t need = bytes.size() * kStataMemoryPerFileByte + 400u * 20'000u * kStataMemoryPerStrlByte;
+    const std::uint64_t need = stataMemoryNeed(bytes.size(), 400u * 20'000u);
+    EXPECT_GE(need, bytes.size() * kStataMemoryPerFileByte + 400u * 20'000u);
     try {
         StatPackageImporter{}.importStata(file.path(), need - 1);
         ADD_FAILURE() << "imported";
