@@ -12,7 +12,9 @@
 // seconds per import, and the guard's stated need for delimited text:
 //   short_rows_800k.csv (200,000 rows of 2 fields under 8 headers)   90.8 MB 1.21 s -> 26.0 MB 0.41 s (guard 28.8)
 //   short_rows_4m.csv (1,000,000 such rows)                         444.8 MB 3.39 s -> 124.6 MB 1.20 s (guard 144.0);
-//                                                       fread 0.61 s inside R, its process 114 MB
+//                                  fread 0.61-1.5 s inside R, its process 114-139 MB (66 MB of it
+//                                  R with data.table loaded); ours 1.2-6.1 s and 124-125 MB in the
+//                                  same runs, the base 3.4-31 s and 444 MB (load 22-35)
 //   header_only.csv (one line of 100 MB; refused either way)        604 MB 5.3 s -> 112 MB 0.7 s (the mapped file)
 //   blank_lines_wide.csv (2,000 headers, 9,000,000 blank lines)      19.9 MB 2.06 s -> 15.6 MB 0.36 s (guard 9.0)
 //   quoted_block.csv (a 20 MB quoted field across the parts)         216 MB 4.06 s -> 197 MB 2.52 s (guard 350)
