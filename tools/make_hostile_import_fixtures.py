@@ -10,6 +10,7 @@ replay runs them too. Run from the repository root:  python3 tools/make_hostile_
   CSV text, and a package whose Index/Document.iwa is damaged.
 - xlsx/one_column.xlsx: one sheet, one column ("score") of three numbers, inline strings.
 - csv/mixed_utf8_latin1.csv: "Zürich" written in UTF-8, "Köln" in Latin-1, in one file.
+- csv/bom_latin1.csv: a UTF-8 byte-order mark before a quoted header "id,x" and a Latin-1 "Malmö".
 - ordo/*.ordo, *.ordofield: rows that are not lists, short and empty columns, a row wider than
   the 10,000 variables a package may hold, a field manifest with 10,001 metadata columns.
 """
@@ -162,6 +163,9 @@ def one_column_xlsx():
 def csv_fixture():
     text = "city,count\n".encode() + "Zürich,1\n".encode("utf-8") + "Köln,2\n".encode("latin-1")
     write("csv/mixed_utf8_latin1.csv", text, "csv_text_fuzzer")
+    # 30 bytes: the UTF-8 mark, a quoted first header holding the delimiter, and one Latin-1 letter.
+    text = b"\xef\xbb\xbf" + b'"id,x",name\n1,Malm\xf6\n2,Oslo\n'
+    write("csv/bom_latin1.csv", text, "csv_text_fuzzer")
 
 
 def ordo_fixtures():

@@ -9,6 +9,8 @@
 #include "core/model/text.h"
 #include "core/model/usable_cores.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -128,19 +130,36 @@ void onEveryColumn(std::size_t count, Work work) {
 // string object per cell and no second pass over the columns.
 class DatasetAssembler {
 public:
-    DatasetAssembler(std::size_t recordBound, ImportBuffer* buffer, std::size_t textOffset,
+    // `text` is what the scanner reads (empty for an assembler that takes no records of its
+    // own); `buffer`, when given, holds it at `textOffset` and is given back as it is read.
+    DatasetAssembler(std::string_view text, ImportBuffer* buffer, std::size_t textOffset,
                      std::vector<bool> decimalComma = {}, std::vector<bool> mixedDecimals = {})
-        : buffer_(buffer), textOffset_(textOffset), decimalComma_(std::move(decimalComma)),
+        : text_(text), buffer_(buffer), textOffset_(textOffset), decimalComma_(std::move(decimalComma)),
           mixedDecimals_(std::move(mixedDecimals)) {
-        recordBound_ = recordBound;
-        rowSummaries_.reserve(recordBound);
+        recordBound_ = recordBound(text);
+        rowSummaries_.reserve(recordBound_);
         adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
+    }
+
+    // More than the records a text can hold: its line ends plus one, and never more than half
+    // its bytes plus one, since a record that is not blank takes a byte and its line end.
+    // Reserves sized by line ends alone made a file of blank lines reserve gigabytes.
+    static std::size_t recordBound(std::string_view text) {
+        if (text.empty()) return 0;
+        return std::min(CSVParser::recordCountBound(text), text.size() / 2 + 1);
+    }
+
+    // An assembler that takes the header row of `text` and then the rows of its parts.
+    static DatasetAssembler forHeader(std::string_view text, std::vector<bool> decimalComma,
+                                      std::vector<bool> mixedDecimals) {
+        DatasetAssembler assembler({}, nullptr, 0, std::move(decimalComma), std::move(mixedDecimals));
+        assembler.text_ = text;
+        return assembler;
     }
 
     // An assembler for a part of the text after the header row: every record it takes is data.
     static DatasetAssembler forPart(const DatasetAssembler& whole, std::string_view part) {
-        DatasetAssembler assembler(CSVParser::recordCountBound(part), nullptr, 0, whole.decimalComma_,
-                                   whole.mixedDecimals_);
+        DatasetAssembler assembler(part, nullptr, 0, whole.decimalComma_, whole.mixedDecimals_);
         assembler.recordCount_ = 1;
         assembler.width_ = whole.width_;
         assembler.headers_.headers = whole.headers_.headers;
@@ -174,10 +193,7 @@ public:
                 summary.sourceRowNumber += recordsBefore;
                 summary.dataRowIndex += static_cast<std::int64_t>(rowCount_);
                 if (summary.originalColumnCount != width_) {
-                    const ImportRowNormalizationReport widths(summary.sourceRowNumber, summary.originalColumnCount, width_);
-                    if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) {
-                        rowIssues_.push_back(std::move(*issue));
-                    }
+                    rowIssues_.add(ImportRowNormalizationReport(summary.sourceRowNumber, summary.originalColumnCount, width_));
                 }
                 rowSummaries_.push_back(summary);
             }
@@ -191,6 +207,11 @@ public:
     void take(std::vector<Cell>& cells, std::size_t consumed) {
         ++recordCount_;
         if (recordCount_ == 1) {
+            // A header with nothing but blank lines after it is all there is: refused before
+            // its cells are copied (a one-line file of 100 MB would be copied several times).
+            if (!text_.empty() && isBlank(text_.substr(std::min(consumed, text_.size())))) {
+                throw CSVImportError::noDataRows(static_cast<std::int64_t>(cells.size()));
+            }
             std::vector<std::string> texts(cells.begin(), cells.end());
             takeHeaders(texts);
         } else {
@@ -199,8 +220,21 @@ public:
         // The scanner never looks back more than a few bytes past the end of the last record.
         if (buffer_ && consumed >= released_ + kReleaseStep) {
             released_ = consumed;
-            buffer_->release(textOffset_ + consumed - 64);
+            std::size_t keep = consumed - 64;
+            if (text_[keep - 1] == '\r') --keep;  // a CR LF is counted whole
+            // The lines of the text given back are counted first: an error further on names its line.
+            linesCounted_ += CSVParser::lineEndCount(text_.substr(countedTo_, keep - countedTo_));
+            countedTo_ = keep;
+            buffer_->release(textOffset_ + keep);
         }
+    }
+
+    // The 1-based line on which the byte at `offset` of the text stands, also once the text
+    // before it was given back.
+    std::int64_t lineOf(std::size_t offset) const {
+        offset = std::clamp(offset, countedTo_, text_.size());
+        return 1 + static_cast<std::int64_t>(linesCounted_ +
+                                             CSVParser::lineEndCount(text_.substr(countedTo_, offset - countedTo_)));
     }
 
     ImportedDataset finish(std::string name, std::vector<std::string> fileNotes = {}) {
@@ -235,7 +269,8 @@ public:
         issues.insert(issues.end(), std::make_move_iterator(decimals.begin()), std::make_move_iterator(decimals.end()));
         issues.insert(issues.end(), std::make_move_iterator(headers_.issues.begin()),
                       std::make_move_iterator(headers_.issues.end()));
-        issues.insert(issues.end(), std::make_move_iterator(rowIssues_.begin()), std::make_move_iterator(rowIssues_.end()));
+        std::vector<ImportReadinessIssue> rowIssues = rowIssues_.issues();
+        issues.insert(issues.end(), std::make_move_iterator(rowIssues.begin()), std::make_move_iterator(rowIssues.end()));
 
         dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, width_,
                                                                   std::move(rowSummaries_), std::move(columnSummaries),
@@ -246,6 +281,13 @@ public:
 
 private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+
+    // Only white space and line ends: the lines the scanner drops as blank.
+    static bool isBlank(std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        });
+    }
 
     // What the import did with decimal commas, so the user knows why "1,5" shows as 1.5.
     std::vector<ImportReadinessIssue> decimalIssues(const std::vector<std::string>& headers) const {
@@ -278,10 +320,14 @@ private:
         width_ = static_cast<std::int64_t>(headers_.headers.size());
     }
 
-    // Columns are made with the first data row: a file of headers alone never needs them.
+    // Columns are made with the first data row: a file of headers alone never needs them. A
+    // record of the full width takes a byte per cell at least, so no more cells are reserved
+    // than the text has bytes; rows padded past that grow the columns as they come.
     void makeColumns() {
         columns_.resize(headers_.headers.size());
-        for (DatasetColumn& column : columns_) column.reserve(recordBound_, 0);
+        const std::size_t cells =
+            columns_.empty() ? 0 : std::min(recordBound_, text_.size() / columns_.size() + 1);
+        for (DatasetColumn& column : columns_) column.reserve(cells, 0);
     }
 
     template <typename Cell>
@@ -315,12 +361,15 @@ private:
         const ImportRowNormalizationReport widths(recordCount_, originalWidth, width_);
         rowSummaries_.push_back(
             ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(rowCount_) + 1, widths, 0, width_));
-        if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) rowIssues_.push_back(std::move(*issue));
+        rowIssues_.add(widths);
         ++rowCount_;
     }
 
+    std::string_view text_;
     ImportBuffer* buffer_;
     std::size_t textOffset_;
+    std::size_t countedTo_ = 0;     // the lines of the text before this byte are counted
+    std::size_t linesCounted_ = 0;  // its line ends
     std::vector<bool> decimalComma_;  // columns whose decimal commas become points
     std::vector<bool> mixedDecimals_;
     std::size_t released_ = 0;
@@ -331,12 +380,15 @@ private:
     std::size_t rowCount_ = 0;
     std::vector<DatasetColumn> columns_;
     std::vector<ImportRowSummary> rowSummaries_;
-    std::vector<ImportReadinessIssue> rowIssues_;
+    ImportReadinessBuilder::RowWidthIssues rowIssues_;
     std::string converted_;  // a cell with its decimal comma made a point
 };
 
 // Thrown by the handler to stop a scan after the header row.
 struct HeaderRead {};
+
+// Thrown by a part's handler once another part has failed.
+struct PartStopped {};
 
 // Reads the records after the header row in parts side by side, each part beginning at a line
 // start. Where a part began inside a quoted field (a line end within quotes), the part before
@@ -373,15 +425,24 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     onEveryColumn(parts, [&](std::size_t k) {
         if (failed.load()) return;
         try {
+            // Once a part has failed the others are of no use: each stops at its next record
+            // rather than build rows from text that may lie inside a quoted field.
             CSVParser::scanViews(text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
                                  [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+                                     if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
                                      assemblers[k].take(cells, consumed);
                                  });
         } catch (...) {
             failed.store(true);
         }
     });
-    if (failed.load()) return false;
+    if (failed.load()) {
+        // What the parts built is handed back to the system before the text is read in one piece.
+        assemblers.clear();
+        assemblers.shrink_to_fit();
+        malloc_trim(0);
+        return false;
+    }
     release();
     whole.takeParts(assemblers);
     return true;
@@ -403,10 +464,10 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
     if (chosen == ';') decimalComma = decimalCommaColumns(text, mixedDecimals);
     // A large text is read in parts side by side, after its header row.
     if (text.size() >= kPartsFrom && usableCores() > 1) {
-        DatasetAssembler whole(0, nullptr, 0, decimalComma, mixedDecimals);
+        DatasetAssembler whole = DatasetAssembler::forHeader(text, decimalComma, mixedDecimals);
         std::size_t headerEnd = 0;
         try {
-            CSVParser::scan(text, chosen, [&](std::vector<std::string>& cells, std::size_t consumed) {
+            CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
                 whole.take(cells, consumed);
                 headerEnd = consumed;
                 throw HeaderRead{};
@@ -420,21 +481,31 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
             return whole.finish(std::move(name), std::move(fileNotes));
         }
     }
-    DatasetAssembler assembler(CSVParser::recordCountBound(text), buffer, textOffset, std::move(decimalComma),
-                               std::move(mixedDecimals));
-    CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
-        assembler.take(cells, consumed);
-    });
+    DatasetAssembler assembler(text, buffer, textOffset, std::move(decimalComma), std::move(mixedDecimals));
+    try {
+        CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+            assembler.take(cells, consumed);
+        });
+    } catch (const CSVParserError& error) {
+        // The scanner counts lines over the text from its start, which may have been given back.
+        if (error.kind() != CSVParserError::Kind::tooManyColumns) throw;
+        throw CSVParserError::tooManyColumns(assembler.lineOf(error.offset()), error.offset());
+    }
     return assembler.finish(std::move(name), std::move(fileNotes));
 }
 
 // What the user should know when the bytes were not UTF-8 and a single-byte encoding read them:
 // its letters may be wrong, and surely are where part of the file was UTF-8 after all.
-std::vector<std::string> encodingNotes(TextEncodingKind encoding, bool holdsUtf8) {
+// A file that begins with the UTF-8 mark but is not UTF-8 says so: the mark promised otherwise.
+std::vector<std::string> encodingNotes(TextEncodingKind encoding, bool holdsUtf8, bool markedUtf8) {
     const char* name = nullptr;
     if (encoding == TextEncodingKind::windows1252) name = "Windows-1252";
     if (encoding == TextEncodingKind::latin1) name = "ISO-8859-1";
     if (!name) return {};
+    if (markedUtf8 && !holdsUtf8) {
+        return {std::string("The file is marked as UTF-8 but is not valid UTF-8, so it was read as ") + name +
+                "; check for wrong letters."};
+    }
     if (holdsUtf8) {
         return {std::string("The file mixes UTF-8 text with text in another encoding, so it could not be read as UTF-8 "
                             "and was read as ") +
@@ -496,7 +567,10 @@ bool holdsOnlyPlainNumbers(std::string_view head, char delimiter) {
 
 }  // namespace
 
-std::uint64_t csvMemoryPerFileByte(std::string_view head) {
+namespace {
+
+// The factor of a head by its cells per byte (see csvMemoryPerFileByte).
+std::uint64_t memoryPerFileByteOfCells(std::string_view head) {
     if (head.empty()) return kCSVMemoryPerFileByte;
     std::size_t lineEnds = 0, commas = 0, semicolons = 0, tabs = 0, bars = 0;
     for (const char c : head) {
@@ -520,6 +594,62 @@ std::uint64_t csvMemoryPerFileByte(std::string_view head) {
     return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte)));
 }
 
+// The head without its blank lines (empty or white space only), which become no record.
+std::string withoutBlankLines(std::string_view head) {
+    std::string kept;
+    kept.reserve(head.size());
+    while (!head.empty()) {
+        const std::size_t end = head.find('\n');
+        const std::string_view line = head.substr(0, end == std::string_view::npos ? head.size() : end + 1);
+        head.remove_prefix(line.size());
+        if (!Text::trimmedView(line).empty()) kept += line;
+    }
+    return kept;
+}
+
+// What the rows of a head that are narrower than its header row add: the empty cells they are
+// padded with, which the file has no bytes for, and each such row's summary and sentence. Only
+// complete records are looked at.
+double widenedRowBytes(std::string_view head) {
+    const std::size_t lastEnd = head.rfind('\n');
+    if (lastEnd == std::string_view::npos) return 0;
+    head = head.substr(0, lastEnd + 1);
+    std::size_t width = 0;
+    bool header = true;
+    double bytes = 0;
+    try {
+        CSVParser::scanViews(head, CSVParser::detectDelimiter(head), [&](std::vector<std::string_view>& cells, std::size_t) {
+            if (header) {
+                header = false;
+                width = cells.size();
+            } else if (cells.size() < width &&
+                       !std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return MissingValue::isMissing(c); })) {
+                bytes += kWidenedRowBytes + kPaddedCellBytes * static_cast<double>(width - cells.size());
+            }
+        });
+    } catch (const CSVParserError&) {
+        // A head that ends inside quotes, or a record too wide: the records before it count.
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::uint64_t csvMemoryPerFileByte(std::string_view head) {
+    if (head.empty()) return kCSVMemoryPerFileByte;
+    // Blank lines cost their bytes and nothing more: the other lines' shape is judged alone and
+    // its need spread over the whole head. A head of nothing else costs the file and no cells.
+    const std::string lines = withoutBlankLines(head);
+    double perByte = 1;
+    if (!lines.empty()) {
+        perByte = std::max(perByte, static_cast<double>(memoryPerFileByteOfCells(lines)) *
+                                        static_cast<double>(lines.size()) / static_cast<double>(head.size()));
+    }
+    // Rows narrower than the header cost more than any bytes of file can, past the cap above.
+    perByte += widenedRowBytes(lines) / static_cast<double>(head.size());
+    return static_cast<std::uint64_t>(std::ceil(perByte));
+}
+
 ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     const std::string extension = lowercasedExtension(file);
     if (!extension.empty() && extension != "csv" && extension != "txt" && extension != "tsv") {
@@ -536,13 +666,15 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
         return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset);
     }
-    const bool holdsUtf8 = TextDecoding::holdsUtf8Sequence(view);
+    // The mark itself is a UTF-8 sequence: whether the rest holds any is what tells a mixed file.
+    const bool markedUtf8 = view.starts_with(kUtf8ByteOrderMark);
+    const bool holdsUtf8 = TextDecoding::holdsUtf8Sequence(view.substr(markedUtf8 ? kUtf8ByteOrderMark.size() : 0));
     std::string copy(view);
     bytes = ImportBuffer();
     auto decoded = TextDecoding::decode(std::move(copy));
     if (!decoded) throw CSVImportError::unreadableTextEncoding();
     return assemble(file.filename().string(), decoded->text, delimiter, nullptr, 0,
-                    encodingNotes(decoded->encoding, holdsUtf8));
+                    encodingNotes(decoded->encoding, holdsUtf8, markedUtf8));
 }
 
 ImportedDataset CSVImporter::importCSV(std::string name, std::string content, std::optional<char> delimiter) const {

@@ -64,7 +64,13 @@ inline constexpr std::uint64_t kCSVMemoryPerFileByte = 16;
 // digits hold) gives 1.5 plus 10 per cell instead: 12 for empty cells, 7 for one-digit cells, 3
 // for 1,000,000 x 50 numbers with four decimals (measured 11.2, 5.7 and 2.3). An empty head gives
 // the costliest factor.
+// Blank lines count as bytes of file only. Rows narrower than the header row add, beyond the
+// factor of their shape, kPaddedCellBytes per cell they are padded with and kWidenedRowBytes
+// each (their summary, and their share of the report's sentences): memory no byte of the file
+// stands for, so it is not bounded by kCSVMemoryPerFileByte.
 std::uint64_t csvMemoryPerFileByte(std::string_view head);
+inline constexpr double kPaddedCellBytes = 11;
+inline constexpr double kWidenedRowBytes = 48;
 
 // Turns a delimited text file (.csv, .txt, .tsv or no extension), or text already in memory, into
 // a data set: decodes the bytes, parses the records, repairs the headers, builds the readiness

@@ -348,7 +348,7 @@ private:
     }
 
     void takeFieldSlowly() {
-        if (row_.size() >= CSVParser::maxColumnCount) throw CSVParserError::tooManyColumns(lineOf(recordStart_));
+        if (row_.size() >= CSVParser::maxColumnCount) throw CSVParserError::tooManyColumns(lineOf(recordStart_), recordStart_);
         if (buffered_) {
             if constexpr (std::is_same_v<Cell, std::string>) {
                 row_.emplace_back(field_);
@@ -408,7 +408,7 @@ private:
 
 }  // namespace
 
-CSVParserError::CSVParserError(Kind kind, std::int64_t line) : kind_(kind), line_(line) {
+CSVParserError::CSVParserError(Kind kind, std::int64_t line, std::size_t offset) : kind_(kind), line_(line), offset_(offset) {
     switch (kind_) {
     case Kind::emptyFile:
         message_ = "The file is empty: it holds no header row and no data.";

@@ -26,14 +26,20 @@ class CSVParserError : public std::exception {
 public:
     enum class Kind { emptyFile, unterminatedQuote, tooManyColumns };
 
-    explicit CSVParserError(Kind kind, std::int64_t line = 0);
+    explicit CSVParserError(Kind kind, std::int64_t line = 0, std::size_t offset = 0);
     static CSVParserError emptyFile() { return CSVParserError(Kind::emptyFile); }
     static CSVParserError unterminatedQuote() { return CSVParserError(Kind::unterminatedQuote); }
-    // `line` is the 1-based line of the text on which the record starts.
-    static CSVParserError tooManyColumns(std::int64_t line) { return CSVParserError(Kind::tooManyColumns, line); }
+    // `line` is the 1-based line of the text on which the record starts, `offset` the byte of
+    // the text where it starts.
+    static CSVParserError tooManyColumns(std::int64_t line, std::size_t offset = 0) {
+        return CSVParserError(Kind::tooManyColumns, line, offset);
+    }
 
     Kind kind() const noexcept { return kind_; }
     std::int64_t line() const noexcept { return line_; }
+    // tooManyColumns: where the record starts in the text scanned. The scanner counts its line
+    // from the start of that text: a reader that gave back the text before it counts again.
+    std::size_t offset() const noexcept { return offset_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
     friend bool operator==(const CSVParserError& a, const CSVParserError& b) {
@@ -43,6 +49,7 @@ public:
 private:
     Kind kind_;
     std::int64_t line_ = 0;
+    std::size_t offset_ = 0;
     std::string message_;
 };
 
@@ -80,6 +87,8 @@ struct CSVParser {
 
     // More than the records the text can hold: its line ends plus one.
     static std::size_t recordCountBound(std::string_view text);
+    // The line ends of a text: LF, and CR not followed by LF (a CR at its very end counts).
+    static std::size_t lineEndCount(std::string_view text) { return recordCountBound(text) - 1; }
 
     // A header cell as the headers list holds it: byte-order marks and outer white space removed.
     static std::string cleanedHeader(std::string cell);

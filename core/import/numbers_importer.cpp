@@ -50,6 +50,11 @@ bool namesTheDocument(const std::string& name) {
            });
 }
 
+// Whether the bytes begin with a zip entry's local header, as every package does.
+bool beginsAsZip(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 3 && bytes[3] == 4;
+}
+
 // Thrown by the repacker when the bytes unpacked pass the cap.
 struct UnpackedPastCap {
     std::uint64_t unpacked;
@@ -186,7 +191,10 @@ std::string NumbersImporter::checkedPackage(std::span<const std::uint8_t> docume
         if (std::none_of(names.begin(), names.end(), namesTheDocument)) throw NumbersImportError::notANumbersDocument();
         ZipArchiveReader::unpackEntries(document, repacker, limits);
     } catch (const ZipArchiveReader::ZipError& error) {
-        if (error.kind() == ZipArchiveReader::ZipError::Kind::notAZipFile) throw NumbersImportError::notANumbersDocument();
+        // A file that begins as a zip package but has no directory at its end was cut short.
+        if (error.kind() == ZipArchiveReader::ZipError::Kind::notAZipFile && !beginsAsZip(document)) {
+            throw NumbersImportError::notANumbersDocument();
+        }
         throw NumbersImportError::damaged(error.what());
     } catch (const UnpackedPastCap& past) {
         if (memoryCap < maxUnpackedBytes) {

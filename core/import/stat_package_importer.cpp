@@ -1,6 +1,7 @@
 #include "core/import/stat_package_importer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <span>
 
@@ -44,6 +45,8 @@ std::string describe(StatPackageImportError::Kind kind, const std::string& sente
         case Kind::unreadableStata:
             return "This .dta file could not be read. Veritrace Zentra reads Stata 13 and newer (releases 117, 118 and "
                    "119). Re-save it from a recent Stata, then import it again.";
+        case Kind::damagedStata:
+            return "This .dta file is damaged and could not be read. Save it again from Stata, then import it again.";
         case Kind::unreadableOrdo: return "This .ordo file could not be read as a Veritrace Tessel Studio survey package.";
         case Kind::unreadableOrdoField:
             return "This .ordofield file could not be read as a Veritrace Tessel Studio field-study package.";
@@ -86,6 +89,7 @@ StatPackageImportError StatPackageImportError::noDataRows(std::int64_t columnCou
 }
 StatPackageImportError StatPackageImportError::unreadableSPSS() { return {Kind::unreadableSPSS, {}, 0}; }
 StatPackageImportError StatPackageImportError::unreadableStata() { return {Kind::unreadableStata, {}, 0}; }
+StatPackageImportError StatPackageImportError::damagedStata() { return {Kind::damagedStata, {}, 0}; }
 StatPackageImportError StatPackageImportError::unreadableOrdo() { return {Kind::unreadableOrdo, {}, 0}; }
 StatPackageImportError StatPackageImportError::unreadableOrdoField() { return {Kind::unreadableOrdoField, {}, 0}; }
 StatPackageImportError StatPackageImportError::unsupportedStataRelease(std::int64_t release) {
@@ -117,14 +121,35 @@ ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& fil
                  result->userMissingSpecs, std::move(result->columns), result->rowCount, result->warnings);
 }
 
+std::uint64_t stataMemoryNeed(std::uint64_t fileBytes, std::uint64_t strlBytes) {
+    return fileBytes * kStataMemoryPerFileByte +
+           static_cast<std::uint64_t>(std::ceil(static_cast<double>(strlBytes) * kStataMemoryPerStrlByte));
+}
+
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     // Read through a buffer whose front is given back as the rows are taken: the file and all of
     // its columns are never held at once.
     ImportBuffer content = readImportFileReleasable(file, availableBytes, kStataMemoryPerFileByte);
     const std::string_view text = content.bytes();
+    // Asked before the read, which gives back the pages it has passed.
+    const bool knownHeader = StataReader::readsHeader(text);
+    // Long strings are copied into every cell that names them: weighed before any is.
+    const std::uint64_t strlBytes =
+        StataReader::strlCellBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (strlBytes > 0) {
+        const std::uint64_t needed = stataMemoryNeed(text.size(), strlBytes);
+        if (needed > availableBytes) {
+            throw ImportFileError::tooLarge(file.filename().string(), text.size(), needed, availableBytes);
+        }
+    }
     auto result = StataReader::read({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
                                     [&content](std::size_t offset) { content.release(offset); });
-    if (!result) throw StatPackageImportError::unreadableStata();
+    if (!result) {
+        // A release this reader reads, named in a header that reads, is a file cut short or
+        // damaged: saving it again from a newer Stata would not be the answer.
+        if (knownHeader) throw StatPackageImportError::damagedStata();
+        throw StatPackageImportError::unreadableStata();
+    }
     content = ImportBuffer();  // the columns hold everything now
     // A release this reader does not read is the user's answer, not "0 variables".
     if (result->unsupportedRelease) throw StatPackageImportError::unsupportedStataRelease(*result->unsupportedRelease);

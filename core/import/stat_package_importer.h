@@ -23,6 +23,7 @@ public:
         noDataRows,
         unreadableSPSS,
         unreadableStata,
+        damagedStata,
         unreadableOrdo,
         unreadableOrdoField,
         unsupportedStataRelease,
@@ -35,6 +36,8 @@ public:
     static StatPackageImportError noDataRows(std::int64_t columnCount);
     static StatPackageImportError unreadableSPSS();
     static StatPackageImportError unreadableStata();
+    // A .dta of a release this reader reads whose sections are short or out of place.
+    static StatPackageImportError damagedStata();
     static StatPackageImportError unreadableOrdo();
     static StatPackageImportError unreadableOrdoField();
     static StatPackageImportError unsupportedStataRelease(std::int64_t release);
@@ -73,6 +76,12 @@ inline constexpr std::uint64_t kUncompressedSPSSMemoryPerFileByte = 2;
 // not charged the bytecode's 10.8; anything else, or a head too short to tell, the costliest.
 std::uint64_t spssMemoryPerFileByte(std::string_view head);
 inline constexpr std::uint64_t kStataMemoryPerFileByte = 11;
+// A .dta's strL cells each hold a copy of the long string they name; per byte of those copies
+// (tools/measure_hostile_imports.sh: 25,000 cells naming one 8 KB string, 200 MB of copies from a
+// 209 KB file, peaked 204 MB above the start).
+inline constexpr double kStataMemoryPerStrlByte = 1.125;
+// The .dta guard's need: the file at kStataMemoryPerFileByte and its strL copies.
+std::uint64_t stataMemoryNeed(std::uint64_t fileBytes, std::uint64_t strlBytes);
 // The JSON parser's values for each byte of text, then the rows of texts, then the data set:
 // 31.2 for rows of one-digit numbers, 21.6 for a survey with texts.
 inline constexpr std::uint64_t kOrdoMemoryPerFileByte = 32;

@@ -380,6 +380,60 @@ std::string formatNumber(float value) {
     return BinaryText::shortestText(value);
 }
 
+std::uint64_t strlCellBytes(std::span<const std::uint8_t> bytes) {
+    ByteReader reader{bytes};
+    const auto header = parseHeader(reader);
+    if (!header) return 0;
+    const auto map = parseMap(reader, header->byteOrder);
+    if (!map) return 0;
+    const auto types = parseVariableTypes(bytes, *map, *header);
+    if (!types) return 0;
+    std::vector<std::size_t> strlAt;  // where each strL cell stands in a row
+    std::size_t rowWidth = 0;
+    for (const VarType& t : *types) {
+        if (t.kind == Kind::strL) strlAt.push_back(rowWidth);
+        rowWidth += t.width;
+    }
+    if (strlAt.empty()) return 0;
+    // Each long string's length, as its record states it.
+    std::map<StrlKey, std::uint64_t> lengths;
+    if (auto strls = openSection(bytes, *map, kStrls)) {
+        const ByteOrder bo = header->byteOrder;
+        while (strls->skipPast("GSO")) {
+            const auto v = strls->readUInt(4, bo);
+            const auto o = v ? strls->readUInt(header->release == 117 ? 4 : 8, bo) : std::nullopt;
+            const auto t = o ? strls->read(1) : std::nullopt;
+            const auto length = t ? strls->readUInt(4, bo) : std::nullopt;
+            if (!length || !strls->read(*length)) break;
+            lengths[{*v, *o}] = *length;
+        }
+    }
+    if (lengths.empty()) return 0;
+    const auto data = openSection(bytes, *map, kData);
+    if (!data) return 0;
+    const std::size_t rows = std::min<std::uint64_t>(static_cast<std::uint64_t>(header->observationCount),
+                                                     data->remaining() / rowWidth);
+    const std::size_t vBytes = header->release == 117 ? 4 : header->release == 118 ? 2 : 3;
+    std::uint64_t total = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (const std::size_t at : strlAt) {
+            const Bytes cell = bytes.subspan(data->position + r * rowWidth + at, 8);
+            auto it = lengths.find({decodeUInt(cell.first(vBytes), header->byteOrder),
+                                    decodeUInt(cell.subspan(vBytes), header->byteOrder)});
+            if (it == lengths.end() && header->release == 119) {
+                it = lengths.find({decodeUInt(cell.first(2), header->byteOrder), decodeUInt(cell.subspan(2), header->byteOrder)});
+            }
+            if (it != lengths.end()) total += it->second;
+        }
+    }
+    return total;
+}
+
+bool readsHeader(std::string_view bytes) {
+    ByteReader reader{Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())};
+    return parseHeader(reader).has_value();
+}
+
 std::optional<StataImport> read(std::span<const std::uint8_t> bytes) { return read(bytes, {}); }
 
 std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::function<void(std::size_t)>& consumed) {

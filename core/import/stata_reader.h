@@ -10,6 +10,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zentra {
@@ -46,6 +47,15 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes);
 // The same, telling `consumed` now and then the offset before which the file's bytes will not be
 // read again (the data rows already taken), so that the caller can give those pages back.
 std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::function<void(std::size_t)>& consumed);
+
+// The bytes of text the strL cells of a file hold once every cell has its own copy of the long
+// string it names: a file of kilobytes expands to gigabytes when many observations name one long
+// string. 0 for a file without strL variables, or one that cannot be read.
+std::uint64_t strlCellBytes(std::span<const std::uint8_t> bytes);
+
+// Whether the bytes begin with a header of a release this reader reads: a file that does and
+// still cannot be read is damaged rather than of another format.
+bool readsHeader(std::string_view bytes);
 
 // Cell text of a double: the integer when whole and below 1e15 in size, else the shortest text
 // that reads back to the same double.

@@ -207,6 +207,9 @@ std::optional<DecodedText> decode(std::string bytes) {
         if (auto text = decodeUtf8(std::move(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
         return std::nullopt;  // unreachable: the bytes were just validated
     }
+    // A UTF-8 mark on bytes that are not UTF-8 is no character of the text: read in a single-byte
+    // encoding it would become three letters glued to the first field (and unquote it).
+    if (bytes.starts_with(kUtf8Bom)) bytes.erase(0, kUtf8Bom.size());
     if (const auto littleEndian = utf16ByteOrder(bytes)) {
         if (auto text = decodeUtf16(bytes, *littleEndian); text && !hasNul(*text)) {
             return DecodedText{std::move(*text), *littleEndian ? TextEncodingKind::utf16LittleEndian

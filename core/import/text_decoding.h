@@ -52,7 +52,8 @@ std::optional<std::string> decodeLatin1(std::string_view bytes);
 // The cascade: UTF-8, then UTF-16 (only with a byte-order mark or the unmistakable zero-byte
 // pattern), then Windows-1252, then Latin-1. Text holding a NUL character is not text in
 // any of them (binary files decode "successfully" as single-byte text otherwise), so such
-// input gives nothing.
+// input gives nothing. A UTF-8 byte-order mark is removed before any decoding, also when the
+// bytes after it are not UTF-8.
 std::optional<DecodedText> decode(std::string bytes);
 
 }  // namespace TextDecoding

@@ -176,9 +176,20 @@ void WorksheetParser::endElement(std::string_view name) {
         if (phoneticDepth > 0) --phoneticDepth;
     } else if (name == "c") {
         if (currentCellColumnIndex && currentRow) {
-            currentRow->emplace_back(*currentCellColumnIndex, resolvedCellValue());
+            std::string value = resolvedCellValue();
+            ++cellsSeen_;
+            textBytes_ += value.size();
+            if (!overBudget && neededBytes() > memoryBudget) {
+                // From here on the cells are only counted: those held so far go at once.
+                overBudget = true;
+                rows = {};
+                currentRow->clear();
+                cellsHeld_ = 0;
+            }
+            if (!overBudget) currentRow->emplace_back(*currentCellColumnIndex, std::move(value));
             previousCellColumn_ = *currentCellColumnIndex;
-            if (cellsHeld_ + static_cast<std::int64_t>(currentRow->size()) > maxCellCount) {
+            if (cellsHeld_ + static_cast<std::int64_t>(currentRow->size()) > maxCellCount ||
+                cellsSeen_ > static_cast<std::uint64_t>(maxCellCount)) {
                 stop(tooManyCells());
             }
         }
@@ -189,6 +200,10 @@ void WorksheetParser::endElement(std::string_view name) {
         currentRow.reset();
         currentRowNumber.reset();
     }
+}
+
+std::uint64_t WorksheetParser::neededBytes() const {
+    return memoryBase + cellsSeen_ * kXLSXMemoryPerCell + textBytes_ * kXLSXMemoryPerTextByte;
 }
 
 std::string WorksheetParser::resolvedCellValue() const {

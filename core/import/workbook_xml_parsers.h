@@ -87,6 +87,9 @@ struct WorksheetRow {
 // One worksheet part into rows of text cells. A row without a meaningful cell is dropped. A cell
 // beyond the limits below stops the parse with stopReason set. A cell without a reference takes
 // the column after the cell before it in its row.
+inline constexpr std::uint64_t kXLSXMemoryPerCell = 112;
+inline constexpr std::uint64_t kXLSXMemoryPerTextByte = 4;
+
 class WorksheetParser : public XmlEventHandler {
 public:
     // A worksheet has at most 16,384 columns (A to XFD); a cell beyond that stops the parse.
@@ -97,6 +100,18 @@ public:
 
     // The shared strings must outlive the parser.
     explicit WorksheetParser(const std::vector<std::string>& sharedStrings);
+
+    // What the import of the sheet will need, from the cells read so far: `memoryBase` and, per
+    // cell, kXLSXMemoryPerCell and kXLSXMemoryPerTextByte for each byte of its text (a shared
+    // string is copied into every cell that names it, so a small part can expand a thousandfold).
+    // Past `memoryBudget` the parser keeps no more cells and only counts them, so that the whole
+    // need is known without being spent; `overBudget` then says so.
+    std::uint64_t memoryBase = 0;
+    std::uint64_t memoryBudget = UINT64_MAX;
+    bool overBudget = false;
+    std::uint64_t neededBytes() const;
+    // The cells read, each weighed in neededBytes().
+    std::uint64_t cellsSeen() const { return cellsSeen_; }
 
     const std::vector<std::string>& sharedStrings;
     std::vector<WorksheetRow> rows;
@@ -125,6 +140,8 @@ public:
 
 private:
     std::int64_t cellsHeld_ = 0;
+    std::uint64_t cellsSeen_ = 0;
+    std::uint64_t textBytes_ = 0;
     std::int64_t previousCellColumn_ = -1;  // in the current row
 };
 

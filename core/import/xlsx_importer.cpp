@@ -92,7 +92,9 @@ ImportedDataset XLSXImporter::dataset(std::vector<ImportSourceRow> rows, const s
 
 ImportedDataset XLSXImporter::dataset(const std::vector<WorksheetRow>& rows,
                                       const std::string& sourceName,
-                                      const std::string& sheetName) const {
+                                      const std::string& sheetName, std::uint64_t availableBytes,
+                                      std::uint64_t neededBytes, std::uint64_t cellsRead,
+                                      std::uint64_t fileBytes) const {
     if (rows.empty()) throw XLSXImportError::noHeaderRow();
     // The header row is the first with two or more values: one-value rows above it are titles
     // and notes. A sheet whose rows all hold one value is a single column, headed by its first.
@@ -108,6 +110,13 @@ ImportedDataset XLSXImporter::dataset(const std::vector<WorksheetRow>& rows,
     auto header = ImportReadinessBuilder::normalizedHeaders(rows[headerIndex].values());
     if (header.headers.empty()) throw XLSXImportError::noHeaderRow();
     const auto columnCount = static_cast<std::int64_t>(header.headers.size());
+    if (availableBytes != UINT64_MAX) {
+        std::uint64_t keptRows = 0;
+        for (std::size_t r = headerIndex + 1; r < rows.size(); ++r) keptRows += rows[r].meaningfulValueCount() > 0;
+        const std::uint64_t cells = keptRows * static_cast<std::uint64_t>(columnCount);
+        const std::uint64_t needed = neededBytes + (cells > cellsRead ? cells - cellsRead : 0) * kXLSXMemoryPerFilledCell;
+        if (needed > availableBytes) throw ImportFileError::tooLarge(sourceName, fileBytes, needed, availableBytes);
+    }
 
     // Rows are filled out to the header's width only, never to their last cell's column: a row
     // with cells in A and XFD under three headers becomes three cells.
@@ -216,7 +225,14 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file, std::uint64_t ava
 
         checkMemory(stringsBytes + partSize(*part));
         WorksheetParser worksheet(sharedStrings);
+        // The cells are weighed as they are read, at what they expand to.
+        const std::uint64_t held = archiveBytes + stringsBytes * kXLSXMemoryPerPartByte;
+        worksheet.memoryBase = held;
+        worksheet.memoryBudget = availableBytes;
         const auto failure = XmlEventParser::parseFile(*part, worksheet);
+        if (worksheet.overBudget) {
+            throw ImportFileError::tooLarge(sourceName, archiveBytes, worksheet.neededBytes(), availableBytes);
+        }
         if (worksheet.stopReason) {
             // A sheet too wide or too large for memory is treated like any archive over its caps.
             throw XLSXImportError::unzipFailed(
@@ -230,8 +246,12 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file, std::uint64_t ava
                                             [](const WorksheetRow& row) { return row.meaningfulValueCount() > 1; });
         if (oneColumn && singleColumn) continue;
         try {
-            if (!oneColumn) return dataset(worksheet.rows, sourceName, sheet.name);
-            singleColumn = dataset(worksheet.rows, sourceName, sheet.name);
+            if (!oneColumn) {
+                return dataset(worksheet.rows, sourceName, sheet.name, availableBytes, worksheet.neededBytes(),
+                               worksheet.cellsSeen(), archiveBytes);
+            }
+            singleColumn = dataset(worksheet.rows, sourceName, sheet.name, availableBytes, worksheet.neededBytes(),
+                                   worksheet.cellsSeen(), archiveBytes);
         } catch (const XLSXImportError& error) {
             // No header or no data rows here: the next sheet may have them.
             if (error.kind() != XLSXImportError::Kind::noHeaderRow &&

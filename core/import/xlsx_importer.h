@@ -22,6 +22,9 @@ namespace zentra {
 // at most, for one-digit cells written without references; 4.1 with them. Per byte of the
 // packed file that is 28 to 46 for ordinary sheets, so the file's own size is no guide.
 inline constexpr std::uint64_t kXLSXMemoryPerPartByte = 8;
+// An empty cell a row is filled with up to the header's width: its text object in the row, its
+// place in the column and its share of the profiles.
+inline constexpr std::uint64_t kXLSXMemoryPerFilledCell = 40;
 
 struct XLSXImporter {
     VariableClassifier classifier{};
@@ -41,9 +44,15 @@ struct XLSXImporter {
     // The rows of one sheet as a data set named "<sourceName> — <sheetName>". Throws noHeaderRow
     // or noDataRows when the sheet has no usable header or no data below it.
     // Gaps between cells are filled only up to the header's width; empty cells past it do not
-    // count as extra values.
+    // count as extra values. Before any row is filled, the cells it will hold (rows times the
+    // header's width) beyond the `cellsRead` already weighed in `neededBytes` take
+    // kXLSXMemoryPerFilledCell each; past availableBytes ImportFileError::tooLarge (for a file of
+    // `fileBytes`): a sheet of a few kilobytes whose header reaches column XFD would fill tens of
+    // millions of empty cells.
     ImportedDataset dataset(const std::vector<WorksheetRow>& rows, const std::string& sourceName,
-                            const std::string& sheetName) const;
+                            const std::string& sheetName, std::uint64_t availableBytes = UINT64_MAX,
+                            std::uint64_t neededBytes = 0, std::uint64_t cellsRead = 0,
+                            std::uint64_t fileBytes = 0) const;
     ImportedDataset dataset(std::vector<ImportSourceRow> rows, const std::string& sourceName,
                             const std::string& sheetName) const;
 

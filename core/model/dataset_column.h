@@ -132,6 +132,8 @@ public:
     }
     // Bytes of text the column holds (none while it is kept as numbers).
     std::size_t textBytes() const { return text_.size(); }
+    // The cells the column was last told to expect (reserve()); it grows past them as needed.
+    std::size_t reservedCells() const { return reservedCells_; }
 
     void reserve(std::size_t cells, std::size_t bytes) {
         reservedCells_ = cells;

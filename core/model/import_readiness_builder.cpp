@@ -143,6 +143,80 @@ std::optional<ImportReadinessIssue> rowColumnMismatchIssue(const ImportRowNormal
                                 .actualColumnCount = report.originalColumnCount};
 }
 
+void RowWidthIssues::count(Shape& shape, std::int64_t sourceRow) {
+    ++shape.rows;
+    if (shape.firstRows.size() < kRowsNamed) shape.firstRows.push_back(sourceRow);
+}
+
+void RowWidthIssues::add(const ImportRowNormalizationReport& report) {
+    if (!report.hasColumnMismatch()) return;
+    if (sentences_.size() < kRowsWithSentence) {
+        sentences_.push_back(*rowColumnMismatchIssue(report));
+        return;
+    }
+    for (Shape& shape : shapes_) {
+        if (shape.extra == report.extraFieldCount && shape.padded == report.paddedFieldCount) {
+            count(shape, report.sourceRowNumber);
+            return;
+        }
+    }
+    if (shapes_.size() < kShapesShown) {
+        shapes_.push_back(Shape{.extra = report.extraFieldCount,
+                                .padded = report.paddedFieldCount,
+                                .expected = report.normalizedColumnCount,
+                                .actual = report.originalColumnCount,
+                                .rows = 0,
+                                .firstRows = {}});
+        count(shapes_.back(), report.sourceRowNumber);
+        return;
+    }
+    count(others_, report.sourceRowNumber);
+}
+
+std::vector<ImportReadinessIssue> RowWidthIssues::issues() const {
+    std::vector<ImportReadinessIssue> issues = sentences_;
+    // "Rows 120, 131, 140, 152, 160 and 4,210 more": the first rows met, then how many follow.
+    const auto rowsText = [](const Shape& shape) {
+        std::string text = "Rows ";
+        for (std::size_t i = 0; i < shape.firstRows.size(); ++i) {
+            if (i > 0) text += (i + 1 == shape.firstRows.size() && shape.rows == static_cast<std::int64_t>(i + 1)) ? " and " : ", ";
+            text += Text::formatInteger(shape.firstRows[i]);
+        }
+        const auto more = shape.rows - static_cast<std::int64_t>(shape.firstRows.size());
+        if (more > 0) text += " and " + Text::formatInteger(more) + " more";
+        return text;
+    };
+    for (const Shape& shape : shapes_) {
+        if (shape.rows == 1) {
+            issues.push_back(*rowColumnMismatchIssue(
+                ImportRowNormalizationReport(shape.firstRows.front(), shape.actual, shape.expected)));
+            continue;
+        }
+        const std::string message =
+            shape.extra > 0 ? rowsText(shape) + " have " + Text::formatInteger(shape.extra) +
+                                  " more field(s) than the header; extra values were not imported."
+                            : rowsText(shape) + " have " + Text::formatInteger(shape.padded) +
+                                  " fewer field(s) than the header; missing cells were padded as blank.";
+        issues.push_back(ImportReadinessIssue{.severity = ImportReadinessSeverity::warning,
+                                              .kind = ImportReadinessIssueKind::rowColumnMismatch,
+                                              .message = message,
+                                              .sourceRowNumber = shape.firstRows.front(),
+                                              .expectedColumnCount = shape.expected,
+                                              .actualColumnCount = shape.actual});
+    }
+    if (others_.rows > 0) {
+        issues.push_back(ImportReadinessIssue{
+            .severity = ImportReadinessSeverity::warning,
+            .kind = ImportReadinessIssueKind::rowColumnMismatch,
+            .message = (others_.rows == 1 ? "Row " + Text::formatInteger(others_.firstRows.front()) + " has"
+                                          : rowsText(others_) + " have") +
+                       " yet other numbers of fields than the header; extra values were not imported and missing "
+                       "cells were padded as blank.",
+            .sourceRowNumber = others_.firstRows.front()});
+    }
+    return issues;
+}
+
 ImportRowSummary rowSummary(std::int64_t dataRowIndex, const ImportRowNormalizationReport& widths,
                             std::int64_t missingCount, std::int64_t headerCount) {
     return {.dataRowIndex = dataRowIndex,
@@ -181,9 +255,9 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
         columnSummaries.push_back(columnSummary(static_cast<std::int64_t>(c), headers[c], rows));
     }
 
-    for (const auto& rowReport : rowReports) {
-        if (auto issue = rowColumnMismatchIssue(rowReport)) issues.push_back(std::move(*issue));
-    }
+    RowWidthIssues widthIssues;
+    for (const auto& rowReport : rowReports) widthIssues.add(rowReport);
+    for (ImportReadinessIssue& issue : widthIssues.issues()) issues.push_back(std::move(issue));
     return metadata(sourceKind, std::move(worksheetName), headerCount, std::move(rowSummaries),
                     std::move(columnSummaries), std::move(issues));
 }
@@ -358,9 +432,9 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
         columnSummaries.push_back(columnSummary(static_cast<std::int64_t>(c), dataset.headers[c], profiled.profiles[c]));
     }
 
-    for (const auto& rowReport : rowReports) {
-        if (auto issue = rowColumnMismatchIssue(rowReport)) issues.push_back(std::move(*issue));
-    }
+    RowWidthIssues widthIssues;
+    for (const auto& rowReport : rowReports) widthIssues.add(rowReport);
+    for (ImportReadinessIssue& issue : widthIssues.issues()) issues.push_back(std::move(issue));
     return metadata(sourceKind, std::move(worksheetName), headerCount, std::move(rowSummaries),
                     std::move(columnSummaries), std::move(issues));
 }

@@ -104,4 +104,36 @@ ImportReadinessIssue fileNoteIssue(std::string message);
 // The row-width issue of one report, if its width differed from the header row.
 std::optional<ImportReadinessIssue> rowColumnMismatchIssue(const ImportRowNormalizationReport& report);
 
+// The row-width issues of an import, gathered row by row in source order in bounded memory: the
+// first kRowsWithSentence rows whose width differs each get their own sentence, every later one
+// is counted under its shape (so many more or fewer fields), and each shape becomes one issue
+// that names its first few rows and how many more there are. A file of millions of ragged rows
+// so costs a few dozen issues, not a sentence per row.
+class RowWidthIssues {
+public:
+    static constexpr std::size_t kRowsWithSentence = 100;
+    static constexpr std::size_t kShapesShown = 20;
+    static constexpr std::size_t kRowsNamed = 5;
+
+    void add(const ImportRowNormalizationReport& report);
+    // The issues in order: the rows with a sentence of their own, then one per shape in the order
+    // first met, then the rows of any further shapes together.
+    std::vector<ImportReadinessIssue> issues() const;
+
+private:
+    struct Shape {
+        std::int64_t extra = 0;
+        std::int64_t padded = 0;
+        std::int64_t expected = 0;
+        std::int64_t actual = 0;
+        std::int64_t rows = 0;
+        std::vector<std::int64_t> firstRows;  // at most kRowsNamed
+    };
+    static void count(Shape& shape, std::int64_t sourceRow);
+
+    std::vector<ImportReadinessIssue> sentences_;
+    std::vector<Shape> shapes_;  // at most kShapesShown
+    Shape others_;               // rows of the shapes past kShapesShown
+};
+
 }  // namespace zentra::ImportReadinessBuilder

@@ -172,7 +172,8 @@ TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
 
 // A file that is not UTF-8 is read as Windows-1252, and the report says so, as the SPSS reader
 // does for its texts; a file mixing UTF-8 with Latin-1 (mixed_utf8_latin1.csv, written by
-// tools/make_hostile_import_fixtures.py) says its UTF-8 letters show wrongly.
+// tools/make_hostile_import_fixtures.py) says its UTF-8 letters show wrongly; one marked as UTF-8
+// (bom_latin1.csv) loses its mark before it is decoded.
 TEST(CSVImporter, ASingleByteFallbackIsNoted) {
     const auto notesOf = [](const ImportedDataset& dataset) {
         std::vector<std::string> notes;
@@ -190,6 +191,12 @@ TEST(CSVImporter, ASingleByteFallbackIsNoted) {
     EXPECT_EQ(notesOf(importer().importCSV(kFixtures / "latin1_odd.csv")),
               std::vector<std::string>{
                   "The file could not be read as UTF-8 and was read as Windows-1252; check for wrong letters."});
+    // The UTF-8 mark is no part of the Windows-1252 text: the quoted first header stays quoted.
+    const auto marked = importer().importCSV(kFixtures / "bom_latin1.csv");
+    EXPECT_EQ(marked.headers, (std::vector<std::string>{"id,x", "name"}));
+    EXPECT_EQ(marked.rowLists(), (std::vector<std::vector<std::string>>{{"1", "Malm\xC3\xB6"}, {"2", "Oslo"}}));
+    EXPECT_EQ(notesOf(marked), std::vector<std::string>{"The file is marked as UTF-8 but is not valid UTF-8, so it was "
+                                                        "read as Windows-1252; check for wrong letters."});
     for (const char* clean : {"utf8.csv", "utf8_bom.csv", "utf16_bom.txt"}) {
         EXPECT_TRUE(notesOf(importer().importCSV(kFixtures / clean)).empty()) << clean;
     }
@@ -284,6 +291,77 @@ TEST(CSVImporter, RaggedRowsShowInTheReportAndColumnsAreClassified) {
     EXPECT_EQ(issues[1].message, "Row 4 has 1 more field(s) than the header; extra values were not imported.");
     EXPECT_EQ(dataset.variables[0].nonMissingCount, 3);
     EXPECT_EQ(dataset.variables[1].missingCount, 1);
+}
+
+// Every row of the wrong width used to keep a sentence of its own: a file of short rows cost a
+// hundred times its size. The first hundred keep theirs; the rest are counted per shape.
+TEST(CSVImporter, ManyRaggedRowsShareOneSentencePerShape) {
+    std::string text = "a,b,c\n";
+    for (int r = 2; r <= 110; ++r) text += "1\n";  // rows 2-110: 2 fewer fields
+    text += "1,2,3,4\n";                           // row 111: 1 more
+    text += "1,2\n1,2\n";                          // rows 112 and 113: 1 fewer
+    const ImportedDataset dataset = importer().importCSV("short.csv", text);
+    ASSERT_EQ(dataset.rowCount(), 112);
+    std::vector<std::string> messages;
+    for (const auto& issue : dataset.importMetadata.issues) {
+        EXPECT_EQ(issue.kind, ImportReadinessIssueKind::rowColumnMismatch);
+        messages.push_back(issue.message);
+    }
+    ASSERT_EQ(messages.size(), 103u);
+    EXPECT_EQ(messages[99], "Row 101 has 2 fewer field(s) than the header; missing cells were padded as blank.");
+    EXPECT_EQ(messages[100], "Rows 102, 103, 104, 105, 106 and 4 more have 2 fewer field(s) than the header; missing "
+                             "cells were padded as blank.");
+    EXPECT_EQ(messages[101], "Row 111 has 1 more field(s) than the header; extra values were not imported.");
+    EXPECT_EQ(messages[102], "Rows 112 and 113 have 1 fewer field(s) than the header; missing cells were padded as blank.");
+    EXPECT_EQ(dataset.importMetadata.issues[100].sourceRowNumber, 102);
+    EXPECT_EQ(dataset.importMetadata.issues[100].actualColumnCount, 1);
+    // Every row keeps its own summary.
+    EXPECT_EQ(dataset.importMetadata.rowSummaries[108].paddedFieldCount, 2);
+}
+
+// Short rows are padded with cells the file has no bytes for, so the guard charges them beyond
+// the cap on a byte's cost; blank lines become nothing and cost only their bytes.
+TEST(CSVImporter, MemoryGuardChargesPaddedRowsAndNotBlankLines) {
+    std::string shortRows = "a,b,c,d,e,f,g,h,i,j\n";
+    for (int r = 0; r < 1000; ++r) shortRows += "1\n";
+    // Per 2-byte row: its summary and 9 padded cells.
+    EXPECT_GE(csvMemoryPerFileByte(shortRows), static_cast<std::uint64_t>((kWidenedRowBytes + 9 * kPaddedCellBytes) / 2));
+    std::string blankLines = "a,b\n";
+    for (int r = 0; r < 100'000; ++r) blankLines += "\n";
+    blankLines += "1,2\n";
+    EXPECT_LE(csvMemoryPerFileByte(blankLines), 2u);
+}
+
+// Columns are reserved for the records a text can hold, not for its line ends: 5,000 blank lines
+// under 200 headers reserved a million cells (a 9 MB file of 2,000 columns reserved gigabytes).
+TEST(CSVImporter, ColumnReservesFollowTheRecordsNotTheLineEnds) {
+    std::string text;
+    for (int c = 0; c < 200; ++c) text += (c ? ",h" : "h") + std::to_string(c);
+    text += std::string(5000, '\n') + "1\n";
+    const ImportedDataset dataset = importer().importCSV("blank.csv", text);
+    ASSERT_EQ(dataset.rowCount(), 1);
+    EXPECT_LE(dataset.storedColumn(0)->reservedCells(), text.size() / 200 + 1);
+}
+
+// A header with nothing after it but blank lines is refused as soon as the header ends.
+TEST(CSVImporter, AHeaderAloneIsRefusedWhereItEnds) {
+    EXPECT_EQ(messageOf<CSVImportError>([] { importer().importCSV("h.csv", "a,b,c\n\n  \r\n\t\n"); }),
+              CSVImportError::noDataRows(3).what());
+    EXPECT_EQ(messageOf<CSVImportError>([] { importer().importCSV("h.csv", "\"a\nb\",c"); }),
+              CSVImportError::noDataRows(2).what());
+}
+
+// A file of 1 to 8 MiB is read into memory that is given back as it is read: the line of a record
+// with too many fields is still counted from the first line.
+TEST(CSVImporter, TooManyFieldsNamesItsLineAfterTheTextWasGivenBack) {
+    std::string text = "a,b\n";
+    for (int r = 0; r < 300'000; ++r) text += "1,2\n";
+    for (std::size_t i = 0; i <= CSVParser::maxColumnCount; ++i) text += "x,";
+    text += "\n";
+    TempFolder folder;
+    const fs::path file = folder.write("wide_late.csv", text);
+    ASSERT_GT(text.size(), std::size_t{1} << 20);
+    EXPECT_EQ(messageOf<CSVParserError>([&] { importer().importCSV(file); }).substr(0, 13), "Line 300002 o");
 }
 
 // A file of several megabytes is read while the text behind the reader is given back; every

@@ -124,7 +124,6 @@ void expectLikeTheParser(const std::string& text, const char* shape) {
     ASSERT_EQ(dataset.rowCount(), static_cast<std::int64_t>(parsed.rows.size())) << shape;
     ASSERT_EQ(dataset.columnCount(), static_cast<std::int64_t>(parsed.headers.size())) << shape;
     const auto& summaries = dataset.importMetadata.rowSummaries;
-    std::int64_t mismatches = 0;
     for (std::size_t r = 0; r < parsed.rows.size(); ++r) {
         for (std::size_t c = 0; c < parsed.headers.size(); ++c) {
             ASSERT_EQ(dataset.cell(static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)), parsed.rows[r][c])
@@ -133,17 +132,16 @@ void expectLikeTheParser(const std::string& text, const char* shape) {
         ASSERT_EQ(summaries[r].dataRowIndex, static_cast<std::int64_t>(r) + 1) << shape;
         ASSERT_EQ(summaries[r].sourceRowNumber, parsed.rowReports[r].sourceRowNumber) << shape << " row " << r;
         ASSERT_EQ(summaries[r].originalColumnCount, parsed.rowReports[r].originalColumnCount) << shape << " row " << r;
-        if (parsed.rowReports[r].extraFieldCount > 0 || parsed.rowReports[r].paddedFieldCount > 0) ++mismatches;
     }
-    std::int64_t issues = 0;
-    std::int64_t lastRow = 0;
+    // The row issues are those of the parser's reports taken in row order: a sentence for each of
+    // the first rows, then one per shape.
+    ImportReadinessBuilder::RowWidthIssues expected;
+    for (const auto& report : parsed.rowReports) expected.add(report);
+    std::vector<ImportReadinessIssue> issues;
     for (const auto& issue : dataset.importMetadata.issues) {
-        if (issue.kind != ImportReadinessIssueKind::rowColumnMismatch) continue;
-        ++issues;
-        EXPECT_GT(*issue.sourceRowNumber, lastRow) << shape << ": row issues in row order";
-        lastRow = *issue.sourceRowNumber;
+        if (issue.kind == ImportReadinessIssueKind::rowColumnMismatch) issues.push_back(issue);
     }
-    EXPECT_EQ(issues, mismatches) << shape;
+    EXPECT_EQ(issues, expected.issues()) << shape;
 }
 
 TEST(ImportProfile, LargeTextsReadInPartsAsInOnePiece) {

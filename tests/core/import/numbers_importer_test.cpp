@@ -138,7 +138,7 @@ TEST(NumbersImporter, SentencesWordForWord) {
 
 // Hostile files (tools/make_hostile_import_fixtures.py) never reach the script: a zip bomb, an
 // entry declaring 4 GB, one that inflates past the size it declares, binary garbage, renamed
-// text, and a zip that holds no Numbers document.
+// text, a zip that holds no Numbers document and one cut short.
 TEST(NumbersImporter, HostilePackagesAreRefusedBeforeTheScript) {
     TempFolder folder;
     using Kind = NumbersImportError::Kind;
@@ -153,7 +153,8 @@ TEST(NumbersImporter, HostilePackagesAreRefusedBeforeTheScript) {
         {"binary_garbage.numbers", numbersFixture("binary_garbage.numbers"), Kind::notANumbersDocument},
         {"renamed_text.numbers", numbersFixture("renamed_text.numbers"), Kind::notANumbersDocument},
         {"workbook.numbers", numbersZipText({zipEntry("xl/workbook.xml", "<workbook/>")}), Kind::notANumbersDocument},
-        {"truncated.numbers", numbersPackage().substr(0, 40), Kind::notANumbersDocument},
+        // A package cut short is damaged, not some other kind of file.
+        {"truncated.numbers", numbersPackage().substr(0, 40), Kind::damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

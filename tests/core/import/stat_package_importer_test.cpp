@@ -1,6 +1,7 @@
 #include "core/import/stat_package_importer.h"
 
 #include "core/import/import_file.h"
+#include "core/import/stata_reader.h"
 
 #include <filesystem>
 #include <fstream>
@@ -155,11 +156,15 @@ TEST(StatPackageImporter, ErrorsAndTheirMessages) {
                  "This .ordofield file could not be read as a Veritrace Tessel Studio field-study package.");
 }
 
+// short_data.dta is a release-118 file whose data section holds fewer rows than it declares: the
+// file is damaged, not too old, and saving it from a newer Stata is not the answer.
 TEST(StatPackageImporter, ADamagedDataSectionIsTheDamageSentence) {
     const auto bytes = testing::fixtureBytes("stata/short_data.dta");
     TempFile shortDta("short_data.dta", bytes);
     const auto e = errorOf([&] { StatPackageImporter{}.importStata(shortDta.path()); });
-    EXPECT_EQ(e.kind(), StatPackageImportError::Kind::unreadableStata);
+    EXPECT_EQ(e.kind(), StatPackageImportError::Kind::damagedStata);
+    EXPECT_STREQ(e.what(), "This .dta file is damaged and could not be read. Save it again from Stata, then import it "
+                           "again.");
 }
 
 // Each reader's guard holds its own factor of the file's size (measured peaks per file byte).
@@ -181,6 +186,35 @@ TEST(StatPackageImporter, MemoryGuardsUseTheirImportersFactors) {
     EXPECT_EQ(importer.importSPSS(savFile.path(), savNeed).rowCount(), 2);
     EXPECT_THROW(importer.importStata(dtaFile.path(), dtaNeed - 1), ImportFileError);
     EXPECT_EQ(importer.importStata(dtaFile.path(), dtaNeed).rowCount(), 1);
+}
+
+// A strL is copied into every cell that names it: 400 observations naming one 20,000-byte long
+// string are 8 MB of cells from a 24 KB file. The guard weighs those copies before any is made.
+TEST(StatPackageImporter, StataGuardWeighsLongStringsAtWhatTheyExpandTo) {
+    testing::DtaBuilder dta;
+    dta.vars = {{.name = "id", .type = 65528}, {.name = "note", .type = 32768}};
+    dta.observations = 400;
+    for (std::int64_t r = 0; r < 400; ++r) {
+        dta.cellInt(r, 4);
+        dta.cellStrL(1, 1);
+    }
+    dta.gso(1, 1, 129, std::string(20'000, 'n'));
+    const std::vector<std::uint8_t> bytes = dta.build();
+    TempFile file("notes.dta", bytes);
+    EXPECT_EQ(StataReader::strlCellBytes(bytes), 400u * 20'000u);
+    const std::uint64_t need = stataMemoryNeed(bytes.size(), 400u * 20'000u);
+    EXPECT_GE(need, bytes.size() * kStataMemoryPerFileByte + 400u * 20'000u);
+    try {
+        StatPackageImporter{}.importStata(file.path(), need - 1);
+        ADD_FAILURE() << "imported";
+    } catch (const ImportFileError& error) {
+        EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
+        EXPECT_NE(std::string(error.what()).find("needs about " + byteCountText(need, ByteRounding::up)), std::string::npos)
+            << error.what();
+    }
+    const ImportedDataset dataset = StatPackageImporter{}.importStata(file.path(), need);
+    EXPECT_EQ(dataset.rowCount(), 400);
+    EXPECT_EQ(dataset.cell(399, 1), std::string(20'000, 'n'));
 }
 
 // An uncompressed .sav peaks at 3.0 bytes per byte of file, a bytecode-compressed one at 16.1

@@ -76,6 +76,11 @@ TEST(TextDecoding, Utf8ByteOrderMarkIsRemovedOnlyAtTheStart) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->encoding, TextEncodingKind::utf8);
     EXPECT_EQ(text->text, "a,b\n\xEF\xBB\xBF" "c");
+    // Before bytes that are not UTF-8 the mark is removed too, not read as the letters Ã¯Â»Â¿.
+    const auto fallback = TextDecoding::decode("\xEF\xBB\xBF\"a,b\"\nM\xF6");
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback->encoding, TextEncodingKind::windows1252);
+    EXPECT_EQ(fallback->text, "\"a,b\"\nM\xC3\xB6");
 }
 
 TEST(TextDecoding, Utf16WithByteOrderMarkInBothOrders) {

@@ -139,9 +139,49 @@ TEST_F(XLSXImporterTest, RowsAreFilledOnlyToTheHeaderWidth) {
     const ImportedDataset data = import(path);
     ASSERT_EQ(data.rowCount(), 2000);
     EXPECT_EQ(data.rowCells(0), (std::vector<std::string>{"2", ""}));
-    ASSERT_EQ(data.importMetadata.issues.size(), 2000u);
+    // The first hundred such rows have a sentence each; the rest share one.
+    ASSERT_EQ(data.importMetadata.issues.size(), 101u);
     EXPECT_EQ(data.importMetadata.issues[0].message,
               "Row 2 has 16382 more field(s) than the header; extra values were not imported.");
+    EXPECT_EQ(data.importMetadata.issues[100].message,
+              "Rows 102, 103, 104, 105, 106 and 1895 more have 16382 more field(s) than the header; extra values "
+              "were not imported.");
+}
+
+// A shared string is copied into every cell that names it, and rows are filled out to the
+// header's width: a small package can stand for hundreds of megabytes. Both are weighed before
+// the cells are built (the shared-string cells as they are read) and refused past the memory.
+TEST_F(XLSXImporterTest, CellsAreWeighedAtWhatTheyExpandTo) {
+    const auto workbookParts = [](const std::string& sheet, const std::string& strings) {
+        std::vector<TestZipEntry> parts{zipEntry("xl/workbook.xml", workbookXml({{"S", "r1"}})),
+                                        zipEntry("xl/_rels/workbook.xml.rels", relsXml({{"r1", "worksheets/s.xml"}})),
+                                        zipEntry("xl/worksheets/s.xml", sheet)};
+        if (!strings.empty()) parts.push_back(zipEntry("xl/sharedStrings.xml", strings));
+        return parts;
+    };
+    // 200 cells naming one 10,000-byte string: 2 MB of cells from parts of 20 KB.
+    std::string rows = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1" t="inlineStr"><is><t>b</t></is></c></row>)";
+    for (int r = 2; r <= 201; ++r) rows += "<row><c><v>1</v></c><c t=\"s\"><v>0</v></c></row>";
+    const auto shared = package("shared.xlsx", workbookParts(sheetXml(rows), "<sst><si><t>" + std::string(10'000, 's') +
+                                                                                 "</t></si></sst>"));
+    // A header in A and XFD over 200 rows of one value: 3.3 million cells once filled.
+    std::string wide = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="XFD1" t="inlineStr"><is><t>z</t></is></c></row>)";
+    for (int r = 2; r <= 201; ++r) wide += "<row><c><v>" + std::to_string(r) + "</v></c></row>";
+    const auto xfd = package("xfd.xlsx", workbookParts(sheetXml(wide), ""));
+
+    constexpr std::uint64_t available = 5'000'000;  // well above what the parts alone ask
+    for (const auto& path : {shared, xfd}) {
+        SCOPED_TRACE(path.filename().string());
+        try {
+            importer.importXLSX(path, available);
+            ADD_FAILURE() << "imported";
+        } catch (const ImportFileError& error) {
+            EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge) << error.what();
+        }
+    }
+    const ImportedDataset data = importer.importXLSX(shared, 64'000'000);
+    EXPECT_EQ(data.rowCount(), 200);
+    EXPECT_EQ(data.cell(199, 1), std::string(10'000, 's'));
 }
 
 // Past the header an empty cell (a formula without a cached value) is no value left out.
