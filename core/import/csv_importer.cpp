@@ -166,24 +166,41 @@ public:
                 }
             });
         }
-        rowSummaries_.reserve(rows);
-        for (DatasetAssembler& part : parts) {
+        // Each part's row summaries go to their own stretch, side by side: one thread copying
+        // them all waited on the first touch of every page.
+        std::vector<std::size_t> firstRow(parts.size());
+        std::vector<std::int64_t> recordsBefore(parts.size());
+        const std::size_t base = rowSummaries_.size();
+        for (std::size_t k = 0; k < parts.size(); ++k) {
             // A part counts its records from 2 and its rows from 1.
-            const std::int64_t recordsBefore = recordCount_ - 1;
-            for (ImportRowSummary& summary : part.rowSummaries_) {
-                summary.sourceRowNumber += recordsBefore;
-                summary.dataRowIndex += static_cast<std::int64_t>(rowCount_);
+            firstRow[k] = base + rowCount_;
+            recordsBefore[k] = recordCount_ - 1;
+            recordCount_ += parts[k].recordCount_ - 1;
+            rowCount_ += parts[k].rowCount_;
+        }
+        rowSummaries_.reserve(base + rows);
+        adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
+        rowSummaries_.resize(base + rows);
+        std::vector<std::vector<ImportReadinessIssue>> partIssues(parts.size());
+        onEveryColumn(parts.size(), [&](std::size_t k) {
+            ImportRowSummary* const target = rowSummaries_.data() + firstRow[k];
+            const auto rowsBefore = static_cast<std::int64_t>(firstRow[k] - base);
+            std::size_t i = 0;
+            for (ImportRowSummary summary : parts[k].rowSummaries_) {
+                summary.sourceRowNumber += recordsBefore[k];
+                summary.dataRowIndex += rowsBefore;
                 if (summary.originalColumnCount != width_) {
                     const ImportRowNormalizationReport widths(summary.sourceRowNumber, summary.originalColumnCount, width_);
                     if (auto issue = ImportReadinessBuilder::rowColumnMismatchIssue(widths)) {
-                        rowIssues_.push_back(std::move(*issue));
+                        partIssues[k].push_back(std::move(*issue));
                     }
                 }
-                rowSummaries_.push_back(summary);
+                target[i++] = summary;
             }
-            recordCount_ += part.recordCount_ - 1;
-            rowCount_ += part.rowCount_;
-            part.rowSummaries_ = {};
+            parts[k].rowSummaries_ = {};
+        });
+        for (auto& issues : partIssues) {
+            rowIssues_.insert(rowIssues_.end(), std::make_move_iterator(issues.begin()), std::make_move_iterator(issues.end()));
         }
     }
 

@@ -28,6 +28,9 @@
 
 namespace zentra {
 
+// adviseLargePages for a block just allocated (its bytes not written yet).
+void adviseLargeBlock(void* data, std::size_t bytes);
+
 // A growable array of plain values that grows with realloc: a large block grows by remapping
 // its pages instead of copying them, so building a column of a gigabyte needs no second
 // gigabyte on the way.
@@ -62,6 +65,8 @@ public:
         if (wanted <= capacity_) return;
         void* grown = std::realloc(data_, wanted * sizeof(T));
         if (!grown) throw std::bad_alloc();
+        // A column's digits are written straight through: large pages spare most page faults.
+        if (wanted * sizeof(T) >= kLargeBlock) adviseLargeBlock(grown, wanted * sizeof(T));
         data_ = static_cast<T*>(grown);
         capacity_ = wanted;
     }
@@ -80,6 +85,7 @@ public:
     void grow(std::size_t count) { size_ += count; }
 
 private:
+    static constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
     std::size_t grownCapacity(std::size_t needed) const {
         return std::max<std::size_t>(needed, capacity_ < 64 ? 64 : capacity_ + capacity_ / 2);
     }
