@@ -220,23 +220,33 @@ std::uint64_t generateLikertFile(const fs::path& path) {
     return fs::file_size(path);
 }
 
-// `rows` x 50 columns of numbers: with four decimals (0.0000-99.9999, nearly every cell a
-// number of its own), or with one (0.0-99.9, a thousand distinct values a column).
-std::uint64_t generateNumbersFile(const fs::path& path, int rows, int decimals) {
-    constexpr int kColumns = 50;
+// `rows` x `columns` numbers: with four decimals (0.0000-99.9999, nearly every cell a number of
+// its own), or with one (0.0-99.9, a thousand distinct values a column), or with two
+// (0.00-999.99). `asFwrite` writes them as R's fwrite and write.csv do, without the zeros a
+// number ends with (12.0 as "12", 3.50 as "3.5"), so that the decimals vary from cell to cell.
+std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, int decimals, bool asFwrite = false) {
     Lcg random;
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::string line;
-    for (int c = 1; c <= kColumns; ++c) line += (c > 1 ? ",x" : "x") + std::to_string(c);
+    for (int c = 1; c <= columns; ++c) line += (c > 1 ? ",x" : "x") + std::to_string(c);
     line += '\n';
-    const std::uint32_t scale = decimals == 4 ? 10000 : 10;
+    std::uint32_t scale = 1;
+    for (int d = 0; d < decimals; ++d) scale *= 10;
+    const std::uint32_t wholes = decimals == 2 ? 1000 : 100;
     char digits[32];
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            const std::uint32_t value = random.below(100 * scale);
-            const int whole = std::snprintf(digits, sizeof digits, "%u.%0*u", value / scale, decimals, value % scale);
+        for (int c = 0; c < columns; ++c) {
+            const std::uint32_t value = random.below(wholes * scale);
+            std::uint32_t fraction = value % scale;
+            int shown = decimals;
+            while (asFwrite && shown > 0 && fraction % 10 == 0) {
+                fraction /= 10;
+                --shown;
+            }
+            const int whole = shown == 0 ? std::snprintf(digits, sizeof digits, "%u", value / scale)
+                                         : std::snprintf(digits, sizeof digits, "%u.%0*u", value / scale, shown, fraction);
             line.append(digits, static_cast<std::size_t>(whole));
-            line += c + 1 < kColumns ? ',' : '\n';
+            line += c + 1 < columns ? ',' : '\n';
         }
         if (line.size() > (1U << 20)) {
             std::fwrite(line.data(), 1, line.size(), out);
@@ -283,17 +293,28 @@ void BM_ImportDecimalsCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "decimals.csv";
-    const std::uint64_t fileBytes = generateNumbersFile(file, 1'000'000, 4);
+    const std::uint64_t fileBytes = generateNumbersFile(file, 1'000'000, 50, 4);
     importFile(state, file, fileBytes, 1'000'000);
     removeUnlessKept(folder);
 }
 
-// 10,000,000 x 50, about 2.4 GB: only with ZENTRA_BENCH_LARGE set.
+// 2,000,000 x 10 numbers with up to two decimals, written as fwrite writes them.
+void BM_ImportVaryingDecimalsCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const fs::path file = folder / "varying.csv";
+    const std::uint64_t fileBytes = generateNumbersFile(file, 2'000'000, 10, 2, true);
+    importFile(state, file, fileBytes, 2'000'000);
+    removeUnlessKept(folder);
+}
+
+// 10,000,000 x 50 with one decimal as fwrite writes them, about 2.35 GB: only with
+// ZENTRA_BENCH_LARGE set.
 void BM_ImportLargeCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "large.csv";
-    const std::uint64_t fileBytes = generateNumbersFile(file, 10'000'000, 1);
+    const std::uint64_t fileBytes = generateNumbersFile(file, 10'000'000, 50, 1, true);
     importFile(state, file, fileBytes, 10'000'000);
     removeUnlessKept(folder);
 }
@@ -342,6 +363,7 @@ void importFile(benchmark::State& state, const fs::path& file, std::uint64_t fil
 BENCHMARK(BM_ImportGeneratedCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportLikertCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportVaryingDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (std::getenv("ZENTRA_BENCH_LARGE"))
