@@ -72,8 +72,25 @@
 // Row summaries then kept their field counts in 32 bits (2026-12-15, pinned to cores 4-7, load
 // 5-6, fread beside in the same run): 1M x 12 survey 0.55-0.59 s, 335-338 MB (was 383-386 MB);
 // fread, one thread, 2.19-2.21 s, 371 MB.
-// Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals and,
-// with ZENTRA_BENCH_LARGE set, 10,000,000 x 50 numbers with one decimal (about 2.4 GB);
+// Numbers whose decimals vary counted on a bitmap per count of decimals and read inline, the
+// parts' row summaries joined side by side, large pages for columns' digits (2026-12-15,
+// tools/bench_beside_r.sh with the build before beside, two rounds, load average 18-31 of 8
+// cores, so every figure is noisy; per import, before -> after, fread in the same round):
+//   4 cores (4-7)    before            after             fread, 4 threads
+//   1M x 12 survey   8.99, 5.47 s      3.95, 3.97 s      8.15, 3.90 s
+//   200k x 205       2.00, 1.14 s      1.70, 1.32 s      4.75, 2.55 s
+//   1M x 50, 4 dec.  10.25, 7.53 s     7.77, 4.36 s      13.81, 7.66 s
+//   2M x 10 varying  7.81, 6.70 s      5.42, 3.38 s      3.93, 3.17 s
+//   1 core (2)       before            after             fread, 1 thread
+//   1M x 12 survey   12.73, 8.74 s     8.18, 5.79 s      7.63, 11.41 s
+//   200k x 205       3.35, 2.07 s      3.66, 2.62 s      5.12, 13.79 s
+//   1M x 50, 4 dec.  27.61, 19.19 s    19.33, 12.66 s    18.93, 11.93 s
+//   2M x 10 varying  17.11, 14.85 s    12.65, 5.18 s     2.72, 4.53 s
+// Then on 4 cores, this build and fread in turn: varying 1.97 and 2.49 s against 1.99 and
+// 2.39 s; 4 decimals 4.63 and 4.26 s against 7.05 and 7.36 s.
+// Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
+// 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
+// 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);
 // tools/bench_beside_r.sh reads the same files with R beside them.
 #include <benchmark/benchmark.h>
 
