@@ -72,8 +72,25 @@
 // Row summaries then kept their field counts in 32 bits (2026-12-15, pinned to cores 4-7, load
 // 5-6, fread beside in the same run): 1M x 12 survey 0.55-0.59 s, 335-338 MB (was 383-386 MB);
 // fread, one thread, 2.19-2.21 s, 371 MB.
-// Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals and,
-// with ZENTRA_BENCH_LARGE set, 10,000,000 x 50 numbers with one decimal (about 2.4 GB);
+// Numbers whose decimals vary counted on a bitmap per count of decimals and read inline, the
+// parts' row summaries joined side by side, large pages for columns' digits (2026-12-15,
+// tools/bench_beside_r.sh with the build before beside, two rounds, load average 18-31 of 8
+// cores, so every figure is noisy; per import, before -> after, fread in the same round):
+//   4 cores (4-7)    before            after             fread, 4 threads
+//   1M x 12 survey   8.99, 5.47 s      3.95, 3.97 s      8.15, 3.90 s
+//   200k x 205       2.00, 1.14 s      1.70, 1.32 s      4.75, 2.55 s
+//   1M x 50, 4 dec.  10.25, 7.53 s     7.77, 4.36 s      13.81, 7.66 s
+//   2M x 10 varying  7.81, 6.70 s      5.42, 3.38 s      3.93, 3.17 s
+//   1 core (2)       before            after             fread, 1 thread
+//   1M x 12 survey   12.73, 8.74 s     8.18, 5.79 s      7.63, 11.41 s
+//   200k x 205       3.35, 2.07 s      3.66, 2.62 s      5.12, 13.79 s
+//   1M x 50, 4 dec.  27.61, 19.19 s    19.33, 12.66 s    18.93, 11.93 s
+//   2M x 10 varying  17.11, 14.85 s    12.65, 5.18 s     2.72, 4.53 s
+// Then on 4 cores, this build and fread in turn: varying 1.97 and 2.49 s against 1.99 and
+// 2.39 s; 4 decimals 4.63 and 4.26 s against 7.05 and 7.36 s.
+// Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
+// 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
+// 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);
 // tools/bench_beside_r.sh reads the same files with R beside them.
 #include <benchmark/benchmark.h>
 
@@ -220,23 +237,33 @@ std::uint64_t generateLikertFile(const fs::path& path) {
     return fs::file_size(path);
 }
 
-// `rows` x 50 columns of numbers: with four decimals (0.0000-99.9999, nearly every cell a
-// number of its own), or with one (0.0-99.9, a thousand distinct values a column).
-std::uint64_t generateNumbersFile(const fs::path& path, int rows, int decimals) {
-    constexpr int kColumns = 50;
+// `rows` x `columns` numbers: with four decimals (0.0000-99.9999, nearly every cell a number of
+// its own), or with one (0.0-99.9, a thousand distinct values a column), or with two
+// (0.00-999.99). `asFwrite` writes them as R's fwrite and write.csv do, without the zeros a
+// number ends with (12.0 as "12", 3.50 as "3.5"), so that the decimals vary from cell to cell.
+std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, int decimals, bool asFwrite = false) {
     Lcg random;
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::string line;
-    for (int c = 1; c <= kColumns; ++c) line += (c > 1 ? ",x" : "x") + std::to_string(c);
+    for (int c = 1; c <= columns; ++c) line += (c > 1 ? ",x" : "x") + std::to_string(c);
     line += '\n';
-    const std::uint32_t scale = decimals == 4 ? 10000 : 10;
+    std::uint32_t scale = 1;
+    for (int d = 0; d < decimals; ++d) scale *= 10;
+    const std::uint32_t wholes = decimals == 2 ? 1000 : 100;
     char digits[32];
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
-            const std::uint32_t value = random.below(100 * scale);
-            const int whole = std::snprintf(digits, sizeof digits, "%u.%0*u", value / scale, decimals, value % scale);
+        for (int c = 0; c < columns; ++c) {
+            const std::uint32_t value = random.below(wholes * scale);
+            std::uint32_t fraction = value % scale;
+            int shown = decimals;
+            while (asFwrite && shown > 0 && fraction % 10 == 0) {
+                fraction /= 10;
+                --shown;
+            }
+            const int whole = shown == 0 ? std::snprintf(digits, sizeof digits, "%u", value / scale)
+                                         : std::snprintf(digits, sizeof digits, "%u.%0*u", value / scale, shown, fraction);
             line.append(digits, static_cast<std::size_t>(whole));
-            line += c + 1 < kColumns ? ',' : '\n';
+            line += c + 1 < columns ? ',' : '\n';
         }
         if (line.size() > (1U << 20)) {
             std::fwrite(line.data(), 1, line.size(), out);
@@ -283,17 +310,28 @@ void BM_ImportDecimalsCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "decimals.csv";
-    const std::uint64_t fileBytes = generateNumbersFile(file, 1'000'000, 4);
+    const std::uint64_t fileBytes = generateNumbersFile(file, 1'000'000, 50, 4);
     importFile(state, file, fileBytes, 1'000'000);
     removeUnlessKept(folder);
 }
 
-// 10,000,000 x 50, about 2.4 GB: only with ZENTRA_BENCH_LARGE set.
+// 2,000,000 x 10 numbers with up to two decimals, written as fwrite writes them.
+void BM_ImportVaryingDecimalsCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const fs::path file = folder / "varying.csv";
+    const std::uint64_t fileBytes = generateNumbersFile(file, 2'000'000, 10, 2, true);
+    importFile(state, file, fileBytes, 2'000'000);
+    removeUnlessKept(folder);
+}
+
+// 10,000,000 x 50 with one decimal as fwrite writes them, about 2.35 GB: only with
+// ZENTRA_BENCH_LARGE set.
 void BM_ImportLargeCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "large.csv";
-    const std::uint64_t fileBytes = generateNumbersFile(file, 10'000'000, 1);
+    const std::uint64_t fileBytes = generateNumbersFile(file, 10'000'000, 50, 1, true);
     importFile(state, file, fileBytes, 10'000'000);
     removeUnlessKept(folder);
 }
@@ -342,6 +380,7 @@ void importFile(benchmark::State& state, const fs::path& file, std::uint64_t fil
 BENCHMARK(BM_ImportGeneratedCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportLikertCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportVaryingDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (std::getenv("ZENTRA_BENCH_LARGE"))

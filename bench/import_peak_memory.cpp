@@ -2,7 +2,8 @@
 // from. One file per process, named by ZENTRA_IMPORT_FILE; the import runs through the dispatcher
 // as the window runs it, then every column's numbers are read, as the first analyses read them.
 // Counters: the peak resident size above what the process held before the import (and, for
-// delimited text, the need its guard states), per byte of the file and, for packed files, per byte of what the importer unpacks and parses (a workbook's
+// delimited text, the need its guard states), per byte of the file (with the numbers, and of the
+// import alone) and, for packed files, per byte of what the importer unpacks and parses (a workbook's
 // shared strings and worksheet; a Numbers document's object archives). Run by
 // tools/measure_import_memory.sh over files written by tools/make_import_memory_files.py.
 //
@@ -87,11 +88,13 @@ void ImportPeakMemory(benchmark::State& state) {
 
     const double unpacked = unpackedBytes(path);
     const double before = peakResidentBytes();
+    double importPeak = 0;
     for (auto _ : state) {
         zentra::SpreadsheetImporter importer;
         importer.numbersImporter.converter = zentra::NumbersScriptConverter::shared();
         try {
             const zentra::ImportedDataset dataset = importer.importData(path);
+            importPeak = peakResidentBytes() - before;
             for (std::int64_t c = 0; c < dataset.columnCount(); ++c) benchmark::DoNotOptimize(dataset.numbers(c));
             benchmark::DoNotOptimize(dataset.rowCount());
         } catch (const std::exception& error) {
@@ -110,6 +113,8 @@ void ImportPeakMemory(benchmark::State& state) {
     state.counters["file_MB"] = fileBytes / 1e6;
     state.counters["peak_MB"] = peak / 1e6;
     state.counters["peak_per_file_byte"] = peak / fileBytes;
+    // The import's own peak, before any column's numbers are read: what the guards charge.
+    state.counters["import_peak_per_file_byte"] = importPeak / fileBytes;
     if (unpacked > 0) state.counters["peak_per_unpacked_byte"] = peak / unpacked;
 }
 

@@ -2,7 +2,7 @@
 # Imports the same generated files with Zentra's benchmarks and with R (data.table::fread on one
 # thread and on all, haven::read_sav / read_dta), in one run, and prints the times and peaks side
 # by side. Needs the release build of the benchmarks and Rscript with r-cran-data.table and
-# r-cran-haven. With ZENTRA_BENCH_LARGE=1 the 10,000,000 x 50 file (about 2.4 GB) is imported too.
+# r-cran-haven. With ZENTRA_BENCH_LARGE=1 the 10,000,000 x 50 file (about 2.35 GB) is imported too.
 #
 # Usage: tools/bench_beside_r.sh [build/release] [another release build to compare with]
 #   ZENTRA_BENCH_CORES=4-7   pins every program, both builds and R, to those cores (taskset), so
@@ -30,7 +30,7 @@ zentra() {
 
 r() {
     echo "== R (load average $(load))"
-    jobs="fread1 survey.csv|freadAll survey.csv|fread1 likert.csv|freadAll likert.csv|fread1 decimals.csv|freadAll decimals.csv"
+    jobs="fread1 survey.csv|freadAll survey.csv|fread1 likert.csv|freadAll likert.csv|fread1 decimals.csv|freadAll decimals.csv|fread1 varying.csv|freadAll varying.csv"
     [ -f "$files/large.csv" ] && jobs="$jobs|fread1 large.csv|freadAll large.csv"
     jobs="$jobs|read_sav zentra_bench.sav|read_dta zentra_bench.dta"
     IFS='|'

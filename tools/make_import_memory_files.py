@@ -62,6 +62,27 @@ def csv_files(out, target, rng):
             f.write(line)
             written += len(line.encode())
             i += 1
+    # Tables of numbers, whose columns keep digits: 50 columns with four decimals, 50 with one
+    # written as R's fwrite writes them (12.0 as 12, so the decimals vary), 10 with up to two.
+    def numbers(name, columns, scale, wholes, fwrite):
+        with open(os.path.join(out, name), "w") as f:
+            f.write(",".join(f"x{k}" for k in range(columns)) + "\n")
+            written = 0
+            decimals = len(str(scale)) - 1
+            while written < target:
+                cells = []
+                for _ in range(columns):
+                    value = rng.randrange(wholes * scale)
+                    text = f"{value // scale}.{value % scale:0{decimals}d}"
+                    if fwrite:
+                        text = text.rstrip("0").rstrip(".")
+                    cells.append(text)
+                line = ",".join(cells) + "\n"
+                f.write(line)
+                written += len(line)
+    numbers("decimals.csv", 50, 10000, 100, False)
+    numbers("fwrite.csv", 50, 10, 100, True)
+    numbers("varying.csv", 10, 100, 1000, True)
     # The survey in Latin-1 with one letter outside ASCII: the decoding path copies the text.
     with open(os.path.join(out, "survey_latin1.csv"), "wb") as f:
         f.write(header.encode())

@@ -13,7 +13,7 @@ cmake --preset release > /dev/null
 cmake --build --preset release --target bench_import_peak_memory > /dev/null
 [ -f "$folder/survey.csv" ] || python3 tools/make_import_memory_files.py "$folder" "$megabytes"
 [ -f "$folder/survey.numbers" ] || cp tests/fixtures/numbers/survey.numbers "$folder/"
-printf '%-24s %10s %10s %10s %14s %18s\n' file file_MB maxRSS_MB peak_MB peak/file_byte peak/unpacked_byte
+printf '%-24s %10s %10s %10s %14s %14s %18s\n' file file_MB maxRSS_MB peak_MB peak/file_byte import/file peak/unpacked_byte
 results=$(mktemp -d)
 for file in "$folder"/*; do
     ZENTRA_IMPORT_FILE="$file" /usr/bin/time -v -o "$results/time.txt" build/release/bench/bench_import_peak_memory \
@@ -29,7 +29,7 @@ if counters.get("error_occurred"):
 rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", open(os.path.join(folder, "time.txt")).read()).group(1))
 unpacked = counters.get("peak_per_unpacked_byte")
 print(f"{os.path.basename(sys.argv[1]):<24} {counters['file_MB']:10.1f} {rss / 1000:10.1f} {counters['peak_MB']:10.1f} "
-      f"{counters['peak_per_file_byte']:14.2f} {'' if unpacked is None else format(unpacked, '.2f'):>18}")
+      f"{counters['peak_per_file_byte']:14.2f} {counters['import_peak_per_file_byte']:14.2f} {'' if unpacked is None else format(unpacked, '.2f'):>18}")
 PY
 done
 rm -rf "$results"

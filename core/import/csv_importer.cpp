@@ -18,6 +18,9 @@
 #include <fstream>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <optional>
+#include <vector>
 
 namespace zentra {
 
@@ -185,21 +188,40 @@ public:
                 }
             });
         }
-        rowSummaries_.reserve(rows);
-        for (DatasetAssembler& part : parts) {
+        // Each part's row summaries go to their own stretch, side by side: one thread copying
+        // them all waited on the first touch of every page.
+        std::vector<std::size_t> firstRow(parts.size());
+        std::vector<std::int64_t> recordsBefore(parts.size());
+        const std::size_t base = rowSummaries_.size();
+        for (std::size_t k = 0; k < parts.size(); ++k) {
             // A part counts its records from 2 and its rows from 1.
-            const std::int64_t recordsBefore = recordCount_ - 1;
-            for (ImportRowSummary& summary : part.rowSummaries_) {
-                summary.sourceRowNumber += recordsBefore;
-                summary.dataRowIndex += static_cast<std::int64_t>(rowCount_);
+            firstRow[k] = base + rowCount_;
+            recordsBefore[k] = recordCount_ - 1;
+            recordCount_ += parts[k].recordCount_ - 1;
+            rowCount_ += parts[k].rowCount_;
+        }
+        rowSummaries_.reserve(base + rows);
+        adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
+        rowSummaries_.resize(base + rows);
+        // Rows of the wrong width are told in the order of the file, so each part keeps its own
+        // and they are handed to the one collector afterwards.
+        std::vector<std::vector<ImportRowNormalizationReport>> partWidths(parts.size());
+        onEveryColumn(parts.size(), [&](std::size_t k) {
+            ImportRowSummary* const target = rowSummaries_.data() + firstRow[k];
+            const auto rowsBefore = static_cast<std::int64_t>(firstRow[k] - base);
+            std::size_t i = 0;
+            for (ImportRowSummary summary : parts[k].rowSummaries_) {
+                summary.sourceRowNumber += recordsBefore[k];
+                summary.dataRowIndex += rowsBefore;
                 if (summary.originalColumnCount != width_) {
-                    rowIssues_.add(ImportRowNormalizationReport(summary.sourceRowNumber, summary.originalColumnCount, width_));
+                    partWidths[k].emplace_back(summary.sourceRowNumber, summary.originalColumnCount, width_);
                 }
-                rowSummaries_.push_back(summary);
+                target[i++] = summary;
             }
-            recordCount_ += part.recordCount_ - 1;
-            rowCount_ += part.rowCount_;
-            part.rowSummaries_ = {};
+            parts[k].rowSummaries_ = {};
+        });
+        for (const auto& widths : partWidths) {
+            for (const ImportRowNormalizationReport& report : widths) rowIssues_.add(report);
         }
     }
 
@@ -541,36 +563,91 @@ bool isUtf8WithoutNul(std::string_view bytes) {
     return !bad.load();
 }
 
-// Whether the data lines of a file's head (the complete lines after the first) are all blank
-// cells and plain numbers, unquoted: the columns then keep digits.
-bool holdsOnlyPlainNumbers(std::string_view head, char delimiter) {
-    if (head.find('"') != std::string_view::npos) return false;
+// The import's need for a table of plain numbers, per byte of file: the file itself, the bytes
+// of digits and decimals its columns keep (see plainNumbersShape), and bytes per line.
+constexpr double kPlainFileShare = 1.0;
+constexpr double kPlainStoredShare = 1.1;
+constexpr double kPlainLineBytes = 88.0;
+
+// What a file's head says about a table of plain numbers: per byte of its data lines (the
+// complete lines after the first), the bytes the columns will keep for its digits and decimals,
+// and its lines. Nothing when some data cell is quoted or not blank and not a plain number.
+struct PlainNumbersShape {
+    double storedPerByte = 0;
+    double linesPerByte = 0;
+};
+
+std::optional<PlainNumbersShape> plainNumbersShape(std::string_view head, char delimiter) {
+    if (head.find('"') != std::string_view::npos) return std::nullopt;
     const std::size_t headerEnd = head.find('\n');
     const std::size_t lastEnd = head.rfind('\n');
-    if (headerEnd == std::string_view::npos || lastEnd == headerEnd) return false;
-    std::string_view lines = head.substr(headerEnd + 1, lastEnd - headerEnd);
-    while (!lines.empty()) {
-        const std::size_t end = lines.find('\n');
-        std::string_view line = lines.substr(0, end);
-        lines.remove_prefix(end + 1);
+    if (headerEnd == std::string_view::npos || lastEnd == headerEnd) return std::nullopt;
+    // Every row is brought to the header's width: short rows are padded with blank cells, which
+    // cost their column's width as any other.
+    const std::string_view header = head.substr(0, headerEnd);
+    const auto width = static_cast<std::size_t>(std::count(header.begin(), header.end(), delimiter)) + 1;
+    struct Column {
+        std::uint64_t largest = 0;  // the largest magnitude of its digits
+        std::int64_t previous = std::numeric_limits<std::int64_t>::min();
+        bool ascending = true;
+        int decimals = -1;
+        bool decimalsVary = false;
+    };
+    std::vector<Column> columns(width);
+    std::size_t lines = 0;
+    std::string_view rest = head.substr(headerEnd + 1, lastEnd - headerEnd);
+    const std::size_t bytes = rest.size();
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        for (;;) {
+        bool anyValue = false;
+        for (std::size_t c = 0;; ++c) {
             const std::size_t next = line.find(delimiter);
             const std::string_view cell = line.substr(0, next);
-            if (!cell.empty() && !DatasetColumn::plainNumber(cell)) return false;
+            if (!cell.empty()) {
+                const auto number = DatasetColumn::plainNumber(cell);
+                if (!number) return std::nullopt;
+                anyValue = true;
+                if (c < width) {
+                    Column& column = columns[c];
+                    const std::int64_t digits = number->digits;
+                    column.largest = std::max(column.largest, static_cast<std::uint64_t>(digits < 0 ? -digits : digits));
+                    column.ascending = column.ascending && digits > column.previous;
+                    column.previous = digits;
+                    column.decimalsVary = column.decimalsVary || (column.decimals >= 0 && column.decimals != number->decimals);
+                    column.decimals = number->decimals;
+                }
+            }
             if (next == std::string_view::npos) break;
             line.remove_prefix(next + 1);
         }
+        // A line without any value is left out, as its record is.
+        if (anyValue) ++lines;
     }
-    return true;
+    if (bytes == 0) return PlainNumbersShape{};
+    // A column keeps the fewest bytes that hold its digits: from the head's largest magnitude
+    // with room for four times as much further on, and eight for a column whose numbers ascend
+    // (ids), which grow past any head. Decimals that vary cost a byte a cell more.
+    double perLine = 0;
+    for (const Column& column : columns) {
+        const std::uint64_t room = column.largest * 4;
+        const int digitBytes = column.ascending && column.previous != std::numeric_limits<std::int64_t>::min() ? 8
+                               : room < 0x7F                                                                ? 1
+                               : room < 0x7FFF                                                              ? 2
+                               : room < 0x7FFF'FFFF                                                         ? 4
+                                                                                                            : 8;
+        perLine += digitBytes + (column.decimalsVary ? 1 : 0);
+    }
+    return PlainNumbersShape{perLine * static_cast<double>(lines) / static_cast<double>(bytes),
+                             static_cast<double>(lines) / static_cast<double>(bytes)};
 }
 
 }  // namespace
 
-namespace {
-
 // The factor of a head by its cells per byte (see csvMemoryPerFileByte).
-std::uint64_t memoryPerFileByteOfCells(std::string_view head) {
+double memoryPerFileByteOfCells(std::string_view head) {
     if (head.empty()) return kCSVMemoryPerFileByte;
     std::size_t lineEnds = 0, commas = 0, semicolons = 0, tabs = 0, bars = 0;
     for (const char c : head) {
@@ -587,11 +664,20 @@ std::uint64_t memoryPerFileByteOfCells(std::string_view head) {
     const std::size_t cells = lineEnds + separators + 1;
     const double cellsPerByte = static_cast<double>(cells) / static_cast<double>(head.size());
     const char delimiter = separators == commas ? ',' : separators == semicolons ? ';' : separators == tabs ? '\t' : '|';
-    if (holdsOnlyPlainNumbers(head, delimiter)) {
-        return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(1.5 + 10.0 * cellsPerByte)));
+    if (const auto shape = plainNumbersShape(head, delimiter)) {
+        // What the import's own peak was measured to need (2026-12-15, 4 cores, the file's
+        // pages given back before the parts are joined; numbers read later by analyses are
+        // not part of it): the file, held whole while its parts are read side by side, the
+        // digits and decimals the parts keep, and the row summaries of the report. Per byte of
+        // file: 10,000,000 x 50 with one decimal as fwrite writes them 1.75 (charged 2.08),
+        // 1,000,000 x 50 with four decimals 1.61 (1.78), 2,000,000 x 10 with varying decimals
+        // 2.61 (3.11), Likert answers 1.68 (1.79), one-digit cells 1.84 (1.99), mostly blank
+        // cells 2.53 (2.96), blank lines between short rows 17.5 (19.0). Not held at the
+        // costliest factor of texts: short rows of numbers cost more than that.
+        return kPlainFileShare + kPlainStoredShare * shape->storedPerByte + kPlainLineBytes * shape->linesPerByte;
     }
     const double perByte = 4.4 + 11.0 * cellsPerByte;
-    return std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte)));
+    return static_cast<double>(std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte))));
 }
 
 // The head without its blank lines (empty or white space only), which become no record.
@@ -635,19 +721,19 @@ double widenedRowBytes(std::string_view head) {
 
 }  // namespace
 
-std::uint64_t csvMemoryPerFileByte(std::string_view head) {
-    if (head.empty()) return kCSVMemoryPerFileByte;
+double csvMemoryPerFileByte(std::string_view head) {
+    if (head.empty()) return static_cast<double>(kCSVMemoryPerFileByte);
     // Blank lines cost their bytes and nothing more: the other lines' shape is judged alone and
     // its need spread over the whole head. A head of nothing else costs the file and no cells.
     const std::string lines = withoutBlankLines(head);
     double perByte = 1;
     if (!lines.empty()) {
-        perByte = std::max(perByte, static_cast<double>(memoryPerFileByteOfCells(lines)) *
+        perByte = std::max(perByte, memoryPerFileByteOfCells(lines) *
                                         static_cast<double>(lines.size()) / static_cast<double>(head.size()));
     }
     // Rows narrower than the header cost more than any bytes of file can, past the cap above.
     perByte += widenedRowBytes(lines) / static_cast<double>(head.size());
-    return static_cast<std::uint64_t>(std::ceil(perByte));
+    return perByte;
 }
 
 ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::uint64_t availableBytes) const {

@@ -61,14 +61,15 @@ inline constexpr std::uint64_t kCSVMemoryPerFileByte = 16;
 // frequent delimiter. A file of long cells is then not refused for the cost of empty ones (a
 // table of decimal numbers needs a few times its size, not 16), and the shapes measured above
 // stay covered. A head whose data cells are all blank or plain numbers (a table the columns of
-// digits hold) gives 1.5 plus 10 per cell instead: 12 for empty cells, 7 for one-digit cells, 3
-// for 1,000,000 x 50 numbers with four decimals (measured 11.2, 5.7 and 2.3). An empty head gives
-// the costliest factor.
+// digits hold) is charged what such an import was measured to need, as a fraction: the file,
+// 1.1 times the bytes its columns will keep for their digits and decimals (each row at the
+// header's width), and 88 bytes a row (1.78 for 1,000,000 x 50 numbers with four decimals,
+// measured 1.61). An empty head gives the costliest factor.
 // Blank lines count as bytes of file only. Rows narrower than the header row add, beyond the
 // factor of their shape, kPaddedCellBytes per cell they are padded with and kWidenedRowBytes
 // each (their summary, and their share of the report's sentences): memory no byte of the file
 // stands for, so it is not bounded by kCSVMemoryPerFileByte.
-std::uint64_t csvMemoryPerFileByte(std::string_view head);
+double csvMemoryPerFileByte(std::string_view head);
 inline constexpr double kPaddedCellBytes = 11;
 inline constexpr double kWidenedRowBytes = 48;
 

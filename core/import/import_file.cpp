@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <type_traits>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <initializer_list>
 #include <new>
@@ -144,13 +145,16 @@ constexpr std::uint64_t kMappedFrom = std::uint64_t{8} << 20;
 
 // Reads the whole file into `content` (std::string or ImportBuffer: reserve, resize, data).
 template <typename Buffer>
-void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, std::uint64_t perFileByte,
+void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, double perFileByte,
               Buffer& content) {
-    perFileByte = std::max<std::uint64_t>(perFileByte, 1);
-    const std::uint64_t maxBytes = availableBytes / perFileByte;
+    // A factor may be a fraction: the import of a table of numbers needs what was measured, not
+    // the next whole number. Never less than the file itself.
+    perFileByte = std::max(perFileByte, 1.0);
+    const auto maxBytes = static_cast<std::uint64_t>(std::floor(static_cast<double>(availableBytes) / perFileByte));
     // Only ever called for a size past maxBytes, so the need is more than availableBytes.
     const auto tooLarge = [&](const std::string& fileName, std::uint64_t size) {
-        const std::uint64_t needed = size > UINT64_MAX / perFileByte ? UINT64_MAX : size * perFileByte;
+        const double need = std::ceil(static_cast<double>(size) * perFileByte);
+        const std::uint64_t needed = need >= 0x1p64 ? UINT64_MAX : std::max(static_cast<std::uint64_t>(need), availableBytes + 1);
         return ImportFileError::tooLarge(fileName, size, needed, availableBytes);
     };
     const std::string fileName = path.filename().string();
@@ -363,7 +367,7 @@ std::string readImportFile(const std::filesystem::path& path, std::uint64_t avai
 }
 
 ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::uint64_t availableBytes,
-                                      std::uint64_t memoryPerFileByte) {
+                                      double memoryPerFileByte) {
     ImportBuffer content;
     readInto(path, availableBytes, memoryPerFileByte, content);
     return content;

@@ -107,10 +107,11 @@ private:
     std::size_t released_ = 0;
 };
 
-// readImportFile, into a buffer that can be given back as it is read.
+// readImportFile, into a buffer that can be given back as it is read; its need per byte of the
+// file may be a fraction.
 ImportBuffer readImportFileReleasable(const std::filesystem::path& path,
                                       std::uint64_t availableBytes = availableMemory(),
-                                      std::uint64_t memoryPerFileByte = kImportMemoryPerFileByte);
+                                      double memoryPerFileByte = kImportMemoryPerFileByte);
 
 // The size of the file in bytes, or nothing when it cannot be had (for messages only).
 std::optional<std::uint64_t> fileSize(const std::filesystem::path& path);

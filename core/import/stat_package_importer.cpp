@@ -112,11 +112,14 @@ std::uint64_t spssMemoryPerFileByte(std::string_view head) {
 }
 
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
-    std::string content = readImportFile(file, availableBytes, spssMemoryPerFileByte(readFileHead(file, 76)));
-    if (SPSSReader::isZlibCompressed(asBytes(content))) throw StatPackageImportError::zlibCompressedSPSS();
-    auto result = SPSSReader::read(asBytes(content));
+    // Mapped, or read into pages of its own, as the .dta reader's file: nothing is cleared first.
+    ImportBuffer content = readImportFileReleasable(file, availableBytes, spssMemoryPerFileByte(readFileHead(file, 76)));
+    const std::string_view text = content.bytes();
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (SPSSReader::isZlibCompressed(bytes)) throw StatPackageImportError::zlibCompressedSPSS();
+    auto result = SPSSReader::read(bytes);
     if (!result) throw StatPackageImportError::unreadableSPSS();
-    std::string().swap(content);  // the columns hold everything now; not both at the peak
+    content = ImportBuffer();  // the columns hold everything now; not both at the peak
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels,
                  result->userMissingSpecs, std::move(result->columns), result->rowCount, result->warnings);
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 namespace zentra {
 
@@ -245,7 +246,11 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
         // The figures countNumber() keeps, here with the digits at hand: a plain number is whole
         // exactly when its decimals are all zero (a fraction of fifteen digits or fewer never
         // reads as a whole double).
-        const auto take = [&](auto decimalsOf) {
+        // Where the decimals vary, each count of decimals keeps its own lowest and highest key.
+        std::array<std::uint64_t, 20> groupLowest, groupHighest;
+        groupLowest.fill(~std::uint64_t{0});
+        groupHighest.fill(0);
+        const auto take = [&](auto decimalsOf, auto varies) {
             // Kept in locals, not members, so that they stay in registers.
             double minimum = minimum_, maximum = maximum_, rangeMaximum = rangeMaximum_, sum = sum_;
             std::int64_t count = numericCount_;
@@ -278,6 +283,11 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
                 const std::uint64_t key = keyOf(digits, decimals);
                 lowest = std::min(lowest, key);
                 highest = std::max(highest, key);
+                if constexpr (decltype(varies)::value) {
+                    const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
+                    groupLowest[decimals] = std::min(groupLowest[decimals], offset);
+                    groupHighest[decimals] = std::max(groupHighest[decimals], offset);
+                }
                 // The sign, the whole digits (at least one), and the point with the decimals.
                 // Digits of the magnitude (at least one): from its bit length, then one check.
                 const auto estimate = static_cast<unsigned>(((64 - std::countl_zero(magnitude | 1)) * 1233) >> 12);
@@ -294,10 +304,35 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
             characterTotal_ += characters;
         };
         // The distinct keys: within a span of a few bits a cell on a bitmap, else sorted.
+        const std::uint64_t bitmapBound = std::max<std::uint64_t>(std::uint64_t{1} << 20, 16 * static_cast<std::uint64_t>(rows));
         const auto countKeys = [&](auto decimalsOf, std::int64_t present) {
             const std::uint64_t span = highest - lowest;
             const std::uint64_t low = lowest;
             const std::size_t count = rows;
+            if (!shared) {
+                // Numbers as R writes them (12 for 12.0): the decimals vary, and the keys of two
+                // counts of decimals lie far apart. Each count gets a stretch of one bitmap as
+                // long as its own digits span.
+                std::array<std::uint64_t, 20> start{};
+                std::uint64_t bits = 0;
+                for (std::size_t d = 0; d < start.size(); ++d) {
+                    if (groupLowest[d] > groupHighest[d]) continue;
+                    start[d] = bits - groupLowest[d];  // wraps: start[d] + offset is the bit
+                    bits += groupHighest[d] - groupLowest[d] + 1;
+                    if (bits > bitmapBound) break;
+                }
+                if (bits <= bitmapBound) {
+                    std::vector<std::uint64_t> seen(bits / 64 + 1, 0);
+                    for (std::size_t r = 0; r < rows; ++r) {
+                        if (all[r] == none) continue;
+                        const std::uint64_t bit =
+                            start[decimalsOf(r)] + static_cast<std::uint64_t>(std::int64_t{all[r]}) + kDigitsOffset;
+                        seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+                    }
+                    for (const std::uint64_t word : seen) numberTexts_ += std::popcount(word);
+                    return;
+                }
+            }
             if (span < 64) {
                 // Codes: one word, kept in a register.
                 std::uint64_t seen = 0;
@@ -307,7 +342,7 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
                 numberTexts_ += std::popcount(seen);
                 return;
             }
-            if (span < std::max<std::uint64_t>(std::uint64_t{1} << 20, 16 * static_cast<std::uint64_t>(rows))) {
+            if (span < bitmapBound) {
                 std::vector<std::uint64_t> seen(span / 64 + 1, 0);
                 for (std::size_t r = 0; r < rows; ++r) {
                     if (all[r] == none) continue;
@@ -327,11 +362,12 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
         };
         const unsigned sharedDecimals = rows > 0 ? column.decimalsAt(0) : 0;
         const auto sameForAll = [sharedDecimals](std::size_t) { return sharedDecimals; };
-        const auto ownForEach = [&column](std::size_t r) { return column.decimalsAt(r); };
+        const std::uint8_t* const cellDecimals = column.cellDecimals();
+        const auto ownForEach = [cellDecimals](std::size_t r) { return unsigned{cellDecimals[r]}; };
         if (shared) {
-            take(sameForAll);
+            take(sameForAll, std::false_type{});
         } else {
-            take(ownForEach);
+            take(ownForEach, std::true_type{});
         }
         const std::int64_t present = numericCount_ - before;
         cellCount_ += static_cast<std::int64_t>(rows);

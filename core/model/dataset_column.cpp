@@ -1,5 +1,6 @@
 #include "core/model/dataset_column.h"
 
+#include "core/model/large_pages.h"
 #include "core/model/missing_value.h"
 
 #include <algorithm>
@@ -77,6 +78,8 @@ DatasetColumn::BlockTable::BlockTable(std::size_t blockCount)
 DatasetColumn::BlockTable::~BlockTable() {
     for (std::size_t b = 0; b < count; ++b) delete blocks[b].load(std::memory_order_relaxed);
 }
+
+void adviseLargeBlock(void* data, std::size_t bytes) { adviseLargePages(data, bytes); }
 
 std::optional<PlainNumber> DatasetColumn::plainNumber(std::string_view text) {
     const char* p = text.data();
@@ -402,7 +405,12 @@ void DatasetColumn::appendColumn(const DatasetColumn& other) {
             decimals_.reserve(std::max(wanted, reservedCells_));
             for (std::size_t r = 0; r < before; ++r) decimals_.push_back(uniformDecimals_);
         }
-        for (std::size_t r = 0; r < other.numberCells_; ++r) decimals_.push_back(static_cast<std::uint8_t>(other.decimalsAt(r)));
+        if (other.decimals_.size()) {
+            decimals_.append(other.decimals_.data(), other.numberCells_);
+        } else {
+            decimals_.reserve(decimals_.size() + other.numberCells_);
+            for (std::size_t r = 0; r < other.numberCells_; ++r) decimals_.push_back(other.uniformDecimals_);
+        }
         decimalsSet_ = true;
         return;
     }

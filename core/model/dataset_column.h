@@ -28,6 +28,9 @@
 
 namespace zentra {
 
+// adviseLargePages for a block just allocated (its bytes not written yet).
+void adviseLargeBlock(void* data, std::size_t bytes);
+
 // A growable array of plain values that grows with realloc: a large block grows by remapping
 // its pages instead of copying them, so building a column of a gigabyte needs no second
 // gigabyte on the way.
@@ -62,6 +65,8 @@ public:
         if (wanted <= capacity_) return;
         void* grown = std::realloc(data_, wanted * sizeof(T));
         if (!grown) throw std::bad_alloc();
+        // A column's digits are written straight through: large pages spare most page faults.
+        if (wanted * sizeof(T) >= kLargeBlock) adviseLargeBlock(grown, wanted * sizeof(T));
         data_ = static_cast<T*>(grown);
         capacity_ = wanted;
     }
@@ -80,6 +85,7 @@ public:
     void grow(std::size_t count) { size_ += count; }
 
 private:
+    static constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
     std::size_t grownCapacity(std::size_t needed) const {
         return std::max<std::size_t>(needed, capacity_ < 64 ? 64 : capacity_ + capacity_ / 2);
     }
@@ -158,6 +164,11 @@ public:
             appendSameShape(text)) [[likely]] {
             return;
         }
+        // Numbers as R writes them (12.0 as "12"): each cell keeps its own decimals.
+        if (numeric_ && decimals_.size() && !numbers_ && !texts_.load(std::memory_order_relaxed) &&
+            appendOwnDecimals(text)) {
+            return;
+        }
         appendReadingAnyhow(text);
     }
 
@@ -184,6 +195,8 @@ public:
     bool sharesDecimals() const { return !decimals_.size(); }
     // The decimals of a cell of a column kept as numbers (any for a blank one).
     unsigned decimalsAt(std::size_t row) const { return decimals_.size() ? decimals_[row] : uniformDecimals_; }
+    // Each cell's decimals where they vary (see sharesDecimals), else null.
+    const std::uint8_t* cellDecimals() const { return decimals_.size() ? decimals_.data() : nullptr; }
     // Every cell's digits where the column is kept as numbers: calls
     // work(const T* digits, T blank), T the narrowest signed type that holds them all and
     // `blank` what a blank cell holds.
@@ -295,6 +308,48 @@ private:
             if (notDigits != 0 || digits >= kPlainDigitsLimit || (negative && digits == 0)) return false;
             value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
         }
+        return pushDigits(value, text.empty());
+    }
+    // A blank cell or a plain number of any decimals whose digits fit the width kept, appended
+    // with its decimals to a column whose cells keep their own; false (nothing appended) for any
+    // other text.
+    [[gnu::always_inline]] bool appendOwnDecimals(std::string_view text) {
+        if (text.empty()) {
+            if (!pushDigits(std::numeric_limits<std::int64_t>::min(), true)) return false;
+            decimals_.push_back(0);
+            return true;
+        }
+        const char* const p = text.data();
+        const std::size_t size = text.size();
+        const bool negative = p[0] == '-';
+        const std::size_t first = negative ? 1 : 0;
+        // Past 18 digits the sum may have wrapped: the general path decides those.
+        if (size <= first || size - first > 19) return false;
+        std::size_t point = size;
+        std::uint64_t digits = 0;
+        unsigned notDigits = 0;
+        for (std::size_t k = first; k < size; ++k) {
+            if (p[k] == '.') {
+                notDigits |= point != size ? 1u : 0u;
+                point = k;
+                continue;
+            }
+            const auto digit = static_cast<unsigned>(p[k] - '0');
+            notDigits |= digit > 9 ? 1u : 0u;
+            digits = digits * 10 + digit;
+        }
+        const std::size_t wholeDigits = point - first;
+        if (notDigits != 0 || wholeDigits == 0 || point + 1 == size || (wholeDigits > 1 && p[first] == '0') ||
+            digits >= kPlainDigitsLimit || (negative && digits == 0)) {
+            return false;
+        }
+        const auto value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+        if (!pushDigits(value, false)) return false;
+        decimals_.push_back(static_cast<std::uint8_t>(point == size ? 0 : size - point - 1));
+        return true;
+    }
+    // Appends a cell's digits (`blank`: a blank cell) if they fit the width kept.
+    [[gnu::always_inline]] bool pushDigits(std::int64_t value, bool blank) {
         const auto push = [this](auto stored) __attribute__((always_inline)) {
             if (digits_.size() + sizeof stored > digits_.capacity()) [[unlikely]] {
                 digits_.reserve(std::max(digits_.capacity() * 3 / 2, digits_.size() + 64 * sizeof stored));
@@ -304,7 +359,6 @@ private:
             ++numberCells_;
             return true;
         };
-        const bool blank = text.empty();
         switch (width_) {
             case 1:
                 if (blank) return push(blankDigits<std::int8_t>());

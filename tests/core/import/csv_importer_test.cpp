@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -129,18 +130,16 @@ TEST(CSVImporter, MemoryGuardUsesTheMeasuredFactor) {
     TempFolder folder;
     const std::string text = "a,b\n1,2\n";
     const fs::path file = folder.write("small.csv", text);
-    const std::uint64_t factor = csvMemoryPerFileByte(text);
-    EXPECT_THROW(importer().importCSV(file, text.size() * factor - 1), ImportFileError);
-    EXPECT_EQ(importer().importCSV(file, text.size() * factor).rowCount(), 1);
+    const double factor = csvMemoryPerFileByte(text);
+    const auto need = static_cast<std::uint64_t>(std::ceil(static_cast<double>(text.size()) * factor));
+    EXPECT_THROW(importer().importCSV(file, need - 1), ImportFileError);
+    EXPECT_EQ(importer().importCSV(file, need).rowCount(), 1);
 }
 
 // The factor follows the cells per byte, so the shapes tools/measure_import_memory.sh measured
 // stay covered (survey 5.4 and 5.5 read as Latin-1, free text 3.2 bytes of peak per byte; blank
 // cells in columns of text as before) while a table of long numbers is not charged the cost of
-// empty cells. Tables of plain numbers, whose columns keep digits, are charged less: empty cells
-// peaked at 11.2, one-digit cells at 5.7, 1,000,000 x 50 numbers with four decimals at 2.3 and
-// 10,000,000 x 50 with one decimal at 2.0 times the file (which the old factor of 6.7 refused
-// with 12 GB free).
+// empty cells.
 TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
     const auto repeated = [](const std::string& row, int times) {
         std::string text;
@@ -150,23 +149,94 @@ TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
     const struct {
         const char* shape;
         std::string head;
-        std::uint64_t atLeast;
-        std::uint64_t atMost;
+        double atLeast;
+        double atMost;
     } cases[] = {
-        {"empty cells", repeated(",,,,,,,,,\n", 1000), 12, 12},
-        {"one-digit cells", repeated("1,2,3,4,5,6,7,8,9\n", 1000), 6, 8},
         {"Likert survey", repeated("3;4;2;5;1;3;4;2;5;1;18;f\n", 1000), 9, 16},
         {"blank cells among texts", "a,b,c\n" + repeated(",,x\n", 1000), 13, 16},
         {"free text", repeated("\"A long answer to an open question, written in full by the respondent\"\n", 100), 4, 5},
-        {"decimal numbers", repeated("12.3456,98.7654,-4.5678,1234.5678,0.0001\n", 1000), 3, 3},
-        {"numbers with one decimal", "x1,x2\n" + repeated("12.3,4.5,67.8,9.0,10.1,23.4,5.6,78.9,0.1,11.2\n", 1000), 3, 4},
         {"nothing read", "", 16, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
-        const std::uint64_t factor = csvMemoryPerFileByte(c.head);
+        const double factor = csvMemoryPerFileByte(c.head);
         EXPECT_GE(factor, c.atLeast);
         EXPECT_LE(factor, c.atMost);
+    }
+}
+
+// A table of plain numbers, whose columns keep digits, is charged what its import was measured
+// to need at its peak (4 cores, the file mapped whole while its parts are read and given back
+// before they are joined; 2026-12-15, bench/csv_import.cpp and the same import of 30 MB files
+// of the other shapes): never less, and at most 1.3 times as much. The 2.35 GB file of
+// 10,000,000 x 50 numbers with one decimal as R's fwrite writes them, refused before with 8.7 GB
+// free ("needs about 9.4 GB"), peaked at 1.75 times its size (4.11 GB; 1.02 on one core).
+TEST(CSVImporter, MemoryGuardChargesTablesOfNumbersTheirMeasuredNeed) {
+    std::mt19937 random(7);
+    const auto numbers = [&random](int columns, int rows, int scale, int wholes, bool asFwrite) {
+        std::string text;
+        for (int c = 0; c < columns; ++c) text += (c > 0 ? ",x" : "x") + std::to_string(c);
+        text += '\n';
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                const int value = std::uniform_int_distribution<int>(0, wholes * scale - 1)(random);
+                std::string cell = std::to_string(value / scale);
+                if (scale > 1) {
+                    std::string fraction = std::to_string(scale + value % scale).substr(1);
+                    while (asFwrite && !fraction.empty() && fraction.back() == '0') fraction.pop_back();
+                    if (!fraction.empty()) cell += "." + fraction;
+                }
+                text += cell + (c + 1 < columns ? "," : "\n");
+            }
+        }
+        return text;
+    };
+    const auto lines = [](std::string header, int rows, const auto& line) {
+        for (int r = 0; r < rows; ++r) header += line(r);
+        return header;
+    };
+    std::string hundred;
+    for (int c = 0; c < 100; ++c) hundred += (c > 0 ? ",c" : "c") + std::to_string(c);
+    hundred += '\n';
+    std::string likertHeader = "id";
+    for (int i = 1; i <= 204; ++i) likertHeader += ",item" + std::to_string(i);
+    likertHeader += '\n';
+    const struct {
+        const char* shape;
+        std::string head;
+        double measured;  // peak per byte of the file
+        double slack = 1.3;
+    } cases[] = {
+        {"10,000,000 x 50, one decimal as fwrite writes it", numbers(50, 200, 10, 100, true), 1.75},
+        {"2,000,000 x 10, up to two decimals as fwrite writes them", numbers(10, 1000, 100, 1000, true), 2.61},
+        {"1,000,000 x 50, four decimals", numbers(50, 200, 10000, 100, false), 1.61},
+        {"200,000 x 205 Likert answers", lines(likertHeader, 200,
+                                               [&random](int r) {
+                                                   std::string line = std::to_string(r + 1);
+                                                   for (int i = 0; i < 204; ++i) {
+                                                       line += ',';
+                                                       if (random() % 50 != 0) line += static_cast<char>('1' + random() % 5);
+                                                   }
+                                                   return line + "\n";
+                                               }),
+         1.68},
+        {"one-digit cells", lines(hundred, 200, [](int r) {
+             std::string line;
+             for (int c = 0; c < 100; ++c) line += (c > 0 ? "," : "") + std::to_string((r + c) % 10);
+             return line + "\n";
+         }), 1.84},
+        {"mostly blank cells", lines(hundred, 200, [](int r) { return std::to_string(r % 10) + std::string(99, ',') + "\n"; }), 2.53},
+        // Ids are charged eight bytes a cell, as they grow past any head: over by more.
+        {"ascending ids", lines("id,a,b\n", 2000, [](int r) { return std::to_string(r + 1) + "," + std::to_string(r % 5 + 1) + ",3\n"; }),
+         8.01, 1.6},
+        {"blank lines between short rows", lines("a,b\n", 2000, [](int r) { return r % 2 ? std::string("\n") : std::to_string(r % 7) + "," + std::to_string(r % 3) + "\n"; }),
+         17.46},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const double factor = csvMemoryPerFileByte(c.head);
+        EXPECT_GE(factor, c.measured);
+        EXPECT_LE(factor, c.slack * c.measured);
     }
 }
 

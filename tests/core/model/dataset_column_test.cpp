@@ -79,9 +79,10 @@ TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
         expectCellsAre(column, texts);
         const std::vector<std::string> first = {odd, "4", ""};
         expectCellsAre(readColumn(first), first);
-        // After cells that all share their decimals, too.
+        // After cells that all share their decimals, and after cells whose decimals vary.
         for (const std::vector<std::string>& after : {std::vector<std::string>{"1", "", "2", odd, "3"},
-                                                      std::vector<std::string>{"1.5", "", "-2.0", odd, "3.5"}}) {
+                                                      std::vector<std::string>{"1.5", "", "-2.0", odd, "3.5"},
+                                                      std::vector<std::string>{"1.5", "", "-2", "7.25", odd, "3"}}) {
             const DatasetColumn uniform = readColumn(after);
             EXPECT_FALSE(uniform.holdsNumbers()) << odd;
             expectCellsAre(uniform, after);
@@ -140,6 +141,25 @@ TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
     std::vector<std::string> spread;
     for (std::int64_t i = 0; i < 3000; ++i) spread.push_back(std::to_string((i * 7919) % 2000 * 499'999'999'999LL - i));
     columns.push_back(spread);
+    // Numbers as R writes them, the decimals varying from cell to cell (12 for 12.0), among
+    // them one number written three ways, which are three texts.
+    std::vector<std::string> written = {"12", "12.0", "12.00", "-12"};
+    for (int i = 0; i < 700; ++i) {
+        const int cents = (i * 7919) % 100000 - 50000;
+        const int magnitude = cents < 0 ? -cents : cents;
+        std::string text = (cents < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." +
+                           std::to_string(magnitude % 100 / 10) + std::to_string(magnitude % 10);
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+        written.push_back(i % 50 == 7 || text == "-0" ? "" : text);
+    }
+    columns.push_back(written);
+    // Decimals that vary and digits far apart: counted by sorting.
+    std::vector<std::string> spreadDecimals;
+    for (std::int64_t i = 0; i < 3000; ++i) {
+        spreadDecimals.push_back(std::to_string((i * 7919) % 2000 * 4'999'999'999LL - i) + (i % 3 == 0 ? ".5" : ""));
+    }
+    columns.push_back(spreadDecimals);
     for (const auto& texts : columns) {
         const DatasetColumn numeric = readColumn(texts);
         ASSERT_TRUE(numeric.holdsNumbers());
