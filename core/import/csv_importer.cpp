@@ -646,6 +646,8 @@ std::optional<PlainNumbersShape> plainNumbersShape(std::string_view head, char d
 
 }  // namespace
 
+namespace {
+
 // The factor of a head by its cells per byte (see csvMemoryPerFileByte).
 double memoryPerFileByteOfCells(std::string_view head) {
     if (head.empty()) return kCSVMemoryPerFileByte;
