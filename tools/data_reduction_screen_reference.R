@@ -49,6 +49,13 @@ vari <- unclass(varimax(unclass(fa_none$loadings), normalize = TRUE, eps = 1e-14
 put("bfi.efa.communalities", fa_none$communality)
 put("bfi.efa.proportion1", colSums(unclass(fa_none$loadings)^2)[1] / 25)
 put("bfi.efa.maxAbsVarimax", apply(abs(vari), 1, max))
+# Each rotated factor's share of the item variance (its column sum of squares / items), in the
+# rotation's own column order, and their total; the same shares as psych's varimax solution
+# ("Proportion Var" of fa(rotate = "varimax")), which orders its columns by size.
+put("bfi.efa.rotatedProportions", colSums(vari^2) / 25)
+put("bfi.efa.rotatedTotal", sum(vari^2) / 25)
+fa_vari <- fa(items, nfactors = 5, fm = "pa", rotate = "varimax", SMC = TRUE, max.iter = 100, min.err = 1e-12)
+put("bfi.efa.psychProportionVar", sort(colSums(unclass(fa_vari$loadings)^2) / 25, decreasing = TRUE))
 
 # ---- Omega of the neuroticism items --------------------------------------------------------------
 n_items <- items[, c("N1", "N2", "N3", "N4", "N5")]

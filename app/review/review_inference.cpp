@@ -103,6 +103,9 @@ QString inferCategory(const QString& text) {
     if (containsAnyWord(lower, {u"regression", u"predict", u"logistic", u"poisson", u" glm", u"r²", u"r-squared", u"β",
                                 u"beta =", u"odds ratio", u"coefficient"}))
         return QStringLiteral("predictiveModel");
+    // A test of independence asks whether two variables are associated, not whether groups
+    // differ: its chi-square makes it no group comparison.
+    if (containsAnyWord(lower, {u"test of independence", u"independence test"})) return QStringLiteral("relationship");
     if (containsAnyWord(lower, {u"anova", u"t-test", u"t(", u"t (", u"mann-whitney", u"kruskal", u"welch", u"wilcoxon",
                                 u"chi-square", u"χ²", u"χ2", u" differ", u"difference", u"compared", u"between groups",
                                 u"post hoc", u"tukey"}))
@@ -157,7 +160,7 @@ QString extractStatistic(const QString& summary) {
     static const QRegularExpression statistics[] = {
         pattern(u"F\\s*\\([^)]*\\)\\s*=\\s*-?\\d+\\.?\\d*"),
         pattern(u"t\\s*\\([^)]*\\)\\s*=\\s*-?\\d+\\.?\\d*"),
-        pattern(u"(?:χ²|χ2|χ\\^2)\\s*\\([^)]*\\)\\s*=\\s*-?\\d+\\.?\\d*"),
+        pattern(u"(?:χ²|χ2|χ\\^2|chi-square)\\s*\\([^)]*\\)\\s*=\\s*-?\\d+\\.?\\d*"),
         pattern(u"z\\s*=\\s*-?\\d+\\.?\\d*"),
         pattern(u"U\\s*=\\s*-?\\d+\\.?\\d*"),
         pattern(u"H\\s*=\\s*-?\\d+\\.?\\d*"),

@@ -465,8 +465,9 @@ void MainWindow::buildShell() {
                         &StudioState::messagesChanged, &StudioState::surveyChanged, &StudioState::inspectorChanged,
                         &StudioState::busyChanged})
         connect(state_.get(), signal, this, &MainWindow::refreshChrome);
-    // The banner over Compare Means follows its chosen test.
+    // The banner over Compare Means and Nonparametric follows the chosen test.
     connect(state_.get(), &StudioState::compareMeansChanged, this, &MainWindow::refreshRouter);
+    connect(state_.get(), &StudioState::nonparametricChanged, this, &MainWindow::refreshRouter);
     connect(state_.get(), &StudioState::selectionChanged, this, &MainWindow::storeSession);
     restoreSession();
     refreshChrome();

@@ -113,6 +113,13 @@ void WorkspaceRouter::refresh() {
         layout_->addWidget(page_, 1);
         page_->show();
     }
+    if (decision.showsWeightsBanner) {
+        // Over the chi-square test the Rao-Scott card is weighted: the banner says which card is.
+        const WeightsBannerText text =
+            weightsBannerText(screen == StudioScreen::nonparametric && state.npTest() == NPTest::chiSquare);
+        if (bannerTitle_->text() != text.title) bannerTitle_->setText(text.title);
+        if (bannerDetail_->text() != text.detail) bannerDetail_->setText(text.detail);
+    }
     bannerHost_->setVisible(decision.showsWeightsBanner);
 }
 
@@ -188,11 +195,13 @@ QWidget* WorkspaceRouter::buildBanner() {
     auto* texts = new QVBoxLayout();
     texts->setSpacing(3);
     auto* title = new QLabel(text.title, box);
+    bannerTitle_ = title;
     title->setFont(kitFont(13, QFont::DemiBold));
     // Both lines wrap: a title held to one line would set the banner's least width above what
     // a narrow window gives it, and the layout would then size the text for a width it never gets.
     title->setWordWrap(true);
     auto* detail = new QLabel(text.detail, box);
+    bannerDetail_ = detail;
     detail->setFont(kitFont(12));
     detail->setWordWrap(true);
     setSecondaryText(detail);

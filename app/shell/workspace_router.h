@@ -46,6 +46,8 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* bannerHost_ = nullptr;
     QPushButton* bannerButton_ = nullptr;
+    QLabel* bannerTitle_ = nullptr;
+    QLabel* bannerDetail_ = nullptr;
     QWidget* page_ = nullptr;
     QString pageKey_;
     // The data set the page was built for: a page built for other data is built again, so no

@@ -5,23 +5,45 @@
 
 #include "app/state/survey_fit.h"
 
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zentra {
 
 void StudioState::svSeed() {
     const AnnouncementBatch batch(*this);
     const std::vector<DataVariable> numeric = numericVariables();
-    if (svWeight().isEmpty() && !numeric.empty()) {
-        QString weight = QString::fromStdString(numeric.front().name);
+    if (svWeight().isEmpty()) {
+        // Only a column the design accepts as weights can be seeded: one whose every present value
+        // is finite and positive. Seeding any other would block the first Run.
+        std::vector<const DataVariable*> usable;
         for (const DataVariable& v : numeric) {
-            const QString lower = QString::fromStdString(v.name).toLower();
-            if (lower.contains(QLatin1String("weight")) || lower.contains(QLatin1String("wt"))) {
-                weight = QString::fromStdString(v.name);
-                break;
+            const std::vector<std::optional<double>> values = dataset().numericValues(v.name);
+            bool any = false;
+            bool positive = true;
+            for (const std::optional<double>& value : values) {
+                if (!value) continue;
+                any = true;
+                if (!std::isfinite(*value) || *value <= 0.0) {
+                    positive = false;
+                    break;
+                }
             }
+            if (any && positive) usable.push_back(&v);
         }
-        svWeight.set(weight);
+        if (!usable.empty()) {
+            QString weight = QString::fromStdString(usable.front()->name);
+            for (const DataVariable* v : usable) {
+                const QString lower = QString::fromStdString(v->name).toLower();
+                if (lower.contains(QLatin1String("weight")) || lower.contains(QLatin1String("wt"))) {
+                    weight = QString::fromStdString(v->name);
+                    break;
+                }
+            }
+            svWeight.set(weight);
+        }
     }
     if (svVar().isEmpty()) {
         for (const DataVariable& v : numeric) {

@@ -50,12 +50,21 @@ RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWe
     return {false, surveyWeightsActive && route.carriesBanner && !weightedHere};
 }
 
-WeightsBannerText weightsBannerText() {
+WeightsBannerText weightsBannerText(bool raoScottShown) {
+    const QString button = QStringLiteral("Open Survey Design");
+    if (raoScottShown) {
+        return {QStringLiteral("Survey weights are on. Only the Rao-Scott card is weighted."),
+                QStringLiteral("The Rao-Scott test uses the declared design. The unweighted chi-square below it, and every other "
+                               "test on this screen, treat each case alike and ignore the design: they describe the sample, not "
+                               "the population. The design lives on the Survey Design screen."),
+                button};
+    }
     return {QStringLiteral("Survey weights are on. This screen is unweighted."),
-            QStringLiteral("Results here use the unweighted sample. Weighted population means, totals, and proportions "
-                           "appear in Descriptives, and the design lives on the Survey Design screen. Best practice: "
-                           "report weighted estimates, base significance tests on the unweighted N."),
-            QStringLiteral("Open Survey Design")};
+            QStringLiteral("Results here treat each case alike and ignore the design: they describe the sample, not the "
+                           "population. Design-based estimates and tests are in Descriptives, Correlation, Regression, the "
+                           "t-test of Compare Means and the chi-square test of Nonparametric & Categorical; the design lives on "
+                           "the Survey Design screen."),
+            button};
 }
 
 EmptyDataCardText emptyDataCardText(const QString& screenTitle) {

@@ -34,13 +34,14 @@ struct RouterDecision {
 // `tTestChosen`: Compare Means has the t-test chosen, which it shows weighted while weights are on.
 RouterDecision routeDecision(StudioScreen screen, bool hasColumns, bool surveyWeightsActive, bool tTestChosen = false);
 
-// The banner over unweighted screens.
+// The banner over unweighted screens. `raoScottShown`: the screen is Nonparametric with the
+// chi-square test, which shows its design-based Rao-Scott test above the unweighted one.
 struct WeightsBannerText {
     QString title;
     QString detail;
     QString button;
 };
-WeightsBannerText weightsBannerText();
+WeightsBannerText weightsBannerText(bool raoScottShown = false);
 
 // The card shown in place of a screen that needs data.
 struct EmptyDataRow {

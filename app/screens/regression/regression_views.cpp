@@ -74,7 +74,11 @@ void RegressionFamilyView::rebuild() {
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(24, 24, 24, 28);
     column->setSpacing(18);
-    column->addWidget(new WorkspaceHeader(QStringLiteral("Regression"), screen.title, screen.subtitle, content_));
+    // The weighted model is titled as what it is, not as the ordinary model it stands in for.
+    const bool showsWeighted = weighted.has_value() || weightedPending;
+    column->addWidget(new WorkspaceHeader(
+        QStringLiteral("Regression"), showsWeighted ? weightedRegressionModelTitle(state_.regModel()) : screen.title,
+        showsWeighted ? weightedRegressionModelSubtitle(state_.svWeight()) : screen.subtitle, content_));
 
     auto addAssumptions = [&] {
         if (!screen.showAssumptions || !state_.regAssumptionFindings()) return;

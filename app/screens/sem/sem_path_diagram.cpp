@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zentra {
@@ -74,6 +75,16 @@ void paintSemDiagram(QPainter& painter, const SemDiagramLayout& layout) {
             semFillArrowhead(painter, step.to, step.to + QPointF(1, 0));
             break;
         }
+        case Kind::path:
+            painter.drawPolyline(QPolygonF(step.points));
+            if (step.arrow && step.points.size() >= 2)
+                semFillArrowhead(painter, step.points.back(), step.points[step.points.size() - 2]);
+            break;
+        case Kind::plate:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawRect(step.rect);
+            break;
         case Kind::text: {
             painter.setFont(semDiagramFont(step.font));
             const QRectF box(step.from.x() - 100, step.from.y() - 20, 200, 40);
@@ -87,6 +98,8 @@ void paintSemDiagram(QPainter& painter, const SemDiagramLayout& layout) {
 
 std::optional<QByteArray> renderSemDiagramPng(const SEMParsedSpec& spec,
                                               const std::optional<std::vector<SemDiagramParameter>>& result, double width) {
+    // Never narrower than the diagram: a narrower image would cut its right-hand lanes off.
+    width = std::max(width, SemDiagram::fullWidth(spec, result));
     const SemDiagramLayout layout = SemDiagram::layout(spec, result, width);
     const QSize pixels(static_cast<int>(std::lround(width * 2)), static_cast<int>(std::lround(layout.height * 2)));
     if (pixels.isEmpty()) return std::nullopt;
@@ -115,7 +128,7 @@ SemPathDiagramWidget::SemPathDiagramWidget(SEMParsedSpec spec, std::optional<std
 }
 
 double SemPathDiagramWidget::scaleAt(int width) const {
-    const double full = SemDiagram::fullWidth(spec_);
+    const double full = SemDiagram::fullWidth(spec_, result_);
     return width >= full || width <= 0 ? 1.0 : width / full;
 }
 

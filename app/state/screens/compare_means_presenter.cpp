@@ -1,4 +1,5 @@
 #include "app/state/screens/compare_means_presenter.h"
+#include "app/state/screens/family_formatters.h"
 
 #include "app/state/compare_means_fit.h"
 #include "app/state/screens/survey_presenter.h"
@@ -469,7 +470,7 @@ CmResultModel weightedComparison(const CmWeightedFit& fit) {
     const QString g2 = key.group2;
     QString pShort = cmPText(r.pValue);
     pShort.remove(QStringLiteral("= "));
-    const QString method = QString::fromUtf8(rawValue(r.varianceMethod).data(), static_cast<qsizetype>(rawValue(r.varianceMethod).size()));
+    const QString method = SurveyPresenter::varianceMethodName(r.varianceMethod);
     // Only a linearised or replicate variance is design-based; the naive weighted variance treats
     // the sample as a simple random one, and the texts say so.
     const bool designBased = SurveyPresenter::isDesignBased(r.varianceMethod);
@@ -521,8 +522,8 @@ CmResultModel weightedComparison(const CmWeightedFit& fit) {
     item.apaSummary = (designBased ? QStringLiteral("Design-based weighted comparison of ") : QStringLiteral("Weighted comparison of ")) +
                       key.outcome + QStringLiteral(" between ") + g1 + QStringLiteral(" (M = ") + mean1 + QStringLiteral(") and ") + g2 +
                       QStringLiteral(" (M = ") + mean2 + QStringLiteral("): difference = ") + difference + QStringLiteral(" (SE = ") + se +
-                      QStringLiteral(", 95% CI [") + lower + QStringLiteral(", ") + upper + QStringLiteral("]), t = ") + t +
-                      QStringLiteral(", design df = ") + df + QStringLiteral(", p ") + cmPText(r.pValue) +
+                      QStringLiteral(", 95% CI [") + lower + QStringLiteral(", ") + upper + QStringLiteral("]), t(") + df +
+                      QStringLiteral(") = ") + t + QStringLiteral(", p ") + cmPText(r.pValue) +
                       (designBased ? QStringLiteral(". Standard errors are design-based (") + method + QStringLiteral(").")
                                    : QStringLiteral(". Standard errors are weighted but assume simple random sampling (") + method +
                                          QStringLiteral("); they are not design-based."));
@@ -698,7 +699,7 @@ CmResultModel oneWay(const StudioState& state) {
     card.blocks.push_back(metricsBlock({{ranks ? QStringLiteral("H") : QStringLiteral("F"), cmFmt(selected.f, 2),
                                          QStringLiteral("df ") + dfText},
                                         {QStringLiteral("p"), cmPText(selected.pValue), QStringLiteral("omnibus")},
-                                        {ranks ? QStringLiteral("eta-sq (H)") : QStringLiteral("eta-sq"), cmFmt(eta, 3), sizeWordEta(eta)},
+                                        {ranks ? QStringLiteral("eta-sq (H)") : QStringLiteral("eta-sq"), noLeadingZero(cmFmt(eta, 3)), sizeWordEta(eta)},
                                         {QStringLiteral("n"), QString::number(analysis->validN()), QStringLiteral("usable cases")}}));
     const bool significant = GroupComparisonEngine::isSignificant(selected.pValue);
     card.blocks.push_back(lineBlock(significant ? QStringLiteral("checkmark.seal") : QStringLiteral("exclamationmark.triangle"),
@@ -747,7 +748,7 @@ CmResultModel oneWay(const StudioState& state) {
     item.apaSummary = QString::fromUtf8(displayName(selected.variant)) + QStringLiteral(" compared ") + outcome +
                       QStringLiteral(" across the groups of ") + group + QStringLiteral(": ") + (ranks ? QStringLiteral("H(") : QStringLiteral("F(")) +
                       dfText + QStringLiteral(") = ") + cmFmt(selected.f, 2) + QStringLiteral(", ") + pPart(selected.pValue) +
-                      (ranks ? QStringLiteral(", eta-squared (H) = ") : QStringLiteral(", eta-squared = ")) + cmFmt(eta, 3) + QStringLiteral(".");
+                      (ranks ? QStringLiteral(", eta-squared (H) = ") : QStringLiteral(", eta-squared = ")) + noLeadingZero(cmFmt(eta, 3)) + QStringLiteral(".");
     ReportTable table;
     table.headers = {QStringLiteral("Group"), QStringLiteral("n"), QStringLiteral("M"), QStringLiteral("SD")};
     for (const auto& summary : analysis->groupSummaries) {
@@ -801,7 +802,7 @@ CmResultModel ancova(const StudioState& state) {
     const double eta = orNaN(result->partialEtaSquared);
     const QString dfs = QString::number(result->groupDFNumerator) + QStringLiteral(", ") + QString::number(result->groupDFDenominator);
     const QString effectText = QStringLiteral("F(") + dfs + QStringLiteral(") = ") + cmFmt(f, 2) + QStringLiteral(", ") + pPart(p) +
-                               QStringLiteral(", partial eta-squared = ") + cmFmt(eta, 3) + QStringLiteral(".");
+                               QStringLiteral(", partial eta-squared = ") + noLeadingZero(cmFmt(eta, 3)) + QStringLiteral(".");
     const QString sentence = QStringLiteral("An ANCOVA compared ") + outcomeName + QStringLiteral(" across ") +
                              groupName + QStringLiteral(" adjusting for ") + covariateNames.join(QStringLiteral(", ")) +
                              QStringLiteral(". The adjusted group effect was ") +
@@ -824,7 +825,7 @@ CmResultModel ancova(const StudioState& state) {
         card.tag = QStringLiteral("F test");
         card.blocks.push_back(metricsBlock({{QStringLiteral("F"), cmFmt(f, 2), QStringLiteral("df ") + dfs},
                                             {QStringLiteral("p"), cmPText(p), QStringLiteral("group factor")},
-                                            {QStringLiteral("partial eta-sq"), cmFmt(eta, 3), sizeWordEta(eta)},
+                                            {QStringLiteral("partial eta-sq"), noLeadingZero(cmFmt(eta, 3)), sizeWordEta(eta)},
                                             {QStringLiteral("n"), QString::number(result->n), QStringLiteral("complete cases")}}));
     } else if (tab == QStringLiteral("diag")) {
         card.title = QStringLiteral("Covariate effects");

@@ -47,7 +47,7 @@ namespace cpd = correlation_presenter_detail;
 
 CorrelationRowText correlationRowText(const QString& label, const std::optional<CorrelationResult>& result) {
     if (!result) return {label, QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")};
-    return {label, famN(result->r, 3), pClauseOf(famP(result->pValue)),
+    return {label, famBounded(result->r, 3), pClauseOf(famP(result->pValue)),
             QStringLiteral("n = ") + QString::number(result->n)};
 }
 
@@ -95,7 +95,7 @@ std::optional<ReportItem> correlationMatrixItem(const ImportedDataset& dataset, 
                 }
                 // One threshold for stars and words: p exactly .05 earns no star.
                 const QString stars = r->pValue < 0.01 ? QStringLiteral("**") : (r->pValue < 0.05 ? QStringLiteral("*") : QString());
-                row.append(QString::fromStdString(Text::formatFixed(r->r, 2)) + stars);
+                row.append(famBounded(r->r, 2) + stars);
             }
         }
         table.rows.append(row);

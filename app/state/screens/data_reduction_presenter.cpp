@@ -21,6 +21,12 @@ QString drReportThree(double value) { return famN(value, 3); }
 
 const QString kBlockedTag = QStringLiteral("Blocked");
 
+double drTotal(const std::vector<double>& shares) {
+    double total = 0;
+    for (const double share : shares) total += share;
+    return total;
+}
+
 FitCard drBlockedCard(const QString& title, const QString& detail) {
     FitCard card;
     card.title = title;
@@ -90,13 +96,22 @@ void drEfaBody(const DataReductionSnapshot& s, const DrFit& fit, DataReductionPa
         return;
     }
     const FactorAnalysisResult& r = *fit.efa;
-    const double first = r.proportionExplained.empty() ? 0.0 : r.proportionExplained.front();
+    // The shares of the factors as the table shows them (rotated), and their total: the
+    // unrotated first factor's share would sit beside a table whose F1 explains far less.
+    const std::vector<double> shares = rotatedProportions(r);
     page.tiles = {
         {QStringLiteral("Factors"), drCount(r.factorCount), QStringLiteral("extracted"), QStringLiteral("square.stack.3d.up")},
         {QStringLiteral("Items"), drCount(r.itemCount), QStringLiteral("in analysis"), QStringLiteral("number")},
         {QStringLiteral("Cases"), drCount(r.casesUsed), QStringLiteral("listwise"), QStringLiteral("person.3")},
-        {QStringLiteral("Var. F1"), percentText(first), QStringLiteral("first factor"), QStringLiteral("chart.pie")},
+        {QStringLiteral("Var. total"), percentText(drTotal(shares)),
+         r.factorCount == 1 ? QStringLiteral("one factor") : QStringLiteral("all ") + drCount(r.factorCount) + QStringLiteral(" factors"),
+         QStringLiteral("chart.pie")},
     };
+    for (std::size_t f = 0; f < shares.size(); ++f) {
+        page.tiles.push_back({QStringLiteral("Var. F") + drCount(static_cast<std::int64_t>(f + 1)), percentText(shares[f]),
+                              r.factorCount == 1 ? QStringLiteral("unrotated") : QStringLiteral("after varimax"),
+                              QStringLiteral("chart.pie")});
+    }
     QStringList headers{QStringLiteral("Item")};
     QList<int> widths{130};
     for (std::int64_t f = 1; f <= r.factorCount; ++f) {
@@ -146,9 +161,9 @@ void drOmegaBody(const DataReductionSnapshot& s, const DrFit& fit, DataReduction
     }
     const OmegaReliabilityResult& r = *fit.omega;
     page.tiles = {
-        {QStringLiteral("Omega total"), famN(r.omegaTotal, 3), QStringLiteral("internal consistency"),
+        {QStringLiteral("Omega total"), famBounded(r.omegaTotal, 3), QStringLiteral("internal consistency"),
          QStringLiteral("gauge.with.dots.needle.bottom.50percent")},
-        {QStringLiteral("Cronbach alpha"), r.cronbachAlpha ? famN(*r.cronbachAlpha, 3) : QStringLiteral("--"),
+        {QStringLiteral("Cronbach alpha"), r.cronbachAlpha ? famBounded(*r.cronbachAlpha, 3) : QStringLiteral("--"),
          QStringLiteral("for comparison"), QStringLiteral("function")},
         {QStringLiteral("Items"), drCount(r.itemCount), QStringLiteral("in scale"), QStringLiteral("checklist")},
         {QStringLiteral("Cases"), drCount(r.casesUsed), QStringLiteral("listwise"), QStringLiteral("person.3")},
@@ -306,6 +321,17 @@ QString percentText(double fraction) {
     return famN(fraction * 100.0, 1) + QLatin1Char('%');
 }
 
+std::vector<double> rotatedProportions(const FactorAnalysisResult& r) {
+    const auto k = static_cast<std::size_t>(std::max<std::int64_t>(r.factorCount, 0));
+    std::vector<double> shares(k, 0.0);
+    if (r.itemCount <= 0) return std::vector<double>(k, NAN);
+    for (const std::vector<double>& row : r.varimaxLoadings) {
+        for (std::size_t f = 0; f < k && f < row.size(); ++f) shares[f] += row[f] * row[f];
+    }
+    for (double& share : shares) share /= static_cast<double>(r.itemCount);
+    return shares;
+}
+
 bool isStrongLoading(std::optional<double> loading) {
     return loading && std::isfinite(*loading) && std::fabs(*loading) >= kStrongLoading;
 }
@@ -460,15 +486,31 @@ ReportItem efaReportItem(const QStringList& chosen, const FactorAnalysisResult& 
             mask << rowMask;
         }
     }
-    table.boldMask = mask;
     table.note = QStringLiteral("Varimax-rotated factor loadings; items are grouped by their highest-loading factor. Loadings at "
-                                "or above |.40| are in bold. h2 is the communality.");
-    const double first = r.proportionExplained.empty() ? 0.0 : r.proportionExplained.front();
+                                "or above |.40| are in bold. h2 is the communality. % of variance: each rotated factor's sum of "
+                                "squared loadings divided by the number of items, and their total.");
+    // The last row: each rotated factor's share of the item variance, their total under h2.
+    const std::vector<double> shares = rotatedProportions(r);
+    QStringList shareRow{QStringLiteral("% of variance")};
+    for (const double share : shares) shareRow << percentText(share);
+    shareRow << percentText(drTotal(shares));
+    table.rows << shareRow;
+    mask << QList<bool>(shareRow.size(), false);
+    table.boldMask = mask;
     ReportItem item;
     item.title = QStringLiteral("Results From a Factor Analysis");
-    item.apaSummary = QStringLiteral("An exploratory factor analysis (") + drCount(k) + QStringLiteral(" factors, varimax rotation) of ") +
-                      drCount(r.itemCount) + QStringLiteral(" items (") + drCount(r.casesUsed) + QStringLiteral(" cases) explained ") +
-                      percentText(first) + QStringLiteral(" of the variance on the first factor.");
+    QString sentence = QStringLiteral("An exploratory factor analysis (") + drCount(k) + QStringLiteral(" factors, varimax rotation) of ") +
+                       drCount(r.itemCount) + QStringLiteral(" items (") + drCount(r.casesUsed) + QStringLiteral(" cases) explained ") +
+                       percentText(drTotal(shares)) + QStringLiteral(" of the item variance");
+    if (shares.size() > 1) {
+        QStringList parts;
+        for (std::size_t f = 0; f < shares.size(); ++f)
+            parts << percentText(shares[f]) + QStringLiteral(" (F") + drCount(static_cast<std::int64_t>(f + 1)) + QLatin1Char(')');
+        const QString last = parts.takeLast();
+        sentence += QStringLiteral("; after rotation the factors explained ") + parts.join(QStringLiteral(", ")) +
+                    QStringLiteral(" and ") + last;
+    }
+    item.apaSummary = sentence + QLatin1Char('.');
     item.table = table;
     item.caution = drWithConvergence(
         QStringLiteral("Factors are statistical, not named constructs. Naming is an interpretive judgment, not a result."),

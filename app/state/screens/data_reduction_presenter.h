@@ -107,6 +107,9 @@ QString linkageTitle(HierarchicalLinkage linkage);
 
 // "%.1f%%" with the leading zero; "--" when not finite.
 QString percentText(double fraction);
+// Each varimax-rotated factor's share of the item variance: its sum of squared rotated loadings
+// divided by the number of items (their sum is the total share the factors explain).
+std::vector<double> rotatedProportions(const FactorAnalysisResult& result);
 // |loading| >= .40; a missing loading is never strong.
 bool isStrongLoading(std::optional<double> loading);
 

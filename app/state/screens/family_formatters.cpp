@@ -19,4 +19,12 @@ QString famN(double value, int decimals) {
     return QString::fromStdString(Text::formatFixed(value, decimals));
 }
 
+QString famBounded(double value, int decimals) { return noLeadingZero(famN(value, decimals)); }
+
+QString noLeadingZero(QString text) {
+    if (text.startsWith(QLatin1String("0."))) return text.mid(1);
+    if (text.startsWith(QLatin1String("-0."))) return QLatin1Char('-') + text.mid(2);
+    return text;
+}
+
 }  // namespace zentra

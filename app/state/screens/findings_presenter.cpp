@@ -1,6 +1,17 @@
 #include "app/state/screens/findings_presenter.h"
 
+#include <QRegularExpression>
+
 namespace zentra::FindingsPresenter {
+
+QString keptWhole(const QString& summary) {
+    static const QRegularExpression relation(QStringLiteral(" ([=<>≤≥]) "));
+    static const QRegularExpression point(QStringLiteral("(?<![0-9])\\.(?=[0-9])"));
+    QString text = summary;
+    text.replace(relation, QStringLiteral("\u00A0\\1\u00A0"));
+    text.replace(point, QStringLiteral(".\u2060"));
+    return text;
+}
 
 bool documentExists(const std::optional<QByteArray>& stored) { return stored && !stored->isEmpty(); }
 
@@ -14,7 +25,7 @@ FindingsModel present(const QList<ReportItem>& items, bool hasDocument) {
     m.hasDocument = hasDocument;
     m.showsStagedList = staged > 0;
     for (qsizetype i = 0; i < staged; ++i) {
-        m.stagedRows.push_back({QString::number(i + 1), items[i].title, items[i].apaSummary, i > 0, i + 1 < staged});
+        m.stagedRows.push_back({QString::number(i + 1), items[i].title, keptWhole(items[i].apaSummary), i > 0, i + 1 < staged});
     }
     m.assembleLabel = hasDocument ? QStringLiteral("Re-assemble") : QStringLiteral("Assemble report");
     m.assembleEnabled = staged > 0;

@@ -28,7 +28,7 @@ struct ReportExportChoice {
 struct StagedFindingRow {
     QString number;   // "1", "2", … in report order
     QString title;
-    QString summary;  // the APA summary, as staged
+    QString summary;  // the APA summary as staged, its statistics kept whole (keptWhole)
     bool canMoveUp = false;
     bool canMoveDown = false;
     bool operator==(const StagedFindingRow&) const = default;
@@ -64,6 +64,12 @@ struct FindingsModel {
 };
 
 namespace FindingsPresenter {
+
+// A summary whose statistics the list never wraps inside: no line break around "=", "<" or ">"
+// (no-break spaces) nor between a number's point and its digits (a word joiner after ".").
+// A number without its leading zero (".813") would otherwise wrap after its point.
+QString keptWhole(const QString& summary);
+
 
 // A document exists when its stored bytes are present and not empty.
 bool documentExists(const std::optional<QByteArray>& stored);

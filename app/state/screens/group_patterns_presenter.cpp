@@ -1,4 +1,5 @@
 #include "app/state/screens/group_patterns_presenter.h"
+#include "app/state/screens/family_formatters.h"
 
 #include "app/state/screens/workspace_formatters.h"
 #include "app/state/studio_state.h"
@@ -111,7 +112,7 @@ ReportItem reportItem(const GroupComparisonAnalysisResult& r) {
     const double p = a.pValue;
     const QString label = variantLabel(r.selectedVariant);
     const auto [effectName, effect] = effectOf(r);
-    const QString effectText = statText(effect, 2);
+    const QString effectText = noLeadingZero(statText(effect, 2));
     const QString outcome = q(r.outcomeName);
     const QString group = q(r.groupName);
     ReportItem item;
@@ -384,9 +385,9 @@ EvidenceScreenModel present(const Inputs& in) {
     model.cards.push_back(std::move(posthoc));
 
     EvidenceValueRows effects;
-    effects.rows = {{QStringLiteral("eta_squared"), statText(r.effectSizes.etaSquared, 2)},
-                    {QStringLiteral("omega_squared"), statText(r.effectSizes.omegaSquared, 2)},
-                    {QStringLiteral("kruskal_epsilon_squared"), statText(r.effectSizes.epsilonSquared, 2)},
+    effects.rows = {{QStringLiteral("eta_squared"), noLeadingZero(statText(r.effectSizes.etaSquared, 2))},
+                    {QStringLiteral("omega_squared"), noLeadingZero(statText(r.effectSizes.omegaSquared, 2))},
+                    {QStringLiteral("kruskal_epsilon_squared"), noLeadingZero(statText(r.effectSizes.epsilonSquared, 2))},
                     {QStringLiteral("interpretation"), q(r.effectSizes.interpretation)}};
     model.cards.push_back(EvidenceCard{QStringLiteral("Effect sizes"), QStringLiteral("Context matters"), {effects}, std::nullopt});
 

@@ -1,4 +1,5 @@
 #include "app/state/screens/invariance_presenter.h"
+#include "app/state/screens/family_formatters.h"
 
 #include "app/state/screens/fit_formatters.h"
 #include "app/state/studio_state.h"
@@ -114,8 +115,8 @@ QStringList ladderCells(const InvarianceLevelFit& level) {
             level.deltaChiSquare ? fitFmt(*level.deltaChiSquare, 2) : QStringLiteral("—"),
             level.deltaDF ? fitCount(*level.deltaDF) : QStringLiteral("—"),
             level.deltaP ? pText(*level.deltaP) : QStringLiteral("—"),
-            // Leading zero and sign kept (-0.004); a change that is not a number prints "—".
-            level.deltaCFI ? fitFmt(*level.deltaCFI, 3) : QStringLiteral("—")};
+            // A change bounded by 1: sign kept, no leading zero (-.004); not a number prints "—".
+            level.deltaCFI ? noLeadingZero(fitFmt(*level.deltaCFI, 3)) : QStringLiteral("—")};
 }
 
 InvarianceSnapshot snapshot(const StudioState& state) {

@@ -1,4 +1,5 @@
 #include "app/state/screens/latent_class_presenter.h"
+#include "app/state/screens/family_formatters.h"
 
 #include "app/state/screens/fit_formatters.h"
 #include "core/latent/structural_equation_model.h"
@@ -58,14 +59,14 @@ void lcResultBody(const LatentClassResult& r, FitResultPage& page) {
         {QStringLiteral("Classes"), fitCount(r.classCount), fitCount(r.n) + QStringLiteral(" complete cases"),
          QStringLiteral("circle.grid.3x3")},
         {QStringLiteral("BIC"), fitFmt(r.bic, 1), QStringLiteral("AIC ") + fitFmt(r.aic, 1), QStringLiteral("function")},
-        {QStringLiteral("Entropy"), fitFmt(r.entropy, 3), QStringLiteral("Relative, 0–1"), QStringLiteral("chart.bar.fill")},
+        {QStringLiteral("Entropy"), noLeadingZero(fitFmt(r.entropy, 3)), QStringLiteral("Relative, 0–1"), QStringLiteral("chart.bar.fill")},
         {QStringLiteral("Converged"), r.converged ? QStringLiteral("Yes") : QStringLiteral("No"),
          fitCount(r.iterations) + QStringLiteral(" iterations"), QStringLiteral("checkmark.seal")},
     };
     FitTable proportions = lcTable({QStringLiteral("Class"), QStringLiteral("Proportion"), QStringLiteral("MAP n")}, {110, 120, 100});
     for (std::int64_t i = 0; i < r.classCount; ++i) {
         const auto profile = lcAt(r.profiles, i);
-        proportions.rows << QStringList{lcClassLabel(i), profile ? fitFmt(profile->proportion, 3) : lcDash,
+        proportions.rows << QStringList{lcClassLabel(i), profile ? noLeadingZero(fitFmt(profile->proportion, 3)) : lcDash,
                                         lcMapCount(r.assignments, i)};
     }
     page.cards.push_back({QStringLiteral("Class proportions"), QStringLiteral("Mixture"), QStringLiteral("proportionsCard"), {}, {proportions}, {}, {}});
@@ -317,7 +318,7 @@ QList<QStringList> responseRows(const LatentClassResult& r) {
                 profile && profile->responseProbs ? lcAt(*profile->responseProbs, static_cast<std::int64_t>(j)) : std::nullopt;
             for (size_t c = 0; c < labels->size(); ++c) {
                 const std::optional<double> p = probs ? lcAt(*probs, static_cast<std::int64_t>(c)) : std::nullopt;
-                rows << QStringList{lcClassLabel(k), lcText(r.variableNames[j]), lcText((*labels)[c]), fitFmt(p, 3)};
+                rows << QStringList{lcClassLabel(k), lcText(r.variableNames[j]), lcText((*labels)[c]), noLeadingZero(fitFmt(p, 3))};
             }
         }
     }
@@ -390,7 +391,7 @@ ReportItem reportItem(const LatentClassResult& r) {
     table.headers = {QStringLiteral("Class"), QStringLiteral("Estimated proportion"), QStringLiteral("MAP n")};
     for (size_t i = 0; i < r.profiles.size(); ++i) {
         const auto index = static_cast<std::int64_t>(i);
-        table.rows << QStringList{lcClassLabel(index), fitFmt(r.profiles[i].proportion, 3), lcMapCount(r.assignments, index)};
+        table.rows << QStringList{lcClassLabel(index), noLeadingZero(fitFmt(r.profiles[i].proportion, 3)), lcMapCount(r.assignments, index)};
     }
     QStringList names;
     for (const std::string& name : r.variableNames) names << lcText(name);

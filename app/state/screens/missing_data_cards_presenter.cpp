@@ -1,4 +1,5 @@
 #include "app/state/screens/missing_data_cards_presenter.h"
+#include "app/state/screens/family_formatters.h"
 
 #include <cmath>
 #include <string>
@@ -239,7 +240,7 @@ ImputationCardModel ImputationCardPresenter::present(const StudioState& state) {
                      interval(pooled->confidenceIntervalLower, pooled->confidenceIntervalUpper, 2),
                      QStringLiteral("df ") + fixed(pooled->degreesOfFreedom, 0),
                      QStringLiteral("arrow.left.and.right")},
-                    {QStringLiteral("FMI"), fixed(pooled->fractionMissingInfo, 3),
+                    {QStringLiteral("FMI"), noLeadingZero(fixed(pooled->fractionMissingInfo, 3)),
                      QStringLiteral("missing info"), QStringLiteral("percent")},
                 };
             }
@@ -248,11 +249,11 @@ ImputationCardModel ImputationCardPresenter::present(const StudioState& state) {
                 model.caption = QStringLiteral("Rubin-pooled correlation: ") + state.impCorrX() +
                                 QStringLiteral(" × ") + state.impCorrY();
                 model.tiles = {
-                    {QStringLiteral("Pooled r"), fixed(pooled->r, 3),
+                    {QStringLiteral("Pooled r"), noLeadingZero(fixed(pooled->r, 3)),
                      QStringLiteral("Fisher-z pooled"), QStringLiteral("link")},
                     {QStringLiteral("95% CI"), interval(pooled->ciLower, pooled->ciUpper, 2),
                      QStringLiteral("back-transformed"), QStringLiteral("arrow.left.and.right")},
-                    {QStringLiteral("FMI"), fixed(pooled->fractionMissingInfo, 3),
+                    {QStringLiteral("FMI"), noLeadingZero(fixed(pooled->fractionMissingInfo, 3)),
                      QStringLiteral("missing info"), QStringLiteral("percent")},
                     {QStringLiteral("m"), cardCount(pooled->m), QStringLiteral("imputations"),
                      QStringLiteral("square.stack.3d.up")},
@@ -273,7 +274,7 @@ ImputationCardModel ImputationCardPresenter::present(const StudioState& state) {
                                               fixed(coefficient.standardError, 3),
                                               fixed(coefficient.t, 2), tableP(coefficient.pValue),
                                               interval(coefficient.ciLower, coefficient.ciUpper, 2),
-                                              fixed(coefficient.fractionMissingInfo, 2)});
+                                              noLeadingZero(fixed(coefficient.fractionMissingInfo, 2))});
             }
         }
         if (message && message->contains(QStringLiteral("exploratory"))) {

@@ -170,7 +170,7 @@ void resultBody(const MultilevelResult& r, const MultilevelChoices& c, FitResult
                               QStringLiteral("square.stack.3d.up")}
                    : TileText{QStringLiteral("Clusters"), mlCount(r.nClusters), mlCount(r.n) + QStringLiteral(" cases"),
                               QStringLiteral("square.stack.3d.up")},
-        {QStringLiteral("ICC"), r.icc ? mlFmt(*r.icc, 3) : mlEmDash,
+        {QStringLiteral("ICC"), r.icc ? mlBounded(*r.icc, 3) : mlEmDash,
          twoFactors ? QStringLiteral("Nested ICC N/A") : QStringLiteral("τ₀₀ / (τ₀₀ + σ²)"), QStringLiteral("chart.pie")},
         {QStringLiteral("logLik"), mlFmt(r.logLikelihood, 2), estimatorLabel(r), QStringLiteral("function")},
         {QStringLiteral("Converged"), r.converged ? QStringLiteral("Yes") : QStringLiteral("No"),
@@ -218,7 +218,7 @@ void resultBody(const MultilevelResult& r, const MultilevelChoices& c, FitResult
     for (const MultilevelVarianceComponent& v : r.varianceComponents)
         variance.rows << QStringList{mlq(v.name), mlFmt(v.variance, 3), mlFmt(v.standardDeviation, 3)};
     if (r.randomEffectCorrelation)
-        variance.note = QStringLiteral("Intercept–slope correlation = ") + mlFmt(*r.randomEffectCorrelation, 3) + QStringLiteral(".");
+        variance.note = QStringLiteral("Intercept–slope correlation = ") + mlBounded(*r.randomEffectCorrelation, 3) + QStringLiteral(".");
     else if (r.randomSlopeName)
         variance.note = QStringLiteral("Random intercept and slope are independent (uncorrelated).");
     page.cards.push_back({QStringLiteral("Variance components"), QStringLiteral("Random"), QStringLiteral("varianceCard"), {}, {variance}, {}, {}});

@@ -135,7 +135,7 @@ void discriminantBody(const DiscriminantResult& r, const QString& group, FitResu
 void canonicalBody(const CanonicalCorrelationResult& r, FitResultPage& page) {
     page.tiles = {
         {QStringLiteral("Functions"), mvCount(r.functionCount), QStringLiteral("canonical"), QStringLiteral("function")},
-        {QStringLiteral("Canonical r1"), fmt(r.canonicalCorrelations.front(), 3), QStringLiteral("first pair"), QStringLiteral("link")},
+        {QStringLiteral("Canonical r1"), fmtBounded(r.canonicalCorrelations.front(), 3), QStringLiteral("first pair"), QStringLiteral("link")},
         {QStringLiteral("Set X"), mvCount(r.pCount), QStringLiteral("variables"), QStringLiteral("x.square")},
         {QStringLiteral("Set Y"), mvCount(r.qCount), QStringLiteral("variables"), QStringLiteral("y.square")},
     };
@@ -274,7 +274,7 @@ ReportItem discriminantReport(const DiscriminantResult& r, const QString& group)
                       mvCount(r.predictorCount) + QStringLiteral(" predictors (N = ") + mvCount(r.casesUsed) + QStringLiteral("). ") +
                       mvCount(r.functionCount) + QStringLiteral(" function(s); the first explained ") +
                       percent(mvFirstOrZero(r.proportionOfTrace)) + QStringLiteral(" of between-group variance (canonical r = ") +
-                      fmt(mvFirstOrZero(r.canonicalCorrelations), 2) + QStringLiteral("). Resubstitution accuracy was ") +
+                      fmtBounded(mvFirstOrZero(r.canonicalCorrelations), 2) + QStringLiteral("). Resubstitution accuracy was ") +
                       percent(r.resubstitutionAccuracy) + QLatin1Char('.');
     ReportTable table;
     table.headers << QStringLiteral("Predictor");
@@ -299,19 +299,19 @@ ReportItem canonicalReport(const CanonicalCorrelationResult& r) {
     QString test;
     if (!r.functions.empty()) {
         const CanonicalFunction& f = r.functions.front();
-        test = QStringLiteral(", Wilks' lambda = ") + fmt(f.wilksLambda, 3) + QStringLiteral(", chi-square(") + fmt(f.degreesOfFreedom, 0) +
+        test = QStringLiteral(", Wilks' lambda = ") + fmtBounded(f.wilksLambda, 3) + QStringLiteral(", chi-square(") + fmt(f.degreesOfFreedom, 0) +
                QStringLiteral(") = ") + fmt(f.chiSquare, 2) + QStringLiteral(", ") + pTxt(f.pValue);
     }
     item.apaSummary = QStringLiteral("A canonical correlation analysis related ") + mvCount(r.pCount) + QStringLiteral(" X variables to ") +
                       mvCount(r.qCount) + QStringLiteral(" Y variables (N = ") + mvCount(r.casesUsed) +
-                      QStringLiteral("). The first canonical correlation was ") + fmt(mvFirstOrZero(r.canonicalCorrelations), 3) + test +
+                      QStringLiteral("). The first canonical correlation was ") + fmtBounded(mvFirstOrZero(r.canonicalCorrelations), 3) + test +
                       QLatin1Char('.');
     ReportTable table;
     table.headers = {QStringLiteral("Function"), QStringLiteral("Canonical r"), QStringLiteral("Wilks"), QStringLiteral("chi-sq"),
                      QStringLiteral("df"), QStringLiteral("p")};
     for (std::size_t k = 0; k < r.functions.size(); ++k) {
         const CanonicalFunction& f = r.functions[k];
-        table.rows << QStringList{functionLabel("CV", k), fmt(f.canonicalCorrelation, 3), fmt(f.wilksLambda, 3), fmt(f.chiSquare, 2),
+        table.rows << QStringList{functionLabel("CV", k), fmtBounded(f.canonicalCorrelation, 3), fmtBounded(f.wilksLambda, 3), fmt(f.chiSquare, 2),
                                   fmt(f.degreesOfFreedom, 0), pCell(f.pValue)};
     }
     table.note = QStringLiteral("Each row tests the canonical correlations from that function onward (dimension-reduction sequence).");

@@ -135,16 +135,16 @@ EvidenceCard mannWhitney(const StudioState& s) {
         QStringLiteral("A Mann-Whitney U test compared ") + s.npOutcome() + QStringLiteral(" between ") + g1 +
             QStringLiteral(" (n = ") + num(r->n1) + QStringLiteral(") and ") + g2 + QStringLiteral(" (n = ") + num(r->n2) +
             QStringLiteral("). U = ") + famN(r->u, 1) + QStringLiteral(", z = ") + famN(r->z, 2) + QStringLiteral(", ") +
-            NonparametricPresenter::pTxt(r->pValue) + QStringLiteral(", r = ") + famN(r->effectSizeR, 2) + QStringLiteral("."),
+            NonparametricPresenter::pTxt(r->pValue) + QStringLiteral(", r = ") + famBounded(r->effectSizeR, 2) + QStringLiteral("."),
         {QStringLiteral("Comparison"), QStringLiteral("U"), QStringLiteral("z"), QStringLiteral("p"), QStringLiteral("r")},
-        {{comparison, famN(r->u, 1), famN(r->z, 2), NonparametricPresenter::pCell(r->pValue), famN(r->effectSizeR, 2)}},
+        {{comparison, famN(r->u, 1), famN(r->z, 2), NonparametricPresenter::pCell(r->pValue), famBounded(r->effectSizeR, 2)}},
         QStringLiteral("U is the Mann-Whitney statistic; r = |z|/√N is the effect size; p is two-tailed."),
         QStringLiteral("Compares distributions/ranks, not means; a difference is association, not causation."));
     EvidenceCard card = resultOf(comparison, QStringLiteral("Mann-Whitney U"),
                                  {{QStringLiteral("U"), famN(r->u, 1), QStringLiteral("rank sum"), {}},
                                   {QStringLiteral("z"), famN(r->z, 2), QString(), {}},
                                   {QStringLiteral("p"), NonparametricPresenter::pTxt(r->pValue), QStringLiteral("two-tailed"), {}},
-                                  {QStringLiteral("r"), famN(r->effectSizeR, 2), QStringLiteral("effect size"), {}}},
+                                  {QStringLiteral("r"), famBounded(r->effectSizeR, 2), QStringLiteral("effect size"), {}}},
                                  std::move(item));
     card.blocks.push_back(EvidenceBoxPlot{s.npOutcome() + QStringLiteral(" by group"), {{g1, first}, {g2, second}}});
     return card;
@@ -164,16 +164,16 @@ EvidenceCard wilcoxon(const StudioState& s) {
         QStringLiteral("A Wilcoxon signed-rank test compared ") + s.npBefore() + QStringLiteral(" and ") + s.npAfter() +
             QStringLiteral(" for ") + num(r->n) + QStringLiteral(" pairs. W+ = ") + famN(r->wPlus, 1) +
             QStringLiteral(", z = ") + famN(r->z, 2) + QStringLiteral(", ") + NonparametricPresenter::pTxt(r->pValue) +
-            QStringLiteral(", r = ") + famN(r->effectSizeR, 2) + QStringLiteral("."),
+            QStringLiteral(", r = ") + famBounded(r->effectSizeR, 2) + QStringLiteral("."),
         {QStringLiteral("Comparison"), QStringLiteral("W+"), QStringLiteral("z"), QStringLiteral("p"), QStringLiteral("r")},
-        {{comparison, famN(r->wPlus, 1), famN(r->z, 2), NonparametricPresenter::pCell(r->pValue), famN(r->effectSizeR, 2)}},
+        {{comparison, famN(r->wPlus, 1), famN(r->z, 2), NonparametricPresenter::pCell(r->pValue), famBounded(r->effectSizeR, 2)}},
         QStringLiteral("W+ is the sum of positive signed ranks; r is the effect size; p is two-tailed."),
         QStringLiteral("A within-case rank change is not proof of causation without a controlled design."));
     return resultOf(comparison, QStringLiteral("Wilcoxon signed-rank"),
                     {{QStringLiteral("W+"), famN(r->wPlus, 1), QStringLiteral("positive ranks"), {}},
                      {QStringLiteral("z"), famN(r->z, 2), QString(), {}},
                      {QStringLiteral("p"), NonparametricPresenter::pTxt(r->pValue), QStringLiteral("two-tailed"), {}},
-                     {QStringLiteral("r"), famN(r->effectSizeR, 2), QStringLiteral("effect size"), {}}},
+                     {QStringLiteral("r"), famBounded(r->effectSizeR, 2), QStringLiteral("effect size"), {}}},
                     std::move(item));
 }
 
@@ -198,7 +198,7 @@ EvidenceCard kruskal(const StudioState& s) {
                                  {{QStringLiteral("H"), famN(r->f, 2), QStringLiteral("chi-square"), {}},
                                   {QStringLiteral("df"), df, QString(), {}},
                                   {QStringLiteral("p"), NonparametricPresenter::pTxt(r->pValue), QString(), {}},
-                                  {QStringLiteral("eta-sq"), famN(r->etaSquared, 3), QStringLiteral("effect"), {}}},
+                                  {QStringLiteral("eta-sq"), famBounded(r->etaSquared, 3), QStringLiteral("effect"), {}}},
                                  std::move(item));
     EvidenceBoxPlot box{s.npOutcome() + QStringLiteral(" by ") + s.npGroup(), {}};
     for (const auto& g : groups) box.groups.emplace_back(q(g.name), g.values);
@@ -217,10 +217,10 @@ EvidenceCard friedman(const StudioState& s) {
         QStringLiteral("A Friedman test compared ") + conditions + QStringLiteral(" repeated measures over ") +
             num(r->subjects) + QStringLiteral(" subjects. chi-square(") + num(r->degreesOfFreedom) + QStringLiteral(") = ") +
             famN(r->chiSquare, 2) + QStringLiteral(", ") + NonparametricPresenter::pTxt(r->pValue) +
-            QStringLiteral(", Kendall's W = ") + famN(r->kendallsW, 3) + QStringLiteral("."),
+            QStringLiteral(", Kendall's W = ") + famBounded(r->kendallsW, 3) + QStringLiteral("."),
         {QStringLiteral("Conditions"), QStringLiteral("chi-sq"), QStringLiteral("df"), QStringLiteral("p"), QStringLiteral("W")},
         {{conditions, famN(r->chiSquare, 2), num(r->degreesOfFreedom), NonparametricPresenter::pCell(r->pValue),
-          famN(r->kendallsW, 3)}},
+          famBounded(r->kendallsW, 3)}},
         QStringLiteral("Kendall's W is the coefficient of concordance (0-1); p is the right-tail probability."),
         QStringLiteral("Rank-based repeated-measures comparison."));
     return resultOf(conditions + QStringLiteral(" conditions, ") + num(r->subjects) + QStringLiteral(" subjects"),
@@ -228,7 +228,7 @@ EvidenceCard friedman(const StudioState& s) {
                     {{QStringLiteral("chi-sq"), famN(r->chiSquare, 2), QString(), {}},
                      {QStringLiteral("df"), num(r->degreesOfFreedom), QString(), {}},
                      {QStringLiteral("p"), NonparametricPresenter::pTxt(r->pValue), QString(), {}},
-                     {QStringLiteral("W"), famN(r->kendallsW, 3), QStringLiteral("Kendall's W"), {}}},
+                     {QStringLiteral("W"), famBounded(r->kendallsW, 3), QStringLiteral("Kendall's W"), {}}},
                     std::move(item));
 }
 
@@ -280,17 +280,17 @@ EvidenceCard chiSquare(const StudioState& s) {
                             QStringLiteral(". chi-square(") + num(r->degreesOfFreedom) + QStringLiteral(", N = ") + num(n) +
                             QStringLiteral(") = ") + famN(r->statistic, 2) + QStringLiteral(", ") +
                             NonparametricPresenter::pTxt(r->pValue) + QStringLiteral(", Cramer's V = ") +
-                            famN(r->cramersV, 2) + QStringLiteral("."),
+                            famBounded(r->cramersV, 2) + QStringLiteral("."),
                         {QStringLiteral("Association"), QStringLiteral("chi-sq"), QStringLiteral("df"), QStringLiteral("p"),
                          QStringLiteral("Cramer V")},
                         {{pair, famN(r->statistic, 2), num(r->degreesOfFreedom), NonparametricPresenter::pCell(r->pValue),
-                          famN(r->cramersV, 2)}},
+                          famBounded(r->cramersV, 2)}},
                         note, QStringLiteral("Association between categories, not causation. Check expected-cell counts."));
     EvidenceCard card = resultOf(pair, QStringLiteral("Chi-square"),
                                  {{QStringLiteral("chi-sq"), famN(r->statistic, 2), QString(), {}},
                                   {QStringLiteral("df"), num(r->degreesOfFreedom), QString(), {}},
                                   {QStringLiteral("p"), NonparametricPresenter::pTxt(r->pValue), QString(), {}},
-                                  {QStringLiteral("Cramer V"), famN(r->cramersV, 2), QStringLiteral("effect"), {}}},
+                                  {QStringLiteral("Cramer V"), famBounded(r->cramersV, 2), QStringLiteral("effect"), {}}},
                                  std::move(item));
     // The observed table, so the counts behind the statistic are on screen.
     EvidenceTable table{QStringLiteral("Observed counts"), {}, {}, {}, {}};
@@ -417,7 +417,7 @@ namespace NonparametricPresenter {
 
 EvidenceCard raoScottResult(const RaoScottResult& r, const QString& row, const QString& col, const QString& weight) {
     const QString pair = row + QStringLiteral(" x ") + col;
-    const QString method = QString::fromUtf8(rawValue(r.varianceMethod).data(), static_cast<qsizetype>(rawValue(r.varianceMethod).size()));
+    const QString method = SurveyPresenter::varianceMethodName(r.varianceMethod);
     // Only a linearised or replicate variance is design-based; the naive weighted variance treats
     // the sample as a simple random one, and every text says so.
     const bool designBased = SurveyPresenter::isDesignBased(r.varianceMethod);

@@ -51,8 +51,8 @@ ReportItem reportItem(QString title, QString summary, ReportTable table, QString
 void linearBlock(RegressionResultBlock& block, const QString& outcome, const QString& predictors,
                  const MultipleRegressionResult& r) {
     const AnalysisReadiness& ready = r.readiness;
-    block.tiles = {tile(QStringLiteral("R squared"), famN(shown(r.rSquared, ready), 3),
-                        QStringLiteral("adj ") + famN(shown(r.adjustedRSquared, ready), 3)),
+    block.tiles = {tile(QStringLiteral("R squared"), famBounded(shown(r.rSquared, ready), 3),
+                        QStringLiteral("adj ") + famBounded(shown(r.adjustedRSquared, ready), 3)),
                    tile(QStringLiteral("F"), famN(shown(r.fStatistic, ready), 2),
                         QStringLiteral("F(%1, %2)").arg(countText(r.dfModel), countText(r.dfResidual))),
                    tile(QStringLiteral("p"), famP(shown(r.pValue, ready)), QStringLiteral("model")),
@@ -75,7 +75,7 @@ void linearBlock(RegressionResultBlock& block, const QString& outcome, const QSt
     block.item = reportItem(
         QStringLiteral("Linear Regression: ") + outcome,
         QStringLiteral("Linear regression of %1 on %2: R² = %3, F(%4, %5) = %6, %7.")
-            .arg(outcome, predictors, famN(r.rSquared, 3), countText(r.dfModel), countText(r.dfResidual),
+            .arg(outcome, predictors, famBounded(r.rSquared, 3), countText(r.dfModel), countText(r.dfResidual),
                  famN(r.fStatistic, 2), pClauseOf(famP(r.pValue))),
         std::move(table), QStringLiteral("Regression shows association after adjusting for the predictors, not causation."));
 }
@@ -99,7 +99,7 @@ ReportTable waldRows(RegressionResultBlock& block, const std::vector<Coefficient
 void logisticBlock(RegressionResultBlock& block, const QString& outcome, const QString& predictors,
                    const LogisticRegressionResult& r) {
     const AnalysisReadiness& ready = r.readiness;
-    block.tiles = {tile(QStringLiteral("McFadden R2"), famN(shown(r.mcFaddenR2, ready), 3), QStringLiteral("pseudo")),
+    block.tiles = {tile(QStringLiteral("McFadden R2"), famBounded(shown(r.mcFaddenR2, ready), 3), QStringLiteral("pseudo")),
                    tile(QStringLiteral("Residual dev"), famN(shown(r.residualDeviance, ready), 2), QStringLiteral("fit")),
                    tile(QStringLiteral("n"), countText(r.n), QStringLiteral("cases")),
                    tile(QStringLiteral("Converged"), yesNo(r.converged), QStringLiteral("IRLS"))};
@@ -109,7 +109,7 @@ void logisticBlock(RegressionResultBlock& block, const QString& outcome, const Q
     if (isBlocked(ready) || !r.converged) return;
     block.item = reportItem(QStringLiteral("Logistic Regression: ") + outcome,
                             QStringLiteral("Binary logistic regression of %1 on %2: McFadden R² = %3, residual deviance = %4, n = %5.")
-                                .arg(outcome, predictors, famN(r.mcFaddenR2, 3), famN(r.residualDeviance, 2), countText(r.n)),
+                                .arg(outcome, predictors, famBounded(r.mcFaddenR2, 3), famN(r.residualDeviance, 2), countText(r.n)),
                             std::move(table),
                             QStringLiteral("Odds ratios above 1 mean higher odds, below 1 mean lower odds. This is "
                                            "association, not causation."));
@@ -204,6 +204,21 @@ QString regressionModelTitle(RegressionModel model) {
     case RegressionModel::ordinal: return QStringLiteral("Ordinal Regression (Proportional Odds)");
     }
     return {};
+}
+
+QString weightedRegressionModelTitle(RegressionModel model) {
+    switch (model) {
+    case RegressionModel::linear: return QStringLiteral("Survey-Weighted Linear Regression");
+    case RegressionModel::logistic: return QStringLiteral("Survey-Weighted Binary Logistic Regression");
+    case RegressionModel::poisson: return QStringLiteral("Survey-Weighted Poisson Regression");
+    case RegressionModel::ordinal: return QStringLiteral("Survey-Weighted Ordinal Regression (Proportional Odds)");
+    }
+    return {};
+}
+
+QString weightedRegressionModelSubtitle(const QString& weight) {
+    return QStringLiteral("Weighted by ") + weight +
+           QStringLiteral(", with standard errors from the design declared on the Survey Design screen.");
 }
 
 QString regressionModelSubtitle(RegressionModel model) {

@@ -39,6 +39,9 @@ std::optional<RegressionModel> regressionModelNamed(const QString& name);
 // "Linear Regression (OLS)" and the like: the screen's title and the panel's heading.
 QString regressionModelTitle(RegressionModel model);
 QString regressionModelSubtitle(RegressionModel model);
+// The screen's title and subtitle while survey weights are on and the weighted model is shown.
+QString weightedRegressionModelTitle(RegressionModel model);
+QString weightedRegressionModelSubtitle(const QString& weight);
 
 // Each present value becomes the 0-based position of its value among the distinct present values
 // in ascending order; missing entries stay missing.

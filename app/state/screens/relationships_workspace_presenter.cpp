@@ -1,4 +1,5 @@
 #include "app/state/screens/relationships_workspace_presenter.h"
+#include "app/state/screens/family_formatters.h"
 #include "app/state/screens/workspace_formatters.h"
 
 #include "app/state/screens/regression_presenter.h"
@@ -16,7 +17,7 @@ using Column = std::vector<std::optional<double>>;
 
 CorrelationRowText workspaceCorrelationRow(const QString& label, const std::optional<CorrelationResult>& result) {
     if (!result) return {label, QStringLiteral("--"), QStringLiteral("--"), QStringLiteral("--")};
-    return {label, relationshipsFmt(result->r, 3), starredP(result->pValue), QString::number(result->n)};
+    return {label, noLeadingZero(relationshipsFmt(result->r, 3)), starredP(result->pValue), QString::number(result->n)};
 }
 
 std::vector<double> nanFilled(const Column& column) {
@@ -59,7 +60,7 @@ QString relationshipsFmt(double value, int decimals) {
 
 QString starredP(double p) {
     if (!std::isfinite(p)) return QStringLiteral("--");
-    QString text = p < 0.001 ? QStringLiteral("< .001") : QString::fromStdString(Text::formatFixed(p, 3));
+    QString text = p < 0.001 ? QStringLiteral("< .001") : noLeadingZero(QString::fromStdString(Text::formatFixed(p, 3)));
     if (p < 0.001) text += QStringLiteral("***");
     else if (p < 0.01) text += QStringLiteral("**");
     else if (p < 0.05) text += QStringLiteral("*");
@@ -77,7 +78,8 @@ QString relationshipsModelSentence(const MultipleRegressionResult& r) {
     const QString p = starredP(r.pValue);
     const QString pClause = pClauseOf(p);
     return QStringLiteral("The model explained R² = %1 (adjusted %2) of the variance, F(%3, %4) = %5, %6. %7")
-        .arg(relationshipsFmt(r.rSquared, 3), relationshipsFmt(r.adjustedRSquared, 3), QString::number(r.dfModel),
+        .arg(noLeadingZero(relationshipsFmt(r.rSquared, 3)), noLeadingZero(relationshipsFmt(r.adjustedRSquared, 3)),
+             QString::number(r.dfModel),
              QString::number(r.dfResidual), relationshipsFmt(r.fStatistic, 2), pClause, predictors);
 }
 
@@ -117,7 +119,8 @@ RelationshipsScreenModel presentRelationships(const ImportedDataset& dataset, co
         } else {
             model.area = RelationshipsScreenModel::Area::result;
             model.tiles = {
-                {QStringLiteral("R squared"), relationshipsFmt(r.rSquared, 3), QStringLiteral("Adjusted ") + relationshipsFmt(r.adjustedRSquared, 3),
+                {QStringLiteral("R squared"), noLeadingZero(relationshipsFmt(r.rSquared, 3)),
+                 QStringLiteral("Adjusted ") + noLeadingZero(relationshipsFmt(r.adjustedRSquared, 3)),
                  QStringLiteral("r.square")},
                 {QStringLiteral("Model F"), relationshipsFmt(r.fStatistic, 2),
                  QStringLiteral("F(%1, %2)").arg(r.dfModel).arg(r.dfResidual), QStringLiteral("function")},

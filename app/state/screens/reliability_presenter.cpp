@@ -1,4 +1,5 @@
 #include "app/state/screens/reliability_presenter.h"
+#include "app/state/screens/family_formatters.h"
 
 #include "app/state/screens/workspace_formatters.h"
 #include "app/state/studio_state.h"
@@ -138,8 +139,8 @@ ReportItem reportItem(const ReliabilityResult& result) {
         for (size_t i = 0; i < result.itemStatistics.size(); ++i) {
             const auto& s = result.itemStatistics[i];
             table.rows.append({q(s.itemName), cell(scaleMeanIfDeleted(result, i), 2),
-                               cell(scaleVarianceIfDeleted(result, i), 2), cell(s.correctedItemTotalCorrelation, 2),
-                               cell(s.alphaIfDeleted, 2)});
+                               cell(scaleVarianceIfDeleted(result, i), 2), noLeadingZero(cell(s.correctedItemTotalCorrelation, 2)),
+                               noLeadingZero(cell(s.alphaIfDeleted, 2))});
         }
         table.note = QStringLiteral("Item-total statistics for the ") + construct + QStringLiteral(" scale (k = ") +
                      QString::number(result.itemNames.size()) + QStringLiteral("; n = ") +
@@ -176,7 +177,7 @@ EvidenceScreenModel present(const std::optional<ReliabilityResult>& maybe) {
     EvidenceTiles tiles;
     tiles.maxColumns = 3;
     tiles.tiles = {
-        {QStringLiteral("Cronbach alpha"), result.alpha ? cell(result.alpha, 3) : QStringLiteral("--"),
+        {QStringLiteral("Cronbach alpha"), result.alpha ? noLeadingZero(cell(result.alpha, 3)) : QStringLiteral("--"),
          QStringLiteral("Internal consistency"), QStringLiteral("scope")},
         {QStringLiteral("Cases used"), QString::number(result.casesUsed), q(std::string(rawValue(result.missingDataRule))),
          QStringLiteral("person.2")},
@@ -226,8 +227,8 @@ EvidenceScreenModel present(const std::optional<ReliabilityResult>& maybe) {
     for (size_t i = 0; i < result.itemStatistics.size(); ++i) {
         const auto& s = result.itemStatistics[i];
         itemTotal.rows.append({q(s.itemName), statText(scaleMeanIfDeleted(result, i), 4),
-                               statText(scaleVarianceIfDeleted(result, i), 4), statText(s.correctedItemTotalCorrelation, 4),
-                               statText(s.alphaIfDeleted, 4)});
+                               statText(scaleVarianceIfDeleted(result, i), 4), noLeadingZero(statText(s.correctedItemTotalCorrelation, 4)),
+                               noLeadingZero(statText(s.alphaIfDeleted, 4))});
     }
     stats.blocks.push_back(itemTotal);
     model.cards.push_back(std::move(stats));

@@ -111,10 +111,6 @@ std::vector<std::string> observedOrder(const SEMParsedSpec& spec) {
     return order;
 }
 
-double fullWidth(const SEMParsedSpec& spec) {
-    return (semGroupsOf(spec).covariances.empty() ? 492 : 582) + 2 * semMinimumMargin;
-}
-
 double height(const SEMParsedSpec& spec) {
     const auto rows = std::max<std::size_t>({observedOrder(spec).size(), spec.latentVariables.size(), 2});
     return static_cast<double>(rows) * rowPitch + 40;
@@ -150,53 +146,248 @@ QList<QPointF> arrowhead(QPointF tip, QPointF from) {
             tip - arrowLength * QPointF(std::cos(theta + arrowHalfAngle), std::sin(theta + arrowHalfAngle))};
 }
 
+bool isExogenousObserved(const SEMParsedSpec& spec, const std::string& name) {
+    if (semContains(spec.latentVariables, name)) return false;
+    bool predictor = false;
+    for (const SEMSyntaxTerm& term : spec.terms) {
+        if (term.op == SEMSyntaxOperator::measurement && term.rhs == name) return false;
+        if (term.op == SEMSyntaxOperator::regression) {
+            if (term.lhs == name) return false;
+            if (term.rhs == name) predictor = true;
+        }
+    }
+    return predictor;
+}
+
+namespace {
+
+constexpr double semLaneGap = 28;      // from the column's right edge to the first lane
+constexpr double semLanePitch = 38;    // between lanes: a label on one lane clears the next
+constexpr double semLaneLabelRoom = 24;
+constexpr double semEllipseHalfWidth = 66;
+constexpr double semEllipseHalfHeight = 30;
+
+// One regression or covariance drawn on the right: `a` is the predictor of a regression.
+struct SemLink {
+    std::string a;
+    std::string b;
+    bool regression = false;
+    std::optional<QString> label;
+    double ya = 0, yb = 0;  // the two nodes' centres
+    int lane = 0;
+    double portA = 0, portB = 0;  // vertical offsets of the two ends
+};
+
+// What the diagram places, shared by the layout and its width.
+struct SemPlan {
+    SemGroups g;
+    std::vector<std::string> observed;
+    std::map<std::string, double> rowY;
+    std::map<std::string, double> latentY;
+    std::vector<SemLink> links;
+    int lanes = 0;
+    bool hasLatentColumn = false;
+};
+
+std::optional<double> semParameter(const std::optional<std::vector<SemDiagramParameter>>& result, const std::string& op,
+                                   const std::string& lhs, const std::string& rhs, bool eitherOrder) {
+    if (!result) return std::nullopt;
+    for (const SemDiagramParameter& p : *result) {
+        if (p.op != op) continue;
+        if ((p.lhs == lhs && p.rhs == rhs) || (eitherOrder && p.lhs == rhs && p.rhs == lhs)) return p.standardized;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> semEstimateLabel(const std::optional<double>& value) {
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return semTwoDecimals(*value);
+}
+
+SemPlan semPlan(const SEMParsedSpec& spec, const std::optional<std::vector<SemDiagramParameter>>& result) {
+    SemPlan plan;
+    plan.g = semGroupsOf(spec);
+    plan.observed = observedOrder(spec);
+    for (std::size_t i = 0; i < plan.observed.size(); ++i)
+        plan.rowY[plan.observed[i]] = rowPitch * static_cast<double>(i) + semFirstRowY;
+    double next = semFirstRowY;
+    for (const auto& [latent, indicators] : plan.g.groups) {
+        double sum = 0;
+        int count = 0;
+        for (const std::string& name : indicators) {
+            if (const auto it = plan.rowY.find(name); it != plan.rowY.end()) {
+                sum += it->second;
+                ++count;
+            }
+        }
+        const double y = count > 0 ? sum / count : next;
+        plan.latentY[latent] = y;
+        next = y + rowPitch;
+    }
+    for (const std::string& latent : spec.latentVariables) {
+        if (plan.latentY.count(latent)) continue;
+        plan.latentY[latent] = next;
+        next += rowPitch;
+    }
+    plan.hasLatentColumn = !plan.latentY.empty();
+
+    // A latent variable is drawn at its ellipse, also when it is an indicator of another.
+    auto centre = [&](const std::string& name) -> std::optional<double> {
+        if (const auto it = plan.latentY.find(name); it != plan.latentY.end()) return it->second;
+        if (const auto it = plan.rowY.find(name); it != plan.rowY.end()) return it->second;
+        return std::nullopt;
+    };
+    for (const auto& [outcome, predictor] : plan.g.regressions) {
+        const auto yo = centre(outcome);
+        const auto yp = centre(predictor);
+        if (!yo || !yp || outcome == predictor) continue;
+        SemLink link;
+        link.a = predictor;
+        link.b = outcome;
+        link.regression = true;
+        link.label = semEstimateLabel(semParameter(result, "~", outcome, predictor, false));
+        link.ya = *yp;
+        link.yb = *yo;
+        plan.links.push_back(link);
+    }
+    // Covariances between latent variables: the typed ones, and after a fit every one the model
+    // estimated. Covariances of observed variables (correlated residuals) are not drawn.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    auto addPair = [&](const std::string& a, const std::string& b) {
+        if (a == b || !plan.latentY.count(a) || !plan.latentY.count(b)) return;
+        for (const auto& [x, y] : pairs) {
+            if ((x == a && y == b) || (x == b && y == a)) return;
+        }
+        pairs.emplace_back(a, b);
+    };
+    for (const auto& [a, b] : plan.g.covariances) addPair(a, b);
+    if (result) {
+        for (const SemDiagramParameter& p : *result) {
+            if (p.op == "~~") addPair(p.lhs, p.rhs);
+        }
+    }
+    for (const auto& [a, b] : pairs) {
+        SemLink link;
+        link.a = a;
+        link.b = b;
+        link.label = result ? semEstimateLabel(semParameter(result, "~~", a, b, true)) : std::optional(QStringLiteral("φ"));
+        if (!link.label) link.label = QStringLiteral("φ");
+        link.ya = plan.latentY[a];
+        link.yb = plan.latentY[b];
+        plan.links.push_back(link);
+    }
+
+    // Lanes: shorter links nearer the column; a link takes the first lane whose links it does
+    // not meet vertically (links that share an end meet).
+    std::vector<std::size_t> order(plan.links.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return std::fabs(plan.links[x].ya - plan.links[x].yb) < std::fabs(plan.links[y].ya - plan.links[y].yb);
+    });
+    std::vector<std::vector<std::pair<double, double>>> taken;
+    for (const std::size_t i : order) {
+        SemLink& link = plan.links[i];
+        const double low = std::min(link.ya, link.yb);
+        const double high = std::max(link.ya, link.yb);
+        std::size_t lane = 0;
+        for (; lane < taken.size(); ++lane) {
+            bool free = true;
+            for (const auto& [l, h] : taken[lane]) {
+                if (low <= h + 1 && l <= high + 1) {
+                    free = false;
+                    break;
+                }
+            }
+            if (free) break;
+        }
+        if (lane == taken.size()) taken.emplace_back();
+        taken[lane].emplace_back(low, high);
+        link.lane = static_cast<int>(lane);
+    }
+    plan.lanes = static_cast<int>(taken.size());
+
+    // Ports: the ends meeting at one node are spread over its right side so that no two stubs
+    // lie on one line. Links going up take the upper ports, the inner lanes the nearer ones,
+    // which keeps stubs from crossing the lanes of their neighbours.
+    struct End {
+        std::size_t link;
+        bool isA;
+        bool up;
+        int lane;
+    };
+    std::map<std::string, std::vector<End>> ends;
+    for (std::size_t i = 0; i < plan.links.size(); ++i) {
+        const SemLink& link = plan.links[i];
+        ends[link.a].push_back({i, true, link.yb < link.ya, link.lane});
+        ends[link.b].push_back({i, false, link.ya < link.yb, link.lane});
+    }
+    for (auto& [name, list] : ends) {
+        std::stable_sort(list.begin(), list.end(), [](const End& x, const End& y) {
+            if (x.up != y.up) return x.up;
+            return x.up ? x.lane < y.lane : x.lane > y.lane;
+        });
+        const bool latent = plan.latentY.count(name) > 0;
+        const double reach = latent ? 20.0 : 9.0;
+        const std::size_t m = list.size();
+        const double pitch = m > 1 ? std::min(10.0, 2 * reach / static_cast<double>(m - 1)) : 0.0;
+        for (std::size_t k = 0; k < m; ++k) {
+            const double offset = (static_cast<double>(k) - static_cast<double>(m - 1) / 2) * pitch;
+            SemLink& link = plan.links[list[k].link];
+            (list[k].isA ? link.portA : link.portB) = offset;
+        }
+    }
+    return plan;
+}
+
+// The reserved width of a plan: the columns, and the lanes with room for their labels.
+double semReserved(const SemPlan& plan) {
+    if (plan.lanes == 0) return 492;
+    const double columnRight = plan.hasLatentColumn ? 492 : 210;
+    const double lanes = semLaneGap + semLanePitch * (plan.lanes - 1) + semLaneLabelRoom;
+    return std::max(492.0, columnRight + std::max(90.0, lanes));
+}
+
+}  // namespace
+
+double reservedWidth(const SEMParsedSpec& spec, const std::optional<std::vector<SemDiagramParameter>>& result) {
+    return semReserved(semPlan(spec, result));
+}
+
+double fullWidth(const SEMParsedSpec& spec, const std::optional<std::vector<SemDiagramParameter>>& result) {
+    return reservedWidth(spec, result) + 2 * semMinimumMargin;
+}
+
 SemDiagramLayout layout(const SEMParsedSpec& spec, const std::optional<std::vector<SemDiagramParameter>>& result,
                         double width) {
     SemDiagramLayout out;
     out.width = width;
     out.height = height(spec);
-    const SemGroups g = semGroupsOf(spec);
-    const std::vector<std::string> observed = observedOrder(spec);
+    const SemPlan plan = semPlan(spec, result);
+    const SemGroups& g = plan.g;
 
-    const double reserved = g.covariances.empty() ? 492 : 582;
+    const double reserved = semReserved(plan);
     const double left = std::max((width - reserved) / 2, semMinimumMargin);
     const double boxLeft = left + 60;
     const double boxRight = boxLeft + 150;
     const double ellipseLeft = boxLeft + 300;
     const double ellipseRight = boxLeft + 432;
     const double ellipseCentre = boxLeft + 366;
-
-    std::map<std::string, double> rowY;
-    for (std::size_t i = 0; i < observed.size(); ++i) rowY[observed[i]] = rowPitch * static_cast<double>(i) + semFirstRowY;
-    std::map<std::string, double> latentY;
-    double next = semFirstRowY;
-    for (const auto& [latent, indicators] : g.groups) {
-        double sum = 0;
-        int count = 0;
-        for (const std::string& name : indicators) {
-            if (const auto it = rowY.find(name); it != rowY.end()) {
-                sum += it->second;
-                ++count;
-            }
-        }
-        const double y = count > 0 ? sum / count : next;
-        latentY[latent] = y;
-        next = y + rowPitch;
-    }
-    for (const std::string& latent : spec.latentVariables) {
-        if (latentY.count(latent)) continue;
-        latentY[latent] = next;
-        next += rowPitch;
-    }
+    const double laneBase = plan.hasLatentColumn ? ellipseRight : boxRight;
+    const std::map<std::string, double>& rowY = plan.rowY;
+    const std::map<std::string, double>& latentY = plan.latentY;
 
     using Kind = SemDiagramStep::Kind;
     using Font = SemDiagramStep::Font;
     auto& steps = out.steps;
-    for (const std::string& name : observed) {
-        const double y = rowY[name];
-        steps.push_back(semShapeStep(Kind::circle, QRectF(left, y - 17, 34, 34), 1.0));
-        if (const auto label = residualLabel(result, name)) steps.push_back(semTextStep(QPointF(left + 17, y), *label, Font::residual));
-        steps.push_back(semLineStep(QPointF(left + 34, y), QPointF(boxLeft, y), 1.2, true));
+    for (const std::string& name : plan.observed) {
+        const double y = rowY.at(name);
+        // An exogenous predictor has a variance, not a residual: no circle.
+        if (!isExogenousObserved(spec, name)) {
+            steps.push_back(semShapeStep(Kind::circle, QRectF(left, y - 17, 34, 34), 1.0));
+            if (const auto label = residualLabel(result, name))
+                steps.push_back(semTextStep(QPointF(left + 17, y), *label, Font::residual));
+            steps.push_back(semLineStep(QPointF(left + 34, y), QPointF(boxLeft, y), 1.2, true));
+        }
         steps.push_back(semShapeStep(Kind::box, QRectF(boxLeft, y - 15, 150, 30), 1.2));
         steps.push_back(semTextStep(QPointF(boxLeft + 75, y), semName(name), Font::name));
     }
@@ -211,36 +402,51 @@ SemDiagramLayout layout(const SEMParsedSpec& spec, const std::optional<std::vect
                                         loadingLabel(result, latent, indicator), Font::loading));
         }
     }
+
+    // The lanes first, so the ellipses and boxes are drawn over the ends of their stubs.
+    auto endPoint = [&](const std::string& name, double offset) {
+        if (const auto it = latentY.find(name); it != latentY.end()) {
+            const double ratio = std::min(1.0, std::fabs(offset) / semEllipseHalfHeight);
+            return QPointF(ellipseCentre + semEllipseHalfWidth * std::sqrt(1 - ratio * ratio), it->second + offset);
+        }
+        return QPointF(boxRight, rowY.at(name) + offset);
+    };
+    auto plateFor = [&](QPointF at, const QString& text) {
+        const double w = 6.5 * static_cast<double>(text.size()) + 6;
+        steps.push_back(semShapeStep(Kind::plate, QRectF(at.x() - w / 2, at.y() - 8, w, 16), 0));
+        steps.push_back(semTextStep(at, text, Font::loading));
+    };
+    for (const SemLink& link : plan.links) {
+        const double laneX = laneBase + semLaneGap + semLanePitch * link.lane;
+        const QPointF a = endPoint(link.a, link.portA);
+        const QPointF b = endPoint(link.b, link.portB);
+        const QPointF labelAt(laneX, (a.y() + b.y()) / 2);
+        if (link.regression) {
+            SemDiagramStep path;
+            path.kind = Kind::path;
+            path.points = {a, QPointF(laneX, a.y()), QPointF(laneX, b.y()), b};
+            path.lineWidth = 1.2;
+            path.arrow = true;
+            steps.push_back(path);
+        } else {
+            SemDiagramStep arc;
+            arc.kind = Kind::arc;
+            arc.from = a;
+            arc.to = b;
+            // A quadratic curve's apex lies halfway between its ends and its control point:
+            // this control puts the apex on the lane.
+            arc.control = QPointF(2 * laneX - (a.x() + b.x()) / 2, (a.y() + b.y()) / 2);
+            arc.lineWidth = 1.2;
+            arc.arrow = true;
+            steps.push_back(arc);
+        }
+        if (link.label) plateFor(labelAt, *link.label);
+    }
     for (const std::string& latent : spec.latentVariables) {
         const auto ly = latentY.find(latent);
         if (ly == latentY.end()) continue;
         steps.push_back(semShapeStep(Kind::ellipse, QRectF(ellipseLeft, ly->second - 30, 132, 60), 1.4));
         steps.push_back(semTextStep(QPointF(ellipseCentre, ly->second), semName(latent), Font::latent));
-    }
-    for (const auto& [a, b] : g.covariances) {
-        const auto ya = latentY.find(a);
-        const auto yb = latentY.find(b);
-        if (ya == latentY.end() || yb == latentY.end()) continue;
-        SemDiagramStep arc;
-        arc.kind = Kind::arc;
-        arc.from = QPointF(ellipseRight, ya->second);
-        arc.to = QPointF(ellipseRight, yb->second);
-        arc.control = QPointF(ellipseRight + 70, (ya->second + yb->second) / 2);
-        arc.lineWidth = 1.2;
-        arc.arrow = true;
-        steps.push_back(arc);
-        steps.push_back(semTextStep(QPointF(ellipseRight + 60, (ya->second + yb->second) / 2), QStringLiteral("φ"), Font::symbol));
-    }
-    auto anchor = [&](const std::string& name) -> std::optional<QPointF> {
-        if (const auto it = rowY.find(name); it != rowY.end()) return QPointF(boxRight, it->second);
-        if (const auto it = latentY.find(name); it != latentY.end()) return QPointF(ellipseLeft, it->second);
-        return std::nullopt;
-    };
-    for (const auto& [outcome, predictor] : g.regressions) {
-        const auto to = anchor(outcome);
-        const auto from = anchor(predictor);
-        if (!to || !from) continue;
-        steps.push_back(semLineStep(*from, *to, 1.2, true));
     }
     return out;
 }

@@ -1,4 +1,5 @@
 #include "app/state/screens/sem_presenter.h"
+#include "app/state/screens/family_formatters.h"
 
 #include "app/state/screens/fit_formatters.h"
 #include "app/state/studio_state.h"
@@ -27,9 +28,9 @@ QString semCountText(long long value) { return QString::number(value); }
 QString semFitSentenceTail(const SEMFitIndices& fit, const QString& beforeCfi) {
     return QStringLiteral("chi-square(") + semCountText(fit.degreesOfFreedom) + QStringLiteral(") = ") +
            SemPresenter::fmt(fit.chiSquare, 2) + QStringLiteral(", p ") + SemPresenter::pRelation(fit.pValue) + beforeCfi +
-           QStringLiteral("CFI = ") + SemPresenter::fmt(fit.cfi, 3) + QStringLiteral(", TLI = ") +
-           SemPresenter::fmt(fit.tli, 3) + QStringLiteral(", RMSEA = ") + SemPresenter::fmt(fit.rmsea, 3) +
-           QStringLiteral(", SRMR = ") + SemPresenter::fmt(fit.srmr, 3) + QStringLiteral(".");
+           QStringLiteral("CFI = ") + noLeadingZero(SemPresenter::fmt(fit.cfi, 3)) + QStringLiteral(", TLI = ") +
+           noLeadingZero(SemPresenter::fmt(fit.tli, 3)) + QStringLiteral(", RMSEA = ") + noLeadingZero(SemPresenter::fmt(fit.rmsea, 3)) +
+           QStringLiteral(", SRMR = ") + noLeadingZero(SemPresenter::fmt(fit.srmr, 3)) + QStringLiteral(".");
 }
 
 QString semOptionalFmt(const std::optional<double>& value, int decimals) {
@@ -160,15 +161,15 @@ std::optional<SemBayesLine> bayesLine(const SEMResult& result) {
 std::vector<TileText> fitTiles(const SEMResult& result) {
     const SEMFitIndices& fit = result.fit;
     const QString rmseaDetail = fit.rmseaLower && fit.rmseaUpper
-                                    ? QStringLiteral("90% CI ") + fmt(*fit.rmseaLower, 3) + QStringLiteral("–") + fmt(*fit.rmseaUpper, 3)
+                                    ? QStringLiteral("90% CI ") + noLeadingZero(fmt(*fit.rmseaLower, 3)) + QStringLiteral("–") + noLeadingZero(fmt(*fit.rmseaUpper, 3))
                                     : QStringLiteral("≤ .06 good");
     return {
         {QStringLiteral("chi-square"), fmt(fit.chiSquare, 2), QStringLiteral("df ") + semCountText(fit.degreesOfFreedom),
          QStringLiteral("function")},
         {QStringLiteral("p"), pRelation(fit.pValue), QStringLiteral("model test"), QStringLiteral("number")},
-        {QStringLiteral("CFI / TLI"), fmt(fit.cfi, 3) + QStringLiteral(" / ") + fmt(fit.tli, 3), QStringLiteral("incremental fit"),
+        {QStringLiteral("CFI / TLI"), noLeadingZero(fmt(fit.cfi, 3)) + QStringLiteral(" / ") + noLeadingZero(fmt(fit.tli, 3)), QStringLiteral("incremental fit"),
          QStringLiteral("checkmark.seal")},
-        {QStringLiteral("RMSEA"), fmt(fit.rmsea, 3), rmseaDetail, QStringLiteral("arrow.down.right")},
+        {QStringLiteral("RMSEA"), noLeadingZero(fmt(fit.rmsea, 3)), rmseaDetail, QStringLiteral("arrow.down.right")},
     };
 }
 
@@ -176,7 +177,7 @@ std::vector<TileText> modelTiles(const SEMResult& result) {
     QStringList latent;
     for (const std::string& name : result.latent) latent << semText(name);
     return {
-        {QStringLiteral("SRMR"), fmt(result.fit.srmr, 3), QStringLiteral("residual fit"), QStringLiteral("square.dashed")},
+        {QStringLiteral("SRMR"), noLeadingZero(fmt(result.fit.srmr, 3)), QStringLiteral("residual fit"), QStringLiteral("square.dashed")},
         {QStringLiteral("n"), semCountText(result.n), QStringLiteral("complete cases"), QStringLiteral("person.3")},
         {QStringLiteral("Free params"), semCountText(result.freeParameters), QStringLiteral("estimated"),
          QStringLiteral("slider.horizontal.3")},
@@ -240,8 +241,8 @@ SEMDiagramPayload diagramPayload(const SEMResult& result) {
     }
     for (const std::string& name : result.latent) payload.latent << semText(name);
     for (const std::string& name : result.observed) payload.observed << semText(name);
-    payload.fit = QStringLiteral("CFI = ") + fmt(result.fit.cfi, 3) + QStringLiteral(", RMSEA = ") + fmt(result.fit.rmsea, 3) +
-                  QStringLiteral(", SRMR = ") + fmt(result.fit.srmr, 3);
+    payload.fit = QStringLiteral("CFI = ") + noLeadingZero(fmt(result.fit.cfi, 3)) + QStringLiteral(", RMSEA = ") +
+                  noLeadingZero(fmt(result.fit.rmsea, 3)) + QStringLiteral(", SRMR = ") + noLeadingZero(fmt(result.fit.srmr, 3));
     return payload;
 }
 

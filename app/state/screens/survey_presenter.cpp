@@ -24,7 +24,7 @@ QString svCount(std::int64_t value) { return QString::number(value); }
 // The confidence level as a whole percent ("95").
 QString svPercent(double level) { return std::isfinite(level) ? QString::number(std::llround(level * 100.0)) : QStringLiteral("--"); }
 
-QString svMethodText(DesignVarianceMethod method) { return QString::fromUtf8(rawValue(method).data(), static_cast<qsizetype>(rawValue(method).size())); }
+QString svMethodText(DesignVarianceMethod method) { return varianceMethodName(method); }
 
 FitCard explainer() {
     FitCard card = svCard(QStringLiteral("What this does"), QStringLiteral("Taylor linearization"), QStringLiteral("explainerCard"));
@@ -81,6 +81,15 @@ int estimandIndex(const QString& estimand) {
 
 bool isDesignBased(DesignVarianceMethod method) { return method != DesignVarianceMethod::naiveWeighted; }
 
+QString varianceMethodName(DesignVarianceMethod method) {
+    switch (method) {
+    case DesignVarianceMethod::taylorLinearization: return QStringLiteral("Taylor linearization");
+    case DesignVarianceMethod::replicateWeights: return QStringLiteral("replicate weights");
+    case DesignVarianceMethod::naiveWeighted: return QStringLiteral("naive weighted variance");
+    }
+    return {};
+}
+
 std::vector<TileText> tiles(const WeightedEstimate& e, const QString& estimand, const QString& variable) {
     return {
         {estimandLabel(estimand), fmt(e.estimate, 3), variable, QStringLiteral("scalemass")},
@@ -94,7 +103,9 @@ std::vector<TileText> tiles(const WeightedEstimate& e, const QString& estimand, 
         {QStringLiteral("Valid n"), svCount(e.validN), QStringLiteral("of ") + svCount(e.totalN), QStringLiteral("person.3")},
         {QStringLiteral("Effective n"), e.effectiveSampleSize ? fmt(*e.effectiveSampleSize, 1) : QStringLiteral("--"), QStringLiteral("Kish"),
          QStringLiteral("person.2")},
-        {QStringLiteral("Design effect"), e.designEffect ? fmt(*e.designEffect, 2) : QStringLiteral("--"), QStringLiteral("deff"),
+        // Relative to a design with the same weights and no strata or clusters, not to simple
+        // random sampling: the qualifier says so (on the tile's second line, where it fits).
+        {QStringLiteral("Design effect"), e.designEffect ? fmt(*e.designEffect, 2) : QStringLiteral("--"), QStringLiteral("vs. weights only"),
          QStringLiteral("scope")},
     };
 }
@@ -117,7 +128,7 @@ ReportItem report(const WeightedEstimate& e, const QString& estimand, const QStr
                       QStringLiteral(" cases with a summed weight of ") + fmt(e.sumOfWeights, 1) + QStringLiteral(". Variance: ") + method +
                       (designBased ? QString() : QStringLiteral(" (simple random sampling assumed; not design-based)")) +
                       QStringLiteral(", design df = ") + svCount(e.designDegreesOfFreedom);
-    if (e.designEffect) item.apaSummary += QStringLiteral(", design effect = ") + fmt(*e.designEffect, 2);
+    if (e.designEffect) item.apaSummary += QStringLiteral(", design effect (vs. weights only) = ") + fmt(*e.designEffect, 2);
     item.apaSummary += QLatin1Char('.');
     ReportTable table;
     table.headers = {QStringLiteral("Statistic"), QStringLiteral("Value")};
@@ -127,7 +138,7 @@ ReportItem report(const WeightedEstimate& e, const QString& estimand, const QStr
                                   fmt(e.confidenceIntervalUpper, 3) + QStringLiteral("]")}
                << QStringList{QStringLiteral("Design df"), svCount(e.designDegreesOfFreedom)}
                << QStringList{QStringLiteral("Sum of weights"), fmt(e.sumOfWeights, 1)}
-               << QStringList{QStringLiteral("Design effect"), e.designEffect ? fmt(*e.designEffect, 2) : QStringLiteral("--")};
+               << QStringList{QStringLiteral("Design effect (vs. weights only)"), e.designEffect ? fmt(*e.designEffect, 2) : QStringLiteral("--")};
     QString note = designBased ? QStringLiteral("Design-based estimate using ") + method + QLatin1Char('.')
                                : QStringLiteral("Weighted estimate using ") + method +
                                      QStringLiteral("; the variance assumes simple random sampling and is not design-based.");

@@ -54,8 +54,9 @@ inline const QString title = QStringLiteral("Design-Based Estimation");
 inline const QString proportionNote =
     QStringLiteral("Proportion treats the variable as an indicator: cases equal to 1 count as successes.");
 inline const QString weightsNote = QStringLiteral(
-    "Turns on a status badge app-wide and reminds you, on other analysis screens, that population estimates live here. Other "
-    "screens stay unweighted; report weighted estimates here and base significance tests on the unweighted N.");
+    "Turns on a status badge app-wide and the weighted, design-based results of Descriptives, Correlation, Regression, the "
+    "t-test of Compare Means and the chi-square test (Rao-Scott). Screens without a weighted version stay unweighted and say "
+    "so in a banner.");
 
 // "Mean", "Total" or "Proportion" for the estimand text ("Mean" for any other text).
 QString estimandLabel(const QString& estimand);
@@ -66,6 +67,9 @@ int estimandIndex(const QString& estimand);
 // Whether the variance is design-based (Taylor linearisation or replicate weights), rather than
 // the naive weighted variance that assumes simple random sampling.
 bool isDesignBased(DesignVarianceMethod method);
+// The variance method as a reader names it: "Taylor linearization", "replicate weights" or
+// "naive weighted variance".
+QString varianceMethodName(DesignVarianceMethod method);
 
 SurveySnapshot snapshot(const StudioState& state);
 FitResultPage present(const SurveySnapshot& snapshot);

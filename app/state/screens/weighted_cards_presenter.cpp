@@ -1,6 +1,7 @@
 #include "app/state/screens/weighted_cards_presenter.h"
 
 #include "app/state/screens/family_formatters.h"
+#include "app/state/screens/survey_presenter.h"
 
 #include <cmath>
 
@@ -13,10 +14,7 @@ const QChar wcEnDash(0x2013);
 
 bool wcDesignBased(DesignVarianceMethod method) { return method != DesignVarianceMethod::naiveWeighted; }
 
-QString wcMethod(DesignVarianceMethod method) {
-    const std::string_view raw = rawValue(method);
-    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-}
+QString wcMethod(DesignVarianceMethod method) { return SurveyPresenter::varianceMethodName(method); }
 
 QString wcInt(std::int64_t value) { return QString::number(value); }
 
@@ -95,7 +93,7 @@ WeightedCardModel descriptivesCard(const WdFit* fit, const QString& variable, co
         {QStringLiteral("Sum of weights"), famN(m.sumOfWeights, 1), QStringLiteral("population size"), QStringLiteral("person.3")},
         {QStringLiteral("Valid n"), wcInt(m.validN), QStringLiteral("of ") + wcInt(m.totalN), QStringLiteral("number")},
         {QStringLiteral("Effective n"), wcOpt(m.effectiveSampleSize, 1), QStringLiteral("Kish"), QStringLiteral("person.2")},
-        {QStringLiteral("Design effect"), wcOpt(m.designEffect, 2), QStringLiteral("deff"), QStringLiteral("scope")},
+        {QStringLiteral("Design effect"), wcOpt(m.designEffect, 2), QStringLiteral("vs. weights only"), QStringLiteral("scope")},
     };
     wcReadiness(card.lines, m.readiness);
 
@@ -120,7 +118,7 @@ WeightedCardModel descriptivesCard(const WdFit* fit, const QString& variable, co
                << QStringList{QStringLiteral("Sum of weights"), famN(m.sumOfWeights, 1)}
                << QStringList{QStringLiteral("Valid n"), wcInt(m.validN)}
                << QStringList{QStringLiteral("Design df"), wcInt(m.designDegreesOfFreedom)}
-               << QStringList{QStringLiteral("Design effect"), wcOpt(m.designEffect, 2)};
+               << QStringList{QStringLiteral("Design effect (vs. weights only)"), wcOpt(m.designEffect, 2)};
     QString note = designBased ? QStringLiteral("Design-based estimate using ") + method + QLatin1Char('.')
                                : QStringLiteral("Weighted estimate using ") + method +
                                      QStringLiteral("; the variance assumes simple random sampling and is not design-based.");
@@ -158,11 +156,11 @@ WeightedCardModel correlationCard(const WcorrFit* fit, const QString& x, const Q
     card.tag = taylor ? QStringLiteral("Design-based · Taylor")
                       : (designBased ? QStringLiteral("Design-based · robust") : QStringLiteral("Weighted · robust"));
     card.tiles = {
-        {QStringLiteral("Weighted r"), famN(r.r, 3), x + QStringLiteral(", ") + y, QStringLiteral("point.3.connected.trianglepath.dotted")},
+        {QStringLiteral("Weighted r"), famBounded(r.r, 3), x + QStringLiteral(", ") + y, QStringLiteral("point.3.connected.trianglepath.dotted")},
         {QStringLiteral("Std. error"), famN(r.standardError, 3),
          designBased ? QStringLiteral("design-based") : QStringLiteral("assumes simple random sampling"),
          QStringLiteral("plus.forwardslash.minus")},
-        {QStringLiteral("95% CI"), famN(r.lowerBound, 3) + wcEnDash + famN(r.upperBound, 3), QStringLiteral("Fisher z"),
+        {QStringLiteral("95% CI"), famBounded(r.lowerBound, 3) + wcEnDash + famBounded(r.upperBound, 3), QStringLiteral("Fisher z"),
          QStringLiteral("arrow.left.and.right")},
         {QStringLiteral("p"), bare, QStringLiteral("df ") + wcInt(r.designDegreesOfFreedom), QStringLiteral("checkmark.seal")},
     };
@@ -177,18 +175,18 @@ WeightedCardModel correlationCard(const WcorrFit* fit, const QString& x, const Q
     wcReadiness(card.lines, r.readiness);
 
     const QString method = wcMethod(r.varianceMethod);
-    const QString interval = QStringLiteral("[") + famN(r.lowerBound, 3) + QStringLiteral(", ") + famN(r.upperBound, 3) + QStringLiteral("]");
+    const QString interval = QStringLiteral("[") + famBounded(r.lowerBound, 3) + QStringLiteral(", ") + famBounded(r.upperBound, 3) + QStringLiteral("]");
     ReportItem item;
     item.title = QStringLiteral("Weighted correlation: ") + x + QStringLiteral(" and ") + y;
     item.apaSummary = (designBased ? QStringLiteral("Design-based weighted Pearson correlation between ")
                                    : QStringLiteral("Weighted Pearson correlation between ")) +
                       x + QStringLiteral(" and ") + y + QStringLiteral(" (weight = ") + design.weight + QStringLiteral("): r = ") +
-                      famN(r.r, 3) + QStringLiteral(" (SE = ") + famN(r.standardError, 3) + QStringLiteral(", 95% CI ") + interval +
+                      famBounded(r.r, 3) + QStringLiteral(" (SE = ") + famN(r.standardError, 3) + QStringLiteral(", 95% CI ") + interval +
                       QStringLiteral("), design df = ") + wcInt(r.designDegreesOfFreedom) + QStringLiteral(", p ") + q +
                       QStringLiteral(". n = ") + wcInt(r.validN) + QLatin1Char('.');
     ReportTable table;
     table.headers = {QStringLiteral("Statistic"), QStringLiteral("Value")};
-    table.rows << QStringList{QStringLiteral("Weighted r"), famN(r.r, 3)} << QStringList{QStringLiteral("SE"), famN(r.standardError, 3)}
+    table.rows << QStringList{QStringLiteral("Weighted r"), famBounded(r.r, 3)} << QStringList{QStringLiteral("SE"), famN(r.standardError, 3)}
                << QStringList{QStringLiteral("95% CI"), interval}
                << QStringList{QStringLiteral("Design df"), wcInt(r.designDegreesOfFreedom)} << QStringList{QStringLiteral("p"), bare}
                << QStringList{QStringLiteral("n"), wcInt(r.validN)};
@@ -247,6 +245,36 @@ QString wregT(const WregText& t, bool ordinal) {
 
 QString wregPrefix(const WregText& t) { return t.designBased ? QStringLiteral("Design-based ") : QString(); }
 
+// Each predictor's test, the intercept left out: "x: B = 0.500, t(197) = 5.00, p = .034" (or
+// "z = …" and the exponentiated estimate), joined with "; ". A finding names its statistic.
+struct WregTerm {
+    QString name;
+    double estimate = NAN;
+    double statistic = NAN;
+    double p = NAN;
+    std::optional<double> ratio;
+};
+QString wregTerms(const std::vector<WregTerm>& terms, const QString& statistic, const QString& ratioLabel) {
+    QStringList parts;
+    for (const WregTerm& term : terms) {
+        if (term.name.compare(QLatin1String("(Intercept)"), Qt::CaseInsensitive) == 0 ||
+            term.name.compare(QLatin1String("Intercept"), Qt::CaseInsensitive) == 0)
+            continue;
+        QString part = term.name + QStringLiteral(": B = ") + famN(term.estimate, 3) + QStringLiteral(", ") + statistic +
+                       QStringLiteral(" = ") + famN(term.statistic, 2) + QStringLiteral(", p ") + famP(term.p);
+        if (term.ratio) part += QStringLiteral(", ") + ratioLabel + QStringLiteral(" = ") + famN(*term.ratio, 3);
+        parts << part;
+    }
+    return parts.isEmpty() ? QString() : parts.join(QStringLiteral("; ")) + QStringLiteral(". ");
+}
+
+// The tiles' symbols, as the ordinary model's and the survey estimate's tiles draw them.
+const QString kWregFitSymbol = QStringLiteral("function");
+const QString kWregDfSymbol = QStringLiteral("number");
+const QString kWregNSymbol = QStringLiteral("person.3");
+const QString kWregSumSymbol = QStringLiteral("sum");
+const QString kWregConvergedSymbol = QStringLiteral("checkmark.circle");
+
 }  // namespace
 
 RegressionResultBlock regressionBlock(RegressionModel model, const QString& outcome, const QStringList& names, const Design& design,
@@ -264,16 +292,19 @@ RegressionResultBlock regressionBlock(RegressionModel model, const QString& outc
                 empty = false;
                 readiness = &r.readiness;
                 const WregText t = wregText(r.varianceMethod);
-                block.tiles = {{QStringLiteral("Weighted R2"), famN(r.weightedRSquared, 3), QStringLiteral("descriptive"), {}},
-                               {QStringLiteral("Design df"), wcInt(r.designDegreesOfFreedom), QStringLiteral("PSUs - strata"), {}},
-                               {QStringLiteral("Valid n"), wcInt(r.validN), QStringLiteral("of ") + wcInt(r.totalN), {}},
-                               {QStringLiteral("Sum of weights"), famN(r.sumOfWeights, 0), QStringLiteral("population"), {}}};
+                block.tiles = {{QStringLiteral("Weighted R2"), famBounded(r.weightedRSquared, 3), QStringLiteral("descriptive"), kWregFitSymbol},
+                               {QStringLiteral("Design df"), wcInt(r.designDegreesOfFreedom), QStringLiteral("PSUs - strata"), kWregDfSymbol},
+                               {QStringLiteral("Valid n"), wcInt(r.validN), QStringLiteral("of ") + wcInt(r.totalN), kWregNSymbol},
+                               {QStringLiteral("Sum of weights"), famN(r.sumOfWeights, 0), QStringLiteral("population"), kWregSumSymbol}};
                 block.headers = {QStringLiteral("Term"), QStringLiteral("B"), QStringLiteral("SE"), QStringLiteral("t"), QStringLiteral("p")};
                 ReportTable table;
                 table.headers = {QStringLiteral("Predictor"), QStringLiteral("B"), QStringLiteral("SE"), QStringLiteral("LL"),
                                  QStringLiteral("UL"), QStringLiteral("p")};
+                std::vector<WregTerm> terms;
+                const QString tStat = QStringLiteral("t(") + wcInt(r.designDegreesOfFreedom) + QLatin1Char(')');
                 for (const RegressionCoefficient& c : r.coefficients) {
                     const QString name = QString::fromStdString(c.name);
+                    terms.push_back({name, c.estimate, c.t, c.pValue, std::nullopt});
                     block.rows << QStringList{name, famN(c.estimate, 3), famN(c.standardError, 3), famN(c.t, 2), famP(c.pValue)};
                     table.rows << QStringList{name,
                                               famN(c.estimate, 3),
@@ -294,9 +325,9 @@ RegressionResultBlock regressionBlock(RegressionModel model, const QString& outc
                 item.title = QStringLiteral("Weighted Linear Regression: ") + outcome;
                 item.apaSummary = wregPrefix(t) + (t.designBased ? QStringLiteral("weighted") : QStringLiteral("Weighted")) +
                                   QStringLiteral(" linear regression of ") + outcome + QStringLiteral(" on ") + p +
-                                  QStringLiteral(" (weight = ") + w + QStringLiteral("): weighted R² = ") + famN(r.weightedRSquared, 3) +
+                                  QStringLiteral(" (weight = ") + w + QStringLiteral("): weighted R² = ") + famBounded(r.weightedRSquared, 3) +
                                   QStringLiteral(", design df = ") + wcInt(r.designDegreesOfFreedom) + QStringLiteral(", n = ") +
-                                  wcInt(r.validN) + QStringLiteral(". ") + wregSeSentence(t);
+                                  wcInt(r.validN) + QStringLiteral(". ") + wregTerms(terms, tStat, QString()) + wregSeSentence(t);
                 item.table = table;
                 item.caution = QStringLiteral("Weighted regression shows association after adjusting for the predictors, not causation. "
                                               "Design-based SEs require correctly specified weights, strata, and clusters.");
@@ -308,17 +339,19 @@ RegressionResultBlock regressionBlock(RegressionModel model, const QString& outc
                 const WregText t = wregText(r.varianceMethod);
                 const QString expLabel = model == RegressionModel::poisson ? QStringLiteral("RR") : QStringLiteral("OR");
                 const QString family = QString::fromStdString(r.family);
-                block.tiles = {{QStringLiteral("Design df"), wcInt(r.designDegreesOfFreedom), QStringLiteral("PSUs - strata"), {}},
-                               {QStringLiteral("Valid n"), wcInt(r.validN), QStringLiteral("of ") + wcInt(r.totalN), {}},
-                               {QStringLiteral("Sum of weights"), famN(r.sumOfWeights, 0), QStringLiteral("population"), {}},
+                block.tiles = {{QStringLiteral("Design df"), wcInt(r.designDegreesOfFreedom), QStringLiteral("PSUs - strata"), kWregDfSymbol},
+                               {QStringLiteral("Valid n"), wcInt(r.validN), QStringLiteral("of ") + wcInt(r.totalN), kWregNSymbol},
+                               {QStringLiteral("Sum of weights"), famN(r.sumOfWeights, 0), QStringLiteral("population"), kWregSumSymbol},
                                {QStringLiteral("Converged"), r.converged ? QStringLiteral("Yes") : QStringLiteral("No"),
-                                QStringLiteral("IRLS"), {}}};
+                                QStringLiteral("IRLS"), kWregConvergedSymbol}};
                 block.headers = {QStringLiteral("Term"), QStringLiteral("B"), QStringLiteral("SE"), QStringLiteral("z"), QStringLiteral("p"),
                                  expLabel};
                 ReportTable table;
                 table.headers = block.headers;
+                std::vector<WregTerm> terms;
                 for (const SurveyGLMCoefficient& c : r.coefficients) {
                     const QString name = QString::fromStdString(c.name);
+                    terms.push_back({name, c.estimate, c.z, c.pValue, c.expEstimate});
                     block.rows << QStringList{name,          famN(c.estimate, 3), famN(c.standardError, 3),
                                               famN(c.z, 2),  famP(c.pValue),      famN(c.expEstimate, 3)};
                     table.rows << QStringList{name,         famN(c.estimate, 3), famN(c.standardError, 3),
@@ -337,7 +370,7 @@ RegressionResultBlock regressionBlock(RegressionModel model, const QString& outc
                 item.apaSummary = wregPrefix(t) + (t.designBased ? family.toLower() : family) + QStringLiteral(" regression of ") + outcome +
                                   QStringLiteral(" on ") + p + QStringLiteral(" (weight = ") + w + QStringLiteral("): design df = ") +
                                   wcInt(r.designDegreesOfFreedom) + QStringLiteral(", n = ") + wcInt(r.validN) + QStringLiteral(". ") +
-                                  wregSeSentence(t);
+                                  wregTerms(terms, QStringLiteral("z"), expLabel) + wregSeSentence(t);
                 item.table = table;
                 item.caution = QStringLiteral("Weighted GLM shows association after adjusting for the predictors, not causation. "
                                               "Design-based SEs require correctly specified weights, strata, and clusters.");
@@ -347,16 +380,18 @@ RegressionResultBlock regressionBlock(RegressionModel model, const QString& outc
                 empty = false;
                 readiness = &r.readiness;
                 const WregText t = wregText(r.varianceMethod);
-                block.tiles = {{QStringLiteral("Levels"), wcInt(r.levelCount), QStringLiteral("ordered"), {}},
-                               {QStringLiteral("Design df"), wcInt(r.designDegreesOfFreedom), QStringLiteral("PSUs - strata"), {}},
-                               {QStringLiteral("Valid n"), wcInt(r.validN), QStringLiteral("of ") + wcInt(r.totalN), {}},
-                               {QStringLiteral("Sum of weights"), famN(r.sumOfWeights, 0), QStringLiteral("population"), {}}};
+                block.tiles = {{QStringLiteral("Levels"), wcInt(r.levelCount), QStringLiteral("ordered"), QStringLiteral("list.number")},
+                               {QStringLiteral("Design df"), wcInt(r.designDegreesOfFreedom), QStringLiteral("PSUs - strata"), kWregDfSymbol},
+                               {QStringLiteral("Valid n"), wcInt(r.validN), QStringLiteral("of ") + wcInt(r.totalN), kWregNSymbol},
+                               {QStringLiteral("Sum of weights"), famN(r.sumOfWeights, 0), QStringLiteral("population"), kWregSumSymbol}};
                 block.headers = {QStringLiteral("Predictor"), QStringLiteral("B"), QStringLiteral("SE"), QStringLiteral("z"), QStringLiteral("p"),
                                  QStringLiteral("OR")};
                 ReportTable table;
                 table.headers = block.headers;
+                std::vector<WregTerm> terms;
                 for (const OrdinalPredictorEffect& e : r.predictorEffects) {
                     const QString name = QString::fromStdString(e.name);
+                    terms.push_back({name, e.estimate, e.z, e.pValue, e.oddsRatio});
                     block.rows << QStringList{name,         famN(e.estimate, 3), famN(e.standardError, 3),
                                               famN(e.z, 2), famP(e.pValue),      famN(e.oddsRatio, 3)};
                     table.rows << QStringList{name,         famN(e.estimate, 3), famN(e.standardError, 3),
@@ -373,7 +408,8 @@ RegressionResultBlock regressionBlock(RegressionModel model, const QString& outc
                                   QStringLiteral(" proportional-odds ordinal regression of ") + outcome + QStringLiteral(" (") +
                                   wcInt(r.levelCount) + QStringLiteral(" ordered levels) on ") + p + QStringLiteral(" (weight = ") + w +
                                   QStringLiteral("): design df = ") + wcInt(r.designDegreesOfFreedom) + QStringLiteral(", n = ") +
-                                  wcInt(r.validN) + QStringLiteral(". ") + wregSeSentence(t);
+                                  wcInt(r.validN) + QStringLiteral(". ") + wregTerms(terms, QStringLiteral("z"), QStringLiteral("OR")) +
+                                  wregSeSentence(t);
                 item.table = table;
                 item.caution = QStringLiteral("Odds ratios describe the odds of a higher outcome category, association not causation. "
                                               "Assumes proportional odds; design-based SEs require correctly specified weights, strata, "

@@ -104,7 +104,9 @@ TEST_F(DataReductionWindow, ComponentsAndAWardTreeRunFromThePanelAndStage) {
             panel->runButton()->click();
             settle(state);
             ASSERT_NE(shownCard(window, QStringLiteral("loadingsCard")), nullptr);
-            if (width == 1320) zentra::test::writeScreenshot(window, QStringLiteral("data_reduction_efa") + suffix);
+            expectCardsInside(*view, width);
+            QTest::qWait(30);
+            zentra::test::writeScreenshot(window, QStringLiteral("data_reduction_efa") + suffix);
 
             // A Ward tree of the two blobs, cut at k = 2.
             state.importData(drBlobsPath);

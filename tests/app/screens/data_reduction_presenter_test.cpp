@@ -296,7 +296,22 @@ TEST_F(DataReductionScreen, BfiFiveFactorsAgreeWithPsych) {
         EXPECT_NEAR(largest, maxLoadings[i], 1e-6) << i;
     }
     EXPECT_NEAR(r.proportionExplained[0], drRef("bfi.efa.proportion1")[0], 1e-5);
-    EXPECT_EQ(drTile(p.page, QStringLiteral("Var. F1")), P::percentText(drRef("bfi.efa.proportion1")[0]));
+    // The tiles show the rotated factors' shares (stats::varimax column sums of squares / 25),
+    // not the unrotated first factor's 18.4%: F1 9.9%, 42.4% in all.
+    const std::vector<double> shares = P::rotatedProportions(r);
+    const auto& rotated = drRef("bfi.efa.rotatedProportions");
+    ASSERT_EQ(shares.size(), rotated.size());
+    for (std::size_t f = 0; f < shares.size(); ++f) {
+        EXPECT_NEAR(shares[f], rotated[f], 1e-5) << f;
+        EXPECT_EQ(drTile(p.page, QStringLiteral("Var. F") + QString::number(f + 1)), P::percentText(rotated[f])) << f;
+    }
+    // psych's own varimax solution orders its factors by size: the same shares.
+    std::vector<double> sorted = shares;
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (std::size_t f = 0; f < sorted.size(); ++f) EXPECT_NEAR(sorted[f], drRef("bfi.efa.psychProportionVar")[f], 1e-3) << f;
+    EXPECT_EQ(drTile(p.page, QStringLiteral("Var. F1")), QStringLiteral("9.9%"));
+    EXPECT_EQ(drTile(p.page, QStringLiteral("Var. total")), QStringLiteral("42.4%"));
+    EXPECT_NEAR(drRef("bfi.efa.rotatedTotal")[0], 0.4236, 1e-4);
     const FitCard* card = drCard(p.page, QStringLiteral("loadingsCard"));
     ASSERT_TRUE(card);
     EXPECT_EQ(card->tag, r.converged ? QStringLiteral("Converged") : QStringLiteral("Max iterations"));
@@ -313,8 +328,11 @@ TEST_F(DataReductionScreen, BfiFiveFactorsAgreeWithPsych) {
     }
     EXPECT_EQ(p.page.reportItem->title, QStringLiteral("Results From a Factor Analysis"));
     EXPECT_EQ(p.page.reportItem->apaSummary,
-              QStringLiteral("An exploratory factor analysis (5 factors, varimax rotation) of 25 items (2436 cases) explained ") +
-                  P::percentText(r.proportionExplained[0]) + QStringLiteral(" of the variance on the first factor."));
+              QStringLiteral("An exploratory factor analysis (5 factors, varimax rotation) of 25 items (2436 cases) explained 42.4% of "
+                             "the item variance; after rotation the factors explained 9.9% (F1), 10.8% (F2), 8.2% (F3), 6.1% (F4) "
+                             "and 7.4% (F5)."));
+    EXPECT_EQ(p.page.reportItem->table->rows.back(),
+              (QStringList{"% of variance", "9.9%", "10.8%", "8.2%", "6.1%", "7.4%", "42.4%"}));
 }
 
 TEST(DataReductionTexts, EfaReportGroupsItemsByTheirStrongestFactor) {
@@ -341,18 +359,23 @@ TEST(DataReductionTexts, EfaReportGroupsItemsByTheirStrongestFactor) {
         {"Factor 2", "", "", "", ""},
         {"c", "0.200", "-0.399", "0.100", "0.210"},
         {"Factor 3", "", "", "", ""},
+        // (.16 + .3025 + .04 + .49) / 4, (.01 + .3025 + .159201 + 0) / 4, (.0025 + .04 + .01 + .09) / 4
+        {"% of variance", "24.8%", "11.8%", "3.6%", "40.2%"},
     };
     EXPECT_EQ(t.rows, rows);
     const QList<QList<bool>> mask{
         {true, false, false, false, false}, {false, true, false, false, false}, {false, true, true, false, false},
         {false, true, false, false, false}, {true, false, false, false, false}, {false, false, false, false, false},
-        {true, false, false, false, false},
+        {true, false, false, false, false}, {false, false, false, false, false},
     };
     EXPECT_EQ(*t.boldMask, mask);
     EXPECT_EQ(*t.note, QStringLiteral("Varimax-rotated factor loadings; items are grouped by their highest-loading factor. Loadings "
-                                      "at or above |.40| are in bold. h2 is the communality."));
+                                      "at or above |.40| are in bold. h2 is the communality. % of variance: each rotated factor's "
+                                      "sum of squared loadings divided by the number of items, and their total."));
+    // The unrotated share (31.25%) is not what the rotated table shows, so it is not reported.
     EXPECT_EQ(item.apaSummary, QStringLiteral("An exploratory factor analysis (3 factors, varimax rotation) of 4 items (120 cases) "
-                                              "explained 31.2% of the variance on the first factor."));
+                                              "explained 40.2% of the item variance; after rotation the factors explained 24.8% (F1), "
+                                              "11.8% (F2) and 3.6% (F3)."));
     EXPECT_EQ(*item.caution,
               QStringLiteral("Factors are statistical, not named constructs. Naming is an interpretive judgment, not a result."));
 
@@ -394,7 +417,8 @@ TEST_F(DataReductionScreen, BfiNeuroticismOmegaAgreesWithPsych) {
     const OmegaReliabilityResult& r = *state->drShownFit()->omega;
     // R's figures are of the 2,436 rows complete on all 25 items; the screen uses every row
     // complete on the five, so only the texts' form is compared here, the numbers in the next test.
-    EXPECT_EQ(drTile(p.page, QStringLiteral("Omega total")), QString::number(r.omegaTotal, 'f', 3));
+    // Bounded by 1: no leading zero.
+    EXPECT_EQ(drTile(p.page, QStringLiteral("Omega total")), QString::number(r.omegaTotal, 'f', 3).mid(1));
     EXPECT_EQ(drTile(p.page, QStringLiteral("Items")), QStringLiteral("5"));
     EXPECT_EQ(drCard(p.page, QStringLiteral("omegaCard"))->tables.front().rows.front().front(), QStringLiteral("N1"));
     EXPECT_EQ(p.page.reportItem->title, QStringLiteral("Omega: N1, N2, N3, N4, N5"));

@@ -208,7 +208,7 @@ TEST(ReliabilityScreen, BfiAlphaOfTheFiveScalesEqualsR) {
     // The screen's texts for the last scale (O): alpha .60 is "questionable".
     const EvidenceScreenModel model = ReliabilityPresenter::present(state);
     ASSERT_TRUE(model.headTiles);
-    EXPECT_EQ(model.headTiles->tiles[0].value, QStringLiteral("0.603"));
+    EXPECT_EQ(model.headTiles->tiles[0].value, QStringLiteral(".603"));
     EXPECT_EQ(model.headTiles->tiles[1].detail, QStringLiteral("listwise deletion"));
     const EvidenceCard* readout = model.card(QStringLiteral("Plain-language interpretation"));
     ASSERT_TRUE(readout && readout->item);
@@ -219,7 +219,7 @@ TEST(ReliabilityScreen, BfiAlphaOfTheFiveScalesEqualsR) {
                              "only; it does not establish validity."));
     ASSERT_TRUE(readout->item->table);
     EXPECT_EQ(readout->item->table->rows.size(), 5);
-    EXPECT_EQ(readout->item->table->rows[0][4], QStringLiteral("0.54"));  // O1 alpha if dropped, R 0.5359
+    EXPECT_EQ(readout->item->table->rows[0][4], QStringLiteral(".54"));  // O1 alpha if dropped, R 0.5359
 }
 
 TEST(ReliabilityScreen, FewerThanTwoItemsShowTheEmptyStateAndReversalNeedsARange) {
@@ -305,11 +305,11 @@ TEST(NonparametricScreen, BfiChiSquareOfGenderByEducationEqualsR) {
     EXPECT_EQ(tileValue(card, QStringLiteral("chi-sq")), QStringLiteral("21.67"));
     EXPECT_EQ(tileValue(card, QStringLiteral("df")), QStringLiteral("4"));
     EXPECT_EQ(tileValue(card, QStringLiteral("p")), QStringLiteral("p < .001"));
-    EXPECT_EQ(tileValue(card, QStringLiteral("Cramer V")), QStringLiteral("0.09"));
+    EXPECT_EQ(tileValue(card, QStringLiteral("Cramer V")), QStringLiteral(".09"));
     ASSERT_TRUE(card.item);
     EXPECT_EQ(card.item->apaSummary,
               QStringLiteral("A chi-square test of independence examined gender and education. chi-square(4, N = 2577) = "
-                             "21.67, p < .001, Cramer's V = 0.09."));
+                             "21.67, p < .001, Cramer's V = .09."));
     EXPECT_EQ(card.item->table->rows[0][3], QStringLiteral("< .001*"));
     // The engine's figures themselves, to R's precision.
     const auto rows = state.dataset().values("gender");

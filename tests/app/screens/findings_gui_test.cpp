@@ -13,6 +13,7 @@
 #include "app/screens/findings/report_format_inspector.h"
 #include "app/screens/findings/report_screens.h"
 #include "app/shell/inspector_view.h"
+#include "app/state/screens/findings_presenter.h"
 #include "app/state/studio_state.h"
 #include "tests/app/report/report_test_support.h"
 #include "tests/app/shell/shell_test_support.h"
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QToolButton>
 
@@ -498,6 +500,44 @@ TEST_F(ReportWindow, OpeningADraftOverEditsAsksFromTheMenuAndFromTheScreen) {
     view->button(QStringLiteral("Open draft"))->click();
     EXPECT_EQ(env.fakes.dialogs->shown.size(), 2);
     EXPECT_TRUE(view->editor()->toPlainText().contains(QStringLiteral("An edit.")));  // the panel was cancelled
+}
+
+
+// Numbers without their leading zero (".813") must not wrap after their point, nor a statistic
+// around its "=": at every width the staged list's text breaks only between statistics.
+TEST(FindingsStagedList, AStatisticIsNeverBrokenInsideItself) {
+    const QString summary = QStringLiteral("Pearson correlation between A1 and A2: r(2434) = -.340, p < .001, R² = .116, 95% CI "
+                                           "[-.374, -.305]; Cronbach's α = .813 and ω = .818.");
+    const QString shown = FindingsPresenter::keptWhole(summary);
+    QFont font = kitFont(12);
+    for (int width = 30; width <= 420; width += 3) {
+        QTextLayout layout(shown, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << shown.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QString end = lines[i].trimmed();
+            SCOPED_TRACE(QStringLiteral("%1 px: \"%2\" | \"%3\"").arg(width).arg(lines[i], lines[i + 1]).toStdString());
+            for (const QString& cut : {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(".")}) {
+                if (cut == u"." && !lines[i + 1].isEmpty() && !lines[i + 1].at(0).isDigit() && lines[i + 1].at(0) != QChar(0x2060))
+                    continue;
+                EXPECT_FALSE(end.endsWith(cut));
+            }
+            EXPECT_FALSE(lines[i + 1].startsWith(QLatin1Char('=')) || lines[i + 1].startsWith(QChar(0x00A0)));
+        }
+    }
+    // The staged row shows the summary with those joins, and its words are the same.
+    QString plain = shown;
+    plain.replace(QChar(0x00A0), QLatin1Char(' '));
+    plain.remove(QChar(0x2060));
+    EXPECT_EQ(plain, summary);
 }
 
 }  // namespace zentra::findings_gui_test

@@ -13,6 +13,7 @@
 #include "app/screens/latent_class/latent_class_screens.h"
 #include "app/shell/agreement_view.h"
 #include "app/shell/main_window.h"
+#include "app/state/screens/family_formatters.h"
 #include "app/state/studio_state.h"
 
 #include "tests/support/screen_window.h"
@@ -120,7 +121,8 @@ TEST_F(LatentScreensWindow, InvarianceLadderBySchoolAgreesWithLavaanAndStages) {
         EXPECT_TRUE(latentCardShowsText(ladder, fixed(ref["scalar"]["delta_chisq"].get<double>(), 2)));
         EXPECT_TRUE(latentCardShowsText(ladder, QStringLiteral("p < .001")));  // scalar Δp
         EXPECT_TRUE(latentCardShowsText(ladder, QStringLiteral("p = .860")));  // metric Δp
-        EXPECT_TRUE(latentCardShowsText(ladder, fixed(ref["scalar"]["delta_cfi"].get<double>(), 3)));
+        // ΔCFI is bounded by 1: printed without its leading zero.
+        EXPECT_TRUE(latentCardShowsText(ladder, noLeadingZero(fixed(ref["scalar"]["delta_cfi"].get<double>(), 3))));
         StudioCard* verdicts = shownCard(*view, QStringLiteral("verdictsCard"));
         ASSERT_NE(verdicts, nullptr);
         EXPECT_EQ(state.invResult()->verdicts.front(), ref["metric"]["verdict"].get<std::string>());
@@ -193,7 +195,7 @@ TEST_F(LatentScreensWindow, IrisSweepPicksKAndProfilesAgreeWithMclust) {
         ASSERT_NE(shownCard(*view, QStringLiteral("sweepCard")), nullptr);
         StudioCard* proportions = shownCard(*view, QStringLiteral("proportionsCard"));
         ASSERT_NE(proportions, nullptr);
-        EXPECT_TRUE(latentCardShowsText(proportions, QStringLiteral("0.333")));  // setosa's class
+        EXPECT_TRUE(latentCardShowsText(proportions, QStringLiteral(".333")));  // setosa's class
         EXPECT_EQ(shownChild<LatentClassSetupPanel>(window)->classCountPicker()->currentText(), QStringLiteral("3"));
         expectCardsInside(*view, look.width);
         zentra::test::writeScreenshot(window, QStringLiteral("latent_profiles") + look.suffix());

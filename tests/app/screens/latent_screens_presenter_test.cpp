@@ -82,9 +82,9 @@ TEST(InvariancePresenter, LadderRowsPrintPTextsChangesAndNonFiniteCells) {
     const MeasurementInvarianceResult r = ladderResult();
     EXPECT_EQ(InvariancePresenter::ladderCells(r.levels[0]),
               (QStringList{"Configural", "3.46", "4", "p = .484", ".998", ".021", "—", "—", "—", "—"}));
-    // p = .001 exactly stays "=", just below it reads "<"; ΔCFI keeps its zero and sign.
+    // p = .001 exactly stays "=", just below it reads "<"; ΔCFI keeps its sign, not its zero.
     EXPECT_EQ(InvariancePresenter::ladderCells(r.levels[1]),
-              (QStringList{"Metric (equal loadings)", "5.00", "6", "p = .001", ".995", ".000", "1.54", "2", "p < .001", "-0.004"}));
+              (QStringList{"Metric (equal loadings)", "5.00", "6", "p = .001", ".995", ".000", "1.54", "2", "p < .001", "-.004"}));
     // Non-finite: χ² and p texts "—", CFI "--", and a ΔCFI that is not a number "—".
     EXPECT_EQ(InvariancePresenter::ladderCells(r.levels[2]),
               (QStringList{"Scalar (equal intercepts)", "—", "8", "p = 1.000", "--", ".046", "2.00", "2", "—", "—"}));
@@ -276,9 +276,9 @@ LatentClassResult classResult() {
 TEST(LatentClassPresenter, ResponseRowsExpandEveryCategoryOfEveryIndicatorPerClass) {
     const QList<QStringList> rows = LatentClassPresenter::responseRows(classResult());
     ASSERT_EQ(rows.size(), 10);  // 2 classes × (3 + 2) categories
-    EXPECT_EQ(rows[0], (QStringList{"Class 1", "smoker", "1", "0.200"}));
-    EXPECT_EQ(rows[2], (QStringList{"Class 1", "smoker", "3", "0.500"}));
-    EXPECT_EQ(rows[4], (QStringList{"Class 1", "region", "south", "0.100"}));
+    EXPECT_EQ(rows[0], (QStringList{"Class 1", "smoker", "1", ".200"}));
+    EXPECT_EQ(rows[2], (QStringList{"Class 1", "smoker", "3", ".500"}));
+    EXPECT_EQ(rows[4], (QStringList{"Class 1", "region", "south", ".100"}));
     EXPECT_EQ(rows[7], (QStringList{"Class 2", "smoker", "3", "—"}));
     EXPECT_EQ(rows[9], (QStringList{"Class 2", "region", "south", "—"}));
 
@@ -286,7 +286,7 @@ TEST(LatentClassPresenter, ResponseRowsExpandEveryCategoryOfEveryIndicatorPerCla
     EXPECT_EQ(item.title, QStringLiteral("Latent Class Analysis: 2 Classes"));
     ASSERT_TRUE(item.extraTables);
     EXPECT_EQ(item.extraTables->at(0).rows, rows);
-    EXPECT_EQ(item.table->rows[1], (QStringList{"Class 2", "0.600", "3"}));
+    EXPECT_EQ(item.table->rows[1], (QStringList{"Class 2", ".600", "3"}));
 }
 
 TEST(LatentClassPresenter, ProfileCardsPrintDashesForAbsentOrShortEstimates) {
@@ -309,7 +309,7 @@ TEST(LatentClassPresenter, ProfileCardsPrintDashesForAbsentOrShortEstimates) {
     s.result = r;
     const FitResultPage page = LatentClassPresenter::present(s);
     EXPECT_EQ(page.tiles[1].value, QStringLiteral("—"));      // BIC
-    EXPECT_EQ(page.tiles[2].value, QStringLiteral("0.873"));  // entropy keeps its zero here
+    EXPECT_EQ(page.tiles[2].value, QStringLiteral(".873"));  // entropy is bounded by 1
     const FitCard* profiles = latentCard(page, QStringLiteral("profileCard"));
     ASSERT_NE(profiles, nullptr);
     const QList<QStringList>& rows = profiles->tables[0].rows;

@@ -195,7 +195,7 @@ TEST_F(MultilevelWindow, SleepstudyRandomSlopeFromThePanelMatchesLme4AndStages) 
             EXPECT_EQ(fixed->tables[0].rows[1][1], QStringLiteral("10.467"));
             EXPECT_EQ(fixed->tables[0].rows[1][3], QStringLiteral("17.0"));
             EXPECT_EQ(mlPageCard(view->page(), QStringLiteral("varianceCard"))->tables[0].note,
-                      QStringLiteral("Intercept–slope correlation = 0.066."));
+                      QStringLiteral("Intercept–slope correlation = .066."));
             expectCardsInside(*view, width);
             QTest::qWait(30);
             zentra::test::writeScreenshot(window, QStringLiteral("multilevel_sleepstudy") + suffix);

@@ -362,7 +362,7 @@ TEST(MultilevelPage, ResultTablesFollowFamilyAndDfMethod) {
     ASSERT_EQ(page.tiles.size(), 4u);
     EXPECT_EQ(page.tiles[0].title, QStringLiteral("Clusters"));
     EXPECT_EQ(page.tiles[0].detail, QStringLiteral("300 cases"));
-    EXPECT_EQ(page.tiles[1].value, QStringLiteral("0.183"));
+    EXPECT_EQ(page.tiles[1].value, QStringLiteral(".183"));  // the ICC, bounded by 1
     EXPECT_EQ(page.tiles[3].detail, QStringLiteral("31 iters"));
     const FitCard* fixed = mlCard(page, QStringLiteral("fixedEffectsCard"));
     ASSERT_NE(fixed, nullptr);

@@ -135,6 +135,7 @@ protected:
 };
 
 using MultivariateFormat::fmt;
+using MultivariateFormat::fmtBounded;
 using MultivariateFormat::pCell;
 using MultivariateFormat::percent;
 
@@ -168,7 +169,9 @@ QList<QStringList> cancorRows(const std::string& data) {
     const auto p = mvGuiReference(data + ".cancor.p");
     QList<QStringList> rows;
     for (std::size_t k = 0; k < r.size(); ++k)
-        rows << QStringList{QStringLiteral("CV%1").arg(k + 1), fmt(r[k], 3), fmt(wilks[k], 3), fmt(chi[k], 2), fmt(df[k], 0), pCell(p[k])};
+        // The canonical correlation and Wilks' lambda are bounded by 1: no leading zero.
+        rows << QStringList{QStringLiteral("CV%1").arg(k + 1), fmtBounded(r[k], 3), fmtBounded(wilks[k], 3), fmt(chi[k], 2), fmt(df[k], 0),
+                            pCell(p[k])};
     return rows;
 }
 

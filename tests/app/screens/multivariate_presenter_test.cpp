@@ -340,7 +340,7 @@ TEST(MultivariatePresenter, DiscriminantAndCanonicalTablesSurviveAShortResult) {
     EXPECT_EQ(page.reportItem->title, QStringLiteral("Discriminant analysis by Species"));
     EXPECT_EQ(page.reportItem->apaSummary,
               QStringLiteral("A linear discriminant analysis separated 3 groups using 3 predictors (N = 150). 2 function(s); the first "
-                             "explained 87.3% of between-group variance (canonical r = 0.81). Resubstitution accuracy was 100.0%."));
+                             "explained 87.3% of between-group variance (canonical r = .81). Resubstitution accuracy was 100.0%."));
 
     CanonicalCorrelationResult c;
     c.pCount = 3;
@@ -352,15 +352,15 @@ TEST(MultivariatePresenter, DiscriminantAndCanonicalTablesSurviveAShortResult) {
     const ReportItem item = MP::canonicalReport(c);
     EXPECT_EQ(item.title, QStringLiteral("Canonical correlation: X vs Y"));
     EXPECT_EQ(item.apaSummary, QStringLiteral("A canonical correlation analysis related 3 X variables to 2 Y variables (N = 80). The first "
-                                              "canonical correlation was 0.712, Wilks' lambda = 0.412, chi-square(12) = 87.46, p < .001."));
-    EXPECT_EQ(item.table->rows[0], (QStringList{"CV1", "0.712", "0.412", "87.46", "12", "< .001*"}));
-    EXPECT_EQ(item.table->rows[1], (QStringList{"CV2", "0.300", "0.910", "3.20", "2", ".200"}));
+                                              "canonical correlation was .712, Wilks' lambda = .412, chi-square(12) = 87.46, p < .001."));
+    EXPECT_EQ(item.table->rows[0], (QStringList{"CV1", ".712", ".412", "87.46", "12", "< .001*"}));
+    EXPECT_EQ(item.table->rows[1], (QStringList{"CV2", ".300", ".910", "3.20", "2", ".200"}));
     // Fewer function tests than correlations: the table keeps to the tests it has.
     c.functions.resize(1);
     snap.test = MVTest::canonical;
     snap.fit->canonical = c;
     const auto canonicalPage = MP::present(snap).page;
-    EXPECT_EQ(canonicalPage.tiles[1].value, QStringLiteral("0.712"));
+    EXPECT_EQ(canonicalPage.tiles[1].value, QStringLiteral(".712"));
     EXPECT_EQ(canonicalPage.tiles[2].value, QStringLiteral("3"));
     EXPECT_EQ(canonicalPage.cards.front().tables.front().rows.size(), 1);
 }

@@ -143,7 +143,7 @@ TEST_F(RelationshipsWindow, LinearModelWithItsAssumptionCheckIsStagedFromTheResu
     EXPECT_TRUE(titlesOf(*view).contains(QStringLiteral("Readiness")));
     EXPECT_EQ(visibleIn<MetricTile>(*view).size(), 4);
     const QStringList texts = textsOf(*view);
-    EXPECT_TRUE(texts.contains(QStringLiteral("0.827")));
+    EXPECT_TRUE(texts.contains(QStringLiteral(".827")));
     EXPECT_TRUE(texts.contains(QStringLiteral("-3.878")));
     ASSERT_NE(view->resultActions(), nullptr);
     view->resultActions()->stageButton()->click();
@@ -239,7 +239,7 @@ TEST_F(RelationshipsWindow, CorrelationPairAndMatrixFollowThePanel) {
     QApplication::processEvents();
     EXPECT_EQ(window.state()->corrControl(), "wt");
     const QStringList texts = textsOf(*view);
-    EXPECT_TRUE(texts.contains(QStringLiteral("-0.776")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("-.776")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Partial r (control: wt)")));
     EXPECT_EQ(visibleIn<ScatterChart>(*view).size(), 1);
     // The matrix of the first four numeric variables, staged; then a second one of four beside it.

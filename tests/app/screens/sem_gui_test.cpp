@@ -21,6 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,6 +46,41 @@ const QString semGuiHsModel = QStringLiteral("# Holzinger-Swineford three-factor
                                              "textual =~ x4 + x5 + x6\nspeed =~ x7 + x8 + x9");
 
 class SemWindow : public test::ScreenWindowTest {};
+
+// lavaan's standardized solution of a model of tools/sem_reference.R, and its syntax.
+std::pair<SEMParsedSpec, std::vector<SemDiagramParameter>> semGuiLavaanFit(const QString& model) {
+    QFile file(QStringLiteral(ZENTRA_FIXTURES_DIR "/sem/sem_reference.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject m = QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("models")].toObject()[model].toObject();
+    std::vector<SemDiagramParameter> parameters;
+    for (const QJsonValue& value : m[QStringLiteral("parameters")].toArray()) {
+        const QJsonObject p = value.toObject();
+        parameters.push_back({p[QStringLiteral("lhs")].toString().toStdString(), p[QStringLiteral("op")].toString().toStdString(),
+                              p[QStringLiteral("rhs")].toString().toStdString(), p[QStringLiteral("std_all")].toDouble()});
+    }
+    return {SEMModelSpecParser::parse(m[QStringLiteral("syntax")].toString().toStdString()), parameters};
+}
+
+// The PNG of a fitted diagram holds all of it: its lanes and labels on the right are inside
+// the image, with white beyond them. PoliticalDemocracy's is written with the screenshots.
+TEST(SemDiagramPng, TheFittedDiagramIsNeverCutOff) {
+    const auto [spec, fitted] = semGuiLavaanFit(QStringLiteral("political_democracy"));
+    const auto png = renderSemDiagramPng(spec, fitted, 640);
+    ASSERT_TRUE(png);
+    const QImage image = QImage::fromData(*png, "PNG").convertToFormat(QImage::Format_RGB32);
+    EXPECT_GE(image.width(), static_cast<int>(2 * SemDiagram::fullWidth(spec, fitted)) - 1);
+    int rightmost = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = image.width() - 1; x > rightmost; --x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) rightmost = x;
+    EXPECT_LT(rightmost, image.width() - 8);  // the margin stays white
+    QLabel shown;
+    shown.setPixmap(QPixmap::fromImage(image));
+    shown.resize(image.size());
+    zentra::test::writeScreenshot(shown, QStringLiteral("sem_diagram_political_democracy.png"));
+}
+
+
 
 TEST(SemDiagramPng, RenderedAtTwiceTheWidthOnWhite) {
     const SEMParsedSpec spec = SEMModelSpecParser::parse(semGuiHsModel.toStdString());

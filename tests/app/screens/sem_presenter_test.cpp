@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 
 namespace zentra::sem_presenter_test {
 namespace {
@@ -312,8 +313,10 @@ TEST(SemResults, TilesTablesAndNumberTexts) {
     EXPECT_EQ(tiles[0].value, QStringLiteral("85.31"));
     EXPECT_EQ(tiles[0].detail, QStringLiteral("df 24"));
     EXPECT_EQ(tiles[1].value, QStringLiteral("< .001"));
-    EXPECT_EQ(tiles[2].value, QStringLiteral("0.931 / 0.896"));
-    EXPECT_EQ(tiles[3].detail, QStringLiteral("90% CI 0.071–0.114"));
+    // Fit indices are bounded by 1: no leading zero.
+    EXPECT_EQ(tiles[2].value, QStringLiteral(".931 / .896"));
+    EXPECT_EQ(tiles[3].value, QStringLiteral(".092"));
+    EXPECT_EQ(tiles[3].detail, QStringLiteral("90% CI .071–.114"));
     r.fit.rmseaUpper.reset();
     EXPECT_EQ(SemPresenter::fitTiles(r)[3].detail, QStringLiteral("≤ .06 good"));
     auto model = SemPresenter::modelTiles(r);
@@ -347,12 +350,12 @@ TEST(SemReportItem, SummaryNoteAndTableOfTheHolzingerSwinefordFit) {
     EXPECT_EQ(item.title, QStringLiteral("SEM/CFA fit"));
     // Three latent variables: a structural equation model (lavaan's fit of the model).
     EXPECT_EQ(item.apaSummary, QStringLiteral("A structural equation model was estimated by maximum likelihood (N = 301). Model "
-                                              "fit: chi-square(24) = 85.31, p < .001, CFI = 0.931, TLI = 0.896, RMSEA = 0.092, "
-                                              "SRMR = 0.065."));
+                                              "fit: chi-square(24) = 85.31, p < .001, CFI = .931, TLI = .896, RMSEA = .092, "
+                                              "SRMR = .065."));
     ASSERT_TRUE(item.table);
     EXPECT_EQ(item.table->note,
               std::optional(QStringLiteral("Maximum-likelihood estimates (marker-variable identification). Model fit: "
-                                           "chi-square(24) = 85.31, p < .001; CFI = 0.931, TLI = 0.896, RMSEA = 0.092, SRMR = 0.065.")));
+                                           "chi-square(24) = 85.31, p < .001; CFI = .931, TLI = .896, RMSEA = .092, SRMR = .065.")));
     EXPECT_EQ(item.table->headers, (QStringList{QStringLiteral("Parameter"), QStringLiteral("Estimate"), QStringLiteral("SE"),
                                                 QStringLiteral("z"), QStringLiteral("p"), QStringLiteral("Std.")}));
     ASSERT_EQ(item.table->rows.size(), 4);
@@ -393,7 +396,7 @@ TEST(SemReportItem, StagedDiagramStoresNonFiniteStandardizedAsAbsent) {
     EXPECT_FALSE(payload.parameters[2].std);
     EXPECT_FALSE(payload.parameters[3].std);
     EXPECT_EQ(payload.latent, (QStringList{QStringLiteral("visual"), QStringLiteral("textual"), QStringLiteral("speed")}));
-    EXPECT_EQ(payload.fit, std::optional(QStringLiteral("CFI = 0.962, RMSEA = 0.092, SRMR = 0.065")));
+    EXPECT_EQ(payload.fit, std::optional(QStringLiteral("CFI = .962, RMSEA = .092, SRMR = .065")));
     // The project file carries the staged item unchanged.
     const ReportItem staged = SemPresenter::reportItemWithDiagram(r, semHsModel, [](const SEMParsedSpec&) {
         return std::optional(QByteArray("png"));
@@ -458,6 +461,150 @@ TEST(SemDiagramLayout, PositionsAndLabelsFollowTheLayoutRules) {
     EXPECT_EQ(SemDiagram::residualLabel(fitted, "c"), std::optional(QStringLiteral("0.00")));
     EXPECT_EQ(SemDiagram::residualLabel(fitted, "d"), std::nullopt);
     EXPECT_EQ(SemDiagram::residualLabel(std::nullopt, "a"), std::nullopt);
+}
+
+// lavaan's standardized solution of a model in the fixture, as the diagram reads a fit.
+std::vector<SemDiagramParameter> semLavaanDiagramParameters(const QString& model) {
+    std::vector<SemDiagramParameter> out;
+    for (const QJsonValue& value : semReferenceModel(model)[QStringLiteral("parameters")].toArray()) {
+        const QJsonObject p = value.toObject();
+        out.push_back({p[QStringLiteral("lhs")].toString().toStdString(), p[QStringLiteral("op")].toString().toStdString(),
+                       p[QStringLiteral("rhs")].toString().toStdString(), p[QStringLiteral("std_all")].toDouble()});
+    }
+    return out;
+}
+
+std::vector<const SemDiagramStep*> semStepsOf(const SemDiagramLayout& layout, SemDiagramStep::Kind kind) {
+    std::vector<const SemDiagramStep*> out;
+    for (const SemDiagramStep& step : layout.steps)
+        if (step.kind == kind) out.push_back(&step);
+    return out;
+}
+
+// The label drawn on a plate (estimates and φ on the lanes), in drawing order.
+QStringList semPlateLabels(const SemDiagramLayout& layout) {
+    QStringList labels;
+    for (std::size_t i = 0; i + 1 < layout.steps.size(); ++i)
+        if (layout.steps[i].kind == SemDiagramStep::Kind::plate) labels << layout.steps[i + 1].text;
+    return labels;
+}
+
+struct SemSegment {
+    QPointF a, b;
+};
+
+std::vector<SemSegment> semPathSegments(const SemDiagramLayout& layout) {
+    std::vector<SemSegment> out;
+    for (const SemDiagramStep* step : semStepsOf(layout, SemDiagramStep::Kind::path))
+        for (qsizetype i = 1; i < step->points.size(); ++i) out.push_back({step->points[i - 1], step->points[i]});
+    return out;
+}
+
+// Two axis-parallel segments that lie on one line and share more than a point.
+bool semOverlap(const SemSegment& s, const SemSegment& t) {
+    const bool sv = s.a.x() == s.b.x(), tv = t.a.x() == t.b.x();
+    const bool sh = s.a.y() == s.b.y(), th = t.a.y() == t.b.y();
+    if (sv && tv && std::fabs(s.a.x() - t.a.x()) < 0.5) {
+        const double lo = std::max(std::min(s.a.y(), s.b.y()), std::min(t.a.y(), t.b.y()));
+        const double hi = std::min(std::max(s.a.y(), s.b.y()), std::max(t.a.y(), t.b.y()));
+        return hi - lo > 0.5;
+    }
+    if (sh && th && std::fabs(s.a.y() - t.a.y()) < 0.5) {
+        const double lo = std::max(std::min(s.a.x(), s.b.x()), std::min(t.a.x(), t.b.x()));
+        const double hi = std::min(std::max(s.a.x(), s.b.x()), std::max(t.a.x(), t.b.x()));
+        return hi - lo > 0.5;
+    }
+    return false;
+}
+
+// Whether two segments cross (touching ends do not count).
+bool semCross(QPointF p1, QPointF p2, QPointF q1, QPointF q2) {
+    auto side = [](QPointF a, QPointF b, QPointF c) { return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x()); };
+    const double d1 = side(q1, q2, p1), d2 = side(q1, q2, p2), d3 = side(p1, p2, q1), d4 = side(p1, p2, q2);
+    return ((d1 > 1e-9 && d2 < -1e-9) || (d1 < -1e-9 && d2 > 1e-9)) && ((d3 > 1e-9 && d4 < -1e-9) || (d3 < -1e-9 && d4 > 1e-9));
+}
+
+TEST(SemDiagramLayout, EveryEstimatedLatentCovarianceIsDrawnWithItsEstimate) {
+    // No covariance is typed, but the fitted three-factor CFA estimates all three: the diagram
+    // must not look orthogonal. lavaan's std.all: visual~~textual .459, visual~~speed .471,
+    // textual~~speed .283 (tools/sem_reference.R).
+    const SEMParsedSpec spec = SEMModelSpecParser::parse(semHsModel.toStdString());
+    EXPECT_TRUE(semStepsOf(SemDiagram::layout(spec, std::nullopt, 640), SemDiagramStep::Kind::arc).empty());
+    const auto fitted = semLavaanDiagramParameters(QStringLiteral("holzinger_swineford_cfa"));
+    const SemDiagramLayout after = SemDiagram::layout(spec, fitted, 640);
+    EXPECT_EQ(semStepsOf(after, SemDiagramStep::Kind::arc).size(), 3u);
+    QStringList labels = semPlateLabels(after);
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{"0.28", "0.46", "0.47"}));
+    // The three arcs run in lanes of their own: their apexes differ.
+    std::set<double> apexes;
+    for (const SemDiagramStep* arc : semStepsOf(after, SemDiagramStep::Kind::arc))
+        apexes.insert(std::round((arc->from.x() + 2 * arc->control.x() + arc->to.x()) / 4));
+    EXPECT_EQ(apexes.size(), 3u);
+    // The whole diagram fits its full width, and the lanes widen it past the spec's 582.
+    const double full = SemDiagram::fullWidth(spec, fitted);
+    EXPECT_GT(full, 582 + 16);
+    const SemDiagramLayout tight = SemDiagram::layout(spec, fitted, full);
+    for (const SemDiagramStep& step : tight.steps) {
+        if (step.kind == SemDiagramStep::Kind::plate) EXPECT_LE(step.rect.right(), full - 8 + 0.5);
+    }
+    // A typed covariance reads φ before a fit.
+    const SEMParsedSpec typed = SEMModelSpecParser::parse("f =~ a + b\ng =~ c + d\nf ~~ g");
+    EXPECT_EQ(semPlateLabels(SemDiagram::layout(typed, std::nullopt, 640)), QStringList{QStringLiteral("φ")});
+}
+
+TEST(SemDiagramLayout, PoliticalDemocracyPathsNeverRunOverOneAnother) {
+    // ind60 -> dem60, dem60 -> dem65 and ind60 -> dem65 link three ellipses of one column: the
+    // direct path must be told apart from the chain.
+    const QJsonObject model = semReferenceModel(QStringLiteral("political_democracy"));
+    const SEMParsedSpec spec = SEMModelSpecParser::parse(model[QStringLiteral("syntax")].toString().toStdString());
+    const auto fitted = semLavaanDiagramParameters(QStringLiteral("political_democracy"));
+    const SemDiagramLayout layout = SemDiagram::layout(spec, fitted, SemDiagram::fullWidth(spec, fitted));
+    ASSERT_EQ(semStepsOf(layout, SemDiagramStep::Kind::path).size(), 3u);
+    const std::vector<SemSegment> segments = semPathSegments(layout);
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        for (std::size_t j = i + 1; j < segments.size(); ++j) EXPECT_FALSE(semOverlap(segments[i], segments[j])) << i << " " << j;
+    // Each path is labelled with its standardized coefficient (lavaan's std.all).
+    QStringList expected;
+    for (const SemDiagramParameter& p : fitted)
+        if (p.op == "~") expected << QString::number(*p.standardized, 'f', 2);
+    QStringList labels = semPlateLabels(layout);
+    expected.sort();
+    labels.sort();
+    EXPECT_EQ(labels, expected);
+    // Correlated residuals of observed variables are not drawn.
+    EXPECT_TRUE(semStepsOf(layout, SemDiagramStep::Kind::arc).empty());
+}
+
+TEST(SemDiagramLayout, AnExogenousPredictorHasNoResidualAndItsArrowClearsTheIndicators) {
+    const SEMParsedSpec spec = SEMModelSpecParser::parse(semHsModel.toStdString() + "\nvisual ~ agex");
+    EXPECT_TRUE(SemDiagram::isExogenousObserved(spec, "agex"));
+    EXPECT_FALSE(SemDiagram::isExogenousObserved(spec, "x1"));
+    const SemDiagramLayout layout = SemDiagram::layout(spec, std::nullopt, 640);
+    EXPECT_EQ(semStepsOf(layout, SemDiagramStep::Kind::box).size(), 10u);
+    EXPECT_EQ(semStepsOf(layout, SemDiagramStep::Kind::circle).size(), 9u);  // agex has none
+    const auto paths = semStepsOf(layout, SemDiagramStep::Kind::path);
+    ASSERT_EQ(paths.size(), 1u);
+    // No segment of the path crosses a loading line or enters an indicator's box.
+    for (const SemSegment& segment : semPathSegments(layout)) {
+        for (const SemDiagramStep* line : semStepsOf(layout, SemDiagramStep::Kind::line)) {
+            if (line->from.x() == line->to.x() || line->from.y() == line->to.y()) continue;  // residual arrows
+            EXPECT_FALSE(semCross(segment.a, segment.b, line->from, line->to));
+        }
+        for (const SemDiagramStep* box : semStepsOf(layout, SemDiagramStep::Kind::box)) {
+            const QRectF inner = box->rect.adjusted(1, 1, -1, -1);
+            const QPointF middle = (segment.a + segment.b) / 2;
+            EXPECT_FALSE(inner.contains(middle));
+        }
+    }
+    // The arrow ends at the visual ellipse's right side.
+    const QPointF tip = paths.front()->points.back();
+    const auto visual = std::find_if(layout.steps.begin(), layout.steps.end(), [](const SemDiagramStep& s) {
+        return s.kind == SemDiagramStep::Kind::text && s.text == u"visual";
+    });
+    ASSERT_NE(visual, layout.steps.end());
+    EXPECT_GT(tip.x(), visual->from.x());
+    EXPECT_NEAR(tip.y(), visual->from.y(), 30);
 }
 
 // ---- The state: edits, the fit through the runner, lavaan's numbers ----

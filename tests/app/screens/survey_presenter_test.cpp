@@ -80,24 +80,25 @@ TEST(SurveyPresenter, TheWorkedExampleReadsWordForWord) {
     EXPECT_EQ(item.title, QStringLiteral("Weighted mean of income"));
     EXPECT_EQ(item.apaSummary,
               QStringLiteral("The design-based weighted mean of income was 52.346 (SE = 1.200, 95% CI [49.900, 54.700]), estimated over 480 "
-                             "cases with a summed weight of 10234.6. Variance: taylorLinearization, design df = 29, design effect = 1.80."));
+                             "cases with a summed weight of 10234.6. Variance: Taylor linearization, design df = 29, design effect (vs. weights only) = 1.80."));
     ASSERT_TRUE(item.table);
     const QList<QStringList> rows{{"Mean", "52.346"},        {"SE", "1.200"},           {"95% CI", "[49.900, 54.700]"},
-                                  {"Design df", "29"},       {"Sum of weights", "10234.6"}, {"Design effect", "1.80"}};
+                                  {"Design df", "29"},       {"Sum of weights", "10234.6"}, {"Design effect (vs. weights only)", "1.80"}};
     EXPECT_EQ(item.table->rows, rows);
-    EXPECT_EQ(item.table->note, QStringLiteral("Design-based estimate using taylorLinearization. Clustered by school."));
+    EXPECT_EQ(item.table->note, QStringLiteral("Design-based estimate using Taylor linearization. Clustered by school."));
 
     const std::vector<TileText> tiles = SP::tiles(e, QStringLiteral("mean"), QStringLiteral("income"));
     ASSERT_EQ(tiles.size(), 8u);
     const std::vector<TileText> want{
         {"Mean", "52.346", "income", "scalemass"},
-        {"Std. error", "1.200", "taylorLinearization", "plus.forwardslash.minus"},
+        {"Std. error", "1.200", "Taylor linearization", "plus.forwardslash.minus"},
         {"95% CI", QStringLiteral("49.90\u201354.70"), "design-based", "arrow.left.and.right"},
         {"Design df", "29", "for the t critical value", "number"},
         {"Sum of weights", "10234.6", "population estimate", "sum"},
         {"Valid n", "480", "of 500", "person.3"},
         {"Effective n", "266.7", "Kish", "person.2"},
-        {"Design effect", "1.80", "deff", "scope"},
+        // Relative to a weights-only design, not to simple random sampling: the tile says so.
+        {"Design effect", "1.80", "vs. weights only", "scope"},
     };
     EXPECT_EQ(tiles, want);
 }
@@ -117,16 +118,16 @@ TEST(SurveyPresenter, WordingFollowsTheVarianceMethodAndAbsentNumbersReadAsDashe
     };
     const Case cases[] = {
         {"replicate weights are design-based", DesignVarianceMethod::replicateWeights, true, "total", "region", "", "The design-based weighted total of income was",
-         "Variance: replicateWeights, design df = 29, design effect = 1.80.",
-         "Design-based estimate using replicateWeights. Stratified by region.", "design-based"},
+         "Variance: replicate weights, design df = 29, design effect (vs. weights only) = 1.80.",
+         "Design-based estimate using replicate weights. Stratified by region.", "design-based"},
         {"the naive variance is weighted but not design-based", DesignVarianceMethod::naiveWeighted, false, "proportion", "", "",
          "The weighted proportion of income was",
-         "Variance: naiveWeighted (simple random sampling assumed; not design-based), design df = 29.",
-         "Weighted estimate using naiveWeighted; the variance assumes simple random sampling and is not design-based.",
+         "Variance: naive weighted variance (simple random sampling assumed; not design-based), design df = 29.",
+         "Weighted estimate using naive weighted variance; the variance assumes simple random sampling and is not design-based.",
          "assumes simple random sampling"},
         {"any other estimand reads as a mean", DesignVarianceMethod::taylorLinearization, false, "median", "region", "school",
-         "The design-based weighted mean of income was", "Variance: taylorLinearization, design df = 29.",
-         "Design-based estimate using taylorLinearization. Stratified by region. Clustered by school.", "design-based"},
+         "The design-based weighted mean of income was", "Variance: Taylor linearization, design df = 29.",
+         "Design-based estimate using Taylor linearization. Stratified by region. Clustered by school.", "design-based"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +167,7 @@ TEST(SurveyPresenter, IntervalTextsAndNonFiniteNumbers) {
 // ---- The state cards ----
 
 TEST(SurveyState, CardsFromReadyToTheEstimate) {
-    SvState s(QStringLiteral("age,hh_wt,flag,score,region\n1,2,0,10,a\n2,3,1,12,a\n3,1,2,9,b\n4,2,1,,b\n5,0,1,11,b\n"));
+    SvState s(QStringLiteral("age,hh_wt,flag,score,region\n1,2,0,10,a\n2,3,1,12,a\n3,1,2,9,b\n4,2,1,,b\n5,,1,11,b\n"));
     StudioState& st = *s.state;
     st.svSeed();
     EXPECT_EQ(st.svWeight(), QStringLiteral("hh_wt"));
@@ -233,6 +234,27 @@ TEST(SurveyState, ABlockedEstimateSaysWhyAndOffersNothingToStage) {
     ASSERT_EQ(estimated.cards.back().objectName, QStringLiteral("readinessCard"));
     EXPECT_FALSE(estimated.cards.back().lines.empty());
     EXPECT_TRUE(estimated.reportItem);
+}
+
+TEST(SurveyState, TheSeededWeightIsOneTheDesignAccepts) {
+    // A weight must be finite and positive in every row it is present in: a column with a
+    // negative (a growth score) or a zero is never seeded, even one named like a weight.
+    struct Case {
+        const char* csv;
+        const char* weight;
+        const char* variable;
+    };
+    const Case cases[] = {
+        {"growth,size,score\n-3,10,1\n4,12,2\n5,,3\n", "size", "growth"},
+        {"base_wt,growth,size\n0,1,10\n1,2,12\n2,3,9\n", "growth", "base_wt"},
+        {"growth,delta\n-3,0\n4,2\n", "", "growth"},
+    };
+    for (const Case& c : cases) {
+        SvState s(QString::fromUtf8(c.csv));
+        s.state->svSeed();
+        EXPECT_EQ(s.state->svWeight(), QString::fromUtf8(c.weight)) << c.csv;
+        EXPECT_EQ(s.state->svVar(), QString::fromUtf8(c.variable)) << c.csv;
+    }
 }
 
 TEST(SurveyState, DesignPickersOfferIdLikeColumnsAndTheSeedFallsBack) {

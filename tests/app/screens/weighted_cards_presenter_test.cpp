@@ -6,6 +6,11 @@
 // svymean, svytotal, svyvar with cov2cor and the delta method, svyglm; frequency-weight SD,
 // median and skewness by hand).
 
+#include "app/review/review_inference.h"
+#include "app/state/weighted_tests_fit.h"
+#include "core/survey/survey_categorical.h"
+#include "app/state/screens/compare_means_presenter.h"
+#include "app/state/screens/nonparametric_presenter.h"
 #include "app/state/screens/weighted_cards_presenter.h"
 #include "app/state/studio_state.h"
 #include "app/state/weighted_cards_fit.h"
@@ -88,19 +93,20 @@ TEST(WeightedDescriptivesCard, TilesSentenceAndTableOfADesignBasedMean) {
                                            QStringLiteral("Sum of weights | 10234.6 | population size"),
                                            QStringLiteral("Valid n | 480 | of 500"),
                                            QStringLiteral("Effective n | 266.7 | Kish"),
-                                           QStringLiteral("Design effect | 1.80 | deff"),
+                                           QStringLiteral("Design effect | 1.80 | vs. weights only"),
                                        }));
     EXPECT_TRUE(card.lines.empty());
     ASSERT_TRUE(card.item && card.item->table);
     EXPECT_EQ(card.item->title, QStringLiteral("Weighted descriptives: score"));
     EXPECT_EQ(card.item->apaSummary,
               QStringLiteral("The design-based weighted mean of score was 52.35 (SE = 1.20, 95% CI [49.90, 54.70]), over 480 cases with a "
-                             "summed weight of 10234.6. Variance: taylorLinearization, design df = 29."));
+                             "summed weight of 10234.6. Variance: Taylor linearization, design df = 29."));
     const ReportTable& table = *card.item->table;
     EXPECT_EQ(table.rows.size(), 8);
     EXPECT_EQ(table.rows[2], (QStringList{QStringLiteral("95% CI"), QStringLiteral("[49.90, 54.70]")}));
     EXPECT_EQ(table.rows[3], (QStringList{QStringLiteral("Population total"), QStringLiteral("535741.3")}));
-    EXPECT_EQ(table.note, QStringLiteral("Design-based estimate using taylorLinearization. Stratified by region. Clustered by school."));
+    EXPECT_EQ(table.rows[7], (QStringList{QStringLiteral("Design effect (vs. weights only)"), QStringLiteral("1.80")}));
+    EXPECT_EQ(table.note, QStringLiteral("Design-based estimate using Taylor linearization. Stratified by region. Clustered by school."));
     EXPECT_EQ(card.item->caution, QStringLiteral("Weighted estimates require correctly specified weights, strata, and clusters; "
                                                  "misspecification biases the standard errors."));
 }
@@ -121,11 +127,11 @@ TEST(WeightedDescriptivesCard, ANaiveWeightedMeanIsNotCalledDesignBased) {
     ASSERT_TRUE(card.item && card.item->table);
     EXPECT_EQ(card.item->apaSummary,
               QStringLiteral("The weighted mean of score was 52.35 (SE = 1.20, 90% CI [49.90, 54.70]), over 480 cases with a summed weight "
-                             "of 10234.6. Variance: naiveWeighted (simple random sampling assumed, not design-based), design df = 29."));
+                             "of 10234.6. Variance: naive weighted variance (simple random sampling assumed, not design-based), design df = 29."));
     EXPECT_EQ(card.item->table->rows[2][0], QStringLiteral("90% CI"));
     EXPECT_EQ(card.item->table->rows[3][1], QStringLiteral("--"));
     EXPECT_EQ(card.item->table->rows[7][1], QStringLiteral("--"));
-    EXPECT_EQ(card.item->table->note, QStringLiteral("Weighted estimate using naiveWeighted; the variance assumes simple random sampling "
+    EXPECT_EQ(card.item->table->note, QStringLiteral("Weighted estimate using naive weighted variance; the variance assumes simple random sampling "
                                                      "and is not design-based."));
 }
 
@@ -201,22 +207,23 @@ TEST(WeightedCorrelationCard, PTextsIntervalAndWordingFollowTheVarianceMethod) {
     WeightedCardModel card = WP::correlationCard(&taylor, QStringLiteral("x"), QStringLiteral("y"), {QStringLiteral("wt"), {}, {}});
     EXPECT_EQ(card.title, QStringLiteral("Weighted Pearson r"));
     EXPECT_EQ(card.tag, QStringLiteral("Design-based · Taylor"));
-    EXPECT_EQ(wcTileTexts(card.tiles), (QStringList{QStringLiteral("Weighted r | 0.135 | x, y"),
+    // r and its interval are bounded by 1: no leading zero (the standard error keeps its).
+    EXPECT_EQ(wcTileTexts(card.tiles), (QStringList{QStringLiteral("Weighted r | .135 | x, y"),
                                                     QStringLiteral("Std. error | 0.091 | design-based"),
-                                                    QStringLiteral("95% CI | -0.050–0.310 | Fisher z"), QStringLiteral("p | .200 | df 28")}));
-    EXPECT_EQ(card.item->table->rows[2][1], QStringLiteral("[-0.050, 0.310]"));
-    EXPECT_EQ(card.item->apaSummary, QStringLiteral("Design-based weighted Pearson correlation between x and y (weight = wt): r = 0.135 "
-                                                    "(SE = 0.091, 95% CI [-0.050, 0.310]), design df = 28, p = .200. n = 412."));
+                                                    QStringLiteral("95% CI | -.050–.310 | Fisher z"), QStringLiteral("p | .200 | df 28")}));
+    EXPECT_EQ(card.item->table->rows[2][1], QStringLiteral("[-.050, .310]"));
+    EXPECT_EQ(card.item->apaSummary, QStringLiteral("Design-based weighted Pearson correlation between x and y (weight = wt): r = .135 "
+                                                    "(SE = 0.091, 95% CI [-.050, .310]), design df = 28, p = .200. n = 412."));
     EXPECT_EQ(card.lines[0].detail,
               QStringLiteral("Population correlation under the declared design. Standard error is design-based (Taylor linearization); CI "
                              "uses Fisher's z on the design df. The unweighted coefficients below are sample-only."));
-    EXPECT_EQ(card.item->table->note, QStringLiteral("Design-based weighted correlation (taylorLinearization); Fisher-z interval."));
+    EXPECT_EQ(card.item->table->note, QStringLiteral("Design-based weighted correlation (Taylor linearization); Fisher-z interval."));
 
     const WcorrFit replicate = wcorrExample(0.2, DesignVarianceMethod::replicateWeights);
     card = WP::correlationCard(&replicate, QStringLiteral("x"), QStringLiteral("y"), {QStringLiteral("wt"), {}, {}});
     EXPECT_EQ(card.tag, QStringLiteral("Design-based · robust"));
     EXPECT_TRUE(card.lines[0].detail.contains(QStringLiteral("design-based (weighted robust)")));
-    EXPECT_EQ(card.item->table->note, QStringLiteral("Design-based weighted correlation (replicateWeights); Fisher-z interval."));
+    EXPECT_EQ(card.item->table->note, QStringLiteral("Design-based weighted correlation (replicate weights); Fisher-z interval."));
 
     const WcorrFit naive = wcorrExample(0.2, DesignVarianceMethod::naiveWeighted);
     card = WP::correlationCard(&naive, QStringLiteral("x"), QStringLiteral("y"), {QStringLiteral("wt"), {}, {}});
@@ -225,7 +232,7 @@ TEST(WeightedCorrelationCard, PTextsIntervalAndWordingFollowTheVarianceMethod) {
     EXPECT_FALSE(card.item->apaSummary.contains(QStringLiteral("esign-based")));
     EXPECT_TRUE(card.item->apaSummary.startsWith(QStringLiteral("Weighted Pearson correlation between x and y")));
     EXPECT_EQ(card.item->table->note,
-              QStringLiteral("Weighted correlation (naiveWeighted; simple random sampling assumed, not design-based); Fisher-z interval."));
+              QStringLiteral("Weighted correlation (naive weighted variance; simple random sampling assumed, not design-based); Fisher-z interval."));
 }
 
 TEST(WeightedCorrelationCard, CautionsShowAndAnEmptyResultGivesTheUnavailableCard) {
@@ -292,7 +299,7 @@ TEST(WeightedRegressionBlock, TheLinearModelsTilesCardsAndFinding) {
     RegressionResultBlock block = WP::regressionBlock(RegressionModel::linear, QStringLiteral("y"), {QStringLiteral("x")},
                                                       {QStringLiteral("wt"), QStringLiteral("s"), {}},
                                                       wregLinear(0.034, DesignVarianceMethod::taylorLinearization));
-    EXPECT_EQ(wcTileTexts(block.tiles), (QStringList{QStringLiteral("Weighted R2 | 0.059 | descriptive"),
+    EXPECT_EQ(wcTileTexts(block.tiles), (QStringList{QStringLiteral("Weighted R2 | .059 | descriptive"),
                                                      QStringLiteral("Design df | 197 | PSUs - strata"), QStringLiteral("Valid n | 200 | of 210"),
                                                      QStringLiteral("Sum of weights | 6194 | population")}));
     EXPECT_EQ(block.headers, (QStringList{"Term", "B", "SE", "t", "p"}));
@@ -307,12 +314,15 @@ TEST(WeightedRegressionBlock, TheLinearModelsTilesCardsAndFinding) {
     EXPECT_EQ(block.readinessTag, QStringLiteral("Ready"));
     ASSERT_TRUE(block.item && block.item->table);
     EXPECT_EQ(block.item->title, QStringLiteral("Weighted Linear Regression: y"));
-    EXPECT_EQ(block.item->apaSummary, QStringLiteral("Design-based weighted linear regression of y on x (weight = wt): weighted R² = 0.059, "
-                                                     "design df = 197, n = 200. Standard errors are design-based (taylorLinearization)."));
+    EXPECT_EQ(block.item->apaSummary, QStringLiteral("Design-based weighted linear regression of y on x (weight = wt): weighted R² = .059, "
+                                                     "design df = 197, n = 200. x: B = 0.500, t(197) = 5.00, p = .034. Standard errors are "
+                                                     "design-based (Taylor linearization)."));
+    // Every tile has its icon.
+    for (const TileText& tile : block.tiles) EXPECT_FALSE(tile.symbol.isEmpty()) << tile.title.toStdString();
     EXPECT_EQ(block.item->table->rows[0], (QStringList{"x", "0.500", "0.100", "0.300", "0.700", ".034"}));
     EXPECT_EQ(block.item->table->groupHeaders,
               (QList<ReportGroupHeader>{{QString(), 1}, {QString(), 1}, {QString(), 1}, {QStringLiteral("95% CI"), 2}, {QString(), 1}}));
-    EXPECT_EQ(block.item->table->note, QStringLiteral("Design-based SEs (taylorLinearization); design df = 197. CI = confidence interval; "
+    EXPECT_EQ(block.item->table->note, QStringLiteral("Design-based SEs (Taylor linearization); design df = 197. CI = confidence interval; "
                                                       "LL = lower limit; UL = upper limit."));
 
     block = WP::regressionBlock(RegressionModel::linear, QStringLiteral("y"), {QStringLiteral("x")}, {QStringLiteral("wt"), {}, {}},
@@ -320,9 +330,88 @@ TEST(WeightedRegressionBlock, TheLinearModelsTilesCardsAndFinding) {
     EXPECT_EQ(block.standardErrorCard->title, QStringLiteral("Weighted standard errors"));
     EXPECT_EQ(block.standardErrorCard->tag, QStringLiteral("Weighted robust"));
     EXPECT_TRUE(block.standardErrorCard->line.detail.endsWith(QStringLiteral("They assume simple random sampling and are not design-based.")));
-    EXPECT_EQ(block.item->apaSummary, QStringLiteral("Weighted linear regression of y on x (weight = wt): weighted R² = 0.059, design df = "
-                                                     "197, n = 200. Standard errors are weighted robust (naiveWeighted; simple random "
+    EXPECT_EQ(block.item->apaSummary, QStringLiteral("Weighted linear regression of y on x (weight = wt): weighted R² = .059, design df = "
+                                                     "197, n = 200. x: B = 0.500, t(197) = 5.00, p = .034. Standard errors are weighted robust (naive weighted variance; simple random "
                                                      "sampling assumed, not design-based)."));
+}
+
+// The tablet packet reads a finding's statistic, p and kind from its sentence: every weighted
+// and survey finding states its test statistic and is classified as its test implies (a test
+// of independence is about a relationship, not a group difference).
+TEST(WeightedFindingsInThePacket, EachCarriesItsStatisticAndItsKind) {
+    struct Case {
+        const char* name;
+        ReportItem item;
+        const char* category;
+        const char* statistic;
+        const char* p;
+    };
+    RaoScottResult rao;
+    rao.correctedChiSquare = 5.314;
+    rao.pearsonChiSquare = 6.2;
+    rao.meanDesignEffect = 1.17;
+    rao.degreesOfFreedom = 2;
+    rao.pValue = 0.07;
+    rao.validN = 200;
+    CmWeightedFit comparison;
+    comparison.key.group1 = QStringLiteral("E");
+    comparison.key.group2 = QStringLiteral("H");
+    comparison.key.outcome = QStringLiteral("api00");
+    comparison.key.grouping = QStringLiteral("stype");
+    comparison.key.design.weight = QStringLiteral("pw");
+    SurveyMeansComparison m;
+    m.mean1 = 674.4;
+    m.mean2 = 625.8;
+    m.difference = -48.6;
+    m.standardError = 15.1;
+    m.t = -3.22;
+    m.pValue = 0.0015;
+    m.designDegreesOfFreedom = 197;
+    m.n1 = 100;
+    m.n2 = 50;
+    comparison.result = m;
+    SurveyGLMResult glm;
+    glm.family = "Weighted Logistic";
+    SurveyGLMCoefficient intercept;
+    intercept.name = "Intercept";
+    intercept.estimate = -1;
+    intercept.z = -2;
+    intercept.pValue = 0.04;
+    intercept.expEstimate = std::exp(-1.0);
+    SurveyGLMCoefficient slope;
+    slope.name = "x";
+    slope.estimate = 0.2;
+    slope.standardError = 0.05;
+    slope.z = 4;
+    slope.pValue = 0.0001;
+    slope.expEstimate = std::exp(0.2);
+    glm.coefficients = {intercept, slope};
+    glm.validN = 50;
+    glm.totalN = 50;
+    glm.designDegreesOfFreedom = 10;
+    glm.converged = true;
+    const Case cases[] = {
+        {"Rao-Scott", *NonparametricPresenter::raoScottResult(rao, QStringLiteral("stype"), QStringLiteral("awards"), QStringLiteral("pw")).item,
+         "relationship", "chi-square(2) = 5.31", "p = .070"},
+        {"weighted comparison", *CompareMeansPresenter::weightedComparison(comparison).item, "groupDifference", "t(197) = -3.22",
+         "p = .002"},
+        {"weighted linear regression",
+         *WP::regressionBlock(RegressionModel::linear, QStringLiteral("y"), {QStringLiteral("x")}, {QStringLiteral("wt"), {}, {}},
+                              wregLinear(0.034, DesignVarianceMethod::taylorLinearization))
+              .item,
+         "predictiveModel", "t(197) = 5.00", "p = .034"},
+        {"weighted logistic regression",
+         *WP::regressionBlock(RegressionModel::logistic, QStringLiteral("y"), {QStringLiteral("x")}, {QStringLiteral("wt"), {}, {}}, glm)
+              .item,
+         "predictiveModel", "z = 4.00", "p < .001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReviewInference::Parsed parsed = ReviewInference::parse(c.item.title, c.item.apaSummary, c.item.caution);
+        EXPECT_EQ(parsed.category, QString::fromUtf8(c.category)) << c.item.apaSummary.toStdString();
+        EXPECT_EQ(parsed.statistic, QString::fromUtf8(c.statistic)) << c.item.apaSummary.toStdString();
+        EXPECT_EQ(parsed.pValue, QString::fromUtf8(c.p));
+    }
 }
 
 TEST(WeightedRegressionBlock, PoissonLogisticAndOrdinalWordingAndBlockedMessages) {
@@ -349,7 +438,7 @@ TEST(WeightedRegressionBlock, PoissonLogisticAndOrdinalWordingAndBlockedMessages
     ASSERT_TRUE(block.item);
     EXPECT_EQ(block.item->title, QStringLiteral("Weighted Poisson Regression: count"));
     EXPECT_TRUE(block.item->apaSummary.startsWith(QStringLiteral("Design-based weighted poisson regression of count on x")));
-    EXPECT_EQ(block.item->table->note, QStringLiteral("Design-based SEs (taylorLinearization); design df = 10. RR = exp(B)."));
+    EXPECT_EQ(block.item->table->note, QStringLiteral("Design-based SEs (Taylor linearization); design df = 10. RR = exp(B)."));
     EXPECT_EQ(block.tiles[3].value, QStringLiteral("Yes"));
 
     // Not converged: the coefficients stay on screen, nothing reaches the report.
@@ -377,8 +466,8 @@ TEST(WeightedRegressionBlock, PoissonLogisticAndOrdinalWordingAndBlockedMessages
     EXPECT_EQ(block.tiles[0].title + block.tiles[0].value, QStringLiteral("Levels4"));
     EXPECT_EQ(block.standardErrorCard->line.title, QStringLiteral("Weighted proportional-odds with wt"));
     EXPECT_EQ(block.item->apaSummary, QStringLiteral("Design-based weighted proportional-odds ordinal regression of grade (4 ordered levels) "
-                                                     "on x (weight = wt): design df = 12, n = 80. Standard errors are design-based "
-                                                     "(taylorLinearization)."));
+                                                     "on x (weight = wt): design df = 12, n = 80. x: B = 0.700, z = 3.50, p = .020, OR = 2.014. "
+                                                     "Standard errors are design-based (Taylor linearization)."));
 
     struct Blocked {
         RegressionModel model;

@@ -159,8 +159,8 @@ TEST(WeightedComparison, TheWorkedExampleReadsWordForWord) {
     EXPECT_EQ(model.item->title, QStringLiteral("Weighted comparison: Score by Region"));
     EXPECT_EQ(model.item->apaSummary,
               QStringLiteral("Design-based weighted comparison of Score between North (M = 3.10) and South (M = 3.40): difference = "
-                             "0.30 (SE = 0.120, 95% CI [0.06, 0.54]), t = 2.50, design df = 48, p = .016. Standard errors are "
-                             "design-based (taylorLinearization)."));
+                             "0.30 (SE = 0.120, 95% CI [0.06, 0.54]), t(48) = 2.50, p = .016. Standard errors are "
+                             "design-based (Taylor linearization)."));
     ASSERT_TRUE(model.item->table);
     EXPECT_EQ(model.item->table->headers, (QStringList{"Statistic", "Value"}));
     EXPECT_EQ(model.item->table->rows,
@@ -172,7 +172,7 @@ TEST(WeightedComparison, TheWorkedExampleReadsWordForWord) {
                                   {"Design df", "48"},
                                   {"95% CI", "[0.06, 0.54]"},
                                   {"p", ".016"}}));
-    EXPECT_EQ(model.item->table->note, QStringLiteral("Design-based weighted mean comparison (taylorLinearization)."));
+    EXPECT_EQ(model.item->table->note, QStringLiteral("Design-based weighted mean comparison (Taylor linearization)."));
     EXPECT_EQ(model.item->caution, QStringLiteral("Weighted comparison reflects the population difference under the declared design; "
                                                   "misspecified weights, strata, or clusters bias the standard error."));
 }
@@ -182,7 +182,7 @@ TEST(WeightedComparison, WordingFollowsTheVarianceMethod) {
     const CmResultModel replicate = CompareMeansPresenter::weightedComparison(wtWorkedComparison(DesignVarianceMethod::replicateWeights));
     EXPECT_EQ(replicate.card->title, QStringLiteral("Design-based comparison"));
     EXPECT_EQ(replicate.card->tag, QStringLiteral("Weighted robust"));
-    EXPECT_TRUE(replicate.item->apaSummary.endsWith(QStringLiteral("Standard errors are design-based (replicateWeights).")));
+    EXPECT_TRUE(replicate.item->apaSummary.endsWith(QStringLiteral("Standard errors are design-based (replicate weights).")));
 
     // The naive weighted variance assumes simple random sampling: nothing calls it design-based.
     const CmResultModel naive = CompareMeansPresenter::weightedComparison(wtWorkedComparison(DesignVarianceMethod::naiveWeighted));
@@ -192,8 +192,8 @@ TEST(WeightedComparison, WordingFollowsTheVarianceMethod) {
     EXPECT_FALSE(naive.card->blocks[0].line.detail.contains(QStringLiteral("are design-based")));
     EXPECT_TRUE(naive.item->apaSummary.startsWith(QStringLiteral("Weighted comparison of Score between North")));
     EXPECT_TRUE(naive.item->apaSummary.endsWith(
-        QStringLiteral("Standard errors are weighted but assume simple random sampling (naiveWeighted); they are not design-based.")));
-    EXPECT_EQ(naive.item->table->note, QStringLiteral("Weighted mean comparison (naiveWeighted); the variance assumes simple random "
+        QStringLiteral("Standard errors are weighted but assume simple random sampling (naive weighted variance); they are not design-based.")));
+    EXPECT_EQ(naive.item->table->note, QStringLiteral("Weighted mean comparison (naive weighted variance); the variance assumes simple random "
                                                       "sampling and is not design-based."));
 }
 
@@ -209,7 +209,7 @@ TEST(WeightedComparison, NumberEdgesReadinessLinesAndNothingToCompare) {
     EXPECT_EQ(model.tiles[6].value, QStringLiteral("< .001"));
     EXPECT_EQ(model.item->table->rows[4], (QStringList{"t", "--"}));
     EXPECT_EQ(model.item->table->rows[7], (QStringList{"p", "< .001"}));
-    EXPECT_TRUE(model.item->apaSummary.contains(QStringLiteral("t = --, design df = 48, p < .001.")));
+    EXPECT_TRUE(model.item->apaSummary.contains(QStringLiteral("t(48) = --, p < .001.")));
     // A ready issue draws nothing; a caution one orange line.
     ASSERT_EQ(model.card->blocks.size(), 2u);
     EXPECT_EQ(model.card->blocks[1].line.title, QStringLiteral("Caution"));
@@ -255,7 +255,7 @@ TEST(RaoScottCard, TilesSentenceAndTableFollowTheVarianceMethod) {
                              "13.49; n = 191."));
     EXPECT_EQ(card.item->table->headers, (QStringList{"Association", "Rao-Scott chi-sq", "df", "p", "Deff"}));
     EXPECT_EQ(card.item->table->rows, (QList<QStringList>{{"region x vote", "9.77", "2", ".008*", "1.38"}}));
-    EXPECT_EQ(card.item->table->note, QStringLiteral("Rao-Scott first-order correction (taylorLinearization); the Pearson statistic "
+    EXPECT_EQ(card.item->table->note, QStringLiteral("Rao-Scott first-order correction (Taylor linearization); the Pearson statistic "
                                                      "is divided by the mean design effect."));
     EXPECT_EQ(card.item->caution, QStringLiteral("Design-based association under the declared weights and clusters, not causation."));
 
@@ -265,7 +265,7 @@ TEST(RaoScottCard, TilesSentenceAndTableFollowTheVarianceMethod) {
     EXPECT_TRUE(naive.item->apaSummary.startsWith(QStringLiteral(
         "A weighted Rao-Scott corrected chi-square test of independence examined region and vote (weight = wt; simple random "
         "sampling assumed, not design-based). Rao-Scott chi-square(2) = 9.77")));
-    EXPECT_EQ(naive.item->table->note, QStringLiteral("Rao-Scott first-order correction (naiveWeighted); the Pearson statistic is "
+    EXPECT_EQ(naive.item->table->note, QStringLiteral("Rao-Scott first-order correction (naive weighted variance); the Pearson statistic is "
                                                       "divided by the mean design effect. The variance assumes simple random sampling "
                                                       "and is not design-based."));
     EXPECT_FALSE(naive.item->caution.value_or(QString()).contains(QStringLiteral("Design-based")));
@@ -309,14 +309,14 @@ TEST(WeightedTestsState, TheCardsAppearOnlyWhileWeightsApplyAndSayWhenNothingCan
     ASSERT_EQ(model.cards.size(), 3u);
     EXPECT_EQ(model.cards[1].title, QStringLiteral("g x h"));
     ASSERT_TRUE(model.cards[1].item);
-    EXPECT_TRUE(model.cards[1].item->table->note.value_or(QString()).contains(QStringLiteral("(naiveWeighted)")));
+    EXPECT_TRUE(model.cards[1].item->table->note.value_or(QString()).contains(QStringLiteral("(naive weighted variance)")));
     EXPECT_EQ(model.cards[2].tag, QStringLiteral("Chi-square"));
     // Strata and clusters: linearised.
     st.svStrata.set(QStringLiteral("s"));
     st.svCluster.set(QStringLiteral("c"));
     model = w.chiSquareNow();
     ASSERT_TRUE(model.cards[1].item);
-    EXPECT_TRUE(model.cards[1].item->table->note.value_or(QString()).contains(QStringLiteral("(taylorLinearization)")));
+    EXPECT_TRUE(model.cards[1].item->table->note.value_or(QString()).contains(QStringLiteral("(Taylor linearization)")));
     EXPECT_EQ(model.cards[1].tag, QStringLiteral("Rao-Scott (design-based)"));
     // The same field twice: no weighted card, the unweighted view warns.
     model = w.chiSquare(QStringLiteral("g"), QStringLiteral("g"));
@@ -431,9 +431,9 @@ struct WtCompareCase {
 TEST(WeightedTestsState, TheWeightedComparisonAgreesWithTheSurveyPackage) {
     const std::string sim = std::string(ZENTRA_FIXTURES_DIR) + "/survey/sim_twostage.csv";
     const WtCompareCase cases[] = {
-        {"clus_ttest_api00_schwide", wtFixtureDir + "apiclus1.csv", "", "dnum", "pw", "api00", "schwide", "0", "1", "taylorLinearization"},
-        {"strat_ttest_api00_schwide", wtFixtureDir + "apistrat.csv", "stype", "", "pw", "api00", "schwide", "0", "1", "taylorLinearization"},
-        {"sim_ttest_y_grp", sim, "stratum", "psu", "w", "y", "grp", "a", "b", "taylorLinearization"},
+        {"clus_ttest_api00_schwide", wtFixtureDir + "apiclus1.csv", "", "dnum", "pw", "api00", "schwide", "0", "1", "Taylor linearization"},
+        {"strat_ttest_api00_schwide", wtFixtureDir + "apistrat.csv", "stype", "", "pw", "api00", "schwide", "0", "1", "Taylor linearization"},
+        {"sim_ttest_y_grp", sim, "stratum", "psu", "w", "y", "grp", "a", "b", "Taylor linearization"},
     };
     for (const WtCompareCase& c : cases) {
         SCOPED_TRACE(c.key);

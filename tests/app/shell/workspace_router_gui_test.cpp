@@ -135,7 +135,19 @@ TEST_F(RouterTest, WeightsBannerStandsOverUnweightedScreensAndOpensSurveyDesign)
     ASSERT_TRUE(window->router()->showsWeightsBanner());
     const QStringList texts = labelTexts(window->findChild<QWidget*>(QStringLiteral("weightsBanner")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Survey weights are on. This screen is unweighted.")));
+    // No advice to test on the unweighted N: the banner points to the design-based results.
+    EXPECT_FALSE(texts.join(u' ').contains(QStringLiteral("unweighted N")));
     EXPECT_EQ(window->router()->bannerButton()->text(), QStringLiteral("Open Survey Design"));
+    // Over the chi-square test the Rao-Scott card is design-based, and the banner says so.
+    window->bus().navigate(QStringLiteral("nonparametric"));
+    state->npTest.set(NPTest::chiSquare);
+    ASSERT_TRUE(window->router()->showsWeightsBanner());
+    EXPECT_TRUE(labelTexts(window->findChild<QWidget*>(QStringLiteral("weightsBanner")))
+                    .contains(QStringLiteral("Survey weights are on. Only the Rao-Scott card is weighted.")));
+    state->npTest.set(NPTest::mannWhitney);
+    EXPECT_TRUE(labelTexts(window->findChild<QWidget*>(QStringLiteral("weightsBanner")))
+                    .contains(QStringLiteral("Survey weights are on. This screen is unweighted.")));
+    window->bus().navigate(QStringLiteral("sem"));
     window->router()->bannerButton()->click();
     EXPECT_EQ(state->selection(), StudioScreen::survey);
     EXPECT_FALSE(window->router()->showsWeightsBanner());

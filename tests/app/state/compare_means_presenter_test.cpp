@@ -301,7 +301,7 @@ TEST_F(ComparePresenter, OneWayAnovaWithPostHocOnToothGrowthMatchesR) {
     EXPECT_EQ(tiles->metrics[0].value, QStringLiteral("67.42"));
     EXPECT_EQ(tiles->metrics[0].detail, QStringLiteral("df 2, 57"));
     EXPECT_EQ(tiles->metrics[1].value, QStringLiteral("< .001"));
-    EXPECT_EQ(tiles->metrics[2].value, cmFmt(rRef("anova.eta2"), 3));
+    EXPECT_EQ(tiles->metrics[2].value, cmFmt(rRef("anova.eta2"), 3).mid(1));  // bounded by 1: no leading zero
     // The classic F's default Bayes factor: BayesFactor::oneWayAOV.Fstat (balanced, r scale 0.5).
     const CmBlock* bayes = findBlock(*model.card, CmBlock::Kind::bayes);
     ASSERT_TRUE(bayes);
@@ -314,7 +314,7 @@ TEST_F(ComparePresenter, OneWayAnovaWithPostHocOnToothGrowthMatchesR) {
     EXPECT_EQ(model.extraCards[0].blocks[0].table.rows[2], (QStringList{"D1 \u2212 D2", "-6.37", "[-9.59, -3.14]", "< .001*"}));
     ASSERT_TRUE(model.item && model.item->extraTables);
     EXPECT_EQ(model.item->title, QStringLiteral("One-way comparison of len by dose_group"));
-    EXPECT_EQ(model.item->apaSummary, QStringLiteral("Classic one-way ANOVA compared len across the groups of dose_group: F(2, 57) = 67.42, p < .001, eta-squared = 0.703."));
+    EXPECT_EQ(model.item->apaSummary, QStringLiteral("Classic one-way ANOVA compared len across the groups of dose_group: F(2, 57) = 67.42, p < .001, eta-squared = .703."));
     const CmBlock* note = findBlock(*model.card, CmBlock::Kind::note);
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->note.startsWith(QStringLiteral("The automatic choice is classic, Welch or Kruskal-Wallis ANOVA")));
@@ -386,7 +386,7 @@ TEST_F(ComparePresenter, AncovaOnToothGrowthMatchesR) {
     const auto item = shown(CompareMeansPresenter::ancova).item;
     ASSERT_TRUE(item);
     EXPECT_EQ(item->apaSummary, QStringLiteral("An ANCOVA compared len across supp adjusting for dose. The adjusted group effect was "
-                                               "statistically significant, F(1, 57) = 11.45, p = .001, partial eta-squared = 0.167."));
+                                               "statistically significant, F(1, 57) = 11.45, p = .001, partial eta-squared = .167."));
     EXPECT_TRUE(item->table->note->endsWith(QStringLiteral(" *p < .05.")));
 
     // Only the outcome as covariate: nothing to fit.

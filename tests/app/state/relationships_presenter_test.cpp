@@ -165,7 +165,7 @@ TEST(RegressionFiguresOnMtcars, LinearMpgOnWtAndHpEqualsSummaryLm) {
 
     const RegressionResultBlock block = regressionResultBlock(RegressionModel::linear, "mpg", names, fit);
     EXPECT_FALSE(block.blockedMessage);
-    EXPECT_EQ(block.tiles, (std::vector<TileText>{{"R squared", "0.827", "adj 0.815", "function"},
+    EXPECT_EQ(block.tiles, (std::vector<TileText>{{"R squared", ".827", "adj .815", "function"},
                                                   {"F", "69.21", "F(2, 29)", "function"},
                                                   {"p", "< .001", "model", "function"},
                                                   {"n", "32", "cases", "function"}}));
@@ -176,7 +176,7 @@ TEST(RegressionFiguresOnMtcars, LinearMpgOnWtAndHpEqualsSummaryLm) {
     EXPECT_EQ(block.readinessTag, readinessStatusText(result.readiness.status));
     ASSERT_TRUE(block.item);
     EXPECT_EQ(block.item->title, "Linear Regression: mpg");
-    EXPECT_EQ(block.item->apaSummary, "Linear regression of mpg on hp, wt: R² = 0.827, F(2, 29) = 69.21, p < .001.");
+    EXPECT_EQ(block.item->apaSummary, "Linear regression of mpg on hp, wt: R² = .827, F(2, 29) = 69.21, p < .001.");
     ASSERT_TRUE(block.item->table);
     EXPECT_EQ(block.item->table->headers, (QStringList{"Predictor", "B", "SE", "LL", "UL", "p"}));
     EXPECT_EQ(block.item->table->rows[1], (QStringList{"hp", "-0.032", "0.009", "-0.050", "-0.013", ".001"}));
@@ -205,13 +205,13 @@ TEST(RegressionFiguresOnMtcars, LogisticAmOnWtAndHpEqualsGlmBinomial) {
     expectRelative(result.residualDeviance, ref.at("glm_fit")[0], 1e-8, "deviance");
     expectRelative(result.mcFaddenR2, ref.at("glm_fit")[1], 1e-8, "McFadden");
     const RegressionResultBlock block = regressionResultBlock(RegressionModel::logistic, "am", names, fit);
-    EXPECT_EQ(block.tiles[0], (TileText{"McFadden R2", "0.767", "pseudo", "function"}));
+    EXPECT_EQ(block.tiles[0], (TileText{"McFadden R2", ".767", "pseudo", "function"}));
     EXPECT_EQ(block.tiles[1], (TileText{"Residual dev", "10.06", "fit", "function"}));
     EXPECT_EQ(block.tiles[3], (TileText{"Converged", "Yes", "IRLS", "function"}));
     EXPECT_EQ(block.rows[2], (QStringList{"wt", "-8.083", "3.069", "-2.63", "= .008", "0.000"}));
     ASSERT_TRUE(block.item);
     EXPECT_EQ(block.item->apaSummary,
-              "Binary logistic regression of am on hp, wt: McFadden R² = 0.767, residual deviance = 10.06, n = 32.");
+              "Binary logistic regression of am on hp, wt: McFadden R² = .767, residual deviance = 10.06, n = 32.");
     EXPECT_EQ(block.item->table->rows[2][4], ".008");
 }
 
@@ -410,10 +410,10 @@ TEST(CorrelationFiguresOnMtcars, PairRowsAndMatrixEqualCorTest) {
     EXPECT_EQ(model.pairTitle, "mpg and hp");
     ASSERT_EQ(model.rows.size(), 4u);
     // R: r = -0.776, p = 1.79e-07; Spearman -0.895; Kendall -0.743; partial -0.547, p = .0015.
-    EXPECT_EQ(model.rows[0], (CorrelationRowText{"Pearson r", "-0.776", "p < .001", "n = 32"}));
-    EXPECT_EQ(model.rows[1], (CorrelationRowText{"Spearman rho", "-0.895", "p < .001", "n = 32"}));
-    EXPECT_EQ(model.rows[2], (CorrelationRowText{"Kendall tau-b", "-0.743", "p < .001", "n = 32"}));
-    EXPECT_EQ(model.rows[3], (CorrelationRowText{"Partial r (control: wt)", "-0.547", "p = .001", "n = 32"}));
+    EXPECT_EQ(model.rows[0], (CorrelationRowText{"Pearson r", "-.776", "p < .001", "n = 32"}));
+    EXPECT_EQ(model.rows[1], (CorrelationRowText{"Spearman rho", "-.895", "p < .001", "n = 32"}));
+    EXPECT_EQ(model.rows[2], (CorrelationRowText{"Kendall tau-b", "-.743", "p < .001", "n = 32"}));
+    EXPECT_EQ(model.rows[3], (CorrelationRowText{"Partial r (control: wt)", "-.547", "p = .001", "n = 32"}));
     for (const char* method : {"pearson", "spearman", "kendall"}) {
         for (const auto& [a, b] : std::vector<std::pair<const char*, const char*>>{
                  {"mpg", "hp"}, {"mpg", "wt"}, {"mpg", "qsec"}, {"hp", "wt"}, {"hp", "qsec"}, {"wt", "qsec"}}) {
@@ -439,10 +439,10 @@ TEST(CorrelationFiguresOnMtcars, PairRowsAndMatrixEqualCorTest) {
     EXPECT_EQ(table.headers, (QStringList{"Variable", "n", "M", "SD", "1", "2", "3", "4"}));
     // Rows in column order (mpg, hp, wt, qsec); R: means 20.091, 146.688, 3.217, 17.849.
     EXPECT_EQ(table.rows[0], (QStringList{"1. mpg", "32", "20.091", "6.027", "—", "", "", ""}));
-    EXPECT_EQ(table.rows[1], (QStringList{"2. hp", "32", "146.688", "68.563", "-0.78**", "—", "", ""}));
-    EXPECT_EQ(table.rows[2], (QStringList{"3. wt", "32", "3.217", "0.978", "-0.87**", "0.66**", "—", ""}));
+    EXPECT_EQ(table.rows[1], (QStringList{"2. hp", "32", "146.688", "68.563", "-.78**", "—", "", ""}));
+    EXPECT_EQ(table.rows[2], (QStringList{"3. wt", "32", "3.217", "0.978", "-.87**", ".66**", "—", ""}));
     // r(mpg, qsec) = .42, p = .017: one star; r(wt, qsec) p = .34: none.
-    EXPECT_EQ(table.rows[3], (QStringList{"4. qsec", "32", "17.849", "1.787", "0.42*", "-0.71**", "-0.17", "—"}));
+    EXPECT_EQ(table.rows[3], (QStringList{"4. qsec", "32", "17.849", "1.787", ".42*", "-.71**", "-.17", "—"}));
     EXPECT_EQ(model.matrixItem->apaSummary,
               "Descriptive statistics and Pearson correlations for 4 variables. See the table for means, standard "
               "deviations, and pairwise correlations with significance markers.");
@@ -522,8 +522,8 @@ TEST(RelationshipsWorkspace, SeedingFillsOnlyEmptyFields) {
 
 TEST(RelationshipsWorkspace, StarsAndWordsShareOneThreshold) {
     const std::vector<std::pair<double, const char*>> cases{
-        {0.0009, "< .001***"}, {0.001, "0.001**"}, {0.0099, "0.010**"}, {0.01, "0.010*"},
-        {0.049, "0.049*"},     {0.05, "0.050"},    {0.2, "0.200"},      {std::nan(""), "--"}};
+        {0.0009, "< .001***"}, {0.001, ".001**"}, {0.0099, ".010**"}, {0.01, ".010*"},
+        {0.049, ".049*"},      {0.05, ".050"},    {0.2, ".200"},      {0.9996, "1.000"}, {std::nan(""), "--"}};
     for (const auto& [p, text] : cases) EXPECT_EQ(starredP(p), text) << p;
     MultipleRegressionResult r;
     r.rSquared = 0.4123;
@@ -540,12 +540,12 @@ TEST(RelationshipsWorkspace, StarsAndWordsShareOneThreshold) {
         r.coefficients[i].pValue = ps[i];
     }
     EXPECT_EQ(relationshipsModelSentence(r),
-              "The model explained R² = 0.412 (adjusted 0.398) of the variance, F(2, 97) = 34.12, p = 0.050. "
+              "The model explained R² = .412 (adjusted .398) of the variance, F(2, 97) = 34.12, p = .050. "
               "Significant predictor(s): income.");
     r.pValue = 0.0001;
     r.coefficients[2].pValue = 0.5;
     EXPECT_EQ(relationshipsModelSentence(r),
-              "The model explained R² = 0.412 (adjusted 0.398) of the variance, F(2, 97) = 34.12, p < .001***. "
+              "The model explained R² = .412 (adjusted .398) of the variance, F(2, 97) = 34.12, p < .001***. "
               "No individual predictor reached p < .05.");
 }
 
@@ -558,7 +558,7 @@ TEST(RelationshipsWorkspace, LiveModelOnMtcars) {
     EXPECT_EQ(model.pills[0].text, "Outcome: mpg");
     EXPECT_EQ(model.pills[1].text, "3 predictor(s)");
     EXPECT_EQ(model.pills[2], (RelationshipsPill{"Ready", LineTint::green, "checkmark.seal"}));
-    EXPECT_EQ(model.tiles[0], (TileText{"R squared", "0.827", "Adjusted 0.815", "r.square"}));
+    EXPECT_EQ(model.tiles[0], (TileText{"R squared", ".827", "Adjusted .815", "r.square"}));
     EXPECT_EQ(model.tiles[2], (TileText{"p-value", "< .001***", "Overall model", "p.circle"}));
     EXPECT_EQ(model.tiles[3], (TileText{"Cases used", "32", "Residual SE 2.59", "person.3"}));  // R: sigma 2.593
     ASSERT_EQ(model.coefficientRows.size(), 3);
@@ -567,10 +567,10 @@ TEST(RelationshipsWorkspace, LiveModelOnMtcars) {
     EXPECT_EQ(model.coefficientRows[2].mid(0, 6), (QStringList{"wt", "-3.878", "0.633", "-6.13", "< .001***", "[-5.17, -2.58]"}));
     EXPECT_EQ(model.reportLines[0].title, "Statistically significant model");
     EXPECT_EQ(model.reportLines[0].detail,
-              "The model explained R² = 0.827 (adjusted 0.815) of the variance, F(2, 29) = 69.21, p < .001***. "
+              "The model explained R² = .827 (adjusted .815) of the variance, F(2, 29) = 69.21, p < .001***. "
               "Significant predictor(s): hp, wt.");
-    EXPECT_EQ(model.correlationRows[0], (CorrelationRowText{"Pearson r", "-0.776", "< .001***", "32"}));
-    EXPECT_EQ(model.correlationRows[3], (CorrelationRowText{"Partial r (control: wt)", "-0.547", "0.001**", "32"}));
+    EXPECT_EQ(model.correlationRows[0], (CorrelationRowText{"Pearson r", "-.776", "< .001***", "32"}));
+    EXPECT_EQ(model.correlationRows[3], (CorrelationRowText{"Partial r (control: wt)", "-.547", ".001**", "32"}));
     EXPECT_EQ(model.controlOptions.size(), mtcarsNumeric().size() - 2);
 
     // The control chosen as first variable: the row stays, with "--" cells.
