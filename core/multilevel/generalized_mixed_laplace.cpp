@@ -247,12 +247,12 @@ std::optional<MultilevelResult> fitGLMMRS(MultilevelFamily family,
     if (!betaCovariance.point.empty()) {
         const std::vector<double>& point = betaCovariance.point;
         std::copy(point.begin(), point.begin() + p, betaHat.begin());
-        phiHat[0] = std::log(point[p]);
+        phiHat[0] = std::log(std::max(point[p], 1e-300));
         if (correlate) {
             phiHat[1] = point[p + 1];
-            phiHat[2] = std::log(point[p + 2]);
+            phiHat[2] = std::log(std::max(point[p + 2], 1e-300));
         } else {
-            phiHat[1] = std::log(point[p + 1]);
+            phiHat[1] = std::log(std::max(point[p + 1], 1e-300));
         }
         lambda = unpackLambda(phiHat.data());
         objective = betaCovariance.value;
@@ -523,8 +523,8 @@ std::optional<MultilevelResult> fitGLMMTwoFactorRI(MultilevelFamily family,
     double objective = best.value;
     if (!betaCovariance.point.empty()) {
         std::copy(betaCovariance.point.begin(), betaCovariance.point.begin() + p, betaHat.begin());
-        sigmaA = laplaceSd(std::log(betaCovariance.point[p]));
-        sigmaB = laplaceSd(std::log(betaCovariance.point[p + 1]));
+        sigmaA = laplaceSd(std::log(std::max(betaCovariance.point[p], 1e-300)));
+        sigmaB = laplaceSd(std::log(std::max(betaCovariance.point[p + 1], 1e-300)));
         objective = betaCovariance.value;
     }
 

@@ -728,7 +728,7 @@ std::optional<MultilevelResult> fitGLMMRI(MultilevelFamily family,
     if (cancelled()) return std::nullopt;
     if (!covariance.point.empty()) {
         std::copy(covariance.point.begin(), covariance.point.begin() + p, betaHat.begin());
-        const double polished = std::log(covariance.point[p]);
+        const double polished = std::log(std::max(covariance.point[p], 1e-300));
         sigmaHat = polished <= -10 ? std::exp(-10.0) : std::exp(std::min(polished, 5.0));
         objective = covariance.value;
     }
