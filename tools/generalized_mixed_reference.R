@@ -5,10 +5,11 @@
 # Writes the data sets as CSV and every figure as "key,value" lines into
 # tests/fixtures/multilevel/generalized_reference.csv.
 #
-# Besides glmer's own standard errors (Hessian over variance parameters and fixed effects
-# together) the script records "bse": the standard errors from the finite-difference Hessian of
-# glmer's deviance in the fixed effects alone, with the variance parameters held at their
-# estimates, which is how the engine computes them.
+# Besides glmer's own standard errors ("se", from its finite-difference Hessian over variance
+# parameters and fixed effects together) the script records "jse": the same joint standard errors
+# from a Richardson-extrapolated Hessian written out here (for Laplace fits at the exact Laplace
+# optimum), and "bse": those from the Hessian in the fixed effects alone with the variance
+# parameters held at their estimates, which the engine falls back to at a boundary.
 # Usage (from the repository root): Rscript tools/generalized_mixed_reference.R
 suppressMessages({
   library(lme4)
@@ -60,6 +61,69 @@ exactLaplace <- function(m, family) {
   }
 }
 
+# The same Laplace approximation as a function of the fixed effects and lme4's theta (the
+# relative Cholesky factor of the random effects, on the standard-deviation scale).
+laplaceInTheta <- function(m, family) {
+  Lt <- getME(m, "Lambdat")
+  lind <- getME(m, "Lind")
+  p <- length(fixef(m))
+  function(par) {
+    Lt@x <- par[-seq_len(p)][lind]
+    exactLaplaceAt(getME(m, "y"), getME(m, "X"), as.matrix(t(getME(m, "Zt")) %*% t(Lt)), family)(par[seq_len(p)])
+  }
+}
+exactLaplaceAt <- function(y, X, ZL, family) {
+  ll <- function(eta) if (family == "poisson") sum(dpois(y, exp(eta), log = TRUE)) else
+    sum(dbinom(y, 1, plogis(eta), log = TRUE))
+  function(beta) {
+    eta0 <- as.vector(X %*% beta)
+    u <- rep(0, ncol(ZL))
+    h <- function(u) ll(eta0 + ZL %*% u) - sum(u^2) / 2
+    hu <- h(u)
+    for (it in 1:200) {
+      eta <- as.vector(eta0 + ZL %*% u)
+      mu <- if (family == "poisson") exp(eta) else plogis(eta)
+      w <- if (family == "poisson") mu else mu * (1 - mu)
+      H <- diag(ncol(ZL)) + t(ZL) %*% (w * ZL)
+      step <- solve(H, as.vector(t(ZL) %*% (y - mu)) - u)
+      s <- 1
+      while (h(u + s * step) < hu - 1e-13 * abs(hu) && s > 1e-10) s <- s / 2
+      u <- u + s * step
+      hu <- h(u)
+      if (max(abs(s * step)) < 1e-12) break
+    }
+    eta <- as.vector(eta0 + ZL %*% u)
+    mu <- if (family == "poisson") exp(eta) else plogis(eta)
+    w <- if (family == "poisson") mu else mu * (1 - mu)
+    H <- diag(ncol(ZL)) + t(ZL) %*% (w * ZL)
+    hu - as.numeric(determinant(H)$modulus) / 2
+  }
+}
+
+# Joint covariance: the inverse of the Hessian (numDeriv, Richardson extrapolation) of the
+# negative approximate log-likelihood over the fixed effects and theta together, whose
+# fixed-effect block gives the standard errors. For quadrature fits f is glmer's own deviance
+# function at glmer's optimum; for Laplace fits the written-out Laplace approximation, at its own
+# optimum refined from glmer's (glmer's Laplace search stops short of it).
+jointSE <- function(formula, data, family, nAGQ, m) {
+  beta <- fixef(m)
+  theta <- getME(m, "theta")
+  p <- length(beta)
+  if (nAGQ > 1) {
+    devfun <- glmer(formula, data = data, family = family, nAGQ = nAGQ, control = ctrl,
+                    devFunOnly = TRUE)
+    f <- function(par) devfun(c(par[-seq_len(p)], par[seq_len(p)])) / 2
+    par <- c(beta, theta)
+  } else {
+    laplace <- laplaceInTheta(m, family()$family)
+    f <- function(par) -laplace(par)
+    par <- optim(c(beta, theta), f, method = "BFGS",
+                 control = list(reltol = 1e-15, maxit = 1000, parscale = rep(0.01, p + length(theta))))$par
+  }
+  H <- numDeriv::hessian(f, par)
+  sqrt(diag(solve(H))[seq_len(p)])
+}
+
 # Fixed-effect-only covariance: central differences of the negative log-likelihood in beta
 # (steps max(1e-4 |b|, 1e-4), as the engine takes them), the variance parameters at their
 # estimates. For quadrature fits f is glmer's own deviance function; for Laplace fits the
@@ -97,10 +161,12 @@ record <- function(tag, formula, data, family, nAGQ) {
   beta <- fixef(m)
   se <- sqrt(diag(as.matrix(vcov(m))))
   bse <- betaOnlySE(formula, data, family, nAGQ, m)
+  jse <- jointSE(formula, data, family, nAGQ, m)
   for (j in seq_along(beta)) {
     put(sprintf("%s.beta.%d", tag, j - 1), beta[[j]])
     put(sprintf("%s.se.%d", tag, j - 1), se[[j]])
     put(sprintf("%s.bse.%d", tag, j - 1), bse[[j]])
+    put(sprintf("%s.jse.%d", tag, j - 1), jse[[j]])
   }
   vc <- as.data.frame(VarCorr(m))
   variances <- vc[is.na(vc$var2), "vcov"]
@@ -160,6 +226,13 @@ for (spec in list(list("ri_logit", "yb", binomial, FALSE), list("ri_pois", "yc",
   put(paste0(spec[[1]], ".integratedLogLik"),
       integratedLogLik(m, ri[[spec[[2]]]], model.matrix(~ x + w, ri), ri$g, spec[[4]]))
 }
+
+# sleepstudy with a binary outcome, slow = Reaction > 300: the standard errors of a fit whose
+# fixed effects and variance are far from orthogonal.
+sleep <- read.csv(file.path(out, "sleepstudy.csv"))
+sleep$slow <- as.integer(sleep$Reaction > 300)
+sleep$Subject <- as.character(sleep$Subject)
+record("ss_slow", slow ~ Days + (1 | Subject), sleep, binomial, 15)
 
 # Random slopes: 40 clusters of 8 to 30 cases, correlated intercept and slope effects.
 Js <- 40

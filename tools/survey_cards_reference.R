@@ -10,10 +10,8 @@
 # - svyttest refers t to degf - 1 (the residual df of its regression); ours uses the design df
 #   (PSUs minus strata), so p and the interval are computed here from svyttest's estimate and
 #   standard error on degf.
-# - svychisq's first-order correction averages the eigenvalues of a design-effect matrix on
-#   log-linear contrasts; ours uses linear contrasts of the cell proportions, which agree with it
-#   when the weights are equal and there are no clusters (checked below on an equal-weight design).
-#   The mean design effect is computed here by its formula on svymean of the cell indicators.
+# - The Rao-Scott figures are svychisq(statistic = "Chisq")'s own: the Pearson statistic, its
+#   p value, and the mean design effect of the log-linear contrasts recovered from the two.
 suppressMessages(library(survey))
 options(survey.lonely.psu = "certainty")
 out <- commandArgs(trailingOnly = TRUE)[1]
@@ -40,24 +38,10 @@ ttest <- function(key, design, formula, g1, g2) {
 
 # key = pearson correctedChiSquare meanDesignEffect df p n
 raoscott <- function(key, design, rowname, colname) {
-  vars <- design$variables
-  rows <- as.character(vars[[rowname]]); cols <- as.character(vars[[colname]])
-  cells <- interaction(rows, cols, lex.order = TRUE, drop = FALSE)
-  ind <- sapply(levels(cells), function(cell) as.numeric(cells == cell))
-  colnames(ind) <- paste0("cell", seq_len(ncol(ind)))
-  d <- update(design, .dummy = 0)
-  for (j in seq_len(ncol(ind))) d$variables[[colnames(ind)[j]]] <- ind[, j]
-  cm <- svymean(as.formula(paste("~", paste(colnames(ind), collapse = "+"))), d)
-  pi <- coef(cm); V <- vcov(cm)
-  w <- weights(design); n <- length(w)
-  pr <- tapply(w, rows, sum) / sum(w); pc <- tapply(w, cols, sum) / sum(w)
-  E <- as.vector(t(outer(pr, pc)))
-  P0 <- (diag(pi) - outer(pi, pi)) / n
-  R <- length(pr); C <- length(pc)
-  A <- kronecker(cbind(diag(R - 1), -1), cbind(diag(C - 1), -1))
-  delta <- sum(diag(solve(A %*% P0 %*% t(A)) %*% (A %*% V %*% t(A)))) / nrow(A)
-  pearson <- n * sum((pi - E)^2 / E)
-  put(key, c(pearson, pearson / delta, delta, nrow(A), pchisq(pearson / delta, nrow(A), lower.tail = FALSE), n))
+  ch <- svychisq(as.formula(paste("~", rowname, "+", colname)), design, statistic = "Chisq")
+  d <- unname(ch$parameter[[1]])
+  corrected <- qchisq(ch$p.value, d, lower.tail = FALSE)
+  put(key, c(ch$statistic, corrected, ch$statistic / corrected, d, ch$p.value, nrow(design)))
 }
 
 clus <- read.csv(file.path(out, "apiclus1.csv"))
@@ -75,7 +59,7 @@ ttest("sim_ttest_y_grp", dsim, y ~ grp, "a", "b")
 raoscott("clus_raoscott_stype_schwide", dc, "stype", "schwide")
 raoscott("sim_raoscott_rowv_colv", dsim, "rowv", "colv")
 
-# With equal weights and no clusters the two corrections coincide: svychisq itself.
+# Equal weights and no clusters: the mean design effect is n/(n - 1).
 deq <- svydesign(id = ~1, weights = ~rep(1, nrow(sim)), data = sim)
 ch <- svychisq(~rowv + colv, deq, statistic = "Chisq")
 put("equal_svychisq_rowv_colv", c(ch$statistic, ch$p.value))

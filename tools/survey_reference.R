@@ -156,32 +156,31 @@ put("ttest.se", tt$estimate / tt$statistic)
 means <- svyby(~y, ~grp, dsim, svymean)
 put("ttest.mean.a", coef(means)[["a"]]); put("ttest.mean.b", coef(means)[["b"]])
 
-# Rao-Scott with the design's unequal weights: the first-order mean design effect by its formula
-# on svymean of the cell indicators (svychisq's own correction differs with unequal weights).
-cells <- interaction(frame$rowv, frame$colv, lex.order = TRUE)
-cellnames <- levels(cells)
-ind <- sapply(cellnames, function(cell) as.numeric(cells == cell))
-colnames(ind) <- paste0("cell", seq_along(cellnames))
-dcell <- svydesign(ids = ~psu, strata = ~stratum, weights = ~w, data = cbind(frame, ind), nest = TRUE)
-cm <- svymean(as.formula(paste("~", paste(colnames(ind), collapse = "+"))), dcell)
-pi <- coef(cm); V <- vcov(cm)
-pr <- tapply(frame$w, frame$rowv, sum) / sum(frame$w); pc <- tapply(frame$w, frame$colv, sum) / sum(frame$w)
-E <- as.vector(t(outer(pr, pc)))  # cells in row-major order (r1.c1, r1.c2, r2.c1, ...)
-P0 <- (diag(pi) - outer(pi, pi)) / n
-R <- length(pr); C <- length(pc)
-A <- kronecker(cbind(diag(R - 1), -1), cbind(diag(C - 1), -1))
-Vd <- A %*% V %*% t(A); V0 <- A %*% P0 %*% t(A)
-delta <- sum(diag(solve(V0) %*% Vd)) / nrow(A)
-pearson <- n * sum((pi - E)^2 / E)
-put("raoscott.pearson", pearson); put("raoscott.delta", delta)
-put("raoscott.corrected", pearson / delta); put("raoscott.p", pchisq(pearson / delta, nrow(A), lower.tail = FALSE))
-# svychisq's first-order correction is the mean of the eigenvalues of a design-effect matrix built
-# on log-linear contrasts (D^-1 C); ours uses linear contrasts of the proportions. The two agree
-# when V is proportional to the multinomial covariance: equal weights without clusters, where
-# both are n/(n-1). svychisq reports the uncorrected Pearson statistic as its statistic.
+# Rao-Scott: svychisq(statistic = "Chisq") reports the Pearson statistic on the design-based cell
+# proportions and divides it by the mean design effect of the log-linear interaction contrasts,
+# tr(V0^-1 Vd) / d with Vd = A D^-1 V D^-1 A' and V0 = A D^-1 A' / n. Its p value is that of the
+# corrected statistic on (r - 1)(c - 1) df; the corrected statistic is recovered from it.
+raoscott <- function(tag, formula, design) {
+  ch <- svychisq(formula, design, statistic = "Chisq")
+  d <- unname(ch$parameter[[1]])
+  corrected <- qchisq(ch$p.value, d, lower.tail = FALSE)
+  put(paste0(tag, ".pearson"), ch$statistic); put(paste0(tag, ".delta"), ch$statistic / corrected)
+  put(paste0(tag, ".corrected"), corrected); put(paste0(tag, ".p"), ch$p.value)
+}
+raoscott("raoscott", ~rowv + colv, dsim)
+# Equal weights without clusters: the mean design effect is n/(n - 1).
 deq <- svydesign(ids = ~1, weights = ~rep(1, n), data = frame)
 ch <- svychisq(~rowv + colv, deq, statistic = "Chisq")
 put("raoscott.equal.pearson", ch$statistic); put("raoscott.equal.p", ch$p.value)
+# apistrat (weights pw, strata stype), with every label present (svychisq uses every row of the
+# design): yr.rnd x awards, and sch.wide x awards, whose (No, Yes) cell is empty. apiclus1, one
+# stage of clusters without fpc: stype x sch.wide (as its 0/1 column yes).
+awards <- apistrat[, c("stype", "pw", "yr.rnd", "awards", "sch.wide")]
+write.csv(awards, file.path(out, "api_strat_awards.csv"), row.names = FALSE)
+dstrat <- svydesign(ids = ~1, strata = ~stype, weights = ~pw, data = awards)
+raoscott("raoscott.strat.yrrnd", ~yr.rnd + awards, dstrat)
+raoscott("raoscott.strat.schwide", ~sch.wide + awards, dstrat)
+raoscott("raoscott.clus1", ~stype + yes, svydesign(ids = ~dnum, weights = ~pw, data = clus1))
 
 # Weighted correlation: its SE is the design-based SE of the total of its influence scores.
 W <- sum(frame$w); mx <- sum(frame$w * frame$x1) / W; my <- sum(frame$w * frame$y) / W

@@ -1,5 +1,6 @@
 #include "core/latent/factor_mixture_model.h"
 
+#include "core/latent/mixture_convergence.h"
 #include "core/latent/mixture_starts.h"
 #include "core/latent/sem_model_syntax.h"
 #include "core/latent/structural_equation_model.h"
@@ -102,6 +103,9 @@ std::optional<FmmRun> fmmEM(const std::vector<double>& rows, std::int64_t n, std
             logLikelihood += largest + std::log(sum);
         }
         // M step.
+        const std::vector<double> proportionsBefore = run.proportions;
+        const std::vector<std::vector<double>> meansBefore = means;
+        const std::vector<double> sigmaBefore = sigma;
         for (size_t c = 0; c < k; ++c) {
             double total = 0.0;
             std::vector<double> weighted(up, 0.0);
@@ -146,7 +150,12 @@ std::optional<FmmRun> fmmEM(const std::vector<double>& rows, std::int64_t n, std
         }
         run.logLikelihood = logLikelihood;
         run.iterations = t;
-        if (std::abs(logLikelihood - previous) < (std::abs(logLikelihood) + 1.0) * 1e-8) {
+        double change = std::max(MixtureConvergence::largestChange(proportionsBefore, run.proportions),
+                                 MixtureConvergence::largestChange(sigmaBefore, sigma));
+        for (size_t c = 0; c < k; ++c)
+            change = std::max(change, MixtureConvergence::largestChange(meansBefore[c], means[c]));
+        if (MixtureConvergence::logLikelihoodSettled(logLikelihood, previous) &&
+            change < MixtureConvergence::kTolerance) {
             run.converged = true;
             break;
         }

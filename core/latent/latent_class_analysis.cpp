@@ -1,5 +1,6 @@
 #include "core/latent/latent_class_analysis.h"
 
+#include "core/latent/mixture_convergence.h"
 #include "core/latent/mixture_starts.h"
 #include "core/model/text.h"
 #include "core/numerics/split_mix64.h"
@@ -54,6 +55,19 @@ struct LcaData {
     std::vector<std::int64_t> categories;  // class: cats_j
 };
 
+// The largest change of any parameter between two EM steps (MixtureConvergence's measure).
+double largestParameterChange(const LcaParameters& before, const LcaParameters& after) {
+    double largest = MixtureConvergence::largestChange(before.proportions, after.proportions);
+    for (std::size_t c = 0; c < before.means.size(); ++c) {
+        largest = std::max(largest, MixtureConvergence::largestChange(before.means[c], after.means[c]));
+        largest = std::max(largest, MixtureConvergence::largestChange(before.sds[c], after.sds[c]));
+    }
+    for (std::size_t c = 0; c < before.response.size(); ++c)
+        for (std::size_t j = 0; j < before.response[c].size(); ++j)
+            largest = std::max(largest, MixtureConvergence::largestChange(before.response[c][j], after.response[c][j]));
+    return largest;
+}
+
 double logProportion(double proportion) { return proportion <= 1e-15 ? kLogTiny : std::log(proportion); }
 
 // The E-step: posteriors into `posterior`, the log-likelihood returned. `logDensity(i, c)`
@@ -97,6 +111,7 @@ std::optional<LcaRun> lcaLoop(const LcaData& data, LcaParameters start, std::int
     for (std::int64_t t = 1;; ++t) {
         if (cancel && cancel->load(std::memory_order_relaxed)) return std::nullopt;
         const double logLikelihood = eStep(run.parameters, run.posterior);
+        const LcaParameters before = run.parameters;
         auto& proportions = run.parameters.proportions;
         for (size_t c = 0; c < k; ++c) {
             double total = 0.0;
@@ -111,7 +126,8 @@ std::optional<LcaRun> lcaLoop(const LcaData& data, LcaParameters start, std::int
         }
         run.logLikelihood = logLikelihood;
         run.iterations = t;
-        if (std::abs(logLikelihood - previous) < 1e-8 * (std::abs(logLikelihood) + 1.0)) {
+        if (MixtureConvergence::logLikelihoodSettled(logLikelihood, previous) &&
+            largestParameterChange(before, run.parameters) < MixtureConvergence::kTolerance) {
             run.converged = true;
             return run;
         }

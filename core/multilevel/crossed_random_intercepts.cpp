@@ -459,6 +459,8 @@ std::optional<MultilevelResult> fitCrossed(
     };
     if (la < 2 || lb < 2)
         return blocked("Cross-classified models need at least two levels on each crossed factor.");
+    if (std::all_of(data.y.begin(), data.y.end(), [&](double v) { return v == data.y[0]; }))
+        return blocked(kNoOutcomeVariation);
     if (la + lb > 4000)
         return blocked("Cross-classified / three-level fitting is limited to 4000 total random-effect levels in this build.");
 

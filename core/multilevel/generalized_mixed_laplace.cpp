@@ -11,6 +11,7 @@
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
 #include "core/multilevel/generalized_mixed_model.h"
+#include "core/multilevel/linear_mixed_model_fit_support.h"
 #include "core/multilevel/linear_mixed_model_internals.h"
 
 namespace zentra::MultilevelGLMM {
@@ -105,6 +106,26 @@ std::optional<MultilevelResult> fitGLMMRS(MultilevelFamily family,
     const bool poisson = family == MultilevelFamily::poisson;
     const std::int64_t p = data.p, k = data.pPred, m = data.nClusters;
 
+    const std::string minimum = poisson ? "Non-negative count outcome; ≥2 clusters; slope in fixed predictors"
+                                        : "Binary 0/1 outcome; ≥2 clusters; slope in fixed predictors";
+    const std::int64_t rows = static_cast<std::int64_t>(outcome.size());
+    auto blocked = [&](const std::string& message) {
+        MultilevelResult result = detail::blockedGLMM(data.names, data.n, m, k,
+                                                      laplaceReadiness({}, minimum, rows, data.n, m), message.c_str());
+        result.randomSlopeName = randomSlopeName;
+        return result;
+    };
+    // The slope variance needs clusters in which the slope variable varies.
+    if (!poisson && detail::everyClusterSingle(data)) return blocked(MultilevelModel::detail::kEveryClusterSingle);
+    std::int64_t slopeClusters = 0;
+    for (const auto& cases : data.clusterIdx)
+        for (std::int64_t i : cases)
+            if (data.x[i * k + s] != data.x[cases.front() * k + s]) {
+                ++slopeClusters;
+                break;
+            }
+    if (slopeClusters == 0) return blocked(MultilevelModel::detail::slopeBlockedText(randomSlopeName));
+
     std::vector<double> logGammaY1(data.n, 0.0);
     if (poisson)
         for (std::int64_t i = 0; i < data.n; ++i) logGammaY1[i] = std::lgamma(data.y[i] + 1);
@@ -197,32 +218,50 @@ std::optional<MultilevelResult> fitGLMMRS(MultilevelFamily family,
     const LaplaceRun run = bestOfStarts(starts, negLaplace, 4000, cancel);
     if (run.cancelled) return std::nullopt;
     const NMFit& best = run.best;
-    const std::vector<double> betaHat(best.point.begin(), best.point.begin() + p);
-    const std::vector<double> phiHat(best.point.begin() + p, best.point.end());
-    const Lambda lambda = unpackLambda(phiHat.data());
+    std::vector<double> betaHat(best.point.begin(), best.point.begin() + p);
+    std::vector<double> phiHat(best.point.begin() + p, best.point.end());
+    Lambda lambda = unpackLambda(phiHat.data());
+    // The variance parameters on lme4's scale: the entries of the relative Cholesky factor.
+    std::vector<double> lambdaHat{lambda.l00, lambda.l11};
+    if (correlate) lambdaHat = {lambda.l00, lambda.l10, lambda.l11};
+    const bool boundary = lambda.l00 * lambda.l00 < detail::kBoundaryVariance ||
+                          lambda.l11 * lambda.l11 < detail::kBoundaryVariance;
+    std::vector<double> theta(best.point.size());
+    const detail::BetaCovariance betaCovariance =
+        detail::fixedEffectCovariance(betaHat, lambdaHat, boundary, [&](const std::vector<double>& point) {
+            std::copy(point.begin(), point.begin() + p, theta.begin());
+            theta[p] = std::log(std::max(point[p], 1e-300));
+            if (correlate) {
+                theta[p + 1] = point[p + 1];
+                theta[p + 2] = std::log(std::max(point[p + 2], 1e-300));
+            } else {
+                theta[p + 1] = std::log(std::max(point[p + 1], 1e-300));
+            }
+            return negLaplace(theta);
+        });
+    const std::optional<std::vector<double>>& covariance = betaCovariance.matrix;
+    if (cancel && cancel()) return std::nullopt;
 
+    if (!covariance) return blocked(kSingularBetaHessian);
+    double objective = best.value;
+    if (!betaCovariance.point.empty()) {
+        const std::vector<double>& point = betaCovariance.point;
+        std::copy(point.begin(), point.begin() + p, betaHat.begin());
+        phiHat[0] = std::log(std::max(point[p], 1e-300));
+        if (correlate) {
+            phiHat[1] = point[p + 1];
+            phiHat[2] = std::log(std::max(point[p + 2], 1e-300));
+        } else {
+            phiHat[1] = std::log(std::max(point[p + 1], 1e-300));
+        }
+        lambda = unpackLambda(phiHat.data());
+        objective = betaCovariance.value;
+    }
     std::optional<double> correlation;
     if (correlate) {
         const double denominator = std::sqrt(std::max(lambda.l00 * lambda.l00, 1e-16) *
                                              std::max(lambda.l10 * lambda.l10 + lambda.l11 * lambda.l11, 1e-16));
         if (denominator > 0) correlation = std::clamp(lambda.l00 * lambda.l10 / denominator, -1.0, 1.0);
-    }
-    const auto covariance = numericalBetaCovariance(betaHat, p, [&](const std::vector<double>& b) {
-        std::vector<double> theta = b;
-        theta.insert(theta.end(), phiHat.begin(), phiHat.end());
-        return negLaplace(theta);
-    });
-    if (cancel && cancel()) return std::nullopt;
-
-    const std::string minimum = poisson ? "Non-negative count outcome; ≥2 clusters; slope in fixed predictors"
-                                        : "Binary 0/1 outcome; ≥2 clusters; slope in fixed predictors";
-    const std::int64_t rows = static_cast<std::int64_t>(outcome.size());
-    if (!covariance) {
-        MultilevelResult blocked = detail::blockedGLMM(data.names, data.n, m, k,
-                                                       laplaceReadiness({}, minimum, rows, data.n, m),
-                                                       kSingularBetaHessian);
-        blocked.randomSlopeName = randomSlopeName;
-        return blocked;
     }
 
     MultilevelResult result;
@@ -232,7 +271,7 @@ std::optional<MultilevelResult> fitGLMMRS(MultilevelFamily family,
     result.varianceComponents = {
         {clusterLabel + " (Intercept)", interceptVariance, std::sqrt(interceptVariance)},
         {clusterLabel + " (" + randomSlopeName + ")", slopeVariance, std::sqrt(slopeVariance)}};
-    result.logLikelihood = -best.value;
+    result.logLikelihood = -objective;
     result.estimator = MultilevelEstimator::ml;
     result.n = data.n;
     result.nClusters = m;
@@ -242,10 +281,14 @@ std::optional<MultilevelResult> fitGLMMRS(MultilevelFamily family,
     result.randomEffectCorrelation = correlation;
 
     std::vector<AnalysisReadinessIssue> issues = detail::glmmOutcomeIssues(family, data.y, data.n, m);
+    if (slopeClusters < 5)
+        issues.push_back({AnalysisReadinessStatus::caution,
+                          MultilevelModel::detail::slopeCautionText(randomSlopeName, slopeClusters)});
     if (!best.converged)
         issues.push_back({AnalysisReadinessStatus::caution,
                           "The Laplace optimizer stopped without a clean convergence signal."});
     if (auto separation = separationIssue(family, result.fixedEffects)) issues.push_back(*separation);
+    if (betaCovariance.caution) issues.push_back(*betaCovariance.caution);
     issues.push_back({AnalysisReadinessStatus::caution,
                       "Random-slope GLMM uses Laplace approximation for the cluster integrals (matching "
                       "multi-RE glmer); adaptive Gauss–Hermite is used only for scalar random intercepts."});
@@ -462,23 +505,34 @@ std::optional<MultilevelResult> fitGLMMTwoFactorRI(MultilevelFamily family,
     const LaplaceRun run = bestOfStarts(starts, negLaplace, 5000, cancel);
     if (run.cancelled) return std::nullopt;
     const NMFit& best = run.best;
-    const std::vector<double> betaHat(best.point.begin(), best.point.begin() + p);
-    const double phiA = best.point[p], phiB = best.point[p + 1];
-    const double sigmaA = laplaceSd(phiA), sigmaB = laplaceSd(phiB);
-    const auto covariance = numericalBetaCovariance(betaHat, p, [&](const std::vector<double>& b) {
-        std::vector<double> theta = b;
-        theta.push_back(phiA);
-        theta.push_back(phiB);
-        return negLaplace(theta);
-    });
+    std::vector<double> betaHat(best.point.begin(), best.point.begin() + p);
+    double sigmaA = laplaceSd(best.point[p]), sigmaB = laplaceSd(best.point[p + 1]);
+    std::vector<double> theta(p + 2);
+    const detail::BetaCovariance betaCovariance = detail::fixedEffectCovariance(
+        betaHat, {sigmaA, sigmaB},
+        sigmaA * sigmaA < detail::kBoundaryVariance || sigmaB * sigmaB < detail::kBoundaryVariance,
+        [&](const std::vector<double>& point) {
+            std::copy(point.begin(), point.begin() + p, theta.begin());
+            theta[p] = std::log(std::max(point[p], 1e-300));
+            theta[p + 1] = std::log(std::max(point[p + 1], 1e-300));
+            return negLaplace(theta);
+        });
+    const std::optional<std::vector<double>>& covariance = betaCovariance.matrix;
     if (cancel && cancel()) return std::nullopt;
     if (!covariance) return blocked(kSingularBetaHessian);
+    double objective = best.value;
+    if (!betaCovariance.point.empty()) {
+        std::copy(betaCovariance.point.begin(), betaCovariance.point.begin() + p, betaHat.begin());
+        sigmaA = laplaceSd(std::log(std::max(betaCovariance.point[p], 1e-300)));
+        sigmaB = laplaceSd(std::log(std::max(betaCovariance.point[p + 1], 1e-300)));
+        objective = betaCovariance.value;
+    }
 
     MultilevelResult result;
     result.fixedEffects = detail::waldRows(names, betaHat, covariance, confidenceLevel);
     result.varianceComponents = {{labelA + " (Intercept)", sigmaA * sigmaA, sigmaA},
                                  {labelB + " (Intercept)", sigmaB * sigmaB, sigmaB}};
-    result.logLikelihood = -best.value;
+    result.logLikelihood = -objective;
     result.estimator = MultilevelEstimator::ml;
     result.n = n;
     result.nClusters = nA;
@@ -494,6 +548,7 @@ std::optional<MultilevelResult> fitGLMMTwoFactorRI(MultilevelFamily family,
         issues.push_back({AnalysisReadinessStatus::caution,
                           "The Laplace optimizer stopped without a clean convergence signal."});
     if (auto separation = separationIssue(family, result.fixedEffects)) issues.push_back(*separation);
+    if (betaCovariance.caution) issues.push_back(*betaCovariance.caution);
     issues.push_back({AnalysisReadinessStatus::caution,
                       "Two-factor GLMM uses a dense Laplace approximation over both random-intercept vectors "
                       "(matching multi-RE glmer)."});

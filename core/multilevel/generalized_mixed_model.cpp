@@ -6,8 +6,11 @@
 #include <limits>
 #include <unordered_map>
 
+#include <Eigen/Dense>
+
 #include "core/model/text.h"
 #include "core/multilevel/gauss_hermite.h"
+#include "core/multilevel/linear_mixed_model_fit_support.h"
 #include "core/multilevel/linear_mixed_model_internals.h"
 #include "core/numerics/linear_algebra.h"
 
@@ -109,15 +112,18 @@ NMFit nelderMead(const std::vector<double>& start, const Objective& f, std::int6
     return NelderMead::minimize(start, settings, f);
 }
 
-std::optional<std::vector<double>> numericalBetaCovariance(const std::vector<double>& beta,
-                                                           std::int64_t p, const Objective& f) {
+namespace {
+
+// Central-difference Hessian of f at x, steps max(1e-4 |x_j|, 1e-4), row-major.
+std::vector<double> centralHessian(const std::vector<double>& x, const Objective& f) {
+    const std::int64_t p = static_cast<std::int64_t>(x.size());
     std::vector<double> h(p);
-    for (std::int64_t j = 0; j < p; ++j) h[j] = std::max(1e-4 * std::fabs(beta[j]), 1e-4);
-    const double f0 = f(beta);
+    for (std::int64_t j = 0; j < p; ++j) h[j] = std::max(1e-4 * std::fabs(x[j]), 1e-4);
+    const double f0 = f(x);
     std::vector<double> hessian(p * p, 0.0);
-    std::vector<double> point = beta;
+    std::vector<double> point = x;
     auto at = [&](std::int64_t j, double sj, std::int64_t k, double sk) {
-        point = beta;
+        point = x;
         point[j] += sj * h[j];
         point[k] += sk * h[k];
         return f(point);
@@ -125,10 +131,10 @@ std::optional<std::vector<double>> numericalBetaCovariance(const std::vector<dou
     for (std::int64_t j = 0; j < p; ++j) {
         for (std::int64_t k = j; k < p; ++k) {
             if (k == j) {
-                point = beta;
+                point = x;
                 point[j] += h[j];
                 const double up = f(point);
-                point[j] = beta[j] - h[j];
+                point[j] = x[j] - h[j];
                 const double down = f(point);
                 hessian[j * p + j] = (up - 2 * f0 + down) / (h[j] * h[j]);
             } else {
@@ -139,8 +145,108 @@ std::optional<std::vector<double>> numericalBetaCovariance(const std::vector<dou
             }
         }
     }
-    return LinearAlgebra::invert(hessian, p);
+    return hessian;
 }
+
+}  // namespace
+
+std::optional<std::vector<double>> numericalBetaCovariance(const std::vector<double>& beta,
+                                                           std::int64_t p, const Objective& f) {
+    return LinearAlgebra::invert(centralHessian(beta, f), p);
+}
+
+namespace {
+
+// The inverse of a symmetric matrix when it is positive definite.
+std::optional<Eigen::MatrixXd> positiveDefiniteInverse(const std::vector<double>& matrix, Eigen::Index q) {
+    const Eigen::Map<const Eigen::MatrixXd> m(matrix.data(), q, q);
+    const Eigen::LLT<Eigen::MatrixXd> factor(m);
+    if (factor.info() != Eigen::Success) return std::nullopt;
+    Eigen::MatrixXd inverse = factor.solve(Eigen::MatrixXd::Identity(q, q));
+    if (!inverse.allFinite()) return std::nullopt;
+    return inverse;
+}
+
+std::optional<std::vector<double>> fixedEffectBlock(const Eigen::MatrixXd& inverse, std::int64_t p) {
+    std::vector<double> block(p * p);
+    for (std::int64_t j = 0; j < p; ++j)
+        for (std::int64_t k = 0; k < p; ++k) block[j * p + k] = inverse(j, k);
+    for (std::int64_t j = 0; j < p; ++j)
+        if (!(block[j * p + j] > 0)) return std::nullopt;
+    return block;
+}
+
+}  // namespace
+
+std::optional<std::vector<double>> jointBetaCovariance(const std::vector<double>& point, std::int64_t p,
+                                                       const Objective& f) {
+    const auto inverse = positiveDefiniteInverse(centralHessian(point, f), static_cast<Eigen::Index>(point.size()));
+    if (!inverse) return std::nullopt;
+    return fixedEffectBlock(*inverse, p);
+}
+
+namespace detail {
+
+BetaCovariance fixedEffectCovariance(const std::vector<double>& beta, const std::vector<double>& variance,
+                                     bool boundary, const Objective& f) {
+    const std::int64_t p = static_cast<std::int64_t>(beta.size());
+    BetaCovariance out;
+    if (!boundary) {
+        std::vector<double> point = beta;
+        point.insert(point.end(), variance.begin(), variance.end());
+        const auto q = static_cast<Eigen::Index>(point.size());
+        if (auto inverse = positiveDefiniteInverse(centralHessian(point, f), q)) {
+            // The simplex leaves the optimum a little uncertain (its tolerance is on the
+            // objective), and the curvature moves with it: one Newton step on a central-difference
+            // gradient, kept only when it lowers the objective and the curvature there is
+            // positive definite as well.
+            const double value = f(point);
+            Eigen::VectorXd gradient(q);
+            std::vector<double> shifted = point;
+            for (Eigen::Index j = 0; j < q; ++j) {
+                const double h = std::max(1e-4 * std::fabs(point[j]), 1e-4);
+                shifted[j] = point[j] + h;
+                const double up = f(shifted);
+                shifted[j] = point[j] - h;
+                const double down = f(shifted);
+                shifted[j] = point[j];
+                gradient(j) = (up - down) / (2 * h);
+            }
+            const Eigen::VectorXd step = *inverse * gradient;
+            std::vector<double> polished(point.size());
+            for (Eigen::Index j = 0; j < q; ++j) polished[j] = point[j] - step(j);
+            const double polishedValue = step.allFinite() ? f(polished) : value;
+            if (polishedValue < value) {
+                if (auto inverseThere = positiveDefiniteInverse(centralHessian(polished, f), q)) {
+                    inverse = std::move(inverseThere);
+                    point = std::move(polished);
+                }
+            }
+            out.matrix = fixedEffectBlock(*inverse, p);
+            if (out.matrix) {
+                out.point = std::move(point);
+                out.value = f(out.point);
+                return out;
+            }
+        }
+    }
+    std::vector<double> point;
+    out.matrix = numericalBetaCovariance(beta, p, [&](const std::vector<double>& b) {
+        point = b;
+        point.insert(point.end(), variance.begin(), variance.end());
+        return f(point);
+    });
+    if (out.matrix)
+        out.caution = AnalysisReadinessIssue{
+            AnalysisReadinessStatus::caution,
+            boundary ? "A variance is estimated at or near zero, so the standard errors treat the variances as "
+                       "known and may be too small."
+                     : "The likelihood is not clearly curved in the variances at the estimate, so the standard "
+                       "errors treat the variances as known and may be too small."};
+    return out;
+}
+
+}  // namespace detail
 
 std::optional<AnalysisReadinessIssue> separationIssue(MultilevelFamily family,
                                                       const std::vector<MultilevelFixedEffect>& fixedEffects) {
@@ -457,6 +563,11 @@ WeightedStep weightedRILMM(const std::vector<double>& z, const std::vector<doubl
     return {std::move(best.beta), std::move(best.u), bestTau2};
 }
 
+bool everyClusterSingle(const PreparedGLMM& data) {
+    return std::all_of(data.clusterIdx.begin(), data.clusterIdx.end(),
+                       [](const std::vector<std::int64_t>& cases) { return cases.size() == 1; });
+}
+
 MultilevelResult blockedGLMM(const std::vector<std::string>& names, std::int64_t n,
                              std::int64_t clusters, std::int64_t predictorCount,
                              AnalysisReadiness readiness, const char* message) {
@@ -514,6 +625,20 @@ std::optional<MultilevelResult> fitGLMMRI(MultilevelFamily family,
     const bool poisson = family == MultilevelFamily::poisson;
     const std::int64_t n = data.n, p = data.p, k = data.pPred, m = data.nClusters;
     auto cancelled = [&] { return cancel && cancel(); };
+    const char* minimum = poisson ? "Non-negative count outcome; ≥2 clusters; n > fixed parameters"
+                                  : "Binary 0/1 outcome; ≥2 clusters; n > fixed parameters";
+    // A binary case says nothing about a variance of its own: with one case in every cluster the
+    // cluster variance is not identified. (One count per cluster is the usual overdispersion
+    // term, which is.)
+    if (!poisson && detail::everyClusterSingle(data)) {
+        AnalysisReadiness readiness;
+        readiness.minimumRequired = minimum;
+        readiness.totalRows = static_cast<std::int64_t>(outcome.size());
+        readiness.validCases = n;
+        readiness.usableGroups = m;
+        return detail::blockedGLMM(data.names, n, m, k, std::move(readiness),
+                                   MultilevelModel::detail::kEveryClusterSingle);
+    }
 
     // Stage 2: ordinary GLM, then penalised quasi-likelihood iterations.
     std::vector<double> beta = (poisson ? ordinaryPoissonStart(data.y, data.x, p)
@@ -589,21 +714,29 @@ std::optional<MultilevelResult> fitGLMMRI(MultilevelFamily family,
     const NMFit& chosen = fitA.value > fitB.value ? fitB : fitA;
     std::vector<double> betaHat(chosen.point.begin(), chosen.point.begin() + p);
     const double l = chosen.point[p];
-    const double sigmaHat = l <= -10 ? std::exp(-10.0) : std::exp(std::min(l, 5.0));
+    double sigmaHat = l <= -10 ? std::exp(-10.0) : std::exp(std::min(l, 5.0));
+    double objective = chosen.value;
 
     // Stage 4: inference.
-    const double logSigma = std::log(std::max(sigmaHat, 1e-8));
-    const auto covariance = numericalBetaCovariance(betaHat, p, [&](const std::vector<double>& b) {
-        std::vector<double> theta = b;
-        theta.push_back(logSigma);
-        return negMarginalLL(theta);
-    });
+    std::vector<double> theta(p + 1);
+    const detail::BetaCovariance covariance = detail::fixedEffectCovariance(
+        betaHat, {sigmaHat}, sigmaHat * sigmaHat < detail::kBoundaryVariance, [&](const std::vector<double>& point) {
+            std::copy(point.begin(), point.begin() + p, theta.begin());
+            theta[p] = std::log(std::max(point[p], 1e-300));
+            return negMarginalLL(theta);
+        });
     if (cancelled()) return std::nullopt;
+    if (!covariance.point.empty()) {
+        std::copy(covariance.point.begin(), covariance.point.begin() + p, betaHat.begin());
+        const double polished = std::log(std::max(covariance.point[p], 1e-300));
+        sigmaHat = polished <= -10 ? std::exp(-10.0) : std::exp(std::min(polished, 5.0));
+        objective = covariance.value;
+    }
 
     MultilevelResult result;
-    result.fixedEffects = detail::waldRows(data.names, betaHat, covariance, confidenceLevel);
+    result.fixedEffects = detail::waldRows(data.names, betaHat, covariance.matrix, confidenceLevel);
     result.varianceComponents.push_back({clusterLabel + " (Intercept)", sigmaHat * sigmaHat, sigmaHat});
-    result.logLikelihood = -chosen.value;
+    result.logLikelihood = -objective;
     result.estimator = MultilevelEstimator::ml;
     result.n = n;
     result.nClusters = m;
@@ -620,6 +753,7 @@ std::optional<MultilevelResult> fitGLMMRI(MultilevelFamily family,
                               " clusters; the intercept variance and cluster-level inferences are "
                               "unstable with fewer than 10 groups."});
     if (auto separation = separationIssue(family, result.fixedEffects)) issues.push_back(*separation);
+    if (covariance.caution) issues.push_back(*covariance.caution);
     if (!poisson) {
         double sum = 0;
         for (double v : data.y) sum += v;
@@ -639,8 +773,7 @@ std::optional<MultilevelResult> fitGLMMRI(MultilevelFamily family,
     AnalysisReadiness& readiness = result.readiness;
     readiness.status = AnalysisReadinessStatus::ready;
     for (const auto& issue : issues) readiness.status = std::max(readiness.status, issue.status);
-    readiness.minimumRequired = poisson ? "Non-negative count outcome; ≥2 clusters; n > fixed parameters"
-                                        : "Binary 0/1 outcome; ≥2 clusters; n > fixed parameters";
+    readiness.minimumRequired = minimum;
     readiness.totalRows = static_cast<std::int64_t>(outcome.size());
     readiness.validCases = n;
     readiness.usableGroups = m;

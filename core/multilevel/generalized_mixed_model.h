@@ -3,8 +3,8 @@
 // Logistic and Poisson mixed models: one random intercept integrated by 15-point adaptive
 // Gauss-Hermite quadrature; a random intercept and slope, or two crossed or nested random
 // intercepts, by the Laplace approximation. Maximum likelihood over the fixed effects and the
-// log standard deviations by the simplex search; Wald z tests from a numerical Hessian in the
-// fixed effects with the variance parameters held at their estimates.
+// log standard deviations by the simplex search; Wald z tests from a numerical Hessian over the
+// fixed effects and the variance parameters together.
 //
 // Every fit takes an optional cancel flag, asked once per simplex pass (and between stages);
 // once it answers true the fit stops and gives nothing.
@@ -50,6 +50,12 @@ NMFit nelderMead(const std::vector<double>& start, const Objective& f, std::int6
 // when it cannot be inverted.
 std::optional<std::vector<double>> numericalBetaCovariance(const std::vector<double>& beta,
                                                            std::int64_t p, const Objective& f);
+
+// The fixed-effect block of the inverse of the central-difference Hessian of f over `point`: the
+// p fixed effects followed by the variance parameters. Nothing when that Hessian is not positive
+// definite or a fixed-effect variance is not positive.
+std::optional<std::vector<double>> jointBetaCovariance(const std::vector<double>& point, std::int64_t p,
+                                                       const Objective& f);
 
 // The separation caution of a logistic fit (nothing for other families).
 std::optional<AnalysisReadinessIssue> separationIssue(MultilevelFamily family,
@@ -150,6 +156,9 @@ std::optional<PreparedGLMM> prepareGLMMCases(MultilevelFamily family,
                                              const std::vector<std::string>& fixedNames,
                                              std::span<const std::string> cluster);
 
+// Whether every cluster holds exactly one case.
+bool everyClusterSingle(const PreparedGLMM& data);
+
 // Few clusters (caution) and an outcome without variation (blocked), in that order.
 std::vector<AnalysisReadinessIssue> glmmOutcomeIssues(MultilevelFamily family,
                                                       const std::vector<double>& y, std::int64_t n,
@@ -171,6 +180,22 @@ struct WeightedStep {
 WeightedStep weightedRILMM(const std::vector<double>& z, const std::vector<double>& w,
                            const std::vector<double>& x, std::int64_t p,
                            const std::vector<std::vector<std::int64_t>>& clusters);
+
+// Fixed effects and variance parameters are not orthogonal in these models, so the fixed-effect
+// covariance comes from the Hessian over both (`variance`: the variance parameters on the
+// standard-deviation scale; f takes the fixed effects followed by them). At a boundary, or where
+// that Hessian is not positive definite, it holds the variances at their estimates and says so.
+// The joint form first refines the simplex's optimum by one Newton step and then reports the
+// point (fixed effects, then variance parameters) and objective value it was taken at.
+inline constexpr double kBoundaryVariance = 1e-3;
+struct BetaCovariance {
+    std::optional<std::vector<double>> matrix;
+    std::optional<AnalysisReadinessIssue> caution;
+    std::vector<double> point;  // empty when the variances were held fixed
+    double value = 0;
+};
+BetaCovariance fixedEffectCovariance(const std::vector<double>& beta, const std::vector<double>& variance,
+                                     bool boundary, const Objective& f);
 
 // The blocked shape of a generalised fit (estimator ml).
 MultilevelResult blockedGLMM(const std::vector<std::string>& names, std::int64_t n,

@@ -125,6 +125,23 @@ std::optional<MultilevelResult> fit(
         return result;
     };
     if (clusters < 2) return blocked("Multilevel models need at least two clusters.");
+    // Data that cannot identify the model: nothing to fit, or a cluster variance that cannot be
+    // told from the residual one, or a slope that varies within no cluster.
+    if (std::all_of(data.y.begin(), data.y.end(), [&](double v) { return v == data.y[0]; }))
+        return blocked(detail::kNoOutcomeVariation);
+    if (singletons == clusters) return blocked(detail::kEveryClusterSingle);
+    std::int64_t slopeClusters = 0;
+    if (slopeIndex) {
+        for (std::int64_t c = 0; c < clusters; ++c) {
+            const double first = data.x[data.start[c] * k + *slopeIndex];
+            for (std::int64_t at = data.start[c] + 1; at < data.start[c + 1]; ++at)
+                if (data.x[at * k + *slopeIndex] != first) {
+                    ++slopeClusters;
+                    break;
+                }
+        }
+        if (slopeClusters == 0) return blocked(detail::slopeBlockedText(*slopeName).c_str());
+    }
 
     const NestedProfiler profiler(data, slopeIndex);
     std::int64_t evaluations = 0;
@@ -216,6 +233,7 @@ std::optional<MultilevelResult> fit(
     if (singletons > 0)
         caution(integerText(singletons) +
                 " cluster(s) have only one case; variance components are less stable.");
+    if (slopeIndex && slopeClusters < 5) caution(detail::slopeCautionText(*slopeName, slopeClusters));
     if (clusters <= 4) {
         caution("Fewer than five clusters; treat variance components as descriptive.");
     } else if (clusters <= 9) {

@@ -16,6 +16,16 @@ std::string integerText(std::int64_t value) {
     return std::string(buffer, end);
 }
 
+std::string slopeBlockedText(const std::string& slopeName) {
+    return "No cluster has two or more different values of " + slopeName +
+           ", so its random slope cannot be estimated.";
+}
+
+std::string slopeCautionText(const std::string& slopeName, std::int64_t varyingClusters) {
+    return "Only " + integerText(varyingClusters) + " cluster(s) have two or more different values of " + slopeName +
+           "; the random-slope variance is poorly determined.";
+}
+
 MultilevelResult blockedResult(const std::vector<std::string>& names, MultilevelEstimator estimator,
                                std::int64_t n, std::int64_t clusters, std::int64_t predictorCount,
                                AnalysisReadiness readiness, const char* message) {

@@ -22,6 +22,16 @@ inline bool isUsable(const std::optional<double>& value) {
 
 std::string integerText(std::int64_t value);
 
+// Data that cannot identify a mixed model, shared by the linear and generalised fits.
+inline constexpr const char* kNoOutcomeVariation = "Outcome has no variation.";
+inline constexpr const char* kEveryClusterSingle =
+    "Every cluster has only one case, so the cluster variance cannot be told apart from the residual "
+    "variance.";
+// Blocked when no cluster holds two or more different values of the slope variable; a caution
+// when fewer than five do.
+std::string slopeBlockedText(const std::string& slopeName);
+std::string slopeCautionText(const std::string& slopeName, std::int64_t varyingClusters);
+
 // The blocked shape: NaN rows without df, no variance rows, NaN likelihood, not converged,
 // one blocked issue.
 MultilevelResult blockedResult(const std::vector<std::string>& names, MultilevelEstimator estimator,

@@ -149,12 +149,16 @@ std::optional<RaoScottResult> raoScottChiSquare(const std::vector<std::string>& 
     const double nD = static_cast<double>(n);
     pearson *= nD;
 
-    std::vector<double> p0(kk * kk);
-    for (std::size_t a = 0; a < kk; ++a)
-        for (std::size_t b = 0; b < kk; ++b) p0[a * kk + b] = ((a == b ? pi[a] : 0.0) - pi[a] * pi[b]) / nD;
-    const std::vector<double> contrast = kroneckerContrast(rCount, cCount);
-    const std::vector<double> vd = sandwichContrast(contrast, v, d, k);
-    const std::vector<double> v0 = sandwichContrast(contrast, p0, d, k);
+    // Rao and Scott's design effects are those of the log-linear interaction contrasts, whose
+    // linearisation weighs each cell by 1 / p: Vd = A D^-1 V D^-1 A' against V0 = A D^-1 A' / n
+    // (an empty cell contributes nothing).
+    std::vector<double> logContrast = kroneckerContrast(rCount, cCount);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(d); ++row)
+        for (std::size_t c = 0; c < kk; ++c) logContrast[row * kk + c] *= pi[c] > 0.0 ? 1.0 / pi[c] : 0.0;
+    std::vector<double> p0(kk * kk, 0.0);
+    for (std::size_t a = 0; a < kk; ++a) p0[a * kk + a] = pi[a] / nD;
+    const std::vector<double> vd = sandwichContrast(logContrast, v, d, k);
+    const std::vector<double> v0 = sandwichContrast(logContrast, p0, d, k);
     const auto v0Inverse = LinearAlgebra::invert(v0, d);
     if (!v0Inverse) return std::nullopt;
     const auto dd = static_cast<std::size_t>(d);
@@ -174,8 +178,8 @@ std::optional<RaoScottResult> raoScottChiSquare(const std::vector<std::string>& 
     result.varianceMethod =
         cases.hasStructure ? DesignVarianceMethod::taylorLinearization : DesignVarianceMethod::naiveWeighted;
 
-    // The design's own cautions first, as every survey estimate reports them.
-    std::vector<AnalysisReadinessIssue> issues = cases.issues;
+    // Only the test's own cautions: the design's are reported where the design is set up.
+    std::vector<AnalysisReadinessIssue> issues;
     if (!cases.hasStructure)
         issues.push_back({AnalysisReadinessStatus::caution,
                           "No strata or clusters were supplied; the correction uses the weighted robust covariance. "

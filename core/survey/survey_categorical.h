@@ -1,8 +1,8 @@
 #pragma once
 
 // Independence of two categorical variables in a weighted survey sample: the Pearson statistic on
-// the weighted cell proportions, divided by the mean generalised design effect of the independence
-// contrasts (the first-order Rao-Scott correction) and referred to chi-square.
+// the weighted cell proportions, divided by the mean generalised design effect of the log-linear
+// interaction contrasts (the first-order Rao-Scott correction) and referred to chi-square.
 
 #include "core/model/analysis_readiness.h"
 #include "core/survey/weighted_estimators.h"

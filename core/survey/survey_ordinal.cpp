@@ -265,8 +265,8 @@ std::optional<SurveyOrdinalResult> proportionalOdds(const std::vector<std::vecto
     result.converged = true;
     result.varianceMethod =
         cases.hasStructure ? DesignVarianceMethod::taylorLinearization : DesignVarianceMethod::naiveWeighted;
-    // The design's own cautions first, as every survey estimate reports them.
-    std::vector<AnalysisReadinessIssue> issues = cases.issues;
+    // Only the model's own cautions: the design's are reported where the design is set up.
+    std::vector<AnalysisReadinessIssue> issues;
     if (!cases.hasStructure)
         issues.push_back({AnalysisReadinessStatus::caution,
                           "No strata or clusters were supplied; standard errors use the weighted robust sandwich. "

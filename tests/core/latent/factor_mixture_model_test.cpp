@@ -32,7 +32,8 @@ FactorMixtureColumns factorMixtureColumns() {
 // class: the mixture stage of this model) on 600 simulated rows, the best of mclust's own start
 // and 50 seeded random starts taken to a relative log-likelihood change of 1e-12, classes in
 // ascending order of the first mean. The engine adds 1e-8 to the covariance diagonal and stops
-// at a change below 1e-8 (|LL| + 1), so estimates agree to about 1e-3.
+// when both the log-likelihood and every parameter change by less than 1e-8 (|value| + 1), so
+// estimates agree to about 1e-4 (stopping on the log-likelihood alone left means 4.8e-3 off).
 TEST(FactorMixtureMclust, MixtureStageMatchesModelEEE) {
     const auto columns = factorMixtureColumns();
     const auto& references = mixtureReference()["factor_mixture"];
@@ -43,16 +44,16 @@ TEST(FactorMixtureMclust, MixtureStageMatchesModelEEE) {
         ASSERT_TRUE(result.has_value());
         EXPECT_TRUE(result->converged);
         EXPECT_EQ(result->n, 600);
-        EXPECT_NEAR(result->logLikelihood, reference["loglik"].get<double>(), 1e-3);
+        EXPECT_NEAR(result->logLikelihood, reference["loglik"].get<double>(), 1e-5);
         ASSERT_EQ(result->proportions.size(), static_cast<size_t>(k));
         for (size_t c = 0; c < static_cast<size_t>(k); ++c) {
-            EXPECT_NEAR(result->proportions[c], reference["proportions"][c].get<double>(), 1e-3) << c;
+            EXPECT_NEAR(result->proportions[c], reference["proportions"][c].get<double>(), 1e-4) << c;
             const auto means = reference["means"][c].get<std::vector<double>>();
-            for (size_t j = 0; j < 4; ++j) EXPECT_NEAR(result->means[c][j], means[j], 5e-3) << c << " " << j;
+            for (size_t j = 0; j < 4; ++j) EXPECT_NEAR(result->means[c][j], means[j], 1e-4) << c << " " << j;
         }
         const auto sigma = reference["sigma"].get<std::vector<double>>();
         ASSERT_EQ(result->sharedCovariance.size(), 16u);
-        for (size_t e = 0; e < 16; ++e) EXPECT_NEAR(result->sharedCovariance[e], sigma[e], 5e-3) << e;
+        for (size_t e = 0; e < 16; ++e) EXPECT_NEAR(result->sharedCovariance[e], sigma[e], 1e-4) << e;
         // mclust's EEE parameters: K - 1 proportions, K p means, p(p + 1)/2 covariances.
         const double parameters = static_cast<double>((k - 1) + 4 * k + 10);
         EXPECT_NEAR(result->bic, parameters * std::log(600.0) - 2.0 * reference["loglik"].get<double>(), 2e-3);

@@ -49,8 +49,9 @@ LcaFixture lcaFixture(const std::string& file) {
 // (class-specific diagonal covariances: the latent profile model) refined by mclust::me to a
 // relative log-likelihood change of 1e-12, the best of mclust's own start and 50 seeded random
 // starts (mclust's own start ends at a lower maximum for 3 classes), classes in ascending order
-// of the first mean. The engine stops at a change below 1e-8 (|LL| + 1), where EM in the
-// overlapping versicolor and virginica classes still moves the proportions by about 2e-4.
+// of the first mean. The engine stops when both the log-likelihood and every parameter change by
+// less than 1e-8 (|value| + 1). Stopping on the log-likelihood alone, EM in the overlapping
+// versicolor and virginica classes left means 3.6e-4 from the maximum; now they are within 1e-5.
 TEST(LatentProfileMclust, IrisMatchesModelVVI) {
     const auto columns = lpaIrisColumns();
     const auto& references = mixtureReference()["profile_iris"];
@@ -62,21 +63,21 @@ TEST(LatentProfileMclust, IrisMatchesModelVVI) {
         EXPECT_EQ(result->mode, LatentMixtureMode::profile);
         EXPECT_TRUE(result->converged);
         EXPECT_EQ(result->n, 150);
-        EXPECT_NEAR(result->logLikelihood, reference["loglik"].get<double>(), 1e-4);
+        EXPECT_NEAR(result->logLikelihood, reference["loglik"].get<double>(), 1e-6);
         // mclust's VVI parameters: K - 1 proportions, K p means, K p variances.
         const double parameters = static_cast<double>((k - 1) + 2 * k * 4);
         EXPECT_NEAR(result->bic, -2.0 * reference["loglik"].get<double>() + parameters * std::log(150.0), 1e-3);
         ASSERT_EQ(result->profiles.size(), static_cast<size_t>(k));
         for (size_t c = 0; c < static_cast<size_t>(k); ++c) {
             const auto& profile = result->profiles[c];
-            EXPECT_NEAR(profile.proportion, reference["proportions"][c].get<double>(), 5e-4) << c;
+            EXPECT_NEAR(profile.proportion, reference["proportions"][c].get<double>(), 1e-5) << c;
             const auto means = reference["means"][c].get<std::vector<double>>();
             const auto sds = reference["sds"][c].get<std::vector<double>>();
             ASSERT_TRUE(profile.means && profile.standardDeviations);
             EXPECT_FALSE(profile.responseProbs.has_value());
             for (size_t j = 0; j < 4; ++j) {
-                EXPECT_NEAR((*profile.means)[j], means[j], 1e-3) << c << " " << j;
-                EXPECT_NEAR((*profile.standardDeviations)[j], sds[j], 1e-3) << c << " " << j;
+                EXPECT_NEAR((*profile.means)[j], means[j], 1e-5) << c << " " << j;
+                EXPECT_NEAR((*profile.standardDeviations)[j], sds[j], 1e-5) << c << " " << j;
             }
         }
         for (const auto& row : result->assignmentPosterior) {

@@ -208,9 +208,11 @@ struct RiReference {
 // glmer(nAGQ = 15) and our fit maximise the same adaptive-quadrature likelihood; the searches
 // differ (bobyqa with rhoend 1e-10 there, the simplex here), so the log-likelihoods agree to
 // about 1e-5 (for the Poisson fits with the full likelihood, which glmer's nAGQ > 1 figure leaves
-// without the sum of -lgamma(y + 1): R integrates it at glmer's estimates) and the estimates to a few 1e-4. The standard errors are compared with R's
-// fixed-effect-only Hessian ("bse"), which is what the fit computes; glmer's own SEs, from the
-// joint Hessian, are up to about 1 % larger.
+// without the sum of -lgamma(y + 1): R integrates it at glmer's estimates) and the estimates to a few 1e-4. The standard errors
+// come from the Hessian over the fixed effects and the variance together, as glmer's vcov() does:
+// they match it to 1e-5 (R's Richardson-extrapolated Hessian, "jse", agrees with glmer's to 1e-7).
+// The fixed-effect-only Hessian gave SEs up to 1 % too small (ri_logit x: .09325 against glmer's
+// .09413).
 TEST(GlmmRandomIntercept, MatchesGlmerAdaptiveQuadrature) {
     const auto table = readMultilevelCsv("glmm_intercept.csv");
     const auto x = glmmColumns(table, {"x", "w"});
@@ -230,9 +232,9 @@ TEST(GlmmRandomIntercept, MatchesGlmerAdaptiveQuadrature) {
         }
         for (int j = 0; j < 3; ++j) {
             const auto& row = fit->fixedEffects[j];
-            const double bse = glmmReference(ref.tag + ".bse." + std::to_string(j));
-            EXPECT_NEAR(row.estimate, glmmReference(ref.tag + ".beta." + std::to_string(j)), 0.05 * bse);
-            EXPECT_NEAR(row.standardError, bse, 2e-3 * bse);
+            const double se = glmmReference(ref.tag + ".se." + std::to_string(j));
+            EXPECT_NEAR(row.estimate, glmmReference(ref.tag + ".beta." + std::to_string(j)), 0.05 * se);
+            EXPECT_NEAR(row.standardError, se, 1e-5 * se);
             EXPECT_NEAR(row.z, row.estimate / row.standardError, 1e-12);
             EXPECT_NEAR(row.upperBound - row.estimate, 1.9599639845400536 * row.standardError, 1e-12);
         }
@@ -244,6 +246,75 @@ TEST(GlmmRandomIntercept, MatchesGlmerAdaptiveQuadrature) {
         EXPECT_EQ(fit->predictorCount, 2);
         EXPECT_FALSE(fit->nClustersSecondary);
     }
+}
+
+// sleepstudy, slow = Reaction > 300, slow ~ Days + (1 | Subject): fixed effects and variance are
+// far from orthogonal. The fixed-effect-only Hessian gave SEs .638 / .0891 (z -5.01 / 6.57);
+// glmer(nAGQ = 15)'s vcov() gives .6894 / .09818.
+TEST(GlmmRandomIntercept, StandardErrorsTakeTheVarianceIntoAccount) {
+    const auto table = readMultilevelCsv("sleepstudy.csv");
+    std::vector<std::optional<double>> slow;
+    for (const auto& reaction : table.numbers("Reaction")) slow.emplace_back(*reaction > 300 ? 1.0 : 0.0);
+    const auto fit = glmm::fitLogisticRI(slow, glmmColumns(table, {"Days"}), {"Days"}, table.text("Subject"), 0.95,
+                                         "Subject", 40);
+    ASSERT_TRUE(fit);
+    EXPECT_EQ(fit->readiness.status, AnalysisReadinessStatus::ready);
+    for (int j = 0; j < 2; ++j) {
+        const double se = glmmReference("ss_slow.se." + std::to_string(j));
+        EXPECT_NEAR(fit->fixedEffects[j].estimate, glmmReference("ss_slow.beta." + std::to_string(j)), 1e-3 * se);
+        EXPECT_NEAR(fit->fixedEffects[j].standardError, se, 1e-5 * se);
+        EXPECT_NEAR(fit->fixedEffects[j].standardError, glmmReference("ss_slow.jse." + std::to_string(j)), 1e-5 * se);
+    }
+    EXPECT_NEAR(fit->varianceComponents[0].variance, glmmReference("ss_slow.var.0"), 2e-3);
+}
+
+// A cluster variance estimated at zero: every cluster holds the same cases. The joint Hessian has
+// no curvature to offer there, so the standard errors hold the variance fixed and say so.
+TEST(GlmmRandomIntercept, AtTheBoundaryTheVarianceIsHeldFixedWithACaution) {
+    std::vector<std::optional<double>> y;
+    std::vector<std::vector<std::optional<double>>> x{{}};
+    std::vector<std::string> g;
+    for (int c = 0; c < 12; ++c)
+        for (int i = 0; i < 8; ++i) {
+            y.emplace_back(static_cast<double>(i % 3 == 0 || i == 7));
+            x[0].emplace_back(0.3 * i);
+            g.push_back("c" + std::to_string(c));
+        }
+    const auto fit = glmm::fitLogisticRI(y, x, {"x"}, g, 0.95, "g", 40);
+    ASSERT_TRUE(fit);
+    EXPECT_LT(fit->varianceComponents[0].variance, 1e-3);
+    EXPECT_EQ(fit->readiness.status, AnalysisReadinessStatus::caution);
+    ASSERT_EQ(fit->readiness.issues.size(), 1u);
+    EXPECT_EQ(fit->readiness.issues[0].message,
+              "A variance is estimated at or near zero, so the standard errors treat the variances as known and may "
+              "be too small.");
+    EXPECT_GT(fit->fixedEffects[1].standardError, 0.0);
+}
+
+// One case per cluster: a binary case says nothing about a variance of its own, so the fit is
+// blocked (before, the data below gave a cluster variance besides the fixed effects); one count
+// per cluster is the usual overdispersion term and is fitted.
+TEST(GlmmRandomIntercept, OneBinaryCasePerClusterIsBlocked) {
+    std::vector<std::optional<double>> y;
+    std::vector<std::vector<std::optional<double>>> x{{}};
+    std::vector<std::string> g;
+    for (int c = 0; c < 40; ++c) {
+        y.emplace_back(static_cast<double>((c * 7) % 5 < 2));
+        x[0].emplace_back(0.1 * c);
+        g.push_back("c" + std::to_string(c));
+    }
+    const auto binary = glmm::fitLogisticRI(y, x, {"x"}, g, 0.95, "g", 40);
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(binary->readiness.status, AnalysisReadinessStatus::blocked);
+    ASSERT_EQ(binary->readiness.issues.size(), 1u);
+    EXPECT_EQ(binary->readiness.issues[0].message,
+              "Every cluster has only one case, so the cluster variance cannot be told apart from the residual "
+              "variance.");
+    EXPECT_TRUE(binary->varianceComponents.empty());
+    EXPECT_EQ(binary->n, 40);
+    const auto counts = glmm::fitPoissonRI(y, x, {"x"}, g, 0.95, "g", 40);
+    ASSERT_TRUE(counts);
+    EXPECT_NE(counts->readiness.status, AnalysisReadinessStatus::blocked);
 }
 
 // Small clustered binary data: 4 cases in each of `clusters` clusters.

@@ -24,9 +24,13 @@ namespace glmm = zentra::MultilevelGLMM;
 // a small fraction of their standard errors and variances to a few parts in 1000. glmer's
 // reported log-likelihood stops about 1e-3 short of the Laplace mode, so the log-likelihood is
 // compared with the Laplace approximation written out in R at glmer's estimates
-// ("laplaceLogLik"; ours, at our own optimum, may only be higher), and the standard errors
-// with that function's fixed-effect-only Hessian ("bse"); glmer's own SEs, from the joint
-// Hessian, are up to about 2 % larger.
+// ("laplaceLogLik"; ours, at our own optimum, may only be higher). The standard errors come from
+// the Hessian over the fixed effects and the variance parameters together; they are compared
+// with that Hessian of the written-out Laplace approximation at its own optimum ("jse",
+// Richardson-extrapolated), and more loosely with glmer's vcov(), whose finite-difference Hessian
+// of its own Laplace deviance is up to 1.5 % off it. Both sides take the Hessian at the optimum
+// refined by a Newton step, so they agree to about 1e-6. The fixed-effect-only Hessian gave SEs
+// up to 2.6 % too small (rs_logit_cor x: .1339 against .1374).
 void expectMatchesGlmer(const MultilevelResult& fit, const std::string& tag,
                         const std::vector<int>& varianceOrder, double varianceTolerance) {
     SCOPED_TRACE(tag);
@@ -34,9 +38,11 @@ void expectMatchesGlmer(const MultilevelResult& fit, const std::string& tag,
     EXPECT_NEAR(fit.logLikelihood, laplace, 5e-5);
     EXPECT_GT(fit.logLikelihood, laplace - 1e-6);
     for (std::size_t j = 0; j < fit.fixedEffects.size(); ++j) {
-        const double bse = glmmReference(tag + ".bse." + std::to_string(j));
-        EXPECT_NEAR(fit.fixedEffects[j].estimate, glmmReference(tag + ".beta." + std::to_string(j)), 0.02 * bse);
-        EXPECT_NEAR(fit.fixedEffects[j].standardError, bse, 2e-3 * bse);
+        const double jse = glmmReference(tag + ".jse." + std::to_string(j));
+        EXPECT_NEAR(fit.fixedEffects[j].estimate, glmmReference(tag + ".beta." + std::to_string(j)), 0.02 * jse);
+        EXPECT_NEAR(fit.fixedEffects[j].standardError, jse, 2e-6 * jse);
+        const double se = glmmReference(tag + ".se." + std::to_string(j));
+        EXPECT_NEAR(fit.fixedEffects[j].standardError, se, 2e-2 * se);
     }
     ASSERT_EQ(fit.varianceComponents.size(), varianceOrder.size());
     for (std::size_t i = 0; i < varianceOrder.size(); ++i) {
@@ -198,6 +204,50 @@ TEST(GlmmTwoFactor, LevelLimitsMessagesAndNestedLabels) {
     EXPECT_EQ(nestedFit->nClusters, 4);
     EXPECT_EQ(nestedFit->nClustersSecondary, std::optional<std::int64_t>(6));
     EXPECT_TRUE(laplaceHasIssue(*nestedFit, "Only 6 levels of region:site; variance components are unstable with few groups."));
+}
+
+// A random slope needs clusters in which its variable varies, and a binary outcome needs clusters
+// of more than one case: before, one case per cluster gave a slope variance of about 2000.
+TEST(GlmmRandomSlope, DataThatCannotIdentifyTheSlope) {
+    std::vector<std::optional<double>> y;
+    std::vector<std::vector<std::optional<double>>> x{{}};
+    std::vector<std::string> single, clusterLevel, fewVarying;
+    for (int i = 0; i < 60; ++i) {
+        y.emplace_back(static_cast<double>((i * 7) % 5 < 2));
+        x[0].emplace_back(static_cast<double>(i / 5));
+        single.push_back("c" + std::to_string(i));
+        clusterLevel.push_back("c" + std::to_string(i / 5));       // x constant within each cluster
+        fewVarying.push_back(i < 18 ? "v" + std::to_string(i / 6)  // three clusters span two x values
+                                    : "c" + std::to_string(i / 5));
+    }
+    const std::string noSlope = "No cluster has two or more different values of x, so its random slope cannot be "
+                                "estimated.";
+    struct Row {
+        const char* what;
+        bool poisson;
+        const std::vector<std::string>* g;
+        std::string issue;
+    };
+    for (const Row& row : {Row{"one binary case per cluster", false, &single,
+                               "Every cluster has only one case, so the cluster variance cannot be told apart from "
+                               "the residual variance."},
+                           Row{"one count per cluster", true, &single, noSlope},
+                           Row{"slope constant within clusters", false, &clusterLevel, noSlope}}) {
+        SCOPED_TRACE(row.what);
+        const auto fit = row.poisson ? glmm::fitPoissonRS(y, x, {"x"}, *row.g, "x", true, 0.95, "g", 40)
+                                     : glmm::fitLogisticRS(y, x, {"x"}, *row.g, "x", true, 0.95, "g", 40);
+        ASSERT_TRUE(fit);
+        EXPECT_EQ(fit->readiness.status, AnalysisReadinessStatus::blocked);
+        ASSERT_EQ(fit->readiness.issues.size(), 1u);
+        EXPECT_EQ(fit->readiness.issues[0].message, row.issue);
+        EXPECT_TRUE(fit->varianceComponents.empty());
+        EXPECT_EQ(fit->randomSlopeName, std::optional<std::string>("x"));
+    }
+    const auto few = glmm::fitPoissonRS(y, x, {"x"}, fewVarying, "x", false, 0.95, "g", 40);
+    ASSERT_TRUE(few);
+    EXPECT_NE(few->readiness.status, AnalysisReadinessStatus::blocked);
+    EXPECT_TRUE(laplaceHasIssue(*few, "Only 3 cluster(s) have two or more different values of x; the random-slope "
+                                      "variance is poorly determined."));
 }
 
 TEST(GlmmLaplace, AbsentAndBlockedResults) {

@@ -185,6 +185,43 @@ TEST(LinearMixedModelOutcomes, BlockedResults) {
     }
 }
 
+// Data that cannot identify the model are blocked rather than fitted: before, a constant outcome
+// gave a "caution" fit with a residual variance of 7e-49 and a log-likelihood of +6257, and one
+// case per cluster split the variance into a cluster and a residual part (ICC .95).
+TEST(LinearMixedModelOutcomes, UnidentifiableDataAreBlocked) {
+    const std::string single =
+        "Every cluster has only one case, so the cluster variance cannot be told apart from the residual variance.";
+    const std::string noSlope = "No cluster has two or more different values of x, so its random slope cannot be "
+                                "estimated.";
+    MixedData constant = simulatedMixedData(std::vector<int>(20, 6), 1, 0);
+    for (auto& v : constant.y) v = 2.0;
+    MixedData singletons = simulatedMixedData(std::vector<int>(30, 1), 1, 0);
+    MixedData clusterLevel = simulatedMixedData(std::vector<int>(12, 5), 1, 0);
+    for (std::size_t i = 0; i < clusterLevel.x[0].size(); ++i) clusterLevel.x[0][i] = static_cast<double>(i / 5 % 4);
+    struct Row {
+        const char* what;
+        const MixedData* data;
+        std::optional<std::string> slope;
+        std::string issue;
+    };
+    for (const Row& row : {Row{"constant outcome", &constant, std::nullopt, "Outcome has no variation."},
+                           Row{"constant outcome, slope", &constant, "x", "Outcome has no variation."},
+                           Row{"one case per cluster", &singletons, std::nullopt, single},
+                           Row{"one case per cluster, slope", &singletons, "x", single},
+                           Row{"slope constant within clusters", &clusterLevel, "x", noSlope}}) {
+        SCOPED_TRACE(row.what);
+        const auto result = fitNested(*row.data, MultilevelDFMethod::satterthwaite, row.slope, true);
+        ASSERT_TRUE(result.has_value());
+        expectBlockedShape(*result, row.issue, 2);
+        EXPECT_EQ(result->randomSlopeName, row.slope);
+    }
+    // Without a slope the cluster-level predictor fits.
+    EXPECT_NE(fitNested(clusterLevel)->readiness.status, AnalysisReadinessStatus::blocked);
+    const auto crossed = fitCrossedModel(constant);
+    ASSERT_TRUE(crossed.has_value());
+    expectBlockedShape(*crossed, "Outcome has no variation.", 2);
+}
+
 TEST(LinearMixedModelOutcomes, FittedShapes) {
     // Labels that differ only by surrounding white space are one cluster; a blank label drops
     // its row; a NaN or infinite predictor counts as missing.
@@ -291,6 +328,21 @@ TEST(LinearMixedModelOutcomes, CautionsTable) {
         EXPECT_EQ(result->readiness.status,
                   row.expected.empty() ? AnalysisReadinessStatus::ready : AnalysisReadinessStatus::caution);
     }
+    // A slope that varies within only three clusters: fitted, with a caution after the singleton one.
+    MixedData fewVarying = simulatedMixedData(std::vector<int>(12, 8), 2, 0, 5);
+    for (std::size_t i = 24; i < fewVarying.x[0].size(); ++i) fewVarying.x[0][i] = static_cast<double>(i / 8);
+    fewVarying.y.push_back(1.0);
+    fewVarying.x[0].push_back(0.5);
+    fewVarying.g.push_back("alone");
+    const auto few = fitNested(fewVarying, MultilevelDFMethod::wald, "x", false);
+    ASSERT_TRUE(few.has_value());
+    EXPECT_EQ(few->readiness.status, AnalysisReadinessStatus::caution);
+    const auto fewTexts = issueTexts(*few);
+    ASSERT_GE(fewTexts.size(), 2u);
+    EXPECT_EQ(fewTexts[0], "1 cluster(s) have only one case; variance components are less stable.");
+    EXPECT_EQ(fewTexts[1], "Only 3 cluster(s) have two or more different values of x; the random-slope variance "
+                           "is poorly determined.");
+
     // A slope with no spread: the slope boundary caution.
     const auto flatSlope = fitNested(simulatedMixedData(std::vector<int>(12, 8), 2, 0, 3),
                                      MultilevelDFMethod::wald, "x", false);

@@ -196,7 +196,8 @@ TEST(SurveyModelCasesTest, OrdinalBlocksNamesAndCautions) {
     const auto [levels9, x9] = overlapping(9);
     const auto nine = fitOrdinal(levels9, {x9});
     ASSERT_TRUE(nine->converged);
-    EXPECT_EQ(caseMessages(nine->readiness), (std::vector<std::string>{kNoDesignCaution, robust, proportional, sparse}));
+    // The design's own no-design caution is not repeated: only the model's cautions.
+    EXPECT_EQ(caseMessages(nine->readiness), (std::vector<std::string>{robust, proportional, sparse}));
     EXPECT_EQ(nine->readiness.status, AnalysisReadinessStatus::caution);
     EXPECT_EQ(nine->levelCount, 3);
     EXPECT_EQ(nine->designDegreesOfFreedom, 34);
@@ -204,7 +205,7 @@ TEST(SurveyModelCasesTest, OrdinalBlocksNamesAndCautions) {
     EXPECT_EQ(nine->thresholds[1].name, "1 | 2");
     const auto [levels10, x10] = overlapping(10);
     EXPECT_EQ(caseMessages(fitOrdinal(levels10, {x10})->readiness),
-              (std::vector<std::string>{kNoDesignCaution, robust, proportional}));
+              (std::vector<std::string>{robust, proportional}));
     EXPECT_EQ(fitOrdinal(levels10, {x10}, std::vector<std::string>{"low", "mid", "high"})->thresholds[1].name, "mid | high");
     EXPECT_EQ(fitOrdinal(levels10, {x10}, std::vector<std::string>{"low", "mid"})->thresholds[0].name, "0 | 1");
     // The confidence level changes nothing.
@@ -289,8 +290,7 @@ TEST(SurveyModelCasesTest, RaoScottAndCorrelationEdges) {
               "at least a 2\xC3\x97"
               "2 table with positive weights; ideally expected cell counts of 5+");
     EXPECT_EQ(caseMessages(table->readiness),
-              (std::vector<std::string>{kNoDesignCaution,
-                                        "No strata or clusters were supplied; the correction uses the weighted robust "
+              (std::vector<std::string>{"No strata or clusters were supplied; the correction uses the weighted robust "
                                         "covariance. Supply strata and cluster ids for fully design-based variance.",
                                         "Some expected cell counts are below 5; interpret the corrected chi-square "
                                         "cautiously."}));

@@ -114,10 +114,9 @@ TEST(SurveyModelsTest, OrdinalModelMatchesSvyolrAndItsThresholdErrorsIgnoreShift
                          "olr.zeta" + std::to_string(k + 1) + ".se", 1e-5);
     }
     EXPECT_EQ(fit->thresholds[0].name, "0 | 1");
-    // The design's lonely-PSU caution is carried, then the proportional-odds caution.
+    // Only the model's own caution: the design's lonely-PSU caution is not carried.
     EXPECT_EQ(issueMessages(fit->readiness),
-              (std::vector<std::string>{kSinglePsuCaution,
-                                        "This model assumes proportional odds: the predictor effect is the same across "
+              (std::vector<std::string>{"This model assumes proportional odds: the predictor effect is the same across "
                                         "every cut point. That assumption is not tested here."}));
 
     // Shifting x1 by 100 moves each threshold by 100 * slope and leaves the slopes' SEs; the
@@ -163,13 +162,15 @@ TEST(SurveyModelsTest, RaoScottMeanDesignEffectAndCorrelationStandardError) {
     const auto test = SurveyCategorical::raoScottChiSquare(t.text("rowv"), t.text("colv"), t.optional("w"),
                                                            t.text("stratum"), t.text("psu"));
     ASSERT_TRUE(test);
-    // Unequal weights: the mean design effect by its formula on svymean of the cell indicators.
+    // Unequal weights, strata and nested PSUs: svychisq(statistic = "Chisq"). The design's
+    // lonely-PSU caution is not carried.
     expectModelClose(test->pearsonChiSquare, "raoscott.pearson", 1e-9);
     expectModelClose(test->meanDesignEffect, "raoscott.delta", 1e-9);
     expectModelClose(test->correctedChiSquare, "raoscott.corrected", 1e-9);
     expectModelClose(test->pValue, "raoscott.p", 1e-7);
     EXPECT_EQ(test->degreesOfFreedom, 2);
-    EXPECT_EQ(issueMessages(test->readiness), (std::vector<std::string>{kSinglePsuCaution}));
+    EXPECT_TRUE(test->readiness.issues.empty());
+    EXPECT_EQ(test->readiness.status, AnalysisReadinessStatus::ready);
     EXPECT_EQ(test->rowLabels.size(), 3u);
 
     // Equal weights without clusters: svychisq's own Pearson statistic and first-order p value, and
@@ -191,6 +192,40 @@ TEST(SurveyModelsTest, RaoScottMeanDesignEffectAndCorrelationStandardError) {
     EXPECT_EQ(issueMessages(r->readiness),
               (std::vector<std::string>{kSinglePsuCaution,
                                         "Design degrees of freedom is 13; the interval relies on a small-df t reference."}));
+}
+
+// The design effect of the log-linear contrasts, against svychisq(statistic = "Chisq")
+// (tools/survey_reference.R): apistrat with strata, where sch.wide x awards has an empty cell
+// (No, Yes), and apiclus1, one stage of clusters without fpc.
+TEST(SurveyModelsTest, RaoScottMatchesSvychisqOnTheApiSamples) {
+    const SurveyTable strat = readSurveyTable("api_strat_awards.csv");
+    const SurveyTable clus = readSurveyTable("api_clus1.csv");
+    struct Case {
+        const char* tag;
+        const SurveyTable* table;
+        const char* row;
+        const char* column;
+        const char* strata;
+        const char* cluster;
+    };
+    for (const Case& c : {Case{"raoscott.strat.yrrnd", &strat, "yr.rnd", "awards", "stype", nullptr},
+                          Case{"raoscott.strat.schwide", &strat, "sch.wide", "awards", "stype", nullptr},
+                          Case{"raoscott.clus1", &clus, "stype", "yes", nullptr, "dnum"}}) {
+        SCOPED_TRACE(c.tag);
+        const SurveyTable& t = *c.table;
+        const auto test = SurveyCategorical::raoScottChiSquare(
+            t.text(c.row), t.text(c.column), t.optional("pw"),
+            c.strata ? std::optional(t.text(c.strata)) : std::nullopt,
+            c.cluster ? std::optional(t.text(c.cluster)) : std::nullopt);
+        ASSERT_TRUE(test);
+        const std::string tag = c.tag;
+        expectModelClose(test->pearsonChiSquare, tag + ".pearson", 1e-6);
+        expectModelClose(test->meanDesignEffect, tag + ".delta", 1e-6);
+        expectModelClose(test->correctedChiSquare, tag + ".corrected", 1e-6);
+        expectModelClose(test->pValue, tag + ".p", 1e-6);
+        EXPECT_EQ(test->validN, static_cast<std::int64_t>(t.size()));
+        EXPECT_EQ(test->varianceMethod, DesignVarianceMethod::taylorLinearization);
+    }
 }
 
 }  // namespace
