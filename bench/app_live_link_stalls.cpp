@@ -11,6 +11,17 @@
 // findings change, on a worker, coalesced) and, for comparison, as before (the whole packet
 // rebuilt on the GUI thread on every change of the report, each stored keystroke included).
 //
+// Measured 2026-12-15, release build pinned to four cores (taskset -c 4-7) on a shared 8-core
+// machine (load average about 24), one run:
+//                                 now (worker, on findings)   before (GUI thread, every change)
+//   ten keystrokes, longest gap                     18.3 ms                           903 ms
+//   gaps over 50 ms                                        0                               10
+//   the typing step                                   1.01 s                           5.79 s
+//   rename, longest gap                             22.4 ms                           236 ms
+//   rename until the link serves it                  1.35 s                           0.21 s
+// The rename reaches the link later now because the packet (with the reliability analysis of
+// 20,000 rows) is built on a worker of the busy machine while the window goes on answering.
+//
 // The CSV is generated into a temporary folder at start (never committed).
 #include <benchmark/benchmark.h>
 

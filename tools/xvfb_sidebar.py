@@ -53,9 +53,14 @@ def main():
         time.sleep(0.3)
     else:
         sys.exit(f"xvfb_sidebar: could not scroll {name!r} into view")
-    xdotool("mousemove", row["x"] + row["width"] // 2, row["y"] + row["height"] // 2, "click", 1)
-    time.sleep(wait)
-    reached = read_state(path)["screen"]
+    # A window that has just lost the keyboard to a file panel takes its first click for itself:
+    # one more click when the screen did not change.
+    for _ in range(2):
+        xdotool("mousemove", row["x"] + row["width"] // 2, row["y"] + row["height"] // 2, "click", 1)
+        time.sleep(wait)
+        reached = read_state(path)["screen"]
+        if reached == name:
+            break
     if reached != name:
         sys.exit(f"xvfb_sidebar: clicked {name!r} but the window shows {reached!r}")
 
