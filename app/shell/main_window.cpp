@@ -487,6 +487,12 @@ void MainWindow::buildShell() {
     connect(state_.get(), &StudioState::selectionChanged, this, &MainWindow::storeSession);
     restoreSession();
     refreshChrome();
+    if (!qEnvironmentVariableIsEmpty("ZENTRA_WALK_STATE")) {
+        // A walk reads the file after every click: kept current whatever changed the screen.
+        auto* walkState = new QTimer(this);
+        connect(walkState, &QTimer::timeout, this, &MainWindow::writeWalkState);
+        walkState->start(250);
+    }
     // Asked once the window is on screen, from the event loop.
     QTimer::singleShot(0, this, &MainWindow::askToResume);
     QTimer::singleShot(0, this, [this] {
