@@ -10,7 +10,9 @@ The layers and what each may include (besides itself, core/ and Qt):
   review   state, report
   shell    every layer
 Inside state, the window state (app/state/*.{h,cpp}) does not include the presenters of
-app/state/screens/, which build on it.
+app/state/screens/, which build on it. And app/state/studio_state.h, which nearly every file of
+the application includes, takes from the engine only the records of core/model: an edit of an
+analysis header then rebuilds the files that use that analysis, not the whole application.
 """
 import pathlib
 import re
@@ -26,6 +28,9 @@ ALLOWED = {
     "shell": {"report", "state", "kit", "platform", "screens", "review"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"app/([a-z_]+)/([^"]*)"', re.M)
+ENGINE_INCLUDE = re.compile(r'^\s*#\s*include\s+"core/([a-z_]+)/([^"]*)"', re.M)
+# Headers included nearly everywhere: from the engine they include core/model only.
+ENGINE_MODEL_ONLY = {"state/studio_state.h"}
 
 
 def main(root: pathlib.Path) -> int:
@@ -46,6 +51,10 @@ def main(root: pathlib.Path) -> int:
             if (layer == "state" and used == "state" and len(rel.parts) == 2
                     and rest.startswith("screens/")):
                 faults.append(f"app/{rel}: the window state includes its presenter app/state/{rest}")
+        if rel.as_posix() in ENGINE_MODEL_ONLY:
+            for folder, rest in ENGINE_INCLUDE.findall(text):
+                if folder != "model":
+                    faults.append(f"app/{rel}: includes the engine header core/{folder}/{rest} (only core/model may be included)")
     for fault in faults:
         print(fault)
     if faults:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Walks the application as a user would, on a virtual X display, and keeps a screenshot of each
-# step: agree, open Import Data on the start page, import mtcars.csv through the file panel (and
-# close the first-run tip that then shows under the toolbar's Import button), open
+# step: agree (the first-run tip shows under the start page's Import Data), open Import Data on
+# the start page, import mtcars.csv through the file panel, open
 # Descriptives & Explore, pick hp grouped by cyl, add it to the report, import survey.xlsx through
 # the Import Data screen (answering the question), preview it, create a blank grid, type a cell,
 # add a column, remove one with the stepper and undo; then, a few seconds after the last edit,
@@ -15,8 +15,9 @@
 # exported as PDF from Share & export.
 #
 # Needs Xvfb, xdotool, ImageMagick and pdftotext; a fresh settings folder is used so no earlier session or
-# agreement interferes. The clicks are positions in the default 1320 x 860 window: when a screen's
-# layout changes, look at the screenshots and adjust them.
+# agreement interferes. Sidebar entries are clicked by name (tools/xvfb_sidebar.py), and the walk
+# stops when the screen reached is not the one named; the other clicks are positions in the
+# default 1320 x 860 window: when a screen's layout changes, look at the screenshots and adjust them.
 #
 #   tools/xvfb_user_path.sh [build/dev/app/zentra] [output folder]
 #
@@ -39,7 +40,7 @@ sleep 2
 export DISPLAY=$display
 start() {
     HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/home/.local ASAN_OPTIONS=detect_leaks=0 \
-        "$app" >>"$work/app.log" 2>&1 &
+        ZENTRA_WALK_STATE=$work/walk_state.json "$app" >>"$work/app.log" 2>&1 &
     app_pid=$!
     sleep 8
 }
@@ -55,6 +56,10 @@ typePath() {  # into the file panel's name field
     sleep "${2:-6}"
 }
 scroll() { for _ in $(seq "$1"); do xdotool click 5; done; sleep 1.5; }
+# A sidebar entry by its name (scrolled into view when below the fold), then the given wait; the
+# walk stops when the window does not show that screen afterwards (the app reports its screen and
+# the entries' places in $work/walk_state.json).
+sidebar() { python3 "$root/tools/xvfb_sidebar.py" "$work/walk_state.json" "$1" "${2:-2}"; }
 # A pixel of the sidebar's empty lower part: darker while the computing overlay is up.
 probe() { import -window root "$work/probe.png" && convert "$work/probe.png" -format '%[pixel:p{20,800}]' info:; }
 # Import Data… (Ctrl+I), the file's path, and "Import and replace data" in the question that follows
@@ -69,14 +74,13 @@ importReplacing() {
 }
 
 click 802 582 3                        # "I Agree"
+shot import_tip                        # the first-run tip under the start page's Import Data
 click 89 226                           # start page: Import Data
 shot start_import_data
 click 602 339 3                        # Browse…
 typePath "$root/tests/fixtures/describe/mtcars.csv"
-shot import_landed
-shot import_tip                        # the first-run tip under the toolbar's Import button
-click 972 80 1                         # its close box: it never shows again
-click 70 259 3                         # Overview (the window takes the keyboard back from the file panel)
+shot import_landed                     # data in: the tip has done its work and goes
+sidebar "Overview" 3                   # (the window takes the keyboard back from the file panel)
 
 for segment in "$root"/tools/xvfb_walk/[0-9]*.sh; do
     name=$(basename "$segment" .sh); name=${name#*_}

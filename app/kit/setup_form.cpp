@@ -83,7 +83,7 @@ QWidget* PageScroll::newContent(QVBoxLayout*& column, int spacing) {
     content->hide();
     content->setAutoFillBackground(false);
     column = new QVBoxLayout(content);
-    column->setContentsMargins(SetupForm::pageMargin, SetupForm::pageMargin, SetupForm::pageMargin, SetupForm::pageMargin);
+    column->setContentsMargins(SetupForm::pageMargin, SetupForm::pageMargin, SetupForm::pageTrailingMargin, SetupForm::pageMargin);
     column->setSpacing(spacing);
     return content;
 }

@@ -48,6 +48,9 @@ namespace SetupForm {
 // Padding of the page on every side, room between the page's sections, and between a caption
 // and its control.
 inline constexpr int pageMargin = 16;
+// The trailing padding of an inspector page: the window keeps a free lane beyond it (where the
+// feedback tab stands), which gives the page its room on that side.
+inline constexpr int pageTrailingMargin = 6;
 inline constexpr int sectionSpacing = 16;
 inline constexpr int fieldSpacing = 5;
 

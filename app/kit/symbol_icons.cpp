@@ -173,6 +173,7 @@ const QHash<QString, QString>& table() {
             {"circle.dashed", "circle.dashed"},
             {"circle.dashed.inset.filled", "circle.dashed.inset"},
             {"arrow.down.right", "arrow.down.right"},
+            {"arrow.right", "arrow.right"},
             {"doc.badge.plus", "doc.plus"},
         };
         QHash<QString, QString> m;

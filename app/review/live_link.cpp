@@ -156,6 +156,11 @@ void LiveLinkPublisher::start(std::optional<QByteArray> packet) {
     emit changed();
 }
 
+bool LiveLinkPublisher::listensOnLoopbackOnly() const {
+    return !servers_.empty() &&
+           std::all_of(servers_.begin(), servers_.end(), [](const QTcpServer* server) { return server->serverAddress().isLoopback(); });
+}
+
 void LiveLinkPublisher::accept(QTcpServer* server) {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
         if (static_cast<int>(connections_.size()) >= options_.limits.maxConnections) {

@@ -83,6 +83,9 @@ public:
     QString hostName() const { return hostName_; }
     // The port the link listens on (the chosen one when started with 0).
     std::uint16_t listeningPort() const { return listeningPort_; }
+    // True while the link listens only on loopback addresses: this computer has no network, so
+    // no tablet can reach it.
+    bool listensOnLoopbackOnly() const;
 
     // This computer's name as the sheet shows it: "<name>.local", or "this computer".
     static QString defaultHostName();

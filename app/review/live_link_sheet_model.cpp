@@ -15,6 +15,12 @@ LiveLinkSheetModel present(const LiveLinkPublisher& link, bool emptyWindow) {
     m.showsCard = link.isPublishing() && link.pairCode().has_value();
     m.closeButton = link.isPublishing() ? QStringLiteral("Stop broadcasting") : QStringLiteral("Close");
     if (m.showsCard) {
+        // Listening on loopback alone, the link cannot be found from the tablet: say so rather
+        // than promise that this computer appears.
+        if (link.listensOnLoopbackOnly())
+            m.instructions = QStringLiteral(
+                "No network is available, so your tablet cannot reach this computer. Join the same Wi\u2011Fi as the "
+                "tablet, then present again.");
         m.hostLine = QStringLiteral("This computer: ") + link.hostName();
         m.pairCode = *link.pairCode();
         m.pairCodeCaption = QStringLiteral("Pair code");

@@ -37,6 +37,21 @@ QString reliabilityQualityLabel(std::optional<double> alpha) {
     return QStringLiteral("Very high");
 }
 
+PacketSource::PacketSource(const StudioState& state)
+    : dataset_(state.dataset().withoutImportReport()),
+      constructName_(state.constructName()),
+      reverseCoded_(state.reverseCodedItemNames()),
+      missingDataRule_(state.reliabilityMissingDataRule()),
+      scoreMethod_(state.scaleScoreMethod()),
+      minimumItemCompletion_(state.minimumItemCompletion()),
+      weightsActive_(state.surveyWeightsActive()),
+      svWeight_(state.svWeight()),
+      svStrata_(state.svStrata()),
+      svCluster_(state.svCluster()),
+      svEstimand_(state.svEstimand()),
+      reportItems_(state.reportItems()),
+      transformationLog_(state.transformationLog()) {}
+
 std::vector<ReviewFindingHintPayload> buildHints(const QList<ReportItem>& items) {
     std::vector<ReviewFindingHintPayload> hints;
     hints.reserve(static_cast<std::size_t>(items.size()));
@@ -57,7 +72,7 @@ std::vector<ReviewFindingHintPayload> buildHints(const QList<ReportItem>& items)
     return hints;
 }
 
-std::optional<std::vector<ReliabilityScalePayload>> buildReliability(const StudioState& state) {
+std::optional<std::vector<ReliabilityScalePayload>> buildReliability(const PacketSource& state) {
     const ImportedDataset& dataset = state.dataset();
     std::vector<const DataVariable*> candidates;
     for (const DataVariable& v : dataset.variables)
@@ -117,7 +132,7 @@ std::optional<std::vector<ReliabilityScalePayload>> buildReliability(const Studi
     return scales;
 }
 
-ReviewBundlePayload build(const StudioState& state, bool includeDataPreview) {
+ReviewBundlePayload build(const PacketSource& state, bool includeDataPreview) {
     const ImportedDataset& dataset = state.dataset();
     ReviewBundlePayload p;
 
@@ -179,5 +194,7 @@ ReviewBundlePayload build(const StudioState& state, bool includeDataPreview) {
     p.reliability = buildReliability(state);
     return p;
 }
+
+ReviewBundlePayload build(const StudioState& state, bool includeDataPreview) { return build(PacketSource(state), includeDataPreview); }
 
 }  // namespace zentra::ReviewPacketBuilder

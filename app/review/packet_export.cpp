@@ -11,7 +11,10 @@
 #include <QHash>
 #include <QPointer>
 #include <QSettings>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace zentra {
 
@@ -60,6 +63,7 @@ void ReviewPacketExporter::offerLatest(const QByteArray& bytes, std::uint64_t ge
 
 void ReviewPacketExporter::clearLatestPayload() {
     latest_.reset();
+    liveFindings_.reset();
     emit latestPayloadChanged();
 }
 
@@ -145,6 +149,7 @@ std::optional<QByteArray> ReviewPacketExporter::packetForPresenting() {
     }
     const ReviewBundlePayload packet = ReviewPacketBuilder::build(state_, true);
     const std::uint64_t generation = nextGeneration_++;
+    liveFindings_ = state_.reportItems();
     auto live = ReviewPacketJson::liveForm(packet);
     if (live) offerLatest(*live, generation);
     return live;
@@ -153,7 +158,40 @@ std::optional<QByteArray> ReviewPacketExporter::packetForPresenting() {
 void ReviewPacketExporter::publishLive() {
     const ReviewBundlePayload packet = ReviewPacketBuilder::build(state_, true);
     const std::uint64_t generation = nextGeneration_++;
+    liveFindings_ = state_.reportItems();
     if (const auto live = ReviewPacketJson::liveForm(packet)) offerLatest(*live, generation);
+}
+
+void ReviewPacketExporter::followStagedFindings() {
+    if (liveFindings_ && *liveFindings_ == state_.reportItems()) return;
+    if (liveBuildRunning_) {
+        liveBuildAgain_ = true;
+        return;
+    }
+    if (liveBuildQueued_) return;
+    // Several changes in one pass of the event loop (a staged finding that also replaces the
+    // document) make one build.
+    liveBuildQueued_ = true;
+    QTimer::singleShot(0, this, &ReviewPacketExporter::startLiveBuild);
+}
+
+void ReviewPacketExporter::startLiveBuild() {
+    liveBuildQueued_ = false;
+    if (liveFindings_ && *liveFindings_ == state_.reportItems()) return;
+    liveFindings_ = state_.reportItems();
+    liveBuildRunning_ = true;
+    const std::uint64_t generation = nextGeneration_++;
+    auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        const std::optional<QByteArray> live = watcher->result();
+        watcher->deleteLater();
+        liveBuildRunning_ = false;
+        if (live) offerLatest(*live, generation);
+        if (std::exchange(liveBuildAgain_, false)) followStagedFindings();
+    });
+    watcher->setFuture(QtConcurrent::run([source = ReviewPacketBuilder::PacketSource(state_)] {
+        return ReviewPacketJson::liveForm(ReviewPacketBuilder::build(source, true));
+    }));
 }
 
 std::optional<std::vector<ReviewFindingHintPayload>> ReviewPacketExporter::enrichPlainLanguage(

@@ -49,6 +49,13 @@ public:
     std::optional<QByteArray> packetForPresenting();
     // Rebuilds the packet the live link serves; a packet that cannot be encoded keeps the old one.
     void publishLive();
+    // For the running link, on every change of the report: rebuilds the served packet only when
+    // the staged findings differ from those of the newest packet (a renamed finding too), on a
+    // worker from a copy of the state. Changes that come while a build runs are folded into one
+    // build after it, so typing in the report document costs the GUI thread a comparison.
+    void followStagedFindings();
+    // True while such a build runs or waits to start.
+    bool isRebuildingLive() const { return liveBuildRunning_ || liveBuildQueued_; }
 
     // The latest live form, or nothing before the first packet.
     const std::optional<QByteArray>& latestPayload() const { return latest_; }
@@ -79,6 +86,7 @@ private:
     // Stores a live form when its packet is newer than the stored one's.
     void offerLatest(const QByteArray& bytes, std::uint64_t generation);
     void finishPass(ReviewBundlePayload packet, QString path, std::uint64_t generation);
+    void startLiveBuild();
 
     StudioState& state_;
     std::shared_ptr<DraftingBackend> drafting_;
@@ -87,6 +95,11 @@ private:
     std::uint64_t latestGeneration_ = 0;
     std::uint64_t nextGeneration_ = 1;
     int passesRunning_ = 0;
+    // The staged findings of the newest live packet built or being built.
+    std::optional<QList<ReportItem>> liveFindings_;
+    bool liveBuildQueued_ = false;
+    bool liveBuildRunning_ = false;
+    bool liveBuildAgain_ = false;
     // Set when the window goes: a pass still asking the model stops at its next finding.
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -79,7 +79,7 @@ void registerStartPage(ScreenRegistry& registry) {
 void registerAppScreens(ScreenRegistry& registry) {
     // Under every result, the card that explains it in plain language.
     ResultActions::setCompanionFactory([](const QString& apaSummary, QWidget* parent) -> QWidget* {
-        return new DraftingCardView(apaSummary, currentDraftingBackend(), parent);
+        return new DraftingCardView(apaSummary, nullptr, parent);
     });
     registry.add(StudioScreen::overview, contentOnly([](const ScreenContext& c) -> QWidget* { return new OverviewView(c.state); }));
     registry.add(StudioScreen::importData, contentOnly([](const ScreenContext& c) -> QWidget* {

@@ -31,7 +31,7 @@ public:
         setText(QStringLiteral("Feedback"));
         setFont(kitFont(11, QFont::DemiBold));
         const QFontMetrics metrics(font());
-        setFixedSize(26, metrics.horizontalAdvance(text()) + 20);
+        setFixedSize(FeedbackTab::handleWidth, metrics.horizontalAdvance(text()) + 20);
     }
 
 protected:

@@ -19,6 +19,11 @@ namespace zentra {
 class FeedbackTab final : public QWidget {
     Q_OBJECT
 public:
+    // The handle's width: the window keeps a lane this wide free along its trailing edge (in the
+    // inspector, or beside the screen while the inspector is hidden), so the closed tab covers
+    // nothing.
+    static constexpr int handleWidth = 26;
+
     // Lays itself over `host`'s trailing edge, vertically centred, and follows its size.
     FeedbackTab(FeedbackForm* form, QWidget* host);
 

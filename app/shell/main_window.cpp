@@ -15,6 +15,7 @@
 #include "app/shell/shell_appearance.h"
 #include "app/shell/window_configurator.h"
 #include "app/shell/settings_dialog.h"
+#include "app/screens/shared/drafting_card_view.h"
 #include "app/screens/shared/import_entry.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/menu_table.h"
@@ -35,6 +36,12 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTextLayout>
@@ -355,10 +362,7 @@ void MainWindow::buildMenus() {
             break;
         case MenuItemKind::quit: connect(action, &QAction::triggered, qApp, &QApplication::closeAllWindows); break;
         case MenuItemKind::settings:
-            connect(action, &QAction::triggered, this, [this] {
-                SettingsDialog dialog(this, platform_.labMode);
-                dialog.exec();
-            });
+            connect(action, &QAction::triggered, this, &MainWindow::showSettings);
             break;
         case MenuItemKind::toolsPanel: connect(action, &QAction::triggered, this, &MainWindow::showToolsPanel); break;
         case MenuItemKind::separator: break;
@@ -392,13 +396,14 @@ void MainWindow::buildShell() {
         }
         liveLink_ = new LiveLinkPublisher(std::move(options), this);
     }
-    // While the link runs, a tablet that pairs gets the newest packet: any change of the staged
-    // findings rebuilds it, and a packet the exporter builds replaces the one served.
+    // While the link runs, a tablet that pairs gets the newest packet: a change of the staged
+    // findings rebuilds it (off the GUI thread; an edit of the report document changes none),
+    // and a packet the exporter builds replaces the one served.
     connect(packetExporter_, &ReviewPacketExporter::latestPayloadChanged, this, [this] {
         if (liveLink_->isPublishing() && packetExporter_->latestPayload()) liveLink_->setPayload(*packetExporter_->latestPayload());
     });
     connect(state_.get(), &StudioState::reportChanged, this, [this] {
-        if (liveLink_->isPublishing()) packetExporter_->publishLive();
+        if (liveLink_->isPublishing()) packetExporter_->followStagedFindings();
     });
     alerts_ = new ShellAlerts(*state_, platform_.dialogs, this, this);
     connect(state_.get(), &StudioState::actionRequested, this, [this](const QString& action) { bus_->action(action); });
@@ -419,6 +424,7 @@ void MainWindow::buildShell() {
     auto* column = new QVBoxLayout(workspace_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    if (platform_.labMode) column->addWidget(buildLabStrip());
     splitter_ = new QSplitter(Qt::Horizontal, workspace_);
     splitter_->setChildrenCollapsible(false);
     splitter_->setHandleWidth(1);
@@ -427,7 +433,8 @@ void MainWindow::buildShell() {
     router_->setMinimumWidth(520);
     auto* inspectorHost = new QWidget(splitter_);
     auto* ih = new QVBoxLayout(inspectorHost);
-    ih->setContentsMargins(0, 0, 0, 0);
+    // The feedback tab's lane: the closed tab stands in it, over no control or text.
+    ih->setContentsMargins(0, 0, FeedbackTab::handleWidth, 0);
     NoteStaging staging;
     staging.stage = [this](StudioScreen screen) { state_->stageResearcherNote(screen); };
     staging.isStaged = [this](StudioScreen screen) { return state_->researcherNoteIsStaged(screen); };
@@ -442,7 +449,17 @@ void MainWindow::buildShell() {
     splitter_->setStretchFactor(1, 1);
     splitter_->setStretchFactor(2, 0);
     splitter_->setSizes({260, 800, 260});
-    column->addWidget(splitter_, 1);
+    // With the inspector hidden the screen reaches the trailing edge: the lane moves beside it.
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(splitter_, 1);
+    feedbackLane_ = new QWidget(workspace_);
+    feedbackLane_->setObjectName(QStringLiteral("feedbackLane"));
+    feedbackLane_->setFixedWidth(FeedbackTab::handleWidth);
+    feedbackLane_->hide();
+    row->addWidget(feedbackLane_);
+    column->addLayout(row, 1);
     auto* rule = new QFrame(workspace_);
     rule->setFrameShape(QFrame::HLine);
     rule->setForegroundRole(QPalette::Midlight);
@@ -471,6 +488,12 @@ void MainWindow::buildShell() {
     connect(state_.get(), &StudioState::selectionChanged, this, &MainWindow::storeSession);
     restoreSession();
     refreshChrome();
+    if (!qEnvironmentVariableIsEmpty("ZENTRA_WALK_STATE")) {
+        // A walk reads the file after every click: kept current whatever changed the screen.
+        auto* walkState = new QTimer(this);
+        connect(walkState, &QTimer::timeout, this, &MainWindow::writeWalkState);
+        walkState->start(250);
+    }
     // Asked once the window is on screen, from the event loop.
     QTimer::singleShot(0, this, &MainWindow::askToResume);
     QTimer::singleShot(0, this, [this] {
@@ -494,6 +517,13 @@ void MainWindow::showAbout() {
     about_ = new AboutDialog(anyLiveLinkRunning(), this);
     about_->setAttribute(Qt::WA_DeleteOnClose);
     about_->open();
+}
+
+void MainWindow::showSettings() {
+    SettingsDialog dialog(this, platform_.labMode);
+    dialog.exec();
+    // A language-model server named or cleared there counts at once on the cards shown.
+    DraftingCardView::redrawAll();
 }
 
 void MainWindow::showRecommendations() {
@@ -596,7 +626,79 @@ QWidget* MainWindow::buildSidebar() {
             if (state_->selection() != *screen) state_->selection.set(*screen);
     });
     layout->addWidget(sidebar_, 1);
+    connect(sidebar_->verticalScrollBar(), &QScrollBar::valueChanged, this, &MainWindow::writeWalkState);
     return pane;
+}
+
+void MainWindow::writeWalkState() {
+    // For scripted walks of the real application (tools/xvfb_user_path.sh): which screen shows and
+    // where each sidebar entry is on the screen, so a walk clicks entries by name and checks it
+    // reached the screen it named. Written only when ZENTRA_WALK_STATE names a file.
+    static const QString path = qEnvironmentVariable("ZENTRA_WALK_STATE");
+    if (path.isEmpty() || !state_ || !sidebar_) return;
+    QJsonArray rows;
+    QString screen = content_->currentWidget() == startPage_ ? QStringLiteral("Start") : title(state_->selection());
+    const QRect viewport = sidebar_->viewport()->rect();
+    for (int i = 0; i < sidebar_->count(); ++i) {
+        const QListWidgetItem* item = sidebar_->item(i);
+        if (!item->data(screenRole).isValid()) continue;
+        if (content_->currentWidget() != startPage_ && item->data(screenRole).toString() == rawValue(state_->selection()))
+            screen = item->text();  // the screen by its sidebar name
+        const QRect r = sidebar_->visualItemRect(item);
+        const QPoint topLeft = sidebar_->viewport()->mapToGlobal(r.topLeft());
+        rows.append(QJsonObject{{QStringLiteral("title"), item->text()},
+                                {QStringLiteral("x"), topLeft.x()},
+                                {QStringLiteral("y"), topLeft.y()},
+                                {QStringLiteral("width"), r.width()},
+                                {QStringLiteral("height"), r.height()},
+                                {QStringLiteral("shown"), sidebarPane_->isVisible() && viewport.contains(r)}});
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("screen"), screen}, {QStringLiteral("rows"), rows}}).toJson());
+    file.commit();
+}
+
+QWidget* MainWindow::buildLabStrip() {
+    // Orange edge to edge, white type: a window started in lab mode says so above its workspace.
+    auto* strip = new PaintedFill([](const QWidget*) { return Palette::cautionOrange(); }, workspace_);
+    strip->setObjectName(QStringLiteral("labStrip"));
+    strip->setAccessibleName(QStringLiteral("Lab mode demonstrating Linux native recommendations"));
+    QPalette white = strip->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        white.setColor(role, Qt::white);
+    strip->setPalette(white);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(14, 6, 14, 6);
+    row->setSpacing(10);
+    auto* hammer = new QLabel(strip);
+    hammer->setPixmap(symbolIcon(QStringLiteral("hammer.fill"), Qt::white).pixmap(14, 14));
+    row->addWidget(hammer);
+    auto* text = new QLabel(QStringLiteral("Lab mode: Linux-native recommendations demo"), strip);
+    text->setObjectName(QStringLiteral("labStripText"));
+    text->setFont(kitFont(12, QFont::DemiBold));
+    row->addWidget(text);
+    row->addStretch(1);
+    auto* tools = new QPushButton(QStringLiteral("Linux Tools…"), strip);
+    tools->setObjectName(QStringLiteral("labStripTools"));
+    tools->setFlat(true);
+    tools->setCursor(Qt::PointingHandCursor);
+    QFont underlined = kitFont(12, QFont::DemiBold);
+    underlined.setUnderline(true);
+    tools->setFont(underlined);
+    tools->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; padding: 0; background: transparent; }"));
+    connect(tools, &QPushButton::clicked, this, &MainWindow::showToolsPanel);
+    row->addWidget(tools);
+    auto* shortcut = new QLabel(QStringLiteral("Ctrl+,"), strip);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(11);
+    mono.setBold(true);
+    shortcut->setFont(mono);
+    QPalette dimmed = shortcut->palette();
+    dimmed.setColor(QPalette::WindowText, QColor(255, 255, 255, 190));
+    shortcut->setPalette(dimmed);
+    row->addWidget(shortcut);
+    return strip;
 }
 
 QWidget* MainWindow::buildFooter() {
@@ -783,7 +885,17 @@ void MainWindow::refreshChrome() {
         }
     }
     refreshRouter();
-    if (platform_.showsTips) importTip_->follow(toolbar_->widgetForAction(toolbarActions_.value(QStringLiteral("import"))));
+    if (platform_.showsTips) importTip_->follow(importTipAnchor(s));
+    writeWalkState();
+}
+
+QWidget* MainWindow::importTipAnchor(const ChromeSnapshot& s) const {
+    // The tip asks for the first import: from the first launch on, over the start page's Import
+    // Data or the toolbar's Import button, whichever is on screen; once data is in, it has nothing
+    // left to say.
+    if (!state_->dataset().headers.empty()) return nullptr;
+    if (showsStartPage(s)) return startPage_->findChild<QWidget*>(QStringLiteral("startImportData"));
+    return toolbar_->widgetForAction(toolbarActions_.value(QStringLiteral("import")));
 }
 
 void MainWindow::refreshRouter() {
@@ -938,6 +1050,7 @@ void MainWindow::toggleInspector() { setInspectorVisible(!inspectorVisible_); }
 void MainWindow::setInspectorVisible(bool visible) {
     inspectorVisible_ = visible;
     if (splitter_) splitter_->widget(2)->setVisible(visible);
+    if (feedbackLane_) feedbackLane_->setVisible(!visible);
     storeSession();
     refreshChrome();
 }
@@ -949,6 +1062,7 @@ void MainWindow::restoreSession() {
         state_->selection.set(*screen);
     inspectorVisible_ = settings.value(QStringLiteral("zentra.shell.inspectorVisible"), true).toBool();
     splitter_->widget(2)->setVisible(inspectorVisible_);
+    feedbackLane_->setVisible(!inspectorVisible_);
 }
 
 void MainWindow::storeSession() {

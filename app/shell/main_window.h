@@ -103,6 +103,8 @@ public:
     void showAbout();
     // The recommendations panel; only in lab mode and once the agreement is accepted.
     void showRecommendations();
+    // Settings, modal; when it closes the drafting cards on screen are drawn again.
+    void showSettings();
     AboutDialog* aboutDialog() const { return about_; }
     RecommendationsPanel* recommendationsPanel() const { return recommendations_; }
     ImportTip* importTip() const { return importTip_; }
@@ -128,11 +130,16 @@ private:
     void buildToolbar();
     QWidget* buildSidebar();
     QWidget* buildFooter();
+    QWidget* buildLabStrip();
     QWidget* buildDatasetBlock();
     void execute(const ShellCommand& command);
     void autosave();
     void refreshChrome();
     void refreshRouter();
+    // The shown screen and the sidebar entries' places, for scripted walks (ZENTRA_WALK_STATE).
+    void writeWalkState();
+    // What the first-run import tip points at now; null while it has nothing to point at.
+    QWidget* importTipAnchor(const ChromeSnapshot& s) const;
     void restoreSession();
     void askToResume();
     // Starts (or restarts) the live link with a fresh packet and shows its sheet.
@@ -155,6 +162,7 @@ private:
     QWidget* startPage_ = nullptr;
     QWidget* workspace_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    QWidget* feedbackLane_ = nullptr;  // the feedback tab's lane while the inspector is hidden
     QWidget* sidebarPane_ = nullptr;
     QListWidget* sidebar_ = nullptr;
     WorkspaceRouter* router_ = nullptr;

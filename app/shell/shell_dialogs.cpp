@@ -1,8 +1,11 @@
 #include "app/shell/shell_dialogs.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace zentra {
 
@@ -18,13 +21,37 @@ std::optional<QString> QtShellDialogs::chooseImportFile(QWidget* parent) {
     return path;
 }
 
+namespace {
+
+// The extension of a filter's first pattern ("Presentation packet (*.zpk)" gives "zpk").
+QString defaultSuffixOf(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral(R"(\*\.([A-Za-z0-9]+))"));
+    const QRegularExpressionMatch match = pattern.match(filter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+}  // namespace
+
 std::optional<QString> QtShellDialogs::chooseSaveFile(QWidget* parent, const QString& title, const QString& message,
                                                       const QString& proposedPath, const QString& filter) {
     QFileDialog panel(parent, title, proposedPath, filter);
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
+    // "mystudy" is saved as "mystudy.zpk": a file of the type the panel was asked for.
+    panel.setDefaultSuffix(defaultSuffixOf(filter));
     panel.setLabelText(QFileDialog::Accept, QStringLiteral("Export"));
-    panel.setToolTip(message);
+    if (!message.isEmpty()) {
+        // The platform's own panel has no room for a message: Qt's panel shows it above its buttons.
+        panel.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(panel.layout())) {
+            auto* note = new QLabel(message, &panel);
+            note->setObjectName(QStringLiteral("saveMessage"));
+            note->setTextFormat(Qt::PlainText);
+            note->setWordWrap(true);
+            grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        panel.setToolTip(message);
+    }
     panel.selectFile(proposedPath);
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
     QString path = panel.selectedFiles().constFirst();

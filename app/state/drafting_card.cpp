@@ -40,14 +40,16 @@ std::shared_ptr<DraftingBackend> currentDraftingBackend() {
 }
 
 DraftingCard::DraftingCard(Kind kind, std::shared_ptr<DraftingBackend> backend, QObject* parent)
-    : QObject(parent), kind_(kind), backend_(backend ? std::move(backend) : currentDraftingBackend()) {}
+    : QObject(parent), kind_(kind), backend_(std::move(backend)) {}
 
 DraftingCard::~DraftingCard() {
     if (running_) running_->store(false);
 }
 
-QString DraftingCard::unavailableReason() const { return backend_->unavailableReason(); }
-bool DraftingCard::runsOnThisComputer() const { return backend_->runsOnThisComputer(); }
+std::shared_ptr<DraftingBackend> DraftingCard::backend() const { return backend_ ? backend_ : currentDraftingBackend(); }
+
+QString DraftingCard::unavailableReason() const { return backend()->unavailableReason(); }
+bool DraftingCard::runsOnThisComputer() const { return backend()->runsOnThisComputer(); }
 
 void DraftingCard::stopRunning() {
     if (running_) running_->store(false);
@@ -104,7 +106,7 @@ void DraftingCard::start(DraftingRequest request) {
             },
             Qt::QueuedConnection);
     };
-    std::shared_ptr<DraftingBackend> backend = backend_;
+    std::shared_ptr<DraftingBackend> backend = this->backend();
     QThreadPool::globalInstance()->start([backend, request = std::move(request), running, deliver] {
         const DraftingOutcome outcome = backend->respond(
             request,

@@ -30,6 +30,8 @@ class DraftingCard final : public QObject {
 public:
     enum class Kind { explanation, resultsParagraph };
 
+    // Without a backend the card uses the one set up in Settings, asked for afresh each time it
+    // is needed (nothing is kept), so a server named there counts at the card's next draw.
     explicit DraftingCard(Kind kind, std::shared_ptr<DraftingBackend> backend = nullptr, QObject* parent = nullptr);
     ~DraftingCard() override;
 
@@ -68,9 +70,10 @@ signals:
 private:
     void start(DraftingRequest request);
     void stopRunning();
+    std::shared_ptr<DraftingBackend> backend() const;
 
     Kind kind_;
-    std::shared_ptr<DraftingBackend> backend_;
+    std::shared_ptr<DraftingBackend> backend_;  // the one given, or none: Settings' current one
     QString summary_;
     QString output_;
     bool loading_ = false;

@@ -32,7 +32,7 @@
 #include "core/model/imported_dataset.h"
 #include "core/model/scale_item_classifier.h"
 #include "core/model/uuid.h"
-#include "core/regression/mice_analysis.h"
+#include "core/model/pooled_records.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -6,6 +6,7 @@
 #include "app/state/fit_labels.h"
 #include "core/prep/derived_variables.h"
 #include "core/prep/multiple_imputation.h"
+#include "core/regression/mice_analysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,36 +4,14 @@
 // a least-squares regression pooled coefficient by coefficient, and a Pearson correlation pooled
 // on Fisher's z scale.
 
+#include "core/model/pooled_records.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zentra {
-
-struct PooledCoefficient {
-    std::string name;  // "Intercept" or a predictor's name
-    double estimate = 0.0;
-    double standardError = 0.0;
-    double t = 0.0;       // NaN when the standard error is not above 0
-    double pValue = 0.0;  // two-sided Student p on degreesOfFreedom
-    double ciLower = 0.0;
-    double ciUpper = 0.0;
-    double fractionMissingInfo = 0.0;
-    double degreesOfFreedom = 0.0;  // +inf when the data sets agree exactly
-
-    bool operator==(const PooledCoefficient&) const = default;
-};
-
-struct PooledCorrelation {
-    double r = 0.0;
-    double ciLower = 0.0;
-    double ciUpper = 0.0;
-    double fractionMissingInfo = 0.0;
-    std::int64_t m = 0;  // data sets that gave a correlation
-
-    bool operator==(const PooledCorrelation&) const = default;
-};
 
 // A completed data set: rows of values, one per variable name, in the order of the names.
 using ImputedDataset = std::vector<std::vector<double>>;

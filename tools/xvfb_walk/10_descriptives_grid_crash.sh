@@ -1,6 +1,6 @@
 # Descriptives on mtcars, the xlsx import with its question, a blank grid edited, a crash and resume,
 # and the million-row import with its overlay and Cancel.
-click 113 571 4                        # Descriptives & Explore
+sidebar "Descriptives & Explore" 4
 click 1189 207 1.5; click 1091 274     # variable: hp
 click 1189 264 1.5; click 1091 287     # group by: cyl
 xdotool mousemove 600 500; scroll 13
@@ -8,12 +8,12 @@ shot descriptives_charts
 scroll 12
 click 341 663                          # Add to report
 shot descriptives_in_report
-click 78 286 3                         # Import Data screen
+sidebar "Import Data" 3                # the screen
 click 596 433 2                        # Import Excel or CSV
 typePath "$root/tests/fixtures/xlsx/survey.xlsx" 3
 shot import_question
 click 607 436 3                        # Import and clear report
-click 78 315 3                         # Data Preview
+sidebar "Data Preview" 3
 shot preview_xlsx
 click 115 182 3                        # Create new dataset
 shot grid_new
@@ -55,6 +55,6 @@ for _ in $(seq 150); do                # until the overlay is gone (minutes in a
     [ "$(probe)" = "$undimmed" ] && break
 done
 shot large_landed
-click 113 571 4                        # Descriptives & Explore
+sidebar "Descriptives & Explore" 4
 sleep 20
 shot descriptives_large

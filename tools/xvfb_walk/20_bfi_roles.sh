@@ -11,11 +11,11 @@ click 545 632                          # education's role menu
 shot role_menu
 xdotool key Down Down Return; sleep 3  # Independent / group
 shot role_changed
-click 80 515 4                         # Data Quality
+sidebar "Data Quality" 4
 click 467 251 1                        # Group by
 xdotool type --delay 80 "gen"; xdotool key Return; sleep 4
 shot data_quality
-click 113 571 6                        # Descriptives & Explore
+sidebar "Descriptives & Explore" 6
 xdotool mousemove 600 500; scroll 60   # down to the demographics table
 click 312 550 1; click 489 550 1       # A1 and A2 off
 click 489 700 1; click 666 700 1       # gender and education on

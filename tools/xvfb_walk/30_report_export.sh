@@ -3,7 +3,7 @@
 xdotool key ctrl+i; sleep 2
 typePath "$root/tests/fixtures/describe/mtcars.csv"
 click 607 436 8                        # Import and replace data (the staged demographics table is unsaved)
-click 113 571 4                        # Descriptives & Explore
+sidebar "Descriptives & Explore" 4
 click 1189 207 1.5; click 1091 274     # variable: hp
 click 1189 264 1.5; click 1091 287     # group by: cyl
 xdotool mousemove 600 500; scroll 25

@@ -13,7 +13,7 @@ pageAt() {
 importReplacing "$root/tests/fixtures/screens/bfi.csv" 12
 # The sidebar may have been scrolled by an earlier segment: back to its top first.
 xdotool mousemove 120 500; xdotool click --repeat 30 --delay 30 4; sleep 1
-click 82 343 4                         # Prepare Data
+sidebar "Prepare Data" 4
 shot prepare_data
 pageAt 10
 click 726 361 2                        # Recode: MODE Reverse (SOURCE is A1 already, its 1-6 scale the bounds)

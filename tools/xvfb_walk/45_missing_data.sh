@@ -3,7 +3,7 @@
 # m = 50 cancelled on the computing overlay, then a run of m = 5 that lands with its pooled
 # regression of Ozone on Wind and Temp.
 importReplacing "$root/tests/fixtures/screens/airquality.csv"
-click 80 515 4                         # Data Quality
+sidebar "Data Quality" 4
 shot missing_data
 xdotool mousemove 1175 428 click --repeat 3 1; sleep 0.5   # IMPUTATIONS (m)
 xdotool key ctrl+a; xdotool type --delay 60 "50"; xdotool key Tab; sleep 1

@@ -1,7 +1,7 @@
 # The Big Five sample on Scale & Reliability: the agreeableness items with A1 reversed, staged;
 # then Nonparametric & Categorical: a chi-square of gender by education run and staged.
 importReplacing "$root/tests/fixtures/screens/bfi.csv" 12
-click 113 543 4                        # Scale & Reliability
+sidebar "Scale & Reliability" 4
 click 1182 212 1; xdotool type --delay 40 "Agreeableness"; sleep 1
 untick() { for y in "$@"; do click 1087 "$y" 2.5; done; }
 untick 638 670 702 734 766 798         # C1 to E1 off
@@ -16,7 +16,7 @@ shot reliability_a_scale
 xdotool mousemove 600 500; scroll 20
 click 359 766 2                        # Add to report
 shot reliability_in_report
-click 113 683 4                        # Nonparametric & Categorical
+sidebar "Nonparametric & Categorical" 4
 click 395 246 1.5                      # the test chooser
 xdotool type --delay 80 "Chi"; xdotool key Return; sleep 3
 click 1189 229 1.5                     # ROW CATEGORY

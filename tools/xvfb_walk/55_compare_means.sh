@@ -1,7 +1,7 @@
 # Compare Means on ToothGrowth: a t-test of len between the two supplements, staged; then the
 # one-way ANOVA of len across the three doses with its Tukey post hoc, staged too.
 importReplacing "$root/tests/fixtures/compare_means/toothgrowth.csv"
-click 92 599 4                         # Compare Means
+sidebar "Compare Means" 4
 click 1189 208 1.5                     # outcome
 xdotool type --delay 80 "len"; xdotool key Return; sleep 2
 click 1189 264 1.5                     # grouping

@@ -2,7 +2,7 @@
 # residuals' Shapiro-Wilk p of .034 opens it as a caution), Run, and the result staged; then the
 # correlation screen with its matrix.
 importReplacing "$root/tests/fixtures/describe/mtcars.csv"
-click 75 655 4                         # Regression
+sidebar "Regression" 4
 shot regression_setup
 click 1189 267 1                       # Outcome
 xdotool type --delay 80 "mpg"; xdotool key Return; sleep 2
@@ -16,5 +16,5 @@ xdotool mousemove 600 500; scroll 25   # down to the action bar
 
 click 341 786 3                        # Add to report
 shot regression_in_report
-click 75 627 4                         # Correlation
+sidebar "Correlation" 4
 shot correlation

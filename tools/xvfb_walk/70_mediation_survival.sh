@@ -11,7 +11,7 @@ xdotool mousemove 650 500; scroll 250  # to the action bar at the end
 click 341 786 3                        # Add to report
 shot survival_km_in_report
 importReplacing "$root/tests/fixtures/regression/mediation_sim.csv"
-click 117 821 3                        # Mediation & Moderation (x, m seeded; y is the last: cv)
+sidebar "Mediation & Moderation" 3     # (x, m seeded; y is the last: cv)
 click 1189 385 1.5                     # Outcome
 xdotool type --delay 80 "y"; xdotool key Return; sleep 2
 shot mediation_setup

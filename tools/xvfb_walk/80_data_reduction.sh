@@ -2,7 +2,7 @@
 # conscientiousness items run from the setup panel and staged; then a Ward tree of the same
 # items cut into three clusters (built off the GUI thread), staged too; both findings on Findings.
 importReplacing "$root/tests/fixtures/screens/bfi.csv"
-click 90 711 3                         # Data Reduction (A1–A4 seeded)
+sidebar "Data Reduction" 3             # (A1–A4 seeded)
 shot data_reduction_setup
 for y in 371 397 423 449 475 501; do   # A5, C1 … C5
     click 1103 $y 0.7
@@ -25,8 +25,7 @@ shot data_reduction_ward
 xdotool mousemove 650 500; scroll 250
 click 341 645 3                        # Add to report (above the explanation card)
 shot data_reduction_ward_in_report
-click 60 259 3                         # Overview: "2 Findings staged for report"
+sidebar "Overview" 3                   # "2 Findings staged for report"
 shot data_reduction_staged
-xdotool mousemove 120 600; scroll 20   # Findings, below the sidebar's fold
-click 66 739 3
+sidebar "Findings" 3                   # below the sidebar's fold: scrolled into view first
 shot data_reduction_findings

@@ -4,7 +4,7 @@
 # three-class fit staged under the comparison.
 importReplacing "$root/tests/fixtures/latent/holzinger_swineford_school.csv"
 xdotool mousemove 120 600; scroll 10   # the sidebar's lower end: Advanced
-click 73 681 3                         # Invariance (school seeded as the grouping variable)
+sidebar "Invariance" 3                 # (school seeded as the grouping variable)
 click 1103 267 1; click 1103 293 1; click 1103 319 1   # items x1, x2, x3
 shot invariance_setup
 click 1180 534 6                       # Run invariance ladder (off the GUI thread)
@@ -15,7 +15,7 @@ click 341 786 3                        # Add to report
 shot invariance_in_report
 importReplacing "$root/tests/fixtures/latent/iris.csv"
 xdotool mousemove 120 600; scroll 10
-click 79 597 3                         # Latent Class (the four measurements seeded)
+sidebar "Latent Class" 3               # (the four measurements seeded)
 shot latent_setup
 click 1158 535 10                      # Compare 2–6 classes
 shot latent_sweep

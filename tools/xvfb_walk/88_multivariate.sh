@@ -2,7 +2,7 @@
 # the four measures by species run and staged; then the discriminant analysis and the canonical
 # correlation (sepal pair against petal pair) chosen on the method card and run.
 importReplacing "$root/tests/fixtures/screens/multivariate/iris.csv"
-click 78 739 3                         # Multivariate
+sidebar "Multivariate" 3
 shot multivariate_setup
 click 1189 224 1.5                     # Group factor
 xdotool type --delay 80 "Species"; xdotool key Return; sleep 2

@@ -2,7 +2,7 @@
 # (weight pw, strata stype), the weighted mean of api00 run and staged, and the weighted-survey
 # switch turned on (the window's survey banner follows it; the estimate stays).
 importReplacing "$root/tests/fixtures/screens/survey/apistrat.csv"
-click 86 457 3                         # Survey Design (the panel seeds the weight and variable)
+sidebar "Survey Design" 3              # (the panel seeds the weight and variable)
 shot survey_setup
 click 1191 208 1.5                     # Weight
 xdotool type --delay 80 "pw"; xdotool key Return; sleep 2

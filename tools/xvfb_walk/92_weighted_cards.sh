@@ -3,7 +3,7 @@
 # api00 and stages the weighted mean; Regression fits api00 on enroll with the weights and stages
 # the weighted model.
 importReplacing "$root/tests/fixtures/screens/survey/apistrat.csv"
-click 86 457 3                         # Survey Design (the panel seeds the weight and variable)
+sidebar "Survey Design" 3              # (the panel seeds the weight and variable)
 click 1191 208 1.5                     # Weight
 xdotool type --delay 80 "pw"; xdotool key Return; sleep 2
 click 1191 267 1.5                     # Strata
@@ -11,7 +11,7 @@ xdotool type --delay 80 "stype"; xdotool key Return; sleep 2
 shot weighted_design
 click 1083 383 2                       # Treat this as a weighted survey file
 shot weighted_design_on
-click 113 569 4                        # Descriptives & Explore
+sidebar "Descriptives & Explore" 4
 click 1186 208 1.5                     # Variable
 xdotool type --delay 80 "api00"; xdotool key Return; sleep 3
 shot weighted_descriptives
@@ -19,7 +19,7 @@ xdotool mousemove 600 500; scroll 13   # down to the weighted card's action bar
 shot weighted_descriptives_card
 click 357 706 3                        # Add to report (the weighted mean)
 shot weighted_mean_staged
-click 75 655 4                         # Regression
+sidebar "Regression" 4
 click 1189 267 1                       # Outcome
 xdotool type --delay 80 "api00"; xdotool key Return; sleep 2
 shot weighted_regression_setup

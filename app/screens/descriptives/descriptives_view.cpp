@@ -348,7 +348,8 @@ void DescriptivesView::update(const DescriptivesScreenModel* shown) {
             bool same = false;
             switch (section) {
             case variableCard:
-                same = was.variableEmptyState == now.variableEmptyState && was.chooseLine == now.chooseLine;
+                same = was.variableEmptyState == now.variableEmptyState && was.chooseLine == now.chooseLine &&
+                       was.showsVariableCard == now.showsVariableCard;
                 break;
             case tilesGrid:
                 same = sameBlockPart(was.block, now.block, [](const Block& a, const Block& b) { return a.tiles == b.tiles; });
@@ -468,6 +469,7 @@ QWidget* DescriptivesView::build(Section section) {
     const std::optional<Block>& block = model_.block;
     switch (section) {
     case variableCard: {
+        if (!model_.showsVariableCard) return nullptr;
         auto* card = new StudioCard(QStringLiteral("Choose variable"), QStringLiteral("Live calculation"), content_);
         if (model_.variableEmptyState) {
             card->bodyLayout()->addWidget(emptyState(*model_.variableEmptyState, card, actions_.navigate));

@@ -165,7 +165,7 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
         controller_.appendParagraph(paragraph, attribution);
     };
     hooks.copy = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
-    paragraphCard_ = new DraftingCardView(std::move(hooks), currentDraftingBackend(), column_->parentWidget());
+    paragraphCard_ = new DraftingCardView(std::move(hooks), nullptr, column_->parentWidget());
     middleSlot_ = new QVBoxLayout();
     column_->addLayout(middleSlot_, 1);
     // Below the document: the Results paragraph drafted from the staged findings.

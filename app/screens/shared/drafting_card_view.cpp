@@ -4,6 +4,7 @@
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -35,6 +36,15 @@ QPushButton* smallButton(const QString& text, const QString& symbol, bool promin
 
 QString DraftingCardView::attribution() {
     return QStringLiteral("Drafted with Veritrace Intelligence on this computer; reviewed by the author.");
+}
+
+void DraftingCardView::redrawAll() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<DraftingCardView*> views = top->findChildren<DraftingCardView*>();
+        if (auto* alone = qobject_cast<DraftingCardView*>(top)) views << alone;
+        for (DraftingCardView* view : views)
+            if (view->isVisible()) view->rebuild();
+    }
 }
 
 DraftingCardView::DraftingCardView(const QString& summary, std::shared_ptr<DraftingBackend> backend, QWidget* parent)

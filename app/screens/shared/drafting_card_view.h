@@ -25,7 +25,8 @@ public:
         std::function<void(const QString& text)> copy;
     };
 
-    // The explanation of one result.
+    // The explanation of one result. A null backend: the one set up in Settings, asked for at
+    // every draw.
     DraftingCardView(const QString& summary, std::shared_ptr<DraftingBackend> backend, QWidget* parent = nullptr);
     // The Results paragraph from the staged findings.
     DraftingCardView(ParagraphHooks hooks, std::shared_ptr<DraftingBackend> backend, QWidget* parent = nullptr);
@@ -35,6 +36,9 @@ public:
     void refresh() { rebuild(); }
 
     static QString attribution();
+    // Redraws every drafting card on screen, in every window (Settings closed: the backend may
+    // have changed).
+    static void redrawAll();
 
 private:
     void rebuild();

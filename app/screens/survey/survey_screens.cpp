@@ -1,10 +1,13 @@
 #include "app/screens/survey/survey_screens.h"
 
+#include "app/kit/cards.h"
 #include "app/screens/shared/fit_screen.h"
 #include "app/state/studio_state.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zentra {
@@ -96,6 +99,19 @@ void SurveySetupPanel::setModel(const SurveySetupModel& model) {
 QWidget* makeSurveyScreen(const ScreenContext& context) {
     StudioState& state = context.state;
     FitResultView::Actions actions = fitActions(context, [&state] { state.svSeed(); });
+    // Data without numeric columns: the card's way on is a new import.
+    actions.cardExtra = [&state](const FitCard& card, QWidget* holder) -> QWidget* {
+        if (card.objectName != QLatin1String("needNumericCard")) return nullptr;
+        auto* row = new QWidget(holder);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* button = prominentButton(QStringLiteral("Import data"), QStringLiteral("square.and.arrow.down"), row);
+        button->setObjectName(QStringLiteral("surveyImportData"));
+        QObject::connect(button, &QPushButton::clicked, row, [&state] { state.selection.set(StudioScreen::importData); });
+        layout->addWidget(button);
+        layout->addStretch();
+        return row;
+    };
     auto* view = new FitResultView(QStringLiteral("Survey design"), std::move(actions));
     followFitState(state, &StudioState::surveyChanged, view,
                    [&state, view] { view->setPage(SurveyPresenter::present(SurveyPresenter::snapshot(state))); });

@@ -416,6 +416,9 @@ DescriptivesScreenModel present(const DescriptivesSnapshot& snapshot) {
         // Ungrouped, or grouped without a group to show: the summary of all cases the tiles show.
         if (!block.reportItem) block.reportItem = reportItem(*variable, values);
         model.block = std::move(block);
+        // With weights on, the variable is chosen and its weighted estimates lead: a card asking
+        // to choose one would only push them down.
+        if (snapshot.weighted && !model.variableEmptyState) model.showsVariableCard = false;
     }
 
     const auto& included = snapshot.descriptiveNumericVariables;

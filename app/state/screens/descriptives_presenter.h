@@ -116,6 +116,9 @@ struct DescriptivesVariableBlock {
 struct DescriptivesScreenModel {
     std::optional<DescriptivesEmptyState> variableEmptyState;  // none: the "choose" line shows
     DescriptivesLine chooseLine;
+    // The "Choose variable" card; left out while survey weights are on and a variable's results
+    // show, where the weighted estimates lead the page.
+    bool showsVariableCard = true;
     std::optional<DescriptivesVariableBlock> block;
     QString listTag;
     std::optional<DescriptivesEmptyState> listEmptyState;

@@ -58,7 +58,9 @@ QString invGroupsDetail(const MeasurementInvarianceResult& r, const QString& siz
 const QStringList invLadderHeaders{QStringLiteral("Model"), QStringLiteral("χ²"), QStringLiteral("df"), QStringLiteral("p"),
                                    QStringLiteral("CFI"), QStringLiteral("RMSEA"), QStringLiteral("Δχ²"), QStringLiteral("Δdf"),
                                    QStringLiteral("Δp"), QStringLiteral("ΔCFI")};
-const QList<int> invLadderWidths{180, 90, 50, 80, 70, 80, 80, 50, 80, 70};
+// Narrow enough that all ten columns show in the card at the default window width (1320 px):
+// each fits its longest text ("Scalar (equal intercepts)", "p = 1.000", "-0.148") and its header.
+const QList<int> invLadderWidths{166, 64, 38, 70, 52, 58, 64, 38, 70, 56};
 
 void invResultBody(const InvarianceSnapshot& s, const MeasurementInvarianceResult& r, FitResultPage& page) {
     page.tileColumns = 3;

@@ -8,6 +8,7 @@
 #include "app/kit/result_actions.h"
 #include "app/screens/findings/findings_view.h"
 #include "app/shell/agreement_view.h"
+#include "app/shell/feedback_tab.h"
 #include "app/shell/inspector_view.h"
 #include "app/shell/main_window.h"
 #include "app/shell/workspace_router.h"
@@ -19,6 +20,11 @@
 
 #include <QApplication>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QPushButton>
 #include <QSettings>
@@ -86,6 +92,31 @@ QStringList pagesScrollingSideways(const QWidget& screen) {
         if (outermost && area->horizontalScrollBar()->maximum() > 0)
             found << zentra::test::layoutCheckName(area->parentWidget()) + QStringLiteral("'s page scrolls sideways by %1 px")
                                                                                   .arg(area->horizontalScrollBar()->maximum());
+    }
+    return found;
+}
+
+// The closed feedback tab stands over the window's trailing edge: it may cover no control, text
+// or scroll bar that shows there (the window keeps a lane free for it).
+QStringList coveredByTheFeedbackTab(MainWindow& window) {
+    QStringList found;
+    const auto* tab = window.findChild<FeedbackTab*>();
+    if (!tab || !tab->handle()->isVisibleTo(&window)) return {QStringLiteral("no feedback tab shows")};
+    const QRect handle(tab->handle()->mapTo(&window, QPoint(0, 0)), tab->handle()->size());
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w == tab || tab->isAncestorOf(w) || !w->isVisibleTo(&window)) continue;
+        const auto* label = qobject_cast<QLabel*>(w);
+        const bool matters = (label && (!label->text().isEmpty() || !label->pixmap().isNull())) || qobject_cast<QAbstractButton*>(w) ||
+                             qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QScrollBar*>(w) ||
+                             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w);
+        if (!matters) continue;
+        // What shows of it: its rectangle cut by every parent's, in the window's coordinates.
+        QRect shown(w->mapTo(&window, QPoint(0, 0)), w->size());
+        for (QWidget* up = w->parentWidget(); up && up != &window; up = up->parentWidget())
+            shown &= QRect(up->mapTo(&window, QPoint(0, 0)), up->size());
+        if (shown.intersects(handle))
+            found << zentra::test::layoutCheckName(w) + QStringLiteral(" lies under the feedback tab at ") +
+                         zentra::test::layoutCheckRect(shown & handle);
     }
     return found;
 }
@@ -286,6 +317,7 @@ TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
         const QWidget* screen = window.findChild<QWidget*>(QStringLiteral("screen_") + visit.screen);
         ASSERT_NE(screen, nullptr) << where;
         faults << pagesScrollingSideways(*screen);
+        faults << coveredByTheFeedbackTab(window);
         EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
         stageShown(window);
     }

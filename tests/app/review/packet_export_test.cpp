@@ -178,4 +178,42 @@ TEST_F(PacketExport, ThePassNeverReplacesANewerLivePacket) {
     EXPECT_EQ(readJson(path("p.zpk"))["reviewFindings"][0]["plainLanguage"], "Explained.");
 }
 
+
+// While the link runs, the served packet follows the staged findings, built on a worker: an edit
+// of the report document builds nothing, a renamed finding builds once, and a burst of changes in
+// one pass of the event loop makes one build holding the last of them.
+TEST_F(PacketExport, TheLivePacketFollowsOnlyTheStagedFindings) {
+    stage("A", "t(38) = 2.10, p = .042");
+    ReviewPacketExporter exporter(state, nullptr, {});
+    ASSERT_TRUE(exporter.packetForPresenting());
+    QObject::connect(&state, &StudioState::reportChanged, &exporter, &ReviewPacketExporter::followStagedFindings);
+    int built = 0;
+    QObject::connect(&exporter, &ReviewPacketExporter::latestPayloadChanged, [&] { ++built; });
+    auto settled = [&] {
+        QCoreApplication::processEvents();
+        return QTest::qWaitFor([&] { return !exporter.isRebuildingLive(); }, 10000);
+    };
+    auto served = [&] { return nlohmann::json::parse(exporter.latestPayload()->toStdString()); };
+
+    for (const char* typed : {"T", "Ty", "Typ"}) state.updateReportDocument(QByteArray(typed));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(built, 0);
+
+    ReportItem renamed = state.reportItems().front();
+    renamed.title = QStringLiteral("A, renamed");
+    state.addToReport(renamed);
+    EXPECT_EQ(built, 0) << "the packet is not built on the GUI thread's call";
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(served()["findings"][0]["title"], "A, renamed");
+
+    stage("B", "F(2, 57) = 4.31, p = .018");
+    stage("C", "r = .45, p = .003");
+    state.removeReportItem(0);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(built, 2);
+    ASSERT_EQ(served()["findings"].size(), 2u);
+    EXPECT_EQ(served()["findings"][1]["title"], "C");
+}
+
 }  // namespace zentra::packet_export_test

@@ -102,4 +102,28 @@ TEST(DraftingCards, AnErrorAndTheParagraphCardWithoutAReport) {
     zentra::test::writeScreenshot(paragraph, QStringLiteral("drafting_paragraph_card.png"));
 }
 
+// A card made without a backend asks for the one set up in Settings each time it is drawn: a
+// server named there later counts at the next draw, and a cleared one takes the card back to
+// saying why not.
+TEST(DraftingCards, AskForTheSettingsBackendAtEveryDraw) {
+    std::shared_ptr<DraftingBackend> current = std::make_shared<UnavailableDraftingBackend>();
+    setDraftingBackendProvider([&current] { return current; });
+    DraftingCardView card(QStringLiteral("t(38) = 2.10, p = .042"), nullptr);
+    showAt(card, 560);
+    EXPECT_NE(named<QWidget>(card, "draftingGate"), nullptr);
+
+    current = std::make_shared<FixedBackend>(QStringLiteral("The groups differ."));
+    DraftingCardView::redrawAll();
+    EXPECT_EQ(named<QWidget>(card, "draftingGate"), nullptr);
+    ASSERT_NE(named<QPushButton>(card, "explainButton"), nullptr);
+    named<QPushButton>(card, "explainButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card.card().loading(); }, 5000));
+    EXPECT_EQ(card.card().output(), QStringLiteral("The groups differ."));
+
+    current = std::make_shared<UnavailableDraftingBackend>();
+    DraftingCardView::redrawAll();
+    EXPECT_NE(named<QWidget>(card, "draftingGate"), nullptr);
+    setDraftingBackendProvider({});
+}
+
 }  // namespace zentra::drafting_cards_gui_test

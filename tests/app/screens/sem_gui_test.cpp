@@ -5,6 +5,7 @@
 
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
+#include "app/kit/symbol_icons.h"
 #include "app/kit/result_actions.h"
 #include "app/screens/sem/sem_path_diagram.h"
 #include "app/screens/sem/sem_screen.h"
@@ -137,21 +138,30 @@ TEST_F(SemWindow, ThreeFactorCfaPreviewFitStageAndExport) {
             EXPECT_TRUE(state.semModel().endsWith(QStringLiteral("factor =~ x1 + x2 + x3")));
             ASSERT_NE(panel->chip(QStringLiteral("x9")), nullptr);
 
-            panel->editor()->setPlainText(semGuiHsModel);
+            // The preview with a structural path too, whose line carries its arrow.
+            const QString previewModel = semGuiHsModel + QStringLiteral("\nspeed ~ visual");
+            panel->editor()->setPlainText(previewModel);
             QApplication::processEvents();
-            EXPECT_EQ(state.semModel(), semGuiHsModel);
+            EXPECT_EQ(state.semModel(), previewModel);
+            const auto& lines = view->page().lines;
+            const auto path = std::find_if(lines.begin(), lines.end(), [](const auto& line) { return line.detail == QLatin1String("structural path"); });
+            ASSERT_NE(path, lines.end());
+            EXPECT_EQ(path->title, QStringLiteral("speed regressed on visual"));
+            EXPECT_FALSE(symbolIcon(path->symbol, Qt::black).pixmap(16, 16).isNull()) << path->symbol.toStdString();
             StudioCard* preview = shownCard(*view, QStringLiteral("semPreviewCard"));
             ASSERT_NE(preview, nullptr);
             auto* diagram = preview->findChild<SemPathDiagramWidget*>();
             ASSERT_NE(diagram, nullptr);
             // The whole diagram is drawn inside its card, scaled down where the card is narrower.
-            const SEMParsedSpec shownSpec = SEMModelSpecParser::parse(semGuiHsModel.toStdString());
+            const SEMParsedSpec shownSpec = SEMModelSpecParser::parse(previewModel.toStdString());
             EXPECT_LE(SemDiagram::fullWidth(shownSpec) * diagram->scaleAt(diagram->width()), diagram->width() + 0.5);
             EXPECT_EQ(diagram->height(), diagram->heightForWidth(diagram->width()));
             EXPECT_EQ(view->page().lines.back().title, QStringLiteral("Ready to fit"));
             expectCardsInside(*view, width);
             QTest::qWait(30);
             zentra::test::writeScreenshot(window, QStringLiteral("sem_preview") + suffix);
+            panel->editor()->setPlainText(semGuiHsModel);
+            QApplication::processEvents();
 
             ASSERT_TRUE(panel->fitButton()->isEnabled());
             panel->fitButton()->click();

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -63,6 +64,35 @@ protected:
 
     QTemporaryDir dir_;
 };
+
+// Data of text columns only: the "Need numeric data" card offers "Import data", which opens the
+// import screen.
+TEST_F(SurveyWindow, WithoutNumericDataTheCardLeadsToImportData) {
+    const QString csv = dir_.filePath(QStringLiteral("names.csv"));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("school,district\nOak,North\nElm,South\nAsh,North\n");
+    file.close();
+    MainWindow window;
+    window.resize(1320, 860);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    StudioState& state = *window.state();
+    state.importData(csv);
+    settle(state);
+    ASSERT_TRUE(state.numericVariables().empty());
+    window.bus().navigate(QStringLiteral("survey"));
+    QApplication::processEvents();
+    auto* import = window.findChild<QPushButton*>(QStringLiteral("surveyImportData"));
+    ASSERT_NE(import, nullptr);
+    ASSERT_TRUE(import->isVisibleTo(&window));
+    EXPECT_EQ(import->text(), QStringLiteral("Import data"));
+    QTest::qWait(30);
+    zentra::test::writeScreenshot(window, QStringLiteral("survey_need_numeric_light_1320.png"));
+    import->click();
+    QApplication::processEvents();
+    EXPECT_EQ(state.selection(), StudioScreen::importData);
+}
 
 TEST_F(SurveyWindow, AStratifiedDesignIsDeclaredEstimatedAndStaged) {
     for (const int width : {1024, 1320, 1920}) {

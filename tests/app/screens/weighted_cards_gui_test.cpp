@@ -190,10 +190,18 @@ TEST_F(WeightedCardsWindow, TheCardsFollowTheSwitchAndStageTheirFindings) {
 
     showDescriptives(window);
     EXPECT_EQ(card(window, QStringLiteral("weightedDescriptivesCard")), nullptr);
+    // The "Choose variable" card stays above an unweighted result, and goes once the weighted
+    // estimates lead the page.
+    auto asksToChoose = [&window] {
+        const auto* view = window.findChild<QWidget*>(QStringLiteral("screen_descriptives"));
+        return view && wgLabels(view).contains(QStringLiteral("Choose a variable on the right"));
+    };
+    EXPECT_TRUE(asksToChoose());
     state.surveyWeightsActive.set(true);
     settle(state);
     QWidget* descriptives = card(window, QStringLiteral("weightedDescriptivesCard"));
     ASSERT_NE(descriptives, nullptr);
+    EXPECT_FALSE(asksToChoose());
     auto* bar = descriptives->findChild<ResultActions*>();
     ASSERT_NE(bar, nullptr);
     bar->stageButton()->click();

@@ -4,6 +4,8 @@
 // dark), the recommendations panel and the tip are written to docs/screenshots/.
 
 #include "app/kit/palette.h"
+#include "app/platform/language_model_server.h"
+#include "app/screens/shared/drafting_card_view.h"
 #include "app/screens/shared/import_entry.h"
 #include "app/shell/about_dialog.h"
 #include "app/shell/agreement_view.h"
@@ -24,12 +26,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
+#include <QTimer>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -337,45 +342,82 @@ TEST(AppearanceSettings, AdaptiveSurfacesOffPaintsTheApplicationsBackgroundBehin
     EXPECT_EQ(paintedColor(), Palette::adaptiveSurface(Appearance::light));
 }
 
-TEST(ImportTip, ShownOnFirstLaunchOverImportClosedNeverAgainAlsoAfterARestart) {
+// A window that leaves the start page without data (a screen chosen): the toolbar and its
+// Import button are up, nothing imported yet.
+void showEmptyWorkspace(MainWindow& window) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.bus().navigate(QStringLiteral("descriptives"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.currentPageName() == QLatin1String("workspace"); }));
+    QApplication::processEvents();
+}
+
+// Whether the tip stands under `anchor`, its arrow's column inside the anchor's width, and inside
+// the window.
+void expectUnder(const MainWindow& window, const ImportTip& tip, const QWidget& anchor) {
+    const QRect button(anchor.mapTo(&window, QPoint(0, 0)), anchor.size());
+    EXPECT_GE(tip.y(), button.bottom());
+    EXPECT_TRUE(tip.geometry().left() <= button.center().x() && button.center().x() <= tip.geometry().right());
+    EXPECT_TRUE(window.rect().contains(tip.geometry()));
+}
+
+TEST(ImportTip, ShownAtFirstLaunchBeforeAnyImportClosedNeverAgainAlsoAfterARestart) {
     ShellEnvironment env;
     ASSERT_FALSE(TipStore::isClosed(TipStore::importDataTip()));
     WindowPlatform platform = env.platform();
     platform.showsTips = true;
     {
+        // The first launch: the start page's Import Data is the import button on screen.
         MainWindow window(platform);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
         ImportTip* tip = window.importTip();
         ASSERT_NE(tip, nullptr);
-        EXPECT_FALSE(tip->isVisible());  // the start page has no toolbar, so no Import button
-        showWorkspace(window);
         ASSERT_TRUE(tip->isVisible());
         EXPECT_EQ(tip->findChild<QLabel*>(QStringLiteral("tipTitle"))->text(), QStringLiteral("Import your dataset first"));
         EXPECT_EQ(tip->findChild<QLabel*>(QStringLiteral("tipMessage"))->text(),
                   QStringLiteral("Use the toolbar Import button or drag a CSV, SPSS, or Stata file onto the window."));
-        // Under the Import button, its arrow pointing up at it.
+        const QWidget* startImport = window.findChild<QWidget*>(QStringLiteral("startImportData"));
+        ASSERT_NE(startImport, nullptr);
+        expectUnder(window, *tip, *startImport);
+
+        // Off the start page it moves under the toolbar's Import button.
+        window.bus().navigate(QStringLiteral("descriptives"));
+        QApplication::processEvents();
+        ASSERT_TRUE(tip->isVisible());
         QWidget* import = window.shellToolbar()->widgetForAction(window.shellToolbar()->findChild<QAction*>(QStringLiteral("import")));
-        const QRect button(import->mapTo(&window, QPoint(0, 0)), import->size());
-        EXPECT_GE(tip->y(), button.bottom());
-        EXPECT_TRUE(tip->geometry().left() <= button.center().x() && button.center().x() <= tip->geometry().right());
-        EXPECT_TRUE(window.rect().contains(tip->geometry()));
+        expectUnder(window, *tip, *import);
 
         tip->closeButton()->click();
         EXPECT_FALSE(tip->isVisible());
         EXPECT_TRUE(TipStore::isClosed(TipStore::importDataTip()));
-        window.bus().navigate(QStringLiteral("descriptives"));
+        window.bus().navigate(QStringLiteral("overview"));
         QApplication::processEvents();
         EXPECT_FALSE(tip->isVisible());
     }
     // A restart: a new window with the same settings.
     MainWindow again(platform);
-    showWorkspace(again);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    QApplication::processEvents();
     EXPECT_FALSE(again.importTip()->isVisible());
 }
 
-// The application's settings have an organisation name; without one, Qt also looks for an
-// organisation-wide file and reports every write as failed.
+// Once data is in, the tip has done its work: it goes (without counting as closed).
+TEST(ImportTip, GoesOnceDataIsImported) {
+    ShellEnvironment env;
+    WindowPlatform platform = env.platform();
+    platform.showsTips = true;
+    MainWindow window(platform);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    ASSERT_TRUE(window.importTip()->isVisible());
+    showWorkspace(window);
+    EXPECT_FALSE(window.importTip()->isVisible());
+}
+
 TEST(ImportTip, StaysInsideTheWindowUnderItsButtonAtEveryWidth) {
     for (const int width : {1024, 1320, 1920}) {
         SCOPED_TRACE(width);
@@ -384,14 +426,11 @@ TEST(ImportTip, StaysInsideTheWindowUnderItsButtonAtEveryWidth) {
         platform.showsTips = true;
         MainWindow window(platform);
         window.resize(width, MainWindow::defaultHeight);
-        showWorkspace(window);
+        showEmptyWorkspace(window);
         ImportTip* tip = window.importTip();
         ASSERT_TRUE(tip->isVisible());
         QWidget* import = window.shellToolbar()->widgetForAction(window.shellToolbar()->findChild<QAction*>(QStringLiteral("import")));
-        const QRect button(import->mapTo(&window, QPoint(0, 0)), import->size());
-        EXPECT_GE(tip->y(), button.bottom());
-        EXPECT_TRUE(tip->geometry().left() <= button.center().x() && button.center().x() <= tip->geometry().right());
-        EXPECT_TRUE(window.rect().contains(tip->geometry()));
+        expectUnder(window, *tip, *import);
         // The message wraps inside the card, never cut at its foot.
         const QLabel* message = tip->findChild<QLabel*>(QStringLiteral("tipMessage"));
         EXPECT_GE(message->height(), message->heightForWidth(message->width()));
@@ -399,6 +438,28 @@ TEST(ImportTip, StaysInsideTheWindowUnderItsButtonAtEveryWidth) {
     }
 }
 
+// Closing Settings draws the drafting cards on screen again: a language-model server named
+// there shows at once as the card's Explain button.
+TEST(AppearanceSettings, ClosingSettingsRedrawsTheDraftingCardsShown) {
+    ShellEnvironment env;
+    MainWindow window(env.platform());
+    showWorkspace(window);
+    setDraftingBackendProvider(draftingBackendFromSettings);
+    auto* card = new DraftingCardView(QStringLiteral("t(38) = 2.10, p = .042"), nullptr, &window);
+    card->show();
+    ASSERT_NE(card->findChild<QWidget*>(QStringLiteral("draftingGate")), nullptr);
+    QTimer::singleShot(0, [] {
+        QSettings().setValue(LanguageModelServerBackend::addressKey(), QStringLiteral("http://127.0.0.1:9"));
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    window.showSettings();
+    EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("draftingGate")), nullptr);
+    EXPECT_NE(card->findChild<QPushButton*>(QStringLiteral("explainButton")), nullptr);
+    setDraftingBackendProvider({});
+}
+
+// The application's settings have an organisation name; without one, Qt also looks for an
+// organisation-wide file and reports every write as failed.
 struct OrganisationName {
     OrganisationName() : previous(QCoreApplication::organizationName()) { QCoreApplication::setOrganizationName(QStringLiteral("Zentra")); }
     ~OrganisationName() { QCoreApplication::setOrganizationName(previous); }

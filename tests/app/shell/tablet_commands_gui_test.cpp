@@ -4,11 +4,16 @@
 #include "app/review/live_link.h"
 #include "app/review/packet_export.h"
 #include "app/shell/live_link_sheet.h"
+#include "app/shell/shell_dialogs.h"
 #include "app/state/studio_state.h"
 #include "tests/app/shell/shell_test_support.h"
 #include "tests/support/screenshots.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTcpSocket>
@@ -102,12 +107,16 @@ TEST(TabletCommands, ExportSavesThePacketAndTheLinkServesTheNewestFindings) {
     zentra::test::writeScreenshot(*sheet, QStringLiteral("live_link_waiting.png"));
 
     EXPECT_EQ(pairAndReceive(link, *link.pairCode())["findings"].size(), 1u);
-    // Any change of the staged findings reaches the next tablet, a renamed one too.
+    // Any change of the staged findings reaches the next tablet, a renamed one too, once the
+    // packet built off the GUI thread is in.
+    auto rebuilt = [&] { return QTest::qWaitFor([&] { return !window.packetExporter()->isRebuildingLive(); }, 10000); };
     state.addToReport(finding("Energy by group"));
+    ASSERT_TRUE(rebuilt());
     EXPECT_EQ(pairAndReceive(link, *link.pairCode())["findings"].size(), 2u);
     QList<ReportItem> items = state.reportItems();
     items[0].title = QStringLiteral("Calm by group, revised");
     state.reportItems.set(items);
+    ASSERT_TRUE(rebuilt());
     EXPECT_EQ(pairAndReceive(link, *link.pairCode())["findings"][0]["title"], "Calm by group, revised");
 
     // "Export to Tablet…" in the sheet saves a file while the link keeps running.
@@ -161,6 +170,36 @@ TEST(TabletCommands, TheSheetSaysWhenTheLinkStoppedForWrongCodesAndStartsAgain) 
     ASSERT_TRUE(link.isPublishing());
     EXPECT_TRUE(sheet->model().showsCard);
     EXPECT_EQ(pairAndReceive(link, *link.pairCode())["findings"].size(), 1u);
+}
+
+// The window's save panel for the packet: a name typed without an extension is saved as a packet
+// ("mystudy" as "mystudy.zpk"), and the panel shows its message, not only as a tooltip.
+TEST(TabletCommands, ThePacketSavePanelAddsZpkAndShowsItsMessage) {
+    QTemporaryDir folder;
+    const QString message = QStringLiteral("Presentation packet for the tablet.");
+    QString suffix;
+    QString shown;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!panel || !panel->isVisible()) return;
+        answer.stop();
+        suffix = panel->defaultSuffix();
+        if (auto* note = panel->findChild<QLabel*>(QStringLiteral("saveMessage")); note && note->isVisible()) shown = note->text();
+        auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("mystudy"));
+        QMetaObject::invokeMethod(panel, "accept");
+    });
+    answer.start();
+    QtShellDialogs dialogs;
+    const std::optional<QString> chosen = dialogs.chooseSaveFile(nullptr, QStringLiteral("Export to Tablet"), message,
+                                                                 folder.filePath(QStringLiteral("study.zpk")),
+                                                                 QStringLiteral("Presentation packet (*.zpk)"));
+    EXPECT_EQ(suffix, QStringLiteral("zpk"));
+    EXPECT_EQ(shown, message);
+    EXPECT_EQ(chosen, folder.filePath(QStringLiteral("mystudy.zpk")));
 }
 
 }  // namespace zentra::tablet_commands_test

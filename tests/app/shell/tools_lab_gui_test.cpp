@@ -3,6 +3,7 @@
 // and where a request from the desktop lands when two windows are open. With
 // ZENTRA_WRITE_SCREENSHOTS set, the panel is written at three widths.
 #include "app/platform/project_thumbnails.h"
+#include "app/screens/shared/import_entry.h"
 #include "app/shell/intent_delivery.h"
 #include "app/shell/menu_table.h"
 #include "app/shell/project_thumbnail_view.h"
@@ -16,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -99,6 +102,46 @@ TEST(ToolsLab, OnlyInLabModeFromTheHelpMenuAndTheToolbar) {
     ASSERT_NE(button, nullptr);
     button->trigger();
     EXPECT_NE(lab.toolsPanel(), nullptr);
+}
+
+// Started in lab mode, the window says so in an orange strip above its workspace, whose link opens
+// the tools; a plain window has no strip. Nothing in the strip is cut at any width.
+TEST(ToolsLab, TheLabStripSaysLabModeAndItsLinkOpensTheTools) {
+    ShellEnvironment env;
+    {
+        MainWindow plain(labPlatform(env, false));
+        plain.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+        ASSERT_TRUE(plain.importEntry()->importFile(testing::fixture("study.csv")));
+        EXPECT_EQ(plain.findChild<QWidget*>(QStringLiteral("labStrip")), nullptr);
+    }
+    for (const int width : {1024, 1320, 1920}) {
+        SCOPED_TRACE(width);
+        MainWindow lab(labPlatform(env, true));
+        lab.resize(width, MainWindow::defaultHeight);
+        lab.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&lab));
+        ASSERT_TRUE(lab.importEntry()->importFile(testing::fixture("study.csv")));
+        QApplication::processEvents();
+        auto* strip = lab.findChild<QWidget*>(QStringLiteral("labStrip"));
+        ASSERT_NE(strip, nullptr);
+        ASSERT_TRUE(strip->isVisible());
+        EXPECT_EQ(strip->accessibleName(), QStringLiteral("Lab mode demonstrating Linux native recommendations"));
+        auto* text = strip->findChild<QLabel*>(QStringLiteral("labStripText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), QStringLiteral("Lab mode: Linux-native recommendations demo"));
+        EXPECT_GE(text->width(), text->sizeHint().width());
+        // Edge to edge across the window, above the workspace.
+        EXPECT_EQ(strip->width(), strip->window()->width());
+        auto* tools = strip->findChild<QPushButton*>(QStringLiteral("labStripTools"));
+        ASSERT_NE(tools, nullptr);
+        EXPECT_EQ(tools->text(), QStringLiteral("Linux Tools…"));
+        EXPECT_GE(tools->width(), tools->sizeHint().width());
+        test::writeScreenshot(lab, QStringLiteral("lab_strip_%1.png").arg(width));
+        tools->click();
+        EXPECT_NE(lab.toolsPanel(), nullptr);
+        lab.toolsPanel()->close();
+    }
 }
 
 TEST(ToolsLab, LogCardShowsThreeLinesReplacedNotAppended) {
