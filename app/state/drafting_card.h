@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,9 @@ class DraftingCard final : public QObject {
     Q_OBJECT
 public:
     enum class Kind { explanation, resultsParagraph };
+
+    // The card redraws a streaming answer at most once per interval (five times a second).
+    static constexpr std::chrono::milliseconds kMinimumRedrawInterval{200};
 
     explicit DraftingCard(Kind kind, std::shared_ptr<DraftingBackend> backend = nullptr, QObject* parent = nullptr);
     ~DraftingCard() override;
@@ -66,6 +70,7 @@ signals:
     void changed();
 
 private:
+    struct SnapshotThrottle;
     void start(DraftingRequest request);
     void stopRunning();
 
