@@ -18,6 +18,8 @@ namespace ReviewPacketBuilder {
 
 // The number of data rows the packet's preview carries at most.
 inline constexpr int previewRowLimit = 24;
+// What the export panel and the live-link sheet say about it.
+inline QString previewSentence() { return QStringLiteral("The packet holds up to 24 rows of the data."); }
 
 ReviewBundlePayload build(const StudioState& state, bool includeDataPreview);
 std::vector<ReviewFindingHintPayload> buildHints(const QList<ReportItem>& items);
