@@ -53,7 +53,12 @@ int main(int argc, char** argv) {
     zentra::IntentServer intents(zentra::IntentChannel::socketPath());
     QObject::connect(&intents, &zentra::IntentServer::intentReceived, &delivery,
                      [&delivery](const zentra::BusRequest& request) { delivery.deliver(request); });
-    if (!intents.listen()) std::fprintf(stderr, "zentra: desktop actions will start a new instance (no intent socket)\n");
+    if (!intents.listen()) {
+        std::fprintf(stderr, "%s", intents.path().isEmpty()
+                                       ? "zentra: no private runtime folder for the intent socket; desktop actions will "
+                                         "start a new instance\n"
+                                       : "zentra: desktop actions will start a new instance (no intent socket)\n");
+    }
     if (intentRequest)
         QTimer::singleShot(0, &delivery, [&delivery, request = *intentRequest] { delivery.deliver(request); });
     return QApplication::exec();

@@ -3,12 +3,15 @@
 #include "app/state/desktop_intents.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -18,12 +21,44 @@ namespace IntentChannel {
 
 QString socketPath(const QString& runtimeFolder) { return QDir(runtimeFolder).filePath(QStringLiteral("zentra-intents")); }
 
-QString socketPath() { return socketPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)); }
+namespace {
+
+// A folder (not a link to one) of this user's that no one else may read, write or enter.
+bool isPrivateFolder(const QByteArray& path) {
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+}  // namespace
+
+std::optional<QString> privateRuntimeFolder(const QByteArray& xdgRuntimeDir, const QString& tempFolder) {
+    if (xdgRuntimeDir.startsWith('/') && isPrivateFolder(xdgRuntimeDir)) return QFile::decodeName(xdgRuntimeDir);
+    if (tempFolder.isEmpty()) return std::nullopt;
+    const QString own = QDir(tempFolder).filePath(QStringLiteral("zentra-%1").arg(::geteuid()));
+    const QByteArray native = QFile::encodeName(own);
+    // Made with user-only access; one that is there already is used only when it is ours and
+    // private (another user may have made it first, to listen in).
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    if (!isPrivateFolder(native)) return std::nullopt;
+    return own;
+}
+
+QString socketPath() {
+    const auto folder = privateRuntimeFolder(qgetenv("XDG_RUNTIME_DIR"), QDir::tempPath());
+    return folder ? socketPath(*folder) : QString();
+}
 
 HandOff handOff(const QString& path, const QString& name, int timeoutMilliseconds) {
+    if (path.isEmpty()) return HandOff::noServer;
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMilliseconds)) return HandOff::noServer;
+    // Another user's socket in our place is no instance of ours: it hears nothing.
+    if (const auto uid = peerUserId(socket.socketDescriptor()); !uid || *uid != static_cast<unsigned>(::geteuid())) {
+        socket.abort();
+        return HandOff::noServer;
+    }
     socket.write(name.toUtf8() + '\n');
     if (!socket.waitForBytesWritten(timeoutMilliseconds)) return HandOff::noAnswer;
     QByteArray answer;
@@ -64,6 +99,7 @@ IntentServer::IntentServer(QString path, QObject* parent)
 IntentServer::~IntentServer() = default;
 
 bool IntentServer::listen() {
+    if (path_.isEmpty()) return false;
     // Asked first: the server makes its socket aside and moves it into place, which would
     // silently take the name from a running instance.
     {

@@ -31,7 +31,13 @@ inline constexpr int kHandOffTimeoutMilliseconds = 3000;
 
 // The socket's path in `runtimeFolder`.
 QString socketPath(const QString& runtimeFolder);
-// The socket's path in this user's runtime folder ($XDG_RUNTIME_DIR, or Qt's private fallback).
+// A folder only this user can use for the socket: `xdgRuntimeDir` when it is an absolute path to
+// a folder of this user's that no one else may enter, else `<tempFolder>/zentra-<uid>`, made
+// (or found) with user-only access; nothing when neither is safe. A shared folder would let
+// another user put a socket of their own where requests are sent.
+std::optional<QString> privateRuntimeFolder(const QByteArray& xdgRuntimeDir, const QString& tempFolder);
+// The socket's path in this user's private runtime folder; empty when there is none (the
+// application then runs without the socket and says so in its log).
 QString socketPath();
 
 enum class HandOff {
@@ -41,7 +47,8 @@ enum class HandOff {
     noAnswer,   // something listens but did not answer in time
 };
 
-// Sends `name` to the instance listening on `path`, waiting at most `timeoutMilliseconds`.
+// Sends `name` to the instance listening on `path`, waiting at most `timeoutMilliseconds`. Only
+// an instance run by this user is told anything: a socket of another user's is no server.
 HandOff handOff(const QString& path, const QString& name, int timeoutMilliseconds = kHandOffTimeoutMilliseconds);
 
 }  // namespace IntentChannel
@@ -53,7 +60,7 @@ public:
     ~IntentServer() override;
 
     // Starts listening; a socket file left behind by an instance that ended without removing
-    // it is replaced, a live one is not. False when the socket cannot be made.
+    // it is replaced, a live one is not. False when the socket cannot be made (or has no path).
     bool listen();
     QString path() const { return path_; }
 

@@ -12,10 +12,32 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
+
 namespace zentra {
 
-LanguageModelServerBackend::LanguageModelServerBackend(QUrl address, QString model, std::chrono::milliseconds silenceLimit)
-    : address_(std::move(address)), model_(std::move(model)), silenceLimit_(silenceLimit) {}
+LanguageModelServerBackend::LanguageModelServerBackend(QUrl address, QString model, LanguageModelServerLimits limits)
+    : address_(std::move(address)), model_(std::move(model)), limits_(limits) {}
+
+namespace {
+
+// The text at choices[0].<part>.content, when every step on the way has the shape it should:
+// a server may send anything, and reading a member of a number or an array throws.
+std::optional<std::string> languageModelChoiceText(const nlohmann::json& answer, const char* part) {
+    if (!answer.is_object()) return std::nullopt;
+    const auto choices = answer.find("choices");
+    if (choices == answer.end() || !choices->is_array() || choices->empty()) return std::nullopt;
+    const nlohmann::json& first = choices->front();
+    if (!first.is_object()) return std::nullopt;
+    const auto member = first.find(part);
+    if (member == first.end() || !member->is_object()) return std::nullopt;
+    const auto content = member->find("content");
+    if (content == member->end() || !content->is_string()) return std::nullopt;
+    return content->get<std::string>();
+}
+
+}  // namespace
 
 bool LanguageModelServerBackend::isLoopback(const QUrl& address) { return isLoopbackHost(address.host()); }
 
@@ -71,51 +93,107 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
     QString text;
     QByteArray pending;
     bool streamed = false;
+    int skippedEvents = 0;
+    int readEvents = 0;
     QElapsedTimer quiet;
     quiet.start();
-    bool timedOut = false;
+    QElapsedTimer whole;
+    whole.start();
+    bool silent = false;
+    bool overran = false;    // the whole request took too long
+    bool unreadable = false;  // a line (or a whole answer) past the size cap
+    bool full = false;        // the answer reached its size cap: what came is kept
+    const auto stopReading = [&] {
+        if (reply->isRunning()) reply->abort();
+    };
+    // Each snapshot is the whole text so far: handed on at most every snapshot interval (and
+    // once more at the end), never once per event of a server that sends a character at a time.
+    QElapsedTimer sinceSnapshot;
+    bool unsent = false;
+    const auto flush = [&] {
+        if (!unsent) return;
+        unsent = false;
+        sinceSnapshot.start();
+        if (snapshot) snapshot(text);
+    };
+    const auto offer = [&] {
+        unsent = true;
+        if (!sinceSnapshot.isValid() || sinceSnapshot.elapsed() >= LanguageModelServerLimits::snapshotInterval.count())
+            flush();
+    };
     auto takeLines = [&] {
-        while (true) {
+        while (!full) {
             const qsizetype end = pending.indexOf('\n');
-            if (end < 0) return;
+            if (end < 0) {
+                if (pending.size() > LanguageModelServerLimits::maxLineBytes) {
+                    unreadable = true;
+                    stopReading();
+                }
+                return;
+            }
+            if (end > LanguageModelServerLimits::maxLineBytes) {
+                unreadable = true;
+                stopReading();
+                return;
+            }
             const QByteArray line = pending.left(end).trimmed();
             pending.remove(0, end + 1);
             if (!line.startsWith("data:")) continue;
             streamed = true;
             const QByteArray data = line.mid(5).trimmed();
             if (data == "[DONE]") continue;
-            const auto chunk = nlohmann::json::parse(data.toStdString(), nullptr, false);
-            if (chunk.is_discarded()) continue;
-            const auto choices = chunk.value("choices", nlohmann::json::array());
-            if (!choices.is_array() || choices.empty()) continue;
-            const auto delta = choices[0].value("delta", nlohmann::json::object());
-            if (delta.is_object() && delta.contains("content") && delta["content"].is_string()) {
-                text += QString::fromStdString(delta["content"].get<std::string>());
-                if (snapshot) snapshot(text);
+            const auto chunk = nlohmann::json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+            const auto piece = chunk.is_discarded() ? std::nullopt : languageModelChoiceText(chunk, "delta");
+            // An event of any other shape (a number, a list, a choice that is not an object) is skipped.
+            if (!piece) {
+                ++skippedEvents;
+                continue;
+            }
+            ++readEvents;
+            if (piece->empty()) continue;
+            text += QString::fromStdString(*piece);
+            offer();
+            if (text.size() >= LanguageModelServerLimits::maxAnswerCharacters) {
+                text.truncate(LanguageModelServerLimits::maxAnswerCharacters);
+                full = true;
+                unsent = true;
+                flush();
+                stopReading();
             }
         }
     };
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         quiet.restart();
+        if (full || unreadable) return;
         pending += reply->readAll();
         // A server that answers with one JSON body (no stream) is read whole at the end.
         if (reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(QStringLiteral("event-stream")) ||
-            pending.startsWith("data:"))
+            pending.startsWith("data:")) {
             takeLines();
+        } else if (pending.size() > LanguageModelServerLimits::maxLineBytes) {
+            unreadable = true;
+            stopReading();
+        }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (cancelled && cancelled()) {
             outcome.cancelled = true;
-            reply->abort();
-        } else if (quiet.elapsed() > silenceLimit_.count()) {
-            timedOut = true;
-            reply->abort();
+            stopReading();
+            return;
+        }
+        if (unsent && sinceSnapshot.elapsed() >= LanguageModelServerLimits::snapshotInterval.count()) flush();
+        if (whole.elapsed() > limits_.request.count()) {
+            overran = true;
+            stopReading();
+        } else if (quiet.elapsed() > limits_.silence.count()) {
+            silent = true;
+            stopReading();
         }
     });
     poll.start(50);
-    loop.exec();
+    if (reply->isRunning()) loop.exec();
     poll.stop();
 
     if (outcome.cancelled) {
@@ -123,10 +201,17 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
         reply->deleteLater();
         return outcome;
     }
-    pending += reply->readAll();
+    if (!full && !unreadable && !overran && !silent) pending += reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (timedOut) {
+    if (full) {
+        // Longer than any explanation: what came is the answer.
+    } else if (overran) {
+        outcome.error = QStringLiteral("The language-model server took longer than %1 seconds to answer.")
+                            .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.request).count());
+    } else if (silent) {
         outcome.error = QStringLiteral("The language-model server stopped answering.");
+    } else if (unreadable) {
+        outcome.error = unreadableAnswerMessage();
     } else if (reply->error() != QNetworkReply::NoError && status == 0) {
         outcome.error = QStringLiteral("Could not reach the language-model server at %1 (%2).")
                             .arg(address_.toString(), reply->errorString());
@@ -135,15 +220,16 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
     } else if (streamed || pending.startsWith("data:")) {
         pending += '\n';
         takeLines();
+        flush();
+        if (unreadable || (readEvents == 0 && skippedEvents > 0)) outcome.error = unreadableAnswerMessage();
     } else {
-        const auto whole = nlohmann::json::parse(pending.toStdString(), nullptr, false);
-        const auto choices = whole.is_object() ? whole.value("choices", nlohmann::json::array()) : nlohmann::json::array();
-        if (choices.is_array() && !choices.empty() && choices[0].contains("message") &&
-            choices[0]["message"].value("content", nlohmann::json()).is_string()) {
-            text = QString::fromStdString(choices[0]["message"]["content"].get<std::string>());
+        const auto answer = nlohmann::json::parse(pending.constBegin(), pending.constEnd(), nullptr, false);
+        const auto content = answer.is_discarded() ? std::nullopt : languageModelChoiceText(answer, "message");
+        if (content) {
+            text = QString::fromStdString(*content).left(LanguageModelServerLimits::maxAnswerCharacters);
             if (snapshot) snapshot(text);
         } else {
-            outcome.error = QStringLiteral("The language-model server's answer could not be read.");
+            outcome.error = unreadableAnswerMessage();
         }
     }
     outcome.text = text;

@@ -1,5 +1,6 @@
 #include "app/platform/project_thumbnails.h"
 
+#include "app/state/project_preview.h"
 #include "app/state/regular_file.h"
 
 #include <QCoreApplication>
@@ -139,7 +140,8 @@ void ProjectThumbnailCache::request(const QString& path, qreal scale) {
         watcher->deleteLater();
         emit ready(path, image);
     });
-    watcher->setFuture(QtConcurrent::run([store = store_, path, scale] { return store->make(path, scale); }));
+    // Thumbnails are made one file at a time, on the same worker as the cards' facts.
+    watcher->setFuture(QtConcurrent::run(&projectFileReaders(), [store = store_, path, scale] { return store->make(path, scale); }));
 }
 
 int ProjectThumbnailCache::renders() const {

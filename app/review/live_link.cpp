@@ -16,6 +16,16 @@ namespace {
 
 constexpr qint64 requestBytes = 8;
 
+// Whether `received` can still become "PAIR" and four digits.
+bool isPairRequestSoFar(const QByteArray& received) {
+    static constexpr char prefix[] = "PAIR";
+    for (qsizetype i = 0; i < received.size(); ++i) {
+        const char ch = received[i];
+        if (i < 4 ? ch != prefix[i] : (ch < '0' || ch > '9')) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 LiveLinkPublisher::LiveLinkPublisher(Options options, QObject* parent)
@@ -25,6 +35,7 @@ LiveLinkPublisher::LiveLinkPublisher(Options options, QObject* parent)
     pause_->setSingleShot(true);
     connect(pause_, &QTimer::timeout, this, [this] {
         for (QTcpServer* server : servers_) server->resumeAccepting();
+        judgeHeldRequests();
     });
 }
 
@@ -39,6 +50,15 @@ LiveLinkPublisher::~LiveLinkPublisher() {
 QString LiveLinkPublisher::defaultHostName() {
     const QString name = QHostInfo::localHostName();
     return name.isEmpty() ? QStringLiteral("this computer") : name + QStringLiteral(".local");
+}
+
+QString LiveLinkPublisher::peerKey(const QHostAddress& address) {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4) return QHostAddress(v4).toString();
+    Q_IPV6ADDR v6 = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i) v6[i] = 0;
+    return QHostAddress(v6).toString() + QStringLiteral("/64");
 }
 
 bool LiveLinkPublisher::isLocalNetworkAddress(const QHostAddress& address) {
@@ -83,6 +103,11 @@ void LiveLinkPublisher::closeListeners() {
     servers_.clear();
     pause_->stop();
     options_.advertiser->stop();
+    // Requests not yet judged (held ones have no deadline of their own) go with the listeners.
+    std::vector<QTcpSocket*> unpaired;
+    for (const auto& [socket, connection] : connections_)
+        if (!connection.answered) unpaired.push_back(socket);
+    for (QTcpSocket* socket : unpaired) drop(socket);
 }
 
 void LiveLinkPublisher::stop() {
@@ -115,6 +140,8 @@ void LiveLinkPublisher::start(std::optional<QByteArray> packet) {
     pairCode_.reset();
     payload_.reset();
     wrongInAll_ = 0;
+    waitStep_ = 0;
+    currentWait_ = std::chrono::milliseconds(0);
     problem_ = LiveLinkProblem::none;
     problemDetail_.clear();
     hostName_ = defaultHostName();
@@ -163,22 +190,60 @@ bool LiveLinkPublisher::listensOnLoopbackOnly() const {
 
 void LiveLinkPublisher::accept(QTcpServer* server) {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
-        if (static_cast<int>(connections_.size()) >= options_.limits.maxConnections) {
+        const QString peer = peerKey(socket->peerAddress());
+        if (!makeRoomFor(peer)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         Connection& connection = connections_[socket];
-        connection.silence = new QTimer(socket);
-        connection.silence->setSingleShot(true);
-        connect(connection.silence, &QTimer::timeout, socket, [socket] { socket->abort(); });
-        connection.silence->start(options_.limits.silentTimeout);
+        connection.peer = peer;
+        connection.arrival = arrivals_++;
+        connection.deadline = new QTimer(socket);
+        connection.deadline->setSingleShot(true);
+        connect(connection.deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
+        connection.deadline->start(options_.limits.unpairedDeadline);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readRequest(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket, false); });
         connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket, true); });
         emit changed();
         readRequest(socket);
     }
+}
+
+QTcpSocket* LiveLinkPublisher::oldestUnpaired(const QString* peer) const {
+    QTcpSocket* oldest = nullptr;
+    std::uint64_t arrival = 0;
+    for (const auto& [socket, connection] : connections_) {
+        if (connection.answered || (peer && connection.peer != *peer)) continue;
+        if (!oldest || connection.arrival < arrival) {
+            oldest = socket;
+            arrival = connection.arrival;
+        }
+    }
+    return oldest;
+}
+
+bool LiveLinkPublisher::makeRoomFor(const QString& peer) {
+    // A peer's newest connection is the one worth judging: its oldest unpaired one makes way.
+    int fromPeer = 0;
+    for (const auto& [socket, connection] : connections_)
+        if (!connection.answered && connection.peer == peer) ++fromPeer;
+    for (; fromPeer >= options_.limits.maxUnpairedPerPeer; --fromPeer) drop(oldestUnpaired(&peer));
+    if (static_cast<int>(connections_.size()) < options_.limits.maxConnections) return true;
+    QTcpSocket* oldest = oldestUnpaired(nullptr);
+    if (!oldest) return false;  // every slot is sending a packet to a paired tablet
+    drop(oldest);
+    return true;
+}
+
+void LiveLinkPublisher::drop(QTcpSocket* socket) {
+    if (!socket) return;
+    connections_.erase(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    emit changed();
 }
 
 void LiveLinkPublisher::forget(QTcpSocket* socket, bool destroyed) {
@@ -191,24 +256,65 @@ void LiveLinkPublisher::forget(QTcpSocket* socket, bool destroyed) {
 
 void LiveLinkPublisher::readRequest(QTcpSocket* socket) {
     const auto it = connections_.find(socket);
-    if (it == connections_.end() || it->second.answered) return;
+    if (it == connections_.end() || it->second.answered || it->second.held) return;
     Connection& connection = it->second;
     connection.received += socket->read(requestBytes - connection.received.size());
+    // Anything but a pairing request (a scanner's HTTP probe, noise) is closed at its first
+    // wrong byte and is no wrong code: only a tablet's request can use up the code's chances.
+    if (!isPairRequestSoFar(connection.received)) {
+        drop(socket);
+        return;
+    }
     if (connection.received.size() < requestBytes) return;
+    // The wait after a wrong code holds back requests on open connections too; the request is
+    // whole, so its deadline no longer runs.
+    connection.deadline->stop();
+    if (pause_->isActive()) {
+        connection.held = true;
+        return;
+    }
+    judge(socket);
+}
+
+void LiveLinkPublisher::judgeHeldRequests() {
+    // Oldest first, one at a time: a wrong code starts the wait again before the next is judged.
+    while (!pause_->isActive() && isPublishing()) {
+        QTcpSocket* next = nullptr;
+        std::uint64_t arrival = 0;
+        for (const auto& [socket, connection] : connections_) {
+            if (connection.held && (!next || connection.arrival < arrival)) {
+                next = socket;
+                arrival = connection.arrival;
+            }
+        }
+        if (!next) return;
+        connections_[next].held = false;
+        judge(next);
+    }
+}
+
+void LiveLinkPublisher::judge(QTcpSocket* socket) {
+    const auto it = connections_.find(socket);
+    if (it == connections_.end()) return;
+    Connection& connection = it->second;
     connection.answered = true;
-    connection.silence->stop();
-    const bool matches = pairCode_ && connection.received.left(4) == QByteArrayLiteral("PAIR") &&
-                         connection.received.mid(4) == pairCode_->toLatin1();
+    const bool matches = pairCode_ && connection.received.mid(4) == pairCode_->toLatin1();
     if (!matches) {
-        socket->abort();
+        drop(socket);
         wrongCode();
         return;
     }
     wrongInARow_ = 0;
+    waitStep_ = 0;
+    currentWait_ = std::chrono::milliseconds(0);
     if (!payload_) {
-        socket->abort();
+        drop(socket);
         return;
     }
+    send(socket);
+}
+
+void LiveLinkPublisher::send(QTcpSocket* socket) {
     ++sending_;
     emit changed();
     const qint64 total = 4 + payload_->size();
@@ -221,9 +327,22 @@ void LiveLinkPublisher::readRequest(QTcpSocket* socket) {
         socket->disconnectFromHost();
         emit changed();
     };
-    connect(socket, &QTcpSocket::bytesWritten, this, [written, total, done](qint64 bytes) {
+    // A tablet that stops reading would keep its slot and a copy of the packet for ever.
+    auto* writing = new QTimer(socket);
+    writing->setSingleShot(true);
+    connect(writing, &QTimer::timeout, this, [this, socket, sent] {
+        if (*sent) return;
+        *sent = true;
+        sending_ = std::max(0, sending_ - 1);
+        drop(socket);
+    });
+    writing->start(options_.limits.writeTimeout);
+    connect(socket, &QTcpSocket::bytesWritten, this, [written, total, done, writing](qint64 bytes) {
         *written += bytes;
-        if (*written >= total) done();
+        if (*written >= total) {
+            writing->stop();
+            done();
+        }
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [done](QAbstractSocket::SocketError) { done(); });
     socket->write(frame(*payload_));
@@ -237,11 +356,12 @@ void LiveLinkPublisher::wrongCode() {
         stopFor(LiveLinkProblem::tooManyWrongCodes, {});
         return;
     }
-    // Each failure makes the next connection wait: 1 s, doubling, at most 30 s.
-    const int doublings = std::min(wrongInARow_ - 1, 16);
-    const auto wait = std::min(options_.limits.longestWait, options_.limits.firstWait * (1 << doublings));
+    // Each failure makes the next request wait: 1 s, doubling up to 30 s. A new code does not
+    // start the doubling over; only a tablet that pairs does.
+    const int doublings = std::min(waitStep_++, 16);
+    currentWait_ = std::min(options_.limits.longestWait, options_.limits.firstWait * (1 << doublings));
     for (QTcpServer* server : servers_) server->pauseAccepting();
-    pause_->start(wait);
+    pause_->start(currentWait_);
     if (wrongInARow_ >= options_.limits.wrongCodesBeforeNewCode) drawNewCode();
     emit changed();
 }

@@ -6,10 +6,14 @@
 // connection then closes. The protocol is the tablet's, so it stays exactly this.
 //
 // What keeps it safe on a shared network: it listens only on loopback, private and link-local
-// addresses; the code is replaced after 5 wrong codes in a row and the link stops after 20 in all;
-// each wrong code makes the next connection wait (1 s, doubling up to 30 s); a connection that
-// says nothing is closed after 10 s; at most 8 connections are open at once; packets over
-// 64 MiB are refused.
+// addresses; only a well-formed request ("PAIR" and four digits) counts as a code, and anything
+// else is closed at its first wrong byte; the code is replaced after 5 wrong codes in a row and
+// the link stops after 20 in all; each wrong code makes the next request wait (1 s, doubling up
+// to 30 s, also across new codes), new connections and requests on open ones alike; a connection
+// has 3 s to send its request; at most 8 connections are open at once and at most 2 unpaired ones
+// per peer (an IPv6 peer counts as its /64), and a newcomer over either cap replaces the oldest
+// unpaired connection, so idle connections cannot lock a tablet out; a paired tablet has 30 s to
+// take its packet; packets over 64 MiB are refused.
 
 #include "app/review/service_advertiser.h"
 
@@ -38,8 +42,12 @@ struct LiveLinkLimits {
     int wrongCodesBeforeStop = 20;
     std::chrono::milliseconds firstWait{1000};
     std::chrono::milliseconds longestWait{30000};
-    std::chrono::milliseconds silentTimeout{10000};
+    // From connecting to a whole request; a drip of bytes does not extend it.
+    std::chrono::milliseconds unpairedDeadline{3000};
+    // From pairing to the last byte of the packet written.
+    std::chrono::milliseconds writeTimeout{30000};
     int maxConnections = 8;
+    int maxUnpairedPerPeer = 2;
     qint64 maxPayloadBytes = qint64(64) * 1024 * 1024;
 };
 
@@ -86,6 +94,12 @@ public:
     // True while the link listens only on loopback addresses: this computer has no network, so
     // no tablet can reach it.
     bool listensOnLoopbackOnly() const;
+    // The wait the latest wrong code set (zero before any, and after a tablet pairs).
+    std::chrono::milliseconds currentWait() const { return currentWait_; }
+
+    // The peer a connection counts against: an IPv4 address (IPv4-mapped ones included), or an
+    // IPv6 address's /64 network, which one host can fill with addresses of its own.
+    static QString peerKey(const QHostAddress& address);
 
     // This computer's name as the sheet shows it: "<name>.local", or "this computer".
     static QString defaultHostName();
@@ -103,11 +117,21 @@ signals:
 private:
     struct Connection {
         QByteArray received;
-        QTimer* silence = nullptr;
+        QTimer* deadline = nullptr;
+        QString peer;
+        std::uint64_t arrival = 0;
         bool answered = false;
+        bool held = false;  // a whole request waiting for the wait after a wrong code to end
     };
     void accept(QTcpServer* server);
     void readRequest(QTcpSocket* socket);
+    void judge(QTcpSocket* socket);
+    void judgeHeldRequests();
+    void send(QTcpSocket* socket);
+    // Makes room for a newcomer from `peer`; false when every open connection is paired.
+    bool makeRoomFor(const QString& peer);
+    QTcpSocket* oldestUnpaired(const QString* peer) const;
+    void drop(QTcpSocket* socket);
     void forget(QTcpSocket* socket, bool destroyed);
     void wrongCode();
     void drawNewCode();
@@ -122,6 +146,9 @@ private:
     int sending_ = 0;
     int wrongInARow_ = 0;
     int wrongInAll_ = 0;
+    int waitStep_ = 0;
+    std::chrono::milliseconds currentWait_{0};
+    std::uint64_t arrivals_ = 0;
     QTimer* pause_ = nullptr;
     LiveLinkProblem problem_ = LiveLinkProblem::none;
     QString problemDetail_;

@@ -1,5 +1,6 @@
 #include "app/review/live_link_sheet_model.h"
 
+#include "app/review/packet_builder.h"
 #include "app/review/packet_export.h"
 
 namespace zentra::LiveLinkSheetPresenter {
@@ -9,7 +10,7 @@ LiveLinkSheetModel present(const LiveLinkPublisher& link, bool emptyWindow) {
     m.title = QStringLiteral("Present on Tablet");
     m.instructions = QStringLiteral(
         "On the same Wi\u2011Fi, open <b>Zentra Review</b> on your tablet \u2192 <b>Connect to computer</b>. This computer "
-        "should appear automatically. Enter the pair code below.");
+        "should appear automatically. Enter the pair code below. ") + ReviewPacketBuilder::previewSentence();
     m.exportButton = QStringLiteral("Export to Tablet…");
     m.startAgainButton = QStringLiteral("Start again");
     m.showsCard = link.isPublishing() && link.pairCode().has_value();

@@ -4,6 +4,7 @@
 #include "app/review/review_inference.h"
 #include "app/state/studio_state.h"
 #include "core/describe/reliability_analyzer.h"
+#include "core/model/variable_classifier.h"
 #include "core/model/variable_kind.h"
 
 #include <algorithm>
@@ -24,6 +25,26 @@ QStringList qList(const std::vector<std::string>& list) {
 
 // Trimmed of blanks and line breaks at both ends, as scale names are.
 QString trimmedName(const QString& text) { return text.trimmed(); }
+
+// The preview's rows travel to whoever pairs with the live link: columns that identify a
+// respondent stay on this computer. Those are the ones set to Ignore, the administrative ones
+// (identifiers, e-mail addresses, names, network addresses, dates of birth) except plain dates and
+// times, which say when a response came in, and any whose name speaks of a phone or an address.
+bool keptOutOfPreview(const std::string& header, const DataVariable* variable) {
+    const QString lower = QString::fromStdString(header).toLower();
+    if (lower.contains(QStringLiteral("phone")) || lower.contains(QStringLiteral("address"))) return true;
+    if (!variable) return false;
+    if (variable->assignedType == VariableKind::exclude) return true;
+    if (variable->assignedType != VariableKind::administrative) return false;
+    static const std::set<std::string> when{"date", "time", "timestamp", "datetime", "day", "month", "year"};
+    static const std::set<std::string> who{"id", "identifier", "uuid", "email", "mail", "name", "ip", "birth", "dob"};
+    bool isWhen = false;
+    for (const std::string& token : VariableClassifier::tokenize(header)) {
+        if (who.contains(token)) return true;
+        if (when.contains(token)) isWhen = true;
+    }
+    return !isWhen;
+}
 
 }  // namespace
 
@@ -153,14 +174,12 @@ ReviewBundlePayload build(const PacketSource& state, bool includeDataPreview) {
     }
 
     if (includeDataPreview && !dataset.headers.empty()) {
-        // Columns whose role keeps them out of analysis stay out of the preview too: they are
-        // often identifiers or free text the researcher excluded on purpose.
         std::vector<std::int64_t> shown;
         for (std::int64_t c = 0; c < dataset.columnCount(); ++c) {
             const auto& header = dataset.headers[static_cast<std::size_t>(c)];
             const auto variable = std::find_if(dataset.variables.begin(), dataset.variables.end(),
                                                [&](const DataVariable& v) { return v.name == header; });
-            if (variable != dataset.variables.end() && variable->assignedType == VariableKind::exclude) continue;
+            if (keptOutOfPreview(header, variable != dataset.variables.end() ? &*variable : nullptr)) continue;
             shown.push_back(c);
         }
         QStringList headers;

@@ -22,6 +22,8 @@ namespace ReviewPacketBuilder {
 
 // The number of data rows the packet's preview carries at most.
 inline constexpr int previewRowLimit = 24;
+// What the export panel and the live-link sheet say about it.
+inline QString previewSentence() { return QStringLiteral("The packet holds up to 24 rows of the data."); }
 
 // Everything a packet is built from, copied from the window's state on the GUI thread (cheaply:
 // the data set's cells and Qt's containers are shared until one side changes them), so the build

@@ -5,6 +5,7 @@
 #include "app/state/atomic_file.h"
 #include "app/state/drafting_card.h"
 #include "app/state/studio_state.h"
+#include "app/state/suggested_file_name.h"
 
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -80,8 +81,9 @@ void ReviewPacketExporter::exportToTablet(bool includeDataPreview) {
     request.title = QStringLiteral("Export to Tablet");
     request.message = QStringLiteral(
         "Presentation packet for Podium Studio on your tablet. Choose a name and folder: the desktop, a synced folder, or "
-        "anywhere you like.");
-    request.proposedName = packet.datasetName + QStringLiteral(".zpk");
+        "anywhere you like. ") + ReviewPacketBuilder::previewSentence();
+    const QString name = safeSuggestedFileName(packet.datasetName);
+    request.proposedName = (name.isEmpty() ? QStringLiteral("Presentation") : name) + QStringLiteral(".zpk");
     request.startFolder = settings.value(lastFolderKey()).toString();
     const std::optional<QString> chosen = chooser_ ? chooser_(request) : std::nullopt;
     if (!chosen || chosen->isEmpty()) return;

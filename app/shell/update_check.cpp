@@ -1,5 +1,6 @@
 #include "app/shell/update_check.h"
 
+#include "app/platform/bounded_reply.h"
 #include "app/shell/agreement_view.h"
 
 #include <QNetworkAccessManager>
@@ -26,15 +27,21 @@ UpdateCheck::Outcome UpdateCheck::checkNow() {
     if (!url.isValid() || url.scheme() != QLatin1String("https")) return Outcome::off;
     if (!network_) network_ = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
-    request.setTransferTimeout(15000);
+    request.setTransferTimeout(kTimeoutMilliseconds);
     QNetworkReply* reply = network_->get(request);
+    // The whole request has the time limit, not only silence; a feed is small.
+    boundReply(reply, {kTimeoutMilliseconds, kLargestFeed});
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
+        if (boundedReplyExceeded(reply)) {
+            emit failed(QStringLiteral("The update feed took too long or was too large."));
+            return;
+        }
         if (reply->error() != QNetworkReply::NoError) {
             emit failed(reply->errorString());
             return;
         }
-        emit feedReceived(reply->read(1 << 20));
+        emit feedReceived(boundedBody(reply));
     });
     return Outcome::started;
 }

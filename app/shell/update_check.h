@@ -19,6 +19,10 @@ class UpdateCheck final : public QObject {
 public:
     enum class Outcome { off, started };
 
+    // The whole request's time limit and the largest feed read.
+    static constexpr int kTimeoutMilliseconds = 15000;
+    static constexpr qsizetype kLargestFeed = 1024 * 1024;
+
     static UpdateCheck& instance();
     static QString settingsKey();
 

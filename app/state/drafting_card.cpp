@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QSettings>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <chrono>
 #include <mutex>
 
 namespace zentra {
@@ -23,6 +25,14 @@ DraftingBackendProvider& providerSlot() {
 }
 
 }  // namespace
+
+struct DraftingCard::SnapshotThrottle {
+    std::mutex mutex;
+    QString latest;
+    bool scheduled = false;
+    bool finished = false;
+    std::chrono::steady_clock::time_point lastShown{};
+};
 
 void setDraftingBackendProvider(DraftingBackendProvider provider) {
     std::lock_guard lock(providerMutex());
@@ -106,18 +116,57 @@ void DraftingCard::start(DraftingRequest request) {
             },
             Qt::QueuedConnection);
     };
+    // A server may send an answer a character at a time: the newest snapshot is shown at most
+    // once per redraw interval (and once more when the stream pauses), never once per event.
+    auto throttle = std::make_shared<SnapshotThrottle>();
+    auto showLatest = [deliver, throttle] {
+        deliver([throttle](DraftingCard& c) {
+            QString latest;
+            {
+                std::lock_guard lock(throttle->mutex);
+                throttle->scheduled = false;
+                if (throttle->finished) return;
+                throttle->lastShown = std::chrono::steady_clock::now();
+                latest = throttle->latest;
+            }
+            c.output_ = DraftingService::sanitized(latest);
+            emit c.changed();
+        });
+    };
     std::shared_ptr<DraftingBackend> backend = this->backend();
-    QThreadPool::globalInstance()->start([backend, request = std::move(request), running, deliver] {
+    QThreadPool::globalInstance()->start([backend, request = std::move(request), running, deliver, throttle, showLatest] {
         const DraftingOutcome outcome = backend->respond(
             request,
-            [deliver](const QString& snapshot) {
-                const QString shown = DraftingService::sanitized(snapshot);
-                deliver([shown](DraftingCard& c) {
-                    c.output_ = shown;
-                    emit c.changed();
-                });
+            [deliver, throttle, showLatest](const QString& snapshot) {
+                const auto now = std::chrono::steady_clock::now();
+                std::chrono::steady_clock::duration wait{};
+                {
+                    std::lock_guard lock(throttle->mutex);
+                    throttle->latest = snapshot;
+                    if (throttle->scheduled) return;
+                    wait = throttle->lastShown + kMinimumRedrawInterval - now;
+                    if (wait <= std::chrono::steady_clock::duration::zero()) throttle->lastShown = now;
+                    else throttle->scheduled = true;
+                }
+                if (wait <= std::chrono::steady_clock::duration::zero()) {
+                    const QString shown = DraftingService::sanitized(snapshot);
+                    deliver([shown](DraftingCard& c) {
+                        c.output_ = shown;
+                        emit c.changed();
+                    });
+                    return;
+                }
+                const int delay = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [delay, showLatest] { QTimer::singleShot(delay, QCoreApplication::instance(), showLatest); },
+                    Qt::QueuedConnection);
             },
             [running] { return !running->load(); });
+        {
+            std::lock_guard lock(throttle->mutex);
+            throttle->finished = true;
+        }
         if (!running->load() || outcome.cancelled) return;
         deliver([outcome](DraftingCard& c) {
             c.loading_ = false;

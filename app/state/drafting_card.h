@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@ public:
 
     // Without a backend the card uses the one set up in Settings, asked for afresh each time it
     // is needed (nothing is kept), so a server named there counts at the card's next draw.
+    // The card redraws a streaming answer at most once per interval (five times a second).
+    static constexpr std::chrono::milliseconds kMinimumRedrawInterval{200};
+
     explicit DraftingCard(Kind kind, std::shared_ptr<DraftingBackend> backend = nullptr, QObject* parent = nullptr);
     ~DraftingCard() override;
 
@@ -68,6 +72,7 @@ signals:
     void changed();
 
 private:
+    struct SnapshotThrottle;
     void start(DraftingRequest request);
     void stopRunning();
     std::shared_ptr<DraftingBackend> backend() const;

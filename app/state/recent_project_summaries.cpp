@@ -1,8 +1,7 @@
 #include "app/state/recent_project_summaries.h"
 
+#include "app/state/project_preview.h"
 #include "app/state/regular_file.h"
-
-#include "core/model/project_archive.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -75,25 +74,14 @@ ZentraRecentItemSummary make(const QString& path, const QString& modified, bool 
 }
 
 std::optional<ProjectFileFacts> factsFromBytes(const QByteArray& bytes) {
-    ProjectArchive archive;
-    try {
-        archive = ProjectArchive::decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    // Read in one pass without building the document: a card needs four facts, not the data.
+    const auto summary = summarizeProjectFile(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!summary) return std::nullopt;
     ProjectFileFacts facts;
-    facts.rowCount = static_cast<std::int64_t>(archive.rows.size());
-    std::set<std::string> constructs;
-    for (const auto& state : archive.variableStates)
-        if (state.assignedConstruct && !state.assignedConstruct->empty()) constructs.insert(*state.assignedConstruct);
-    facts.scaleCount = static_cast<std::int64_t>(constructs.size());
-    const auto setting = [&](const char* key) -> std::optional<QString> {
-        const auto it = archive.settings.find(key);
-        if (it == archive.settings.end()) return std::nullopt;
-        return QString::fromStdString(it->second);
-    };
-    facts.importSourceKind = setting("import_source_kind");
-    facts.importSourceExt = setting("import_source_ext");
+    facts.rowCount = summary->rowCount;
+    facts.scaleCount = static_cast<std::int64_t>(summary->constructs.size());
+    if (summary->importSourceKind) facts.importSourceKind = QString::fromStdString(*summary->importSourceKind);
+    if (summary->importSourceExt) facts.importSourceExt = QString::fromStdString(*summary->importSourceExt);
     return facts;
 }
 
@@ -189,7 +177,8 @@ std::optional<ProjectFileFacts> RecentSummaryCache::facts(const QString& path) {
     });
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path] {
+    // One file at a time, on the readers' own worker.
+    projectFileReaders().start([promise, path] {
         promise->addResult(readFacts(path));
         promise->finish();
     });

@@ -7,6 +7,7 @@
 #include "app/state/atomic_file.h"
 #include "app/state/dataset_csv.h"
 #include "app/state/recent_projects.h"
+#include "app/state/suggested_file_name.h"
 #include "core/import/csv_importer.h"
 #include "core/import/import_file.h"
 #include "core/import/spreadsheet_importer.h"
@@ -28,7 +29,10 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace zentra {
@@ -56,6 +60,12 @@ BackgroundRun loadDataRun(StudioState& state, QString label, QString cancelledMe
     return run;
 }
 
+// A project's rows may be narrower than its headers (a ragged import keeps its short rows), but a
+// saved data set always holds at least a few bytes per cell it keeps: far more padded cells than
+// that is no project this program wrote.
+constexpr double kPaddedCellsPerFileByte = 16;
+constexpr double kPaddedCellsAlwaysAllowed = 1 << 20;
+
 QString damagedProjectMessage(const QString& fileName) {
     return QStringLiteral("Could not open ") + fileName +
            QStringLiteral(": the project file is damaged or incomplete. Your current data was kept.");
@@ -76,7 +86,7 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* reason = n
 // is named after its file ("bfi.csv"), whose extension would otherwise end up inside the new
 // name ("bfi.csv.vtq").
 QString suggestedBaseName(const std::string& datasetName) {
-    QString name = QString::fromStdString(datasetName);
+    QString name = safeSuggestedFileName(QString::fromStdString(datasetName));
     static const QStringList dataExtensions{QStringLiteral("csv"), QStringLiteral("tsv"),  QStringLiteral("txt"),
                                             QStringLiteral("xlsx"), QStringLiteral("xls"), QStringLiteral("sav"),
                                             QStringLiteral("zsav"), QStringLiteral("dta"), QStringLiteral("numbers"),
@@ -85,6 +95,9 @@ QString suggestedBaseName(const std::string& datasetName) {
     if (dot > 0 && dataExtensions.contains(name.mid(dot + 1), Qt::CaseInsensitive)) name.truncate(dot);
     return name;
 }
+
+// A data set without a name still offers a file name that is not hidden (".vtq").
+QString untitledIfEmpty(const QString& name) { return name.isEmpty() ? QStringLiteral("Untitled") : name; }
 
 // A name typed into the save panel without the extension gets it.
 QString withExtension(const QString& path, const QString& extension) {
@@ -248,6 +261,15 @@ std::optional<StudioState::LoadedProject> StudioState::decodeProject(const QByte
     LoadedProject project;
     ProjectArchive& archive = project.archive;
     archive = ProjectArchive::decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    // Every row is stored as wide as the header list: a data set pads each column to its rows, so
+    // a row of cells past the headers, or a great many rows far narrower than a great many
+    // headers, would make a small file take gigabytes. Such a file is refused before the padding.
+    const std::size_t width = archive.headers.size();
+    for (const auto& row : archive.rows)
+        if (row.size() > width) throw std::invalid_argument("a row is longer than the header list");
+    if (static_cast<double>(archive.rows.size()) * static_cast<double>(width) >
+        kPaddedCellsPerFileByte * static_cast<double>(bytes.size()) + kPaddedCellsAlwaysAllowed)
+        throw std::invalid_argument("the rows are far narrower than the header list");
     ImportedDataset& loaded = project.dataset;
     loaded.name = archive.datasetName;
     loaded.headers = archive.headers;
@@ -255,6 +277,11 @@ std::optional<StudioState::LoadedProject> StudioState::decodeProject(const QByte
     archive.rows.clear();
     archive.rows.shrink_to_fit();
     loaded.importMetadata = ImportReadinessMetadata::empty();
+    // The saved states by name (the first of a name counts), so a wide project is not matched
+    // header by header against every state.
+    std::unordered_map<std::string_view, const ProjectVariableState*> states;
+    states.reserve(archive.variableStates.size());
+    for (const ProjectVariableState& state : archive.variableStates) states.emplace(state.name, &state);
     for (size_t i = 0; i < archive.headers.size(); ++i) {
         if (control) {
             if (control->isCancelled()) return std::nullopt;
@@ -263,9 +290,8 @@ std::optional<StudioState::LoadedProject> StudioState::decodeProject(const QByte
         }
         DataVariable variable = VariableClassifier::classify(
             archive.headers[i], ImportReadinessBuilder::columnProfile(loaded, static_cast<std::int64_t>(i)));
-        const auto state = std::find_if(archive.variableStates.begin(), archive.variableStates.end(),
-                                        [&](const ProjectVariableState& s) { return s.name == archive.headers[i]; });
-        if (state != archive.variableStates.end()) {
+        if (const auto found = states.find(archive.headers[i]); found != states.end()) {
+            const ProjectVariableState* state = found->second;
             variable.assignedType = state->assignedType;
             variable.assignedConstruct = state->assignedConstruct;
             variable.scaleRange = state->scaleRange;
@@ -418,7 +444,7 @@ void StudioState::saveProject(bool saveAs) {
     } else {
         if (!services_.fileDialogs) return;
         const auto chosen = services_.fileDialogs->saveFile(
-            QStringLiteral("Save Zentra Project"), suggestedBaseName(dataset().name) + QStringLiteral(".vtq"),
+            QStringLiteral("Save Zentra Project"), untitledIfEmpty(suggestedBaseName(dataset().name)) + QStringLiteral(".vtq"),
             {kSaveProjectFilter});
         if (!chosen || chosen->isEmpty()) return;
         target = withExtension(*chosen, QStringLiteral("vtq"));
@@ -445,7 +471,7 @@ std::optional<QString> StudioState::exportDatasetCSV() {
     std::optional<QString> chosen;
     if (services_.fileDialogs) {
         chosen = services_.fileDialogs->saveFile(QStringLiteral("Export dataset"),
-                                                 suggestedBaseName(dataset().name) + QStringLiteral(".csv"),
+                                                 untitledIfEmpty(suggestedBaseName(dataset().name)) + QStringLiteral(".csv"),
                                                  {kCsvFilter});
     }
     if (!chosen || chosen->isEmpty()) {

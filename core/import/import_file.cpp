@@ -75,6 +75,10 @@ ImportFileError ImportFileError::notAFile(std::string fileName) {
     return {Kind::notAFile, std::move(fileName), "This is a folder, not a file."};
 }
 
+ImportFileError ImportFileError::notRegularFile(std::string fileName) {
+    return {Kind::notRegularFile, std::move(fileName), "This is not a regular file (a pipe, a device or a socket)."};
+}
+
 namespace {
 
 constexpr const char* kMemoryAdvice =
@@ -158,25 +162,26 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, d
         return ImportFileError::tooLarge(fileName, size, needed, availableBytes);
     };
     const std::string fileName = path.filename().string();
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without waiting: opening a FIFO for reading would block until someone writes to it.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) throw errorFor(errno, fileName);
 
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) throw errorFor(errno, fileName);
     if (S_ISDIR(info.st_mode)) throw ImportFileError::notAFile(fileName);
-    const bool regular = S_ISREG(info.st_mode);
-    if (regular && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+    if (!S_ISREG(info.st_mode)) throw ImportFileError::notRegularFile(fileName);
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         throw tooLarge(fileName, static_cast<std::uint64_t>(info.st_size));
     }
 
     // A large file for the releasable buffer is mapped, not read.
     if constexpr (std::is_same_v<Buffer, ImportBuffer>) {
-        if (regular && static_cast<std::uint64_t>(info.st_size) >= kMappedFrom &&
+        if (static_cast<std::uint64_t>(info.st_size) >= kMappedFrom &&
             content.mapFile(fd.get(), static_cast<std::size_t>(info.st_size))) {
             return;
         }
     }
-    if (regular) content.reserve(static_cast<std::size_t>(info.st_size) + (std::size_t{1} << 20));
+    content.reserve(static_cast<std::size_t>(info.st_size) + (std::size_t{1} << 20));
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     std::size_t used = 0;
     for (;;) {
@@ -350,12 +355,26 @@ std::optional<std::uint64_t> fileSize(const std::filesystem::path& path) {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+void refuseSpecialFile(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return;
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) throw ImportFileError::notRegularFile(path.filename().string());
+}
+
 std::string readFileHead(const std::filesystem::path& path, std::size_t count) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return {};
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
     std::string head(count, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(count));
-    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t n = ::read(fd.get(), head.data() + filled, count - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    head.resize(filled);
     return head;
 }
 

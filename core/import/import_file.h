@@ -33,11 +33,13 @@ std::optional<std::uint64_t> addressSpaceRoom();
 // Reading the file failed before any importer saw its content.
 class ImportFileError : public std::exception {
 public:
-    enum class Kind { notFound, permissionDenied, notAFile, tooLarge, outOfMemory, readFailed };
+    enum class Kind { notFound, permissionDenied, notAFile, notRegularFile, tooLarge, outOfMemory, readFailed };
 
     static ImportFileError notFound(std::string fileName);
     static ImportFileError permissionDenied(std::string fileName);
     static ImportFileError notAFile(std::string fileName);
+    // A pipe, a device or a socket: never read, as a read could wait for ever.
+    static ImportFileError notRegularFile(std::string fileName);
     // The import of a file of sizeBytes would need neededBytes of memory, more than the
     // availableBytes there are. The need is shown rounded up and the available memory rounded
     // down, so the one always reads larger than the other.
@@ -64,13 +66,20 @@ private:
     std::string message_;
 };
 
+// Throws notRegularFile for a path naming a pipe, a device or a socket (a symbolic link counts by
+// what it points at), without opening it; anything else (a folder, a missing file) is left to
+// the reader, which says why.
+void refuseSpecialFile(const std::filesystem::path& path);
+
 // At most the first `count` bytes of the file, read before its guard to judge its shape (a
-// header field, cells per byte); empty when it cannot be opened (the guarded read then says why).
+// header field, cells per byte); empty when it cannot be opened or is no regular file (the
+// guarded read then says why).
 std::string readFileHead(const std::filesystem::path& path, std::size_t count);
 
 // The whole content of the file. Refuses, without reading, a file whose import would need more
 // than availableBytes of memory (memoryPerFileByte per byte of the file); a file that grows while
-// it is read (or a device that never ends) is cut off at the same limit and refused too.
+// it is read is cut off at the same limit and refused too. The file is opened without waiting
+// and read only when it is a regular file.
 std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes = availableMemory(),
                            std::uint64_t memoryPerFileByte = kImportMemoryPerFileByte);
 

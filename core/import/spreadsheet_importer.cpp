@@ -88,6 +88,8 @@ SpreadsheetImportError SpreadsheetImportError::unsupportedFileType(std::string l
 }
 
 ImportedDataset SpreadsheetImporter::importData(const std::filesystem::path& file) const {
+    // Every route opens the file its own way; a pipe, a device or a socket is refused before any.
+    refuseSpecialFile(file);
     const std::string extension = lowercasedExtension(file);
     for (const RouteRow& row : kRoutes) {
         if (row.extension != extension) continue;

@@ -3,9 +3,10 @@
 #include "app/report/report_document.h"
 #include "app/report/report_storage.h"
 #include "app/report/report_style.h"
+#include "app/state/regular_file.h"
 #include "app/state/studio_state.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QImageReader>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -210,14 +211,19 @@ void ReportEditorController::insertFigure() {
 
 bool ReportEditorController::insertFigureFile(const QString& path) {
     if (!view_) return false;
-    QImageReader reader(path);
+    // Read as a regular file only (a pipe named like a picture would hold the window), and whole:
+    // the picture and its stated size come from the same bytes.
+    RegularFileRead read = readRegularFile(path, kLargestFigureFile);
+    if (read.outcome != RegularFileRead::Outcome::read) return false;
+    const QByteArray bytes = std::move(read.bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     // A picture is a few thousand pixels a side; a header claiming more is no figure of ours.
     reader.setAllocationLimit(256);
     const QImage image = reader.read();
     if (image.isNull()) return false;
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) bytes = file.read(64 << 20);
     QSizeF size = ReportExporter::naturalSize(bytes, image);
     if (size.width() > kWidestFigure) size = QSizeF(kWidestFigure, size.height() * kWidestFigure / size.width());
     QTextDocument* document = view_->document();

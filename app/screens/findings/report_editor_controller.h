@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTextEdit>  // QPointer<QTextEdit> below needs the complete type
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,8 @@ public:
     static constexpr double kFallbackPoints = 13;
     static constexpr double kSmallestPoints = 6;
     static constexpr double kWidestFigure = 460;
+    // A figure file larger than this is no picture for a report.
+    static constexpr std::int64_t kLargestFigureFile = std::int64_t{64} << 20;
 
     // The window's controller: made on first use, owned by the window's state (it lives as long
     // as the state) and attached to it so draft opens, project opens and clears reach the editor.

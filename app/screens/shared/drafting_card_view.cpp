@@ -32,6 +32,27 @@ QPushButton* smallButton(const QString& text, const QString& symbol, bool promin
     return button;
 }
 
+// A model's answer can hold one very long "word" (a run of letters, a URL, a hash): a label
+// never breaks inside a word, so such a run would widen the card and the page. An invisible break
+// chance every few characters inside long runs lets it wrap; the answer itself is not changed.
+QString draftingDisplayText(const QString& text) {
+    constexpr int kLongestUnbrokenRun = 24;
+    QString shown;
+    shown.reserve(text.size() + text.size() / kLongestUnbrokenRun);
+    int run = 0;
+    for (const QChar ch : text) {
+        if (ch.isSpace()) {
+            run = 0;
+        } else if (run == kLongestUnbrokenRun && !ch.isLowSurrogate()) {
+            shown += QChar(0x200B);
+            run = 0;
+        }
+        shown += ch;
+        if (!ch.isSpace()) ++run;
+    }
+    return shown;
+}
+
 }  // namespace
 
 QString DraftingCardView::attribution() {
@@ -134,7 +155,7 @@ QWidget* DraftingCardView::buildWorking(QWidget* parent) {
     }
     if (c.canceled() && !c.loading()) column->addWidget(smallText(QStringLiteral("Canceled."), 12, box));
     if (!c.output().isEmpty()) {
-        auto* answer = new QLabel(c.output(), box);
+        auto* answer = new QLabel(draftingDisplayText(c.output()), box);
         answer->setObjectName(QStringLiteral("draftingAnswer"));
         answer->setTextFormat(Qt::PlainText);
         answer->setWordWrap(true);

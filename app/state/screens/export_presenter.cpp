@@ -33,7 +33,8 @@ ExportModel present(std::int64_t columnCount, qsizetype stagedCount, bool docume
     m.tabletCardTag = QStringLiteral("Podium Studio on your tablet");
     m.tabletButton = QStringLiteral("Export to Tablet…");
     m.tabletNote = QStringLiteral("Creates a .zpk presentation packet. Does not require an assembled report; staged "
-                                  "findings are enough. Copy it to your tablet and open it in Veritrace Podium Studio.");
+                                  "findings are enough. Copy it to your tablet and open it in Veritrace Podium Studio. "
+                                  "The packet holds up to 24 rows of the data.");
     if (documentExists) {
         m.reportBlock = ExportReportBlock::exportDocument;
         m.blockTitle = QStringLiteral("Export report document");

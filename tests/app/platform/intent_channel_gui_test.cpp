@@ -10,12 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QDir>
 #include <QFile>
 
 #include <cstring>
 #include <memory>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -136,6 +138,45 @@ TEST(IntentServer, PeerIsThisUser) {
     ::close(pair[0]);
     ::close(pair[1]);
     EXPECT_EQ(peerUserId(-1), std::nullopt);
+}
+
+// The socket goes only into a folder no other user can enter: the runtime folder when it is
+// private, else a user-only folder of our own in the temporary folder, else nowhere (and then
+// there is no socket, rather than one in a shared place another user could take first).
+TEST(IntentServer, TheSocketFolderIsPrivateOrThereIsNone) {
+    QTemporaryDir base;
+    const QString temp = base.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString own = QDir(temp).filePath(QStringLiteral("zentra-%1").arg(::geteuid()));
+    const QString runtime = base.filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    };
+
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    EXPECT_EQ(IntentChannel::privateRuntimeFolder(QFile::encodeName(runtime), temp), runtime);
+    // Shared with the group, relative, or unset: our own folder in the temporary folder, made private.
+    ::chmod(QFile::encodeName(runtime).constData(), 0750);
+    for (const QByteArray& xdg : {QFile::encodeName(runtime), QByteArray("run"), QByteArray()}) {
+        EXPECT_EQ(IntentChannel::privateRuntimeFolder(xdg, temp), own) << xdg.toStdString();
+        EXPECT_EQ(mode(own), 0700u);
+    }
+    // A folder of that name anyone may write to, or a link in its place, is not used (nor changed).
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    EXPECT_EQ(IntentChannel::privateRuntimeFolder(QByteArray(), temp), std::nullopt);
+    EXPECT_EQ(mode(own), 0777u);
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    ::chmod(QFile::encodeName(runtime).constData(), 0700);
+    ASSERT_TRUE(QFile::link(runtime, own));
+    EXPECT_EQ(IntentChannel::privateRuntimeFolder(QByteArray(), temp), std::nullopt);
+
+    // Without a folder there is no socket: a second start runs on its own.
+    IntentServer none{QString()};
+    EXPECT_FALSE(none.listen());
+    EXPECT_EQ(IntentChannel::handOff(QString(), QStringLiteral("descriptives")), IntentChannel::HandOff::noServer);
 }
 
 // The application started a second time with "--intent": it hands the request to the running

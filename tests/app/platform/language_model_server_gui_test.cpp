@@ -4,6 +4,7 @@
 #include "app/platform/language_model_server.h"
 
 #include <QTcpServer>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +22,7 @@ public:
         EXPECT_TRUE(server_.listen(QHostAddress(QHostAddress::LocalHost), 0));
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             QTcpSocket* socket = server_.nextPendingConnection();
+            socket_ = socket;
             QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
                 received += socket->readAll();
                 const qsizetype headerEnd = received.indexOf("\r\n\r\n");
@@ -37,6 +39,10 @@ public:
             });
         });
     }
+    // More bytes on the open connection (a server that keeps going).
+    void writeMore(const QByteArray& bytes) {
+        if (socket_ && answered) socket_->write(bytes);
+    }
     QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
     nlohmann::json body() const {
         return nlohmann::json::parse(received.mid(received.indexOf("\r\n\r\n") + 4).toStdString(), nullptr, false);
@@ -47,6 +53,7 @@ public:
 
 private:
     QTcpServer server_;
+    QTcpSocket* socket_ = nullptr;
     QList<QByteArray> reply_;
     bool keepOpen_;
 };
@@ -98,6 +105,104 @@ TEST(LanguageModelServer, ACancelStopsAStreamThatGoesOn) {
     const DraftingOutcome outcome = backend.respond({}, [&](const QString&) { stop = true; }, [&] { return stop; });
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(outcome.text, QStringLiteral("Partial"));
+}
+
+QByteArray streamHead() { return "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n"; }
+
+QByteArray wholeAnswer(const QByteArray& json) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) +
+           "\r\nConnection: close\r\n\r\n" + json;
+}
+
+// A server may answer with anything: an event of the wrong shape is skipped, an answer with no
+// text where the text belongs says so, and nothing ends the application.
+TEST(LanguageModelServer, AnswersOfTheWrongShapeAreSkippedOrRefused) {
+    const QString unreadable = LanguageModelServerBackend::unreadableAnswerMessage();
+    EXPECT_EQ(unreadable, QStringLiteral("The language model's answer could not be read."));
+    const struct {
+        const char* label;
+        QList<QByteArray> reply;
+        const char* text;
+        bool fails;
+    } cases[] = {
+        {"a number event", {streamHead(), "data: 1\n\n", event("kept"), "data: [DONE]\n\n"}, "kept", false},
+        {"a choice that is a number", {streamHead(), "data: {\"choices\":[1]}\n\n", event("kept")}, "kept", false},
+        {"choices an object", {streamHead(), "data: {\"choices\":{\"0\":1}}\n\n", event("kept")}, "kept", false},
+        {"a delta that is a string", {streamHead(), "data: {\"choices\":[{\"delta\":\"x\"}]}\n\n", event("kept")}, "kept", false},
+        {"content a number", {streamHead(), "data: {\"choices\":[{\"delta\":{\"content\":5}}]}\n\n", event("kept")}, "kept", false},
+        {"a list event", {streamHead(), "data: [1,2]\n\n", "data: null\n\n", "data: \"text\"\n\n", event("kept")}, "kept", false},
+        {"no JSON at all", {streamHead(), "data: {{{\n\n", event("kept")}, "kept", false},
+        {"only wrong events", {streamHead(), "data: 1\n\n", "data: {\"choices\":[1]}\n\n"}, "", true},
+        {"a message that is a number", {wholeAnswer(R"({"choices":[{"message":1}]})")}, "", true},
+        {"a message that is a list", {wholeAnswer(R"({"choices":[{"message":["x"]}]})")}, "", true},
+        {"a choice that is a string", {wholeAnswer(R"({"choices":["x"]})")}, "", true},
+        {"an answer that is a number", {wholeAnswer("7")}, "", true},
+        {"an answer that is a list", {wholeAnswer("[{\"choices\":[]}]")}, "", true},
+        {"content null", {wholeAnswer(R"({"choices":[{"message":{"content":null}}]})")}, "", true},
+    };
+    for (const auto& c : cases) {
+        FakeServer server(c.reply);
+        LanguageModelServerBackend backend(QUrl(server.address()), QString());
+        const DraftingOutcome outcome = backend.respond({}, [](const QString&) {}, [] { return false; });
+        EXPECT_EQ(outcome.text, QString::fromLatin1(c.text)) << c.label;
+        EXPECT_EQ(outcome.error, c.fails ? std::optional(unreadable) : std::nullopt) << c.label;
+    }
+}
+
+// An answer past its size cap keeps what came and stops reading; a line without end, or a
+// whole answer larger than any, is refused without being held.
+TEST(LanguageModelServer, AnswersAreCutAtTheirSizeCaps) {
+    using Limits = LanguageModelServerLimits;
+    const QByteArray chunk = event(QByteArray(1000, 'w').constData());
+    QList<QByteArray> many{streamHead()};
+    for (qsizetype sent = 0; sent < Limits::maxAnswerCharacters + 5000; sent += 1000) many << chunk;
+    FakeServer big(many);
+    LanguageModelServerBackend bigBackend(QUrl(big.address()), QString());
+    int snapshots = 0;
+    QString lastSnapshot;
+    const DraftingOutcome cut = bigBackend.respond({}, [&](const QString& text) {
+        ++snapshots;
+        lastSnapshot = text;
+    }, [] { return false; });
+    EXPECT_FALSE(cut.error);
+    EXPECT_EQ(cut.text.size(), Limits::maxAnswerCharacters);
+    EXPECT_EQ(lastSnapshot, cut.text);
+    // Snapshots are handed on a few times a second, not once per event.
+    EXPECT_LT(snapshots, Limits::maxAnswerCharacters / 1000 / 2);
+
+    const QByteArray endless = "data: " + QByteArray(Limits::maxLineBytes + 10, 'x');
+    FakeServer longLine({streamHead(), event("first "), endless});
+    LanguageModelServerBackend lineBackend(QUrl(longLine.address()), QString());
+    EXPECT_EQ(lineBackend.respond({}, {}, [] { return false; }).error, LanguageModelServerBackend::unreadableAnswerMessage());
+
+    FakeServer huge({"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n",
+                     "{\"choices\":[{\"message\":{\"content\":\"" + QByteArray(Limits::maxLineBytes + 10, 'x')});
+    LanguageModelServerBackend hugeBackend(QUrl(huge.address()), QString());
+    EXPECT_EQ(hugeBackend.respond({}, {}, [] { return false; }).error, LanguageModelServerBackend::unreadableAnswerMessage());
+}
+
+// A server that drips a byte at a time never goes silent, so the whole request has its own limit.
+TEST(LanguageModelServer, ADripIsStoppedByTheRequestLimit) {
+    FakeServer server({streamHead(), event("Slow")}, true);
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] { server.writeMore(": \n"); });
+    drip.start(20);
+    LanguageModelServerLimits limits;
+    limits.request = std::chrono::milliseconds(400);
+    limits.silence = std::chrono::milliseconds(200);
+    LanguageModelServerBackend backend(QUrl(server.address()), QString(), limits);
+    QElapsedTimer clock;
+    clock.start();
+    const DraftingOutcome outcome = backend.respond({}, {}, [] { return false; });
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(outcome.text, QStringLiteral("Slow"));
+    EXPECT_TRUE(outcome.error && outcome.error->startsWith(QStringLiteral("The language-model server took longer than")))
+        << outcome.error.value_or(QString()).toStdString();
+
+    // Silence alone ends a request sooner.
+    FakeServer quiet({streamHead(), event("Quiet")}, true);
+    LanguageModelServerBackend silent(QUrl(quiet.address()), QString(), limits);
+    EXPECT_EQ(silent.respond({}, {}, [] { return false; }).error, QStringLiteral("The language-model server stopped answering."));
 }
 
 // Only a server on this computer is used: anything else is refused before a connection.

@@ -2,6 +2,7 @@
 
 #include "app/review/live_link.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QtEndian>
@@ -139,30 +140,153 @@ TEST(LiveLink, TooManyWrongCodesStopTheLink) {
     EXPECT_FALSE(link->payload());
 }
 
-TEST(LiveLink, ASilentClientIsClosed) {
+// A connection has its deadline from connecting: a drip of well-formed bytes does not extend it.
+TEST(LiveLink, AClientWithoutAWholeRequestIsClosedAtItsDeadline) {
     LinkSetup setup;
-    setup.limits.silentTimeout = 100ms;
+    setup.limits.unpairedDeadline = 300ms;
     auto link = startLink("packet", setup);
-    auto socket = connectTo(*link);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link->openConnections() == 1; }, 2000));
-    EXPECT_TRUE(readUntilClosed(*socket).isEmpty());
+    auto silent = connectTo(*link);
+    auto dripping = connectTo(*link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->openConnections() == 2; }, 2000));
+    QElapsedTimer clock;
+    clock.start();
+    for (const char* byte : {"P", "A", "I", "R", "1", "2"}) {
+        if (dripping->state() != QAbstractSocket::ConnectedState) break;
+        dripping->write(byte);
+        QTest::qWait(100);
+    }
+    EXPECT_TRUE(readUntilClosed(*dripping).isEmpty());
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(readUntilClosed(*silent).isEmpty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return link->openConnections() == 0; }, 2000));
+    EXPECT_TRUE(link->isPublishing());
 }
 
-// Connections past the cap are closed at once; the ones inside it still pair.
-TEST(LiveLink, AtMostTheCapOfConnectionsIsOpen) {
+// A socket whose requests come from `source` (another loopback address, as another computer).
+std::unique_ptr<QTcpSocket> connectFrom(const char* source, const LiveLinkPublisher& link) {
+    auto socket = std::make_unique<QTcpSocket>();
+    EXPECT_TRUE(socket->bind(QHostAddress(QString::fromLatin1(source)), 0));
+    socket->connectToHost(QHostAddress(QHostAddress::LocalHost), link.listeningPort());
+    EXPECT_TRUE(socket->waitForConnected(5000));
+    return socket;
+}
+
+bool closedByLink(QTcpSocket& socket) {
+    return QTest::qWaitFor(
+        [&] {
+            socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        2000);
+}
+
+// One peer holding idle connections cannot lock the tablet out: it keeps at most its quota of
+// unpaired ones, and a newcomer over the overall cap replaces the oldest unpaired connection.
+TEST(LiveLink, IdleConnectionsCannotLockTheTabletOut) {
     LinkSetup setup;
-    setup.limits.maxConnections = 2;
+    setup.limits.maxConnections = 3;
     auto link = startLink("packet", setup);
-    auto a = connectTo(*link);
-    auto b = connectTo(*link);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return link->openConnections() == 2; }, 2000));
-    auto c = connectTo(*link);
-    EXPECT_TRUE(readUntilClosed(*c).isEmpty());
-    EXPECT_EQ(link->openConnections(), 2);
-    a->write("PAIR1234");
-    EXPECT_EQ(readUntilClosed(*a).mid(4), QByteArray("packet"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return link->openConnections() == 1; }, 2000));
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 6; ++i) {
+        flood.push_back(connectFrom("127.0.0.2", *link));
+        QTest::qWait(20);  // accepted in this order
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->openConnections() == setup.limits.maxUnpairedPerPeer; }, 2000));
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(closedByLink(*flood[i])) << i;
+    auto other = connectFrom("127.0.0.3", *link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->openConnections() == 3; }, 2000));
+    auto tablet = connectFrom("127.0.0.1", *link);
+    EXPECT_TRUE(closedByLink(*flood[4]));  // the oldest unpaired one made way
+    EXPECT_EQ(flood[5]->state(), QAbstractSocket::ConnectedState);
+    tablet->write("PAIR1234");
+    EXPECT_EQ(readUntilClosed(*tablet).mid(4), QByteArray("packet"));
+}
+
+// A scanner's probes are no pairing requests: each is closed at once, none uses up a chance.
+TEST(LiveLink, JunkIsClosedAtOnceAndNeverCountsAsACode) {
+    LinkSetup setup;
+    setup.limits.wrongCodesBeforeStop = 3;
+    auto link = startLink("packet", setup);
+    for (const QByteArray& probe : {QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n"), QByteArray("\x16\x03\x01\x02\x00", 5),
+                                    QByteArray("PAIRx"), QByteArray("PAIR12 4"), QByteArray("pair1234"), QByteArray("\r\n")}) {
+        for (int i = 0; i < 2; ++i) {
+            auto socket = connectTo(*link);
+            socket->write(probe);
+            EXPECT_TRUE(readUntilClosed(*socket).isEmpty()) << probe.toStdString();
+        }
+    }
+    EXPECT_TRUE(link->isPublishing());
+    EXPECT_EQ(link->pairCode(), QStringLiteral("1234"));
+    EXPECT_EQ(link->currentWait(), 0ms);
+    auto tablet = connectTo(*link);
+    tablet->write("PAIR1234");
+    EXPECT_EQ(readUntilClosed(*tablet).mid(4), QByteArray("packet"));
+}
+
+// The wait after a wrong code keeps doubling when a new code is drawn, and a request on a
+// connection that was already open waits it out as well.
+TEST(LiveLink, TheWaitKeepsDoublingAndHoldsOpenConnections) {
+    LinkSetup setup;
+    setup.limits.firstWait = 10ms;
+    setup.limits.longestWait = 10s;
+    setup.limits.wrongCodesBeforeNewCode = 2;
+    setup.codes = {1111, 2222, 3333};
+    auto link = startLink("packet", setup);
+    std::vector<std::chrono::milliseconds> waits;
+    for (int i = 0; i < 4; ++i) {
+        auto socket = connectTo(*link);
+        socket->write("PAIR9999");
+        readUntilClosed(*socket);
+        waits.push_back(link->currentWait());
+    }
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{10ms, 20ms, 40ms, 80ms}));
+    EXPECT_EQ(link->pairCode(), QStringLiteral("3333"));
+
+    setup.limits.firstWait = 400ms;
+    auto held = startLink("packet", setup);
+    auto waiting = connectTo(*held);
+    auto wrong = connectTo(*held);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->openConnections() == 2; }, 2000));
+    wrong->write("PAIR0000");
+    readUntilClosed(*wrong);
+    QElapsedTimer clock;
+    clock.start();
+    waiting->write("PAIR1111");
+    QTest::qWait(150);
+    EXPECT_EQ(waiting->bytesAvailable(), 0);
+    EXPECT_EQ(waiting->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(readUntilClosed(*waiting).mid(4), QByteArray("packet"));
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_EQ(held->currentWait(), 0ms);  // a tablet paired
+}
+
+// A paired tablet that stops reading loses its slot and its copy of the packet.
+TEST(LiveLink, APairedClientThatStopsReadingIsClosed) {
+    LinkSetup setup;
+    setup.limits.writeTimeout = 300ms;
+    const QByteArray packet(24 * 1024 * 1024, 'p');  // more than the loopback buffers hold
+    auto link = startLink(packet, setup);
+    auto stalled = connectTo(*link);
+    stalled->write("PAIR1234");
+    stalled->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return link->connectedClients() == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return link->connectedClients() == 0 && link->openConnections() == 0; }, 3000));
+    EXPECT_TRUE(link->isPublishing());
+}
+
+TEST(LiveLink, PeersCountByAddressAndIPv6ByNetwork) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {{"192.168.1.5", "192.168.1.5", true},  {"192.168.1.5", "192.168.1.6", false},
+                 {"::ffff:10.0.0.1", "10.0.0.1", true}, {"fd00::1", "fd00::2:3", true},
+                 {"fd00::1", "fd00:0:0:1::1", false},  {"fe80::1", "fe80::abcd:1", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LiveLinkPublisher::peerKey(QHostAddress(QString::fromLatin1(c.a))) ==
+                      LiveLinkPublisher::peerKey(QHostAddress(QString::fromLatin1(c.b))),
+                  c.same)
+            << c.a << " " << c.b;
 }
 
 TEST(LiveLink, NoPacketOrAnOversizedOneStartsNoLink) {

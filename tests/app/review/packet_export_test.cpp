@@ -125,6 +125,20 @@ TEST_F(PacketExport, SavesThePacketAndRemembersTheFolder) {
     EXPECT_FALSE(state.projectMessage());
 }
 
+// A data set named like a path is offered as a plain name in the chosen folder.
+TEST_F(PacketExport, TheOfferedNameIsNoPath) {
+    state.replaceWorkingDataset(datasetOf({{"score", {"1", "2", "3"}}}, "../../.local/share/x"), false);
+    stage("Scores", "M = 2.00, SD = 1.00");
+    PacketSaveRequest seen;
+    ReviewPacketExporter exporter(state, nullptr, [&](const PacketSaveRequest& request) {
+        seen = request;
+        return std::optional<QString>();
+    });
+    exporter.exportToTablet();
+    EXPECT_EQ(seen.proposedName, QStringLiteral("localsharex.zpk"));
+    EXPECT_TRUE(seen.message.endsWith(QStringLiteral(" The packet holds up to 24 rows of the data.")));
+}
+
 TEST_F(PacketExport, AFailedWriteSaysWhy) {
     stage("Scores", "M = 2.00");
     ReviewPacketExporter exporter(state, nullptr,

@@ -184,4 +184,46 @@ TEST(ReviewPacketBuilder, ScalesPreviewAndVariables) {
     EXPECT_EQ(p.variables[3].construct, QStringLiteral(" Other"));
 }
 
+// The preview goes to whoever pairs: columns that identify a respondent stay behind, by kind
+// (Ignore, administrative) or by name (a phone, an address); dates and times go along.
+TEST(ReviewPacketBuilder, ThePreviewLeavesOutWhatIdentifiesARespondent) {
+    const std::vector<std::string> two{"x", "y"};
+    const struct {
+        const char* name;
+        VariableKind kind;
+        bool shown;
+    } columns[] = {
+        {"q1", VariableKind::psychometricItem, true},
+        {"email", VariableKind::administrative, false},
+        {"RespondentId", VariableKind::administrative, false},
+        {"participant_name", VariableKind::administrative, false},
+        {"ip", VariableKind::administrative, false},
+        {"StartDate", VariableKind::administrative, true},
+        {"submit_time", VariableKind::administrative, true},
+        {"date_of_birth", VariableKind::administrative, false},
+        {"batch", VariableKind::administrative, false},
+        {"Mobile Phone", VariableKind::demographicBackground, false},
+        {"home_address", VariableKind::textResponse, false},
+        {"IPAddress", VariableKind::status, false},
+        {"age", VariableKind::demographicBackground, true},
+        {"comment", VariableKind::exclude, false},
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> cells;
+    for (const auto& c : columns) cells.push_back({c.name, two});
+    ImportedDataset data = datasetOf(cells);
+    QStringList expected;
+    for (const auto& c : columns) {
+        variableNamed(data, c.name).assignedType = c.kind;
+        if (c.shown) expected << QString::fromUtf8(c.name);
+    }
+    StudioState state;
+    state.replaceWorkingDataset(data, false);
+    const ReviewBundlePayload p = ReviewPacketBuilder::build(state, true);
+    ASSERT_TRUE(p.previewHeaders && p.previewRows);
+    EXPECT_EQ(*p.previewHeaders, expected);
+    EXPECT_EQ(p.previewRows->front().size(), expected.size());
+    // The variable list itself is unchanged: every column keeps its role.
+    EXPECT_EQ(p.variables.size(), std::size(columns));
+}
+
 }  // namespace zentra::review_packet_test

@@ -126,4 +126,17 @@ TEST(DraftingCards, AskForTheSettingsBackendAtEveryDraw) {
     setDraftingBackendProvider({});
 }
 
+// An answer of one unbroken run (a hash, a URL) wraps inside the card instead of widening it; the
+// card's own text, copied or inserted, stays the model's.
+TEST(DraftingCards, AVeryLongWordWrapsInsideTheCard) {
+    const QString word(3000, u'x');
+    DraftingCardView card(QStringLiteral("t(38) = 2.10"), std::make_shared<FixedBackend>(word));
+    showAt(card, 560);
+    named<QPushButton>(card, "explainButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named<QLabel>(card, "draftingAnswer") && !card.card().loading(); }, 5000));
+    EXPECT_LE(card.minimumSizeHint().width(), 560);
+    EXPECT_LE(named<QLabel>(card, "draftingAnswer")->minimumSizeHint().width(), 560);
+    EXPECT_EQ(card.card().output(), word);
+}
+
 }  // namespace zentra::drafting_cards_gui_test

@@ -1,6 +1,7 @@
 // The start page without a display: recent-project cards (tags, row and scale counts, the
 // fallback), the facts cache, relative dates, the open-project search and date groups under a
 // fixed clock, and what the page's actions do to the window state.
+#include "app/state/project_preview.h"
 #include "app/state/recent_project_summaries.h"
 #include "app/state/recent_projects.h"
 #include "app/state/screens/start_page_presenter.h"
@@ -118,6 +119,44 @@ TEST(RecentSummaries, FactsComeFromTheArchiveAndScalesCountDistinctExactNames) {
     EXPECT_FALSE(f->importSourceExt.has_value());
     EXPECT_FALSE(RecentSummaries::factsFromBytes("just some text ending in .vtq").has_value());
     EXPECT_FALSE(RecentSummaries::factsFromBytes(R"({"schemaVersion":"1.0"})").has_value());  // keys missing
+}
+
+// The cards read a project in one pass without building the document; a file whose values are
+// of the wrong kind is still no project.
+TEST(RecentSummaries, TheOnePassReaderKeepsTheDocumentsShape) {
+    const auto archive = [](const char* headers, const char* rows, const char* states, const char* settings,
+                            const char* extra = "") {
+        return QByteArray(R"({"schemaVersion":"1.0","engineVersion":"x","datasetName":"D","headers":)") + headers +
+               R"(,"rows":)" + rows + R"(,"variableStates":)" + states + R"(,"transformationLog":[],"settings":)" +
+               settings + extra + R"(,"createdAt":"2026-01-01T00:00:00Z","modifiedAt":"2026-01-01T00:00:00Z"})";
+    };
+    const char* state = R"([{"name":"A","assignedType":"outcome","assignedConstruct":"Calm","scaleRange":{"minimum":1},)"
+                        R"("includeInReliability":true,"includeInDescriptives":true,"isReverseCoded":false,"isUnreliableFlagged":false}])";
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        bool readable;
+    } cases[] = {
+        {"a project", archive(R"(["A","B"])", R"([["1","2"],["3"]])", state, R"({"import_source_ext":"sav"})"), true},
+        {"an unknown key", archive("[]", "[]", "[]", "{}", R"(,"later":{"x":[1,{"y":null}]})"), true},
+        {"headers as text", archive(R"("A")", "[]", "[]", "{}"), false},
+        {"a number cell", archive(R"(["A"])", "[[1]]", "[]", "{}"), false},
+        {"a row as text", archive(R"(["A"])", R"(["1"])", "[]", "{}"), false},
+        {"a state as text", archive("[]", "[]", R"(["A"])", "{}"), false},
+        {"a setting as a number", archive("[]", "[]", "[]", R"({"k":1})"), false},
+        {"settings as a list", archive("[]", "[]", "[]", "[]"), false},
+        {"cut off", archive("[]", "[]", "[]", "{}").chopped(3), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecentSummaries::factsFromBytes(c.bytes).has_value(), c.readable) << c.label;
+    const auto facts = RecentSummaries::factsFromBytes(cases[0].bytes);
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->rowCount, 2);
+    EXPECT_EQ(facts->scaleCount, 1);
+    EXPECT_EQ(facts->importSourceExt, QStringLiteral("sav"));
+    const auto preview = projectPreviewFromBytes(cases[0].bytes);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->columnCount, 2);
+    EXPECT_EQ(preview->cells, (std::vector<QStringList>{{"1", "2"}, {"3", ""}}));
 }
 
 TEST(RecentSummaries, CacheReadsRegularFilesOnceAndAgainAfterAChange) {

@@ -103,6 +103,7 @@ TEST(TabletCommands, ExportSavesThePacketAndTheLinkServesTheNewestFindings) {
     EXPECT_TRUE(sheet->model().showsCard);
     EXPECT_EQ(sheet->model().pairCode, *link.pairCode());
     EXPECT_EQ(sheet->model().status, QStringLiteral("Waiting for tablet…"));
+    EXPECT_TRUE(sheet->model().instructions.endsWith(QStringLiteral(" The packet holds up to 24 rows of the data.")));
     EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Stop broadcasting"));
     zentra::test::writeScreenshot(*sheet, QStringLiteral("live_link_waiting.png"));
 

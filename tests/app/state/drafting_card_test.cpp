@@ -3,14 +3,17 @@
 #include "app/state/drafting_card.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace zentra::drafting_card_test {
 
@@ -133,6 +136,47 @@ TEST(DraftingCard, ANewSummaryResetsTheCard) {
     backend->letGo();
     QTest::qWait(100);
     EXPECT_TRUE(card.output().isEmpty());
+}
+
+// An answer sent a character per event redraws the card a few times a second, not once per event;
+// when the stream pauses, the newest text still shows.
+TEST(DraftingCard, AStreamRedrawsTheCardAtMostFiveTimesASecond) {
+    class DripBackend final : public DraftingBackend {
+    public:
+        QString unavailableReason() const override { return {}; }
+        bool runsOnThisComputer() const override { return true; }
+        DraftingOutcome respond(const DraftingRequest&, const std::function<void(const QString&)>& snapshot,
+                                const std::function<bool()>&) override {
+            QString text;
+            for (int i = 0; i < 3000; ++i) {
+                text += u'a';
+                snapshot(text);
+                if (i % 300 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return {text, std::nullopt, false};
+        }
+    };
+    DraftingCard card(DraftingCard::Kind::explanation, std::make_shared<DripBackend>());
+    int redraws = 0;
+    QObject::connect(&card, &DraftingCard::changed, [&] { ++redraws; });
+    QElapsedTimer clock;
+    clock.start();
+    card.generate();
+    ASSERT_TRUE(waitIdle(card));
+    const auto allowed = clock.elapsed() / DraftingCard::kMinimumRedrawInterval.count() + 4;  // + start, first, end
+    EXPECT_LE(redraws, allowed);
+    EXPECT_EQ(card.output(), QString(3000, u'a'));
+
+    auto paused = std::make_shared<StreamingBackend>();
+    paused->snapshots = {QStringLiteral("One"), QStringLiteral("One two"), QStringLiteral("One two three")};
+    paused->holdAfter = 2;
+    DraftingCard waiting(DraftingCard::Kind::explanation, paused);
+    waiting.generate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waiting.output() == QStringLiteral("One two"); }, 2000));
+    EXPECT_TRUE(waiting.loading());
+    paused->letGo();
+    ASSERT_TRUE(waitIdle(waiting));
+    EXPECT_EQ(waiting.output(), QStringLiteral("One two three"));
 }
 
 TEST(DraftingCard, ADraftNeedsAStagedFindingAndVotesAreCountedOnce) {

@@ -333,6 +333,38 @@ TEST_F(Projects, UnreadableAndUndecodableProjects) {
     EXPECT_EQ(state->projectError(), std::nullopt);
 }
 
+// Rows are padded to the header width when a project opens: rows past the headers, or so many
+// narrow rows under so many headers that a small file would take gigabytes, are a damaged file.
+TEST_F(Projects, RowsThatOutgrowTheHeadersAreRefusedBeforeThePadding) {
+    load(study());
+    const auto archiveWith = [](const QByteArray& headers, const QByteArray& rows) {
+        return R"({"schemaVersion":"1.0","engineVersion":"x","datasetName":"Bad","headers":[)" + headers +
+               R"(],"rows":[)" + rows + R"(],"variableStates":[],"transformationLog":[],"settings":{},)" +
+               R"("createdAt":"2026-01-01T00:00:00Z","modifiedAt":"2026-01-01T00:00:00Z"})";
+    };
+    QByteArray longRow = "[\"1\"";
+    for (int i = 0; i < 5000; ++i) longRow += ",\"\"";
+    longRow += "]";
+    QByteArray manyHeaders = "\"h0\"";
+    for (int i = 1; i < 3000; ++i) manyHeaders += ",\"h" + QByteArray::number(i) + "\"";
+    QByteArray emptyRows = "[]";
+    for (int i = 1; i < 5000; ++i) emptyRows += ",[]";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"long.vtq", archiveWith("\"A\"", "[\"1\"]," + longRow)},
+                 {"wide.vtq", archiveWith("\"A\",\"B\"", "[\"1\",\"2\",\"3\"]")},
+                 {"narrow.vtq", archiveWith(manyHeaders, emptyRows)}};
+    for (const auto& c : cases) {
+        writeFile(path(QString::fromLatin1(c.name)), c.bytes);
+        state->openProject(path(QString::fromLatin1(c.name)));
+        EXPECT_EQ(state->projectError(), QStringLiteral("Could not open ") + QString::fromLatin1(c.name) +
+                                             QStringLiteral(": the project file is damaged or incomplete. Your "
+                                                            "current data was kept."));
+        EXPECT_EQ(state->dataset().name, "Study");
+    }
+}
+
 TEST_F(Projects, ShortRowsAndUnmatchedStatesLoad) {
     const QByteArray json = R"({"schemaVersion":"1.0","engineVersion":"x","datasetName":"Short",
         "headers":["A","B"],"rows":[["1"],["2","x"]],
@@ -359,7 +391,9 @@ TEST_F(Projects, SavePanelsOfferTheDataSetNameWithoutItsFileExtension) {
     // name offered for the project, the CSV export and the report draft.
     const std::pair<const char*, const char*> cases[] = {
         {"bfi.csv", "bfi"},         {"survey.XLSX", "survey"}, {"wave 2.sav", "wave 2"}, {"panel.dta", "panel"},
-        {"notes.v2", "notes.v2"},   {"My dataset", "My dataset"}, {".csv", ".csv"},
+        {"notes.v2", "notes.v2"},   {"My dataset", "My dataset"}, {".csv", "csv"},
+        // Offered in the chosen folder, never as a path or a hidden file.
+        {"../../.config/x.csv", "configx"},
     };
     load(study());
     state->reportRTFData.set(QByteArray("stored report"));

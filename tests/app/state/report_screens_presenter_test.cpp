@@ -167,6 +167,7 @@ TEST(ExportPresenter, CardsFollowTheDataTheStagedFindingsAndTheReport) {
     EXPECT_EQ(m.guide[1].title, QStringLiteral("Export to Tablet"));
     EXPECT_EQ(m.guide[1].file, QStringLiteral(".zpk"));
     EXPECT_EQ(m.guide[2].file, QStringLiteral("PDF, Word, or .zentrareport"));
+    EXPECT_TRUE(m.tabletNote.endsWith(QStringLiteral(" The packet holds up to 24 rows of the data.")));
 }
 
 // The staged list's moves and removals, and when the report counts as edited.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <tuple>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/temp_folder.h"
@@ -48,19 +49,36 @@ TEST(ImportFile, ATwoGigabyteFileIsRefusedUnread) {
     }
 }
 
-TEST(ImportFile, TheLimitIsInclusiveAndAppliesToEndlessDevices) {
+TEST(ImportFile, TheLimitIsInclusive) {
     TempFolder folder;
     writeText(folder.path() / "ten.csv", "0123456789");
     // Four bytes of memory per byte of the file.
     EXPECT_EQ(readImportFile(folder.path() / "ten.csv", 40), "0123456789");
     EXPECT_THROW(readImportFile(folder.path() / "ten.csv", 39), ImportFileError);
-    // A character device reports no size; the read stops once it passes the limit.
-    try {
-        readImportFile("/dev/zero", 12'000'000);
-        FAIL() << "an endless device was read";
-    } catch (const ImportFileError& error) {
-        EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
+}
+
+// A pipe with no writer would hold the reader in open() for ever, and a device may never end:
+// neither is opened for a read that waits, and both are refused in words.
+TEST(ImportFile, PipesAndDevicesAreRefusedWithoutWaiting) {
+    TempFolder folder;
+    const fs::path fifo = folder.path() / "data.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {fifo, fs::path("/dev/zero")}) {
+        try {
+            readImportFile(path, 12'000'000);
+            FAIL() << path;
+        } catch (const ImportFileError& error) {
+            EXPECT_EQ(error.kind(), ImportFileError::Kind::notRegularFile) << path;
+            EXPECT_STREQ(error.what(), "This is not a regular file (a pipe, a device or a socket).");
+        }
+        EXPECT_THROW(refuseSpecialFile(path), ImportFileError) << path;
+        EXPECT_TRUE(readFileHead(path, 64).empty()) << path;
     }
+    writeText(folder.path() / "plain.csv", "a\n1\n");
+    EXPECT_NO_THROW(refuseSpecialFile(folder.path() / "plain.csv"));
+    EXPECT_NO_THROW(refuseSpecialFile(folder.path()));
+    EXPECT_NO_THROW(refuseSpecialFile(folder.path() / "absent.csv"));
+    EXPECT_EQ(readFileHead(folder.path() / "plain.csv", 2), "a\n");
 }
 
 // The need is rounded up and the memory down, so a refusal never reads as if the file fitted;

@@ -1,8 +1,11 @@
 #include "core/import/spreadsheet_importer.h"
 
+#include "core/import/import_file.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/temp_folder.h"
@@ -56,6 +59,22 @@ TEST(SpreadsheetImporter, EveryListedFormatHasAnImporter) {
         } catch (const SpreadsheetImportError& error) {
             ADD_FAILURE() << name << ": " << error.what();
         } catch (const std::exception&) {
+        }
+    }
+}
+
+// A pipe named like any importable file is refused before a route opens it (an open would wait
+// for a writer for ever).
+TEST(SpreadsheetImporter, APipeIsRefusedWhateverItsExtension) {
+    TempFolder folder;
+    for (const char* name : {"a.csv", "a.xlsx", "a.numbers", "a.sav", "a.dta", "a.ordo", "a.ordofield"}) {
+        const fs::path fifo = folder.path() / name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        try {
+            SpreadsheetImporter{}.importData(fifo);
+            ADD_FAILURE() << name << " was imported";
+        } catch (const ImportFileError& error) {
+            EXPECT_EQ(error.kind(), ImportFileError::Kind::notRegularFile) << name;
         }
     }
 }
