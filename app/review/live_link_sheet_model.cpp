@@ -21,7 +21,7 @@ LiveLinkSheetModel present(const LiveLinkPublisher& link, bool emptyWindow) {
         if (link.listensOnLoopbackOnly())
             m.instructions = QStringLiteral(
                 "No network is available, so your tablet cannot reach this computer. Join the same Wi\u2011Fi as the "
-                "tablet, then present again.");
+                "tablet, then present again. ") + ReviewPacketBuilder::previewSentence();
         m.hostLine = QStringLiteral("This computer: ") + link.hostName();
         m.pairCode = *link.pairCode();
         m.pairCodeCaption = QStringLiteral("Pair code");

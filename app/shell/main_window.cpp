@@ -894,7 +894,7 @@ QWidget* MainWindow::importTipAnchor(const ChromeSnapshot& s) const {
     // Data or the toolbar's Import button, whichever is on screen; once data is in, it has nothing
     // left to say.
     if (!state_->dataset().headers.empty()) return nullptr;
-    if (showsStartPage(s)) return startPage_->findChild<QWidget*>(QStringLiteral("startImportData"));
+    if (showsStartPage(s)) return startPage_->findChild<QWidget*>(QStringLiteral("startNav_importData"));
     return toolbar_->widgetForAction(toolbarActions_.value(QStringLiteral("import")));
 }
 

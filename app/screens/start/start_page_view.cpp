@@ -230,8 +230,6 @@ QWidget* ZentraStartPageView::buildSidebar() {
     modes->setSpacing(2);
     for (ZentraStartMode m : allCases<ZentraStartMode>()) {
         auto* row = new ZentraStartNavRow(m, m == model_.mode(), Palette::veritraceBlue(), side);
-        // The window points its first-run import tip at this row while the start page shows.
-        if (m == ZentraStartMode::importData) row->setObjectName(QStringLiteral("startImportData"));
         connect(row, &QAbstractButton::clicked, this, [this, m] { setMode(m); });
         navRows_.push_back(row);
         modes->addWidget(row);

@@ -28,6 +28,8 @@ TEST(LiveLinkSheetNetwork, LoopbackAloneSaysTheTabletCannotReachThisComputer) {
         EXPECT_TRUE(sheet.showsCard);
         EXPECT_TRUE(sheet.instructions.contains(noNetwork)) << sheet.instructions.toStdString();
         EXPECT_FALSE(sheet.instructions.contains(QStringLiteral("appear automatically")));
+        // What the packet takes along is said on either sheet.
+        EXPECT_TRUE(sheet.instructions.endsWith(QStringLiteral(" The packet holds up to 24 rows of the data.")));
     }
     // An address beyond loopback can be reached from the network (the wildcard stands for one).
     const LiveLinkSheetModel reachable = sheetListeningOn({QHostAddress(QHostAddress::AnyIPv4)});

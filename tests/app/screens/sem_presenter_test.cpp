@@ -541,12 +541,14 @@ TEST(SemDiagramLayout, EveryEstimatedLatentCovarianceIsDrawnWithItsEstimate) {
     for (const SemDiagramStep* arc : semStepsOf(after, SemDiagramStep::Kind::arc))
         apexes.insert(std::round((arc->from.x() + 2 * arc->control.x() + arc->to.x()) / 4));
     EXPECT_EQ(apexes.size(), 3u);
-    // The whole diagram fits its full width, and the lanes widen it past the spec's 582.
+    // The whole diagram fits its full width, and the lanes widen it past the diagram's usual 582.
     const double full = SemDiagram::fullWidth(spec, fitted);
     EXPECT_GT(full, 582 + 16);
     const SemDiagramLayout tight = SemDiagram::layout(spec, fitted, full);
     for (const SemDiagramStep& step : tight.steps) {
-        if (step.kind == SemDiagramStep::Kind::plate) EXPECT_LE(step.rect.right(), full - 8 + 0.5);
+        if (step.kind == SemDiagramStep::Kind::plate) {
+            EXPECT_LE(step.rect.right(), full - 8 + 0.5);
+        }
     }
     // A typed covariance reads φ before a fit.
     const SEMParsedSpec typed = SEMModelSpecParser::parse("f =~ a + b\ng =~ c + d\nf ~~ g");

@@ -378,7 +378,7 @@ TEST(ImportTip, ShownAtFirstLaunchBeforeAnyImportClosedNeverAgainAlsoAfterAResta
         EXPECT_EQ(tip->findChild<QLabel*>(QStringLiteral("tipTitle"))->text(), QStringLiteral("Import your dataset first"));
         EXPECT_EQ(tip->findChild<QLabel*>(QStringLiteral("tipMessage"))->text(),
                   QStringLiteral("Use the toolbar Import button or drag a CSV, SPSS, or Stata file onto the window."));
-        const QWidget* startImport = window.findChild<QWidget*>(QStringLiteral("startImportData"));
+        const QWidget* startImport = window.findChild<QWidget*>(QStringLiteral("startNav_importData"));
         ASSERT_NE(startImport, nullptr);
         expectUnder(window, *tip, *startImport);
 
