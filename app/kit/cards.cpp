@@ -345,6 +345,9 @@ EvidenceLine::EvidenceLine(QString symbol, QString title, QString detail, ColorS
     detail_->setObjectName(QStringLiteral("evidenceDetail"));
     setSecondaryText(detail_);
     layout->addWidget(detail_);
+    // Height a layout gives beyond the text's own goes below it: the title stays level with
+    // its icon and the detail right under the title.
+    layout->addStretch(1);
     setMinimumHeight(28);
     setAccessibleName(title);
     setAccessibleDescription(detail);

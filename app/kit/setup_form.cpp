@@ -152,11 +152,15 @@ SegmentedChoice::SegmentedChoice(const QStringList& labels, bool fillsWidth, QWi
     const QColor blue = Palette::veritraceBlue();
     const QColor line = Palette::studioLine(Palette::appearanceOf(parent ? parent : this));
     for (qsizetype i = 0; i < labels.size(); ++i) {
-        auto* button = new QPushButton(labels[i], this);
+        // A narrow panel wraps a long label ("Proportion (0/1)") onto a second line rather than
+        // pushing the panel wider than its column; the row's segments then share that height.
+        auto* button = new WrappingButton(labels[i], this);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setFont(kitFont(12, QFont::DemiBold));
-        button->setSizePolicy(fillsWidth ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+        QSizePolicy policy(fillsWidth ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        button->setSizePolicy(policy);
         const QString radius = labels.size() == 1 ? QStringLiteral("border-radius: 6px;")
                                : i == 0           ? QStringLiteral("border-top-left-radius: 6px; border-bottom-left-radius: 6px;")
                                : i == labels.size() - 1

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,6 +26,28 @@ QStringList svNoneValues(const QStringList& names) {
     out << names;
     return out;
 }
+
+// The text of a check box that wraps in a narrow inspector instead of being cut at its edge. A
+// click on it toggles the box, as a check box's own text does.
+class SvCheckText final : public QLabel {
+public:
+    SvCheckText(const QString& text, QCheckBox* box, QWidget* parent) : QLabel(text, parent), box_(box) {
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) box_->click();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox* box_;
+};
 
 }  // namespace
 
@@ -49,10 +72,17 @@ SurveySetupPanel::SurveySetupPanel(Hooks hooks, QWidget* parent) : SetupPanel(QS
     weightedColumn->setContentsMargins(0, 0, 0, 0);
     weightedColumn->setSpacing(SetupForm::fieldSpacing);
     weightedColumn->addWidget(SetupForm::caption(QStringLiteral("WEIGHTED SURVEY DATASET"), weighted));
-    weightsActive_ = new QCheckBox(QStringLiteral("Treat this as a weighted survey file"), weighted);
+    const QString switchText = QStringLiteral("Treat this as a weighted survey file");
+    auto* switchRow = new QWidget(weighted);
+    auto* switchLayout = new QHBoxLayout(switchRow);
+    switchLayout->setContentsMargins(0, 0, 0, 0);
+    switchLayout->setSpacing(6);
+    weightsActive_ = new QCheckBox(switchRow);
     weightsActive_->setObjectName(QStringLiteral("surveyWeightsSwitch"));
-    SetupForm::fitToPanel(weightsActive_);
-    weightedColumn->addWidget(weightsActive_);
+    weightsActive_->setAccessibleName(switchText);
+    switchLayout->addWidget(weightsActive_, 0, Qt::AlignTop);
+    switchLayout->addWidget(new SvCheckText(switchText, weightsActive_, switchRow), 1, Qt::AlignTop);
+    weightedColumn->addWidget(switchRow);
     weightedColumn->addWidget(SetupForm::note(SurveyPresenter::weightsNote, weighted));
     column->addWidget(weighted);
     connect(weightsActive_, &QCheckBox::toggled, this, [this](bool on) {

@@ -4,6 +4,7 @@
 // its label instead of cutting it.
 #include "app/kit/cards.h"
 #include "app/kit/reflow_grid.h"
+#include "app/kit/setup_form.h"
 #include "app/kit/wrapping_button.h"
 
 #include "tests/support/layout_checks.h"
@@ -136,6 +137,60 @@ TEST(KitLayout, ButtonsWrapInANarrowPanelAndKeepOneLineInAWideOne) {
         EXPECT_EQ(QString(drawn).replace(QLatin1Char('\n'), QLatin1Char(' ')), run->text());
         // Never narrower than its longest word.
         EXPECT_GE(copy->width(), copy->minimumSizeHint().width()) << width;
+    }
+}
+
+// A prompt card drawn taller than its text (a screen's only card, as an empty state is) keeps
+// its line together: the title level with the 28 px icon tile, the detail right under it.
+TEST(KitLayout, AnEvidenceLineGivenSpareHeightKeepsItsTextBesideItsIcon) {
+    QWidget card;
+    auto* column = new QVBoxLayout(&card);
+    auto* line = new EvidenceLine(QStringLiteral("arrow.right.circle"), QStringLiteral("Configure on the right"),
+                                  QStringLiteral("Pick the model, outcome, and predictors in the Setup panel, then Run."),
+                                  fixedColor(Qt::blue), std::nullopt, &card);
+    column->addWidget(line);
+    card.resize(700, 260);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    QApplication::processEvents();
+    ASSERT_GT(line->height(), 150);  // the spare height went to the line
+    auto* title = line->findChild<QLabel*>(QStringLiteral("evidenceTitle"));
+    auto* detail = line->findChild<QLabel*>(QStringLiteral("evidenceDetail"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(detail, nullptr);
+    // A label draws its text centred in its height: each keeps the height of its own text.
+    EXPECT_LT(title->geometry().top(), 28);
+    EXPECT_LE(title->height(), title->heightForWidth(title->width()) + 2);
+    EXPECT_LE(detail->height(), detail->heightForWidth(detail->width()) + 2);
+    EXPECT_LE(detail->geometry().top() - title->geometry().bottom(), 8);
+}
+
+// A segmented choice whose labels are wider together than a narrow panel wraps the long label
+// instead of pushing the panel wider than its column; its segments keep one height.
+TEST(KitLayout, ASegmentedChoiceWrapsALongLabelInANarrowPanel) {
+    for (const auto& [width, fills] : {std::pair{200, true}, std::pair{200, false}, std::pair{400, true}}) {
+        QWidget panel;
+        auto* column = new QVBoxLayout(&panel);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* choice = new SegmentedChoice({QStringLiteral("Mean"), QStringLiteral("Total"), QStringLiteral("Proportion (0/1)")},
+                                           fills, &panel);
+        column->addWidget(choice);
+        column->addStretch();
+        panel.resize(width, 200);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QApplication::processEvents();
+        EXPECT_LE(panel.minimumSizeHint().width(), width) << width;
+        EXPECT_LE(choice->geometry().right(), width - 1) << width;
+        for (int i = 0; i < choice->count(); ++i) {
+            QPushButton* segment = choice->button(i);
+            EXPECT_LE(segment->mapTo(&panel, QPoint(segment->width(), 0)).x(), width) << width << " " << i;
+            EXPECT_EQ(segment->height(), choice->button(0)->height()) << width << " " << i;
+        }
+        auto* longest = qobject_cast<WrappingButton*>(choice->button(2));
+        ASSERT_NE(longest, nullptr);
+        EXPECT_EQ(longest->wrappedText(longest->width()).contains(QLatin1Char('\n')), width < 300) << width;
+        EXPECT_EQ(kitLayoutFaults(panel), "") << width;
     }
 }
 

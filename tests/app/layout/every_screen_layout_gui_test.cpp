@@ -103,6 +103,16 @@ QStringList coveredByTheFeedbackTab(MainWindow& window) {
     const auto* tab = window.findChild<FeedbackTab*>();
     if (!tab || !tab->handle()->isVisibleTo(&window)) return {QStringLiteral("no feedback tab shows")};
     const QRect handle(tab->handle()->mapTo(&window, QPoint(0, 0)), tab->handle()->size());
+    // The lane the tab stands in runs the workspace's full height at the inspector's trailing
+    // edge (or beside the screen when the inspector is hidden): a panel wider than its column
+    // reaches into it and is cut there, whether or not the tab itself covers it.
+    QRect lane;
+    if (const auto* shown = window.findChild<QWidget*>(QStringLiteral("feedbackLane")); shown && shown->isVisibleTo(&window)) {
+        lane = QRect(shown->mapTo(&window, QPoint(0, 0)), shown->size());
+    } else if (QWidget* host = window.inspector() ? window.inspector()->parentWidget() : nullptr) {
+        const QRect hostRect(host->mapTo(&window, QPoint(0, 0)), host->size());
+        lane = QRect(hostRect.right() - FeedbackTab::handleWidth + 1, hostRect.top(), FeedbackTab::handleWidth, hostRect.height());
+    }
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (w == tab || tab->isAncestorOf(w) || !w->isVisibleTo(&window)) continue;
         const auto* label = qobject_cast<QLabel*>(w);
@@ -117,6 +127,9 @@ QStringList coveredByTheFeedbackTab(MainWindow& window) {
         if (shown.intersects(handle))
             found << zentra::test::layoutCheckName(w) + QStringLiteral(" lies under the feedback tab at ") +
                          zentra::test::layoutCheckRect(shown & handle);
+        else if (shown.intersects(lane))
+            found << zentra::test::layoutCheckName(w) + QStringLiteral(" reaches into the feedback tab's lane at ") +
+                         zentra::test::layoutCheckRect(shown & lane);
     }
     return found;
 }
