@@ -64,7 +64,7 @@ void InvarianceSetupPanel::rebuild() {
     connect(run_, &QPushButton::clicked, this, [this] {
         if (hooks_.run) hooks_.run();
     });
-    layout->addWidget(run_, 0, Qt::AlignLeft);
+    layout->addWidget(run_);  // full width, as every setup panel's Run button: it wraps in a narrow inspector
     widgets::replaceBody(column_, body_, body);
 }
 

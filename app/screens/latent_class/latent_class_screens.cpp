@@ -86,16 +86,17 @@ void LatentClassSetupPanel::rebuild() {
     connect(run_, &QPushButton::clicked, this, [this] {
         if (hooks_.run) hooks_.run();
     });
-    layout->addWidget(run_, 0, Qt::AlignLeft);
+    layout->addWidget(run_);  // full width, as every setup panel's Run button: it wraps in a narrow inspector
     sweep_ = nullptr;
     if (m.showsSweep) {
         sweep_ = borderedButton(QStringLiteral("Compare 2–6 classes"), QStringLiteral("chart.bar.doc.horizontal"), body);
         sweep_->setObjectName(QStringLiteral("sweepButton"));
+        sweep_->setSizePolicy(QSizePolicy::Preferred, sweep_->sizePolicy().verticalPolicy());
         sweep_->setEnabled(m.sweepEnabled);
         connect(sweep_, &QPushButton::clicked, this, [this] {
             if (hooks_.sweep) hooks_.sweep();
         });
-        layout->addWidget(sweep_, 0, Qt::AlignLeft);
+        layout->addWidget(sweep_);
     }
     widgets::replaceBody(column_, body_, body);
 }

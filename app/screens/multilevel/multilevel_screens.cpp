@@ -54,10 +54,13 @@ QWidget* mlSegmented(const QString& left, const QString& right, bool rightChosen
     auto* group = new QButtonGroup(row);
     const QString texts[2] = {left, right};
     for (int i = 0; i < 2; ++i) {
-        buttons[i] = new QPushButton(texts[i], row);
+        // A long label wraps onto a second line in a narrow inspector; the two share the height.
+        buttons[i] = new WrappingButton(texts[i], row);
         buttons[i]->setCheckable(true);
         buttons[i]->setChecked((i == 1) == rightChosen);
-        buttons[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        buttons[i]->setSizePolicy(policy);
         buttons[i]->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: white; border: 1px solid %1; "
                                                  "border-radius: 4px; padding: 3px 8px; }")
                                       .arg(Palette::veritraceBlue().name()));
@@ -261,12 +264,13 @@ void MultilevelSetupPanel::rebuild() {
     caption->setObjectName(QStringLiteral("structureCaption"));
     layout->addWidget(caption);
     run_ = prominentButton(QStringLiteral("Run multilevel model"), QStringLiteral("play.fill"), body);
+    run_->setSizePolicy(QSizePolicy::Preferred, run_->sizePolicy().verticalPolicy());  // wraps rather than widening the panel
     run_->setObjectName(QStringLiteral("runButton"));
     run_->setEnabled(m.runEnabled);
     connect(run_, &QPushButton::clicked, this, [this] {
         if (hooks_.run) hooks_.run();
     });
-    layout->addWidget(run_, 0, Qt::AlignLeft);
+    layout->addWidget(run_);  // full width, as every setup panel's Run button: it wraps in a narrow inspector
     swapIn();
 }
 

@@ -21,6 +21,7 @@ namespace {
 QLabel* latentCaption(const QString& text, int pixelSize, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setFont(kitFont(pixelSize, QFont::Bold));
+    label->setWordWrap(true);  // a long caption wraps in a narrow inspector rather than widening it
     setTertiaryText(label);
     return label;
 }
@@ -34,6 +35,7 @@ QVBoxLayout* column(QWidget* panel, const QString& title) {
     layout->addWidget(latentCaption(QStringLiteral("SETUP"), 13, content));
     auto* heading = new QLabel(title, content);
     heading->setFont(kitFont(14, QFont::DemiBold));
+    heading->setWordWrap(true);
     layout->addWidget(heading);
     layout->addStretch();
     page->replaceContent(content);
@@ -76,11 +78,13 @@ QWidget* segmented(const QStringList& texts, int chosen, std::vector<QPushButton
     auto* group = new QButtonGroup(row);
     buttons.clear();
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        auto* button = new QPushButton(texts[i], row);
+        // A long label wraps onto a second line in a narrow inspector; the segments share the height.
+        auto* button = new WrappingButton(texts[i], row);
         button->setCheckable(true);
         button->setChecked(i == chosen);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setMinimumWidth(0);
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        button->setSizePolicy(policy);
         button->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 6px; } QPushButton:checked { background: %1; "
                                              "color: white; border: 1px solid %1; border-radius: 4px; padding: 3px 6px; }")
                                   .arg(Palette::veritraceBlue().name()));
@@ -137,6 +141,8 @@ QLabel* note(const QString& text, QWidget* parent) {
 QPushButton* runButton(const QString& label, bool enabled, QWidget* parent) {
     auto* button = prominentButton(label, QStringLiteral("play.fill"), parent);
     button->setObjectName(QStringLiteral("runButton"));
+    // May narrow to its longest word (and wrap) in a narrow inspector rather than widen the panel.
+    button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
     button->setEnabled(enabled);
     return button;
 }

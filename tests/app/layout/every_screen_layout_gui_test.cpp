@@ -330,6 +330,8 @@ TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
         const QWidget* screen = window.findChild<QWidget*>(QStringLiteral("screen_") + visit.screen);
         ASSERT_NE(screen, nullptr) << where;
         faults << pagesScrollingSideways(*screen);
+        // Nor does the inspector's: a panel wider than its column is cut at its edge.
+        if (window.inspector()->isVisibleTo(&window)) faults << pagesScrollingSideways(*window.inspector());
         faults << coveredByTheFeedbackTab(window);
         EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
         stageShown(window);
