@@ -8,9 +8,9 @@ click 1191 208 1.5                     # Weight
 xdotool type --delay 80 "pw"; xdotool key Return; sleep 2
 click 1191 267 1.5                     # Strata
 xdotool type --delay 80 "stype"; xdotool key Return; sleep 2
-click 1191 592 1.5                     # Variable to estimate
+click 1191 630 1.5                     # Variable to estimate
 xdotool type --delay 80 "api00"; xdotool key Return; sleep 2
-click 1191 696 3                       # Run estimate
+click 1191 748 3                       # Run estimate
 shot survey_mean
 click 1083 383 2                       # Treat this as a weighted survey file
 shot survey_weights_on
