@@ -21,7 +21,7 @@ xdotool mousemove 409 306 click --repeat 2 --delay 80 1; sleep 1
 xdotool type --delay 50 "42"; xdotool key Return; sleep 1.5
 click 1213 636                         # Add column
 shot grid_edited
-click 1296 187 1.5; click 1296 187     # Columns stepper down, twice
+click 1270 187 1.5; click 1270 187     # Columns stepper down, twice
 shot grid_before_undo
 click 1187 635                         # Undo the removal of 1 column(s)
 shot grid_after_undo
@@ -42,13 +42,13 @@ python3 "$root/tools/make_large_csv.py" "$work/large.csv"
 undimmed=$(probe)
 xdotool key Escape; click 404 113 1   # the resumed grid has the keyboard: leave it first
 xdotool key ctrl+i; sleep 2            # Import Data… (its shortcut)
-typePath "$work/large.csv" 2
+typePath "$work/large.csv" 4
 click 607 436 1                        # Import and replace data
 shot overlay_import
 click 660 480 2                        # Cancel
 shot overlay_cancelled
 xdotool key ctrl+i; sleep 2            # and again
-typePath "$work/large.csv" 2
+typePath "$work/large.csv" 4
 click 607 436 1
 for _ in $(seq 150); do                # until the overlay is gone (minutes in a dev build)
     sleep 2

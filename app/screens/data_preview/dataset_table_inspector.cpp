@@ -4,6 +4,7 @@
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 #include "app/kit/tab_order.h"
+#include "app/kit/wrapping_button.h"
 #include "app/state/studio_state.h"
 
 #include <QHBoxLayout>
@@ -63,7 +64,10 @@ QVBoxLayout* tableOptionField(const QString& label, QWidget* control, QWidget* p
 }
 
 QPushButton* smallButton(const QString& text, const QString& symbol, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
+    // Two of these share a row; in a narrow inspector they wrap their words instead of pushing
+    // the panel wider than its column.
+    auto* button = new WrappingButton(text, parent);
+    button->setSizePolicy(QSizePolicy::Preferred, button->sizePolicy().verticalPolicy());
     button->setFont(kitFont(12, QFont::Medium));
     button->setIcon(symbolIcon(symbol, parent->palette().color(QPalette::ButtonText)));
     button->setIconSize(QSize(14, 14));

@@ -282,6 +282,13 @@ const std::vector<ScreenVisit>& visits() {
              w.state()->runSEM();
          },
          true},
+        // Last, as it replaces the data: a blank grid with its table panel in the inspector.
+        {QStringLiteral("dataPreview"), semCsv,
+         [](MainWindow& w) {
+             w.state()->clearReport();
+             w.state()->markWorkSaved();
+             w.bus().action(QStringLiteral("createDataset"));
+         }},
     };
     return list;
 }

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
 
 namespace zentra::survey_gui_test {
@@ -135,6 +136,14 @@ TEST_F(SurveyWindow, AStratifiedDesignIsDeclaredEstimatedAndStaged) {
         QApplication::processEvents();
         EXPECT_TRUE(state.surveyWeightsActive());
         EXPECT_TRUE(state.svHasRun());
+        // Its text wraps in a narrow inspector and toggles it too, as a check box's own text does.
+        auto* switchText = panel->weightsSwitch()->parentWidget()->findChild<QLabel*>();
+        ASSERT_NE(switchText, nullptr);
+        EXPECT_EQ(switchText->text(), QStringLiteral("Treat this as a weighted survey file"));
+        QTest::mouseClick(switchText, Qt::LeftButton);
+        EXPECT_FALSE(state.surveyWeightsActive());
+        QTest::mouseClick(switchText, Qt::LeftButton);
+        EXPECT_TRUE(state.surveyWeightsActive());
         QTest::qWait(30);
         zentra::test::writeScreenshot(window, QStringLiteral("survey_weights_on") + suffix);
 
