@@ -155,6 +155,27 @@ inline void layoutCheckVisit(const QWidget* parent, const LayoutCheckOptions& op
 // event loop, as it does in the running window. Widgets a rebuild let go of with deleteLater()
 // are deleted too, as the running event loop would: a test that never enters exec() would
 // otherwise keep them, unlaid-out, over their replacements.
+// An evidence line reads as one line of its card however tall it is drawn: each visible one's
+// title level with its 28 px icon tile, title and detail each only as tall as their text (a
+// label draws its text centred in its height), the detail right under the title.
+inline QStringList evidenceLineFaults(const QWidget& root) {
+    QStringList faults;
+    for (const EvidenceLine* line : root.findChildren<EvidenceLine*>()) {
+        if (!line->isVisibleTo(&root)) continue;
+        const auto* title = line->findChild<QLabel*>(QStringLiteral("evidenceTitle"));
+        const auto* detail = line->findChild<QLabel*>(QStringLiteral("evidenceDetail"));
+        if (!title || !detail) continue;
+        const QString name = QStringLiteral("evidence line \"") + title->text() + QStringLiteral("\": ");
+        if (title->geometry().top() >= 28) faults << name + QStringLiteral("title below its icon");
+        if (title->height() > title->heightForWidth(title->width()) + 2)
+            faults << name + QStringLiteral("title %1 px tall for %2 px of text").arg(title->height()).arg(title->heightForWidth(title->width()));
+        if (detail->height() > detail->heightForWidth(detail->width()) + 2)
+            faults << name + QStringLiteral("detail %1 px tall for %2 px of text").arg(detail->height()).arg(detail->heightForWidth(detail->width()));
+        if (detail->geometry().top() - title->geometry().bottom() > 8) faults << name + QStringLiteral("detail far below the title");
+    }
+    return faults;
+}
+
 inline void settleLayouts() {
     for (int round = 0; round < 6; ++round) {
         QCoreApplication::processEvents();

@@ -154,15 +154,7 @@ TEST(KitLayout, AnEvidenceLineGivenSpareHeightKeepsItsTextBesideItsIcon) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
     QApplication::processEvents();
     ASSERT_GT(line->height(), 150);  // the spare height went to the line
-    auto* title = line->findChild<QLabel*>(QStringLiteral("evidenceTitle"));
-    auto* detail = line->findChild<QLabel*>(QStringLiteral("evidenceDetail"));
-    ASSERT_NE(title, nullptr);
-    ASSERT_NE(detail, nullptr);
-    // A label draws its text centred in its height: each keeps the height of its own text.
-    EXPECT_LT(title->geometry().top(), 28);
-    EXPECT_LE(title->height(), title->heightForWidth(title->width()) + 2);
-    EXPECT_LE(detail->height(), detail->heightForWidth(detail->width()) + 2);
-    EXPECT_LE(detail->geometry().top() - title->geometry().bottom(), 8);
+    EXPECT_EQ(zentra::test::evidenceLineFaults(card), QStringList());
 }
 
 // A segmented choice whose labels are wider together than a narrow panel wraps the long label

@@ -15,6 +15,7 @@
 #include "app/state/studio_state.h"
 
 #include "core/regression/assumption_audit.h"
+#include "tests/support/layout_checks.h"
 #include "tests/support/screenshots.h"
 
 #include <gtest/gtest.h>
@@ -122,18 +123,8 @@ TEST_F(RelationshipsWindow, LinearModelWithItsAssumptionCheckIsStagedFromTheResu
     EXPECT_EQ(window.state()->regOutcome(), "carb");
     EXPECT_EQ(window.state()->regPredictors(), QSet<QString>{"mpg"});
     EXPECT_EQ(titlesOf(*view), QStringList{"Set up on the right"});
-    // The prompt reads as one line of the card: the title level with its 28 px icon tile and
-    // the detail right under the title, however tall the card is drawn.
-    {
-        auto* title = view->findChild<QLabel*>(QStringLiteral("evidenceTitle"));
-        auto* detail = view->findChild<QLabel*>(QStringLiteral("evidenceDetail"));
-        ASSERT_NE(title, nullptr);
-        ASSERT_NE(detail, nullptr);
-        EXPECT_LT(title->geometry().top(), 28);
-        EXPECT_LE(title->height(), title->heightForWidth(title->width()) + 2);
-        EXPECT_LE(detail->height(), detail->heightForWidth(detail->width()) + 2);
-        EXPECT_LE(detail->geometry().top() - title->geometry().bottom(), 8);
-    }
+    // The prompt reads as one line of the card, however tall the card is drawn.
+    EXPECT_EQ(zentra::test::evidenceLineFaults(*view), QStringList());
 
     setUpMpgModel(window, *setup);
     auto* check = setup->findChild<QPushButton*>(QStringLiteral("checkAssumptions"));
