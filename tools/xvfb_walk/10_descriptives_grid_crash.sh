@@ -21,7 +21,7 @@ xdotool mousemove 409 306 click --repeat 2 --delay 80 1; sleep 1
 xdotool type --delay 50 "42"; xdotool key Return; sleep 1.5
 click 1213 636                         # Add column
 shot grid_edited
-click 1270 187 1.5; click 1270 187     # Columns stepper down, twice
+click 1255 187 1.5; click 1255 187     # Columns stepper down, twice
 shot grid_before_undo
 click 1187 635                         # Undo the removal of 1 column(s)
 shot grid_after_undo
