@@ -206,7 +206,7 @@ void CorrelationFamilyView::rebuild() {
         }
         column->addWidget(matrix);
     }
-    column->addStretch();
+    column->addStretch(1);  // spare height below the cards: a card's body would take a share of it
     scroll_->replaceContent(content);
 }
 

@@ -150,7 +150,7 @@ void RegressionFamilyView::rebuild() {
         break;
     }
     }
-    column->addStretch();
+    column->addStretch(1);  // spare height below the cards: a card's body would take a share of it
     // Rebuilt from inside a click on the old content (the findings' fold button): it goes later.
     scroll_->replaceContent(content_);
 }

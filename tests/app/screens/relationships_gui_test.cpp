@@ -123,8 +123,9 @@ TEST_F(RelationshipsWindow, LinearModelWithItsAssumptionCheckIsStagedFromTheResu
     EXPECT_EQ(window.state()->regOutcome(), "carb");
     EXPECT_EQ(window.state()->regPredictors(), QSet<QString>{"mpg"});
     EXPECT_EQ(titlesOf(*view), QStringList{"Set up on the right"});
-    // The prompt reads as one line of the card, however tall the card is drawn.
+    // The prompt reads as one line of the card, and the card is only as tall as its text.
     EXPECT_EQ(zentra::test::evidenceLineFaults(*view), QStringList());
+    for (StudioCard* card : visibleIn<StudioCard>(*view)) EXPECT_LE(card->height(), card->heightForWidth(card->width()) + 2);
 
     setUpMpgModel(window, *setup);
     auto* check = setup->findChild<QPushButton*>(QStringLiteral("checkAssumptions"));
