@@ -63,7 +63,18 @@ public:
 
     void reserve(std::size_t wanted) {
         if (wanted <= capacity_) return;
-        void* grown = std::realloc(data_, wanted * sizeof(T));
+        void* grown = nullptr;
+        if (size_ == 0 && wanted * sizeof(T) >= kLargeBlock / 2) {
+            // A large block made afresh is whole large pages, so that all of it can be: placed
+            // by realloc, its first and last two megabytes took a page fault every 4 KB, which
+            // on a virtual machine costs as much as filling them. It grows by remapping as any
+            // other.
+            wanted = (wanted * sizeof(T) + kLargeBlock - 1) / kLargeBlock * kLargeBlock / sizeof(T);
+            if (posix_memalign(&grown, kLargeBlock, wanted * sizeof(T)) != 0) grown = nullptr;
+            if (grown) std::free(data_);
+        } else {
+            grown = std::realloc(data_, wanted * sizeof(T));
+        }
         if (!grown) throw std::bad_alloc();
         // A column's digits are written straight through: large pages spare most page faults.
         if (wanted * sizeof(T) >= kLargeBlock) adviseLargeBlock(grown, wanted * sizeof(T));
