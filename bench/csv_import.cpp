@@ -88,6 +88,25 @@
 //   2M x 10 varying  17.11, 14.85 s    12.65, 5.18 s     2.72, 4.53 s
 // Then on 4 cores, this build and fread in turn: varying 1.97 and 2.49 s against 1.99 and
 // 2.39 s; 4 decimals 4.63 and 4.26 s against 7.05 and 7.36 s.
+// Rows summed up once after the profiles instead of per part and copied at the join, large
+// column blocks on whole large pages, the row table's pages taken side by side (2026-12-15,
+// tools/bench_beside_r.sh with the build before beside, ZENTRA_R_RUNS=1, two rounds, every
+// program pinned to the same cores; per import, this build / the build before / fread):
+//   4 cores (4-7), load 6.5-8.2  round 1                      round 2
+//   1M x 12 survey               990 / 1,198 ms / 2.86 s      908 / 1,026 ms / 2.87 s
+//   200k x 205                   355 / 358 ms / 0.67 s        341 / 281 ms / 0.63 s
+//   1M x 50, 4 dec.              1,061 / 876 ms / 1.56 s      811 / 980 ms / 1.52 s
+//   2M x 10 varying              573 / 592 ms / 0.64 s        439 / 678 ms / 0.57 s
+// An earlier pair of rounds (load 5.2-7.3, fread's median of three reads): varying 434 and
+// 401 ms against 713 and 527 ms before, fread 0.40 and 0.31 s. On one core (6, load 5.6-5.9,
+// the two builds in turn three times): survey 1,413-1,545 ms (1,509-1,698 before), 200k x 205
+// 513-583 ms (509-519), varying 799-1,125 ms (842-897); fread on one thread 1.24-1.40 s for
+// the varying file. 10M x 50 on 4 cores (load 5): 8.38 s, peak 1.63x the file (before 7.86 s,
+// 1.81x); fread on four threads 9.07 s. The varying file's peak 305-376 MB (360-376 before).
+// fread's median of three reads includes reads into memory its process already holds, while
+// every import here starts from a trimmed heap: on this virtual machine a 4 KB page touched for
+// the first time costs about 20 us, so what the parts still write on small pages (their column
+// blocks, a fraction of a megabyte each) is most of what separates the varying file from fread.
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
 // 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
 // 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);

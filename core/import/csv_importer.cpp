@@ -138,11 +138,7 @@ public:
     DatasetAssembler(std::string_view text, ImportBuffer* buffer, std::size_t textOffset,
                      std::vector<bool> decimalComma = {}, std::vector<bool> mixedDecimals = {})
         : text_(text), buffer_(buffer), textOffset_(textOffset), decimalComma_(std::move(decimalComma)),
-          mixedDecimals_(std::move(mixedDecimals)) {
-        recordBound_ = recordBound(text);
-        rowSummaries_.reserve(recordBound_);
-        adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
-    }
+          mixedDecimals_(std::move(mixedDecimals)) {}
 
     // More than the records a text can hold: its line ends plus one, and never more than half
     // its bytes plus one, since a record that is not blank takes a byte and its line end.
@@ -188,40 +184,19 @@ public:
                 }
             });
         }
-        // Each part's row summaries go to their own stretch, side by side: one thread copying
-        // them all waited on the first touch of every page.
-        std::vector<std::size_t> firstRow(parts.size());
-        std::vector<std::int64_t> recordsBefore(parts.size());
-        const std::size_t base = rowSummaries_.size();
-        for (std::size_t k = 0; k < parts.size(); ++k) {
-            // A part counts its records from 2 and its rows from 1.
-            firstRow[k] = base + rowCount_;
-            recordsBefore[k] = recordCount_ - 1;
-            recordCount_ += parts[k].recordCount_ - 1;
-            rowCount_ += parts[k].rowCount_;
-        }
-        rowSummaries_.reserve(base + rows);
-        adviseLargePages(rowSummaries_.data(), rowSummaries_.capacity() * sizeof(rowSummaries_[0]));
-        rowSummaries_.resize(base + rows);
-        // Rows of the wrong width are told in the order of the file, so each part keeps its own
-        // and they are handed to the one collector afterwards.
-        std::vector<std::vector<ImportRowNormalizationReport>> partWidths(parts.size());
-        onEveryColumn(parts.size(), [&](std::size_t k) {
-            ImportRowSummary* const target = rowSummaries_.data() + firstRow[k];
-            const auto rowsBefore = static_cast<std::int64_t>(firstRow[k] - base);
-            std::size_t i = 0;
-            for (ImportRowSummary summary : parts[k].rowSummaries_) {
-                summary.sourceRowNumber += recordsBefore[k];
-                summary.dataRowIndex += rowsBefore;
-                if (summary.originalColumnCount != width_) {
-                    partWidths[k].emplace_back(summary.sourceRowNumber, summary.originalColumnCount, width_);
-                }
-                target[i++] = summary;
+        // A part counts its records from 2 and its rows from 1; the rows' summaries are made
+        // once the columns are profiled (finish), from the runs and odd widths noted here.
+        for (DatasetAssembler& part : parts) {
+            const std::int64_t recordsBefore = recordCount_ - 1;
+            const std::size_t rowsBefore = rowCount_;
+            for (const RecordRun& run : part.runs_) noteRun(rowsBefore + run.row, recordsBefore + run.sourceRow);
+            for (const OddWidth& odd : part.oddWidths_) {
+                oddWidths_.push_back({rowsBefore + odd.row, recordsBefore + odd.sourceRow, odd.width});
             }
-            parts[k].rowSummaries_ = {};
-        });
-        for (const auto& widths : partWidths) {
-            for (const ImportRowNormalizationReport& report : widths) rowIssues_.add(report);
+            recordCount_ += part.recordCount_ - 1;
+            rowCount_ += part.rowCount_;
+            part.runs_ = {};
+            part.oddWidths_ = {};
         }
     }
 
@@ -270,10 +245,7 @@ public:
         // The columns are profiled once, side by side on all cores, when every cell is in.
         const ImportReadinessBuilder::ProfiledColumns profiled =
             ImportReadinessBuilder::profileColumnsKeepingNumbers(dataset);
-        for (std::size_t r = 0; r < rowSummaries_.size(); ++r) {
-            rowSummaries_[r].missingCount = ImportRowSummary::count(profiled.rowMissing[r]);
-            rowSummaries_[r].nonMissingCount = ImportRowSummary::count(width_ - profiled.rowMissing[r]);
-        }
+        std::vector<ImportRowSummary> rowSummaries = summarizeRows(profiled.rowMissing);
 
         std::vector<DataVariable> variables;
         std::vector<ImportColumnSummary> columnSummaries;
@@ -291,11 +263,13 @@ public:
         issues.insert(issues.end(), std::make_move_iterator(decimals.begin()), std::make_move_iterator(decimals.end()));
         issues.insert(issues.end(), std::make_move_iterator(headers_.issues.begin()),
                       std::make_move_iterator(headers_.issues.end()));
-        std::vector<ImportReadinessIssue> rowIssues = rowIssues_.issues();
+        ImportReadinessBuilder::RowWidthIssues widthIssues;
+        for (const OddWidth& odd : oddWidths_) widthIssues.add(ImportRowNormalizationReport(odd.sourceRow, odd.width, width_));
+        std::vector<ImportReadinessIssue> rowIssues = widthIssues.issues();
         issues.insert(issues.end(), std::make_move_iterator(rowIssues.begin()), std::make_move_iterator(rowIssues.end()));
 
         dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, width_,
-                                                                  std::move(rowSummaries_), std::move(columnSummaries),
+                                                                  std::move(rowSummaries), std::move(columnSummaries),
                                                                   std::move(issues));
         dataset.variables = std::move(variables);
         return dataset;
@@ -303,6 +277,57 @@ public:
 
 private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+
+    // Rows from `row` on come from one record after another, the first of them `sourceRow`,
+    // up to the next run: a new run begins only after records that made no row.
+    struct RecordRun {
+        std::size_t row;
+        std::int64_t sourceRow;
+    };
+    // A row whose record had `width` fields, not the header's.
+    struct OddWidth {
+        std::size_t row;
+        std::int64_t sourceRow;
+        std::int64_t width;
+    };
+
+    void noteRun(std::size_t row, std::int64_t sourceRow) {
+        if (runs_.empty() || runs_.back().sourceRow + static_cast<std::int64_t>(row - runs_.back().row) != sourceRow) {
+            runs_.push_back({row, sourceRow});
+        }
+    }
+
+    // Every row's summary, from the runs of records, the rows of other widths and the missing
+    // cells the profiles counted. Rows are summed up here, once, rather than as they are read:
+    // parts read side by side then wrote forty bytes a row that had to be copied again when
+    // they were joined, which cost a file of short rows as much as its cells did.
+    std::vector<ImportRowSummary> summarizeRows(const std::vector<std::int64_t>& rowMissing) const {
+        std::vector<ImportRowSummary> summaries;
+        summaries.reserve(rowCount_);
+        adviseLargePages(summaries.data(), summaries.capacity() * sizeof(ImportRowSummary));
+        populatePages(summaries.data(), summaries.capacity() * sizeof(ImportRowSummary));
+        summaries.resize(rowCount_);
+        constexpr std::size_t kBlockRows = std::size_t{1} << 16;
+        onEveryColumn((rowCount_ + kBlockRows - 1) / kBlockRows, [&](std::size_t block) {
+            const std::size_t first = block * kBlockRows;
+            const std::size_t end = std::min(rowCount_, first + kBlockRows);
+            // The run the block begins in, and the first row of another width from there on.
+            auto run = std::prev(std::upper_bound(runs_.begin(), runs_.end(), first,
+                                                  [](std::size_t row, const RecordRun& r) { return row < r.row; }));
+            auto odd = std::lower_bound(oddWidths_.begin(), oddWidths_.end(), first,
+                                        [](const OddWidth& o, std::size_t row) { return o.row < row; });
+            for (std::size_t r = first; r < end; ++r) {
+                if (std::next(run) != runs_.end() && std::next(run)->row == r) ++run;
+                std::int64_t width = width_;
+                if (odd != oddWidths_.end() && odd->row == r) width = (odd++)->width;
+                const std::int64_t source = run->sourceRow + static_cast<std::int64_t>(r - run->row);
+                summaries[r] = ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(r) + 1,
+                                                                  ImportRowNormalizationReport(source, width, width_),
+                                                                  rowMissing[r], width_);
+            }
+        });
+        return summaries;
+    }
 
     // Only white space and line ends: the lines the scanner drops as blank.
     static bool isBlank(std::string_view text) {
@@ -348,7 +373,7 @@ private:
     void makeColumns() {
         columns_.resize(headers_.headers.size());
         const std::size_t cells =
-            columns_.empty() ? 0 : std::min(recordBound_, text_.size() / columns_.size() + 1);
+            columns_.empty() ? 0 : std::min(recordBound(text_), text_.size() / columns_.size() + 1);
         for (DatasetColumn& column : columns_) column.reserve(cells, 0);
     }
 
@@ -378,12 +403,10 @@ private:
             }
         }
         for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].appendReading(std::string_view());
-        // The header record is source row 1. The row's missing cells are counted with the
-        // columns' profiles.
-        const ImportRowNormalizationReport widths(recordCount_, originalWidth, width_);
-        rowSummaries_.push_back(
-            ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(rowCount_) + 1, widths, 0, width_));
-        rowIssues_.add(widths);
+        // The header record is source row 1. The row is summed up in summarizeRows, its missing
+        // cells with the columns' profiles.
+        noteRun(rowCount_, recordCount_);
+        if (originalWidth != width_) oddWidths_.push_back({rowCount_, recordCount_, originalWidth});
         ++rowCount_;
     }
 
@@ -398,11 +421,10 @@ private:
     std::int64_t recordCount_ = 0;
     std::int64_t width_ = 0;
     ImportReadinessBuilder::NormalizedHeaders headers_;
-    std::size_t recordBound_ = 0;
     std::size_t rowCount_ = 0;
     std::vector<DatasetColumn> columns_;
-    std::vector<ImportRowSummary> rowSummaries_;
-    ImportReadinessBuilder::RowWidthIssues rowIssues_;
+    std::vector<RecordRun> runs_;
+    std::vector<OddWidth> oddWidths_;
     std::string converted_;  // a cell with its decimal comma made a point
 };
 

@@ -63,7 +63,20 @@ public:
 
     void reserve(std::size_t wanted) {
         if (wanted <= capacity_) return;
-        void* grown = std::realloc(data_, wanted * sizeof(T));
+        void* grown = nullptr;
+        // A large block made afresh begins on a large page, so that all its whole large pages
+        // can be: placed by realloc, its first and last two megabytes took a page fault every
+        // 4 KB, which on a virtual machine costs as much as filling them. It is rounded up to
+        // whole large pages where that adds at most an eighth. It grows by remapping as any other.
+        const std::size_t rounded = (wanted * sizeof(T) + kLargeBlock - 1) / kLargeBlock * kLargeBlock;
+        const bool whole = rounded - wanted * sizeof(T) <= wanted * sizeof(T) / 8;
+        if (size_ == 0 && (whole || wanted * sizeof(T) >= kLargeBlock)) {
+            if (whole) wanted = rounded / sizeof(T);
+            if (posix_memalign(&grown, kLargeBlock, wanted * sizeof(T)) != 0) grown = nullptr;
+            if (grown) std::free(data_);
+        } else {
+            grown = std::realloc(data_, wanted * sizeof(T));
+        }
         if (!grown) throw std::bad_alloc();
         // A column's digits are written straight through: large pages spare most page faults.
         if (wanted * sizeof(T) >= kLargeBlock) adviseLargeBlock(grown, wanted * sizeof(T));

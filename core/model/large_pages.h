@@ -10,4 +10,10 @@ namespace zentra {
 // misses using the memory takes, which are costly on virtual machines. Does nothing below 2 MB.
 void adviseLargePages(const void* data, std::size_t bytes);
 
+// Has the system give the whole pages inside [data, data + bytes) their memory now, side by
+// side on all cores: for a large block that one thread is about to fill. Its first touch of each
+// page is what filling fresh memory mostly costs on a virtual machine, and on all cores that
+// takes a fraction of the time. Only a hint: without it, the writes take the pages as usual.
+void populatePages(void* data, std::size_t bytes);
+
 }  // namespace zentra
