@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -24,6 +26,13 @@ QFont kitFont(int pixelSize, QFont::Weight weight) {
     QFont font = QApplication::font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
+    return font;
+}
+
+QFont fittedFont(QFont font, const QString& text, int room) {
+    // Kit fonts carry a pixel size; a point-sized font is measured in pixels the same way.
+    if (font.pixelSize() <= 0) font.setPixelSize(QFontInfo(font).pixelSize());
+    while (QFontMetricsF(font).horizontalAdvance(text) > room && font.pixelSize() > 9) font.setPixelSize(font.pixelSize() - 1);
     return font;
 }
 

@@ -22,6 +22,9 @@ namespace zentra {
 
 // A font of the view kit: the application's family at a pixel size and weight.
 QFont kitFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+// `font` made smaller, a pixel at a time down to 9 px, until `text` takes no more than `room`
+// pixels: a label in a narrow segment shrinks a little rather than running into its neighbours.
+QFont fittedFont(QFont font, const QString& text, int room);
 // The system's fixed-pitch face at a pixel size: columns of figures whose digits must line up
 // whatever the application's face, and text laid out by character (stem-and-leaf lines).
 QFont kitDigitsFont(int pixelSize);

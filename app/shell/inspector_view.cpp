@@ -10,6 +10,8 @@
 #include "app/state/studio_state.h"
 #include "core/model/engine_version.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QFrame>
@@ -95,9 +97,10 @@ protected:
         }
         // A narrow inspector leaves a long label less room than it needs: the label shrinks a
         // little rather than running into its neighbours.
-        QFont f = font();
-        while (QFontMetricsF(f).horizontalAdvance(text()) > width() - 6 && f.pointSizeF() > 9)
-            f.setPointSizeF(f.pointSizeF() - 0.5);
+        // One size for the whole track, so that the tabs read as a set.
+        QFont f = fittedFont(font(), text(), width() - 8);
+        for (const SegmentButton* other : parentWidget()->findChildren<SegmentButton*>(Qt::FindDirectChildrenOnly))
+            f.setPixelSize(std::min(f.pixelSize(), fittedFont(font(), other->text(), other->width() - 8).pixelSize()));
         p.setFont(f);
         p.setPen(palette().color(isChecked() ? QPalette::WindowText : QPalette::PlaceholderText));
         p.drawText(rect(), Qt::AlignCenter, text());

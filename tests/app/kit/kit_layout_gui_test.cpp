@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -155,6 +156,27 @@ TEST(KitLayout, AnEvidenceLineGivenSpareHeightKeepsItsTextBesideItsIcon) {
     QApplication::processEvents();
     ASSERT_GT(line->height(), 150);  // the spare height went to the line
     EXPECT_EQ(zentra::test::evidenceLineFaults(card), QStringList());
+}
+
+// The inspector's tabs ("Why native | Reproduce | Coach | Notes") share about 230 px: a label
+// wider than its segment is drawn a pixel or two smaller, never below 9 px, and a font that
+// already fits is left alone. (Kit fonts have a pixel size and no point size: shrinking by
+// point size never happened.)
+TEST(KitLayout, AFittedFontShrinksToItsRoomButNotBelowNinePixels) {
+    const QString text = QStringLiteral("Why native");
+    const QFont font = kitFont(12, QFont::Medium);
+    const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
+    const QFont same = fittedFont(font, text, static_cast<int>(natural) + 2);
+    EXPECT_EQ(same.pixelSize(), 12);
+    const int room = static_cast<int>(natural * 0.85);
+    const QFont smaller = fittedFont(font, text, room);
+    EXPECT_LT(smaller.pixelSize(), 12);
+    EXPECT_GE(smaller.pixelSize(), 9);
+    EXPECT_LE(QFontMetricsF(smaller).horizontalAdvance(text), room);
+    EXPECT_EQ(fittedFont(font, text, 5).pixelSize(), 9);
+    QFont pointSized = font;
+    pointSized.setPointSizeF(9.0);
+    EXPECT_LE(QFontMetricsF(fittedFont(pointSized, text, room)).horizontalAdvance(text), room + 0.5);
 }
 
 // A segmented choice whose labels are wider together than a narrow panel wraps the long label
