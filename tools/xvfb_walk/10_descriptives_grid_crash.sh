@@ -49,7 +49,9 @@ click 660 480 2                        # Cancel
 shot overlay_cancelled
 xdotool key ctrl+i; sleep 2            # and again
 typePath "$work/large.csv" 4
-click 607 436 1
+# The question can come late after a cancelled import: a second click falls on the overlay's
+# text if the first one already answered it.
+click 607 436 3; click 607 436 1
 for _ in $(seq 150); do                # until the overlay is gone (minutes in a dev build)
     sleep 2
     [ "$(probe)" = "$undimmed" ] && break
