@@ -115,14 +115,8 @@ double loadAverage() {
 void BM_ChainedImputationWithTheWindowOpen(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
-        auto window = std::make_unique<MainWindow>(zentra::bench::benchWindowPlatform());
-        window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
-        window->show();
-        QCoreApplication::processEvents();
+        auto window = zentra::bench::windowWithData(csvPath(), kRows);
         StudioState& state = *window->state();
-        state.importData(csvPath());
-        zentra::bench::settleRuns(state);
-        if (state.dataset().rowCount() != kRows) std::abort();
         QElapsedTimer idle;
         idle.start();
         state.selection.set(StudioScreen::dataQuality);

@@ -93,14 +93,8 @@ void BM_TypingWhileTheLinkRuns(benchmark::State& bench) {
     const bool before = bench.range(0) == 0;
     for (auto _ : bench) {
         bench.PauseTiming();
-        auto window = std::make_unique<MainWindow>(zentra::bench::benchWindowPlatform());
-        window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
-        window->show();
-        QCoreApplication::processEvents();
+        auto window = zentra::bench::windowWithData(linkCsvPath(), kLinkRows);
         StudioState& state = *window->state();
-        state.importData(linkCsvPath());
-        zentra::bench::settleRuns(state);
-        if (state.dataset().rowCount() != kLinkRows) std::abort();
         state.selectLikertCandidateItemsForReliability();
         ReportItem finding;
         finding.title = QStringLiteral("Scale reliability");

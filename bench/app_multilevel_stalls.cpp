@@ -95,14 +95,8 @@ void idleFor(int ms) {
 void BM_RandomSlopeFitWithTheWindowOpen(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
-        auto window = std::make_unique<MainWindow>(zentra::bench::benchWindowPlatform());
-        window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
-        window->show();
-        QCoreApplication::processEvents();
+        auto window = zentra::bench::windowWithData(csvPath(), kClusters * kPerCluster);
         StudioState& state = *window->state();
-        state.importData(csvPath());
-        while (state.isComputing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        if (state.dataset().rowCount() != kClusters * kPerCluster) std::abort();
         state.selection.set(StudioScreen::multilevel);
         // The screen drawn and the autosave that follows the import (5 s after it) over, so the
         // figures below are the fit's.

@@ -117,14 +117,8 @@ void meterStep(benchmark::State& bench, const std::string& name, const std::func
 void BM_SurveyEstimatesWithTheWindowOpen(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
-        auto window = std::make_unique<MainWindow>(zentra::bench::benchWindowPlatform());
-        window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
-        window->show();
-        QCoreApplication::processEvents();
+        auto window = zentra::bench::windowWithData(surveyCsvPath(), kRows);
         StudioState& state = *window->state();
-        state.importData(surveyCsvPath());
-        while (state.isComputing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        if (state.dataset().rowCount() != kRows) std::abort();
         state.selection.set(StudioScreen::survey);
         // The screen drawn and the autosave that follows the import (5 s after it) over, so the
         // figures below are the estimates'.

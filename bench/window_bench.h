@@ -18,7 +18,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 namespace zentra::bench {
 
@@ -49,6 +52,19 @@ inline WindowPlatform benchWindowPlatform(bool background = true) {
 inline void settleRuns(StudioState& state) {
     while (state.isComputing()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     QCoreApplication::processEvents();
+}
+
+// A window at its default size, shown, with `path` imported and the import's runs landed; a data
+// set of any other number of rows than `rows` ends the benchmark.
+inline std::unique_ptr<MainWindow> windowWithData(const QString& path, std::int64_t rows) {
+    auto window = std::make_unique<MainWindow>(benchWindowPlatform());
+    window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+    window->show();
+    QCoreApplication::processEvents();
+    window->state()->importData(path);
+    settleRuns(*window->state());
+    if (window->state()->dataset().rowCount() != rows) std::abort();
+    return window;
 }
 
 // 1 when an argument is not Google Benchmark's, else runs them all and gives 0.

@@ -30,48 +30,6 @@ ctrl <- glmerControl(optimizer = "bobyqa", optCtrl = list(maxfun = 1e6, rhoend =
 # spherical effects u by damped Newton steps, then h(u) - log det(I + Lambda'Z'WZ Lambda) / 2.
 # glmer's reported Laplace log-likelihood stops short of this mode by about 1e-3, so the
 # Laplace references (log-likelihood and the fixed-effect Hessian below) use this function.
-exactLaplace <- function(m, family) {
-  y <- getME(m, "y")
-  X <- getME(m, "X")
-  ZL <- as.matrix(t(getME(m, "Zt")) %*% t(getME(m, "Lambdat")))
-  ll <- function(eta) if (family == "poisson") sum(dpois(y, exp(eta), log = TRUE)) else
-    sum(dbinom(y, 1, plogis(eta), log = TRUE))
-  function(beta) {
-    eta0 <- as.vector(X %*% beta)
-    u <- rep(0, ncol(ZL))
-    h <- function(u) ll(eta0 + ZL %*% u) - sum(u^2) / 2
-    hu <- h(u)
-    for (it in 1:200) {
-      eta <- as.vector(eta0 + ZL %*% u)
-      mu <- if (family == "poisson") exp(eta) else plogis(eta)
-      w <- if (family == "poisson") mu else mu * (1 - mu)
-      H <- diag(ncol(ZL)) + t(ZL) %*% (w * ZL)
-      step <- solve(H, as.vector(t(ZL) %*% (y - mu)) - u)
-      s <- 1
-      while (h(u + s * step) < hu - 1e-13 * abs(hu) && s > 1e-10) s <- s / 2
-      u <- u + s * step
-      hu <- h(u)
-      if (max(abs(s * step)) < 1e-12) break
-    }
-    eta <- as.vector(eta0 + ZL %*% u)
-    mu <- if (family == "poisson") exp(eta) else plogis(eta)
-    w <- if (family == "poisson") mu else mu * (1 - mu)
-    H <- diag(ncol(ZL)) + t(ZL) %*% (w * ZL)
-    hu - as.numeric(determinant(H)$modulus) / 2
-  }
-}
-
-# The same Laplace approximation as a function of the fixed effects and lme4's theta (the
-# relative Cholesky factor of the random effects, on the standard-deviation scale).
-laplaceInTheta <- function(m, family) {
-  Lt <- getME(m, "Lambdat")
-  lind <- getME(m, "Lind")
-  p <- length(fixef(m))
-  function(par) {
-    Lt@x <- par[-seq_len(p)][lind]
-    exactLaplaceAt(getME(m, "y"), getME(m, "X"), as.matrix(t(getME(m, "Zt")) %*% t(Lt)), family)(par[seq_len(p)])
-  }
-}
 exactLaplaceAt <- function(y, X, ZL, family) {
   ll <- function(eta) if (family == "poisson") sum(dpois(y, exp(eta), log = TRUE)) else
     sum(dbinom(y, 1, plogis(eta), log = TRUE))
@@ -97,6 +55,21 @@ exactLaplaceAt <- function(y, X, ZL, family) {
     w <- if (family == "poisson") mu else mu * (1 - mu)
     H <- diag(ncol(ZL)) + t(ZL) %*% (w * ZL)
     hu - as.numeric(determinant(H)$modulus) / 2
+  }
+}
+exactLaplace <- function(m, family) {
+  exactLaplaceAt(getME(m, "y"), getME(m, "X"), as.matrix(t(getME(m, "Zt")) %*% t(getME(m, "Lambdat"))), family)
+}
+
+# The same Laplace approximation as a function of the fixed effects and lme4's theta (the
+# relative Cholesky factor of the random effects, on the standard-deviation scale).
+laplaceInTheta <- function(m, family) {
+  Lt <- getME(m, "Lambdat")
+  lind <- getME(m, "Lind")
+  p <- length(fixef(m))
+  function(par) {
+    Lt@x <- par[-seq_len(p)][lind]
+    exactLaplaceAt(getME(m, "y"), getME(m, "X"), as.matrix(t(getME(m, "Zt")) %*% t(Lt)), family)(par[seq_len(p)])
   }
 }
 
