@@ -64,7 +64,10 @@ std::optional<OrdoFieldPackage> read(std::span<const std::uint8_t> bytes, const 
     const auto manifest = manifestBytes(bytes, limits, overSize);
     if (overSize) return tooLarge;
     if (!manifest) return std::nullopt;
-    const std::optional<json> document = PackageJson::parse(*manifest, limits, &overSize);
+    // Every case becomes a row: counted in the pass before parsing, so a package of too many
+    // cases is refused before its document is built.
+    static const PackageJson::RowList rowLists[] = {{{"cases"}, false}};
+    const std::optional<json> document = PackageJson::parse(*manifest, limits, &overSize, rowLists);
     if (overSize) return tooLarge;
     if (!document || !document->is_object()) return std::nullopt;
 

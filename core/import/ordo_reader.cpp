@@ -157,7 +157,12 @@ std::optional<OrdoPackage> read(std::span<const std::uint8_t> bytes, const Packa
     OrdoPackage tooLarge;
     tooLarge.tooLarge = true;
     bool overSize = false;
-    const std::optional<json> document = PackageJson::parse(bytes, limits, &overSize);
+    // The lists whose elements become cases: counted in the pass before parsing, so a package of
+    // too many cases is refused before its document is built.
+    static const PackageJson::RowList rowLists[] = {{{"data", "rows"}, true},
+                                                    {{"data", "columns", "*", "values"}, false},
+                                                    {{"data", "columns", "*", "data"}, false}};
+    const std::optional<json> document = PackageJson::parse(bytes, limits, &overSize, rowLists);
     if (overSize) return tooLarge;
     if (!document || !document->is_object()) return std::nullopt;
 

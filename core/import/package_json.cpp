@@ -11,31 +11,96 @@ namespace {
 
 enum class Structure { withinLimits, tooDeep, tooManyValues };
 
-// One pass over the text that follows strings and their escapes: the deepest nesting and a
-// count of values (every list or object opened and every separator between two values) that is
-// never below the number the parser would build.
-Structure structureOf(std::string_view text, const Limits& limits) {
-    int depth = 0;
+// One list or object open during the pass over the text.
+struct Frame {
+    bool isObject = false;
+    std::string_view key;     // the member key it stands under, "*" for an element of a list
+    std::string_view lastKey;  // objects: the key of the member being read
+    bool expectingKey = false;  // objects: the next text is a key
+    const RowList* rows = nullptr;  // the row list this list is
+    std::size_t count = 0;          // its elements (or lists) so far
+    bool hasElement = false;
+};
+
+// Whether the open lists and objects, and a list opened under `key`, lead to the row list.
+bool leadsTo(const RowList& list, const std::vector<Frame>& frames, std::string_view key) {
+    // frames[0] is the top-level object; every frame after it, then the new list, takes one key.
+    if (frames.empty() || !frames.front().isObject || list.keys.size() != frames.size()) return false;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const std::string_view wanted = list.keys[i - 1];
+        if (wanted == "*" ? frames[i].key != "*" : frames[i].key != wanted) return false;
+    }
+    const std::string_view wanted = list.keys.back();
+    return wanted == "*" ? key == "*" : key == wanted;
+}
+
+// One pass over the text that follows strings and their escapes: the deepest nesting, a count
+// of values (every list or object opened and every separator between two values) that is never
+// below the number the parser would build, and the elements of each row list. Keys are compared
+// as written; one spelled with escapes is not recognised and is left to the checks after parsing.
+Structure structureOf(std::string_view text, const Limits& limits, std::span<const RowList> rowLists) {
+    std::vector<Frame> frames;
     std::size_t values = 1;
     bool inString = false;
     bool escaped = false;
-    for (const char c : text) {
+    std::size_t stringStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (inString) {
             if (escaped) escaped = false;
             else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            else if (c == '"') {
+                inString = false;
+                if (!frames.empty() && frames.back().isObject && frames.back().expectingKey) {
+                    frames.back().lastKey = text.substr(stringStart, i - stringStart);
+                    frames.back().expectingKey = false;
+                }
+            }
             continue;
         }
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        // A value begins directly in a row list that counts every element.
+        if (!frames.empty() && frames.back().rows && !frames.back().hasElement && c != ']') {
+            frames.back().hasElement = true;
+            if (!frames.back().rows->listsOnly && ++frames.back().count > limits.maxRows) return Structure::tooManyValues;
+        }
         switch (c) {
-            case '"': inString = true; break;
-            case '[':
-            case '{':
-                if (++depth > limits.maxDepth) return Structure::tooDeep;
-                ++values;
+            case '"':
+                inString = true;
+                stringStart = i + 1;
                 break;
+            case '[':
+            case '{': {
+                if (static_cast<int>(frames.size()) >= limits.maxDepth) return Structure::tooDeep;
+                ++values;
+                Frame frame;
+                frame.isObject = c == '{';
+                frame.expectingKey = frame.isObject;
+                if (!frames.empty()) {
+                    Frame& parent = frames.back();
+                    frame.key = parent.isObject ? parent.lastKey : std::string_view("*");
+                    if (!frame.isObject && parent.rows && parent.rows->listsOnly && ++parent.count > limits.maxRows)
+                        return Structure::tooManyValues;
+                }
+                if (!frame.isObject && !rowLists.empty() && !frames.empty()) {
+                    for (const RowList& list : rowLists)
+                        if (leadsTo(list, frames, frame.key)) frame.rows = &list;
+                }
+                frames.push_back(frame);
+                break;
+            }
             case ']':
-            case '}': --depth; break;
+            case '}':
+                if (!frames.empty()) frames.pop_back();
+                break;
             case ',':
+                ++values;
+                if (!frames.empty()) {
+                    Frame& frame = frames.back();
+                    if (frame.isObject) frame.expectingKey = true;
+                    else if (frame.rows) frame.hasElement = false;
+                }
+                break;
             case ':': ++values; break;
             default: break;
         }
@@ -46,7 +111,8 @@ Structure structureOf(std::string_view text, const Limits& limits) {
 
 }  // namespace
 
-std::optional<nlohmann::json> parse(std::span<const std::uint8_t> bytes, const Limits& limits, bool* tooLarge) {
+std::optional<nlohmann::json> parse(std::span<const std::uint8_t> bytes, const Limits& limits, bool* tooLarge,
+                                    std::span<const RowList> rowLists) {
     if (tooLarge) *tooLarge = false;
     const auto refuse = [tooLarge](bool forSize) {
         if (tooLarge) *tooLarge = forSize;
@@ -54,7 +120,7 @@ std::optional<nlohmann::json> parse(std::span<const std::uint8_t> bytes, const L
     };
     if (bytes.size() > limits.maxBytes) return refuse(true);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const Structure structure = structureOf(text, limits);
+    const Structure structure = structureOf(text, limits, rowLists);
     if (structure != Structure::withinLimits) return refuse(structure == Structure::tooManyValues);
     nlohmann::json document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,11 +24,21 @@ struct Limits {
     std::size_t maxCells = 10'000'000;               // rows times the widest row or header list
 };
 
+// A list of the document whose elements become the cases of the data set, named by the keys
+// that lead to it from the top-level object; "*" stands for any element of a list on the way.
+// With `listsOnly` only elements that are lists count (the others are not rows and are left out).
+struct RowList {
+    std::vector<std::string_view> keys;
+    bool listsOnly = false;
+};
+
 // The parsed document; nothing when the text breaks a limit or is not JSON. `tooLarge`, when
 // given, is set when the text is refused for its size: more bytes or values than the limits
-// allow (nesting too deep is damage, not size).
+// allow, or more than maxRows elements in one of the `rowLists` (nesting too deep is damage, not
+// size). Both are found in one pass over the text that stops where a limit is passed, before
+// the parser builds anything.
 std::optional<nlohmann::json> parse(std::span<const std::uint8_t> bytes, const Limits& limits,
-                                    bool* tooLarge = nullptr);
+                                    bool* tooLarge = nullptr, std::span<const RowList> rowLists = {});
 
 // The cell text of one JSON value: a text unchanged, true/false as 1/0, a whole number below
 // 1e15 in size without a decimal point, another number as its shortest text, null as the

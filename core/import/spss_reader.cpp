@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -721,18 +723,7 @@ private:
             if (var.label && !var.label->empty()) result_.variableLabels[var.name] = *var.label;
             if (var.missing) result_.userMissingSpecs[var.name] = displayText(*var.missing);
         }
-        for (const ValueLabelSet& set : dict_.valueLabelSets) {
-            for (const std::int64_t index : set.varIndices) {
-                if (index < 0 || static_cast<std::uint64_t>(index) >= slotOwner.size() ||
-                    slotOwner[static_cast<std::size_t>(index)] < 0)
-                    continue;
-                const RealVar& var = vars_[static_cast<std::size_t>(slotOwner[static_cast<std::size_t>(index)])];
-                auto& map = result_.valueLabels[var.name];
-                const std::size_t n = std::min(set.values.size(), set.labels.size());
-                for (std::size_t k = 0; k < n; ++k)
-                    map[labelKey(set.values[k], var)] = labelText(set.labels[k], dict_.stringEncoding, &fallbacks_);
-            }
-        }
+        applyValueLabelSets(slotOwner);
         // Strings wider than 8 bytes keep their value labels in a record of their own, by name.
         for (const Bytes data : dict_.longStringLabelRecords) {
             for (const LongStringLabels& entry : parseLongStringLabels(data, dict_.stringEncoding)) {
@@ -742,20 +733,78 @@ private:
                                               BinaryText::upperCased(v.fileShortName) == wanted);
                 });
                 if (var == vars_.end()) continue;
-                auto& map = result_.valueLabels[var->name];
+                // The variable's table may be shared: the merged labels make a table of its own.
+                ValueLabels& labels = result_.valueLabels[var->name];
+                ValueLabels::Map map = labels.map();
                 for (const auto& [value, label] : entry.labels)
                     map[BinaryText::trimWhitespaceAndNewlines(labelText(value, dict_.stringEncoding, &fallbacks_))] =
                         labelText(label, dict_.stringEncoding, &fallbacks_);
+                labels = ValueLabels(std::move(map));
             }
         }
     }
 
-    std::string labelKey(Bytes raw, const RealVar& var) const {
+    // Each variable takes the labels of every set that names it, a later set's label winning for
+    // a value named twice. A set named by many variables is decoded once for each distinct way of
+    // writing its values (numbers under a print format, or trimmed texts) and the variables share
+    // the table: a copy per variable would grow with labels times variables.
+    void applyValueLabelSets(const std::vector<std::ptrdiff_t>& slotOwner) {
+        const auto& sets = dict_.valueLabelSets;
+        if (sets.empty()) return;
+        // Per variable, the sets that name it in file order, and how often each names it.
+        std::vector<std::vector<std::pair<std::size_t, std::size_t>>> named(vars_.size());
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            for (const std::int64_t index : sets[s].varIndices) {
+                if (index < 0 || static_cast<std::uint64_t>(index) >= slotOwner.size() ||
+                    slotOwner[static_cast<std::size_t>(index)] < 0)
+                    continue;
+                auto& list = named[static_cast<std::size_t>(slotOwner[static_cast<std::size_t>(index)])];
+                if (list.empty() || list.back().first != s) list.emplace_back(s, 0);
+                ++list.back().second;
+            }
+        }
+        // How a variable writes label values: string, or a number with its date flag and decimals.
+        using KeyShape = std::tuple<bool, bool, std::int64_t>;
+        struct Built {
+            ValueLabels labels;
+            std::vector<std::size_t> fallbacks;  // per set in the sequence, texts decoded with another encoding
+        };
+        std::map<std::pair<KeyShape, std::vector<std::size_t>>, Built> built;
+        for (std::size_t v = 0; v < vars_.size(); ++v) {
+            if (named[v].empty()) continue;
+            const RealVar& var = vars_[v];
+            const KeyShape shape = var.typeCode == 0 ? KeyShape{false, isDateFormat(var.printType), var.printDecimals}
+                                                     : KeyShape{true, false, 0};
+            std::vector<std::size_t> sequence;
+            sequence.reserve(named[v].size());
+            for (const auto& [set, times] : named[v]) sequence.push_back(set);
+            auto [entry, isNew] = built.try_emplace({shape, std::move(sequence)});
+            Built& table = entry->second;
+            if (isNew) {
+                ValueLabels::Map map;
+                for (const auto& [s, times] : named[v]) {
+                    std::size_t fallbacks = 0;
+                    const ValueLabelSet& set = sets[s];
+                    const std::size_t n = std::min(set.values.size(), set.labels.size());
+                    for (std::size_t k = 0; k < n; ++k)
+                        map[labelKey(set.values[k], var, &fallbacks)] =
+                            labelText(set.labels[k], dict_.stringEncoding, &fallbacks);
+                    table.fallbacks.push_back(fallbacks);
+                }
+                table.labels = ValueLabels(std::move(map));
+            }
+            // The warning counts each text as often as a variable took it.
+            for (std::size_t k = 0; k < named[v].size(); ++k) fallbacks_ += named[v][k].second * table.fallbacks[k];
+            result_.valueLabels[var.name] = table.labels;
+        }
+    }
+
+    std::string labelKey(Bytes raw, const RealVar& var, std::size_t* fallbacks) const {
         if (var.typeCode == 0) {
             const auto x = decodeDouble(raw, dict_.bigEndian);
             return x ? numericText(*x, var) : std::string();
         }
-        return BinaryText::trimWhitespaceAndNewlines(labelText(raw, dict_.stringEncoding, &fallbacks_));
+        return BinaryText::trimWhitespaceAndNewlines(labelText(raw, dict_.stringEncoding, fallbacks));
     }
 
     // A string longer than 255 bytes is stored as several string variables of up to 255
@@ -956,6 +1005,52 @@ std::optional<std::string> formatSPSSDate(double seconds) {
         }
     }
     return text;
+}
+
+DictionaryCounts dictionaryCounts(std::span<const std::uint8_t> bytes) {
+    ByteReader reader{bytes};
+    const auto header = readHeader(reader);
+    if (!header) return {};
+    Dictionary dict;
+    if (!parseDictionary(reader, dict)) return {};
+    DictionaryCounts counts;
+    // The variable each slot belongs to: the record that begins it (continuations follow it).
+    std::vector<std::size_t> owner(dict.variables.size());
+    for (std::size_t i = 0; i < dict.variables.size(); ++i) {
+        const bool begins = dict.variables[i].typeCode != -1 || i == 0;
+        if (dict.variables[i].typeCode != -1) ++counts.variables;
+        owner[i] = begins ? i : owner[i - 1];
+    }
+    // Variables share a table when the same sets name them and they write values alike, as the
+    // reader groups them; joined very long strings only make fewer tables than counted here.
+    std::vector<std::vector<std::size_t>> named(dict.variables.size());
+    for (std::size_t s = 0; s < dict.valueLabelSets.size(); ++s) {
+        for (const std::int64_t index : dict.valueLabelSets[s].varIndices) {
+            if (index < 0 || static_cast<std::uint64_t>(index) >= owner.size()) continue;
+            auto& list = named[owner[static_cast<std::size_t>(index)]];
+            if (list.empty() || list.back() != s) list.push_back(s);
+        }
+    }
+    using KeyShape = std::tuple<bool, bool, std::int64_t>;
+    std::set<std::pair<KeyShape, std::vector<std::size_t>>> tables;
+    std::uint64_t largest = 0;
+    for (std::size_t v = 0; v < named.size(); ++v) {
+        if (named[v].empty()) continue;
+        const VariableRecord& record = dict.variables[v];
+        const KeyShape shape = record.typeCode == 0
+                                   ? KeyShape{false, isDateFormat(record.printFormatType), record.printDecimals}
+                                   : KeyShape{true, false, 0};
+        if (!tables.emplace(shape, named[v]).second) continue;
+        std::uint64_t entries = 0;
+        for (const std::size_t s : named[v]) entries += dict.valueLabelSets[s].values.size();
+        counts.valueLabels += entries;
+        largest = std::max(largest, entries);
+    }
+    // Labels of long strings are merged into a table of the variable's own.
+    for (const Bytes data : dict.longStringLabelRecords)
+        for (const LongStringLabels& entry : parseLongStringLabels(data, Encoding::windows1252))
+            counts.valueLabels += largest + entry.labels.size();
+    return counts;
 }
 
 bool isZlibCompressed(std::span<const std::uint8_t> bytes) {

@@ -14,6 +14,15 @@ namespace zentra::SPSSReader {
 // notes about the file; nothing when the bytes are not a readable system file.
 std::optional<TabularImport> read(std::span<const std::uint8_t> bytes);
 
+// What the dictionary makes the reader build besides the cases, for weighing an import before it
+// is read: the variables, and the value labels once each variable has its table (variables that
+// name the same sets share one; see read). Zeros when the dictionary cannot be read.
+struct DictionaryCounts {
+    std::uint64_t variables = 0;
+    std::uint64_t valueLabels = 0;
+};
+DictionaryCounts dictionaryCounts(std::span<const std::uint8_t> bytes);
+
 // The file is a zlib-compressed system file ("$FL3"), a layout this reader does not read.
 bool isZlibCompressed(std::span<const std::uint8_t> bytes);
 

@@ -113,15 +113,28 @@ std::uint64_t spssMemoryPerFileByte(std::string_view head) {
 
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     // Mapped, or read into pages of its own, as the .dta reader's file: nothing is cleared first.
-    ImportBuffer content = readImportFileReleasable(file, availableBytes, spssMemoryPerFileByte(readFileHead(file, 76)));
+    const std::uint64_t perFileByte = spssMemoryPerFileByte(readFileHead(file, 76));
+    ImportBuffer content = readImportFileReleasable(file, availableBytes, perFileByte);
     const std::string_view text = content.bytes();
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (SPSSReader::isZlibCompressed(bytes)) throw StatPackageImportError::zlibCompressedSPSS();
+    // A small file can name many variables, or label sets that many variables take: weighed
+    // from its dictionary before anything is built.
+    const SPSSReader::DictionaryCounts counts = SPSSReader::dictionaryCounts(bytes);
+    if (const std::uint64_t needed = spssMemoryNeed(text.size(), perFileByte, counts.variables, counts.valueLabels);
+        needed > availableBytes) {
+        throw ImportFileError::tooLarge(file.filename().string(), text.size(), needed, availableBytes);
+    }
     auto result = SPSSReader::read(bytes);
     if (!result) throw StatPackageImportError::unreadableSPSS();
     content = ImportBuffer();  // the columns hold everything now; not both at the peak
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels,
                  result->userMissingSpecs, std::move(result->columns), result->rowCount, result->warnings);
+}
+
+std::uint64_t spssMemoryNeed(std::uint64_t fileBytes, std::uint64_t perFileByte, std::uint64_t variables,
+                             std::uint64_t valueLabels) {
+    return fileBytes * perFileByte + variables * kSPSSMemoryPerVariable + valueLabels * kMemoryPerValueLabel;
 }
 
 std::uint64_t stataMemoryNeed(std::uint64_t fileBytes, std::uint64_t strlBytes) {
@@ -207,7 +220,7 @@ ImportedDataset StatPackageImporter::importOrdoField(const std::filesystem::path
 
 ImportedDataset StatPackageImporter::build(std::string name, const std::vector<std::string>& variableNames,
                                            const std::map<std::string, std::string>& variableLabels,
-                                           const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
+                                           const ValueLabelsByName& valueLabels,
                                            const std::map<std::string, std::string>& userMissingSpecs,
                                            std::vector<DatasetColumn> columns, std::size_t rowCount,
                                            const std::vector<std::string>& fileWarnings) const {
@@ -236,7 +249,7 @@ ImportedDataset StatPackageImporter::build(std::string name, const std::vector<s
 ImportedDataset StatPackageImporter::assemble(ImportedDataset dataset, std::string name,
                                               const std::vector<std::string>& variableNames,
                                               const std::map<std::string, std::string>& variableLabels,
-                                              const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
+                                              const ValueLabelsByName& valueLabels,
                                               const std::map<std::string, std::string>& userMissingSpecs,
                                               const std::vector<std::string>& fileWarnings) const {
     auto repaired = ImportReadinessBuilder::normalizedHeaders(variableNames);

@@ -75,6 +75,16 @@ inline constexpr std::uint64_t kUncompressedSPSSMemoryPerFileByte = 2;
 // compression field 0, in either byte order) costs 1.4 per byte, so a large uncompressed file is
 // not charged the bytecode's 10.8; anything else, or a head too short to tell, the costliest.
 std::uint64_t spssMemoryPerFileByte(std::string_view head);
+// Per variable of a .sav whatever its cases: the dictionary's, the reader's and the assembly's
+// records of it, its column, profile and report (200,000 numeric variables of one case).
+inline constexpr std::uint64_t kSPSSMemoryPerVariable = 1900;
+// Per value label held, in the tables the variables share: one table for the variables that
+// name the same label set, not one copy each.
+inline constexpr std::uint64_t kMemoryPerValueLabel = 220;
+// The .sav guard's need once the dictionary is read: the file at its factor, and its variables
+// and value labels (SPSSReader::dictionaryCounts).
+std::uint64_t spssMemoryNeed(std::uint64_t fileBytes, std::uint64_t perFileByte, std::uint64_t variables,
+                             std::uint64_t valueLabels);
 inline constexpr std::uint64_t kStataMemoryPerFileByte = 11;
 // A .dta's strL cells each hold a copy of the long string they name; per byte of those copies
 // (tools/measure_hostile_imports.sh: 25,000 cells naming one 8 KB string, 200 MB of copies from a
@@ -105,7 +115,7 @@ struct StatPackageImporter {
     // The reader's warnings about the file come first among the report's issues.
     ImportedDataset build(std::string name, const std::vector<std::string>& variableNames,
                           const std::map<std::string, std::string>& variableLabels,
-                          const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
+                          const ValueLabelsByName& valueLabels,
                           const std::map<std::string, std::string>& userMissingSpecs,
                           std::vector<DatasetColumn> columns, std::size_t rowCount,
                           const std::vector<std::string>& fileWarnings = {}) const;
@@ -119,7 +129,7 @@ struct StatPackageImporter {
 private:
     ImportedDataset assemble(ImportedDataset dataset, std::string name, const std::vector<std::string>& variableNames,
                              const std::map<std::string, std::string>& variableLabels,
-                             const std::map<std::string, std::map<std::string, std::string>>& valueLabels,
+                             const ValueLabelsByName& valueLabels,
                              const std::map<std::string, std::string>& userMissingSpecs,
                              const std::vector<std::string>& fileWarnings) const;
 };

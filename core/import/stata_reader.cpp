@@ -380,21 +380,25 @@ std::string formatNumber(float value) {
     return BinaryText::shortestText(value);
 }
 
-std::uint64_t strlCellBytes(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Per variable, the bytes of text its strL cells hold once each has its own copy (0 for the
+// other variables); empty for a file without strL cells or one that cannot be read.
+std::vector<std::uint64_t> strlCellBytesByVariable(Bytes bytes) {
     ByteReader reader{bytes};
     const auto header = parseHeader(reader);
-    if (!header) return 0;
+    if (!header) return {};
     const auto map = parseMap(reader, header->byteOrder);
-    if (!map) return 0;
+    if (!map) return {};
     const auto types = parseVariableTypes(bytes, *map, *header);
-    if (!types) return 0;
-    std::vector<std::size_t> strlAt;  // where each strL cell stands in a row
+    if (!types) return {};
+    std::vector<std::pair<std::size_t, std::size_t>> strlAt;  // each strL variable and where its cell stands in a row
     std::size_t rowWidth = 0;
-    for (const VarType& t : *types) {
-        if (t.kind == Kind::strL) strlAt.push_back(rowWidth);
-        rowWidth += t.width;
+    for (std::size_t v = 0; v < types->size(); ++v) {
+        if ((*types)[v].kind == Kind::strL) strlAt.emplace_back(v, rowWidth);
+        rowWidth += (*types)[v].width;
     }
-    if (strlAt.empty()) return 0;
+    if (strlAt.empty()) return {};
     // Each long string's length, as its record states it.
     std::map<StrlKey, std::uint64_t> lengths;
     if (auto strls = openSection(bytes, *map, kStrls)) {
@@ -408,24 +412,32 @@ std::uint64_t strlCellBytes(std::span<const std::uint8_t> bytes) {
             lengths[{*v, *o}] = *length;
         }
     }
-    if (lengths.empty()) return 0;
+    if (lengths.empty()) return {};
     const auto data = openSection(bytes, *map, kData);
-    if (!data) return 0;
+    if (!data) return {};
     const std::size_t rows = std::min<std::uint64_t>(static_cast<std::uint64_t>(header->observationCount),
                                                      data->remaining() / rowWidth);
     const std::size_t vBytes = header->release == 117 ? 4 : header->release == 118 ? 2 : 3;
-    std::uint64_t total = 0;
+    std::vector<std::uint64_t> total(types->size(), 0);
     for (std::size_t r = 0; r < rows; ++r) {
-        for (const std::size_t at : strlAt) {
+        for (const auto& [variable, at] : strlAt) {
             const Bytes cell = bytes.subspan(data->position + r * rowWidth + at, 8);
             auto it = lengths.find({decodeUInt(cell.first(vBytes), header->byteOrder),
                                     decodeUInt(cell.subspan(vBytes), header->byteOrder)});
             if (it == lengths.end() && header->release == 119) {
                 it = lengths.find({decodeUInt(cell.first(2), header->byteOrder), decodeUInt(cell.subspan(2), header->byteOrder)});
             }
-            if (it != lengths.end()) total += it->second;
+            if (it != lengths.end()) total[variable] += it->second;
         }
     }
+    return total;
+}
+
+}  // namespace
+
+std::uint64_t strlCellBytes(std::span<const std::uint8_t> bytes) {
+    std::uint64_t total = 0;
+    for (const std::uint64_t variableBytes : strlCellBytesByVariable(bytes)) total += variableBytes;
     return total;
 }
 
@@ -485,10 +497,13 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::
     std::vector<DatasetColumn> columns(variables);
     std::vector<ColumnNumbers> numbers(variables);
     std::vector<bool> exact(variables);
+    // A column of long strings takes their copies at once: grown as the cells came, its text
+    // would stand up to half as large again as the copies.
+    const std::vector<std::uint64_t> strlBytes = strls.empty() ? std::vector<std::uint64_t>() : strlCellBytesByVariable(bytes);
     for (std::size_t v = 0; v < variables; ++v) {
         const Kind kind = (*types)[v].kind;
         exact[v] = kind == Kind::byte || kind == Kind::int16 || kind == Kind::int32 || kind == Kind::float64;
-        columns[v].reserve(static_cast<std::size_t>(n), 0);
+        columns[v].reserve(static_cast<std::size_t>(n), v < strlBytes.size() ? static_cast<std::size_t>(strlBytes[v]) : 0);
     }
     for (std::uint64_t r = 0; r < n; ++r) {
         for (std::size_t v = 0; v < variables; ++v) {
@@ -514,14 +529,19 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::
     result.columns = std::move(columns);
     result.rowCount = static_cast<std::size_t>(n);
 
+    // Each table is turned into texts once and shared by every variable that names it.
     const auto tables = parseValueLabels(bytes, *map, *header);
+    std::map<std::string, ValueLabels> shared;
+    for (const auto& [name, table] : tables) {
+        if (table.empty()) continue;
+        ValueLabels::Map labels;
+        for (const auto& [value, label] : table) labels[BinaryText::integerText(value)] = label;
+        shared.emplace(name, ValueLabels(std::move(labels)));
+    }
     for (std::size_t i = 0; i < names->size() && i < valueLabelNames.size(); ++i) {
         if (valueLabelNames[i].empty()) continue;
-        const auto table = tables.find(valueLabelNames[i]);
-        if (table == tables.end()) continue;
-        std::map<std::string, std::string> labels;
-        for (const auto& [value, label] : table->second) labels[BinaryText::integerText(value)] = label;
-        if (!labels.empty()) result.valueLabels[(*names)[i]] = std::move(labels);
+        const auto table = shared.find(valueLabelNames[i]);
+        if (table != shared.end()) result.valueLabels[(*names)[i]] = table->second;
     }
 
     if (!header->datasetLabel.empty()) result.notes.push_back("Dataset label: " + header->datasetLabel);

@@ -2,6 +2,7 @@
 // Reader of Stata data files (.dta) of the tagged releases 117, 118 and 119. A pure function of
 // the file's bytes; it never throws.
 #include "core/model/dataset_column.h"
+#include "core/model/value_labels.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,7 @@ namespace zentra {
 struct StataImport {
     std::vector<std::string> variableNames;
     std::map<std::string, std::string> variableLabels;
-    std::map<std::string, std::map<std::string, std::string>> valueLabels;
+    ValueLabelsByName valueLabels;
     // One column per variable, each rowCount cells long; numeric columns carry their numbers.
     std::vector<DatasetColumn> columns;
     std::size_t rowCount = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // What the SPSS system-file reader hands to the statistical-package assembly.
 #include "core/model/dataset_column.h"
+#include "core/model/value_labels.h"
 
 #include <map>
 #include <string>
@@ -11,7 +12,7 @@ namespace zentra {
 struct TabularImport {
     std::vector<std::string> variableNames;
     std::map<std::string, std::string> variableLabels;
-    std::map<std::string, std::map<std::string, std::string>> valueLabels;
+    ValueLabelsByName valueLabels;
     // Short description of each variable's user-defined missing values, shown in a warning.
     std::map<std::string, std::string> userMissingSpecs;
     // One column per variable, each rowCount cells long; numeric columns carry their numbers.

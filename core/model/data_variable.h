@@ -4,6 +4,7 @@
 // force), scale range, inclusion flags, counts, numeric summary, samples and warnings.
 
 #include "core/model/uuid.h"
+#include "core/model/value_labels.h"
 #include "core/model/variable_kind.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -47,7 +48,7 @@ struct DataVariableInit {
     std::optional<Uuid> id{};
     std::string name{};
     std::optional<std::string> label{};
-    std::optional<std::map<std::string, std::string>> valueLabels{};
+    std::optional<ValueLabels> valueLabels{};
     VariableKind inferredType = VariableKind::status;
     std::optional<VariableKind> assignedType{};
     std::optional<std::string> assignedConstruct{};
@@ -66,7 +67,7 @@ struct DataVariable {
     Uuid id{};
     std::string name{};
     std::optional<std::string> label{};
-    std::optional<std::map<std::string, std::string>> valueLabels{};
+    std::optional<ValueLabels> valueLabels{};
     VariableKind inferredType = VariableKind::status;
     VariableKind assignedType = VariableKind::status;
     std::optional<std::string> assignedConstruct{};

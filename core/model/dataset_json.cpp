@@ -6,14 +6,38 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 namespace zentra {
+
+namespace {
+
+// Each variable's labels are written out in full; variables whose labels are equal (one label
+// set named by many variables in the file they came from) hold one table again once read.
+void shareEqualValueLabels(std::vector<DataVariable>& variables) {
+    std::map<std::size_t, std::vector<ValueLabels>> byHash;
+    for (DataVariable& variable : variables) {
+        if (!variable.valueLabels || variable.valueLabels->empty()) continue;
+        std::size_t hash = variable.valueLabels->size();
+        for (const auto& [value, label] : *variable.valueLabels)
+            hash = hash * 31 + std::hash<std::string>{}(value) * 7 + std::hash<std::string>{}(label);
+        std::vector<ValueLabels>& seen = byHash[hash];
+        const auto same = std::find(seen.begin(), seen.end(), *variable.valueLabels);
+        if (same == seen.end()) seen.push_back(*variable.valueLabels);
+        else variable.valueLabels = *same;
+    }
+}
+
+}  // namespace
 
 void to_json(nlohmann::json& json, const DataVariable& variable) {
     json = nlohmann::json::object();
     json["id"] = variable.id;
     json["name"] = variable.name;
     if (variable.label) json["label"] = *variable.label;
-    if (variable.valueLabels) json["valueLabels"] = *variable.valueLabels;
+    if (variable.valueLabels) json["valueLabels"] = variable.valueLabels->map();
     json["inferredType"] = variable.inferredType;
     json["assignedType"] = variable.assignedType;
     if (variable.assignedConstruct) json["assignedConstruct"] = *variable.assignedConstruct;
@@ -72,6 +96,7 @@ void from_json(const nlohmann::json& json, ImportedDataset& dataset) {
     read.headers = JsonFields::required<std::vector<std::string>>(json, "headers");
     read.setRows(JsonFields::required<std::vector<std::vector<std::string>>>(json, "rows"));
     read.variables = JsonFields::required<std::vector<DataVariable>>(json, "variables");
+    shareEqualValueLabels(read.variables);
     if (const auto it = json.find("importMetadata"); it != json.end()) {
         read.importMetadata = it->get<ImportReadinessMetadata>();
     } else {

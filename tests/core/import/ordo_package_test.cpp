@@ -154,6 +154,40 @@ TEST(OrdoReader, HostileDocumentsAreRefusedNotFatal) {
     EXPECT_EQ(bracketText->rows.front().front(), std::string(100, '[') + "\"{");
 }
 
+// The cases are counted in the pass over the text: reading stops where the count passes the
+// limit, so the rest of a package with too many cases is never read (here it is cut off, which a
+// whole read would call damage). Elements that are not rows are not counted.
+TEST(OrdoReader, TooManyCasesAreRefusedWhereTheCountPassesTheLimit) {
+    zentra::PackageJson::Limits small;
+    small.maxRows = 4;
+    const std::string cut = "[1], [2], {\"x\": ";  // the document ends in the middle of a value
+    for (const std::string& text :
+         {R"({"data": {"headers": ["a"], "rows": [[1], [2], [3], [4], [5], )" + cut,
+          R"({"app": "x", "data": {"columns": [{"name": "a", "values": [1, [2], null, "4", 5, )" + cut,
+          R"({"data": {"columns": [{"name": "a", "data": [1, 2, 3, 4, 5, )" + cut}) {
+        const auto package = readSurvey(text, small);
+        ASSERT_TRUE(package) << text;
+        EXPECT_TRUE(package->tooLarge) << text;
+    }
+    const auto field = readField(R"({"cases": [{}, {}, {"metadata": 1}, )" + cut, "manifest.json", small);
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->tooLarge);
+
+    // At the limit, or past it only with elements that are not rows, the package is read whole.
+    const auto four = readSurvey(R"({"data": {"headers": ["a"], "rows": [[1], {}, [2], 7, [3], [4], "x"]}})", small);
+    ASSERT_TRUE(four);
+    EXPECT_FALSE(four->tooLarge);
+    EXPECT_EQ(four->rows, (OrdoRows{{"1"}, {"2"}, {"3"}, {"4"}}));
+    const auto column = readSurvey(R"({"data": {"rows": [], "columns": [{"name": "a", "values": [[1, 2], 3, 4, 5]}]}})", small);
+    ASSERT_TRUE(column);
+    EXPECT_FALSE(column->tooLarge);
+    EXPECT_EQ(column->rows.size(), 4u);
+    // The same keys elsewhere, or inside texts, count nothing.
+    EXPECT_FALSE(readSurvey(R"({"project": {"rows": [[1], [2], [3], [4], [5]]}, "data": {"headers": ["a"],
+        "rows": [[1]], "note": "\"rows\": [[1], [2], [3], [4], [5]]"}})", small)->tooLarge);
+    EXPECT_FALSE(readSurvey(R"({"data": {"headers": ["a"], "rows": [[1], [2], [3], [4], [5)" + cut, {}));
+}
+
 TEST(OrdoFieldReader, ManifestLayout) {
     const auto package = readField(R"({
         "format": "Tessel ORDOFIELD v2",

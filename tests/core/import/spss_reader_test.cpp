@@ -402,6 +402,39 @@ TEST(SPSSReaderDictionary, LongStringValueLabels) {
     EXPECT_FALSE(r->valueLabels.contains("B"));
 }
 
+// A label set named by many variables is one table that they share; a variable that writes its
+// values otherwise (other print decimals), takes a further set or labels of long strings has a
+// table of its own. What each variable reads is what a copy per variable gave, and a text the
+// encoding could not read is counted as often as a variable took it.
+TEST(SPSSReaderDictionary, VariablesNamingOneLabelSetShareItsTable) {
+    auto b = numericFile(0, {{.name = "A"}, {.name = "B"}, {.name = "C", .decimals = 2}, {.name = "D"},
+                             {.name = "E", .type = 8, .printType = 1}, {.name = "F", .type = 8, .printType = 1}});
+    b.numericLabels({{1, "Low"}, {2.5, "Mid\x81"}}, {1, 2, 3, 4, 1});
+    b.numericLabels({{1, "Uno"}}, {4});
+    b.stringLabels({{"x", "Ex"}}, {5, 6});
+    b.longStringLabels({{"F", 8, {{"y", "Why"}}}});
+    b.end().f64(1).f64(2.5).f64(1).f64(1).text("x", 8).text("y", 8);
+    const auto r = readBytes(b.bytes);
+    ASSERT_TRUE(r.has_value());
+    const std::string mid = r->valueLabels.at("A").at("2.5");
+    EXPECT_EQ(mid.substr(0, 3), "Mid");
+    using Labels = std::map<std::string, std::string>;
+    EXPECT_EQ(r->valueLabels.at("A"), (Labels{{"1", "Low"}, {"2.5", mid}}));
+    EXPECT_EQ(r->valueLabels.at("B"), (Labels{{"1", "Low"}, {"2.5", mid}}));
+    EXPECT_EQ(r->valueLabels.at("C"), (Labels{{"1", "Low"}, {"2.50", mid}}));
+    EXPECT_EQ(r->valueLabels.at("D"), (Labels{{"1", "Uno"}, {"2.5", mid}}));
+    EXPECT_EQ(r->valueLabels.at("E"), (Labels{{"x", "Ex"}}));
+    EXPECT_EQ(r->valueLabels.at("F"), (Labels{{"x", "Ex"}, {"y", "Why"}}));
+    const auto& labels = r->valueLabels;
+    EXPECT_TRUE(labels.at("A").sharesTableWith(labels.at("B")));
+    for (const char* other : {"C", "D"}) EXPECT_FALSE(labels.at("A").sharesTableWith(labels.at(other))) << other;
+    EXPECT_FALSE(labels.at("E").sharesTableWith(labels.at("F")));
+    // Taken by A twice, B, C and D.
+    EXPECT_NE(std::find_if(r->warnings.begin(), r->warnings.end(),
+                           [](const std::string& w) { return w.starts_with("5 texts could not be read as "); }),
+              r->warnings.end());
+}
+
 // Lengths beyond the 32,767 bytes a string can hold are refused before any size is taken from them.
 TEST(SPSSReaderDictionary, VeryLongStringLengthsOutOfRangeAreRefused) {
     for (const std::string length : {"9223372036854775807", "32768", "40000"}) {

@@ -1,6 +1,7 @@
 #include "core/import/stat_package_importer.h"
 
 #include "core/import/import_file.h"
+#include "core/import/spss_reader.h"
 #include "core/import/stata_reader.h"
 
 #include <filesystem>
@@ -179,13 +180,60 @@ TEST(StatPackageImporter, MemoryGuardsUseTheirImportersFactors) {
     dta.observations = 1;
     TempFile dtaFile("one.dta", dta.build());
     const StatPackageImporter importer;
-    const std::uint64_t savNeed = sav.bytes.size() * spssMemoryPerFileByte(std::string_view(
-                                                          reinterpret_cast<const char*>(sav.bytes.data()), sav.bytes.size()));
+    // The .sav guard adds its one variable to the file's factor.
+    const std::uint64_t savNeed = spssMemoryNeed(
+        sav.bytes.size(),
+        spssMemoryPerFileByte(std::string_view(reinterpret_cast<const char*>(sav.bytes.data()), sav.bytes.size())), 1, 0);
     const std::uint64_t dtaNeed = dta.build().size() * kStataMemoryPerFileByte;
     EXPECT_THROW(importer.importSPSS(savFile.path(), savNeed - 1), ImportFileError);
     EXPECT_EQ(importer.importSPSS(savFile.path(), savNeed).rowCount(), 2);
     EXPECT_THROW(importer.importStata(dtaFile.path(), dtaNeed - 1), ImportFileError);
     EXPECT_EQ(importer.importStata(dtaFile.path(), dtaNeed).rowCount(), 1);
+}
+
+// One label set named by every variable is held once, so the guard charges its labels once; a
+// file whose variables each add a set of their own makes a table per variable, and is charged
+// (and refused) for all of them though it is hardly larger.
+TEST(StatPackageImporter, SPSSGuardChargesValueLabelsAsTheTablesTheyMake) {
+    const auto file = [](bool ownSets) {
+        testing::SavBuilder sav;
+        sav.header(0);
+        std::vector<std::int32_t> all;
+        for (int v = 1; v <= 50; ++v) {
+            sav.variable({.name = "V" + std::to_string(v)});
+            all.push_back(v);
+        }
+        std::vector<std::pair<double, std::string>> labels;
+        for (int k = 0; k < 200; ++k) labels.emplace_back(k, "label" + std::to_string(k));
+        sav.numericLabels(labels, all);
+        if (ownSets)
+            for (const std::int32_t v : all) sav.numericLabels({{-1, "own"}}, {v});
+        sav.end();
+        for (int v = 1; v <= 50; ++v) sav.f64(v);
+        return sav.bytes;
+    };
+    const auto shared = file(false);
+    const auto own = file(true);
+    const auto counts = SPSSReader::dictionaryCounts(shared);
+    EXPECT_EQ(counts.variables, 50u);
+    EXPECT_EQ(counts.valueLabels, 200u);
+    EXPECT_EQ(SPSSReader::dictionaryCounts(own).valueLabels, 50u * 201u);
+    const std::uint64_t need = spssMemoryNeed(shared.size(), kUncompressedSPSSMemoryPerFileByte, 50, 200);
+    TempFile sharedFile("shared.sav", shared);
+    TempFile ownFile("own.sav", own);
+    const ImportedDataset dataset = StatPackageImporter{}.importSPSS(sharedFile.path(), need);
+    ASSERT_EQ(dataset.variables.size(), 50u);
+    ASSERT_TRUE(dataset.variables[0].valueLabels && dataset.variables[49].valueLabels);
+    EXPECT_EQ(dataset.variables[49].valueLabels->at("199"), "label199");
+    EXPECT_TRUE(dataset.variables[0].valueLabels->sharesTableWith(*dataset.variables[49].valueLabels));
+    for (const auto& [path, budget] : {std::pair{sharedFile.path(), need - 1}, std::pair{ownFile.path(), 2 * need}}) {
+        try {
+            StatPackageImporter{}.importSPSS(path, budget);
+            ADD_FAILURE() << path << " imported";
+        } catch (const ImportFileError& error) {
+            EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
+        }
+    }
 }
 
 // A strL is copied into every cell that names it: 400 observations naming one 20,000-byte long

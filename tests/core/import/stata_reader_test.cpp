@@ -150,6 +150,27 @@ TEST(StataReaderLabels, VariableLabelsAndValueLabelTables) {
     EXPECT_FALSE(r->valueLabels.contains("r"));
 }
 
+// A table named by many variables is turned into texts once and shared by them.
+TEST(StataReaderLabels, VariablesNamingOneTableShareIt) {
+    DtaBuilder b;
+    b.vars = {{.name = "a", .type = 65530, .valueLabelName = "agree"},
+              {.name = "b", .type = 65530, .valueLabelName = "agree"},
+              {.name = "c", .type = 65530, .valueLabelName = "yes"},
+              {.name = "d", .type = 65530, .valueLabelName = "agree"}};
+    for (int v = 0; v < 4; ++v) b.cellInt(1, 1);
+    b.observations = 1;
+    b.labelTable("agree", {{1, "Agree"}, {2, "Disagree"}});
+    b.labelTable("yes", {{1, "Yes"}});
+    const auto r = StataReader::read(b.build());
+    ASSERT_TRUE(r.has_value());
+    const std::map<std::string, std::string> agree{{"1", "Agree"}, {"2", "Disagree"}};
+    EXPECT_EQ(r->valueLabels, (std::map<std::string, std::map<std::string, std::string>>{
+                                  {"a", agree}, {"b", agree}, {"c", {{"1", "Yes"}}}, {"d", agree}}));
+    EXPECT_TRUE(r->valueLabels.at("a").sharesTableWith(r->valueLabels.at("b")));
+    EXPECT_TRUE(r->valueLabels.at("a").sharesTableWith(r->valueLabels.at("d")));
+    EXPECT_FALSE(r->valueLabels.at("a").sharesTableWith(r->valueLabels.at("c")));
+}
+
 TEST(StataReaderFile, UnreadableUnsupportedAndDamagedFiles) {
     EXPECT_FALSE(StataReader::read(std::vector<std::uint8_t>(10, '<')).has_value());
     const std::string oldBinary("\x72\x02\x01\x00\x05\x00\x03\x00\x00\x00\x00\x00", 12);  // a release-114 style header

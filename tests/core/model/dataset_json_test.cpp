@@ -87,3 +87,25 @@ TEST(DatasetJson, AMissingReportIsRebuiltFromTheRows) {
     noName.erase("name");
     EXPECT_THROW(noName.get<ImportedDataset>(), json::exception);
 }
+
+// Each variable's value labels are written in full; reading gives variables with equal labels
+// one table again (a label set named by many variables stays one set), and others their own.
+TEST(DatasetJson, EqualValueLabelsAreSharedAgainOnReading) {
+    ImportedDataset dataset = classifiedDataset();
+    dataset.headers = {"q1", "group", "q2", "q3"};
+    dataset.setRows({{"1", "A", "1", "5"}, {"5", "B", "5", "1"}});
+    dataset.variables.push_back(dataset.variables[0]);
+    dataset.variables.push_back(dataset.variables[0]);
+    dataset.variables[2].name = "q2";
+    dataset.variables[3].name = "q3";
+    dataset.variables[3].valueLabels = std::map<std::string, std::string>{{"1", "Never"}, {"5", "Often"}};
+    dataset.importMetadata = ImportReadinessBuilder::metadata(ImportSourceKind::csv, std::nullopt, dataset, {}, {});
+    const json written = dataset;
+    EXPECT_EQ(written["variables"][2]["valueLabels"], (json{{"1", "Never"}, {"5", "Always"}}));
+    const auto read = json::parse(written.dump()).get<ImportedDataset>();
+    EXPECT_EQ(read, dataset);
+    ASSERT_TRUE(read.variables[0].valueLabels && read.variables[2].valueLabels && read.variables[3].valueLabels);
+    EXPECT_TRUE(read.variables[0].valueLabels->sharesTableWith(*read.variables[2].valueLabels));
+    EXPECT_FALSE(read.variables[0].valueLabels->sharesTableWith(*read.variables[3].valueLabels));
+    EXPECT_EQ(read.variables[3].valueLabels->at("5"), "Often");
+}
