@@ -22,11 +22,33 @@
 //   strl.dta, shared_strings.xlsx: unchanged with memory to spare (204 and 305 MB), each weighed first;
 //   xfd.xlsx under ulimit -v 800000: ran out of memory after 10.6 s at 751 MB -> refused at once,
 //                                    "needs about 997 MB ... 753 MB available" (20 MB, 0.5 s)
+//
+// The files of tools/make_dictionary_heavy_import_files.py on 2026-12-15 (release, taskset -c 6,7
+// for both programs, load average about 30 of 8 cores); MB above the start of the import, then
+// the import's peak over what the guard charged (guard_MB). The figures before the arrows are
+// those of the build before the mends on files of the same shapes and sizes, as reported:
+//   labels_1000x1000.sav (60 KB, one set of 1,000 labels named by 1,000 variables)
+//       234 MB, 1,930x the guard -> 3.8 MB, 1.71x (1.8 MB of it the start-up any import takes)
+//   labels_10000x1000.sav (204 KB, 10,000 labels)  2.25 GB -> 5.1 MB, 1.13x; whole process 18.8 MB,
+//       haven's (read_sav) 253 MB; saved as a project and opened again 3.9 MB (process 17.5 MB)
+//   labels_1000x1000.dta, labels_10000x1000.dta (662 and 788 KB)  234 MB and 2.25 GB -> 3.8 and
+//       4.7 MB, 0.53x and 0.54x; whole process 18.8 MB, haven's (read_dta) 253 MB
+//   wide_200000.sav (8 MB uncompressed, 200,000 numeric variables, one case)  373 MB, 22x ->
+//       361 MB, 0.91x (the guard now charges the variables); whole process 366 MB, haven's 638 MB
+//   strL columns, taking their copies at once: one 8 KB string in 25,000 cells 205 MB, 0.90x;
+//       one of 40 bytes in 1,000,000 cells 136 MB, 1.02x; 100,000 strings of 200 bytes 83 MB,
+//       0.30x; two columns (2,000 and 300 bytes, 20,000 cells) 52 MB, 0.93x (grown cell by cell
+//       the columns stood 1.47-1.57x the guard)
+//   survey_1000001.ordo (5 MB, one past the 1,000,000 cases)  161 MB and 5.3 s before the refusal
+//       -> refused from the pass before parsing, 0.11 s of CPU, process 20.3 MB
+// Opening a saved project: ZENTRA_IMPORT_FILE names a .vtq (decoded and classified as the window
+// opens one); ZENTRA_SAVE_PROJECT saves the imported data set as one.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -40,7 +62,13 @@
 #include "core/import/import_file.h"
 #include "core/import/numbers_importer.h"
 #include "core/import/spreadsheet_importer.h"
+#include "core/import/spss_reader.h"
+#include "core/import/stat_package_importer.h"
+#include "core/import/stata_reader.h"
 #include "core/import/zip_archive_reader.h"
+#include "core/model/import_readiness_builder.h"
+#include "core/model/project_archive.h"
+#include "core/model/variable_classifier.h"
 #include "core/numbers_script/numbers_script_converter.h"
 
 namespace {
@@ -74,6 +102,41 @@ double unpackedBytes(const std::filesystem::path& path) {
     return 0;
 }
 
+// What the statistical-package guards charge for the file; 0 for other kinds.
+double statPackageGuardBytes(const std::filesystem::path& path) {
+    const std::string extension = zentra::lowercasedExtension(path);
+    const auto bytes = extension == "sav" || extension == "dta" ? wholeFile(path) : std::vector<std::uint8_t>();
+    if (extension == "sav") {
+        const std::string head(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(76, bytes.size())));
+        const auto counts = zentra::SPSSReader::dictionaryCounts(bytes);
+        return static_cast<double>(zentra::spssMemoryNeed(bytes.size(), zentra::spssMemoryPerFileByte(head),
+                                                          counts.variables, counts.valueLabels));
+    }
+    if (extension == "dta")
+        return static_cast<double>(zentra::stataMemoryNeed(bytes.size(), zentra::StataReader::strlCellBytes(bytes)));
+    return 0;
+}
+
+// Opening a saved project as the window does: the archive decoded, its rows laid out and every
+// column classified, the saved states laid over the variables.
+zentra::ImportedDataset openProject(const std::filesystem::path& path) {
+    const auto bytes = wholeFile(path);
+    zentra::ProjectArchive archive =
+        zentra::ProjectArchive::decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    zentra::ImportedDataset loaded;
+    loaded.name = archive.datasetName;
+    loaded.headers = archive.headers;
+    loaded.setRows(archive.rows);
+    archive.rows.clear();
+    for (std::size_t i = 0; i < archive.headers.size(); ++i) {
+        zentra::DataVariable variable = zentra::VariableClassifier::classify(
+            archive.headers[i], zentra::ImportReadinessBuilder::columnProfile(loaded, static_cast<std::int64_t>(i)));
+        if (i < archive.variableStates.size() && archive.variableStates[i].label) variable.label = archive.variableStates[i].label;
+        loaded.variables.push_back(std::move(variable));
+    }
+    return loaded;
+}
+
 void ImportPeakMemory(benchmark::State& state) {
     const char* named = std::getenv("ZENTRA_IMPORT_FILE");
     if (!named) {
@@ -93,8 +156,15 @@ void ImportPeakMemory(benchmark::State& state) {
         zentra::SpreadsheetImporter importer;
         importer.numbersImporter.converter = zentra::NumbersScriptConverter::shared();
         try {
-            const zentra::ImportedDataset dataset = importer.importData(path);
+            const zentra::ImportedDataset dataset =
+                zentra::lowercasedExtension(path) == "vtq" ? openProject(path) : importer.importData(path);
             importPeak = peakResidentBytes() - before;
+            // ZENTRA_SAVE_PROJECT names where to save the imported data set as a project, to be
+            // opened and measured in a process of its own.
+            if (const char* save = std::getenv("ZENTRA_SAVE_PROJECT")) {
+                const auto archive = zentra::ProjectArchive::fromDataset(dataset, {}, {}, {}, {}, {}, {});
+                std::ofstream(save, std::ios::binary) << zentra::ProjectArchive::encode(archive);
+            }
             for (std::int64_t c = 0; c < dataset.columnCount(); ++c) benchmark::DoNotOptimize(dataset.numbers(c));
             benchmark::DoNotOptimize(dataset.rowCount());
         } catch (const std::exception& error) {
@@ -109,6 +179,10 @@ void ImportPeakMemory(benchmark::State& state) {
         extension == "csv" || extension == "txt" || extension == "tsv") {
         state.counters["guard_MB"] =
             fileBytes * static_cast<double>(zentra::csvMemoryPerFileByte(zentra::readFileHead(path, std::size_t{1} << 20))) / 1e6;
+    }
+    if (const double guard = statPackageGuardBytes(path); guard > 0) {
+        state.counters["guard_MB"] = guard / 1e6;
+        state.counters["import_peak_per_guard"] = importPeak / guard;
     }
     state.counters["file_MB"] = fileBytes / 1e6;
     state.counters["peak_MB"] = peak / 1e6;

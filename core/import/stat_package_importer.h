@@ -76,19 +76,23 @@ inline constexpr std::uint64_t kUncompressedSPSSMemoryPerFileByte = 2;
 // not charged the bytecode's 10.8; anything else, or a head too short to tell, the costliest.
 std::uint64_t spssMemoryPerFileByte(std::string_view head);
 // Per variable of a .sav whatever its cases: the dictionary's, the reader's and the assembly's
-// records of it, its column, profile and report (200,000 numeric variables of one case).
+// records of it, its column, profile and report (200,000 numeric variables of one case: 1.72 KB
+// a variable; 20,000: 1.82 KB).
 inline constexpr std::uint64_t kSPSSMemoryPerVariable = 1900;
 // Per value label held, in the tables the variables share: one table for the variables that
-// name the same label set, not one copy each.
+// name the same label set, not one copy each (the map entry, its two texts and the reader's
+// record of the label).
 inline constexpr std::uint64_t kMemoryPerValueLabel = 220;
 // The .sav guard's need once the dictionary is read: the file at its factor, and its variables
 // and value labels (SPSSReader::dictionaryCounts).
 std::uint64_t spssMemoryNeed(std::uint64_t fileBytes, std::uint64_t perFileByte, std::uint64_t variables,
                              std::uint64_t valueLabels);
 inline constexpr std::uint64_t kStataMemoryPerFileByte = 11;
-// A .dta's strL cells each hold a copy of the long string they name; per byte of those copies
-// (tools/measure_hostile_imports.sh: 25,000 cells naming one 8 KB string, 200 MB of copies from a
-// 209 KB file, peaked 204 MB above the start).
+// A .dta's strL cells each hold a copy of the long string they name; per byte of those copies,
+// which each column takes at once (the files of tools/make_dictionary_heavy_import_files.py: one
+// 8 KB string named by 25,000 cells peaked at 0.90 of the guard's need with this factor, one of
+// 40 bytes named by 1,000,000 cells at 1.02, 100,000 strings of their own at 0.30, two columns at
+// 0.93; grown cell by cell, a column stood up to half as large again as its copies).
 inline constexpr double kStataMemoryPerStrlByte = 1.125;
 // The .dta guard's need: the file at kStataMemoryPerFileByte and its strL copies.
 std::uint64_t stataMemoryNeed(std::uint64_t fileBytes, std::uint64_t strlBytes);
