@@ -322,4 +322,54 @@ TEST(LiveLink, ListensOnTheLocalNetworkOnly) {
         EXPECT_TRUE(LiveLinkPublisher::isLocalNetworkAddress(address)) << address.toString().toStdString();
 }
 
+// Bytes the system took from `socket`'s sender so far, whether the other end read them or not.
+std::shared_ptr<qint64> countTaken(QTcpSocket& socket) {
+    auto taken = std::make_shared<qint64>(0);
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, [taken](qint64 bytes) { *taken += bytes; });
+    return taken;
+}
+
+// Nothing after the 8-byte request is read: junk behind a request held by the wait after a wrong
+// code, or behind one being answered with the packet, stays with its sender (no more than the
+// system's socket buffers take), and a tablet still pairs.
+TEST(LiveLink, NothingAfterTheRequestIsRead) {
+    const QByteArray junk(64 * 1024 * 1024, 'j');
+    constexpr qint64 fewBuffers = 16 * 1024 * 1024;
+    {
+        LinkSetup setup;
+        setup.limits.firstWait = 600ms;
+        auto link = startLink("packet", setup);
+        auto wrong = connectTo(*link);
+        wrong->write("PAIR0000");
+        readUntilClosed(*wrong);
+        ASSERT_GT(link->currentWait(), 0ms);
+        auto held = connectFrom("127.0.0.2", *link);
+        const auto taken = countTaken(*held);
+        held->write("PAIR9999" + junk);
+        EXPECT_FALSE(QTest::qWaitFor([&] { return *taken >= junk.size(); }, 400));
+        EXPECT_LT(*taken, fewBuffers);
+        auto tablet = connectFrom("127.0.0.3", *link);
+        tablet->write("PAIR1234");
+        EXPECT_EQ(readUntilClosed(*tablet).mid(4), QByteArray("packet"));
+    }
+    {
+        LinkSetup setup;
+        setup.limits.writeTimeout = 1000ms;
+        const QByteArray packet(24 * 1024 * 1024, 'p');  // more than the loopback buffers hold
+        auto link = startLink(packet, setup);
+        auto paired = connectTo(*link);
+        const auto taken = countTaken(*paired);
+        paired->write("PAIR1234" + junk);  // and never reads the packet
+        ASSERT_TRUE(QTest::qWaitFor([&] { return link->connectedClients() == 1; }, 2000));
+        EXPECT_FALSE(QTest::qWaitFor([&] { return *taken >= junk.size(); }, 400));
+        EXPECT_LT(*taken, fewBuffers);
+        // Dropped when its time to take the packet is up; the next tablet pairs.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return link->connectedClients() == 0 && link->openConnections() == 0; }, 5000));
+        ASSERT_TRUE(link->setPayload("packet"));
+        auto tablet = connectFrom("127.0.0.3", *link);
+        tablet->write("PAIR1234");
+        EXPECT_EQ(readUntilClosed(*tablet).mid(4), QByteArray("packet"));
+    }
+}
+
 }  // namespace zentra::live_link_test
