@@ -98,6 +98,8 @@ public:
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feedback").arg(server_.serverPort())); }
     qint64 sent() const { return sent_; }
+    // The client has gone: the connection it opened is closed.
+    bool clientGone() const { return socket_ && socket_->state() != QAbstractSocket::ConnectedState; }
 
 private:
     QTcpServer server_;
@@ -134,5 +136,29 @@ TEST(QtNetworkPoster, ADripOrAnEndlessAnswerEndsAsNoAnswer) {
         EXPECT_EQ(*status, 0) << c.label;
         EXPECT_LT(clock.elapsed(), 5000) << c.label;
         EXPECT_LT(server.sent(), qint64(16) * 1024 * 1024) << c.label;
+    }
+}
+
+// An answer sent in chunks gives no length up front: it is cut at the same cap as the answer
+// that announces its length, for the feedback post and the usage ping alike.
+TEST(QtNetworkPoster, AChunkedAnswerIsCutAtTheCap) {
+    const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray chunk = QByteArray::number(256 * 1024, 16) + "\r\n" + QByteArray(256 * 1024, 'x') + "\r\n";
+    const qint64 limit = qint64(300) * 1024 * 1024;
+    {
+        EndlessServer server(head, chunk, 1, limit);
+        QtNetworkPoster poster;
+        std::optional<int> status;
+        poster.postForStatus(server.url(), "{}", 30000, [&](int s) { status = s; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 30000));
+        EXPECT_EQ(*status, 0);
+        EXPECT_LT(server.sent(), qint64(16) * 1024 * 1024);
+    }
+    {
+        EndlessServer server(head, chunk, 1, limit);
+        QtNetworkPoster poster;
+        poster.post(server.url(), "{}", 30000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.clientGone(); }, 30000));
+        EXPECT_LT(server.sent(), qint64(16) * 1024 * 1024);
     }
 }
