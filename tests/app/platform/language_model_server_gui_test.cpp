@@ -13,16 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <string>
-#include <thread>
+#include "tests/support/flood_server.h"
 
 namespace zentra::language_model_server_test {
+
+using testing::FloodServer;
 
 // Answers one request with `reply` (written in pieces as given) and remembers what it received.
 class FakeServer {
@@ -213,67 +208,6 @@ TEST(LanguageModelServer, ADripIsStoppedByTheRequestLimit) {
     LanguageModelServerBackend silent(QUrl(quiet.address()), QString(), limits);
     EXPECT_EQ(silent.respond({}, {}, [] { return false; }).error, QStringLiteral("The language-model server stopped answering."));
 }
-
-// A server on 127.0.0.1, on a thread of its own, that answers the one request with `head` and
-// then sends `line` over and over as fast as the connection takes it, until the client goes away
-// or `limit` bytes have gone out. A thread of its own, so the flood does not wait for the client's
-// event loop the way a server in the test's thread would.
-class FloodServer {
-public:
-    FloodServer(QByteArray head, const QByteArray& line, qint64 limit) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), size), 0);
-        EXPECT_EQ(::listen(listener_, 1), 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        QByteArray block;
-        while (block.size() < 64 * 1024) block += line;
-        thread_ = std::thread([this, head = std::move(head), block, limit] {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) return;
-            std::string request;
-            char buffer[4096];
-            for (;;) {  // the request's head and its body
-                const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
-                if (got <= 0) break;
-                request.append(buffer, static_cast<std::size_t>(got));
-                const std::size_t headEnd = request.find("\r\n\r\n");
-                if (headEnd == std::string::npos) continue;
-                const std::size_t at = request.find("Content-Length: ");
-                const std::size_t length = at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
-                if (request.size() >= headEnd + 4 + length) break;
-            }
-            bool open = ::send(client, head.constData(), static_cast<std::size_t>(head.size()), MSG_NOSIGNAL) == head.size();
-            while (open && sent_ < limit) {
-                const ssize_t put = ::send(client, block.constData(), static_cast<std::size_t>(block.size()), MSG_NOSIGNAL);
-                open = put > 0;
-                if (open) sent_ += put;
-            }
-            ::close(client);
-        });
-    }
-    ~FloodServer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        if (thread_.joinable()) thread_.join();
-        ::close(listener_);
-    }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-    // What went out, once the client has gone.
-    qint64 sentWhenDone() {
-        if (thread_.joinable()) thread_.join();
-        return sent_;
-    }
-
-private:
-    int listener_ = -1;
-    quint16 port_ = 0;
-    std::atomic<qint64> sent_{0};
-    std::thread thread_;
-};
 
 // A server sending short lines faster than they can be read (comment lines, empty lines, events
 // with no text) is read no faster than the lines are: every byte counts against the stream's

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/flood_server.h"
+
 #include <memory>
 #include <optional>
 
@@ -98,8 +100,6 @@ public:
     }
     QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feedback").arg(server_.serverPort())); }
     qint64 sent() const { return sent_; }
-    // The client has gone: the connection it opened is closed.
-    bool clientGone() const { return socket_ && socket_->state() != QAbstractSocket::ConnectedState; }
 
 private:
     QTcpServer server_;
@@ -139,26 +139,28 @@ TEST(QtNetworkPoster, ADripOrAnEndlessAnswerEndsAsNoAnswer) {
     }
 }
 
-// An answer sent in chunks gives no length up front: it is cut at the same cap as the answer
-// that announces its length, for the feedback post and the usage ping alike.
+// An answer sent in chunks gives no length up front: it is cut at the same cap as one that
+// announces its length, for the feedback post and the usage ping alike, by a server sending
+// faster than the reply is read.
 TEST(QtNetworkPoster, AChunkedAnswerIsCutAtTheCap) {
     const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     const QByteArray chunk = QByteArray::number(256 * 1024, 16) + "\r\n" + QByteArray(256 * 1024, 'x') + "\r\n";
     const qint64 limit = qint64(300) * 1024 * 1024;
+    constexpr qint64 fewBuffers = 16 * 1024 * 1024;
     {
-        EndlessServer server(head, chunk, 1, limit);
+        zentra::testing::FloodServer server(head, chunk, limit);
         QtNetworkPoster poster;
         std::optional<int> status;
-        poster.postForStatus(server.url(), "{}", 30000, [&](int s) { status = s; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value(); }, 30000));
+        poster.postForStatus(QUrl(server.address() + QStringLiteral("/feedback")), "{}", 30000, [&](int s) { status = s; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value() && server.done(); }, 60000));
         EXPECT_EQ(*status, 0);
-        EXPECT_LT(server.sent(), qint64(16) * 1024 * 1024);
+        EXPECT_LT(server.sentWhenDone(), fewBuffers);
     }
     {
-        EndlessServer server(head, chunk, 1, limit);
+        zentra::testing::FloodServer server(head, chunk, limit);
         QtNetworkPoster poster;
-        poster.post(server.url(), "{}", 30000);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server.clientGone(); }, 30000));
-        EXPECT_LT(server.sent(), qint64(16) * 1024 * 1024);
+        poster.post(QUrl(server.address() + QStringLiteral("/api/track-download.php")), "{}", 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.done(); }, 60000));
+        EXPECT_LT(server.sentWhenDone(), fewBuffers);
     }
 }
