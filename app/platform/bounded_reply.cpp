@@ -18,8 +18,19 @@ void abortBoundedReply(QNetworkReply* reply) {
 
 }  // namespace
 
+void limitReadBuffer(QNetworkReply* reply, qint64 bytes) {
+    reply->setReadBufferSize(bytes);
+    // A request with a body starts from the event loop, and only then is the reply linked to the
+    // thread that reads the connection: a size set before that never reaches it. Set again once
+    // the request has started.
+    QMetaObject::invokeMethod(reply, [reply, bytes] { reply->setReadBufferSize(bytes); }, Qt::QueuedConnection);
+}
+
 void boundReply(QNetworkReply* reply, ReplyLimits limits) {
     reply->setProperty(kBoundedBodyProperty, QByteArray());
+    // One byte past the cap, whether the answer gives its length or comes in chunks: that byte is
+    // what shows an answer is over it.
+    limitReadBuffer(reply, limits.maxBytes + 1);
     auto* clock = new QTimer(reply);
     clock->setSingleShot(true);
     QObject::connect(clock, &QTimer::timeout, reply, [reply] { abortBoundedReply(reply); });

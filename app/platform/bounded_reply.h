@@ -21,6 +21,11 @@ struct ReplyLimits {
 // which. Call right after the request is made.
 void boundReply(QNetworkReply* reply, ReplyLimits limits);
 
+// Qt takes no more than `bytes` from `reply`'s connection until they are read, so a server
+// sending faster than the reply is read waits on the connection instead of filling memory. Call
+// right after the request is made.
+void limitReadBuffer(QNetworkReply* reply, qint64 bytes);
+
 // What a bounded reply collected, and whether it ran past a limit (the request then failed).
 QByteArray boundedBody(const QNetworkReply* reply);
 bool boundedReplyExceeded(const QNetworkReply* reply);

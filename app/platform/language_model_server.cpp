@@ -1,5 +1,6 @@
 #include "app/platform/language_model_server.h"
 
+#include "app/platform/bounded_reply.h"
 #include "app/state/loopback_host.h"
 
 #include <QElapsedTimer>
@@ -88,10 +89,16 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
     http.setRawHeader("Accept", "text/event-stream");
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network.post(http, QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
+    // Reading follows parsing: while these bytes wait, Qt takes nothing more from the connection,
+    // so a server sending lines faster than they are read waits on the connection instead of
+    // filling memory.
+    limitReadBuffer(reply, LanguageModelServerLimits::readBufferBytes);
+    largestBacklog_ = 0;
 
     QEventLoop loop;
     QString text;
     QByteArray pending;
+    qsizetype received = 0;
     bool streamed = false;
     int skippedEvents = 0;
     int readEvents = 0;
@@ -101,10 +108,25 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
     whole.start();
     bool silent = false;
     bool overran = false;    // the whole request took too long
-    bool unreadable = false;  // a line (or a whole answer) past the size cap
+    bool unreadable = false;  // a line, a whole answer or all the bytes of a stream past their cap
     bool full = false;        // the answer reached its size cap: what came is kept
     const auto stopReading = [&] {
         if (reply->isRunning()) reply->abort();
+    };
+    const auto stopped = [&] { return full || unreadable || overran || silent || outcome.cancelled; };
+    // The time limits, checked between lines as well as by the timer below: a server sending
+    // short lines without end keeps the reader busy from one batch to the next.
+    const auto outOfTime = [&] {
+        if (!reply->isRunning()) return false;
+        if (whole.elapsed() > limits_.request.count()) {
+            overran = true;
+        } else if (quiet.elapsed() > limits_.silence.count()) {
+            silent = true;
+        } else {
+            return false;
+        }
+        stopReading();
+        return true;
     };
     // Each snapshot is the whole text so far: handed on at most every snapshot interval (and
     // once more at the end), never once per event of a server that sends a character at a time.
@@ -122,27 +144,30 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
             flush();
     };
     auto takeLines = [&] {
-        while (!full) {
-            const qsizetype end = pending.indexOf('\n');
+        // Lines are read where they stand and the read ones dropped once at the end: dropping
+        // each in turn would move the rest of the batch once per line.
+        qsizetype from = 0;
+        while (!stopped() && !outOfTime()) {
+            const qsizetype end = pending.indexOf('\n', from);
             if (end < 0) {
-                if (pending.size() > LanguageModelServerLimits::maxLineBytes) {
+                if (pending.size() - from > LanguageModelServerLimits::maxLineBytes) {
                     unreadable = true;
                     stopReading();
                 }
-                return;
+                break;
             }
-            if (end > LanguageModelServerLimits::maxLineBytes) {
+            if (end - from > LanguageModelServerLimits::maxLineBytes) {
                 unreadable = true;
                 stopReading();
-                return;
+                break;
             }
-            const QByteArray line = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
+            const QByteArrayView line = QByteArrayView(pending).sliced(from, end - from).trimmed();
+            from = end + 1;
             if (!line.startsWith("data:")) continue;
             streamed = true;
-            const QByteArray data = line.mid(5).trimmed();
+            const QByteArrayView data = line.sliced(5).trimmed();
             if (data == "[DONE]") continue;
-            const auto chunk = nlohmann::json::parse(data.constBegin(), data.constEnd(), nullptr, false);
+            const auto chunk = nlohmann::json::parse(data.begin(), data.end(), nullptr, false);
             const auto piece = chunk.is_discarded() ? std::nullopt : languageModelChoiceText(chunk, "delta");
             // An event of any other shape (a number, a list, a choice that is not an object) is skipped.
             if (!piece) {
@@ -161,11 +186,24 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
                 stopReading();
             }
         }
+        pending.remove(0, from);
+    };
+    // Every byte received counts against the stream's cap; false once it is past it.
+    const auto take = [&](const QByteArray& bytes) {
+        received += bytes.size();
+        if (received > limits_.streamBytes) {
+            unreadable = true;
+            stopReading();
+            return false;
+        }
+        pending += bytes;
+        return true;
     };
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         quiet.restart();
-        if (full || unreadable) return;
-        pending += reply->readAll();
+        if (stopped()) return;
+        largestBacklog_ = std::max(largestBacklog_.load(), pending.size() + static_cast<qsizetype>(reply->bytesAvailable()));
+        if (!take(reply->readAll())) return;
         // A server that answers with one JSON body (no stream) is read whole at the end.
         if (reply->header(QNetworkRequest::ContentTypeHeader).toString().contains(QStringLiteral("event-stream")) ||
             pending.startsWith("data:")) {
@@ -184,13 +222,7 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
             return;
         }
         if (unsent && sinceSnapshot.elapsed() >= LanguageModelServerLimits::snapshotInterval.count()) flush();
-        if (whole.elapsed() > limits_.request.count()) {
-            overran = true;
-            stopReading();
-        } else if (quiet.elapsed() > limits_.silence.count()) {
-            silent = true;
-            stopReading();
-        }
+        if (!stopped()) outOfTime();
     });
     poll.start(50);
     if (reply->isRunning()) loop.exec();
@@ -201,7 +233,7 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
         reply->deleteLater();
         return outcome;
     }
-    if (!full && !unreadable && !overran && !silent) pending += reply->readAll();
+    if (!stopped()) take(reply->readAll());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (full) {
         // Longer than any explanation: what came is the answer.

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
 
 namespace zentra {
@@ -30,10 +31,17 @@ struct LanguageModelServerLimits {
     static constexpr std::chrono::milliseconds snapshotInterval{100};
     // With nothing at all arriving for this long, the server has stopped answering.
     static constexpr std::chrono::milliseconds silenceLimit{std::chrono::seconds(60)};
+    // Every byte of a streamed answer counts, comment and empty lines included: well above a
+    // whole answer sent a character per event, far below what a server sending lines without
+    // end could fill memory with.
+    static constexpr qsizetype streamByteLimit = 32 * 1024 * 1024;
+    // What is taken from the connection at a time: the server waits while the answer is read.
+    static constexpr qint64 readBufferBytes = 64 * 1024;
 
-    // Tests shorten the two times.
+    // Tests shorten them.
     std::chrono::milliseconds request = requestLimit;
     std::chrono::milliseconds silence = silenceLimit;
+    qsizetype streamBytes = streamByteLimit;
 };
 
 class LanguageModelServerBackend final : public DraftingBackend {
@@ -57,10 +65,14 @@ public:
     // What the card says when the server's answer has no text where text belongs.
     static QString unreadableAnswerMessage() { return QStringLiteral("The language model's answer could not be read."); }
 
+    // The most bytes of the latest answer held at once, received but not yet read as lines.
+    qsizetype largestBacklog() const { return largestBacklog_.load(); }
+
 private:
     QUrl address_;
     QString model_;
     LanguageModelServerLimits limits_;
+    std::atomic<qsizetype> largestBacklog_{0};
 };
 
 // The backend the user set up in Settings: the server above, or the unavailable one.

@@ -196,6 +196,10 @@ void LiveLinkPublisher::accept(QTcpServer* server) {
             socket->deleteLater();
             continue;
         }
+        // The protocol's one message is the 8-byte request: Qt reads no more than that from a
+        // connection until it is taken, so what a held or paired one sends after it stays
+        // with the system's socket buffer, and its sender waits.
+        socket->setReadBufferSize(requestBytes);
         Connection& connection = connections_[socket];
         connection.peer = peer;
         connection.arrival = arrivals_++;

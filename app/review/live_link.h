@@ -7,13 +7,14 @@
 //
 // What keeps it safe on a shared network: it listens only on loopback, private and link-local
 // addresses; only a well-formed request ("PAIR" and four digits) counts as a code, and anything
-// else is closed at its first wrong byte; the code is replaced after 5 wrong codes in a row and
-// the link stops after 20 in all; each wrong code makes the next request wait (1 s, doubling up
-// to 30 s, also across new codes), new connections and requests on open ones alike; a connection
-// has 3 s to send its request; at most 8 connections are open at once and at most 2 unpaired ones
-// per peer (an IPv6 peer counts as its /64), and a newcomer over either cap replaces the oldest
-// unpaired connection, so idle connections cannot lock a tablet out; a paired tablet has 30 s to
-// take its packet; packets over 64 MiB are refused.
+// else is closed at its first wrong byte; nothing a connection sends after its request is read,
+// so junk on a held or paired connection costs no memory; the code is replaced after 5 wrong
+// codes in a row and the link stops after 20 in all; each wrong code makes the next request wait
+// (1 s, doubling up to 30 s, also across new codes), new connections and requests on open ones
+// alike; a connection has 3 s to send its request; at most 8 connections are open at once and at
+// most 2 unpaired ones per peer (an IPv6 peer counts as its /64), and a newcomer over either cap
+// replaces the oldest unpaired connection, so idle connections cannot lock a tablet out; a
+// paired tablet has 30 s to take its packet; packets over 64 MiB are refused.
 
 #include "app/review/service_advertiser.h"
 

@@ -7,6 +7,8 @@
 #include "core/model/variable_classifier.h"
 #include "core/model/variable_kind.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -44,6 +46,68 @@ bool keptOutOfPreview(const std::string& header, const DataVariable* variable) {
         if (when.contains(token)) isWhen = true;
     }
     return !isWhen;
+}
+
+// A name that says the column holds contact details or who someone is, whatever role the column
+// was given: one of its words, or the whole name run together ("E-Mail", "LastName", "zip_code").
+bool namesSomeoneOrTheirContact(const std::string& header) {
+    static const std::set<std::string> words{"email",   "mail",     "phone",    "mobile",    "tel",   "fax",      "address",
+                                             "street",  "zip",      "postcode", "postal",    "surname", "lastname", "firstname",
+                                             "dob",     "birth",    "birthday", "ssn",       "passport"};
+    for (const std::string& token : VariableClassifier::tokenize(header))
+        if (words.contains(token)) return true;
+    const QString lower = QString::fromStdString(header).toLower();
+    if (lower == QStringLiteral("name") || lower == QStringLiteral("ip")) return true;
+    QString joined;
+    for (const QChar ch : lower)
+        if (ch.isLetterOrNumber() || ch.isMark()) joined += ch;
+    return words.contains(joined.toStdString());
+}
+
+// One '@' with text before it and a dot somewhere after it.
+bool looksLikeEmail(QStringView cell) {
+    const qsizetype at = cell.indexOf(u'@');
+    return at > 0 && cell.count(u'@') == 1 && cell.sliced(at + 1).contains(u'.');
+}
+
+// 7 to 15 digits after an optional '+', once blanks, '-', '/', '.' and brackets are taken out;
+// the cell must have held one of those or begin with '+' or '0', so a plain count is no number.
+bool looksLikePhoneNumber(QStringView cell) {
+    static const QString separators = QStringLiteral(" \t-/.()");
+    bool separated = false;
+    QString digits;
+    for (const QChar ch : cell) {
+        if (separators.contains(ch)) separated = true;
+        else digits += ch;
+    }
+    if (!separated && !cell.startsWith(u'+') && !cell.startsWith(u'0')) return false;
+    const QStringView number = digits.startsWith(u'+') ? QStringView(digits).sliced(1) : QStringView(digits);
+    return number.size() >= 7 && number.size() <= 15 &&
+           std::all_of(number.begin(), number.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+}
+
+// A calendar date at the start of the cell (year-month-day, or day and month before the year),
+// with a time after it or not: "2024-03-05", "05.03.2024", "3/5/24 10:30".
+bool beginsWithDate(QStringView cell) {
+    static const QRegularExpression date(
+        QStringLiteral(R"(^(\d{4}[-/.]\d{1,2}[-/.]\d{1,2}|\d{1,2}[-/.]\d{1,2}[-/.](\d{4}|\d{2}))(?!\d|[-/.]\d))"));
+    return date.match(cell.toString()).hasMatch();
+}
+
+// Whether more than half of a column's non-empty preview cells are e-mail addresses or phone
+// numbers. A column of dates, whose digits and dashes read like a phone number's, is no phone list.
+bool holdsContactDetails(const std::vector<QString>& cells) {
+    std::vector<QStringView> filled;
+    for (const QString& cell : cells) {
+        const QStringView trimmed = QStringView(cell).trimmed();
+        if (!trimmed.isEmpty()) filled.push_back(trimmed);
+    }
+    if (filled.empty()) return false;
+    const auto share = [&](auto&& looksLike) {
+        return static_cast<double>(std::count_if(filled.begin(), filled.end(), looksLike)) / static_cast<double>(filled.size());
+    };
+    const bool dates = share(beginsWithDate) >= 0.8;
+    return share([&](QStringView cell) { return looksLikeEmail(cell) || (!dates && looksLikePhoneNumber(cell)); }) > 0.5;
 }
 
 }  // namespace
@@ -174,18 +238,22 @@ ReviewBundlePayload build(const PacketSource& state, bool includeDataPreview) {
     }
 
     if (includeDataPreview && !dataset.headers.empty()) {
+        const std::int64_t count = std::min<std::int64_t>(dataset.rowCount(), previewRowLimit);
         std::vector<std::int64_t> shown;
         for (std::int64_t c = 0; c < dataset.columnCount(); ++c) {
             const auto& header = dataset.headers[static_cast<std::size_t>(c)];
             const auto variable = std::find_if(dataset.variables.begin(), dataset.variables.end(),
                                                [&](const DataVariable& v) { return v.name == header; });
             if (keptOutOfPreview(header, variable != dataset.variables.end() ? &*variable : nullptr)) continue;
+            if (namesSomeoneOrTheirContact(header)) continue;
+            std::vector<QString> cells;
+            for (std::int64_t r = 0; r < count; ++r) cells.push_back(q(dataset.cell(r, c)));
+            if (holdsContactDetails(cells)) continue;
             shown.push_back(c);
         }
         QStringList headers;
         for (std::int64_t c : shown) headers << QString::fromStdString(dataset.headers[static_cast<std::size_t>(c)]);
         std::vector<QStringList> rows;
-        const std::int64_t count = std::min<std::int64_t>(dataset.rowCount(), previewRowLimit);
         for (std::int64_t r = 0; r < count; ++r) {
             QStringList cells;
             for (std::int64_t c : shown) cells << q(dataset.cell(r, c));

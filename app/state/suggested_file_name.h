@@ -8,8 +8,9 @@
 
 namespace zentra {
 
-// `name` without path separators, control characters and leading dots or blanks (empty when
-// nothing is left: the caller offers a name of its own).
+// `name` without path separators, control and format characters, line and paragraph separators
+// and leading dots or blanks, cut to at most 200 bytes of UTF-8 on a character boundary (empty
+// when nothing is left: the caller offers a name of its own and adds the suffix).
 QString safeSuggestedFileName(const QString& name);
 
 }  // namespace zentra

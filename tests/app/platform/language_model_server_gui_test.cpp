@@ -13,7 +13,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/flood_server.h"
+
 namespace zentra::language_model_server_test {
+
+using testing::FloodServer;
 
 // Answers one request with `reply` (written in pieces as given) and remembers what it received.
 class FakeServer {
@@ -203,6 +207,45 @@ TEST(LanguageModelServer, ADripIsStoppedByTheRequestLimit) {
     FakeServer quiet({streamHead(), event("Quiet")}, true);
     LanguageModelServerBackend silent(QUrl(quiet.address()), QString(), limits);
     EXPECT_EQ(silent.respond({}, {}, [] { return false; }).error, QStringLiteral("The language-model server stopped answering."));
+}
+
+// A server sending short lines faster than they can be read (comment lines, empty lines, events
+// with no text) is read no faster than the lines are: every byte counts against the stream's
+// cap, the time limit is checked between lines, and what waits to be read stays small.
+TEST(LanguageModelServer, AFloodOfShortLinesEndsAtACapWithLittleHeld) {
+    const QByteArray head = streamHead() + event("Start ");
+    const struct {
+        const char* label;
+        QByteArray line;
+    } floods[] = {{"comment lines", ": x\n"},
+                  {"empty lines", "\n"},
+                  {"events with no text", "data: {\"choices\":[{\"delta\":{\"content\":\"\"}}]}\n\n"}};
+    constexpr qsizetype smallBacklog = 256 * 1024;
+    for (const auto& flood : floods) {
+        // The byte cap comes first.
+        LanguageModelServerLimits capped;
+        capped.streamBytes = 1024 * 1024;
+        FloodServer bytes(head, flood.line, qint64(256) * 1024 * 1024);
+        LanguageModelServerBackend byteBackend(QUrl(bytes.address()), QString(), capped);
+        const DraftingOutcome cut = byteBackend.respond({}, {}, [] { return false; });
+        EXPECT_EQ(cut.error, LanguageModelServerBackend::unreadableAnswerMessage()) << flood.label;
+        EXPECT_EQ(cut.text, QStringLiteral("Start ")) << flood.label;
+        EXPECT_LT(byteBackend.largestBacklog(), smallBacklog) << flood.label;
+        // The cap plus what the connection's buffers hold on the way.
+        EXPECT_LT(bytes.sentWhenDone(), capped.streamBytes + qint64(32) * 1024 * 1024) << flood.label;
+
+        // The time limit comes first.
+        LanguageModelServerLimits timed;
+        timed.request = std::chrono::milliseconds(500);
+        timed.streamBytes = qsizetype(1) << 40;
+        FloodServer endless(head, flood.line, qint64(1) << 40);
+        LanguageModelServerBackend timeBackend(QUrl(endless.address()), QString(), timed);
+        const DraftingOutcome late = timeBackend.respond({}, {}, [] { return false; });
+        EXPECT_TRUE(late.error && late.error->startsWith(QStringLiteral("The language-model server took longer than")))
+            << flood.label << ": " << late.error.value_or(QString()).toStdString();
+        EXPECT_EQ(late.text, QStringLiteral("Start ")) << flood.label;
+        EXPECT_LT(timeBackend.largestBacklog(), smallBacklog) << flood.label;
+    }
 }
 
 // Only a server on this computer is used: anything else is refused before a connection.

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/flood_server.h"
+
 #include <memory>
 #include <optional>
 
@@ -134,5 +136,31 @@ TEST(QtNetworkPoster, ADripOrAnEndlessAnswerEndsAsNoAnswer) {
         EXPECT_EQ(*status, 0) << c.label;
         EXPECT_LT(clock.elapsed(), 5000) << c.label;
         EXPECT_LT(server.sent(), qint64(16) * 1024 * 1024) << c.label;
+    }
+}
+
+// An answer sent in chunks gives no length up front: it is cut at the same cap as one that
+// announces its length, for the feedback post and the usage ping alike, by a server sending
+// faster than the reply is read.
+TEST(QtNetworkPoster, AChunkedAnswerIsCutAtTheCap) {
+    const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray chunk = QByteArray::number(256 * 1024, 16) + "\r\n" + QByteArray(256 * 1024, 'x') + "\r\n";
+    const qint64 limit = qint64(300) * 1024 * 1024;
+    constexpr qint64 fewBuffers = 16 * 1024 * 1024;
+    {
+        zentra::testing::FloodServer server(head, chunk, limit);
+        QtNetworkPoster poster;
+        std::optional<int> status;
+        poster.postForStatus(QUrl(server.address() + QStringLiteral("/feedback")), "{}", 30000, [&](int s) { status = s; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status.has_value() && server.done(); }, 60000));
+        EXPECT_EQ(*status, 0);
+        EXPECT_LT(server.sentWhenDone(), fewBuffers);
+    }
+    {
+        zentra::testing::FloodServer server(head, chunk, limit);
+        QtNetworkPoster poster;
+        poster.post(QUrl(server.address() + QStringLiteral("/api/track-download.php")), "{}", 30000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.done(); }, 60000));
+        EXPECT_LT(server.sentWhenDone(), fewBuffers);
     }
 }

@@ -322,4 +322,64 @@ TEST(LiveLink, ListensOnTheLocalNetworkOnly) {
         EXPECT_TRUE(LiveLinkPublisher::isLocalNetworkAddress(address)) << address.toString().toStdString();
 }
 
+// Bytes the system took from `socket`'s sender so far, whether the other end read them or not.
+std::shared_ptr<qint64> countTaken(QTcpSocket& socket) {
+    auto taken = std::make_shared<qint64>(0);
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, [taken](qint64 bytes) { *taken += bytes; });
+    return taken;
+}
+
+// What was taken once nothing more is (for 300 ms), or all of it.
+qint64 takenWhenStalled(const qint64& taken, qint64 all) {
+    qint64 last = -1;
+    while (taken != last && taken < all) {
+        last = taken;
+        QTest::qWait(300);
+    }
+    return taken;
+}
+
+// Nothing after the 8-byte request is read: junk behind a request held by the wait after a wrong
+// code, or behind one being answered with the packet, stays with its sender (no more than the
+// system's socket buffers take), and a tablet still pairs.
+TEST(LiveLink, NothingAfterTheRequestIsRead) {
+    const QByteArray junk(64 * 1024 * 1024, 'j');
+    constexpr qint64 fewBuffers = 16 * 1024 * 1024;
+    {
+        LinkSetup setup;
+        setup.limits.firstWait = 10s;  // longer than the junk takes to go, were it read
+        auto link = startLink("packet", setup);
+        // Open before the wait starts, so its request is held rather than its connection.
+        auto held = connectFrom("127.0.0.2", *link);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return link->openConnections() == 1; }, 2000));
+        auto wrong = connectTo(*link);
+        wrong->write("PAIR0000");
+        readUntilClosed(*wrong);
+        ASSERT_GT(link->currentWait(), 0ms);
+        const auto taken = countTaken(*held);
+        held->write("PAIR9999" + junk);
+        EXPECT_LT(takenWhenStalled(*taken, junk.size()), fewBuffers);
+        EXPECT_EQ(held->state(), QAbstractSocket::ConnectedState);
+    }
+    {
+        LinkSetup setup;
+        const QByteArray packet(24 * 1024 * 1024, 'p');  // more than the loopback buffers hold
+        auto link = startLink(packet, setup);
+        auto paired = connectTo(*link);
+        paired->setReadBufferSize(64 * 1024);
+        const auto taken = countTaken(*paired);
+        paired->write("PAIR1234" + junk);  // and never reads the packet
+        ASSERT_TRUE(QTest::qWaitFor([&] { return link->connectedClients() == 1; }, 2000));
+        EXPECT_LT(takenWhenStalled(*taken, junk.size()), fewBuffers);
+        EXPECT_EQ(link->connectedClients(), 1);
+        // Once it has gone, the next tablet pairs.
+        paired->abort();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return link->connectedClients() == 0 && link->openConnections() == 0; }, 5000));
+        ASSERT_TRUE(link->setPayload("packet"));
+        auto tablet = connectFrom("127.0.0.3", *link);
+        tablet->write("PAIR1234");
+        EXPECT_EQ(readUntilClosed(*tablet).mid(4), QByteArray("packet"));
+    }
+}
+
 }  // namespace zentra::live_link_test

@@ -226,4 +226,52 @@ TEST(ReviewPacketBuilder, ThePreviewLeavesOutWhatIdentifiesARespondent) {
     EXPECT_EQ(p.variables.size(), std::size(columns));
 }
 
+// Whatever role a column was given, its name or its cells can show it identifies a respondent:
+// contact details by what most of the cells hold, or a name that says so. Dates, whose digits and
+// dashes read like a phone number's, and ordinary columns go along.
+TEST(ReviewPacketBuilder, ThePreviewLeavesOutContactDetailsByNameOrContent) {
+    const struct {
+        const char* name;
+        std::vector<std::string> cells;
+        bool shown;
+    } columns[] = {
+        {"Contact", {"ann@example.org", "bo.k@mail.example.com", "", "cy@example.net"}, false},
+        {"Mobile", {"0170 1234567", "0171 2345678", "0172 3456789", "0173 4567890"}, false},
+        {"tel", {"12", "13", "14", "15"}, false},
+        {"street", {"Main St 1", "Elm St 2", "Oak St 3", "Ash St 4"}, false},
+        {"zip_code", {"10115", "20095", "80331", "50667"}, false},
+        {"surname", {"Smith", "Jones", "Brown", "Lee"}, false},
+        {"dob", {"1990", "1985", "2001", "1979"}, false},
+        {"birthday", {"12 May", "3 June", "1 July", "9 March"}, false},
+        {"LastName", {"Smith", "Jones", "Brown", "Lee"}, false},
+        {"E-Mail", {"x", "y", "z", "w"}, false},
+        {"Name", {"Ann", "Bo", "Cy", "Di"}, false},
+        {"reach", {"+49 30 1234567", "(030) 123-4567", "555-123-4567", "n/a"}, false},
+        {"remarks", {"write to ann@example.org", "fine", "ok", "a@b"}, true},
+        {"count", {"1234567", "2345678", "3456789", "4567890"}, true},
+        {"city", {"Berlin", "Hamburg", "Munich", "Cologne"}, true},
+        {"date", {"2024-03-05", "2024-03-06", "2024-03-07", "2024-03-08"}, true},
+        {"submitted_at", {"05.03.2024 10:30", "06.03.2024 11:45", "07.03.2024 09:15", "08.03.2024 16:00"}, true},
+        {"age", {"34", "29", "51", "42"}, true},
+        {"score", {"3.5", "4.25", "2.75", "5.0"}, true},
+        {"group", {"a", "b", "a", "b"}, true},
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> cells;
+    for (const auto& c : columns) cells.push_back({c.name, c.cells});
+    ImportedDataset data = datasetOf(cells);
+    QStringList expected;
+    for (const auto& c : columns) {
+        variableNamed(data, c.name).assignedType = VariableKind::status;
+        if (c.shown) expected << QString::fromUtf8(c.name);
+    }
+    StudioState state;
+    state.replaceWorkingDataset(data, false);
+    const ReviewBundlePayload p = ReviewPacketBuilder::build(state, true);
+    ASSERT_TRUE(p.previewHeaders && p.previewRows);
+    EXPECT_EQ(*p.previewHeaders, expected);
+    EXPECT_EQ(p.previewRows->front().size(), expected.size());
+    EXPECT_EQ(p.variables.size(), std::size(columns));
+    EXPECT_EQ(p.variables.front().name, QStringLiteral("Contact"));
+}
+
 }  // namespace zentra::review_packet_test
