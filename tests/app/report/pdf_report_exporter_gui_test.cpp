@@ -235,3 +235,33 @@ TEST(PDFReportExporter, HeadingStaysWithTheTableOrParagraphAfterIt) {
         EXPECT_GT(movedHeadings, 0) << (followedByTable ? "table" : "paragraph");
     }
 }
+
+// A figure's number and caption are on the page of its picture, at every height near a page foot.
+TEST(PDFReportExporter, FigureNumberAndCaptionStayWithThePicture) {
+    if (tool("pdftotext").isEmpty() || tool("pdfimages").isEmpty()) GTEST_SKIP() << "needs poppler's pdftotext and pdfimages";
+    const QImage chart = QImage::fromData(chartPng(300, 200));
+    int moved = 0;
+    for (int lines = 34; lines <= 46; lines += 2) {
+        QTextDocument document;
+        document.setDefaultFont(ReportExporter::baseFont());
+        ReportComposer composer(document);
+        for (int line = 0; line < lines; ++line)
+            composer.paragraph(QStringLiteral("Line %1 before the figure").arg(line), ReportStyle::font(12));
+        composer.paragraph("Figure 1", ReportStyle::font(12, ReportStyle::Weight::Bold), ReportStyle::spaceAfter(2));
+        composer.paragraph("Mean agreement by group", ReportStyle::font(12, ReportStyle::Weight::Italic), ReportStyle::spaceAfter(6));
+        composer.picture(chart, QSizeF(300, 200), ReportStyle::font(12));
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "figure.pdf", PDFReportExporter::pdf(document));
+        const QStringList pages =
+            QString::fromUtf8(run(tool("pdftotext"), {"-layout", path, "-"}).out).split(u'\f', Qt::SkipEmptyParts);
+        qsizetype numberPage = -1;
+        for (qsizetype page = 0; page < pages.size() && numberPage < 0; ++page)
+            if (pages[page].contains("Figure 1") && pages[page].contains("Mean agreement by group")) numberPage = page;
+        // pdfimages numbers pages from 1, in its first column.
+        const QStringList images = QString::fromUtf8(run(tool("pdfimages"), {"-list", path}).out).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(images.size(), 3) << lines;
+        EXPECT_EQ(numberPage + 1, images[2].simplified().section(u' ', 0, 0).toInt()) << lines << " lines";
+        moved += numberPage > 0;
+    }
+    EXPECT_GT(moved, 0);
+}
