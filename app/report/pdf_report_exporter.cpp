@@ -211,6 +211,17 @@ void keepOpeningsTogether(QTextDocument& document) {
     }
 }
 
+// A font without the word joiner (Liberation Serif, the stand-in for Times) takes it from a
+// fallback font whose taller lines would lift every line and table row holding a joined
+// statistic; at a hair's size the joiner, which draws nothing and has no width, adds no height.
+void shrinkJoiners(QTextDocument& document) {
+    QTextCharFormat hair;
+    hair.setFontPointSize(0.5);
+    const QString joiner{QChar(APAFormat::kWordJoiner)};
+    for (QTextCursor at = document.find(joiner); !at.isNull(); at = document.find(joiner, at))
+        at.mergeCharFormat(hair);
+}
+
 }  // namespace
 
 QString reportTitle(const QTextDocument& document) {
@@ -270,6 +281,7 @@ QByteArray pdf(const QTextDocument& source, const PdfMetadata& metadata) {
     document->setPageSize(QSizeF(kBodyWidth, kBodyHeight));
     preparePictures(*document, pictureScale(&writer));
     ReportExporter::keepStatisticsWhole(*document);
+    shrinkJoiners(*document);
     keepOpeningsTogether(*document);
 
     QPainter painter;
