@@ -77,5 +77,42 @@ ReportTable normalize(const ReportTable& table) {
     return result;
 }
 
+QString keptWhole(const QString& text) {
+    // A relation between blanks, and one opening a text (a table cell "< .001").
+    static const QRegularExpression relation(QStringLiteral("[ \u00A0]([=<>≤≥≈≠])[ \u00A0]"));
+    static const QRegularExpression leadingRelation(QStringLiteral("^([=<>≤≥])[ \u00A0]"));
+    // The parentheses right after a statistic's symbol: its degrees of freedom and sample size.
+    static const QRegularExpression arguments(QStringLiteral("(?<=[\\p{L}²])\\(([\\w.,=\u00A0 ]{1,40})\\)"));
+    // A sign standing before a number rather than between two words or numbers.
+    static const QRegularExpression sign(QStringLiteral("(?<![\\p{L}\\p{N})\\]])([-−+])(?=[.0-9])"));
+    static const QRegularExpression point(QStringLiteral("(?<![0-9])\\.(?=[0-9])"));
+    const QString nbsp{QChar(0x00A0)};
+    const QString joiner{QChar(kWordJoiner)};
+
+    QString out = text;
+    out.replace(relation, nbsp + QStringLiteral("\\1") + nbsp);
+    out.replace(leadingRelation, QStringLiteral("\\1") + nbsp);
+    QString joined;
+    qsizetype from = 0;
+    for (auto it = arguments.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString inside = match.captured(1);
+        if (!inside.contains(QRegularExpression(QStringLiteral("[0-9]")))) continue;
+        inside.replace(QStringLiteral(", "), QStringLiteral(",") + nbsp);
+        joined += out.mid(from, match.capturedStart(1) - from) + inside;
+        from = match.capturedEnd(1);
+    }
+    out = joined + out.mid(from);
+    out.replace(sign, QStringLiteral("\\1") + joiner);
+    out.replace(point, QStringLiteral(".") + joiner);
+    return out;
+}
+
+QString plainSpacing(QString text) {
+    text.replace(QChar(0x00A0), u' ');
+    text.remove(QChar(kWordJoiner));
+    return text;
+}
+
 }  // namespace APAFormat
 }  // namespace zentra

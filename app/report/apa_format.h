@@ -14,6 +14,17 @@ namespace APAFormat {
 bool dropsLeadingZero(const QString& header);
 ReportTable normalize(const ReportTable& table);
 
+// The text with every statistic kept on one line wherever it is wrapped: no-break spaces around
+// a relation ("p < .001", "SRMR = .065") and after the commas inside a statistic's parentheses
+// ("F(3, 683)", "χ²(4, N = 2577)"), and a word joiner after a sign or a bare point that comes
+// before digits ("-.340", ".001"), where line breaking would otherwise allow a break. Applying
+// it twice changes nothing more.
+QString keptWhole(const QString& text);
+// Back to ordinary spaces and without word joiners, for text that is never wrapped.
+QString plainSpacing(QString text);
+
+inline constexpr char16_t kWordJoiner = 0x2060;
+
 }  // namespace APAFormat
 
 // The statistic symbols APA sets in italics when they head a column.

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "app/report/report_column_widths.h"
+#include "app/report/report_document.h"
 #include "app/report/stored_zip_writer.h"
 
 namespace zentra::DocxReportExporter {
@@ -178,7 +180,10 @@ QString buildDocumentXML(const QList<ReportBlock>& blocks, const QString& fontFa
 }
 
 QString buildDocumentXML(const QTextDocument& document) {
-    return buildDocumentXML(ReportBlocks::fromDocument(document), document.defaultFont().family());
+    // Statistics typed into the editor are joined too, so no reader breaks a line inside one.
+    const std::unique_ptr<QTextDocument> joined(document.clone());
+    ReportExporter::keepStatisticsWhole(*joined);
+    return buildDocumentXML(ReportBlocks::fromDocument(*joined), document.defaultFont().family());
 }
 
 QByteArray contentTypesXML() {

@@ -6,6 +6,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,7 +17,9 @@
 #include <cmath>
 #include <memory>
 
+#include "app/report/apa_format.h"
 #include "app/report/report_blocks.h"
+#include "app/report/report_document.h"
 
 namespace zentra::PDFReportExporter {
 namespace {
@@ -86,56 +89,152 @@ void preparePictures(QTextDocument& document, double deviceScale) {
     }
 }
 
-// Starts a table on a new page when its opening would be split by a page break: its "Table N"
-// line and caption (when they stand right before it), its header rows and its first two body
-// rows stay together, so no header is left alone at the foot of a page. Further pages repeat
-// the header rows (the tables' header row count). Tables are taken in reading order, each
-// measured after the breaks put before the earlier ones.
-void keepTableOpeningsTogether(QTextDocument& document) {
+bool isFigureNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^Figure \\d+$"));
+    return number.match(text.trimmed()).hasMatch();
+}
+
+// A paragraph with nothing to show: no text and no picture.
+bool isEmptyParagraph(const QTextBlock& block) {
+    return APAFormat::plainSpacing(block.text()).trimmed().isEmpty();
+}
+
+// A heading: a paragraph set in bold throughout (a finding's heading, a "Table N" or "Figure N"
+// line, the report's title) of at most two lines.
+bool isHeading(const QTextBlock& block) {
+    if (isEmptyParagraph(block) || !block.layout() || block.layout()->lineCount() > 2) return false;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid() || fragment.text().trimmed().isEmpty()) continue;
+        if (fragment.charFormat().isImageFormat() || fragment.charFormat().fontWeight() < QFont::DemiBold) return false;
+    }
+    return true;
+}
+
+bool holdsPicture(const QTextBlock& block) {
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().isValid() && it.fragment().charFormat().isImageFormat()) return true;
+    return false;
+}
+
+// Moves what must open a page together onto a new page when a page break would split it:
+// a heading and the paragraph or table after it (empty paragraphs between them count for
+// nothing), a table's "Table N" line and caption with the table, a figure's number and caption
+// with its picture, and a table's header rows with its first two body rows. A paragraph is
+// held by its first line. Further pages repeat a table's header rows (the tables' header row
+// count). Openings are taken in reading order, each measured after the breaks put before the
+// earlier ones.
+void keepOpeningsTogether(QTextDocument& document) {
     QAbstractTextDocumentLayout* layout = document.documentLayout();
     const auto pageOf = [](double y) { return int(std::floor(y / kBodyHeight)); };
-    QList<QTextBlock> before;  // the blocks since the last frame, the latest two
-    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
-        if (const QTextBlock block = it.currentBlock(); block.isValid()) {
-            before.push_back(block);
-            if (before.size() > 2) before.removeFirst();
-            continue;
-        }
-        auto* table = qobject_cast<QTextTable*>(it.currentFrame());
-        QList<QTextBlock> lead;
-        for (qsizetype i = 0; i < before.size(); ++i)
-            if (ReportBlocks::isTableNumber(before[i].text())) lead = before.mid(i);
-        before.clear();
-        if (!table || table->rows() < 1) continue;
 
-        const int keptRows = std::min(table->format().headerRowCount() + 2, table->rows());
-        const double top = lead.isEmpty() ? layout->frameBoundingRect(table).top()
-                                           : layout->blockBoundingRect(lead.first()).top();
+    struct Entry {
+        QTextBlock block;
+        QTextTable* table = nullptr;
+    };
+    QList<Entry> entries;
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (const QTextBlock block = it.currentBlock(); block.isValid())
+            entries.push_back({block});
+        else if (auto* table = qobject_cast<QTextTable*>(it.currentFrame()))
+            entries.push_back({QTextBlock(), table});
+    }
+    const auto empty = [&](qsizetype i) { return !entries[i].table && isEmptyParagraph(entries[i].block); };
+    // The neighbour with something to show, before or after entry i.
+    const auto shown = [&](qsizetype i, int step) {
+        for (i += step; i >= 0 && i < entries.size() && empty(i); i += step) {}
+        return i;
+    };
+    const auto keepsWithNext = [&](qsizetype i) {
+        const Entry& entry = entries[i];
+        if (entry.table || empty(i)) return false;
+        if (isHeading(entry.block)) return true;
+        // The caption between a number line and its table or picture.
+        const qsizetype before = i - 1;
+        const qsizetype after = i + 1;
+        if (before < 0 || after >= entries.size() || entries[before].table) return false;
+        const QString number = entries[before].block.text();
+        if (ReportBlocks::isTableNumber(number)) return bool(entries[after].table);
+        return isFigureNumber(number) && !entries[after].table && holdsPicture(entries[after].block);
+    };
+
+    for (qsizetype j = 0; j < entries.size(); ++j) {
+        // Lays the document out up to here (the layout runs lazily), so lines can be read.
+        if (entries[j].table)
+            layout->frameBoundingRect(entries[j].table);
+        else
+            layout->blockBoundingRect(entries[j].block);
+        if (empty(j) || keepsWithNext(j)) continue;
+        qsizetype first = j;
+        for (qsizetype k = shown(j, -1); k >= 0 && keepsWithNext(k); k = shown(k, -1)) first = k;
+        QTextTable* table = entries[j].table;
+        if (first == j && !table) continue;
+
+        double top = 0;
+        if (entries[first].table) {
+            top = layout->frameBoundingRect(entries[first].table).top();
+        } else {
+            const QTextBlock& block = entries[first].block;
+            const QTextLayout* text = block.layout();
+            top = text && text->lineCount() > 0 ? text->position().y() + text->lineAt(0).y()
+                                                 : layout->blockBoundingRect(block).top();
+        }
         double bottom = top;
-        for (int c = 0; c < table->columns(); ++c) {
-            const QTextTableCell cell = table->cellAt(keptRows - 1, c);
-            if (cell.isValid())
-                bottom = std::max(bottom, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+        if (table) {
+            const int keptRows = std::min(table->format().headerRowCount() + 2, table->rows());
+            if (keptRows < 1) continue;
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(keptRows - 1, c);
+                if (cell.isValid())
+                    bottom = std::max(bottom, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+            }
+        } else {
+            const QTextLayout* text = entries[j].block.layout();
+            if (!text || text->lineCount() < 1) continue;
+            bottom = text->position().y() + text->lineAt(0).rect().bottom();
         }
         const int page = pageOf(top);
         // Already at the top of a page, or too tall for any page: a break would not help.
         if (pageOf(bottom - 0.01) == page || top - page * kBodyHeight < 1 || bottom - top > kBodyHeight) continue;
-        if (lead.isEmpty()) {
-            QTextTableFormat format = table->format();
+        if (entries[first].table) {
+            QTextTableFormat format = entries[first].table->format();
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            table->setFormat(format);
+            entries[first].table->setFormat(format);
         } else {
             QTextBlockFormat format;
             format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            QTextCursor(lead.first()).mergeBlockFormat(format);
+            QTextCursor(entries[first].block).mergeBlockFormat(format);
         }
-        // Laid out again from the top: an incremental layout after a break that moves a table
+        // Laid out again from the top: an incremental layout after a break that moves a block
         // leaves the paragraphs after it where they were.
         document.markContentsDirty(0, document.characterCount());
     }
 }
 
+// A font without the word joiner (Liberation Serif, the stand-in for Times) takes it from a
+// fallback font whose taller lines would lift every line and table row holding a joined
+// statistic; at a hair's size the joiner, which draws nothing and has no width, adds no height.
+void shrinkJoiners(QTextDocument& document) {
+    QTextCharFormat hair;
+    hair.setFontPointSize(0.5);
+    const QString joiner{QChar(APAFormat::kWordJoiner)};
+    for (QTextCursor at = document.find(joiner); !at.isNull(); at = document.find(joiner, at))
+        at.mergeCharFormat(hair);
+}
+
 }  // namespace
+
+QString reportTitle(const QTextDocument& document) {
+    const QString meta = document.metaInformation(QTextDocument::DocumentTitle).simplified();
+    if (!meta.isEmpty()) return meta;
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (it.currentFrame()) break;
+        QString text = APAFormat::plainSpacing(it.currentBlock().text());
+        text.remove(QChar::ObjectReplacementCharacter);
+        if (!(text = text.simplified()).isEmpty()) return text;
+    }
+    return QString();
+}
 
 QByteArray xmpPacket(const PdfMetadata& metadata) {
     const auto x = [](const QString& text) { return text.toHtmlEscaped().toUtf8(); };
@@ -168,7 +267,8 @@ QByteArray pdf(const QTextDocument& source, const PdfMetadata& metadata) {
 
     QPdfWriter writer(&buffer);
     writer.setCreator(metadata.creator.isEmpty() ? QStringLiteral("Zentra") : metadata.creator);
-    if (!metadata.title.isEmpty()) writer.setTitle(metadata.title);
+    if (const QString title = metadata.title.isEmpty() ? reportTitle(source) : metadata.title; !title.isEmpty())
+        writer.setTitle(title);
     if (!metadata.author.isEmpty() || !metadata.subject.isEmpty()) writer.setDocumentXmpMetadata(xmpPacket(metadata));
     writer.setResolution(72);  // one device unit is one point
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
@@ -180,7 +280,9 @@ QByteArray pdf(const QTextDocument& source, const PdfMetadata& metadata) {
     document->setDocumentMargin(0);
     document->setPageSize(QSizeF(kBodyWidth, kBodyHeight));
     preparePictures(*document, pictureScale(&writer));
-    keepTableOpeningsTogether(*document);
+    ReportExporter::keepStatisticsWhole(*document);
+    shrinkJoiners(*document);
+    keepOpeningsTogether(*document);
 
     QPainter painter;
     if (!painter.begin(&writer)) throw ReportExportError("The PDF could not be created.");

@@ -15,9 +15,11 @@ public:
 };
 
 // The report as PDF: US Letter pages, 48-point margins, paginated by the text layout so every
-// line lands on exactly one page. Pictures larger than a page are scaled down to fit it. A table
-// starts on a new page rather than leave its number, caption or headers without its first two
-// rows, and a table running onto further pages repeats its header rows there.
+// line lands on exactly one page. Pictures larger than a page are scaled down to fit it. A
+// heading moves to a new page rather than stay behind without the paragraph or table after it,
+// a table rather than leave its number, caption or headers without its first two rows, and a
+// table running onto further pages repeats its header rows there. Statistics are kept whole on
+// their lines (ReportExporter::keepStatisticsWhole), also where the text was typed.
 namespace PDFReportExporter {
 
 inline constexpr double kPageWidth = 612;
@@ -34,9 +36,13 @@ struct PdfMetadata {
     QString subject;
 };
 
-// Throws ReportExportError when no PDF could be produced; never returns empty bytes.
+// Throws ReportExportError when no PDF could be produced; never returns empty bytes. Without a
+// title of its own, the PDF takes the report's (reportTitle).
 QByteArray pdf(const QTextDocument& document);
 QByteArray pdf(const QTextDocument& document, const PdfMetadata& metadata);
+
+// The document's title, else the text of its first paragraph with any (the report's title line).
+QString reportTitle(const QTextDocument& document);
 
 // The XMP packet of `metadata` (text escaped for XML), as the writer embeds it.
 QByteArray xmpPacket(const PdfMetadata& metadata);

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "app/report/apa_format.h"
+
 namespace zentra {
 
 QString ReportParagraph::text() const {
@@ -172,6 +174,9 @@ QString plainText(const QList<ReportBlock>& blocks) {
         }
     }
     text.remove(QChar::ObjectReplacementCharacter);
+    // The joiners that keep a statistic on one line are invisible where text is laid out, but
+    // some plain-text editors show them as codes; the no-break spaces read as spaces.
+    text.remove(QChar(APAFormat::kWordJoiner));
     text.replace(QChar::LineSeparator, u'\n');
     text.replace(QChar::ParagraphSeparator, u'\n');
     return text;

@@ -17,6 +17,16 @@ QString escaped(QString text) {
     return text;
 }
 
+// Body text as a word processor lays it out: a statistic's parts joined by no-break spaces
+// (written as the entity, which every HTML reader knows). Word processors do not break between a
+// sign or a point and its digits, so the zero-width joiners are left out.
+QString joined(const QString& text) {
+    QString out = escaped(APAFormat::keptWhole(text));
+    out.remove(QChar(APAFormat::kWordJoiner));
+    out.replace(QChar::Nbsp, QStringLiteral("&nbsp;"));
+    return out;
+}
+
 const QString kRuledHeaderStyle =
     QStringLiteral(R"( style="border-bottom:1px solid #000;text-align:center;font-weight:normal")");
 
@@ -39,7 +49,7 @@ QString headerHTML(const QString& header) {
 
 QString tableHTML(const ReportTable& source, const QString& title) {
     const ReportTable table = APAFormat::normalize(source);
-    QString html = QStringLiteral(R"(<p style="font-style:italic">)") + escaped(title) +
+    QString html = QStringLiteral(R"(<p style="font-style:italic">)") + joined(title) +
                    QStringLiteral("</p>") +
                    QStringLiteral(
                        R"(<table style="border-collapse:collapse;border-top:1px solid #000;border-bottom:1px solid #000" cellspacing="0" cellpadding="5">)");
@@ -66,13 +76,13 @@ QString tableHTML(const ReportTable& source, const QString& title) {
             if (table.boldMask && r < table.boldMask->size() && c < (*table.boldMask)[r].size() &&
                 (*table.boldMask)[r][c])
                 html += QStringLiteral(";font-weight:bold");
-            html += QStringLiteral(R"(">)") + escaped(row[c]) + QStringLiteral("</td>");
+            html += QStringLiteral(R"(">)") + joined(row[c]) + QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
     if (table.note && !table.note->isEmpty())
-        html += QStringLiteral("<p><i>Note.</i> ") + escaped(*table.note) + QStringLiteral("</p>");
+        html += QStringLiteral("<p><i>Note.</i> ") + joined(*table.note) + QStringLiteral("</p>");
     return html;
 }
 

@@ -1,6 +1,7 @@
 #include "app/report/report_document.h"
 
 #include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextTable>
 #include <QTextTableCellFormat>
 #include <QTextTableFormat>
@@ -20,8 +21,9 @@ ReportComposer::ReportComposer(QTextDocument& document)
     fresh_ = document.isEmpty();
 }
 
-void ReportComposer::paragraph(const QString& text, const QTextCharFormat& font,
+void ReportComposer::paragraph(const QString& given, const QTextCharFormat& font,
                                const QTextBlockFormat& block) {
+    const QString text = APAFormat::keptWhole(given);
     if (fresh_) {
         cursor_.setBlockFormat(block);
         cursor_.setBlockCharFormat(font);
@@ -78,7 +80,7 @@ void fillCell(QTextTable* grid, int row, int column, const QString& text,
     QTextBlockFormat block;
     if (centred) block.setAlignment(Qt::AlignHCenter);
     cursor.setBlockFormat(block);
-    cursor.insertText(text, font);
+    cursor.insertText(APAFormat::keptWhole(text), font);
 }
 
 bool headerIsItalic(const QString& header) {
@@ -217,6 +219,35 @@ QFont baseFont() {
     QFont font(QGuiApplication::font().family());
     font.setPointSizeF(12);
     return font;
+}
+
+void keepStatisticsWhole(QTextDocument& document) {
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString before = block.text();
+        const QString after = APAFormat::keptWhole(before);
+        if (after == before) continue;
+        // keptWhole only turns spaces into no-break spaces and inserts word joiners, so the two
+        // texts align character by character once the joiners are skipped.
+        const int start = block.position();
+        qsizetype i = 0;
+        for (qsizetype j = 0; j < after.size(); ++j) {
+            const int at = start + int(j);
+            if (i < before.size() && before[i] == after[j]) {
+                ++i;
+            } else if (after[j] == QChar(APAFormat::kWordJoiner)) {
+                cursor.setPosition(at);  // takes the format of the character before it
+                cursor.insertText(QString(after[j]), cursor.charFormat());
+            } else {
+                cursor.setPosition(at);
+                cursor.setPosition(at + 1, QTextCursor::KeepAnchor);
+                cursor.insertText(QString(after[j]), cursor.charFormat());
+                ++i;
+            }
+        }
+    }
+    cursor.endEditBlock();
 }
 
 QSizeF naturalSize(const QByteArray& bytes, const QImage& image) {

@@ -68,6 +68,10 @@ std::unique_ptr<QTextDocument> attributed(const QList<ReportItem>& items, const 
 QSizeF naturalSize(const QByteArray& bytes, const QImage& image);
 // The document's base font: the application font's family at 12 points.
 QFont baseFont();
+// Joins the parts of every statistic in the document, table cells included, as
+// APAFormat::keptWhole does, each character keeping the format of its neighbour. For documents
+// edited or stored before their statistics were joined, just before they are laid out.
+void keepStatisticsWhole(QTextDocument& document);
 
 }  // namespace ReportExporter
 }  // namespace zentra

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "app/report/report_column_widths.h"
+#include "app/report/report_document.h"
 
 namespace zentra::RtfReportWriter {
 namespace {
@@ -169,6 +171,10 @@ QByteArray escape(const QString& text) {
             out += char(u);
         } else if (u == u'\t') {
             out += "\\tab ";
+        } else if (u == QChar::Nbsp) {
+            out += "\\~";  // RTF's own no-break space
+        } else if (u == 0x2060) {
+            out += "\\zwnbo ";  // zero-width non-break: the word joiner
         } else if (u == u'\n' || u == QChar::LineSeparator || u == QChar::ParagraphSeparator) {
             out += "\\line ";
         } else if (u < 0x20 || u == QChar::ObjectReplacementCharacter) {
@@ -188,7 +194,10 @@ QByteArray rtf(const QList<ReportBlock>& blocks, const QString& fontFamily) {
 }
 
 QByteArray rtf(const QTextDocument& document) {
-    return rtf(ReportBlocks::fromDocument(document), document.defaultFont().family());
+    // Statistics typed into the editor are joined too, so no reader breaks a line inside one.
+    const std::unique_ptr<QTextDocument> joined(document.clone());
+    ReportExporter::keepStatisticsWhole(*joined);
+    return rtf(ReportBlocks::fromDocument(*joined), document.defaultFont().family());
 }
 
 }  // namespace zentra::RtfReportWriter

@@ -14,7 +14,8 @@ namespace zentra::RtfReportWriter {
 
 QByteArray rtf(const QList<ReportBlock>& blocks, const QString& fontFamily);
 QByteArray rtf(const QTextDocument& document);
-// Text as RTF character data: control words for the specials, \uN for non-ASCII.
+// Text as RTF character data: control words for the specials (the no-break space and the word
+// joiner among them), \uN for other non-ASCII.
 QByteArray escape(const QString& text);
 
 }  // namespace zentra::RtfReportWriter

@@ -10,6 +10,7 @@
 #include "app/kit/reflow_grid.h"
 #include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
+#include "app/report/apa_format.h"
 #include "app/report/report_document.h"
 #include "app/report/report_storage.h"
 #include "app/screens/findings/report_editor_controller.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -101,6 +103,14 @@ RichTextEditor::RichTextEditor(ReportEditorController& controller, const std::op
     controller.setTextView(this);
     if (initial && !initial->isEmpty()) controller.showDocument(initial);
     connect(this, &QTextEdit::textChanged, this, [this, onChange = std::move(onChange)] { onChange(*document()); });
+}
+
+QMimeData* RichTextEditor::createMimeDataFromSelection() const {
+    QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    // Reading the text first lets the editor fill in its lazily made flavours, which would
+    // otherwise overwrite the plain text set here.
+    if (data && data->hasText()) data->setText(APAFormat::plainSpacing(data->text()));
+    return data;
 }
 
 // ---- Screen ----

@@ -38,6 +38,11 @@ class RichTextEditor final : public QTextEdit {
 public:
     RichTextEditor(ReportEditorController& controller, const std::optional<QByteArray>& initial,
                    std::function<void(const QTextDocument&)> onChange, QWidget* parent = nullptr);
+
+protected:
+    // Copied plain text leaves out the joiners that keep statistics on one line (they would
+    // travel invisibly into whatever the text is pasted in); the rich form keeps them.
+    QMimeData* createMimeDataFromSelection() const override;
 };
 
 class DraftingCardView;

@@ -303,6 +303,12 @@ void ReportEditorController::showDocument(const std::optional<QByteArray>& bytes
         document = std::make_unique<QTextDocument>();
         document->setDefaultFont(ReportExporter::baseFont());
     }
+    // A report stored before its statistics were joined would wrap inside them on screen. The
+    // joins are no edit of the user's: nothing to undo.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    ReportExporter::keepStatisticsWhole(*document);
+    document->setUndoRedoEnabled(undo);
     // The editor's own first document is freed by the editor itself; the ones loaded here
     // belong to the view and are freed once replaced.
     QPointer<QTextDocument> old = view_->document();

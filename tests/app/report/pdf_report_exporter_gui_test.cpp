@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "app/report/report_blocks.h"
 #include "app/report/report_document.h"
@@ -168,4 +170,98 @@ TEST(PDFReportExporter, TableOpeningStaysTogetherAndHeadersRepeatOnLaterPages) {
     }
     // At some of these heights the opening moved to the next page.
     EXPECT_GT(movedOpenings, 0);
+}
+
+// The PDF's Title is the report's: its title line, or what the user made of that line.
+TEST(PDFReportExporter, TitleIsTheReportsTitle) {
+    if (tool("pdfinfo").isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+    const auto titleOf = [](const QTextDocument& document) {
+        QTemporaryDir dir;
+        const QString info = QString::fromUtf8(run(tool("pdfinfo"), {writeFile(dir, "t.pdf", PDFReportExporter::pdf(document))}).out);
+        const QRegularExpressionMatch title = QRegularExpression("^Title:[ \\t]*(.*)$", QRegularExpression::MultilineOption).match(info);
+        return title.hasMatch() ? title.captured(1).trimmed() : QString();
+    };
+    auto report = ReportExporter::attributed({sampleItem("Agreement by group", false)}, "Pilot Study", 82);
+    EXPECT_EQ(titleOf(*report), "Veritrace Zentra Report");
+    QTextCursor title(report->begin());
+    title.select(QTextCursor::BlockUnderCursor);
+    title.insertText("Pilot study: agreement p < .001");
+    EXPECT_EQ(titleOf(*report), "Pilot study: agreement p < .001");
+}
+
+// A heading at the foot of a page, at every height there, followed by a table (its finding has no
+// summary) or by a paragraph: the heading is on the page where what follows it begins.
+TEST(PDFReportExporter, HeadingStaysWithTheTableOrParagraphAfterIt) {
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    ReportTable table = groupedTable();
+    table.rows.clear();
+    table.boldMask.reset();
+    for (int r = 0; r < 12; ++r)
+        table.rows.push_back({QStringLiteral("Case%1").arg(r, 2, 10, QChar(u'0')), "42", "3.21", "0.84", "3.30", "0.79", ".412"});
+    for (const bool followedByTable : {true, false}) {
+        int movedHeadings = 0;
+        for (int lines = 40; lines <= 50; ++lines) {
+            QTextDocument document;
+            document.setDefaultFont(ReportExporter::baseFont());
+            ReportComposer composer(document);
+            for (int line = 0; line < lines; ++line)
+                composer.paragraph(QStringLiteral("Line %1 before the heading").arg(line), ReportStyle::font(12));
+            composer.paragraph("2. Agreement by group", ReportStyle::font(14, ReportStyle::Weight::Bold), ReportStyle::spaceAfter(4));
+            const char* follower = followedByTable ? "Case00" : "Agreement was higher";
+            if (followedByTable) {
+                composer.paragraph(QString(), ReportStyle::font(12), ReportStyle::spaceAfter(8));  // the empty summary
+                ReportTableMaker::append(composer, table, 1, QStringLiteral("Agreement by group"));
+            } else {
+                composer.paragraph(QStringLiteral("Agreement was higher in the treatment group, and the difference held in "
+                                                  "every site, every wave and every age band that was sampled.")
+                                       .repeated(3),
+                                   ReportStyle::font(12), ReportStyle::spaceAfter(8));
+            }
+            QTemporaryDir dir;
+            const QString path = writeFile(dir, "heading.pdf", PDFReportExporter::pdf(document));
+            const QStringList pages =
+                QString::fromUtf8(run(tool("pdftotext"), {"-layout", path, "-"}).out).split(u'\f', Qt::SkipEmptyParts);
+            qsizetype headingPage = -1;
+            qsizetype followerPage = -1;
+            for (qsizetype page = 0; page < pages.size(); ++page) {
+                if (headingPage < 0 && pages[page].contains("2. Agreement by group")) headingPage = page;
+                if (followerPage < 0 && pages[page].contains(follower)) followerPage = page;
+            }
+            ASSERT_GE(headingPage, 0) << lines;
+            EXPECT_EQ(headingPage, followerPage) << (followedByTable ? "table" : "paragraph") << " after " << lines << " lines";
+            movedHeadings += headingPage > 0 && !pages[headingPage].contains("Line ");
+        }
+        // At some of these heights the heading itself moved to the next page.
+        EXPECT_GT(movedHeadings, 0) << (followedByTable ? "table" : "paragraph");
+    }
+}
+
+// A figure's number and caption are on the page of its picture, at every height near a page foot.
+TEST(PDFReportExporter, FigureNumberAndCaptionStayWithThePicture) {
+    if (tool("pdftotext").isEmpty() || tool("pdfimages").isEmpty()) GTEST_SKIP() << "needs poppler's pdftotext and pdfimages";
+    const QImage chart = QImage::fromData(chartPng(300, 200));
+    int moved = 0;
+    for (int lines = 34; lines <= 46; lines += 2) {
+        QTextDocument document;
+        document.setDefaultFont(ReportExporter::baseFont());
+        ReportComposer composer(document);
+        for (int line = 0; line < lines; ++line)
+            composer.paragraph(QStringLiteral("Line %1 before the figure").arg(line), ReportStyle::font(12));
+        composer.paragraph("Figure 1", ReportStyle::font(12, ReportStyle::Weight::Bold), ReportStyle::spaceAfter(2));
+        composer.paragraph("Mean agreement by group", ReportStyle::font(12, ReportStyle::Weight::Italic), ReportStyle::spaceAfter(6));
+        composer.picture(chart, QSizeF(300, 200), ReportStyle::font(12));
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, "figure.pdf", PDFReportExporter::pdf(document));
+        const QStringList pages =
+            QString::fromUtf8(run(tool("pdftotext"), {"-layout", path, "-"}).out).split(u'\f', Qt::SkipEmptyParts);
+        qsizetype numberPage = -1;
+        for (qsizetype page = 0; page < pages.size() && numberPage < 0; ++page)
+            if (pages[page].contains("Figure 1") && pages[page].contains("Mean agreement by group")) numberPage = page;
+        // pdfimages numbers pages from 1, in its first column.
+        const QStringList images = QString::fromUtf8(run(tool("pdfimages"), {"-list", path}).out).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(images.size(), 3) << lines;
+        EXPECT_EQ(numberPage + 1, images[2].simplified().section(u' ', 0, 0).toInt()) << lines << " lines";
+        moved += numberPage > 0;
+    }
+    EXPECT_GT(moved, 0);
 }

@@ -203,8 +203,9 @@ TEST(ReportExporter, NumbersTablesAndFiguresAcrossFindings) {
                                "Figure 1", "Second", QString(QChar::ObjectReplacementCharacter), ""};
     const auto blocks = blocksOf(*document);
     EXPECT_EQ(outline(blocks), expected);
-    // APA style reaches the document: the p column lost its leading zero.
-    EXPECT_EQ(view(std::get<ReportGrid>(blocks[6]), 1, 0).text, ".032");
+    // APA style reaches the document: the p column lost its leading zero (the point is joined to
+    // its digits, so no line breaks between them).
+    EXPECT_EQ(view(std::get<ReportGrid>(blocks[6]), 1, 0).text, QStringLiteral(".\u2060032"));
     const auto& caution = std::get<ReportParagraph>(blocks[15]);
     EXPECT_EQ(caution.runs.first().colour, ReportStyle::systemOrange());
     const auto& heading = std::get<ReportParagraph>(blocks[16]);

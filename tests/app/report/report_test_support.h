@@ -115,6 +115,8 @@ inline QStringList documentLines(const QList<ReportBlock>& blocks) {
     const auto add = [&lines](QString text) {
         // The Word document keeps a picture's placeholder character (it carries no pictures).
         text.remove(QChar::ObjectReplacementCharacter);
+        // The joiners that keep a statistic on one line draw nothing.
+        text.remove(QChar(0x2060));
         text = text.simplified();
         if (!text.isEmpty()) lines << text;
     };

@@ -46,6 +46,11 @@ QString rtfText(const QByteArray& rtf) {
             i += 2;
             continue;
         }
+        if (next == '~') {  // the no-break space
+            if (skipBelow < 0) text += QChar(QChar::Nbsp);
+            i += 2;
+            continue;
+        }
         qsizetype j = i + 1;
         while (j < rtf.size() && std::isalpha(uchar(rtf[j]))) ++j;
         const QByteArray word = rtf.mid(i + 1, j - i - 1);
@@ -59,6 +64,7 @@ QString rtfText(const QByteArray& rtf) {
         if (skipBelow >= 0) continue;
         if (word == "par" || word == "cell" || word == "line") text += u'\n';
         if (word == "tab") text += u'\t';
+        // "zwnbo", the zero-width joiner that keeps a statistic on one line, draws nothing.
         if (word == "u") {
             text += QChar(char16_t(number.toShort()));
             if (i < rtf.size() && rtf[i] == '?') ++i;

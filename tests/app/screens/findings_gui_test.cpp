@@ -5,6 +5,7 @@
 // text files and back through a saved project. With ZENTRA_WRITE_SCREENSHOTS set, the screens
 // at 1024, 1320 and 1920 pixels and two pages of the exported PDF are written there.
 #include "app/kit/cards.h"
+#include "app/report/apa_format.h"
 #include "app/report/report_document.h"
 #include "app/report/report_document_service.h"
 #include "app/report/report_storage.h"
@@ -26,6 +27,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -384,6 +388,31 @@ TEST_F(ReportWindow, FindingsAssemblesAndAsksBeforeEditsAreReplaced) {
     const QString text = view->editor()->toPlainText();
     EXPECT_FALSE(text.contains(first));
     EXPECT_LT(text.indexOf(titles()[0]), text.indexOf(titles()[1]));
+}
+
+// A report stored before statistics were joined is joined when the editor shows it (not as an
+// edit to undo), and text copied from the editor reads as typed: no invisible joiners in the
+// plain flavour, no-break spaces kept in the rich one.
+TEST_F(ReportWindow, EditorJoinsStatisticsOfAnOlderReportAndCopiesPlainText) {
+    stageBfi();
+    FindingsView* view = showFindings();
+    ASSERT_NE(view, nullptr);
+    view->assembleButton()->click();
+    ASSERT_NE(view->editor(), nullptr);
+    QTextDocument older;
+    older.setDefaultFont(ReportExporter::baseFont());
+    older.setPlainText(QStringLiteral("Scores differed, F(3, 683) = 165.29, p < .001, SRMR = .065."));
+    ReportEditorController::of(state()).showDocument(ReportStorage::encode(older));
+    EXPECT_EQ(view->editor()->document()->toRawText(), APAFormat::keptWhole(older.toRawText()));
+    EXPECT_NE(view->editor()->document()->toRawText(), older.toRawText());
+    EXPECT_FALSE(view->editor()->document()->isUndoAvailable());
+
+    view->editor()->selectAll();
+    view->editor()->copy();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), older.toPlainText());
+    EXPECT_TRUE(copied->html().contains(QStringLiteral("F(3,\u00A0683)\u00A0=\u00A0165.29"))) << copied->html().toStdString();
 }
 
 TEST_F(ReportWindow, ExportsWriteWholeFilesSayWhenTheyFailAndCancelQuietly) {

@@ -231,11 +231,14 @@ TEST_F(ReportRoad, BfiFindingsToPdfWordRtfTextAndBackThroughTheProject) {
     ASSERT_EQ(text.exitCode, 0);
     expectInOrder(QString::fromUtf8(text.out), order, "pdf");
     // Times New Roman is not on a Linux desktop: fontconfig sets Liberation Serif, its
-    // metric-compatible stand-in (fonts-liberation), rather than falling back to a sans.
+    // metric-compatible stand-in (fonts-liberation), rather than falling back to a sans. The
+    // zero-width joiners that keep statistics on one line, which Liberation does not have, come
+    // from DejaVu Serif and draw nothing.
     const QStringList fonts = pdfFontNames(pdf);
     ASSERT_FALSE(fonts.isEmpty());
     for (const QString& font : fonts)
-        EXPECT_TRUE(font.startsWith(QStringLiteral("LiberationSerif"))) << fonts.join(u' ').toStdString();
+        EXPECT_TRUE(font.startsWith(QStringLiteral("LiberationSerif")) || font.startsWith(QStringLiteral("DejaVuSerif")))
+            << fonts.join(u' ').toStdString();
     EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSerif")));
 
     // Another office suite opens the Word and RTF files (one LibreOffice run for both): every

@@ -1,0 +1,252 @@
+// A statistic is read as one unit: a line must never end inside "p < .001", "F(3, 683) = 165.29",
+// "χ²(35) = 2231.12" or "SRMR = .065", nor between a sign and its number. Checked on the lines
+// the report document lays out (what the editor shows and the PDF draws) at every width that
+// brings a statistic to a line end, and end to end on the text of exported files.
+
+#include <gtest/gtest.h>
+
+#include <QFontMetricsF>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "app/report/apa_format.h"
+#include "app/report/docx_report_exporter.h"
+#include "app/report/pdf_report_exporter.h"
+#include "app/report/report_clipboard.h"
+#include "app/report/report_document.h"
+#include "app/report/report_storage.h"
+#include "app/report/rtf_report_writer.h"
+#include "tests/app/report/report_test_support.h"
+
+using namespace zentra;
+using namespace zentra::testing;
+
+namespace {
+
+// Each holds the forms a reader trips over: a relation, a number without its leading zero,
+// degrees of freedom with a comma, a sample size, a hyphen-minus, a minus sign and a plus.
+const QStringList kSentences{
+    QStringLiteral("The one-factor model fit poorly, χ²(35) = 2231.12, p < .001, CFI = .595, SRMR = .065."),
+    QStringLiteral("Agreement differed across the four education levels, F(3, 683) = 165.29, p < .001, η²p = .42."),
+    QStringLiteral("A1 and C1 correlated, r(2434) = -.340, p < .001, and gender with education, χ²(4, N = 2577) = 21.67."),
+    QStringLiteral("The slope of age was negative, b = −0.35, z = −2.41, p = .016, and the mean change +.12, p > .05."),
+};
+
+// The statistic's characters that stay in a line's text: joiners are invisible.
+QString visible(QString text) {
+    text.remove(QChar(APAFormat::kWordJoiner));
+    return text;
+}
+
+// A line narrower than a statistic breaks it anywhere, whatever joins it: the sweeps start at
+// the widest statistic of the sentences (with the punctuation after it).
+double narrowestLine() {
+    const QFontMetricsF metrics(ReportExporter::baseFont());
+    double widest = 0;
+    for (const char* statistic : {"χ²(35) = 2231.12,", "F(3, 683) = 165.29,", "r(2434) = -.340,", "χ²(4, N = 2577) = 21.67.",
+                                  "z = −2.41,", "SRMR = .065."})
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(statistic)));
+    return std::ceil(widest) + 1;
+}
+
+// Why the break between `line` and `next` falls inside a statistic, or nothing.
+std::optional<QString> breaksAStatistic(const QString& line, const QString& next) {
+    static const QRegularExpression dangling(QStringLiteral("[=<>≤≥(]$"));
+    static const QRegularExpression barePoint(QStringLiteral("[\\s\\x{00A0}]\\.$"));
+    static const QRegularExpression sign(QStringLiteral("[-−+]$"));
+    static const QRegularExpression arguments(QStringLiteral("[\\p{L}²]\\([^)]*$"));
+    static const QRegularExpression number(QStringLiteral("^[0-9.]"));
+    const QString end = visible(line).trimmed();
+    const QString start = visible(next).trimmed();
+    if (dangling.match(end).hasMatch()) return QStringLiteral("ends in a relation or parenthesis");
+    if (barePoint.match(end).hasMatch()) return QStringLiteral("ends in a bare point");
+    if (sign.match(end).hasMatch() && number.match(start).hasMatch()) return QStringLiteral("ends in a sign");
+    if (arguments.match(end).hasMatch()) return QStringLiteral("ends inside a statistic's parentheses");
+    return std::nullopt;
+}
+
+// Every line of every paragraph of the document (table cells included) at its current width.
+void expectNoStatisticBroken(const QTextDocument& document, const std::string& where) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QString text = block.text();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const QTextLine next = layout->lineAt(i + 1);
+            const QString a = text.mid(line.textStart(), line.textLength());
+            const QString b = text.mid(next.textStart(), next.textLength());
+            if (const auto why = breaksAStatistic(a, b))
+                ADD_FAILURE() << where << ": " << why->toStdString() << ": \"" << visible(a).toStdString() << "\" | \""
+                              << visible(b).toStdString() << "\"";
+        }
+    }
+}
+
+// Lays the document out at every width from `narrowest` to the widest line it has, 1 pt apart.
+void sweepWidths(QTextDocument& document, double narrowest, const std::string& what) {
+    document.setTextWidth(-1);
+    const double widest = std::ceil(document.idealWidth());
+    ASSERT_GT(widest, narrowest);
+    for (double width = narrowest; width <= widest; width += 1) {
+        document.setTextWidth(width);
+        document.pageCount();  // lays the whole document out now; the layout is otherwise lazy
+        expectNoStatisticBroken(document, what + " at " + std::to_string(int(width)) + " pt");
+        if (::testing::Test::HasFailure()) return;  // one width's story is enough
+    }
+}
+
+}  // namespace
+
+// The assembled report (summaries, cautions, table cells), and text typed into the editor, which
+// the writers join just before they lay it out.
+TEST(StatisticsKeptWhole, NoLineOfTheReportEndsInsideAStatisticAtAnyWidth) {
+    QList<ReportItem> items;
+    for (const QString& sentence : kSentences) {
+        ReportItem item;
+        item.title = QStringLiteral("Finding");
+        item.apaSummary = sentence;
+        item.caution = sentence;
+        items.push_back(item);
+    }
+    auto assembled = ReportExporter::attributed(items, QStringLiteral("bfi"), 2800);
+    assembled->setDocumentMargin(0);
+    sweepWidths(*assembled, narrowestLine(), "assembled report");
+    // Table cells, from the width at which the seven columns hold their widest cell.
+    ReportItem tabled = sampleItem(QStringLiteral("Cells"), false);
+    tabled.table->rows.push_back({"Overall", "82", "3.20", "0.87", "3.61", "0.79", "< .001"});
+    auto cells = ReportExporter::attributed({tabled}, QStringLiteral("bfi"), 82);
+    cells->setDocumentMargin(0);
+    sweepWidths(*cells, 300, "table cells");
+
+    QTextDocument typed;
+    typed.setDefaultFont(ReportExporter::baseFont());
+    typed.setDocumentMargin(0);
+    typed.setPlainText(kSentences.join(u'\n'));
+    ReportExporter::keepStatisticsWhole(typed);
+    sweepWidths(typed, narrowestLine(), "typed text, joined");
+
+    // The joins change no word and no width: joiners draw nothing, no-break spaces are spaces.
+    EXPECT_EQ(APAFormat::plainSpacing(typed.toRawText()), kSentences.join(QChar::ParagraphSeparator));
+    const QFontMetricsF metrics(ReportExporter::baseFont());
+    for (const QString& sentence : kSentences)
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(APAFormat::keptWhole(sentence)), metrics.horizontalAdvance(sentence));
+    // Joining again changes nothing, and a stored report keeps its joins.
+    const QString once = typed.toRawText();
+    ReportExporter::keepStatisticsWhole(typed);
+    EXPECT_EQ(typed.toRawText(), once);
+    EXPECT_EQ(ReportStorage::decode(ReportStorage::encode(*assembled))->toRawText(), assembled->toRawText());
+}
+
+// Without the joins the same sweep finds broken statistics: the check above can fail.
+TEST(StatisticsKeptWhole, TheSweepFindsBreaksInUnjoinedText) {
+    QTextDocument raw;
+    raw.setDefaultFont(ReportExporter::baseFont());
+    raw.setDocumentMargin(0);
+    raw.setPlainText(kSentences.join(u'\n'));
+    int broken = 0;
+    for (double width = narrowestLine(); width <= 520; width += 1) {
+        raw.setTextWidth(width);
+        raw.pageCount();
+        for (QTextBlock block = raw.begin(); block.isValid(); block = block.next())
+            for (int i = 0; i + 1 < block.layout()->lineCount(); ++i) {
+                const QTextLine a = block.layout()->lineAt(i);
+                const QTextLine b = block.layout()->lineAt(i + 1);
+                broken += breaksAStatistic(block.text().mid(a.textStart(), a.textLength()),
+                                           block.text().mid(b.textStart(), b.textLength()))
+                              .has_value();
+            }
+    }
+    EXPECT_GT(broken, 0);
+}
+
+namespace {
+
+// Each sentence behind a first word of 0 to 200 "i"s, so across the paragraphs every statistic
+// comes to the end of a line of any writer's text width.
+std::unique_ptr<QTextDocument> sweepReport() {
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(ReportExporter::baseFont());
+    ReportComposer composer(*document);
+    for (const QString& sentence : kSentences)
+        for (int shift = 0; shift <= 200; shift += 1)
+            composer.paragraph(QString(shift + 1, u'i') + u' ' + sentence, ReportStyle::font(12), ReportStyle::spaceAfter(6));
+    return document;
+}
+
+// The lines of a PDF as pdftotext -layout gives them, without blank ones.
+QStringList pdfLines(const QString& pdf) {
+    const QString text = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
+    QStringList lines;
+    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\\n\\f]"))))
+        if (!line.trimmed().isEmpty()) lines << line;
+    return lines;
+}
+
+void expectPdfLinesWhole(const QStringList& lines, const std::string& what) {
+    ASSERT_GT(lines.size(), 800) << what;
+    int failures = 0;
+    for (qsizetype i = 0; i + 1 < lines.size() && failures < 5; ++i)
+        if (const auto why = breaksAStatistic(lines[i], lines[i + 1])) {
+            ++failures;
+            ADD_FAILURE() << what << ": " << why->toStdString() << ": \"" << lines[i].toStdString() << "\" | \""
+                          << lines[i + 1].toStdString() << "\"";
+        }
+    // The joins leave nothing visible behind: each statistic reads as written.
+    const QString text = lines.join(u' ').simplified();
+    for (const char* statistic : {"χ²(35) = 2231.12", "p < .001", "SRMR = .065", "F(3, 683) = 165.29", "r(2434) = -.340",
+                                  "χ²(4, N = 2577) = 21.67", "b = −0.35", "+.12"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(statistic))) << what << ": " << statistic;
+}
+
+}  // namespace
+
+TEST(StatisticsKeptWhole, ExportedPdfBreaksNoStatistic) {
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "sweep.pdf", PDFReportExporter::pdf(*sweepReport()));
+    expectPdfLinesWhole(pdfLines(path), "PDF");
+}
+
+// Another office suite reading our Word and RTF files lays the same paragraphs out at its own
+// width and in its own font: no statistic is broken there either.
+TEST(StatisticsKeptWhole, WordAndRtfAsAnOfficeSuiteLaysThemOut) {
+    const QString soffice = tool("soffice");
+    if (soffice.isEmpty() || tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "needs LibreOffice (soffice) and poppler's pdftotext on PATH";
+    const auto document = sweepReport();
+    QTemporaryDir dir;
+    const QString docx = writeFile(dir, "sweep_docx.docx", DocxReportExporter::package(DocxReportExporter::buildDocumentXML(*document)));
+    const QString rtf = writeFile(dir, "sweep_rtf.rtf", RtfReportWriter::rtf(*document));
+    libreOfficeToPdf(soffice, dir.filePath("profile"), {docx, rtf}, dir.filePath("out"));
+    for (const char* format : {"docx", "rtf"}) {
+        const QString pdf = dir.filePath(QStringLiteral("out/sweep_%1.pdf").arg(QString::fromLatin1(format)));
+        if (!QFile::exists(pdf)) GTEST_SKIP() << "LibreOffice converted nothing here";
+        expectPdfLinesWhole(pdfLines(pdf), format);
+    }
+}
+
+// What each writer puts in its file for the joins: the format's own no-break forms.
+TEST(StatisticsKeptWhole, EachWriterWritesTheJoinsInItsOwnForm) {
+    QTextDocument document;
+    document.setDefaultFont(ReportExporter::baseFont());
+    document.setPlainText(QStringLiteral("Typed: p < .001 and r = -.34."));
+    EXPECT_TRUE(DocxReportExporter::buildDocumentXML(document).contains(QStringLiteral("p\u00A0&lt;\u00A0.\u2060001 and r\u00A0=\u00A0-\u2060.\u206034")));
+    EXPECT_TRUE(RtfReportWriter::rtf(document).contains("p\\~<\\~.\\zwnbo 001 and r\\~=\\~-\\zwnbo .\\zwnbo 34"));
+    // Plain text is never wrapped by us: no invisible joiners there, the no-break spaces read as spaces.
+    auto assembled = ReportExporter::attributed({sampleItem(QStringLiteral("A"), false)}, QStringLiteral("d"), 1);
+    const QString plain = ReportBlocks::plainText(ReportBlocks::fromDocument(*assembled));
+    EXPECT_FALSE(plain.contains(QChar(APAFormat::kWordJoiner)));
+    EXPECT_TRUE(plain.contains(QStringLiteral("t(80)\u00A0=\u00A03.87, p\u00A0<\u00A0.001")));
+    // A copied table's cells and note are joined in the HTML a word processor lays out, and left
+    // as they are in the tab-separated text a spreadsheet reads.
+    ReportTable table;
+    table.headers = {"Test", "p"};
+    table.rows = {{"Welch", "< .001"}};
+    table.note = QStringLiteral("F(3, 683) = 165.29.");
+    const auto data = ReportClipboard::mimeData(table, QStringLiteral("Tests"));
+    EXPECT_TRUE(data->html().contains(QStringLiteral("&lt;&nbsp;.001"))) << data->html().toStdString();
+    EXPECT_TRUE(data->html().contains(QStringLiteral("F(3,&nbsp;683)&nbsp;=&nbsp;165.29."))) << data->html().toStdString();
+    EXPECT_EQ(data->text(), QStringLiteral("Tests\nTest\tp\nWelch\t< .001\nNote. F(3, 683) = 165.29."));
+}
