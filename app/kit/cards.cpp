@@ -18,6 +18,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace zentra {
@@ -303,9 +305,10 @@ MetricTile::MetricTile(QString title, QString value, QString detail, QString sym
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14 + 30 + 8, 14, 14);
     layout->setSpacing(6);
-    QFont valueFont = kitFont(24, QFont::Bold);
-    valueFont.setStyleHint(QFont::SansSerif);
-    auto* valueLabel = makeLabel(value, valueFont, this);
+    valueFont_ = kitFont(24, QFont::Bold);
+    valueFont_.setStyleHint(QFont::SansSerif);
+    auto* valueLabel = makeLabel(value, valueFont_, this);
+    value_ = valueLabel;
     valueLabel->setObjectName(QStringLiteral("tileValue"));
     valueLabel->setWordWrap(true);  // a list of values wraps in a narrow tile
     auto* titleLabel = makeLabel(title, kitFont(12, QFont::DemiBold), this);
@@ -318,6 +321,39 @@ MetricTile::MetricTile(QString title, QString value, QString detail, QString sym
     layout->addWidget(titleLabel);
     layout->addWidget(detailLabel);
     layout->addStretch(1);
+}
+
+void MetricTile::keepValueOnOneLine(int smallestPixelSize) {
+    smallestValueSize_ = std::max(1, std::min(smallestPixelSize, valueFont_.pixelSize()));
+    value_->setWordWrap(false);
+    // The tile, not the label, decides the width: a long value shrinks rather than widens it.
+    value_->setSizePolicy(QSizePolicy::Ignored, value_->sizePolicy().verticalPolicy());
+    value_->setMinimumWidth(0);
+    fitValue();
+}
+
+int MetricTile::oneLineMinimumWidth() const {
+    QFont smallest = valueFont_;
+    smallest.setPixelSize(smallestValueSize_ > 0 ? smallestValueSize_ : valueFont_.pixelSize());
+    const QMargins margins = layout()->contentsMargins();
+    return static_cast<int>(std::ceil(QFontMetricsF(smallest).horizontalAdvance(value_->text()))) + 1 + margins.left() +
+           margins.right();
+}
+
+void MetricTile::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    fitValue();
+}
+
+void MetricTile::fitValue() {
+    if (smallestValueSize_ <= 0) return;
+    const QMargins margins = layout()->contentsMargins();
+    // One pixel of slack: the advance is rounded, and a text that exactly fills its room elides.
+    const int room = width() - margins.left() - margins.right() - 1;
+    QFont font = valueFont_;
+    while (QFontMetricsF(font).horizontalAdvance(value_->text()) > room && font.pixelSize() > smallestValueSize_)
+        font.setPixelSize(font.pixelSize() - 1);
+    if (font != value_->font()) value_->setFont(font);
 }
 
 void MetricTile::paintEvent(QPaintEvent*) {

@@ -96,11 +96,23 @@ class MetricTile final : public QFrame {
 public:
     MetricTile(QString title, QString value, QString detail, QString symbol, QWidget* parent = nullptr);
 
+    // Keeps the value on one line: where the tile is too narrow for it, it is drawn smaller, a
+    // pixel at a time down to `smallestPixelSize`, never broken (an interval, a signed number).
+    void keepValueOnOneLine(int smallestPixelSize);
+    // The narrowest tile that shows such a value whole at its smallest size.
+    int oneLineMinimumWidth() const;
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitValue();
+
     QString symbol_;
+    QLabel* value_ = nullptr;
+    QFont valueFont_;
+    int smallestValueSize_ = 0;  // 0: the value wraps
 };
 
 class EvidenceLine final : public QWidget {

@@ -51,6 +51,7 @@ bool ReviewPacketExporter::windowIsEmpty() const {
 void ReviewPacketExporter::reportEmpty(const QString& message) {
     state_.projectMessage.set(message);
     state_.saveStatusMessage.set(std::nullopt);
+    state_.packetExportMessage.set(std::nullopt);
     state_.importError.set(message);
 }
 
@@ -96,6 +97,7 @@ void ReviewPacketExporter::exportToTablet(bool includeDataPreview) {
         state_.projectMessage.set(message);
         state_.importError.set(message);
         state_.saveStatusMessage.set(std::nullopt);
+        state_.packetExportMessage.set(std::nullopt);
         return;
     }
     if (const std::optional<QString> failure = AtomicFile::write(path, *file)) {
@@ -103,13 +105,15 @@ void ReviewPacketExporter::exportToTablet(bool includeDataPreview) {
         state_.projectMessage.set(message);
         state_.importError.set(message);
         state_.saveStatusMessage.set(std::nullopt);
+        state_.packetExportMessage.set(std::nullopt);
         return;
     }
     const QString fileName = QFileInfo(path).fileName();
     const QString finishing = QStringLiteral("Exported to ") + fileName +
                               QStringLiteral(". Open in Podium Studio on your tablet. Finishing plain-language…");
+    // The footer keeps speaking of the project: the packet's outcome is the tablet card's.
     state_.projectMessage.set(finishing);
-    state_.saveStatusMessage.set(finishing);
+    state_.packetExportMessage.set(finishing);
     if (const auto live = ReviewPacketJson::liveForm(packet)) offerLatest(*live, generation);
 
     // The pass asks the model off the GUI thread, one finding at a time, on copies.
@@ -140,7 +144,7 @@ void ReviewPacketExporter::finishPass(ReviewBundlePayload packet, QString path, 
     }
     const QString message = finalMessage(QFileInfo(path).fileName());
     state_.projectMessage.set(message);
-    state_.saveStatusMessage.set(message);
+    state_.packetExportMessage.set(message);
     emit plainLanguageFinished();
 }
 

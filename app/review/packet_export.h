@@ -4,7 +4,8 @@
 // the live link serves, and after a save runs the plain-language pass, which asks the drafting
 // backend for one explanation per finding and writes the file again with them.
 //
-// Outcomes reach the user through the state's projectMessage, saveStatusMessage and importError.
+// Outcomes reach the user through the state's projectMessage, packetExportMessage (the export
+// screen's tablet card) and importError; a failure also clears the footer's saveStatusMessage.
 
 #include "app/review/review_packet.h"
 

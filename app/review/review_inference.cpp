@@ -106,9 +106,12 @@ QString inferCategory(const QString& text) {
     // A test of independence asks whether two variables are associated, not whether groups
     // differ: its chi-square makes it no group comparison.
     if (containsAnyWord(lower, {u"test of independence", u"independence test"})) return QStringLiteral("relationship");
-    if (containsAnyWord(lower, {u"anova", u"t-test", u"t(", u"t (", u"mann-whitney", u"kruskal", u"welch", u"wilcoxon",
-                                u"chi-square", u"χ²", u"χ2", u" differ", u"difference", u"compared", u"between groups",
-                                u"post hoc", u"tukey"}))
+    // "t(" and "t (" name a t statistic only as a word of their own: inside "effect (" they are
+    // the end of a word.
+    static const QRegularExpression tStatistic = pattern(u"(?<!\\p{L})t ?\\(");
+    if (containsAnyWord(lower, {u"anova", u"t-test", u"mann-whitney", u"kruskal", u"welch", u"wilcoxon", u"chi-square", u"χ²",
+                                u"χ2", u" differ", u"difference", u"compared", u"between groups", u"post hoc", u"tukey"}) ||
+        lower.contains(tStatistic))
         return QStringLiteral("groupDifference");
     if (containsAnyWord(lower, {u"correlat", u"pearson", u"spearman", u"kendall", u"associat", u"relationship", u" r =", u"r ="}))
         return QStringLiteral("relationship");
@@ -158,12 +161,13 @@ QString inferTestType(const QString& text, const QString& category) {
 
 QString extractStatistic(const QString& summary) {
     static const QRegularExpression statistics[] = {
-        pattern(u"F\\s*\\([^)]*\\)\\s*=\\s*-?\\d+\\.?\\d*"),
-        pattern(u"t\\s*\\([^)]*\\)\\s*=\\s*-?\\d+\\.?\\d*"),
+        // A letter statistic starts a word: the t of "effect (vs. weights only) = 0.99" is none.
+        pattern(u"\\bF\\s*\\([^)]*\\)\\s*=\\s*-?\\d+\\.?\\d*"),
+        pattern(u"\\bt\\s*\\([^)]*\\)\\s*=\\s*-?\\d+\\.?\\d*"),
         pattern(u"(?:χ²|χ2|χ\\^2|chi-square)\\s*\\([^)]*\\)\\s*=\\s*-?\\d+\\.?\\d*"),
-        pattern(u"z\\s*=\\s*-?\\d+\\.?\\d*"),
-        pattern(u"U\\s*=\\s*-?\\d+\\.?\\d*"),
-        pattern(u"H\\s*=\\s*-?\\d+\\.?\\d*"),
+        pattern(u"\\bz\\s*=\\s*-?\\d+\\.?\\d*"),
+        pattern(u"\\bU\\s*=\\s*-?\\d+\\.?\\d*"),
+        pattern(u"\\bH\\s*=\\s*-?\\d+\\.?\\d*"),
         pattern(u"β\\s*=\\s*-?\\.?\\d+\\.?\\d*"),
         pattern(u"\\br\\s*=\\s*-?\\.?\\d+\\.?\\d*"),
     };

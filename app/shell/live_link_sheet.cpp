@@ -144,12 +144,17 @@ void LiveLinkSheet::refresh() {
 
 void LiveLinkSheet::fitHeight() {
     // The sheet is as tall as what it now shows at its fixed width (the instructions wrap); the
-    // card's style sheet changes its children's sizes, so they are polished first.
+    // card's style sheet changes its children's sizes, so they are polished first. The card is
+    // measured through its layout, never resized by hand: sized to its own hint it kept half the
+    // sheet's width until something else laid the sheet out again.
     ensurePolished();
+    card_->ensurePolished();
+    card_->layout()->invalidate();
+    layout()->invalidate();
     layout()->activate();
-    card_->adjustSize();
     const int wrapped = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : 0;
     setFixedHeight(std::max({wrapped, layout()->totalSizeHint().height(), layout()->totalMinimumSize().height()}));
+    layout()->activate();
 }
 
 void LiveLinkSheet::showEvent(QShowEvent* event) {

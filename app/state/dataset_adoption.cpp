@@ -26,6 +26,7 @@ void StudioState::replaceWorkingDataset(ImportedDataset newDataset, bool editabl
     currentProjectURL.set(std::nullopt);
     // "Opened study.vtq." or "Saved study.vtq." in the status line spoke of the data just replaced.
     saveStatusMessage.set(std::nullopt);
+    packetExportMessage.set(std::nullopt);
 }
 
 void StudioState::adoptDataset(ImportedDataset newDataset, const QString& logMessage, StudioScreen screen,

@@ -516,6 +516,9 @@ public:
     ZENTRA_PUBLISHED(std::optional<QString>, projectMessage, messages);
     ZENTRA_PUBLISHED(std::optional<QString>, projectError, messages);
     ZENTRA_PUBLISHED(std::optional<QString>, saveStatusMessage, messages);
+    // The outcome of the last packet export, shown on the export screen's tablet card (not in the
+    // footer: it is about that card's file, not the project's).
+    ZENTRA_PUBLISHED(std::optional<QString>, packetExportMessage, messages);
     // Absolute path of the open project's file; absent for a project never saved. Every
     // adoption of another data set clears it, so Save cannot overwrite a project with
     // unrelated data.

@@ -125,6 +125,9 @@ std::optional<MultilevelResult> fitGLMMRS(MultilevelFamily family,
                 break;
             }
     if (slopeClusters == 0) return blocked(MultilevelModel::detail::slopeBlockedText(randomSlopeName));
+    // An outcome without variation is not fitted: its result carries no figures.
+    for (const auto& issue : detail::glmmOutcomeIssues(family, data.y, data.n, m))
+        if (issue.status == AnalysisReadinessStatus::blocked) return blocked(issue.message);
 
     std::vector<double> logGammaY1(data.n, 0.0);
     if (poisson)
@@ -226,8 +229,13 @@ std::optional<MultilevelResult> fitGLMMRS(MultilevelFamily family,
     if (correlate) lambdaHat = {lambda.l00, lambda.l10, lambda.l11};
     const bool boundary = lambda.l00 * lambda.l00 < detail::kBoundaryVariance ||
                           lambda.l11 * lambda.l11 < detail::kBoundaryVariance;
+    // l11 also goes to zero when the intercept and slope become perfectly correlated while both
+    // variances stay clear of zero: the covariance matrix is singular for that reason instead.
+    const bool perfectlyCorrelated = correlate && lambda.l11 * lambda.l11 < detail::kBoundaryVariance &&
+                                     lambda.l00 * lambda.l00 >= detail::kBoundaryVariance &&
+                                     lambda.l10 * lambda.l10 + lambda.l11 * lambda.l11 >= detail::kBoundaryVariance;
     std::vector<double> theta(best.point.size());
-    const detail::BetaCovariance betaCovariance =
+    detail::BetaCovariance betaCovariance =
         detail::fixedEffectCovariance(betaHat, lambdaHat, boundary, [&](const std::vector<double>& point) {
             std::copy(point.begin(), point.begin() + p, theta.begin());
             theta[p] = std::log(std::max(point[p], 1e-300));
@@ -263,6 +271,11 @@ std::optional<MultilevelResult> fitGLMMRS(MultilevelFamily family,
                                              std::max(lambda.l10 * lambda.l10 + lambda.l11 * lambda.l11, 1e-16));
         if (denominator > 0) correlation = std::clamp(lambda.l00 * lambda.l10 / denominator, -1.0, 1.0);
     }
+    if (perfectlyCorrelated && betaCovariance.caution && correlation)
+        betaCovariance.caution->message = "The random intercept and slope are estimated as perfectly correlated (r = " +
+                                          Text::formatFixed(*correlation, 2) +
+                                          "); the random-effect covariance is singular, so the standard errors treat "
+                                          "the variances as known and may be too small.";
 
     MultilevelResult result;
     result.fixedEffects = detail::waldRows(data.names, betaHat, covariance, confidenceLevel);
@@ -379,6 +392,8 @@ std::optional<MultilevelResult> fitGLMMTwoFactorRI(MultilevelFamily family,
     if (data.nA + data.nB > 400)
         return blocked("Two-factor logistic and Poisson mixed models are limited to 400 total random-effect "
                        "levels in this build.");
+    for (const auto& issue : detail::glmmOutcomeIssues(family, data.y, n, data.nA))
+        if (issue.status == AnalysisReadinessStatus::blocked) return blocked(issue.message.c_str());
 
     // The Hessian I + Z'WZ has diagonal blocks for each factor; the factor with more levels is
     // eliminated, leaving a dense system on the other (its Schur complement).

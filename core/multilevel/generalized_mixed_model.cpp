@@ -639,6 +639,36 @@ std::optional<MultilevelResult> fitGLMMRI(MultilevelFamily family,
         return detail::blockedGLMM(data.names, n, m, k, std::move(readiness),
                                    MultilevelModel::detail::kEveryClusterSingle);
     }
+    // An outcome without variation has no estimate to offer: the fit is not attempted, and the
+    // result carries no figures and no sentence but why.
+    std::vector<AnalysisReadinessIssue> outcomeIssues;
+    if (!poisson) {
+        double sum = 0;
+        for (double v : data.y) sum += v;
+        const auto events = static_cast<std::int64_t>(sum);
+        if (events == 0 || events == n)
+            outcomeIssues.push_back({AnalysisReadinessStatus::blocked, "Outcome has no variation (all 0 or all 1)."});
+    } else {
+        double sum = 0, largest = 0;
+        for (double v : data.y) {
+            sum += v;
+            largest = std::max(largest, v);
+        }
+        if (sum / static_cast<double>(n) < 1e-12)
+            outcomeIssues.push_back({AnalysisReadinessStatus::blocked, "Outcome has no events (all zeros)."});
+        if (largest == 0) outcomeIssues.push_back({AnalysisReadinessStatus::blocked, "Outcome has no variation."});
+    }
+    if (!outcomeIssues.empty()) {
+        AnalysisReadiness readiness;
+        readiness.minimumRequired = minimum;
+        readiness.totalRows = static_cast<std::int64_t>(outcome.size());
+        readiness.validCases = n;
+        readiness.usableGroups = m;
+        MultilevelResult result =
+            detail::blockedGLMM(data.names, n, m, k, std::move(readiness), outcomeIssues.front().message.c_str());
+        result.readiness.issues = std::move(outcomeIssues);
+        return result;
+    }
 
     // Stage 2: ordinary GLM, then penalised quasi-likelihood iterations.
     std::vector<double> beta = (poisson ? ordinaryPoissonStart(data.y, data.x, p)
@@ -754,22 +784,6 @@ std::optional<MultilevelResult> fitGLMMRI(MultilevelFamily family,
                               "unstable with fewer than 10 groups."});
     if (auto separation = separationIssue(family, result.fixedEffects)) issues.push_back(*separation);
     if (covariance.caution) issues.push_back(*covariance.caution);
-    if (!poisson) {
-        double sum = 0;
-        for (double v : data.y) sum += v;
-        const auto events = static_cast<std::int64_t>(sum);
-        if (events == 0 || events == n)
-            issues.push_back({AnalysisReadinessStatus::blocked, "Outcome has no variation (all 0 or all 1)."});
-    } else {
-        double sum = 0, largest = 0;
-        for (double v : data.y) {
-            sum += v;
-            largest = std::max(largest, v);
-        }
-        if (sum / static_cast<double>(n) < 1e-12)
-            issues.push_back({AnalysisReadinessStatus::blocked, "Outcome has no events (all zeros)."});
-        if (largest == 0) issues.push_back({AnalysisReadinessStatus::blocked, "Outcome has no variation."});
-    }
     AnalysisReadiness& readiness = result.readiness;
     readiness.status = AnalysisReadinessStatus::ready;
     for (const auto& issue : issues) readiness.status = std::max(readiness.status, issue.status);

@@ -85,7 +85,9 @@ QSpinBox* stepper(int minimum, int maximum, const QString& accessibleName, QWidg
     box->setKeyboardTracking(false);
     box->setAccessibleName(accessibleName);
     box->setFont(kitFont(12));
-    box->setMinimumWidth(84);
+    // Two share a row: at 80 each they fit the inspector's narrowest column with its vertical
+    // scroll bar showing (84 made it scroll a pixel sideways at 1024 by 768).
+    box->setMinimumWidth(80);
     return box;
 }
 

@@ -89,7 +89,15 @@ ExportView::ExportView(StudioState& state, QWidget* parent) : DataScreenPage(par
     setObjectName(QStringLiteral("exportView"));
     connect(&state_, &StudioState::datasetChanged, this, &ExportView::rebuild);
     connect(&state_, &StudioState::reportChanged, this, &ExportView::rebuild);
+    connect(&state_, &StudioState::messagesChanged, this, &ExportView::showPacketMessage);
     rebuild();
+}
+
+void ExportView::showPacketMessage() {
+    if (!packetMessage_) return;
+    const std::optional<QString> message = state_.packetExportMessage();
+    packetMessage_->setText(message.value_or(QString()));
+    packetMessage_->setVisible(message.has_value());
 }
 
 void ExportView::rebuild() {
@@ -115,6 +123,11 @@ void ExportView::rebuild() {
         row->addWidget(send);
         row->addStretch(1);
         card->bodyLayout()->addLayout(row);
+        // The last export's outcome ("Exported to mystudy.zpk. …") belongs with its button.
+        packetMessage_ = SetupForm::note(QString(), card);
+        packetMessage_->setObjectName(QStringLiteral("tabletExportMessage"));
+        card->bodyLayout()->addWidget(packetMessage_);
+        showPacketMessage();
         card->bodyLayout()->addWidget(SetupForm::note(model_.tabletNote, card));
         column->addWidget(card);
     }

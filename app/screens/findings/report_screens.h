@@ -8,6 +8,9 @@
 #include "app/screens/shared/data_screen_widgets.h"
 #include "app/state/screens/technical_appendix_presenter.h"
 
+#include <QLabel>
+#include <QPointer>
+
 #include <optional>
 
 namespace zentra {
@@ -41,8 +44,10 @@ signals:
 
 private:
     void rebuild();
+    void showPacketMessage();
     StudioState& state_;
     ExportModel model_;
+    QPointer<QLabel> packetMessage_;
 };
 
 }  // namespace zentra

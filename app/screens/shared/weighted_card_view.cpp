@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zentra {
 
 QWidget* weightedCardWidget(const WeightedCardModel& model, const WeightedCardActions& actions, QWidget* parent) {
@@ -18,17 +20,22 @@ QWidget* weightedCardWidget(const WeightedCardModel& model, const WeightedCardAc
     if (!model.tiles.empty()) {
         // The descriptives' eleven tiles hold seven-digit totals: wider columns, fewer per row in
         // a narrow window. Four short tiles stay on one row.
-        const int columnWidth = model.tiles.size() > 4 ? 185 : 140;
+        int columnWidth = model.tiles.size() > 4 ? 185 : 140;
+        QList<MetricTile*> tiles;
+        for (const TileText& t : model.tiles) {
+            auto* tile = new MetricTile(t.title, t.value, t.detail, t.symbol);
+            // Every value is one number or one interval: it is drawn smaller in a narrow tile,
+            // never broken inside a number ("-.852–" over "-.757").
+            tile->keepValueOnOneLine(17);
+            tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            // A value too long even at its smallest size widens the columns (fewer to a row).
+            columnWidth = std::max(columnWidth, tile->oneLineMinimumWidth());
+            tiles << tile;
+        }
         auto* grid = new ReflowGrid(columnWidth, 4, 12, card);
         grid->setObjectName(model.objectName + QStringLiteral("Tiles"));
-        for (const TileText& t : model.tiles) {
-            auto* tile = new MetricTile(t.title, t.value, t.detail, t.symbol, grid);
-            // A long interval wraps inside its tile instead of widening its column.
-            tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            // An interval of two negative bounds ("-0.346–-0.134") has no break opportunity of
-            // its own: one after the dash lets it wrap there in a narrow tile.
-            if (auto* value = tile->findChild<QLabel*>(QStringLiteral("tileValue")))
-                value->setText(QString(t.value).replace(QChar(0x2013), QString(QChar(0x2013)) + QChar(0x200B)));
+        for (MetricTile* tile : tiles) {
+            tile->setParent(grid);
             grid->addItem(tile);
         }
         body->addWidget(grid);

@@ -93,6 +93,13 @@ SurveySetupPanel::SurveySetupPanel(Hooks hooks, QWidget* parent) : SetupPanel(QS
     variable_ = addPicker(QStringLiteral("VARIABLE TO ESTIMATE"), QStringLiteral("Variable to estimate"));
     connect(variable_, &VariablePicker::chosen, this, choose(QStringLiteral("variable")));
     estimand_ = addChoice(QStringLiteral("ESTIMAND"), {QStringLiteral("Mean"), QStringLiteral("Total"), QStringLiteral("Proportion (0/1)")});
+    // At 1024 wide, with the panel's vertical scroll bar showing, the segments' usual side padding
+    // around "Proportion" made the row 8 pixels wider than the panel, which then scrolled
+    // sideways: these three segments pad 4 pixels a side.
+    for (int i = 0; i < estimand_->count(); ++i) {
+        QPushButton* segment = estimand_->button(i);
+        segment->setStyleSheet(segment->styleSheet().replace(QStringLiteral("padding: 5px 8px;"), QStringLiteral("padding: 5px 4px;")));
+    }
     connect(estimand_, &SegmentedChoice::chosen, this, [this](int index) {
         if (hooks_.choose) hooks_.choose(QStringLiteral("estimand"), SurveyPresenter::estimandAt(index));
     });

@@ -1,5 +1,6 @@
 #include "app/state/screens/descriptives_presenter.h"
 
+#include "app/state/screens/family_formatters.h"
 #include "app/state/screens/workspace_formatters.h"
 #include "app/state/studio_state.h"
 #include "core/describe/descriptive_statistics.h"
@@ -34,8 +35,9 @@ std::optional<double> sampleSD(std::span<const double> values) {
     return DescriptiveStatistics::standardDeviation(values, true);
 }
 
+// W and D lie between 0 and 1: no zero before the point.
 QString statisticText(double value) {
-    return std::isfinite(value) ? QString::fromStdString(Text::formatFixed(value, 3)) : QStringLiteral("--");
+    return std::isfinite(value) ? noLeadingZero(QString::fromStdString(Text::formatFixed(value, 3))) : QStringLiteral("--");
 }
 
 std::vector<DescriptivesTile> tiles(const DataVariable& variable, std::span<const double> values) {

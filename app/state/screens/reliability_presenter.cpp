@@ -59,7 +59,7 @@ std::optional<ReliabilityResult> analysis(const StudioState& state) {
                                         state.minimumItemCompletion());
 }
 
-QStringList summaryStats(std::span<const double> values) {
+QStringList summaryStats(std::span<const double> values, bool bounded) {
     const auto n = values.size();
     if (n == 0) return QStringList(6, QStringLiteral("--"));
     double sum = 0;
@@ -70,7 +70,8 @@ QStringList summaryStats(std::span<const double> values) {
     double squares = 0;
     for (double v : values) squares += (v - mean) * (v - mean);
     const double variance = n == 1 ? 0.0 : squares / static_cast<double>(n - 1);
-    return {fixed4(mean), fixed4(lo), fixed4(hi), fixed4(hi - lo), lo == 0 ? QStringLiteral("--") : fixed4(hi / lo),
+    auto level = [bounded](double value) { return bounded ? noLeadingZero(fixed4(value)) : fixed4(value); };
+    return {level(mean), level(lo), level(hi), fixed4(hi - lo), lo == 0 ? QStringLiteral("--") : fixed4(hi / lo),
             fixed4(variance)};
 }
 
@@ -216,7 +217,7 @@ EvidenceScreenModel present(const std::optional<ReliabilityResult>& maybe) {
                           {}};
     summary.rows.append(QStringList{QStringLiteral("Item means")} + summaryStats(means));
     summary.rows.append(QStringList{QStringLiteral("Item variances")} + summaryStats(variances));
-    summary.rows.append(QStringList{QStringLiteral("Inter-item correlations")} + summaryStats(correlations));
+    summary.rows.append(QStringList{QStringLiteral("Inter-item correlations")} + summaryStats(correlations, true));
     stats.blocks.push_back(summary);
     EvidenceTable itemTotal{QStringLiteral("Item-total statistics"),
                             {QStringLiteral("Scale Mean if Deleted"), QStringLiteral("Scale Variance if Deleted"),

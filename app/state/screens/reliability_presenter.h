@@ -27,8 +27,9 @@ EvidenceScreenModel present(const StudioState& state);
 EvidenceScreenModel present(const std::optional<ReliabilityResult>& result);
 
 // Mean, minimum, maximum, range, max/min and variance with four decimals ("--" for max/min over
-// a zero minimum; six "--" for no values).
-QStringList summaryStats(std::span<const double> values);
+// a zero minimum; six "--" for no values). Values bounded by 1 (correlations) show their mean,
+// minimum and maximum without the zero before the point.
+QStringList summaryStats(std::span<const double> values, bool bounded = false);
 std::optional<double> scaleMeanIfDeleted(const ReliabilityResult& result, size_t item);
 std::optional<double> scaleVarianceIfDeleted(const ReliabilityResult& result, size_t item);
 // "excellent" from .9, "good", "acceptable", "questionable", "poor" from .5, else "unacceptable".

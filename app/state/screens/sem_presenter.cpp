@@ -37,6 +37,13 @@ QString semOptionalFmt(const std::optional<double>& value, int decimals) {
     return value ? SemPresenter::fmt(*value, decimals) : semDash;
 }
 
+// The standardized value of a covariance between two different variables is their correlation,
+// bounded by 1: no zero before the point. Loadings and variances keep theirs.
+QString semStandardizedText(const SEMParameter& p) {
+    const QString text = semOptionalFmt(p.standardized, 3);
+    return p.op == "~~" && p.lhs != p.rhs ? noLeadingZero(text) : text;
+}
+
 }  // namespace
 
 namespace SemPresenter {
@@ -146,6 +153,10 @@ LineText fitVerdict(const SEMFitIndices& fit) {
         return {QStringLiteral("checkmark.seal"), QStringLiteral("Good fit"), detail, LineTint::brand};
     if (fit.cfi >= 0.90 && fit.rmsea <= 0.08)
         return {QStringLiteral("checkmark.circle"), QStringLiteral("Acceptable fit"), detail, LineTint::brand};
+    // Outside both incremental and absolute cutoffs a model does not fit at all; "marginal" would
+    // undersell it.
+    if (fit.cfi < 0.90 && fit.rmsea > 0.10)
+        return {QStringLiteral("exclamationmark.triangle"), QStringLiteral("Poor fit"), detail, LineTint::red};
     return {QStringLiteral("exclamationmark.triangle"), QStringLiteral("Marginal fit"), detail, LineTint::orange};
 }
 
@@ -197,7 +208,7 @@ std::optional<SemParamTable> paramTable(const SEMResult& result, const QString& 
         QString name = semText(p.lhs) + u' ' + semText(p.op) + u' ' + semText(p.rhs);
         if (p.isFixed) name += QStringLiteral("  (fixed)");
         table.rows.push_back({name, fmt(p.estimate, 3), semOptionalFmt(p.standardError, 3), semOptionalFmt(p.z, 2),
-                              p.pValue ? pRelation(*p.pValue) : semDash, semOptionalFmt(p.standardized, 3)});
+                              p.pValue ? pRelation(*p.pValue) : semDash, semStandardizedText(p)});
     }
     if (table.rows.isEmpty()) return std::nullopt;
     return table;
@@ -221,7 +232,7 @@ ReportItem reportItem(const SEMResult& result) {
     for (const SEMParameter* p : ordered) {
         table.rows.push_back({semText(p->lhs) + u' ' + semText(p->op) + u' ' + semText(p->rhs), fmt(p->estimate, 3),
                               semOptionalFmt(p->standardError, 3), semOptionalFmt(p->z, 2), pCell(p->pValue),
-                              semOptionalFmt(p->standardized, 3)});
+                              semStandardizedText(*p)});
     }
     table.note = QStringLiteral("Maximum-likelihood estimates (marker-variable identification). Model fit: ") +
                  semFitSentenceTail(fit, QStringLiteral("; "));

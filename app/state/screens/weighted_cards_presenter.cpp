@@ -155,12 +155,14 @@ WeightedCardModel correlationCard(const WcorrFit* fit, const QString& x, const Q
     card.title = QStringLiteral("Weighted Pearson r");
     card.tag = taylor ? QStringLiteral("Design-based · Taylor")
                       : (designBased ? QStringLiteral("Design-based · robust") : QStringLiteral("Weighted · robust"));
+    const QString interval = QStringLiteral("[") + famBounded(r.lowerBound, 3) + QStringLiteral(", ") + famBounded(r.upperBound, 3) + QStringLiteral("]");
     card.tiles = {
         {QStringLiteral("Weighted r"), famBounded(r.r, 3), x + QStringLiteral(", ") + y, QStringLiteral("point.3.connected.trianglepath.dotted")},
         {QStringLiteral("Std. error"), famN(r.standardError, 3),
          designBased ? QStringLiteral("design-based") : QStringLiteral("assumes simple random sampling"),
          QStringLiteral("plus.forwardslash.minus")},
-        {QStringLiteral("95% CI"), famBounded(r.lowerBound, 3) + wcEnDash + famBounded(r.upperBound, 3), QStringLiteral("Fisher z"),
+        // Written as the sentence writes it: "-.852–-.757" reads as a subtraction.
+        {QStringLiteral("95% CI"), interval, QStringLiteral("Fisher z"),
          QStringLiteral("arrow.left.and.right")},
         {QStringLiteral("p"), bare, QStringLiteral("df ") + wcInt(r.designDegreesOfFreedom), QStringLiteral("checkmark.seal")},
     };
@@ -175,7 +177,6 @@ WeightedCardModel correlationCard(const WcorrFit* fit, const QString& x, const Q
     wcReadiness(card.lines, r.readiness);
 
     const QString method = wcMethod(r.varianceMethod);
-    const QString interval = QStringLiteral("[") + famBounded(r.lowerBound, 3) + QStringLiteral(", ") + famBounded(r.upperBound, 3) + QStringLiteral("]");
     ReportItem item;
     item.title = QStringLiteral("Weighted correlation: ") + x + QStringLiteral(" and ") + y;
     item.apaSummary = (designBased ? QStringLiteral("Design-based weighted Pearson correlation between ")

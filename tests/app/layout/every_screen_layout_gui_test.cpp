@@ -1,8 +1,9 @@
-// Every screen of the sidebar in a real window at 1024, 1320 and 1920 pixels wide, with a data
-// set loaded and results shown where the screen has a Run: nothing drawn over anything else,
-// nothing reaching past its parent, no label, button or pill text cut, anywhere in the window
-// (page, setup panel, sidebar, toolbar; tests/support/layout_checks.h says what is checked),
-// and no page scrolling sideways.
+// Every screen of the sidebar in a real window at 1024, 1320 and 1920 pixels wide (and at 1024
+// by the window's smallest height, 760, and by 768, where the setup panels need their vertical
+// scroll bar), with a data set loaded and results shown where the screen has a Run: nothing
+// drawn over anything else, nothing reaching past its parent, no label, button or pill text cut,
+// anywhere in the window (page, setup panel, sidebar, toolbar; tests/support/layout_checks.h
+// says what is checked), and no page or setup panel scrolling sideways.
 
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
@@ -33,6 +34,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace zentra::every_screen_layout_test {
@@ -293,7 +295,12 @@ const std::vector<ScreenVisit>& visits() {
     return list;
 }
 
-class EveryScreen : public ::testing::TestWithParam<int> {
+struct WindowSize {
+    int width;
+    int height;
+};
+
+class EveryScreen : public ::testing::TestWithParam<WindowSize> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
@@ -308,9 +315,10 @@ protected:
 };
 
 TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
-    const int width = GetParam();
+    const int width = GetParam().width;
+    const int height = GetParam().height;
     MainWindow window;
-    window.resize(width, MainWindow::defaultHeight);
+    window.resize(width, height);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     StudioState& state = *window.state();
@@ -329,7 +337,7 @@ TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
             waitForRuns(state);
         }
         zentra::test::settleLayouts();
-        const std::string where = visit.screen.toStdString() + " at " + std::to_string(width);
+        const std::string where = visit.screen.toStdString() + " at " + std::to_string(width) + " x " + std::to_string(height);
         if (visit.result) {
             EXPECT_FALSE(shownResults(window).isEmpty()) << where << ": no result shown";
         }
@@ -345,7 +353,13 @@ TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, EveryScreen, ::testing::Values(1024, 1320, 1920));
+INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreen,
+                         ::testing::Values(WindowSize{1024, MainWindow::defaultHeight}, WindowSize{1320, MainWindow::defaultHeight},
+                                           WindowSize{1920, MainWindow::defaultHeight}, WindowSize{1024, MainWindow::minimumHeight},
+                                           WindowSize{1024, 768}),
+                         [](const ::testing::TestParamInfo<WindowSize>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 }  // namespace
 }  // namespace zentra::every_screen_layout_test

@@ -102,14 +102,18 @@ TEST_F(PacketExport, SavesThePacketAndRemembersTheFolder) {
     exporter.exportToTablet();
     EXPECT_EQ(seen.proposedName, QStringLiteral("Pilot.zpk"));
     EXPECT_EQ(seen.title, QStringLiteral("Export to Tablet"));
-    EXPECT_EQ(state.saveStatusMessage(),
+    EXPECT_EQ(state.packetExportMessage(),
               QStringLiteral("Exported to pilot.zpk. Open in Podium Studio on your tablet. Finishing plain-language…"));
+    // The footer's line speaks of the project only.
+    EXPECT_FALSE(state.saveStatusMessage());
     ASSERT_TRUE(exporter.latestPayload());
     const auto first = readJson(path("pilot.zpk"));
     EXPECT_EQ(first["datasetName"], "Pilot");
     EXPECT_EQ(first["findings"].size(), 1u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !exporter.isFinishing(); }, 10000));
     EXPECT_EQ(state.projectMessage(), QStringLiteral("Exported to pilot.zpk. Open in Podium Studio on your tablet."));
+    EXPECT_EQ(state.packetExportMessage(), state.projectMessage());
+    EXPECT_FALSE(state.saveStatusMessage());
     EXPECT_EQ(readJson(path("pilot.zpk")), first);
     EXPECT_EQ(QSettings().value(ReviewPacketExporter::lastFolderKey()).toString(),
               QString::fromStdString(folder.path().string()));
@@ -148,6 +152,7 @@ TEST_F(PacketExport, AFailedWriteSaysWhy) {
     EXPECT_TRUE(state.projectMessage()->startsWith(QStringLiteral("Export failed: ")));
     EXPECT_EQ(state.importError(), state.projectMessage());
     EXPECT_FALSE(state.saveStatusMessage());
+    EXPECT_FALSE(state.packetExportMessage());
     EXPECT_FALSE(exporter.isFinishing());
 }
 

@@ -135,6 +135,29 @@ TEST(ReviewInference, AStatedPValueGradesEvenWithoutACategoryKeyword) {
     EXPECT_EQ(significant.evidence, QStringLiteral("moderate"));
 }
 
+// A letter statistic and the "t(" of the category list count only where they start a word; a
+// word ending in t, z, U or H followed by a parenthesis or "=" is no statistic.
+TEST(ReviewInference, LetterStatisticsStartAWord) {
+    const struct {
+        const char* summary;
+        const char* statistic;  // nullptr: the em dash
+        const char* category;
+    } cases[] = {
+        {"Design df = 29, design effect (vs. weights only) = 0.99.", nullptr, "descriptive"},
+        {"The effect(s) = 2 and Hertz = 50 and the GPU = 3 and a PhD = 1.", nullptr, "descriptive"},
+        {"t (38) = 2.10, p = .042", "t (38) = 2.10", "groupDifference"},
+        {"(t(38) = -2.10)", "t(38) = -2.10", "groupDifference"},
+        {"Welch's F(2, 30.41) = 5.10, p = .012", "F(2, 30.41) = 5.10", "groupDifference"},
+        {"Sobel z = 2.31, p = .021", "z = 2.31", "descriptive"},
+        {"Kruskal-Wallis H = 7.20", "H = 7.20", "groupDifference"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = RI::parse(QStringLiteral("Result"), QString::fromUtf8(c.summary), std::nullopt);
+        EXPECT_EQ(parsed.statistic, orDash(c.statistic)) << c.summary;
+        EXPECT_EQ(parsed.category, QString::fromUtf8(c.category)) << c.summary;
+    }
+}
+
 TEST(ReviewInference, PValueNumbers) {
     EXPECT_NEAR(*RI::extractPValue(QStringLiteral("p < .05")).number, 0.0499999, 1e-12);
     EXPECT_EQ(*RI::extractPValue(QStringLiteral("p = .05")).number, 0.05);

@@ -137,7 +137,7 @@ TEST(DescriptivesView, DrawsTheModelWithTheKitAndHandsRequestsToTheWindow) {
     const QStringList texts = labelTexts(view);
     EXPECT_TRUE(texts.contains(QStringLiteral("Descriptive statistics")));
     EXPECT_TRUE(texts.contains(QStringLiteral("20.09")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Shapiro-Wilk W = 0.948, p = .123")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Shapiro-Wilk W = .948, p = .123")));
     ASSERT_EQ(visible<HistogramChart>(view).size(), 1);
     EXPECT_EQ(visible<HistogramChart>(view).front()->accessibleName(),
               QStringLiteral("Histogram of 32 values across 6 bins."));

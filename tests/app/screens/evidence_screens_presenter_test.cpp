@@ -155,6 +155,11 @@ TEST(ReliabilityTexts, BandsSummaryStatsAndSetupLabels) {
     EXPECT_EQ(ReliabilityPresenter::summaryStats(withZero),
               (QStringList{"2.0000", "0.0000", "4.0000", "4.0000", "--", "4.0000"}));
     EXPECT_EQ(ReliabilityPresenter::summaryStats({}), QStringList(6, QStringLiteral("--")));
+    // Correlations: mean, minimum and maximum without the zero before the point, a negative one
+    // too; range, max/min and variance as they are.
+    const std::vector<double> correlations{-0.5234, 0.0385, 0.7116};
+    EXPECT_EQ(ReliabilityPresenter::summaryStats(correlations, true),
+              (QStringList{".0756", "-.5234", ".7116", "1.2350", "-1.3596", "0.3823"}));
 
     EXPECT_EQ(ReliabilitySetupPresenter::flagButtonLabel(1), QStringLiteral("Flag removed item as unreliable"));
     EXPECT_EQ(ReliabilitySetupPresenter::flagButtonLabel(3), QStringLiteral("Flag 3 removed items as unreliable"));
@@ -220,6 +225,19 @@ TEST(ReliabilityScreen, BfiAlphaOfTheFiveScalesEqualsR) {
     ASSERT_TRUE(readout->item->table);
     EXPECT_EQ(readout->item->table->rows.size(), 5);
     EXPECT_EQ(readout->item->table->rows[0][4], QStringLiteral(".54"));  // O1 alpha if dropped, R 0.5359
+
+    // The summary of the ten inter-item correlations of O (O2 and O5 reversed). R: r <- cor(x) over
+    // the 2726 complete cases, u <- r[upper.tri(r)]: mean 0.237482, min 0.079458, max 0.391540,
+    // range 0.312081, max/min 4.927615, var 0.008075. Mean, minimum and maximum are correlations
+    // and drop the zero before the point; the range, the ratio and the variance keep theirs.
+    const EvidenceCard* statistics = model.card(QStringLiteral("Reliability statistics"));
+    ASSERT_TRUE(statistics);
+    const EvidenceTable* summary = nullptr;
+    for (const auto& block : statistics->blocks)
+        if (const auto* table = std::get_if<EvidenceTable>(&block); table && table->title == u"Summary item statistics") summary = table;
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(summary->rows.size(), 3);
+    EXPECT_EQ(summary->rows[2], (QStringList{"Inter-item correlations", ".2375", ".0795", ".3915", "0.3121", "4.9276", "0.0081"}));
 }
 
 TEST(ReliabilityScreen, FewerThanTwoItemsShowTheEmptyStateAndReversalNeedsARange) {

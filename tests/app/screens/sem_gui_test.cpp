@@ -223,5 +223,36 @@ TEST_F(SemWindow, ThreeFactorCfaPreviewFitStageAndExport) {
     }
 }
 
+// One factor over the agreeableness and conscientiousness items of bfi fails every cutoff: the
+// verdict under the tiles says so rather than calling the model marginal.
+TEST_F(SemWindow, AModelOutsideEveryCutoffReadsPoorFit) {
+    MainWindow window;
+    window.resize(1024, 860);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    StudioState& state = *window.state();
+    state.importData(QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/bfi.csv"));
+    settle(state);
+    window.bus().navigate(QStringLiteral("sem"));
+    QApplication::processEvents();
+    QTest::qWait(20);
+    auto* view = shownChild<SemView>(window);
+    auto* panel = shownChild<SemSetupPanel>(window);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(panel, nullptr);
+    panel->editor()->setPlainText(QStringLiteral("g =~ A1 + A2 + A3 + A4 + A5 + C1 + C2 + C3 + C4 + C5"));
+    QApplication::processEvents();
+    panel->fitButton()->click();
+    settle(state);
+    ASSERT_TRUE(state.semResult());
+    EXPECT_LT(state.semResult()->fit.cfi, 0.90);
+    EXPECT_GT(state.semResult()->fit.rmsea, 0.10);
+    QStringList titles;
+    for (const QLabel* label : view->findChildren<QLabel*>(QStringLiteral("evidenceTitle")))
+        if (label->isVisibleTo(view)) titles << label->text();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Poor fit"))) << titles.join(u'|').toStdString();
+    EXPECT_FALSE(titles.contains(QStringLiteral("Marginal fit")));
+}
+
 }  // namespace
 }  // namespace zentra::sem_gui_test

@@ -258,6 +258,10 @@ TEST(SemResults, FitVerdictThresholdsAreInclusiveAndNaNFails) {
         {0.95, 0.06, 0.08, "Good fit"},     {0.96, 0.05, 0.09, "Acceptable fit"}, {0.90, 0.08, 0.5, "Acceptable fit"},
         {0.94, 0.09, 0.02, "Marginal fit"}, {0.89, 0.03, 0.02, "Marginal fit"},   {semNaN, 0.01, 0.01, "Marginal fit"},
         {0.99, semNaN, 0.01, "Marginal fit"},
+        // Below .90 and above .10 together: a model outside every cutoff (bfi's A and C items on one
+        // factor: CFI .595, RMSEA .154, SRMR .113). Either bound alone, or exactly on it, stays marginal.
+        {0.595, 0.154, 0.113, "Poor fit"},  {0.899, 0.101, 0.02, "Poor fit"},    {0.90, 0.154, 0.113, "Marginal fit"},
+        {0.595, 0.10, 0.113, "Marginal fit"}, {semNaN, 0.2, 0.2, "Marginal fit"},
     };
     for (const VerdictCase& c : cases) {
         SEMFitIndices fit;
@@ -266,8 +270,62 @@ TEST(SemResults, FitVerdictThresholdsAreInclusiveAndNaNFails) {
         fit.srmr = c.srmr;
         const LineText line = SemPresenter::fitVerdict(fit);
         EXPECT_EQ(line.title, QString::fromLatin1(c.title)) << c.cfi << " " << c.rmsea << " " << c.srmr;
-        EXPECT_EQ(line.tint, line.title == u"Marginal fit" ? LineTint::orange : LineTint::brand);
+        EXPECT_EQ(line.tint, line.title == u"Marginal fit" ? LineTint::orange
+                             : line.title == u"Poor fit"   ? LineTint::red
+                                                           : LineTint::brand);
+        EXPECT_EQ(line.symbol, line.title == u"Good fit"         ? QStringLiteral("checkmark.seal")
+                               : line.title == u"Acceptable fit" ? QStringLiteral("checkmark.circle")
+                                                                 : QStringLiteral("exclamationmark.triangle"));
     }
+}
+
+// A model lavaan finds outside every cutoff (tools/sem_reference.R, "misfit_one_factor": CFI
+// .695, RMSEA .193, SRMR .126) reads as failing, in red.
+TEST(SemResults, LavaansMisfitOneFactorModelIsAPoorFit) {
+    const QJsonObject fit = semReferenceModel(QStringLiteral("misfit_one_factor"))[QStringLiteral("fit")].toObject();
+    SEMFitIndices indices;
+    indices.cfi = fit[QStringLiteral("cfi")].toDouble();
+    indices.rmsea = fit[QStringLiteral("rmsea")].toDouble();
+    indices.srmr = fit[QStringLiteral("srmr")].toDouble();
+    const LineText line = SemPresenter::fitVerdict(indices);
+    EXPECT_EQ(line.title, QStringLiteral("Poor fit"));
+    EXPECT_EQ(line.symbol, QStringLiteral("exclamationmark.triangle"));
+    EXPECT_EQ(line.tint, LineTint::red);
+    EXPECT_TRUE(line.detail.startsWith(QStringLiteral("Common cutoffs: CFI ≥ .95")));
+}
+
+// The standardized value of a covariance between two variables is their correlation, bounded
+// by 1: no zero before the point, on the screen and in the report. lavaan's std.all of the
+// three-factor CFA (tools/sem_reference.R): visual~~textual .459, visual~~speed .471,
+// textual~~speed .283; a residual variance (x1 .404) and a loading keep their zero.
+TEST(SemResults, CorrelationsInTheStandardizedColumnDropTheirLeadingZero) {
+    SEMResult r = semHsResult();
+    for (const QJsonValue& value : semReferenceModel(QStringLiteral("holzinger_swineford_cfa"))[QStringLiteral("parameters")].toArray()) {
+        const QJsonObject p = value.toObject();
+        r.parameters.push_back(semParam(p[QStringLiteral("lhs")].toString().toStdString(), p[QStringLiteral("op")].toString().toStdString(),
+                                        p[QStringLiteral("rhs")].toString().toStdString(), p[QStringLiteral("estimate")].toDouble(),
+                                        std::nullopt, std::nullopt, std::nullopt, p[QStringLiteral("std_all")].toDouble()));
+    }
+    auto standardized = [](const QList<QStringList>& rows, const QString& parameter) {
+        for (const QStringList& row : rows)
+            if (row[0] == parameter) return row[5];
+        return QString();
+    };
+    const auto screen = SemPresenter::paramTable(r, QStringLiteral("(Co)variances"), QStringLiteral("~~"));
+    ASSERT_TRUE(screen);
+    const ReportItem item = SemPresenter::reportItem(r);
+    ASSERT_TRUE(item.table);
+    for (const QList<QStringList>* rows : {&screen->rows, &item.table->rows}) {
+        EXPECT_EQ(standardized(*rows, QStringLiteral("visual ~~ textual")), QStringLiteral(".459"));
+        EXPECT_EQ(standardized(*rows, QStringLiteral("visual ~~ speed")), QStringLiteral(".471"));
+        EXPECT_EQ(standardized(*rows, QStringLiteral("textual ~~ speed")), QStringLiteral(".283"));
+        EXPECT_EQ(standardized(*rows, QStringLiteral("x1 ~~ x1")), QStringLiteral("0.404"));
+        EXPECT_EQ(standardized(*rows, QStringLiteral("visual ~~ visual")), QStringLiteral("1.000"));
+    }
+    EXPECT_EQ(standardized(item.table->rows, QStringLiteral("visual =~ x1")), QStringLiteral("0.772"));
+    // A negative correlation keeps its sign.
+    r.parameters = {semParam("f", "~~", "g", -0.1, 0.05, -2.0, 0.04, -0.283)};
+    EXPECT_EQ(SemPresenter::paramTable(r, QStringLiteral("(Co)variances"), QStringLiteral("~~"))->rows[0][5], QStringLiteral("-.283"));
 }
 
 TEST(SemResults, BayesFactorLineRules) {

@@ -11,6 +11,7 @@
 #include "core/survey/survey_categorical.h"
 #include "app/state/screens/compare_means_presenter.h"
 #include "app/state/screens/nonparametric_presenter.h"
+#include "app/state/screens/survey_presenter.h"
 #include "app/state/screens/weighted_cards_presenter.h"
 #include "app/state/studio_state.h"
 #include "app/state/weighted_cards_fit.h"
@@ -210,7 +211,7 @@ TEST(WeightedCorrelationCard, PTextsIntervalAndWordingFollowTheVarianceMethod) {
     // r and its interval are bounded by 1: no leading zero (the standard error keeps its).
     EXPECT_EQ(wcTileTexts(card.tiles), (QStringList{QStringLiteral("Weighted r | .135 | x, y"),
                                                     QStringLiteral("Std. error | 0.091 | design-based"),
-                                                    QStringLiteral("95% CI | -.050–.310 | Fisher z"), QStringLiteral("p | .200 | df 28")}));
+                                                    QStringLiteral("95% CI | [-.050, .310] | Fisher z"), QStringLiteral("p | .200 | df 28")}));
     EXPECT_EQ(card.item->table->rows[2][1], QStringLiteral("[-.050, .310]"));
     EXPECT_EQ(card.item->apaSummary, QStringLiteral("Design-based weighted Pearson correlation between x and y (weight = wt): r = .135 "
                                                     "(SE = 0.091, 95% CI [-.050, .310]), design df = 28, p = .200. n = 412."));
@@ -337,7 +338,8 @@ TEST(WeightedRegressionBlock, TheLinearModelsTilesCardsAndFinding) {
 
 // The tablet packet reads a finding's statistic, p and kind from its sentence: every weighted
 // and survey finding states its test statistic and is classified as its test implies (a test
-// of independence is about a relationship, not a group difference).
+// of independence is about a relationship, not a group difference), and a finding without a
+// test has none: the t ending "design effect (vs. weights only) = 1.80" is no t statistic.
 TEST(WeightedFindingsInThePacket, EachCarriesItsStatisticAndItsKind) {
     struct Case {
         const char* name;
@@ -390,7 +392,21 @@ TEST(WeightedFindingsInThePacket, EachCarriesItsStatisticAndItsKind) {
     glm.totalN = 50;
     glm.designDegreesOfFreedom = 10;
     glm.converged = true;
+    WeightedEstimate mean;
+    mean.estimate = 52.346;
+    mean.standardError = 1.2;
+    mean.confidenceIntervalLower = 49.9;
+    mean.confidenceIntervalUpper = 54.7;
+    mean.confidenceLevel = 0.95;
+    mean.designDegreesOfFreedom = 29;
+    mean.varianceMethod = DesignVarianceMethod::taylorLinearization;
+    mean.sumOfWeights = 10234.6;
+    mean.validN = 480;
+    mean.totalN = 500;
+    mean.designEffect = 1.8;
     const Case cases[] = {
+        {"weighted mean", SurveyPresenter::report(mean, QStringLiteral("mean"), QStringLiteral("income"), {}, QStringLiteral("school")),
+         "descriptive", "\u2014", "\u2014"},
         {"Rao-Scott", *NonparametricPresenter::raoScottResult(rao, QStringLiteral("stype"), QStringLiteral("awards"), QStringLiteral("pw")).item,
          "relationship", "chi-square(2) = 5.31", "p = .070"},
         {"weighted comparison", *CompareMeansPresenter::weightedComparison(comparison).item, "groupDifference", "t(197) = -3.22",

@@ -120,10 +120,31 @@ TEST(TabletCommands, ExportSavesThePacketAndTheLinkServesTheNewestFindings) {
     ASSERT_TRUE(rebuilt());
     EXPECT_EQ(pairAndReceive(link, *link.pairCode())["findings"][0]["title"], "Calm by group, revised");
 
-    // "Export to Tablet…" in the sheet saves a file while the link keeps running.
+    // "Export to Tablet…" in the sheet saves a file while the link keeps running, and the pair
+    // code's box keeps the sheet's width (it shrank to half of it).
+    auto* card = sheet->findChild<QWidget*>(QStringLiteral("pairCodeCard"));
+    ASSERT_NE(card, nullptr);
+    const int cardWidth = card->width();
+    EXPECT_EQ(cardWidth, sheet->width() - 48);
+    env.dialogs->saveFiles.push_back(folder.filePath(QStringLiteral("mystudy.zpk")));
     sheet->exportButton()->click();
     EXPECT_EQ(env.dialogs->saveTitles.size(), 2u);
     EXPECT_TRUE(link.isPublishing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.packetExporter()->isFinishing(); }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(card->width(), cardWidth);
+
+    // The outcome is the export card's, not a footer line over every screen.
+    const QString exported = QStringLiteral("Exported to mystudy.zpk. Open in Podium Studio on your tablet.");
+    auto* footer = window.findChild<QLabel*>(QStringLiteral("footerStatus"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_FALSE(footer->isVisibleTo(&window)) << footer->text().toStdString();
+    window.bus().navigate(QStringLiteral("export"));
+    QApplication::processEvents();
+    auto* message = window.findChild<QLabel*>(QStringLiteral("tabletExportMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisibleTo(&window));
+    EXPECT_EQ(message->text(), exported);
 
     // Closing the sheet ends the link and forgets the packet.
     sheet->closeButton()->click();

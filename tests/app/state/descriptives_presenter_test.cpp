@@ -127,7 +127,9 @@ TEST(DescriptivesPresenter, EmptyStatesAndTheirButtons) {
 }
 
 // Worked example 2, 4, 4, 5, 7, 9 with two missing rows. R: mean 5.166667, median 4.5,
-// sd 2.483277, psych::skew(type = 2) 0.5398271, shapiro.test W = 0.956686, p = 0.793868.
+// sd 2.483277, psych::skew(type = 2) 0.5398271, shapiro.test W = 0.956686, p = 0.793868, and the
+// Lilliefors D = ks.test(x, "pnorm", mean(x), sd(x))$statistic = 0.1934218. W and D cannot
+// exceed 1, so they show no zero before the point.
 TEST(DescriptivesPresenter, WorkedExampleSentenceSummaryTilesAndTable) {
     const ImportedDataset dataset = makeDataset({"score"}, {{"2"}, {"4"}, {""}, {"4"}, {"5"}, {"NA"}, {"7"}, {"9"}});
     const DataVariable score = numericVariable("score", 2, 9, 2);
@@ -164,9 +166,10 @@ TEST(DescriptivesPresenter, WorkedExampleSentenceSummaryTilesAndTable) {
 
     ASSERT_EQ(block.normalityLines.size(), 2u);
     EXPECT_EQ(block.normalityLines[0],
-              (DescriptivesLine{"checkmark.seal", "Shapiro-Wilk W = 0.957, p = .794",
+              (DescriptivesLine{"checkmark.seal", "Shapiro-Wilk W = .957, p = .794",
                                 "No significant departure from normality (n = 6).", EvidenceTint::brand}));
-    EXPECT_TRUE(block.normalityLines[1].title.startsWith(QStringLiteral("Lilliefors KS D = ")));
+    EXPECT_TRUE(block.normalityLines[1].title.startsWith(QStringLiteral("Lilliefors KS D = .193, p ")))
+        << block.normalityLines[1].title.toStdString();
     EXPECT_EQ(block.normalityLines[1].detail, QStringLiteral("Kolmogorov-Smirnov test with estimated mean and SD."));
 
     EXPECT_EQ(block.distributionTag, QStringLiteral("Histogram + box"));
@@ -216,11 +219,11 @@ TEST(DescriptivesPresenter, NormalityLinesForTooFewValuesAndTheFivePercentEdge) 
     edge.pValue = 0.05;
     edge.n = 20;
     EXPECT_EQ(DescriptivesPresenter::shapiroWilkLine(edge),
-              (DescriptivesLine{"checkmark.seal", "Shapiro-Wilk W = 0.900, p = .050",
+              (DescriptivesLine{"checkmark.seal", "Shapiro-Wilk W = .900, p = .050",
                                 "No significant departure from normality (n = 20).", EvidenceTint::brand}));
     edge.pValue = 0.0004;
     EXPECT_EQ(DescriptivesPresenter::shapiroWilkLine(edge),
-              (DescriptivesLine{"exclamationmark.triangle", "Shapiro-Wilk W = 0.900, p < .001",
+              (DescriptivesLine{"exclamationmark.triangle", "Shapiro-Wilk W = .900, p < .001",
                                 "Significant departure from normality (n = 20); a rank-based test may be safer.",
                                 EvidenceTint::orange}));
     edge.method = NormalityTestResult::Method::lillieforsKS;
@@ -288,13 +291,13 @@ TEST(DescriptivesPresenter, MtcarsMatchesR) {
     };
     const std::vector<Reference> references{
         {"mpg", 20.0906250000, 6.0269480521, 19.2, 15.35, 22.8, 0.6723771376, 0.9475647265, 0.1228813585,
-         {"20.09", "19.20", "6.03", "0.67"}, "Shapiro-Wilk W = 0.948, p = .123"},
+         {"20.09", "19.20", "6.03", "0.67"}, "Shapiro-Wilk W = .948, p = .123"},
         {"hp", 146.6875, 68.5628684893, 123, 96, 180, 0.7994066926, 0.9334193402, 0.0488082381,
-         {"146.69", "123.00", "68.56", "0.80"}, "Shapiro-Wilk W = 0.933, p = .049"},
+         {"146.69", "123.00", "68.56", "0.80"}, "Shapiro-Wilk W = .933, p = .049"},
         {"wt", 3.21725, 0.9784574430, 3.325, 2.5425, 3.65, 0.4659161068, 0.9432577191, 0.0926549889,
-         {"3.22", "3.33", "0.98", "0.47"}, "Shapiro-Wilk W = 0.943, p = .093"},
+         {"3.22", "3.33", "0.98", "0.47"}, "Shapiro-Wilk W = .943, p = .093"},
         {"qsec", 17.84875, 1.7869432361, 17.71, 16.885, 18.9, 0.4063466292, 0.9732509489, 0.5935176493,
-         {"17.85", "17.71", "1.79", "0.41"}, "Shapiro-Wilk W = 0.973, p = .594"}};
+         {"17.85", "17.71", "1.79", "0.41"}, "Shapiro-Wilk W = .973, p = .594"}};
     std::vector<DataVariable> included;
     for (const auto& ref : references) included.push_back(importedVariable(dataset, ref.name));
     for (const auto& ref : references) {

@@ -218,6 +218,7 @@ std::vector<FieldCase> fieldTable() {
         field("projectMessage", &S::projectMessage, nullopt, message, reset),
         field("projectError", &S::projectError, nullopt, message, reset),
         field("saveStatusMessage", &S::saveStatusMessage, nullopt, message, keep),
+        field("packetExportMessage", &S::packetExportMessage, nullopt, message, keep),
         field("currentProjectURL", &S::currentProjectURL, nullopt, QStringLiteral("/tmp/a.vtq"), keep),
         field("impMethod", &S::impMethod, "mice", "median", keep),
         field("impM", &S::impM, 5, 10, keep),

@@ -356,15 +356,41 @@ TEST(GlmmRandomIntercept, MessagesAndAbsentResults) {
     ASSERT_TRUE(blocked);
     EXPECT_EQ(blocked->readiness.status, AnalysisReadinessStatus::blocked);
     EXPECT_FALSE(blocked->converged);
-    EXPECT_EQ(blocked->readiness.issues.back().message, "Outcome has no variation (all 0 or all 1).");
+    // Nothing was estimated, so nothing but the reason is shown: before, the fit ran on and its
+    // result carried an intercept of about -66 and the separation caution.
+    auto expectNoFigures = [](const zentra::MultilevelResult& fit, const std::vector<std::string>& reasons) {
+        ASSERT_EQ(fit.readiness.issues.size(), reasons.size());
+        for (std::size_t i = 0; i < reasons.size(); ++i) {
+            EXPECT_EQ(fit.readiness.issues[i].status, AnalysisReadinessStatus::blocked);
+            EXPECT_EQ(fit.readiness.issues[i].message, reasons[i]);
+        }
+        ASSERT_EQ(fit.fixedEffects.size(), 2u);
+        for (const auto& row : fit.fixedEffects) {
+            EXPECT_TRUE(std::isnan(row.estimate)) << row.name;
+            EXPECT_TRUE(std::isnan(row.standardError)) << row.name;
+            EXPECT_TRUE(std::isnan(row.pValue)) << row.name;
+        }
+        EXPECT_TRUE(fit.varianceComponents.empty());
+        EXPECT_TRUE(std::isnan(fit.logLikelihood));
+    };
+    expectNoFigures(*blocked, {"Outcome has no variation (all 0 or all 1)."});
+    EXPECT_EQ(blocked->readiness.minimumRequired, "Binary 0/1 outcome; ≥2 clusters; n > fixed parameters");
+    EXPECT_EQ(blocked->readiness.validCases, static_cast<std::int64_t>(zeros.y.size()));
 
     const auto countZeros = glmm::fitPoissonRI(zeros.y, zeros.x, {"x"}, zeros.g, 0.95, "g", 0);
     ASSERT_TRUE(countZeros);
-    ASSERT_GE(countZeros->readiness.issues.size(), 2u);
-    const auto& issues = countZeros->readiness.issues;
-    EXPECT_EQ(issues[issues.size() - 2].message, "Outcome has no events (all zeros).");
-    EXPECT_EQ(issues.back().message, "Outcome has no variation.");
+    expectNoFigures(*countZeros, {"Outcome has no events (all zeros).", "Outcome has no variation."});
     EXPECT_EQ(countZeros->readiness.minimumRequired, "Non-negative count outcome; ≥2 clusters; n > fixed parameters");
+
+    // The Laplace fits likewise: a random slope and two crossed intercepts.
+    std::vector<std::string> crossed;
+    for (std::size_t i = 0; i < zeros.g.size(); ++i) crossed.push_back("b" + std::to_string(i % 3));
+    const auto slopeZeros = glmm::fitLogisticRS(zeros.y, zeros.x, {"x"}, zeros.g, "x", true, 0.95, "g", 40);
+    ASSERT_TRUE(slopeZeros);
+    expectNoFigures(*slopeZeros, {"Outcome has no variation (all 0 or all 1)."});
+    const auto crossedZeros = glmm::fitLogisticCrossed(zeros.y, zeros.x, {"x"}, zeros.g, crossed, 0.95, "g", "b", 40);
+    ASSERT_TRUE(crossedZeros);
+    expectNoFigures(*crossedZeros, {"Outcome has no variation (all 0 or all 1)."});
 
     const auto one = smallBinaryData(1);
     EXPECT_FALSE(glmm::fitLogisticRI(one.y, one.x, {"x"}, one.g, 0.95, "g", 40));

@@ -250,6 +250,52 @@ TEST(GlmmRandomSlope, DataThatCannotIdentifyTheSlope) {
                                       "variance is poorly determined."));
 }
 
+// Twenty clusters of six, the slope variable varying within three of them: the clusters where x
+// is 1 vary less than those where it is 0, which the fit explains by an intercept and a slope
+// that are exactly opposed (correlation -1) while both variances stay well away from zero. The
+// caution names that cause; a variance that is itself near zero keeps its own sentence. Both keep
+// the standard errors of the variances held fixed.
+TEST(GlmmRandomSlope, APerfectCorrelationIsNamedAsTheCause) {
+    std::vector<std::optional<double>> y;
+    std::vector<std::vector<std::optional<double>>> x{{}};
+    std::vector<std::string> g;
+    const int spread[] = {1, 4, 2, 5, 1, 5, 2, 4};  // events of six in the clusters where x is 0
+    int next = 0;
+    for (int c = 0; c < 20; ++c) {
+        const bool varies = c < 3;
+        const int events = varies ? 2 + c : c % 2 == 0 ? spread[next++ % 8] : 3;
+        for (int i = 0; i < 6; ++i) {
+            x[0].emplace_back(varies ? static_cast<double>(i % 2) : static_cast<double>(c % 2));
+            y.emplace_back(static_cast<double>(i < events));
+            g.push_back("c" + std::to_string(c));
+        }
+    }
+    const auto fit = glmm::fitLogisticRS(y, x, {"x"}, g, "x", true, 0.95, "g", 40);
+    ASSERT_TRUE(fit);
+    ASSERT_EQ(fit->varianceComponents.size(), 2u);
+    EXPECT_GT(fit->varianceComponents[0].variance, 0.1);
+    EXPECT_GT(fit->varianceComponents[1].variance, 0.1);
+    ASSERT_TRUE(fit->randomEffectCorrelation);
+    EXPECT_LT(*fit->randomEffectCorrelation, -0.9999);
+    EXPECT_TRUE(laplaceHasIssue(*fit, "The random intercept and slope are estimated as perfectly correlated (r = -1.00); the "
+                                      "random-effect covariance is singular, so the standard errors treat the variances as "
+                                      "known and may be too small."));
+    EXPECT_FALSE(laplaceHasIssue(*fit, "A variance is estimated at or near zero, so the standard errors treat the variances "
+                                       "as known and may be too small."));
+    for (const auto& row : fit->fixedEffects) EXPECT_TRUE(std::isfinite(row.standardError) && row.standardError > 0) << row.name;
+
+    // No cluster differs from another beyond chance: both variances end near zero.
+    std::vector<std::optional<double>> flat;
+    for (std::size_t i = 0; i < y.size(); ++i) flat.emplace_back(static_cast<double>((i * 7 + i / 6 * 3) % 11 < 5));
+    const auto near = glmm::fitLogisticRS(flat, x, {"x"}, g, "x", true, 0.95, "g", 40);
+    ASSERT_TRUE(near);
+    ASSERT_EQ(near->varianceComponents.size(), 2u);
+    EXPECT_LT(near->varianceComponents[0].variance, 1e-3);
+    EXPECT_TRUE(laplaceHasIssue(*near, "A variance is estimated at or near zero, so the standard errors treat the variances "
+                                       "as known and may be too small."));
+    for (const auto& issue : near->readiness.issues) EXPECT_EQ(issue.message.find("perfectly correlated"), std::string::npos);
+}
+
 TEST(GlmmLaplace, AbsentAndBlockedResults) {
     const auto table = readMultilevelCsv("glmm_slope.csv");
     const auto x = glmmColumns(table, {"x"});
@@ -301,3 +347,4 @@ TEST(GlmmLaplace, AbsentAndBlockedResults) {
 }
 
 }  // namespace
+
