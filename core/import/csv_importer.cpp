@@ -6,6 +6,7 @@
 #include "core/model/import_readiness_builder.h"
 #include "core/model/large_pages.h"
 #include "core/model/missing_value.h"
+#include "core/model/parallel_work.h"
 #include "core/model/text.h"
 #include "core/model/usable_cores.h"
 
@@ -13,12 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cmath>
 #include <fstream>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -116,15 +117,7 @@ std::string nameList(const std::vector<std::string>& names) {
 // Runs work(c) for every column on up to all cores, each column on one thread.
 template <typename Work>
 void onEveryColumn(std::size_t count, Work work) {
-    const std::size_t threads = std::min<std::size_t>(usableCores(), count);
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t c = next.fetch_add(1); c < count; c = next.fetch_add(1)) work(c);
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-    worker();
-    for (auto& thread : pool) thread.join();
+    ParallelWork::forEach(count, usableCores(), work);
 }
 
 // Builds the data set while the scanner reads: every record is brought to the header width, its
@@ -476,6 +469,11 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
                                      if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
                                      assemblers[k].take(cells, consumed);
                                  });
+        } catch (const std::bad_alloc&) {
+            // Memory ran out: reading the text again in one piece would need as much. The
+            // exception reaches the caller once every part's thread has ended.
+            failed.store(true);
+            throw;
         } catch (...) {
             failed.store(true);
         }
