@@ -206,6 +206,7 @@ public:
             takeHeaders(texts);
         } else {
             takeRecord(cells);
+            if (!textSized_ && consumed >= kSizingBytes) sizeTextColumns(consumed);
         }
         // The scanner never looks back more than a few bytes past the end of the last record.
         if (buffer_ && consumed >= released_ + kReleaseStep) {
@@ -270,6 +271,22 @@ public:
 
 private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+    static constexpr std::size_t kSizingBytes = std::size_t{1} << 20;
+
+    // Once the first megabyte is read, each column of texts is given room for as many bytes as
+    // its share of it promises for the whole text, and an eighth more: grown a half at a time
+    // from nothing, the survey's answers were copied over and over (a fifth of an import on
+    // one core), each copy into fresh pages.
+    void sizeTextColumns(std::size_t consumed) {
+        textSized_ = true;
+        if (text_.size() < 2 * consumed) return;
+        const double scale = static_cast<double>(text_.size()) / static_cast<double>(consumed) * 1.125;
+        for (DatasetColumn& column : columns_) {
+            if (column.holdsNumbers() || column.textBytes() == 0) continue;
+            column.reserve(column.reservedCells(),
+                           static_cast<std::size_t>(static_cast<double>(column.textBytes()) * scale) + 4096);
+        }
+    }
 
     // Rows from `row` on come from one record after another, the first of them `sourceRow`,
     // up to the next run: a new run begins only after records that made no row.
@@ -419,6 +436,7 @@ private:
     std::vector<RecordRun> runs_;
     std::vector<OddWidth> oddWidths_;
     std::string converted_;  // a cell with its decimal comma made a point
+    bool textSized_ = false;  // sizeTextColumns has run
 };
 
 // Thrown by the handler to stop a scan after the header row.
@@ -492,8 +510,10 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// Texts from this size on are read in parts side by side.
-constexpr std::size_t kPartsFrom = std::size_t{8} << 20;
+// Texts from this size on are read in parts side by side, where there are cores for them: from
+// a few megabytes the parts' threads and the joining of their columns cost less than the
+// reading they share (a 6 MB table of numbers on four cores took about half the time).
+constexpr std::size_t kPartsFrom = std::size_t{2} << 20;
 
 // `buffer`, when given, holds the text at `textOffset` and is given back as the text is read.
 // `fileNotes` come first among the report's issues.
