@@ -1,6 +1,7 @@
 // An allocation that fails while an import works on several threads, on one of the threads it
 // started or on the thread that started them, ends the import with the memory sentence and
-// leaves the data set already loaded as it was; the process goes on.
+// leaves the data set already loaded as it was; the process goes on. A thread that cannot be
+// started only means fewer threads.
 //
 // This program replaces the global allocation functions so that a test can make one allocation
 // fail; it is a program of its own so that no other test runs with them.
@@ -131,23 +132,26 @@ struct ImportOutOfMemory : ::testing::Test {
 
 TEST_F(ImportOutOfMemory, AFailedAllocationOnAnyThreadGivesTheMemorySentenceAndKeepsTheData) {
     if (zentra::usableCores() < 2) GTEST_SKIP() << "needs two cores for the import's threads";
-    const ImportedDataset before = state->dataset();
     struct Case {
         FailingThread thread;
         long allocation;
     };
+    int sentences[3] = {0, 0, 0};
     for (const Case& chosen : {Case{FailingThread::started, 1}, Case{FailingThread::started, 4},
                                Case{FailingThread::started, 40}, Case{FailingThread::caller, 1},
-                               Case{FailingThread::caller, 4}, Case{FailingThread::caller, 40}}) {
+                               Case{FailingThread::caller, 2}, Case{FailingThread::caller, 4},
+                               Case{FailingThread::caller, 40}}) {
         const std::string label = std::string(chosen.thread == FailingThread::caller ? "caller" : "started thread") +
                                   ", allocation " + std::to_string(chosen.allocation);
+        const ImportedDataset before = state->dataset();
         state->importError.set(std::nullopt);
-        const bool failed = importFailing(chosen.thread, chosen.allocation);
-        if (chosen.allocation == 1) {
-            EXPECT_TRUE(failed) << label << ": no allocation was made to fail";
+        if (!importFailing(chosen.thread, chosen.allocation)) continue;
+        if (!state->importError().has_value()) {
+            // The allocation that failed was the start of a thread: the others did its work.
+            EXPECT_EQ(state->dataset().rowCount(), 900'000) << label;
+            continue;
         }
-        if (!failed) continue;
-        ASSERT_TRUE(state->importError().has_value()) << label;
+        ++sentences[static_cast<int>(chosen.thread)];
         EXPECT_TRUE(state->importError()->startsWith(QStringLiteral("Could not import Answers.csv: The file is ")))
             << label << ": " << state->importError()->toStdString();
         EXPECT_TRUE(state->importError()->contains(
@@ -155,6 +159,8 @@ TEST_F(ImportOutOfMemory, AFailedAllocationOnAnyThreadGivesTheMemorySentenceAndK
             << label << ": " << state->importError()->toStdString();
         EXPECT_TRUE(state->dataset() == before) << label;
     }
+    EXPECT_GT(sentences[static_cast<int>(FailingThread::started)], 0);
+    EXPECT_GT(sentences[static_cast<int>(FailingThread::caller)], 0);
     // Nothing made to fail: the file is imported.
     state->importError.set(std::nullopt);
     state->importData(folder().filePath(QStringLiteral("Answers.csv")));
