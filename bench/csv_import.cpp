@@ -107,6 +107,21 @@
 // every import here starts from a trimmed heap: on this virtual machine a 4 KB page touched for
 // the first time costs about 20 us, so what the parts still write on small pages (their column
 // blocks, a fraction of a megabyte each) is most of what separates the varying file from fread.
+// Numbers in exponent form kept among digits, texts of columns sized from their first megabyte,
+// files read in parts from 2 MB and mapped from 64 KB (2026-12-15, the build before and this
+// one beside fread on the same cores, taskset; the machine shared with other builds at load
+// average 17-33 of 8 cores, so every figure is several times an idle machine's and noisy;
+// per import, build before / this build / fread):
+//   1M x 50, 4 decimals as fwrite, 1 % blank (473 cells in exponent form):
+//     4 cores  27.9 s / 8.15 s / 11.0 s (this build again: 11.3 s against 14.0 s); peak
+//              1.29 GB / 645 MB
+//     1 core   47.6 s / 12.6 s / 20.2 s; peak 1.47 GB / 561 MB
+//   1M x 12 survey, 1 core (three rounds): 3.83, 4.92, 6.34 s / 2.61, 3.55, 3.85 s / 4.90,
+//     6.49, 6.85 s; 4 cores: 5.16 s / 4.88 s / 12.7 s
+//   first 15,625 rows of the 4-decimals file, 4 cores: 891, 309 ms / 433, 188 ms / 597,
+//     264 ms; 1 core: 506, 413 ms / 252, 251 ms / 244, 277 ms
+//   first 62,500 rows, 4 cores: 1,527, 502 ms / 1,486, 622 ms / 923, 839 ms; 1 core: 1,174,
+//     1,138 ms / 947, 843 ms / 1,094, 1,306 ms
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
 // 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
 // 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);
@@ -282,7 +297,7 @@ std::string fwriteText(std::uint32_t digits, int decimals) {
     std::string mantissa = std::to_string(significant);
     exponent += static_cast<int>(mantissa.size()) - 1;
     if (mantissa.size() > 1) mantissa.insert(1, ".");
-    char power[8];
+    char power[16];
     std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
     const std::string scientific = mantissa + power;
     return scientific.size() < fixed.size() ? scientific : fixed;
