@@ -107,6 +107,21 @@
 // every import here starts from a trimmed heap: on this virtual machine a 4 KB page touched for
 // the first time costs about 20 us, so what the parts still write on small pages (their column
 // blocks, a fraction of a megabyte each) is most of what separates the varying file from fread.
+// Numbers in exponent form kept among digits, texts of columns sized from their first megabyte,
+// files read in parts from 2 MB and mapped from 64 KB (2026-12-15, the build before and this
+// one beside fread on the same cores, taskset; the machine shared with other builds at load
+// average 17-33 of 8 cores, so every figure is several times an idle machine's and noisy;
+// per import, build before / this build / fread):
+//   1M x 50, 4 decimals as fwrite, 1 % blank (473 cells in exponent form):
+//     4 cores  27.9 s / 8.15 s / 11.0 s (this build again: 11.3 s against 14.0 s); peak
+//              1.29 GB / 645 MB
+//     1 core   47.6 s / 12.6 s / 20.2 s; peak 1.47 GB / 561 MB
+//   1M x 12 survey, 1 core (three rounds): 3.83, 4.92, 6.34 s / 2.61, 3.55, 3.85 s / 4.90,
+//     6.49, 6.85 s; 4 cores: 5.16 s / 4.88 s / 12.7 s
+//   first 15,625 rows of the 4-decimals file, 4 cores: 891, 309 ms / 433, 188 ms / 597,
+//     264 ms; 1 core: 506, 413 ms / 252, 251 ms / 244, 277 ms
+//   first 62,500 rows, 4 cores: 1,527, 502 ms / 1,486, 622 ms / 923, 839 ms; 1 core: 1,174,
+//     1,138 ms / 947, 843 ms / 1,094, 1,306 ms
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
 // 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
 // 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);
@@ -256,11 +271,45 @@ std::uint64_t generateLikertFile(const fs::path& path) {
     return fs::file_size(path);
 }
 
+// A number's text as R's fwrite writes it, from its digits and decimals: without the zeros it
+// ends with (12.0 as "12", 3.50 as "3.5"), and in exponent form where that is shorter (0.0009
+// as "9e-04", 100000 as "1e+05").
+std::string fwriteText(std::uint32_t digits, int decimals) {
+    std::uint32_t shown = digits;
+    int places = decimals;
+    while (places > 0 && shown % 10 == 0) {
+        shown /= 10;
+        --places;
+    }
+    std::string fixed = std::to_string(shown);
+    if (places > 0) {
+        if (fixed.size() <= static_cast<std::size_t>(places)) fixed.insert(0, static_cast<std::size_t>(places) + 1 - fixed.size(), '0');
+        fixed.insert(fixed.size() - static_cast<std::size_t>(places), ".");
+    }
+    if (digits == 0) return fixed;
+    // The significant digits d.ddd and the power of ten of the first.
+    std::uint32_t significant = shown;
+    int exponent = -places;
+    while (significant % 10 == 0) {
+        significant /= 10;
+        ++exponent;
+    }
+    std::string mantissa = std::to_string(significant);
+    exponent += static_cast<int>(mantissa.size()) - 1;
+    if (mantissa.size() > 1) mantissa.insert(1, ".");
+    char power[16];
+    std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    const std::string scientific = mantissa + power;
+    return scientific.size() < fixed.size() ? scientific : fixed;
+}
+
 // `rows` x `columns` numbers: with four decimals (0.0000-99.9999, nearly every cell a number of
 // its own), or with one (0.0-99.9, a thousand distinct values a column), or with two
-// (0.00-999.99). `asFwrite` writes them as R's fwrite and write.csv do, without the zeros a
-// number ends with (12.0 as "12", 3.50 as "3.5"), so that the decimals vary from cell to cell.
-std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, int decimals, bool asFwrite = false) {
+// (0.00-999.99). `asFwrite` writes them as R's fwrite does (fwriteText), so that the decimals
+// vary from cell to cell and, with four decimals, a few cells a column are in exponent form
+// (0.0001-0.0009). One cell in `blankEvery` is left blank (none with 0), as fwrite writes NA.
+std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, int decimals, bool asFwrite = false,
+                                  std::uint32_t blankEvery = 0) {
     Lcg random;
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::string line;
@@ -273,15 +322,16 @@ std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, i
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const std::uint32_t value = random.below(wholes * scale);
-            std::uint32_t fraction = value % scale;
-            int shown = decimals;
-            while (asFwrite && shown > 0 && fraction % 10 == 0) {
-                fraction /= 10;
-                --shown;
+            if (blankEvery != 0 && random.below(blankEvery) == 0) {
+                // blank
+            } else if (asFwrite) {
+                line += fwriteText(value, decimals);
+            } else {
+                const int whole = decimals == 0 ? std::snprintf(digits, sizeof digits, "%u", value / scale)
+                                                : std::snprintf(digits, sizeof digits, "%u.%0*u", value / scale,
+                                                                decimals, value % scale);
+                line.append(digits, static_cast<std::size_t>(whole));
             }
-            const int whole = shown == 0 ? std::snprintf(digits, sizeof digits, "%u", value / scale)
-                                         : std::snprintf(digits, sizeof digits, "%u.%0*u", value / scale, shown, fraction);
-            line.append(digits, static_cast<std::size_t>(whole));
             line += c + 1 < columns ? ',' : '\n';
         }
         if (line.size() > (1U << 20)) {
@@ -344,6 +394,29 @@ void BM_ImportVaryingDecimalsCSV(benchmark::State& state) {
     removeUnlessKept(folder);
 }
 
+// 1,000,000 x 50 with four decimals as fwrite writes them, one cell in a hundred blank: a few
+// cells a column are in exponent form ("9e-04").
+void BM_ImportFwriteDecimalsCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const fs::path file = folder / "fwrite.csv";
+    const std::uint64_t fileBytes = generateNumbersFile(file, 1'000'000, 50, 4, true, 100);
+    importFile(state, file, fileBytes, 1'000'000);
+    removeUnlessKept(folder);
+}
+
+// The first rows of the four-decimals file (15,625 and 62,500): what is paid once per import,
+// whatever the file's size, shows here.
+void BM_ImportSmallDecimalsCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const auto rows = static_cast<int>(state.range(0));
+    const fs::path file = folder / ("small" + std::to_string(rows) + ".csv");
+    const std::uint64_t fileBytes = generateNumbersFile(file, rows, 50, 4);
+    importFile(state, file, fileBytes, rows);
+    removeUnlessKept(folder);
+}
+
 // 10,000,000 x 50 with one decimal as fwrite writes them, about 2.35 GB: only with
 // ZENTRA_BENCH_LARGE set.
 void BM_ImportLargeCSV(benchmark::State& state) {
@@ -400,6 +473,8 @@ BENCHMARK(BM_ImportGeneratedCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_ImportLikertCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ImportVaryingDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportFwriteDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ImportSmallDecimalsCSV)->Arg(15'625)->Arg(62'500)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (std::getenv("ZENTRA_BENCH_LARGE"))

@@ -30,7 +30,8 @@ zentra() {
 
 r() {
     echo "== R (load average $(load))"
-    jobs="fread1 survey.csv|freadAll survey.csv|fread1 likert.csv|freadAll likert.csv|fread1 decimals.csv|freadAll decimals.csv|fread1 varying.csv|freadAll varying.csv"
+    jobs="fread1 survey.csv|freadAll survey.csv|fread1 likert.csv|freadAll likert.csv|fread1 decimals.csv|freadAll decimals.csv|fread1 varying.csv|freadAll varying.csv|fread1 fwrite.csv|freadAll fwrite.csv"
+    jobs="$jobs|fread1 small15625.csv|freadAll small15625.csv|fread1 small62500.csv|freadAll small62500.csv"
     [ -f "$files/large.csv" ] && jobs="$jobs|fread1 large.csv|freadAll large.csv"
     jobs="$jobs|read_sav zentra_bench.sav|read_dta zentra_bench.dta"
     IFS='|'
@@ -40,6 +41,8 @@ r() {
         # The large file is read once: three reads would take minutes for the same figure.
         runs=$rRuns
         [ "$2" = large.csv ] && runs=1
+        # Small files are read in milliseconds: more reads for a steady median.
+        case "$2" in small*) runs=$((rRuns * 3)) ;; esac
         $pin /usr/bin/time -f "$1 $2: peak %M KB" Rscript -e "
             suppressMessages({library(data.table); library(haven)})
             setDTthreads(if ('$1' == 'fread1') 1L else 0L)

@@ -6,6 +6,7 @@
 #include "core/model/import_readiness_builder.h"
 #include "core/model/large_pages.h"
 #include "core/model/missing_value.h"
+#include "core/model/parallel_work.h"
 #include "core/model/text.h"
 #include "core/model/usable_cores.h"
 
@@ -13,12 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cmath>
 #include <fstream>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -116,15 +117,7 @@ std::string nameList(const std::vector<std::string>& names) {
 // Runs work(c) for every column on up to all cores, each column on one thread.
 template <typename Work>
 void onEveryColumn(std::size_t count, Work work) {
-    const std::size_t threads = std::min<std::size_t>(usableCores(), count);
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t c = next.fetch_add(1); c < count; c = next.fetch_add(1)) work(c);
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-    worker();
-    for (auto& thread : pool) thread.join();
+    ParallelWork::forEach(count, usableCores(), work);
 }
 
 // Builds the data set while the scanner reads: every record is brought to the header width, its
@@ -213,6 +206,7 @@ public:
             takeHeaders(texts);
         } else {
             takeRecord(cells);
+            if (!textSized_ && consumed >= kSizingBytes) sizeTextColumns(consumed);
         }
         // The scanner never looks back more than a few bytes past the end of the last record.
         if (buffer_ && consumed >= released_ + kReleaseStep) {
@@ -277,6 +271,22 @@ public:
 
 private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+    static constexpr std::size_t kSizingBytes = std::size_t{1} << 20;
+
+    // Once the first megabyte is read, each column of texts is given room for as many bytes as
+    // its share of it promises for the whole text, and an eighth more: grown a half at a time
+    // from nothing, the survey's answers were copied over and over (a fifth of an import on
+    // one core), each copy into fresh pages.
+    void sizeTextColumns(std::size_t consumed) {
+        textSized_ = true;
+        if (text_.size() < 2 * consumed) return;
+        const double scale = static_cast<double>(text_.size()) / static_cast<double>(consumed) * 1.125;
+        for (DatasetColumn& column : columns_) {
+            if (column.holdsNumbers() || column.textBytes() == 0) continue;
+            column.reserve(column.reservedCells(),
+                           static_cast<std::size_t>(static_cast<double>(column.textBytes()) * scale) + 4096);
+        }
+    }
 
     // Rows from `row` on come from one record after another, the first of them `sourceRow`,
     // up to the next run: a new run begins only after records that made no row.
@@ -426,6 +436,7 @@ private:
     std::vector<RecordRun> runs_;
     std::vector<OddWidth> oddWidths_;
     std::string converted_;  // a cell with its decimal comma made a point
+    bool textSized_ = false;  // sizeTextColumns has run
 };
 
 // Thrown by the handler to stop a scan after the header row.
@@ -476,6 +487,11 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
                                      if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
                                      assemblers[k].take(cells, consumed);
                                  });
+        } catch (const std::bad_alloc&) {
+            // Memory ran out: reading the text again in one piece would need as much. The
+            // exception reaches the caller once every part's thread has ended.
+            failed.store(true);
+            throw;
         } catch (...) {
             failed.store(true);
         }
@@ -494,8 +510,10 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// Texts from this size on are read in parts side by side.
-constexpr std::size_t kPartsFrom = std::size_t{8} << 20;
+// Texts from this size on are read in parts side by side, where there are cores for them: from
+// a few megabytes the parts' threads and the joining of their columns cost less than the
+// reading they share (a 6 MB table of numbers on four cores took about half the time).
+constexpr std::size_t kPartsFrom = std::size_t{2} << 20;
 
 // `buffer`, when given, holds the text at `textOffset` and is given back as the text is read.
 // `fileNotes` come first among the report's issues.

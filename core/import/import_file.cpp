@@ -145,7 +145,10 @@ std::string lowercasedExtension(const std::filesystem::path& path) {
 
 namespace {
 
-constexpr std::uint64_t kMappedFrom = std::uint64_t{8} << 20;
+// Files for a releasable buffer from this size on are mapped rather than read: a read copies
+// every byte into fresh pages of the buffer, which for a file of a few megabytes was a tenth of
+// its import.
+constexpr std::uint64_t kMappedFrom = std::uint64_t{64} << 10;
 
 // Reads the whole file into `content` (std::string or ImportBuffer: reserve, resize, data).
 template <typename Buffer>

@@ -5,6 +5,8 @@
 // its outcome lands in the slot of its index, so reducing the slots in index order gives the
 // same result on any number of threads.
 
+#include "core/model/parallel_work.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -28,26 +30,15 @@ inline std::int64_t threadsFor(std::int64_t count, std::int64_t requested, doubl
 template <class Outcome, class RunStart>
 std::optional<std::vector<Outcome>> runAll(std::int64_t count, std::int64_t threads, const RunStart& runStart) {
     std::vector<std::optional<Outcome>> slots(static_cast<size_t>(count));
-    std::atomic<std::int64_t> next{0};
     std::atomic<bool> cancelled{false};
-    const auto worker = [&] {
-        for (;;) {
-            if (cancelled.load(std::memory_order_relaxed)) return;
-            const std::int64_t index = next.fetch_add(1, std::memory_order_relaxed);
-            if (index >= count) return;
-            slots[static_cast<size_t>(index)] = runStart(index);
-            if (!slots[static_cast<size_t>(index)]) cancelled.store(true, std::memory_order_relaxed);
-        }
-    };
-    if (threads <= 1) {
-        worker();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(static_cast<size_t>(threads - 1));
-        for (std::int64_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-        worker();
-        for (auto& thread : pool) thread.join();
-    }
+    // A start that throws (memory ran out) ends the others at their next start; the exception
+    // reaches the caller once every thread has ended.
+    ParallelWork::forEach(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)),
+                          static_cast<std::size_t>(std::max<std::int64_t>(threads, 1)), [&](std::size_t index) {
+                              if (cancelled.load(std::memory_order_relaxed)) return;
+                              slots[index] = runStart(static_cast<std::int64_t>(index));
+                              if (!slots[index]) cancelled.store(true, std::memory_order_relaxed);
+                          });
     if (cancelled.load()) return std::nullopt;
     std::vector<Outcome> outcomes;
     outcomes.reserve(slots.size());

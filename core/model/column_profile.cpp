@@ -227,6 +227,17 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
         const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
         return shared ? offset : (std::uint64_t{decimals} << 52) | offset;
     };
+    // Cells written otherwise than their digits ("9e-04"): their texts count as themselves.
+    const std::vector<DatasetColumn::OddCell>& odd = column.oddCells();
+    // Calls body(begin, end) for the stretches of rows between those cells.
+    const auto overPlainRows = [&odd, rows](auto body) {
+        std::size_t from = 0;
+        for (const DatasetColumn::OddCell& cell : odd) {
+            body(from, cell.row);
+            from = cell.row + 1;
+        }
+        body(from, rows);
+    };
     column.visitDigits([&](const auto* all, auto none) {
         if constexpr (sizeof(*all) == 1) {
             // Whole numbers of one byte each (codes, ratings, counts) into a fresh profile:
@@ -234,7 +245,7 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
             // any order (every partial sum is a whole number far below 2^53), and equal values
             // are the same double, so the minimum, maximum and sum are those of the cell-by-cell
             // pass.
-            if (shared && numericCount_ == 0 && (rows == 0 || column.decimalsAt(0) == 0)) {
+            if (shared && odd.empty() && numericCount_ == 0 && (rows == 0 || column.decimalsAt(0) == 0)) {
                 addSmallWholeNumbers(all, none, rows);
                 markerCounts_[blank] += static_cast<std::int64_t>(rows) - numericCount_;
                 return;
@@ -265,8 +276,12 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
                 }
                 const unsigned decimals = decimalsOf(r);
                 if (samples_.size() < 4) [[unlikely]] {
-                    char written[24];
-                    samples_.emplace_back(written, DatasetColumn::writePlainNumber(digits, decimals, written));
+                    if (const std::string* text = column.oddText(r)) {
+                        samples_.push_back(*text);
+                    } else {
+                        char written[24];
+                        samples_.emplace_back(written, DatasetColumn::writePlainNumber(digits, decimals, written));
+                    }
                 }
                 const double value = decimals == 0 ? static_cast<double>(digits) : DatasetColumn::plainValue(digits, decimals);
                 if (count == 0) [[unlikely]] {
@@ -301,6 +316,12 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
             sum_ = sum;
             numericCount_ = count;
             allWhole_ = allWhole;
+            // The cells written otherwise have their own lengths (plain ASCII: a character a byte).
+            for (const DatasetColumn::OddCell& cell : odd) {
+                char written[24];
+                const std::size_t plain = DatasetColumn::writePlainNumber(all[cell.row], decimalsOf(cell.row), written);
+                characters += static_cast<std::int64_t>(cell.text.size()) - static_cast<std::int64_t>(plain);
+            }
             characterTotal_ += characters;
         };
         // The distinct keys: within a span of a few bits a cell on a bitmap, else sorted.
@@ -308,7 +329,6 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
         const auto countKeys = [&](auto decimalsOf, std::int64_t present) {
             const std::uint64_t span = highest - lowest;
             const std::uint64_t low = lowest;
-            const std::size_t count = rows;
             if (!shared) {
                 // Numbers as R writes them (12 for 12.0): the decimals vary, and the keys of two
                 // counts of decimals lie far apart. Each count gets a stretch of one bitmap as
@@ -323,12 +343,14 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
                 }
                 if (bits <= bitmapBound) {
                     std::vector<std::uint64_t> seen(bits / 64 + 1, 0);
-                    for (std::size_t r = 0; r < rows; ++r) {
-                        if (all[r] == none) continue;
-                        const std::uint64_t bit =
-                            start[decimalsOf(r)] + static_cast<std::uint64_t>(std::int64_t{all[r]}) + kDigitsOffset;
-                        seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-                    }
+                    overPlainRows([&](std::size_t begin, std::size_t end) {
+                        for (std::size_t r = begin; r < end; ++r) {
+                            if (all[r] == none) continue;
+                            const std::uint64_t bit =
+                                start[decimalsOf(r)] + static_cast<std::uint64_t>(std::int64_t{all[r]}) + kDigitsOffset;
+                            seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+                        }
+                    });
                     for (const std::uint64_t word : seen) numberTexts_ += std::popcount(word);
                     return;
                 }
@@ -336,27 +358,33 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
             if (span < 64) {
                 // Codes: one word, kept in a register.
                 std::uint64_t seen = 0;
-                for (std::size_t r = 0; r < count; ++r) {
-                    if (all[r] != none) seen |= std::uint64_t{1} << (keyOf(all[r], decimalsOf(r)) - low);
-                }
+                overPlainRows([&](std::size_t begin, std::size_t end) {
+                    for (std::size_t r = begin; r < end; ++r) {
+                        if (all[r] != none) seen |= std::uint64_t{1} << (keyOf(all[r], decimalsOf(r)) - low);
+                    }
+                });
                 numberTexts_ += std::popcount(seen);
                 return;
             }
             if (span < bitmapBound) {
                 std::vector<std::uint64_t> seen(span / 64 + 1, 0);
-                for (std::size_t r = 0; r < rows; ++r) {
-                    if (all[r] == none) continue;
-                    const std::uint64_t offset = keyOf(all[r], decimalsOf(r)) - lowest;
-                    seen[offset >> 6] |= std::uint64_t{1} << (offset & 63);
-                }
+                overPlainRows([&](std::size_t begin, std::size_t end) {
+                    for (std::size_t r = begin; r < end; ++r) {
+                        if (all[r] == none) continue;
+                        const std::uint64_t offset = keyOf(all[r], decimalsOf(r)) - lowest;
+                        seen[offset >> 6] |= std::uint64_t{1} << (offset & 63);
+                    }
+                });
                 for (const std::uint64_t word : seen) numberTexts_ += std::popcount(word);
                 return;
             }
             std::vector<std::uint64_t> keys;
             keys.reserve(static_cast<std::size_t>(present));
-            for (std::size_t r = 0; r < rows; ++r) {
-                if (all[r] != none) keys.push_back(keyOf(all[r], decimalsOf(r)));
-            }
+            overPlainRows([&](std::size_t begin, std::size_t end) {
+                for (std::size_t r = begin; r < end; ++r) {
+                    if (all[r] != none) keys.push_back(keyOf(all[r], decimalsOf(r)));
+                }
+            });
             DistinctPositions::sortKeys(keys, 0);
             numberTexts_ += std::unique(keys.begin(), keys.end()) - keys.begin();
         };
@@ -373,6 +401,14 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
         cellCount_ += static_cast<std::int64_t>(rows);
         nonMissingCount_ += present;
         markerCounts_[blank] += static_cast<std::int64_t>(rows) - present;
+        if (!odd.empty()) {
+            // Distinct as texts are compared: trimmed (they hold no spaces) and lower-cased.
+            std::vector<std::string> texts;
+            texts.reserve(odd.size());
+            for (const DatasetColumn::OddCell& cell : odd) texts.push_back(Text::trimmedLowercased(cell.text));
+            std::sort(texts.begin(), texts.end());
+            numberTexts_ += std::unique(texts.begin(), texts.end()) - texts.begin();
+        }
         if (present == 0) return;
         if (shared) {
             countKeys(sameForAll, present);

@@ -34,7 +34,8 @@ DatasetColumn::DatasetColumn(std::size_t blankCells) { appendBlanks(blankCells);
 DatasetColumn::DatasetColumn(const DatasetColumn& other)
     : text_(other.text_), ends_(other.ends_), wraps_(other.wraps_), numeric_(other.numeric_),
       numberCells_(other.numberCells_), digits_(other.digits_), width_(other.width_), decimals_(other.decimals_),
-      uniformDecimals_(other.uniformDecimals_), decimalsSet_(other.decimalsSet_), reservedCells_(other.reservedCells_) {
+      uniformDecimals_(other.uniformDecimals_), decimalsSet_(other.decimalsSet_), reservedCells_(other.reservedCells_),
+      odd_(other.odd_) {
     std::lock_guard lock(other.numbersMutex_);
     numbers_ = other.numbers_;
 }
@@ -44,7 +45,7 @@ DatasetColumn::DatasetColumn(DatasetColumn&& other) noexcept
       numbers_(std::move(other.numbers_)), numeric_(other.numeric_), numberCells_(other.numberCells_),
       digits_(std::move(other.digits_)), width_(other.width_), decimals_(std::move(other.decimals_)),
       uniformDecimals_(other.uniformDecimals_), decimalsSet_(other.decimalsSet_),
-      reservedCells_(other.reservedCells_), texts_(other.texts_.exchange(nullptr)) {
+      reservedCells_(other.reservedCells_), odd_(std::move(other.odd_)), texts_(other.texts_.exchange(nullptr)) {
     other.numeric_ = false;
     other.numberCells_ = 0;
 }
@@ -62,6 +63,7 @@ DatasetColumn& DatasetColumn::operator=(DatasetColumn other) noexcept {
     uniformDecimals_ = other.uniformDecimals_;
     decimalsSet_ = other.decimalsSet_;
     reservedCells_ = other.reservedCells_;
+    odd_ = std::move(other.odd_);
     delete texts_.exchange(other.texts_.exchange(nullptr));
     other.numeric_ = false;
     other.numberCells_ = 0;
@@ -114,6 +116,69 @@ std::optional<PlainNumber> DatasetColumn::plainNumber(std::string_view text) {
     return PlainNumber{negative ? -signedDigits : signedDigits, static_cast<std::uint8_t>(decimals)};
 }
 
+std::optional<PlainNumber> DatasetColumn::exponentNumber(std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    // The significant digits, and how many stand after the point.
+    std::uint64_t digits = 0;
+    int significant = 0;
+    int wholeDigits = 0;
+    int fractionDigits = 0;
+    for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++wholeDigits) {
+        if (digits == 0 && *p == '0') continue;
+        if (++significant > 18) return std::nullopt;
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (wholeDigits == 0) return std::nullopt;
+    if (p != end && *p == '.') {
+        ++p;
+        for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++fractionDigits) {
+            if (digits == 0 && *p == '0') continue;
+            if (++significant > 18) return std::nullopt;
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        }
+        if (fractionDigits == 0) return std::nullopt;
+    }
+    if (p == end || (*p != 'e' && *p != 'E')) return std::nullopt;
+    ++p;
+    const bool negativeExponent = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    int exponent = 0;
+    int exponentDigits = 0;
+    for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++exponentDigits) {
+        if (exponent > 1000) return std::nullopt;
+        exponent = exponent * 10 + (*p - '0');
+    }
+    if (p != end || exponentDigits == 0) return std::nullopt;
+    // A zero reads as +0 or -0, which no plain digits but those of "0" hold.
+    if (digits == 0) {
+        if (negative) return std::nullopt;
+        return PlainNumber{0, 0};
+    }
+    // The value is digits x 10^scale; zeros the digits end with go while they stand for decimals.
+    int scale = (negativeExponent ? -exponent : exponent) - fractionDigits;
+    while (scale < 0 && digits % 10 == 0) {
+        digits /= 10;
+        ++scale;
+    }
+    for (; scale > 0; --scale) {
+        if (digits >= kPlainDigitsLimit / 10) return std::nullopt;
+        digits *= 10;
+    }
+    if (digits >= kPlainDigitsLimit || -scale > 15) return std::nullopt;
+    const auto signedDigits = static_cast<std::int64_t>(digits);
+    return PlainNumber{negative ? -signedDigits : signedDigits, static_cast<std::uint8_t>(-scale)};
+}
+
+const std::string* DatasetColumn::oddText(std::size_t row) const {
+    if (odd_.empty()) return nullptr;
+    const auto it = std::lower_bound(odd_.begin(), odd_.end(), row,
+                                     [](const OddCell& cell, std::size_t r) { return cell.row < r; });
+    return it != odd_.end() && it->row == row ? &it->text : nullptr;
+}
+
 std::size_t DatasetColumn::writePlainNumber(std::int64_t digits, unsigned decimals, char* out) {
     auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
     char reversed[24];
@@ -157,6 +222,7 @@ void DatasetColumn::startNumbers() {
     decimals_ = PlainBuffer<std::uint8_t>();
     decimalsSet_ = false;
     uniformDecimals_ = 0;
+    odd_.clear();
     forgetNumbers();
 }
 
@@ -256,6 +322,8 @@ void DatasetColumn::setPlainCells(const std::vector<std::optional<PlainNumber>>&
 void DatasetColumn::becomeText() {
     if (!numeric_) return;
     const std::vector<std::optional<PlainNumber>> cells = plainCells();
+    const std::vector<OddCell> odd = std::move(odd_);
+    odd_.clear();
     numeric_ = false;
     numberCells_ = 0;
     decimalsSet_ = false;
@@ -264,8 +332,12 @@ void DatasetColumn::becomeText() {
     dropTexts();
     ends_.reserve(std::max(reservedCells_, cells.size()));
     char written[24];
-    for (const auto& cell : cells) {
-        if (cell) {
+    auto nextOdd = odd.begin();
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        const auto& cell = cells[r];
+        if (nextOdd != odd.end() && nextOdd->row == r) {
+            append((nextOdd++)->text);
+        } else if (cell) {
             append({written, writePlainNumber(cell->digits, cell->decimals, written)});
         } else {
             append(std::string_view());
@@ -290,9 +362,15 @@ const DatasetColumn::TextBlock& DatasetColumn::textBlock(std::size_t block) cons
     const std::size_t first = block << kBlockBits;
     const std::size_t last = std::min(numberCells_, first + (std::size_t{1} << kBlockBits));
     char written[24];
+    auto odd = std::lower_bound(odd_.begin(), odd_.end(), first,
+                                [](const OddCell& cell, std::size_t row) { return cell.row < row; });
     visitDigits([&](const auto* all, auto none) {
         for (std::size_t r = first; r < last; ++r) {
-            if (all[r] != none) made->text.append(written, writePlainNumber(all[r], decimalsAt(r), written));
+            if (odd != odd_.end() && odd->row == r) {
+                made->text.append((odd++)->text);
+            } else if (all[r] != none) {
+                made->text.append(written, writePlainNumber(all[r], decimalsAt(r), written));
+            }
             made->ends[r - first] = static_cast<std::uint32_t>(made->text.size());
         }
     });
@@ -321,6 +399,16 @@ void DatasetColumn::appendReadingAnyhow(std::string_view text) {
         if (const auto number = plainNumber(text)) {
             appendNumber(*number);
             return;
+        }
+        // A number in exponent form among plain ones (R writes 0.0009 as "9e-04") keeps the
+        // column's digits, its text kept beside them; so many of them that the table would cost
+        // more than the texts do not.
+        if (odd_.size() < kOddCellsAllowed + numberCells_ / 256) {
+            if (const auto number = exponentNumber(text)) {
+                appendNumber(*number);
+                odd_.push_back({numberCells_ - 1, std::string(text)});
+                return;
+            }
         }
         becomeText();
     }
@@ -391,6 +479,7 @@ void DatasetColumn::appendColumn(const DatasetColumn& other) {
             });
         }
         numberCells_ = wanted;
+        for (const OddCell& odd : other.odd_) odd_.push_back({before + odd.row, odd.text});
         const bool sameDecimals = !decimals_.size() && !other.decimals_.size() &&
                                   (!other.decimalsSet_ || !decimalsSet_ || uniformDecimals_ == other.uniformDecimals_);
         if (sameDecimals) {
@@ -433,7 +522,8 @@ void DatasetColumn::appendColumn(const DatasetColumn& other) {
 }
 
 void DatasetColumn::set(std::size_t row, std::string_view text) {
-    if (numeric_ && row < numberCells_) {
+    // A column with cells written otherwise is rebuilt from its texts, as a column of texts.
+    if (numeric_ && odd_.empty() && row < numberCells_) {
         const std::optional<PlainNumber> number = text.empty() ? std::nullopt : plainNumber(text);
         if (text.empty() || number) {
             std::vector<std::optional<PlainNumber>> cells = plainCells();
@@ -450,7 +540,7 @@ void DatasetColumn::set(std::size_t row, std::string_view text) {
 }
 
 void DatasetColumn::insertBlanks(std::size_t position, std::size_t count) {
-    if (numeric_) {
+    if (numeric_ && odd_.empty()) {
         std::vector<std::optional<PlainNumber>> cells = plainCells();
         cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(std::min(position, cells.size())), count, std::nullopt);
         setPlainCells(cells);
@@ -465,7 +555,7 @@ void DatasetColumn::insertBlanks(std::size_t position, std::size_t count) {
 }
 
 void DatasetColumn::erase(std::size_t position, std::size_t count) {
-    if (numeric_) {
+    if (numeric_ && odd_.empty()) {
         std::vector<std::optional<PlainNumber>> cells = plainCells();
         const std::size_t from = std::min(position, cells.size());
         const std::size_t to = from + std::min(count, cells.size() - from);
@@ -534,7 +624,7 @@ void DatasetColumn::adoptNumbers(ColumnNumbers numbers) {
 
 bool operator==(const DatasetColumn& a, const DatasetColumn& b) {
     if (a.size() != b.size()) return false;
-    if (a.numeric_ && b.numeric_) {
+    if (a.numeric_ && b.numeric_ && a.odd_ == b.odd_) {
         // A plain number's text is its digits and decimals: the same text, the same two.
         for (std::size_t r = 0; r < a.size(); ++r) {
             const bool blank = a.blankAt(r);

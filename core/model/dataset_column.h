@@ -8,7 +8,9 @@
 // "3.250": no plus sign, no leading zeros, no exponent, at most fifteen digits) is kept as each
 // cell's digits, in the fewest bytes that hold them all, and its count of decimals instead: those
 // give back the very text, which is formed a thousand cells at a time when first asked for and
-// kept until the column changes. Its numbers are made from the digits on first request.
+// kept until the column changes. Its numbers are made from the digits on first request. A few
+// cells of such a column may hold a number written otherwise (in exponent form, "9e-04", as R
+// writes 0.0009): they keep the digits of their number, and their own text beside them.
 
 #include <atomic>
 #include <cstddef>
@@ -210,6 +212,16 @@ public:
     unsigned decimalsAt(std::size_t row) const { return decimals_.size() ? decimals_[row] : uniformDecimals_; }
     // Each cell's decimals where they vary (see sharesDecimals), else null.
     const std::uint8_t* cellDecimals() const { return decimals_.size() ? decimals_.data() : nullptr; }
+    // The cells of a column kept as numbers whose text is not the plain writing of their digits
+    // and decimals, in row order.
+    struct OddCell {
+        std::size_t row;
+        std::string text;
+        friend bool operator==(const OddCell&, const OddCell&) = default;
+    };
+    const std::vector<OddCell>& oddCells() const { return odd_; }
+    // The text of such a cell, or nothing for a cell whose text is that of its digits.
+    const std::string* oddText(std::size_t row) const;
     // Every cell's digits where the column is kept as numbers: calls
     // work(const T* digits, T blank), T the narrowest signed type that holds them all and
     // `blank` what a blank cell holds.
@@ -229,6 +241,10 @@ public:
     void keepNumberOfLastCell(ColumnNumbers& kept, std::optional<double> number) const;
     // The number a plainly written text holds, or nothing for any other text.
     static std::optional<PlainNumber> plainNumber(std::string_view text);
+    // The number a text in exponent form holds ("9e-04", "-1.5E+03") as the digits and decimals
+    // of its plain writing ("0.0009", "-1500"), where those hold it exactly within the digits
+    // plain numbers may have; nothing for any other text.
+    static std::optional<PlainNumber> exponentNumber(std::string_view text);
     // What MissingValue::numberIn reads from the plain number's text.
     static double plainValue(std::int64_t digits, unsigned decimals) {
         // Both operands are exact (fewer than 2^53 digits, at most 10^22), so the one rounding
@@ -394,6 +410,9 @@ private:
     // Plain numbers are below this: every decimal text of fewer digits reads as a double that
     // gives the same digits back.
     static constexpr std::uint64_t kPlainDigitsLimit = 1'000'000'000'000'000ULL;
+    // Cells written otherwise a column of numbers keeps beside its digits: this many, and one
+    // in 256 of its cells more.
+    static constexpr std::size_t kOddCellsAllowed = 16;
     void appendDigits(std::int64_t digits);
     void appendBlankDigits();
     void appendNumber(const PlainNumber& number);
@@ -426,6 +445,8 @@ private:
     std::uint8_t uniformDecimals_ = 0;
     bool decimalsSet_ = false;
     std::size_t reservedCells_ = 0;
+    // Cells of a column kept as numbers written otherwise than plainly (see oddCells), by row.
+    std::vector<OddCell> odd_;
     mutable std::atomic<BlockTable*> texts_{nullptr};
 };
 

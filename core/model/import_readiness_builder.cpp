@@ -2,13 +2,13 @@
 
 #include "core/model/column_profile.h"
 #include "core/model/missing_value.h"
+#include "core/model/parallel_work.h"
 #include "core/model/text.h"
 #include "core/model/usable_cores.h"
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -294,24 +294,8 @@ namespace {
 // small jobs.
 template <typename Work>
 void onAllCores(std::size_t count, std::size_t cellsPerItem, Work work) {
-    const std::size_t hardware = usableCores();
-    const std::size_t threads = count * cellsPerItem < 200'000 ? 1 : std::min(hardware, count);
-    std::atomic<std::size_t> next{0};
-    const auto worker = [&] {
-        for (std::size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-             i = next.fetch_add(1, std::memory_order_relaxed)) {
-            work(i);
-        }
-    };
-    if (threads <= 1) {
-        worker();
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-    worker();
-    for (auto& thread : pool) thread.join();
+    const std::size_t threads = count * cellsPerItem < 200'000 ? 1 : usableCores();
+    ParallelWork::forEach(count, threads, work);
 }
 
 ProfiledColumns profile(const ImportedDataset& dataset, std::vector<std::optional<ColumnNumbers>>* numbers) {

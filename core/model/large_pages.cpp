@@ -1,13 +1,12 @@
 #include "core/model/large_pages.h"
 
+#include "core/model/parallel_work.h"
 #include "core/model/usable_cores.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace zentra {
 
@@ -38,10 +37,7 @@ void populatePages(void* data, std::size_t bytes) {
         const std::uintptr_t to = t + 1 == threads ? last : std::min(last, (first + (t + 1) * share) / kStretch * kStretch);
         if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
     };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(populate, t);
-    populate(0);
-    for (std::thread& thread : pool) thread.join();
+    ParallelWork::forEach(threads, threads, populate);
 #else
     (void)data;
     (void)bytes;

@@ -3,6 +3,7 @@
 #include "core/numerics/linear_algebra.h"
 #include "core/numerics/math_distributions.h"
 #include "core/numerics/split_mix64.h"
+#include "core/model/parallel_work.h"
 
 #include <algorithm>
 #include <atomic>
@@ -267,11 +268,13 @@ struct MediationBootstrap {
                                                               work < 200'000 ? 1 : 64);
         std::atomic<std::int64_t> nextBlock{0};
         std::atomic<bool> cancelled{false};
-        const auto worker = [&] {
+        // A resample that throws (memory ran out) stops the other threads at their next block;
+        // the exception reaches the caller once every thread has ended.
+        auto worker = [&](const std::atomic<bool>& failed) {
             const std::size_t dim = static_cast<std::size_t>(covariateCount) + 4;
             std::vector<double> cross(dim * dim), xtxA(dim * dim), xtxB(dim * dim);
             for (;;) {
-                if (cancelled.load(std::memory_order_relaxed)) return;
+                if (cancelled.load(std::memory_order_relaxed) || failed.load(std::memory_order_relaxed)) return;
                 if (cancelRequested && cancelRequested()) {
                     cancelled.store(true, std::memory_order_relaxed);
                     return;
@@ -283,15 +286,7 @@ struct MediationBootstrap {
                     estimates[static_cast<std::size_t>(r)] = resample(r, cross, xtxA, xtxB);
             }
         };
-        if (threads == 1) {
-            worker();
-        } else {
-            std::vector<std::thread> pool;
-            pool.reserve(static_cast<std::size_t>(threads - 1));
-            for (std::int64_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-            worker();
-            for (auto& thread : pool) thread.join();
-        }
+        ParallelWork::run(static_cast<std::size_t>(threads), worker);
         if (cancelled.load()) return std::nullopt;
         return estimates;
     }

@@ -457,13 +457,14 @@ TEST(CSVImporter, ALargeFileImportsAsTheSameTextInMemory) {
     EXPECT_EQ(fromFile.importMetadata.issues.size(), 61u);  // one per row with an extra field
 }
 
-// Past 8 MB the text is read in parts side by side, and columns of plain numbers keep digits:
-// parts whose digits need other widths or whose numbers have other decimals are joined, and a
-// column that meets a text in one part only is kept as texts. Every cell must still be the text
+// A large text is read in parts side by side, and columns of plain numbers keep digits: parts
+// whose digits need other widths or whose numbers have other decimals are joined, a column that
+// meets a text in one part only is kept as texts, and one with a few numbers in exponent form
+// (as R's fwrite writes 0.0009) keeps its digits. Every cell must still be the text
 // the whole-text parser reads, and every number what that text reads as.
 TEST(CSVImporter, PartsReadSideBySideGiveTheCellsAndNumbersOfTheWholeText) {
     constexpr int kRows = 400'000;
-    std::string text = "id,code,score,late,early,quoted\n";
+    std::string text = "id,code,score,late,early,tiny,quoted\n";
     std::mt19937 random(5);
     for (int r = 0; r < kRows; ++r) {
         text += std::to_string(r - 100) + ",";
@@ -480,6 +481,10 @@ TEST(CSVImporter, PartsReadSideBySideGiveTheCellsAndNumbersOfTheWholeText) {
         text += r == kRows - 3 ? std::string("NA") : std::to_string(random() % 100000);
         text += ",";
         text += r == 0 ? std::string("n/a") : std::to_string(random() % 7);
+        text += ",";
+        text += r % 50'000 == 17 ? std::string("9e-04") : r + 1 == kRows ? std::string("1e+05")
+                : r % 3 == 0     ? std::string()
+                                 : std::to_string(r % 97) + ".25";
         text += ",\"" + std::to_string(random() % 300) + "\"\n";
     }
     ASSERT_GT(text.size(), std::size_t{8} << 20);
@@ -505,6 +510,8 @@ TEST(CSVImporter, PartsReadSideBySideGiveTheCellsAndNumbersOfTheWholeText) {
     EXPECT_TRUE(fromFile.storedColumn(2)->holdsNumbers());
     EXPECT_FALSE(fromFile.storedColumn(3)->holdsNumbers());
     EXPECT_FALSE(fromFile.storedColumn(4)->holdsNumbers());
+    EXPECT_TRUE(fromFile.storedColumn(5)->holdsNumbers());
+    EXPECT_EQ(fromFile.storedColumn(5)->oddCells().size(), std::size_t{kRows / 50'000 + 1});
     ImportedDataset inMemory = importer().importCSV("parts.csv", text);
     for (std::size_t c = 0; c < inMemory.variables.size(); ++c) inMemory.variables[c].id = fromFile.variables[c].id;
     EXPECT_EQ(fromFile, inMemory);

@@ -71,8 +71,11 @@ TEST(DatasetColumn, PlainNumbersAreKeptAsDigitsAndReadBackAsTheirTexts) {
 TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
     // Each of these reads as a number or a missing marker but could not be written back from
     // digits: the column turns to texts where it meets one, before or after plain numbers.
-    for (const std::string odd : {"-0", "-0.0", "007", "1e5", "+1", ".5", "1.", " 1", "1000000000000000",
-                                  "0.1234567890123456", "NA", "1,5", "x", "-", "1.2.3", "1.5.5", "--1", "1-2", "9a", "-.5", "12345678901234567.5"}) {
+    for (const std::string odd : {"-0", "-0.0", "007", "+1", ".5", "1.", " 1", "1000000000000000",
+                                  "0.1234567890123456", "NA", "1,5", "x", "-", "1.2.3", "1.5.5", "--1", "1-2", "9a", "-.5", "12345678901234567.5",
+                                  // exponent forms no plain digits hold exactly: too many digits,
+                                  // too small, too large, a negative zero, half-written
+                                  "1e15", "1.5e-16", "1234567890123456789e0", "-0e0", "1e", "e5", "1.e3", "1e+"}) {
         const std::vector<std::string> texts = {"1", "", "2.5", odd, "3", ""};
         const DatasetColumn column = readColumn(texts);
         EXPECT_FALSE(column.holdsNumbers()) << odd;
@@ -88,6 +91,44 @@ TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
             expectCellsAre(uniform, after);
         }
     }
+}
+
+TEST(DatasetColumn, NumbersInExponentFormStayAmongDigitsAndReadBackAsWritten) {
+    // R writes 0.0009 as "9e-04" and 100000 as "1e+05"; a column of such numbers among plain
+    // ones keeps its digits, each cell reading back as written and as the number it holds.
+    const std::vector<std::string> texts = {"12.5", "9e-04", "", "0.0009", "1e+05", "-2.5E-3", "3", "1E5",
+                                            "1.50e1", "0e0", "7.25e2", "-1e-15"};
+    const DatasetColumn column = readColumn(texts);
+    EXPECT_TRUE(column.holdsNumbers());
+    EXPECT_EQ(column.oddCells().size(), 8u);
+    expectCellsAre(column, texts);
+    EXPECT_EQ(column, textColumn(texts));
+    // First among the cells, past a block of a thousand, and joined after parts.
+    std::vector<std::string> many = {"9e-04"};
+    for (int i = 0; i < 2500; ++i) many.push_back(i % 700 == 3 ? "4e-04" : i % 9 == 0 ? "" : std::to_string(i) + ".25");
+    DatasetColumn joined = readColumn(many);
+    EXPECT_TRUE(joined.holdsNumbers());
+    expectCellsAre(joined, many);
+    joined.appendColumn(readColumn(texts));
+    std::vector<std::string> all = many;
+    all.insert(all.end(), texts.begin(), texts.end());
+    EXPECT_TRUE(joined.holdsNumbers());
+    expectCellsAre(joined, all);
+    // An edit rebuilds the column from its texts; turning to texts keeps every cell.
+    joined.set(1, "x");
+    all[1] = "x";
+    expectCellsAre(joined, all);
+    DatasetColumn turned = readColumn(texts);
+    turned.appendReading("n/a");
+    std::vector<std::string> withText = texts;
+    withText.push_back("n/a");
+    EXPECT_FALSE(turned.holdsNumbers());
+    expectCellsAre(turned, withText);
+    // Past a few in every 256 cells the texts are kept as texts.
+    std::vector<std::string> exponents;
+    for (int i = 1; i <= 40; ++i) exponents.push_back(std::to_string(i) + "e-04");
+    EXPECT_FALSE(readColumn(exponents).holdsNumbers());
+    expectCellsAre(readColumn(exponents), exponents);
 }
 
 TEST(DatasetColumn, EditsAndJoinsOfNumberColumnsMatchThoseOfTexts) {
@@ -160,6 +201,13 @@ TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
         spreadDecimals.push_back(std::to_string((i * 7919) % 2000 * 4'999'999'999LL - i) + (i % 3 == 0 ? ".5" : ""));
     }
     columns.push_back(spreadDecimals);
+    // Numbers in exponent form among plain ones: the same number written both ways is two
+    // texts, two exponent forms differing in case one; among one-byte whole numbers too.
+    columns.push_back({"0.0009", "9e-04", "", "9E-04", "1e+05", "12.5", "3", "-2.5e-3", "9e-04"});
+    std::vector<std::string> codes;
+    for (int i = 0; i < 300; ++i) codes.push_back(i % 97 == 5 ? "1e1" : i % 13 == 5 ? "" : std::to_string(i % 11));
+    columns.push_back(codes);
+    columns.push_back({"1e-4", "2e-4"});
     for (const auto& texts : columns) {
         const DatasetColumn numeric = readColumn(texts);
         ASSERT_TRUE(numeric.holdsNumbers());
