@@ -4,7 +4,10 @@
 # engine's seed rows; hclust(dist(x), "ward.D2"), with the peak resident memory of a process
 # that does nothing else, for both; psych::fa(fm = "pa", rotate = "varimax", SMC = TRUE,
 # max.iter = 100) with psych's default stopping (min.err = 0.001) and with min.err = 1e-7;
-# principal components beside eigen(cor(x)).
+# principal components beside eigen(cor(x)); and the data-reduction screen's whole fit step for
+# principal components and factor analysis (bench/app_data_reduction_stalls.cpp, BM_ItemFitStep)
+# beside eigen(cor(x)) on the same items.
+# Pin the cores with taskset in front of this script; both sides run on them.
 # Needs the release build of the benchmarks, /usr/bin/time, and Rscript with r-cran-psych and
 # r-cran-jsonlite.
 # Usage: tools/data_reduction_bench_beside_r.sh [build/release [benchmark filter]]
@@ -19,6 +22,10 @@ export ZENTRA_BENCH_FILES="$files"
 
 echo "== Zentra"
 "$bench" --benchmark_out="$files/zentra.json" --benchmark_out_format=json ${filter:+--benchmark_filter="$filter"}
+steps="$build/bench/bench_app_data_reduction_stalls"
+step_filter=BM_ItemFitStep
+case "$filter" in ''|*ItemFitStep*) ;; *) step_filter=NOTHING ;; esac
+"$steps" --benchmark_out="$files/steps.json" --benchmark_out_format=json --benchmark_filter="$step_filter"
 
 # The same data as the benchmark, from its closed formulas.
 cat > "$files/data.R" <<'RDATA'
@@ -81,4 +88,13 @@ report("EFA 100 items x 100,000 rows, 5 factors (min.err = 1e-7)", "BM_EfaHundre
        function() timed_ms(3, function() fa(items, 5, fm = "pa", rotate = "varimax", SMC = TRUE, max.iter = 100, min.err = 1e-7)))
 report("Principal components 100 items x 100,000 rows (eigen(cor(x)))", "BM_PrincipalComponentsHundredItems",
        function() timed_ms(3, function() eigen(cor(items))))
+
+steps <- fromJSON(file.path(files, "steps.json"))$benchmarks
+if (!is.null(steps) && NROW(steps) > 0) {
+    r_ms <- timed_ms(5, function() eigen(cor(items)))
+    for (i in seq_len(NROW(steps))) {
+        cat(sprintf("Fit step %s (%s): Zentra %.0f ms | eigen(cor(x)) %.0f ms | R / Zentra %.2f\n",
+                    steps$run_name[i], steps$label[i], steps$real_time[i], r_ms, r_ms / steps$real_time[i]))
+    }
+}
 RSCRIPT
