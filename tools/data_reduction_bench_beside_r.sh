@@ -53,11 +53,15 @@ fi
 
 echo "== R"
 Rscript - "$files" <<'RSCRIPT'
-suppressMessages({library(psych); library(jsonlite)})
+suppressMessages(library(jsonlite))
+# psych is needed only for the factor-analysis peers.
+if (requireNamespace("psych", quietly = TRUE)) suppressMessages(library(psych))
 files <- commandArgs(trailingOnly = TRUE)[[1]]
 source(file.path(files, "data.R"))
-zentra <- fromJSON(file.path(files, "zentra.json"))$benchmarks
-zentra_ms <- function(prefix) zentra[startsWith(zentra$run_name, prefix), "real_time"][1]
+# A filter that matches nothing in a program leaves its file empty.
+read_benchmarks <- function(name) tryCatch(fromJSON(file.path(files, name))$benchmarks, error = function(e) NULL)
+zentra <- read_benchmarks("zentra.json")
+zentra_ms <- function(prefix) if (is.null(zentra)) NA else zentra[startsWith(zentra$run_name, prefix), "real_time"][1]
 timed_ms <- function(reps, f) { f(); median(sapply(seq_len(reps), function(i) system.time(f())[["elapsed"]])) * 1000 }
 ran <- function(bench) !is.na(zentra_ms(bench))
 # Times the R peer only when the benchmark ran.
@@ -89,7 +93,7 @@ report("EFA 100 items x 100,000 rows, 5 factors (min.err = 1e-7)", "BM_EfaHundre
 report("Principal components 100 items x 100,000 rows (eigen(cor(x)))", "BM_PrincipalComponentsHundredItems",
        function() timed_ms(3, function() eigen(cor(items))))
 
-steps <- fromJSON(file.path(files, "steps.json"))$benchmarks
+steps <- read_benchmarks("steps.json")
 if (!is.null(steps) && NROW(steps) > 0) {
     r_ms <- timed_ms(5, function() eigen(cor(items)))
     for (i in seq_len(NROW(steps))) {
