@@ -17,12 +17,21 @@
 // for a core on a loaded machine. Inline, the whole tree is one stall.
 //
 // The data are generated in memory at start (three blobs, a fixed seed).
+//
+// BM_ItemFitStep times the screen's whole fit step for the item methods (what
+// DataReductionFits::compute does for principal components and factor analysis: reading the
+// chosen columns and the engine's call) on 100 items x 100,000 rows, the items of
+// bench/data_reduction.cpp written with six decimals into a data set whose columns already hold
+// their numbers, as an imported data set's do. For comparison the same step with each column
+// first copied into optional numbers. tools/data_reduction_bench_beside_r.sh times
+// eigen(cor(x)) on the same items beside it.
 #include <benchmark/benchmark.h>
 
 #include "app/platform/desktop_services.h"
 #include "app/shell/main_window.h"
 #include "app/state/data_reduction_fit.h"
 #include "app/state/studio_state.h"
+#include "core/model/imported_dataset.h"
 #include "bench/stall_meter.h"
 #include "bench/window_bench.h"
 
@@ -31,8 +40,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,6 +131,74 @@ void BM_WardTreeRun(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_WardTreeRun)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+constexpr int kItems = 100;
+constexpr int kItemRows = 100'000;
+
+// Item i loads 0.7 on factor i mod 5, as in bench/data_reduction.cpp.
+const ImportedDataset& itemDataset() {
+    static const ImportedDataset data = [] {
+        ImportedDataset d;
+        std::vector<DatasetColumn> columns(kItems);
+        char text[32];
+        for (int i = 0; i < kItems; ++i) {
+            d.headers.push_back("item" + std::to_string(i + 1));
+            const int f = i % 5;
+            for (int r = 0; r < kItemRows; ++r) {
+                const double value = 0.7 * std::sin(1.4142 * r * (f + 1) + f) + std::sin(2.2361 * r * (i + 1) + 0.11 * i);
+                const int length = std::snprintf(text, sizeof text, "%.6f", value);
+                columns[i].appendReading(std::string_view(text, static_cast<std::size_t>(length)));
+            }
+        }
+        d.setColumns(std::move(columns));
+        // An imported data set holds its columns' numbers: read them once here.
+        for (int i = 0; i < kItems; ++i)
+            if (!d.numbers(i)) std::abort();
+        return d;
+    }();
+    return data;
+}
+
+// range(0): 0 principal components, 1 factor analysis (5 factors); range(1): 1 the columns read
+// in place (the fit step), 0 copied into optional numbers first.
+void BM_ItemFitStep(benchmark::State& bench) {
+    const ImportedDataset& data = itemDataset();
+    DrFitKey key;
+    key.method = bench.range(0) == 0 ? DataReductionMethod::pca : DataReductionMethod::efa;
+    key.factorCount = 5;
+    for (int i = 0; i < kItems; ++i) key.names << QStringLiteral("item%1").arg(i + 1);
+    const bool inPlace = bench.range(1) != 0;
+    for (auto _ : bench) {
+        if (inPlace) {
+            const DrFit fit = DataReductionFits::compute(key, data);
+            if (!fit.pca && !fit.efa) std::abort();
+            benchmark::DoNotOptimize(fit);
+        } else {
+            std::vector<std::vector<std::optional<double>>> copied;
+            copied.reserve(kItems);
+            for (const QString& name : key.names) copied.push_back(data.numericValues(name.toStdString()));
+            if (key.method == DataReductionMethod::pca) {
+                auto result = PrincipalComponentsAnalyzer::analyze(copied, false);
+                if (!result) std::abort();
+                benchmark::DoNotOptimize(result);
+            } else {
+                auto result = FactorAnalyzer::analyze(copied, key.factorCount);
+                if (!result) std::abort();
+                benchmark::DoNotOptimize(result);
+            }
+        }
+    }
+    bench.SetLabel(std::string(key.method == DataReductionMethod::pca ? "principal components" : "factor analysis") +
+                   (inPlace ? ", columns read in place" : ", columns copied first"));
+}
+BENCHMARK(BM_ItemFitStep)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 }  // namespace
 

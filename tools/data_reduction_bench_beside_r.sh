@@ -4,7 +4,10 @@
 # engine's seed rows; hclust(dist(x), "ward.D2"), with the peak resident memory of a process
 # that does nothing else, for both; psych::fa(fm = "pa", rotate = "varimax", SMC = TRUE,
 # max.iter = 100) with psych's default stopping (min.err = 0.001) and with min.err = 1e-7;
-# principal components beside eigen(cor(x)).
+# principal components beside eigen(cor(x)); and the data-reduction screen's whole fit step for
+# principal components and factor analysis (bench/app_data_reduction_stalls.cpp, BM_ItemFitStep)
+# beside eigen(cor(x)) on the same items.
+# Pin the cores with taskset in front of this script; both sides run on them.
 # Needs the release build of the benchmarks, /usr/bin/time, and Rscript with r-cran-psych and
 # r-cran-jsonlite.
 # Usage: tools/data_reduction_bench_beside_r.sh [build/release [benchmark filter]]
@@ -19,6 +22,10 @@ export ZENTRA_BENCH_FILES="$files"
 
 echo "== Zentra"
 "$bench" --benchmark_out="$files/zentra.json" --benchmark_out_format=json ${filter:+--benchmark_filter="$filter"}
+steps="$build/bench/bench_app_data_reduction_stalls"
+step_filter=BM_ItemFitStep
+case "$filter" in ''|*ItemFitStep*) ;; *) step_filter=NOTHING ;; esac
+"$steps" --benchmark_out="$files/steps.json" --benchmark_out_format=json --benchmark_filter="$step_filter"
 
 # The same data as the benchmark, from its closed formulas.
 cat > "$files/data.R" <<'RDATA'
@@ -46,11 +53,15 @@ fi
 
 echo "== R"
 Rscript - "$files" <<'RSCRIPT'
-suppressMessages({library(psych); library(jsonlite)})
+suppressMessages(library(jsonlite))
+# psych is needed only for the factor-analysis peers.
+if (requireNamespace("psych", quietly = TRUE)) suppressMessages(library(psych))
 files <- commandArgs(trailingOnly = TRUE)[[1]]
 source(file.path(files, "data.R"))
-zentra <- fromJSON(file.path(files, "zentra.json"))$benchmarks
-zentra_ms <- function(prefix) zentra[startsWith(zentra$run_name, prefix), "real_time"][1]
+# A filter that matches nothing in a program leaves its file empty.
+read_benchmarks <- function(name) tryCatch(fromJSON(file.path(files, name))$benchmarks, error = function(e) NULL)
+zentra <- read_benchmarks("zentra.json")
+zentra_ms <- function(prefix) if (is.null(zentra)) NA else zentra[startsWith(zentra$run_name, prefix), "real_time"][1]
 timed_ms <- function(reps, f) { f(); median(sapply(seq_len(reps), function(i) system.time(f())[["elapsed"]])) * 1000 }
 ran <- function(bench) !is.na(zentra_ms(bench))
 # Times the R peer only when the benchmark ran.
@@ -81,4 +92,13 @@ report("EFA 100 items x 100,000 rows, 5 factors (min.err = 1e-7)", "BM_EfaHundre
        function() timed_ms(3, function() fa(items, 5, fm = "pa", rotate = "varimax", SMC = TRUE, max.iter = 100, min.err = 1e-7)))
 report("Principal components 100 items x 100,000 rows (eigen(cor(x)))", "BM_PrincipalComponentsHundredItems",
        function() timed_ms(3, function() eigen(cor(items))))
+
+steps <- read_benchmarks("steps.json")
+if (!is.null(steps) && NROW(steps) > 0) {
+    r_ms <- timed_ms(5, function() eigen(cor(items)))
+    for (i in seq_len(NROW(steps))) {
+        cat(sprintf("Fit step %s (%s): Zentra %.0f ms | eigen(cor(x)) %.0f ms | R / Zentra %.2f\n",
+                    steps$run_name[i], steps$label[i], steps$real_time[i], r_ms, r_ms / steps$real_time[i]))
+    }
+}
 RSCRIPT

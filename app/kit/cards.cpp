@@ -72,7 +72,7 @@ QString prominentButtonStyleSheet() {
 QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent) {
     auto* button = new WrappingButton(text, parent);
     button->setFont(kitFont(13));
-    if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, Palette::veritraceBlue()));
+    if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, Palette::veritraceBlueText(parent)));
     button->setIconSize(QSize(15, 15));
     button->setMinimumHeight(28);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -212,12 +212,16 @@ void StatusPill::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    // The fill keeps the tint; text and symbol in the blue or orange that reads on this surface
+    // (the caution symbol keeps its orange).
+    const QColor text = Palette::textTint(tint, this);
     int x = 9;
     if (symbol_) {
-        paintSymbol(p, QRectF(x, (height() - 12) / 2.0, 12, 12), *symbol_, tint);
+        paintSymbol(p, QRectF(x, (height() - 12) / 2.0, 12, 12), *symbol_,
+                    tint == Palette::cautionOrange() ? tint : text);
         x += 18;
     }
-    p.setPen(tint);
+    p.setPen(text);
     p.setFont(font());
     const QRect textRect(x, 0, width() - x - 9, height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,

@@ -88,7 +88,7 @@ protected:
 
 void showSelection(QToolButton* row, bool isSelected) {
     if (row->property("selected").isValid() && row->property("selected").toBool() == isSelected) return;
-    const QColor tint = isSelected ? Palette::veritraceBlue() : row->palette().color(QPalette::PlaceholderText);
+    const QColor tint = isSelected ? Palette::veritraceBlueText(row) : row->palette().color(QPalette::PlaceholderText);
     row->setIcon(symbolIcon(isSelected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint));
     row->setProperty("selected", isSelected);
     QPalette p = row->palette();

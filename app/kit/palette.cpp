@@ -34,7 +34,27 @@ QColor adaptiveSurface(Appearance a) { return a == Appearance::dark ? QColor(50,
 
 QColor studioCard(Appearance a) { return a == Appearance::dark ? QColor(42, 45, 49) : QColor(255, 255, 255); }
 
+QColor veritraceBlueText(Appearance a) { return a == Appearance::dark ? QColor(108, 169, 241) : veritraceBlue(); }
+
 QColor cautionOrange() { return QColor(242, 153, 0); }
+QColor cautionText(Appearance surface) { return surface == Appearance::light ? QColor(168, 85, 0) : cautionOrange(); }
+
+namespace {
+
+Appearance drawnAppearance(const QWidget* w) {
+    return w ? appearanceOf(w) : appearanceOf(QGuiApplication::palette());
+}
+
+}  // namespace
+
+QColor veritraceBlueText(const QWidget* w) { return veritraceBlueText(drawnAppearance(w)); }
+QColor cautionText(const QWidget* w) { return cautionText(drawnAppearance(w)); }
+
+QColor textTint(const QColor& tint, const QWidget* w) {
+    if (tint == veritraceBlue()) return veritraceBlueText(w);
+    if (tint == cautionOrange()) return cautionText(w);
+    return tint;
+}
 QColor violationRed() { return QColor(224, 49, 49); }
 QColor successGreen() { return QColor(40, 167, 69); }
 

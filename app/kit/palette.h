@@ -35,8 +35,18 @@ QColor studioCard(Appearance appearance);
 // setting is on (studioBackground while it is off).
 QColor adaptiveSurface(Appearance appearance);
 
+// The brand blue where it draws text or a small icon. The fixed blue reads on the light
+// appearance's surfaces but not on the dark ones, so the dark appearance draws such text in a
+// lighter tint of it, at least 4.5:1 against every dark surface a card, list or button shows.
+// Fills, selections, charts and the brand mark keep the fixed blue.
+QColor veritraceBlueText(Appearance appearance);
+
 // The platform-like colours the views use beside the brand palette.
 QColor cautionOrange();
+// Caution text: the caution orange reads on dark surfaces, but on a light one (a white card, the
+// report page) it is too light, so text there is drawn in a darker orange (at least 4.5:1 on
+// white and on the light window background). Caution symbols keep the caution orange.
+QColor cautionText(Appearance surface);
 QColor violationRed();
 QColor successGreen();
 
@@ -51,6 +61,12 @@ inline QColor studioBackground(const QWidget* w) { return studioBackground(appea
 inline QColor studioLine(const QWidget* w) { return studioLine(appearanceOf(w)); }
 inline QColor studioCard(const QWidget* w) { return studioCard(appearanceOf(w)); }
 inline QColor adaptiveSurface(const QWidget* w) { return adaptiveSurface(appearanceOf(w)); }
+// For these two no widget (null) means the application's appearance.
+QColor veritraceBlueText(const QWidget* w);
+QColor cautionText(const QWidget* w);
+// A tint a widget draws text in (a pill's label): the brand blue or the caution orange become
+// the variants above that read where it is drawn; any other colour is kept.
+QColor textTint(const QColor& tint, const QWidget* w);
 
 // The full widget palette of one appearance on the Fusion style.
 QPalette widgetPalette(Appearance appearance);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
@@ -48,7 +49,7 @@ namespace {
 QToolButton* makeButton(const QString& text, const QString& symbol, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setText(text);
-    button->setIcon(symbolIcon(symbol, Palette::veritraceBlue()));
+    button->setProperty("symbol", symbol);
     button->setIconSize(QSize(14, 14));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     return button;
@@ -115,9 +116,30 @@ bool ResultActions::inReport() const {
 void ResultActions::refresh() {
     const bool staged = inReport();
     stage_->setText(staged ? QStringLiteral("In report") : QStringLiteral("Add to report"));
-    stage_->setIcon(symbolIcon(staged ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("plus.circle"),
-                               Palette::veritraceBlue()));
+    stage_->setProperty("symbol", staged ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("plus.circle"));
     stage_->setEnabled(!staged);
+    restyle();
+}
+
+void ResultActions::restyle() {
+    // "In report" is disabled so that nothing is staged twice, but it is the only sign that the
+    // result was staged: it is drawn as a state, in the bar's text colour with its check mark in
+    // the blue, not greyed out like a control that is unavailable.
+    QPalette look = stage_->palette();
+    look.setColor(QPalette::Disabled, QPalette::ButtonText, palette().color(QPalette::Active, QPalette::ButtonText));
+    stage_->setPalette(look);
+    const QColor tint = Palette::veritraceBlueText(this);
+    for (QToolButton* button : {stage_, copyTable_, copyApa_}) {
+        if (!button) continue;
+        button->setIcon(symbolIcon(button->property("symbol").toString(), tint, button == stage_ ? tint : QColor(150, 150, 150)));
+    }
+}
+
+void ResultActions::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A new appearance (or a new parent's palette): the state's text and every icon follow it.
+    // Only colours change, so the hooks are not asked again.
+    if (event->type() == QEvent::PaletteChange && stage_) restyle();
 }
 
 void ResultActions::copyApaText() {
@@ -129,7 +151,7 @@ void ResultActions::copyApaText() {
 
 QMenu* ResultActions::buildContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
-    QAction* add = menu->addAction(symbolIcon(QStringLiteral("plus.circle"), Palette::veritraceBlue()),
+    QAction* add = menu->addAction(symbolIcon(QStringLiteral("plus.circle"), Palette::veritraceBlueText(this)),
                                    QStringLiteral("Add to report"), this, [this] {
                                        if (hooks_.addToReport && !inReport()) hooks_.addToReport();
                                        refresh();
@@ -137,12 +159,12 @@ QMenu* ResultActions::buildContextMenu(QWidget* parent) {
     add->setEnabled(!inReport());
     const QStringList entries = resultTableMenuEntries(item_);
     for (int i = 0; i < entries.size(); ++i) {
-        menu->addAction(symbolIcon(QStringLiteral("doc.on.doc"), Palette::veritraceBlue()), entries[i], this,
+        menu->addAction(symbolIcon(QStringLiteral("doc.on.doc"), Palette::veritraceBlueText(this)), entries[i], this,
                         [this, i] {
                             if (hooks_.copyTable) hooks_.copyTable(i, resultTableCaption(item_, i));
                         });
     }
-    menu->addAction(symbolIcon(QStringLiteral("text.quote"), Palette::veritraceBlue()), QStringLiteral("Copy APA text"),
+    menu->addAction(symbolIcon(QStringLiteral("text.quote"), Palette::veritraceBlueText(this)), QStringLiteral("Copy APA text"),
                     this, [this] { copyApaText(); });
     return menu;
 }

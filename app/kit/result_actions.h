@@ -58,8 +58,11 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The buttons' colours and icons for the bar's appearance, the "In report" state included.
+    void restyle();
     void copyApaText();
     bool inReport() const;
 

@@ -114,7 +114,7 @@ FeedbackTab::FeedbackTab(FeedbackForm* form, QWidget* host) : QWidget(host), for
     notSetUp_->setFont(kitFont(11, QFont::DemiBold));
     {
         QPalette pal = notSetUp_->palette();
-        pal.setColor(QPalette::WindowText, Palette::cautionOrange());
+        pal.setColor(QPalette::WindowText, Palette::cautionText(notSetUp_));
         notSetUp_->setPalette(pal);
     }
     column->addWidget(notSetUp_);

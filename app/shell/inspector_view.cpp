@@ -459,6 +459,11 @@ void InspectorView::placeScreenPanels() {
     }
 }
 
+void InspectorView::rebuildScreenPanels() {
+    panelsScreen_.reset();
+    refresh();
+}
+
 void InspectorView::refresh() {
     placeScreenPanels();
     content_ = inspectorContentFor(state_.selection(), state_.isDatasetEditable());

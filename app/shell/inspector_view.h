@@ -57,6 +57,8 @@ public:
     ResearcherNotesPane* notesPane() const { return notes_; }
     // Rebuilds for the window's current screen, pane and tab.
     void refresh();
+    // Builds the screen's setup and table panels anew (they take some colours when built).
+    void rebuildScreenPanels();
 
 protected:
     void paintEvent(QPaintEvent*) override;

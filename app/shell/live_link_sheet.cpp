@@ -91,7 +91,7 @@ LiveLinkSheet::LiveLinkSheet(LiveLinkPublisher& link, Actions actions, QWidget* 
     problem_->setWordWrap(true);
     problem_->setFont(kitFont(13));
     QPalette problemPalette = problem_->palette();
-    problemPalette.setColor(QPalette::WindowText, Palette::cautionOrange());
+    problemPalette.setColor(QPalette::WindowText, Palette::cautionText(problem_));
     problem_->setPalette(problemPalette);
     column->addWidget(problem_);
 

@@ -237,19 +237,26 @@ void tintDatasetTile(QLabel* tile) {
     tile->setPalette(tp);
 }
 
+// A data set action's text and icon, in the brand blue that reads in the application's appearance.
+void tintDatasetAction(QToolButton* b) {
+    const QColor tint = Palette::veritraceBlueText(Palette::appearanceOf(QApplication::palette()));
+    b->setIcon(symbolIcon(b->property("symbol").toString(), tint));
+    QPalette p = b->palette();
+    p.setColor(QPalette::ButtonText, tint);
+    b->setPalette(p);
+}
+
 QToolButton* datasetAction(const QString& text, const QString& symbol, QWidget* parent) {
     auto* b = new QToolButton(parent);
     b->setText(text);
-    b->setIcon(symbolIcon(symbol, Palette::veritraceBlue()));
+    b->setProperty("symbol", symbol);
     b->setIconSize(QSize(14, 14));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
     b->setFont(kitFont(13, QFont::DemiBold));
     b->setMinimumHeight(28);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QPalette p = b->palette();
-    p.setColor(QPalette::ButtonText, Palette::veritraceBlue());
-    b->setPalette(p);
+    tintDatasetAction(b);
     b->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 0px; }"));
     return b;
 }
@@ -861,7 +868,7 @@ void MainWindow::refreshChrome() {
     importRow_->setText(b.importTitle);
     if (importRow_->property("symbol").toString() != b.importSymbol) {
         importRow_->setProperty("symbol", b.importSymbol);
-        importRow_->setIcon(symbolIcon(b.importSymbol, Palette::veritraceBlue()));
+        tintDatasetAction(importRow_);
     }
     datasetBlock_->setAccessibleName(b.accessibleName);
 
@@ -1041,8 +1048,12 @@ void MainWindow::changeEvent(QEvent* event) {
         if (const QString symbol = action->property("symbol").toString(); !symbol.isEmpty())
             action->setIcon(symbolIcon(symbol, tint));
     if (auto* tile = findChild<QLabel*>(QStringLiteral("datasetTile"))) tintDatasetTile(tile);
-    // Screens take some colours when they are built: the shown one is built again.
+    for (const char* name : {"importRow", "createRow"})
+        if (auto* action = findChild<QToolButton*>(QLatin1String(name))) tintDatasetAction(action);
+    // Screens and their setup panels take some colours when they are built: the shown ones are
+    // built again.
     router_->rebuild();
+    if (inspector_) inspector_->rebuildScreenPanels();
 }
 
 void MainWindow::toggleInspector() { setInspectorVisible(!inspectorVisible_); }

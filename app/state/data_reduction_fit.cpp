@@ -2,10 +2,15 @@
 
 namespace zentra::DataReductionFits {
 
-std::vector<std::vector<std::optional<double>>> itemColumns(const ImportedDataset& data, const QStringList& names) {
-    std::vector<std::vector<std::optional<double>>> columns;
-    columns.reserve(static_cast<std::size_t>(names.size()));
-    for (const QString& name : names) columns.push_back(data.numericValues(name.toStdString()));
+ItemColumns itemColumns(const ImportedDataset& data, const QStringList& names) {
+    ItemColumns columns;
+    columns.kept.reserve(static_cast<std::size_t>(names.size()));
+    columns.views.reserve(static_cast<std::size_t>(names.size()));
+    for (const QString& name : names) {
+        auto numbers = data.numbers(name.toStdString());
+        columns.views.push_back(numbers ? ItemColumnView{numbers->numbers(), numbers->missingMask()} : ItemColumnView{});
+        columns.kept.push_back(std::move(numbers));
+    }
     return columns;
 }
 
@@ -13,15 +18,15 @@ std::vector<std::vector<double>> clusterRows(const ImportedDataset& data, const 
     if (names.isEmpty()) return {};
     const auto columns = itemColumns(data, names);
     std::vector<std::vector<double>> rows;
-    const std::size_t rowCount = columns.front().size();
+    const std::size_t rowCount = columns.views.front().numbers.size();
     for (std::size_t r = 0; r < rowCount; ++r) {
         std::vector<double> row;
-        row.reserve(columns.size());
-        for (const auto& column : columns) {
-            if (r >= column.size() || !column[r]) break;
-            row.push_back(*column[r]);
+        row.reserve(columns.views.size());
+        for (const auto& column : columns.views) {
+            if (r >= column.numbers.size() || column.missing[r]) break;
+            row.push_back(column.numbers[r]);
         }
-        if (row.size() == columns.size()) rows.push_back(std::move(row));
+        if (row.size() == columns.views.size()) rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -32,12 +37,12 @@ DrFit compute(const DrFitKey& key, const ImportedDataset& data, const std::share
     fit.key = key;
     switch (key.method) {
         case DataReductionMethod::pca:
-            fit.pca = PrincipalComponentsAnalyzer::analyze(itemColumns(data, key.names), false);
+            fit.pca = PrincipalComponentsAnalyzer::analyze(itemColumns(data, key.names).views, false);
             break;
         case DataReductionMethod::efa:
-            fit.efa = FactorAnalyzer::analyze(itemColumns(data, key.names), key.factorCount, cancel);
+            fit.efa = FactorAnalyzer::analyze(itemColumns(data, key.names).views, key.factorCount, cancel);
             break;
-        case DataReductionMethod::omega: fit.omega = OmegaReliabilityAnalyzer::analyze(itemColumns(data, key.names)); break;
+        case DataReductionMethod::omega: fit.omega = OmegaReliabilityAnalyzer::analyze(itemColumns(data, key.names).views); break;
         case DataReductionMethod::kmeans: {
             const auto rows = clusterRows(data, key.names);
             fit.clusterRows = static_cast<std::int64_t>(rows.size());

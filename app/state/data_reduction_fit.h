@@ -57,8 +57,14 @@ namespace DataReductionFits {
 // k-means passes at most this many times over the data.
 inline constexpr std::int64_t kKMeansMaxIterations = 100;
 
-// One column of optional numbers per name, in the order given: the item methods' input.
-std::vector<std::vector<std::optional<double>>> itemColumns(const ImportedDataset& data, const QStringList& names);
+// The item methods' input: one view per name, in the order given, onto the numbers the data set
+// keeps for that column (nothing is copied), and those columns' numbers, held so the views stay
+// valid while this lives. An unknown name gives an empty view.
+struct ItemColumns {
+    std::vector<std::shared_ptr<const ColumnNumbers>> kept;
+    std::vector<ItemColumnView> views;
+};
+ItemColumns itemColumns(const ImportedDataset& data, const QStringList& names);
 
 // The rows that hold a number in every named column, in row order, one number per name.
 std::vector<std::vector<double>> clusterRows(const ImportedDataset& data, const QStringList& names);

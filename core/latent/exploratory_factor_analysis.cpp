@@ -98,9 +98,11 @@ std::vector<std::vector<double>> varimaxRotation(std::vector<std::vector<double>
     return loadings;
 }
 
-std::optional<FactorAnalysisResult> analyze(const std::vector<std::vector<std::optional<double>>>& items,
-                                            std::int64_t factorCount,
-                                            const std::shared_ptr<const std::atomic<bool>>& cancel) {
+namespace {
+
+template <typename Column>
+std::optional<FactorAnalysisResult> analyzeColumns(const std::vector<Column>& items, std::int64_t factorCount,
+                                                   const std::shared_ptr<const std::atomic<bool>>& cancel) {
     if (factorCount < 1) return std::nullopt;
     const auto prepared = LatentVariableSupport::prepare(
         items, {.keepStandardizedRows = false, .nonFiniteAsMissing = true});
@@ -173,6 +175,19 @@ std::optional<FactorAnalysisResult> analyze(const std::vector<std::vector<std::o
     }
     result.readiness = std::move(readiness);
     return result;
+}
+
+}  // namespace
+
+std::optional<FactorAnalysisResult> analyze(const std::vector<std::vector<std::optional<double>>>& items,
+                                            std::int64_t factorCount,
+                                            const std::shared_ptr<const std::atomic<bool>>& cancel) {
+    return analyzeColumns(items, factorCount, cancel);
+}
+
+std::optional<FactorAnalysisResult> analyze(const std::vector<ItemColumnView>& items, std::int64_t factorCount,
+                                            const std::shared_ptr<const std::atomic<bool>>& cancel) {
+    return analyzeColumns(items, factorCount, cancel);
 }
 
 }  // namespace zentra::FactorAnalyzer

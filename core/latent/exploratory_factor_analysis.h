@@ -7,6 +7,7 @@
 // cells drop their row.
 
 #include "core/model/analysis_readiness.h"
+#include "core/numerics/latent_variable_support.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,6 +44,9 @@ inline constexpr double kCommunalityTolerance = 1e-7;
 // eigen-decomposition fails, or `cancel` is set (read once per iteration).
 std::optional<FactorAnalysisResult> analyze(const std::vector<std::vector<std::optional<double>>>& items,
                                             std::int64_t factorCount,
+                                            const std::shared_ptr<const std::atomic<bool>>& cancel = nullptr);
+// The same on columns read in place, with the same result to the bit.
+std::optional<FactorAnalysisResult> analyze(const std::vector<ItemColumnView>& items, std::int64_t factorCount,
                                             const std::shared_ptr<const std::atomic<bool>>& cancel = nullptr);
 
 // 1 - 1/diag(R^-1), held within [0, 0.999]; nothing when R cannot be inverted or a diagonal

@@ -2,14 +2,17 @@
 
 // Small helpers shared by the data-reduction analyses.
 
+#include "core/numerics/latent_variable_support.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace zentra::LatentItems {
 
-inline std::int64_t firstColumnLength(const std::vector<std::vector<std::optional<double>>>& columns) {
-    return columns.empty() ? 0 : static_cast<std::int64_t>(columns.front().size());
+template <typename Column>
+std::int64_t firstColumnLength(const std::vector<Column>& columns) {
+    return columns.empty() ? 0 : static_cast<std::int64_t>(LatentVariableSupport::cellCount(columns.front()));
 }
 
 }  // namespace zentra::LatentItems

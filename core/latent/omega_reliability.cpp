@@ -18,14 +18,16 @@ namespace {
 // ReliabilityAnalyzer::cronbachAlpha computes it (the item variances and the variance of the row
 // totals, each total summed in item order), read column by column instead of through one vector
 // per row.
-std::optional<double> listwiseAlpha(const std::vector<std::vector<std::optional<double>>>& items) {
+template <typename Column>
+std::optional<double> listwiseAlpha(const std::vector<Column>& items) {
     if (items.size() < 2) return std::nullopt;
-    const std::size_t rows = items.front().size();
+    const std::size_t rows = LatentVariableSupport::cellCount(items.front());
     std::vector<std::size_t> complete;
     for (std::size_t r = 0; r < rows; ++r) {
         bool usable = true;
         for (const auto& column : items) {
-            if (r >= column.size() || !column[r] || !std::isfinite(*column[r])) {
+            if (r >= LatentVariableSupport::cellCount(column) || !LatentVariableSupport::holdsNumber(column, r) ||
+                !std::isfinite(LatentVariableSupport::numberAt(column, r))) {
                 usable = false;
                 break;
             }
@@ -37,7 +39,7 @@ std::optional<double> listwiseAlpha(const std::vector<std::vector<std::optional<
     std::vector<double> column(complete.size()), totals(complete.size(), 0.0);
     for (const auto& item : items) {
         for (std::size_t i = 0; i < complete.size(); ++i) {
-            column[i] = *item[complete[i]];
+            column[i] = LatentVariableSupport::numberAt(item, complete[i]);
             totals[i] += column[i];
         }
         const auto v = DescriptiveStatistics::variance(column, true);
@@ -80,7 +82,10 @@ std::optional<std::vector<double>> singleFactorLoadings(const std::vector<double
     return loadings;
 }
 
-std::optional<OmegaReliabilityResult> analyze(const std::vector<std::vector<std::optional<double>>>& items) {
+namespace {
+
+template <typename Column>
+std::optional<OmegaReliabilityResult> analyzeColumns(const std::vector<Column>& items) {
     const auto prepared =
         LatentVariableSupport::prepare(items, {.keepStandardizedRows = false, .nonFiniteAsMissing = true});
     if (!prepared) return std::nullopt;
@@ -119,5 +124,13 @@ std::optional<OmegaReliabilityResult> analyze(const std::vector<std::vector<std:
                                                         prepared->casesUsed);
     return result;
 }
+
+}  // namespace
+
+std::optional<OmegaReliabilityResult> analyze(const std::vector<std::vector<std::optional<double>>>& items) {
+    return analyzeColumns(items);
+}
+
+std::optional<OmegaReliabilityResult> analyze(const std::vector<ItemColumnView>& items) { return analyzeColumns(items); }
 
 }  // namespace zentra::OmegaReliabilityAnalyzer

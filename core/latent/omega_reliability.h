@@ -5,6 +5,7 @@
 // non-finite cells drop their row from both.
 
 #include "core/model/analysis_readiness.h"
+#include "core/numerics/latent_variable_support.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,8 @@ namespace OmegaReliabilityAnalyzer {
 // Nothing when the items cannot be prepared, an eigen-decomposition fails, or the omega
 // denominator is not positive.
 std::optional<OmegaReliabilityResult> analyze(const std::vector<std::vector<std::optional<double>>>& items);
+// The same on columns read in place, with the same result to the bit.
+std::optional<OmegaReliabilityResult> analyze(const std::vector<ItemColumnView>& items);
 
 // Principal-axis loadings of one factor (at most 100 passes, until the largest change of a
 // communality is below 1e-9); all negated when fewer than half of them are positive.

@@ -11,8 +11,10 @@
 
 namespace zentra::PrincipalComponentsAnalyzer {
 
-std::optional<PrincipalComponentsResult> analyze(const std::vector<std::vector<std::optional<double>>>& items,
-                                                 bool computeScores) {
+namespace {
+
+template <typename Column>
+std::optional<PrincipalComponentsResult> analyzeColumns(const std::vector<Column>& items, bool computeScores) {
     const auto prepared = LatentVariableSupport::prepare(
         items, {.keepStandardizedRows = computeScores, .nonFiniteAsMissing = true});
     if (!prepared) return std::nullopt;
@@ -53,6 +55,17 @@ std::optional<PrincipalComponentsResult> analyze(const std::vector<std::vector<s
     result.readiness = LatentVariableSupport::readiness("Principal component analysis", p,
                                                         LatentItems::firstColumnLength(items), prepared->casesUsed);
     return result;
+}
+
+}  // namespace
+
+std::optional<PrincipalComponentsResult> analyze(const std::vector<std::vector<std::optional<double>>>& items,
+                                                 bool computeScores) {
+    return analyzeColumns(items, computeScores);
+}
+
+std::optional<PrincipalComponentsResult> analyze(const std::vector<ItemColumnView>& items, bool computeScores) {
+    return analyzeColumns(items, computeScores);
 }
 
 }  // namespace zentra::PrincipalComponentsAnalyzer

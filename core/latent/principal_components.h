@@ -5,6 +5,7 @@
 // scores of the complete cases. Missing and non-finite cells drop their row.
 
 #include "core/model/analysis_readiness.h"
+#include "core/numerics/latent_variable_support.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,8 @@ namespace PrincipalComponentsAnalyzer {
 // than three complete rows, a constant item, or an eigen-decomposition that does not converge.
 std::optional<PrincipalComponentsResult> analyze(const std::vector<std::vector<std::optional<double>>>& items,
                                                  bool computeScores);
+// The same on columns read in place, with the same result to the bit.
+std::optional<PrincipalComponentsResult> analyze(const std::vector<ItemColumnView>& items, bool computeScores);
 
 }  // namespace PrincipalComponentsAnalyzer
 

@@ -8,21 +8,22 @@
 
 namespace zentra::LatentVariableSupport {
 
-std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<double>>>& items,
-                                const PrepareOptions& options) {
+namespace {
+
+template <typename Column>
+std::optional<Prepared> prepareColumns(const std::vector<Column>& items, const PrepareOptions& options) {
     const std::size_t p = items.size();
-    if (p < 2 || items.front().empty()) return std::nullopt;
-    const std::size_t rows = items.front().size();
+    if (p < 2 || cellCount(items.front()) == 0) return std::nullopt;
+    const std::size_t rows = cellCount(items.front());
     for (const auto& column : items) {
-        if (column.size() != rows) return std::nullopt;
+        if (cellCount(column) != rows) return std::nullopt;
     }
 
     // Complete rows, found column by column so that each column is read front to back.
     std::vector<unsigned char> complete(rows, 1);
     for (const auto& column : items) {
         for (std::size_t r = 0; r < rows; ++r) {
-            const auto& cell = column[r];
-            if (!cell || (options.nonFiniteAsMissing && !std::isfinite(*cell))) complete[r] = 0;
+            if (!holdsNumber(column, r) || (options.nonFiniteAsMissing && !std::isfinite(numberAt(column, r)))) complete[r] = 0;
         }
     }
     std::vector<std::size_t> retained;
@@ -39,11 +40,11 @@ std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<doub
     std::vector<double> means(p), sds(p);
     for (std::size_t i = 0; i < p; ++i) {
         double sum = 0;
-        for (const auto r : retained) sum += *items[i][r];
+        for (const auto r : retained) sum += numberAt(items[i], r);
         const double mean = sum / nd;
         double squares = 0;
         for (const auto r : retained) {
-            const double d = *items[i][r] - mean;
+            const double d = numberAt(items[i], r) - mean;
             squares += d * d;
         }
         const double sd = std::sqrt(squares / (nd - 1));
@@ -67,7 +68,7 @@ std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<doub
         for (std::size_t r = 0; r < count; ++r) {
             const std::size_t row = retained[first + r];
             double* out = block + r * p;
-            for (std::size_t i = 0; i < p; ++i) out[i] = (*items[i][row] - means[i]) / sds[i];
+            for (std::size_t i = 0; i < p; ++i) out[i] = (numberAt(items[i], row) - means[i]) / sds[i];
         }
         const Eigen::Map<const RowMatrix> z(block, static_cast<Eigen::Index>(count), static_cast<Eigen::Index>(p));
         cross.selfadjointView<Eigen::Lower>().rankUpdate(z.transpose());
@@ -84,6 +85,17 @@ std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<doub
         }
     }
     return prepared;
+}
+
+}  // namespace
+
+std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<double>>>& items,
+                                const PrepareOptions& options) {
+    return prepareColumns(items, options);
+}
+
+std::optional<Prepared> prepare(const std::vector<ItemColumnView>& items, const PrepareOptions& options) {
+    return prepareColumns(items, options);
 }
 
 AnalysisReadiness readiness(const std::string& method, std::int64_t itemCount,

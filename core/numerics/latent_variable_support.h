@@ -13,7 +13,26 @@
 
 #include "core/model/analysis_readiness.h"
 
+namespace zentra {
+
+// An item column read where a data set keeps it: one number per row and a mask as long, 1 where
+// the row holds no number. Nothing is copied; the column must outlive the view.
+struct ItemColumnView {
+    std::span<const double> numbers;
+    std::span<const std::uint8_t> missing;
+};
+
+}  // namespace zentra
+
 namespace zentra::LatentVariableSupport {
+
+// Cell access shared by the two ways items arrive: columns of optional numbers, and views.
+inline std::size_t cellCount(const std::vector<std::optional<double>>& column) { return column.size(); }
+inline bool holdsNumber(const std::vector<std::optional<double>>& column, std::size_t row) { return column[row].has_value(); }
+inline double numberAt(const std::vector<std::optional<double>>& column, std::size_t row) { return *column[row]; }
+inline std::size_t cellCount(const ItemColumnView& column) { return column.numbers.size(); }
+inline bool holdsNumber(const ItemColumnView& column, std::size_t row) { return column.missing[row] == 0; }
+inline double numberAt(const ItemColumnView& column, std::size_t row) { return column.numbers[row]; }
 
 // n rows of p z-scores in one contiguous row-major block, read as rows.
 class StandardizedRows {
@@ -59,6 +78,8 @@ struct PrepareOptions {
 // rows remain, or an item does not vary (or its values are not finite) over those rows.
 std::optional<Prepared> prepare(const std::vector<std::vector<std::optional<double>>>& items,
                                 const PrepareOptions& options = {});
+// The same read in place; gives exactly what the copy into optional numbers would.
+std::optional<Prepared> prepare(const std::vector<ItemColumnView>& items, const PrepareOptions& options = {});
 
 // method is the analysis's display name ("Exploratory factor analysis", ...).
 AnalysisReadiness readiness(const std::string& method, std::int64_t itemCount,

@@ -388,8 +388,12 @@ protected:
         p.setBrush(fill);
         p.drawRoundedRect(r, radius, radius);
         const int lineHeight = QFontMetrics(font()).height();
-        paintSymbol(p, QRectF(kPadding, kVertical + (lineHeight - 12) / 2.0, 12, 12), symbol_, tint_);
-        p.setPen(tint_);
+        // The caution symbol keeps its orange; the text, and a blue symbol, take the colour that
+        // reads on this surface.
+        const QColor text = Palette::textTint(tint_, this);
+        paintSymbol(p, QRectF(kPadding, kVertical + (lineHeight - 12) / 2.0, 12, 12), symbol_,
+                    tint_ == Palette::cautionOrange() ? tint_ : text);
+        p.setPen(text);
         p.setFont(font());
         p.drawText(QRect(kTextLeft, kVertical, width() - kTextLeft - kPadding, height() - 2 * kVertical),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text_);

@@ -229,10 +229,10 @@ void MissingnessByGroupCard::render() {
         rows->addWidget(ruledRow(texts, widths, table, 7, [flagged, last](int i, QLabel* label) {
             if (i == 0 && flagged) {
                 label->setFont(kitFont(13, QFont::DemiBold));
-                label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::cautionOrange().name()));
+                label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::cautionText(label).name()));
             } else if (i == last) {
                 label->setFont(kitFont(13, flagged ? QFont::Bold : QFont::Normal));
-                if (flagged) label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::cautionOrange().name()));
+                if (flagged) label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::cautionText(label).name()));
                 else setSecondaryText(label);
             }
         }));

@@ -116,7 +116,7 @@ void DemographicsCard::rebuild() {
             toggle->setText(name);
             toggle->setCheckable(true);
             toggle->setChecked(selected);
-            const QColor tint = selected ? Palette::veritraceBlue() : palette().color(QPalette::PlaceholderText);
+            const QColor tint = selected ? Palette::veritraceBlueText(this) : palette().color(QPalette::PlaceholderText);
             toggle->setIcon(symbolIcon(selected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint));
             toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; text-align: left; }").arg(tint.name()));
             toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -365,7 +365,9 @@ void FindingsView::exportAs(ReportExportFormat format) {
 
 void FindingsView::storeEditedDocument(const QTextDocument& document) {
     try {
-        state_.updateReportDocument(ReportStorage::encode(document));
+        state_.updateReportDocument(ReportStorage::encode(ReportEditorController::showsCautions(document)
+                                                              ? *ReportEditorController::documentAsWritten(document)
+                                                              : document));
     } catch (const std::exception& failure) {
         state_.projectError.set(QStringLiteral("The edited report could not be kept: ") + QString::fromUtf8(failure.what()));
     }

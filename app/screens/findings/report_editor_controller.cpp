@@ -1,5 +1,6 @@
 #include "app/screens/findings/report_editor_controller.h"
 
+#include "app/kit/palette.h"
 #include "app/report/report_document.h"
 #include "app/report/report_storage.h"
 #include "app/report/report_style.h"
@@ -19,10 +20,43 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace zentra {
 
 namespace {
+
+// The stretches of text drawn in `colour`, as [start, end) positions.
+std::vector<std::pair<int, int>> stretchesIn(const QTextDocument& document, const QColor& colour) {
+    std::vector<std::pair<int, int>> found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().color() == colour)
+                found.emplace_back(fragment.position(), fragment.position() + fragment.length());
+        }
+    }
+    return found;
+}
+
+void recolour(QTextDocument& document, const std::vector<std::pair<int, int>>& stretches, const QColor& colour) {
+    QTextCharFormat change;
+    change.setForeground(colour);
+    QTextCursor cursor(&document);
+    for (const auto& [start, end] : stretches) {
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(change);
+    }
+}
+
+// Cautions are written in the documents' orange, which cannot be read on the white page: the
+// editor shows them in the darker orange of caution text, and every document leaving the editor
+// (kept in the state, exported) has the documents' orange back.
+QColor shownCaution() { return Palette::cautionText(Appearance::light); }
 
 // The character format of the selection's first character.
 QTextCharFormat firstSelectedFormat(const QTextCursor& selection) {
@@ -86,7 +120,17 @@ std::unique_ptr<QTextDocument> ReportEditorController::liveDocument() const {
         empty->setDefaultFont(ReportExporter::baseFont());
         return empty;
     }
-    return std::unique_ptr<QTextDocument>(view_->document()->clone());
+    return documentAsWritten(*view_->document());
+}
+
+std::unique_ptr<QTextDocument> ReportEditorController::documentAsWritten(const QTextDocument& shown) {
+    std::unique_ptr<QTextDocument> copy(shown.clone());
+    recolour(*copy, stretchesIn(*copy, shownCaution()), ReportStyle::systemOrange());
+    return copy;
+}
+
+bool ReportEditorController::showsCautions(const QTextDocument& shown) {
+    return !stretchesIn(shown, shownCaution()).empty();
 }
 
 void ReportEditorController::appendParagraph(const QString& paragraph, const QString& attribution) {
@@ -303,11 +347,14 @@ void ReportEditorController::showDocument(const std::optional<QByteArray>& bytes
         document = std::make_unique<QTextDocument>();
         document->setDefaultFont(ReportExporter::baseFont());
     }
-    // A report stored before its statistics were joined would wrap inside them on screen. The
-    // joins are no edit of the user's: nothing to undo.
+    // A report stored before its statistics were joined would wrap inside them on screen, and
+    // cautions stored in the export orange are redrawn in the page's readable one. Neither is an
+    // edit of the user's: nothing to undo.
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     ReportExporter::keepStatisticsWhole(*document);
+    if (const auto cautions = stretchesIn(*document, ReportStyle::systemOrange()); !cautions.empty())
+        recolour(*document, cautions, shownCaution());
     document->setUndoRedoEnabled(undo);
     // The editor's own first document is freed by the editor itself; the ones loaded here
     // belong to the view and are freed once replaced.

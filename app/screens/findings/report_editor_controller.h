@@ -48,8 +48,14 @@ public:
     void setTextView(QTextEdit* view) { view_ = view; }
     QTextEdit* textView() const { return view_; }
 
-    // The document the editor shows now (a copy), or an empty document without an editor.
+    // The document the editor shows now (a copy, as written: see documentAsWritten), or an empty
+    // document without an editor.
     std::unique_ptr<QTextDocument> liveDocument() const;
+    // The editor draws cautions in a darker orange than documents write them, so that they can be
+    // read on its white page: a copy of a shown document with the documents' colours back, and
+    // whether a shown document holds any text that needs it.
+    static std::unique_ptr<QTextDocument> documentAsWritten(const QTextDocument& shown);
+    static bool showsCautions(const QTextDocument& shown);
 
     void appendParagraph(const QString& paragraph, const QString& attribution);
     void toggleTrait(int mask);

@@ -448,7 +448,7 @@ QWidget* InstrumentMapView::variableRow(const InstrumentRow& row, QWidget* paren
     warnings->setFont(kitFont(12));
     warnings->setToolTip(row.warnings);
     if (row.hasWarnings) {
-        warnings->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::cautionOrange().name()));
+        warnings->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::cautionText(warnings).name()));
     } else {
         QColor faint = palette().color(QPalette::PlaceholderText);
         faint.setAlphaF(0.45);

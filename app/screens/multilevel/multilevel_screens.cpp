@@ -86,7 +86,7 @@ QComboBox* mlPopup(const MultilevelPicker& model, QWidget* parent) {
 }
 
 QPushButton* mlPredictorRow(const QString& name, bool checked, QWidget* parent) {
-    const QColor tint = checked ? Palette::veritraceBlue() : QColor(128, 128, 128);
+    const QColor tint = checked ? Palette::veritraceBlueText(parent) : QColor(128, 128, 128);
     auto* button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint),
                                    name, parent);
     button->setObjectName(QStringLiteral("predictor_") + name);

@@ -141,7 +141,7 @@ public:
             const bool ok = ReliabilitySetupPresenter::messageIsSuccess(*m);
             message_->setText((ok ? QStringLiteral("✓ ") : QStringLiteral("⚠ ")) + *m);
             QPalette palette = message_->palette();
-            palette.setColor(QPalette::WindowText, ok ? Palette::veritraceBlue() : Palette::cautionOrange());
+            palette.setColor(QPalette::WindowText, ok ? Palette::veritraceBlueText(message_) : Palette::cautionText(message_));
             message_->setPalette(palette);
             message_->show();
         } else {
@@ -176,7 +176,7 @@ private:
                                           : QString());
             if (row.flagged) {
                 QPalette palette = check->palette();
-                palette.setColor(QPalette::WindowText, Palette::cautionOrange());
+                palette.setColor(QPalette::WindowText, Palette::cautionText(check));
                 check->setPalette(palette);
             } else {
                 check->setPalette(QPalette());  // the inherited colours of the appearance
@@ -238,11 +238,11 @@ private:
                 rows->addWidget(line);
             }
             column->addLayout(rows);
-            flag_ = linkButton(Palette::cautionOrange(), itemsBody_);
+            flag_ = linkButton(Palette::cautionText(itemsBody_), itemsBody_);
             flag_->setObjectName(QStringLiteral("flagRemovedItems"));
             connect(flag_, &QLabel::linkActivated, this, [this] { state_.flagExcludedItemsAsUnreliable(); });
             column->addWidget(flag_);
-            auto* edit = linkButton(Palette::veritraceBlue(), itemsBody_);
+            auto* edit = linkButton(Palette::veritraceBlueText(itemsBody_), itemsBody_);
             edit->setText(linkText(QStringLiteral("Edit items in Instrument Map")));
             connect(edit, &QLabel::linkActivated, this, [this] {
                 if (bus_) bus_->navigate(rawValue(StudioScreen::instrumentMap));

@@ -223,7 +223,7 @@ void SemView::addDiagram(StudioCard* card, const QString& accessibleLabel) {
         auto* message = semLabel(*exportMessage_, kitFont(12), card);
         message->setObjectName(QStringLiteral("semExportMessage"));
         QPalette palette = message->palette();
-        palette.setColor(QPalette::WindowText, Palette::cautionOrange());
+        palette.setColor(QPalette::WindowText, Palette::cautionText(message));
         message->setPalette(palette);
         card->bodyLayout()->addWidget(message);
     }
@@ -396,7 +396,7 @@ SemSetupPanel::SemSetupPanel(Hooks hooks, QWidget* parent) : SetupPanel(QStringL
     message_ = semLabel(QString(), kitFont(12), content);
     message_->setObjectName(QStringLiteral("semSetupMessage"));
     QPalette palette = message_->palette();
-    palette.setColor(QPalette::WindowText, Palette::cautionOrange());
+    palette.setColor(QPalette::WindowText, Palette::cautionText(message_));
     message_->setPalette(palette);
     message_->hide();
     column->addWidget(message_);
@@ -457,7 +457,9 @@ void SemSetupPanel::rebuildChips(const QStringList& fields) {
     static_cast<QVBoxLayout*>(fieldSection_->layout())->replaceWidget(chips_, replacement);
     chips_->deleteLater();
     chips_ = replacement;
+    // The chip's fill is the fixed blue, faint; its text the blue that reads on this surface.
     const QColor blue = Palette::veritraceBlue();
+    const QColor text = Palette::veritraceBlueText(chips_);
     for (const QString& name : fields) {
         auto* chip = new QPushButton(name, chips_);
         chip->setProperty("fieldName", name);
@@ -470,7 +472,7 @@ void SemSetupPanel::rebuildChips(const QStringList& fields) {
         chip->setMinimumWidth(84);
         chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: rgba(%2, %3, %4, 26); border: none; "
                                            "border-radius: 6px; padding: 4px 8px; text-align: left; }")
-                                .arg(blue.name())
+                                .arg(text.name())
                                 .arg(blue.red())
                                 .arg(blue.green())
                                 .arg(blue.blue()));

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -151,7 +152,7 @@ QWidget* ruledRows(const EvidenceRuledRows& block, QWidget* parent) {
             auto* label = evidenceCell(QString(), row, cell.semibold ? kitFont(13, QFont::DemiBold) : kitDigitsFont(12), Qt::AlignLeft);
             if (cell.tone == EvidenceRuledRows::Tone::orange) {
                 QPalette palette = label->palette();
-                palette.setColor(QPalette::WindowText, Palette::cautionOrange());
+                palette.setColor(QPalette::WindowText, Palette::cautionText(label));
                 label->setPalette(palette);
             } else if (cell.tone == EvidenceRuledRows::Tone::secondary) {
                 setSecondaryText(label);
@@ -207,6 +208,13 @@ EvidenceScreenView::EvidenceScreenView(QString accessibleName, Actions actions, 
     scroll_->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll_);
     rebuild();
+}
+
+void EvidenceScreenView::paintEvent(QPaintEvent*) {
+    // The page is kept to its content's height: below a short page the window's surface would
+    // show, a different grey from the page's own background.
+    QPainter p(this);
+    p.fillRect(rect(), Palette::studioBackground(this));
 }
 
 void EvidenceScreenView::showEvent(QShowEvent* event) {

@@ -15,7 +15,7 @@ namespace {
 
 // A covariate row: a flat button with a tick box symbol, brand blue while ticked.
 QPushButton* covariateRow(const QString& name, bool checked, QWidget* parent) {
-    const QColor tint = checked ? Palette::veritraceBlue() : QColor(128, 128, 128);
+    const QColor tint = checked ? Palette::veritraceBlueText(parent) : QColor(128, 128, 128);
     auto* button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint),
                                    name, parent);
     button->setObjectName(QStringLiteral("covariate_") + name);

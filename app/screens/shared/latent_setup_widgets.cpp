@@ -107,7 +107,7 @@ QComboBox* picker(const QStringList& entries, int index, const QString& accessib
 }
 
 QWidget* tickRow(const QString& name, bool checked, const QString& detail, QPushButton*& button, QWidget* parent) {
-    const QColor tint = checked ? Palette::veritraceBlue() : QColor(128, 128, 128);
+    const QColor tint = checked ? Palette::veritraceBlueText(parent) : QColor(128, 128, 128);
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

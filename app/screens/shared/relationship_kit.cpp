@@ -107,7 +107,7 @@ QWidget* checkRow(const QString& name, bool ticked, std::function<void()> toggle
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const QColor tint = ticked ? Palette::veritraceBlue() : QColor(128, 128, 133);
+    const QColor tint = ticked ? Palette::veritraceBlueText(parent) : QColor(128, 128, 133);
     button->setIcon(symbolIcon(ticked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint));
     button->setText(name);
     button->setToolTip(name);

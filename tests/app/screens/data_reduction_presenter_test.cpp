@@ -434,7 +434,8 @@ TEST(DataReductionFits, OmegaOfTheCompleteBfiRowsAgreesWithPsych) {
         QStringList all;
         for (const char* scale : {"A", "C", "E", "N", "O"})
             for (int i = 1; i <= 5; ++i) all << QString::fromLatin1(scale) + QString::number(i);
-        const auto columns = DataReductionFits::itemColumns(state.dataset(), all);
+        std::vector<std::vector<std::optional<double>>> columns;
+        for (const QString& name : all) columns.push_back(state.dataset().numericValues(name.toStdString()));
         std::vector<std::vector<std::optional<double>>> neuroticism(5);
         for (std::size_t row = 0; row < columns.front().size(); ++row) {
             bool complete = true;
@@ -689,6 +690,53 @@ TEST(DataReductionFits, TheStopFlagReachesTheLongEngines) {
         const DrFit whole = DataReductionFits::compute(key, data, std::make_shared<std::atomic<bool>>(false));
         EXPECT_FALSE(whole.cancelled);
         EXPECT_TRUE(whole.efa || whole.kMeans || whole.tree);
+    }
+}
+
+// The fit step reads the item columns where the data set keeps them; every result must be what
+// the engines gave on the columns copied into optional numbers, to the bit, with blank and
+// non-numeric cells dropping their rows.
+TEST(DataReductionFits, ItemFitsReadInPlaceEqualTheCopiedColumns) {
+    StudioState state;
+    state.importData(QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/bfi.csv"));
+    QStringList bfiItems;
+    for (const char* scale : {"A", "C", "E", "N", "O"})
+        for (int i = 1; i <= 5; ++i) bfiItems << QString::fromLatin1(scale) + QString::number(i);
+    const ImportedDataset small =
+        datasetOf({{"a", {"1", "", "3", "4", "5.5", "6", "2", "x", "7", "3"}},
+                   {"b", {"2", "1", "4", "", "6", "5", "3", "2", "1", "4"}},
+                   {"c", {"1", "3", "2", "5", "4", "n/a", "6", "1", "2", "5"}},
+                   {"d", {"4", "3", "1", "2", "6", "5", "", "3", "4", "1"}},
+                   {"t", {"p", "q", "r", "s", "u", "v", "w", "y", "z", "o"}}});
+    struct Case {
+        const ImportedDataset* data;
+        QStringList names;
+        std::int64_t factors;
+        bool fits;  // whether the engines give a result at all
+    };
+    const std::vector<Case> cases = {{&state.dataset(), bfiItems, 5, true},
+                                     {&small, {"a", "b", "c", "d"}, 1, true},
+                                     {&small, {"a", "t"}, 1, false},
+                                     {&small, {"a", "b", "missing"}, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.join(u',').toStdString());
+        std::vector<std::vector<std::optional<double>>> copied;
+        for (const QString& name : c.names) copied.push_back(c.data->numericValues(name.toStdString()));
+        DrFitKey key;
+        key.names = c.names;
+        key.factorCount = c.factors;
+        key.method = DataReductionMethod::pca;
+        const auto pca = DataReductionFits::compute(key, *c.data).pca;
+        key.method = DataReductionMethod::efa;
+        const auto efa = DataReductionFits::compute(key, *c.data).efa;
+        key.method = DataReductionMethod::omega;
+        const auto omega = DataReductionFits::compute(key, *c.data).omega;
+        EXPECT_EQ(pca.has_value(), c.fits);
+        EXPECT_EQ(efa.has_value(), c.fits);
+        EXPECT_EQ(omega.has_value(), c.fits);
+        EXPECT_TRUE(pca == PrincipalComponentsAnalyzer::analyze(copied, false));
+        EXPECT_TRUE(efa == FactorAnalyzer::analyze(copied, c.factors));
+        EXPECT_TRUE(omega == OmegaReliabilityAnalyzer::analyze(copied));
     }
 }
 
