@@ -926,11 +926,11 @@ double memoryPerFileByteOfCells(std::string_view head) {
         // pages given back before the parts are joined; numbers read later by analyses are
         // not part of it): the file, held whole while its parts are read side by side, the
         // digits and decimals the parts keep, and the row summaries of the report. Per byte of
-        // file: 10,000,000 x 50 with one decimal as fwrite writes them 1.75 (charged 2.08),
-        // 1,000,000 x 50 with four decimals 1.61 (1.78), 2,000,000 x 10 with varying decimals
-        // 2.61 (3.11), Likert answers 1.68 (1.79), one-digit cells 1.84 (1.99), mostly blank
-        // cells 2.53 (2.96), blank lines between short rows 17.5 (19.0). Not held at the
-        // costliest factor of texts: short rows of numbers cost more than that.
+        // file: 10,000,000 x 50 with one decimal as fwrite writes them 1.75 (charged 1.97),
+        // 1,000,000 x 50 with four decimals 1.61 (1.72), 2,000,000 x 10 with varying decimals
+        // 2.61 (2.68; 2.12 measured again), Likert answers 1.68 (1.73), one-digit cells 1.84
+        // (1.86), mostly blank cells 2.53 (2.71), blank lines between short rows 17.5 (19.1).
+        // Not held at the costliest factor of texts: short rows of numbers cost more than that.
         return kPlainFileShare + kPlainStoredShare * shape->storedPerByte + kPlainLineBytes * shape->linesPerByte;
     }
     const double perByte = 4.4 + 11.0 * cellsPerByte;

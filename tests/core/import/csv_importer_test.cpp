@@ -168,12 +168,13 @@ TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
     }
 }
 
-// A table of plain numbers, whose columns keep digits, is charged what its import was measured
-// to need at its peak (4 cores, the file mapped whole while its parts are read and given back
-// before they are joined; 2026-12-15, bench/csv_import.cpp and the same import of 30 MB files
-// of the other shapes): never less, and at most 1.3 times as much. The 2.35 GB file of
-// 10,000,000 x 50 numbers with one decimal as R's fwrite writes them, refused before with 8.7 GB
-// free ("needs about 9.4 GB"), peaked at 1.75 times its size (4.11 GB; 1.02 on one core).
+// A table of plain numbers, whose columns keep digits, or of numbers beside texts, is charged
+// what its import was measured to need at its peak (4 cores, the file mapped whole while its
+// parts are read and given back before they are joined; 2026-12-15, bench/csv_import.cpp and
+// the same import of 30 MB files of the other shapes): never less, and at most 1.3 times as
+// much. The 2.35 GB file of 10,000,000 x 50 numbers with one decimal as R's fwrite writes them,
+// refused before with 8.7 GB free ("needs about 9.4 GB"), peaked at 1.75 times its size
+// (4.11 GB; 1.02 on one core).
 TEST(CSVImporter, MemoryGuardChargesTablesOfNumbersTheirMeasuredNeed) {
     std::mt19937 random(7);
     const auto numbers = [&random](int columns, int rows, int scale, int wholes, bool asFwrite) {
