@@ -10,6 +10,7 @@
 #include "core/model/usable_cores.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -127,6 +128,43 @@ void onEveryColumn(std::size_t count, Work work) {
     for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
     worker();
     for (auto& thread : pool) thread.join();
+}
+
+// Bytes a column's cells take as kept now: digits and decimals, or texts and where each ends.
+double heldBytes(const DatasetColumn& column) {
+    if (!column.holdsNumbers()) return static_cast<double>(column.textBytes() + 4 * column.size());
+    double width = 0;
+    column.visitDigits([&](const auto* digits, auto) { width = sizeof *digits; });
+    return static_cast<double>(column.size()) * (width + (column.sharesDecimals() ? 0 : 1));
+}
+
+// Bytes of text the cells of a column kept as numbers take once it turns to texts.
+double textBytesOfNumbers(const DatasetColumn& column) {
+    if (!column.holdsNumbers()) return 0;
+    double bytes = 0;
+    char written[24];
+    column.visitDigits([&](const auto* all, auto none) {
+        for (std::size_t r = 0; r < column.size(); ++r) {
+            if (all[r] != none) bytes += static_cast<double>(DatasetColumn::writePlainNumber(all[r], column.decimalsAt(r), written));
+        }
+    });
+    return bytes;
+}
+
+// The address space an import of a file of fileBytes on `threads` threads takes beyond its
+// memory: the file, which stays mapped (from 8 MiB) while its pages are given back, and for
+// every thread past the first its stack (as large as the stack limit says; 8 MiB when it says
+// nothing) and the heap arena of 64 MiB the C library reserves at its first allocation.
+std::uint64_t addressSpaceOverhead(std::uint64_t fileBytes, unsigned threads) {
+    constexpr std::uint64_t kArenaBytes = std::uint64_t{64} << 20;
+    constexpr std::uint64_t kMappedFrom = std::uint64_t{8} << 20;
+    std::uint64_t stackBytes = std::uint64_t{8} << 20;
+    struct rlimit stack {};
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0) {
+        stackBytes = static_cast<std::uint64_t>(stack.rlim_cur);
+    }
+    const std::uint64_t mapped = fileBytes >= kMappedFrom ? fileBytes : 0;
+    return mapped + static_cast<std::uint64_t>(threads > 1 ? threads - 1 : 0) * (stackBytes + kArenaBytes);
 }
 
 // The memory a file's import is charged as it goes. Before the file is read its head (the first
@@ -293,7 +331,7 @@ public:
                       static_cast<double>(oddWidths_.size() * sizeof(OddWidth) + runs_.size() * sizeof(RecordRun));
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             const DatasetColumn& column = columns_[c];
-            cells += static_cast<double>(column.heldBytes());
+            cells += heldBytes(column);
             // A missing-cell mark a cell while the columns are profiled.
             held += static_cast<double>(column.size()) / 8;
             // A column turned from numbers to texts keeps every cell's number as well when most
@@ -320,7 +358,8 @@ public:
         if (!charge_) return;
         double added = 0;
         for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
-            std::size_t numberCells = 0, allCells = 0, digitBytes = 0, textBytes = 0;
+            std::size_t numberCells = 0, allCells = 0;
+            double digitBytes = 0, textBytes = 0;
             bool anyText = false;
             for (const DatasetAssembler& part : parts) {
                 if (c >= part.columns_.size()) continue;
@@ -328,16 +367,16 @@ public:
                 allCells += column.size();
                 if (column.holdsNumbers()) {
                     numberCells += column.size();
-                    digitBytes += column.heldBytes();
+                    digitBytes += heldBytes(column);
                 } else if (column.size() > 0) {
                     anyText = true;
                 }
             }
             if (!anyText || numberCells == 0) continue;
             for (const DatasetAssembler& part : parts) {
-                if (c < part.columns_.size()) textBytes += part.columns_[c].textBytesOfNumbers();
+                if (c < part.columns_.size()) textBytes += textBytesOfNumbers(part.columns_[c]);
             }
-            added += static_cast<double>(textBytes + 4 * numberCells) - static_cast<double>(digitBytes);
+            added += textBytes + 4 * static_cast<double>(numberCells) - digitBytes;
             if (static_cast<double>(numberCells) >= 0.85 * static_cast<double>(allCells)) {
                 added += kKeptNumberBytes * static_cast<double>(allCells);
             }
@@ -1026,7 +1065,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // Under an address-space limit the import needs room for more than its memory: the file
     // mapped whole, and a stack and a heap arena for every thread it starts.
     if (const auto room = addressSpaceRoom()) {
-        const std::uint64_t overhead = importAddressSpaceOverhead(fileSize(file).value_or(0), usableCores());
+        const std::uint64_t overhead = addressSpaceOverhead(fileSize(file).value_or(0), usableCores());
         availableBytes = std::min(availableBytes, *room > overhead ? *room - overhead : 0);
     }
     const double perFileByte = csvMemoryPerFileByte(readFileHead(file, std::size_t{1} << 20));

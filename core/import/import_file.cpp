@@ -299,19 +299,6 @@ std::optional<std::uint64_t> addressSpaceRoom() {
     return cap > used ? cap - used : 0;
 }
 
-std::uint64_t importAddressSpaceOverhead(std::uint64_t fileBytes, unsigned threads) {
-    // A thread's stack is as large as the stack limit says (8 MiB when it says nothing), and a
-    // thread's first allocation reserves a heap arena of 64 MiB.
-    constexpr std::uint64_t kArenaBytes = std::uint64_t{64} << 20;
-    std::uint64_t stackBytes = std::uint64_t{8} << 20;
-    struct rlimit stack {};
-    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0) {
-        stackBytes = static_cast<std::uint64_t>(stack.rlim_cur);
-    }
-    const std::uint64_t mapped = fileBytes >= kMappedFrom ? fileBytes : 0;
-    return mapped + static_cast<std::uint64_t>(threads > 1 ? threads - 1 : 0) * (stackBytes + kArenaBytes);
-}
-
 std::uint64_t availableMemory(const std::filesystem::path& root, std::optional<std::uint64_t> addressSpace) {
     std::uint64_t available = 0;
     // MemAvailable: what can be had without swapping, page cache that can be dropped included.

@@ -30,11 +30,6 @@ std::uint64_t availableMemory(const std::filesystem::path& root, std::optional<s
 // The room left under this process's address-space limit; nothing when it has none.
 std::optional<std::uint64_t> addressSpaceRoom();
 
-// The address space an import of a file of fileBytes on `threads` threads takes beyond its
-// memory: the file, which stays mapped while its pages are given back, and for every thread
-// past the first its stack and the heap arena the C library reserves for it.
-std::uint64_t importAddressSpaceOverhead(std::uint64_t fileBytes, unsigned threads);
-
 // Reading the file failed before any importer saw its content.
 class ImportFileError : public std::exception {
 public:

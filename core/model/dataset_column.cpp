@@ -258,7 +258,13 @@ void DatasetColumn::becomeText() {
     // The texts are written straight from the digits: a list of every cell's number on the way
     // took 24 bytes a cell, several times what the column itself holds.
     const std::size_t cells = numberCells_;
-    const std::size_t bytes = textBytesOfNumbers();
+    std::size_t bytes = 0;
+    char written[24];
+    visitDigits([&](const auto* all, auto none) {
+        for (std::size_t r = 0; r < cells; ++r) {
+            if (all[r] != none) bytes += writePlainNumber(all[r], decimalsAt(r), written);
+        }
+    });
     const PlainBuffer<std::uint8_t> digits = std::move(digits_);
     const PlainBuffer<std::uint8_t> decimals = std::move(decimals_);
     const unsigned width = width_;
@@ -269,7 +275,6 @@ void DatasetColumn::becomeText() {
     dropTexts();
     ends_.reserve(std::max(reservedCells_, cells));
     text_.reserve(bytes);
-    char written[24];
     const auto write = [&](const auto* all, auto none) {
         for (std::size_t r = 0; r < cells; ++r) {
             if (all[r] == none) {
@@ -285,27 +290,6 @@ void DatasetColumn::becomeText() {
         case 4: write(reinterpret_cast<const std::int32_t*>(digits.data()), blankDigits<std::int32_t>()); break;
         default: write(reinterpret_cast<const std::int64_t*>(digits.data()), blankDigits<std::int64_t>()); break;
     }
-}
-
-std::size_t DatasetColumn::textBytesOfNumbers() const {
-    if (!numeric_) return 0;
-    std::size_t bytes = 0;
-    visitDigits([&](const auto* all, auto none) {
-        for (std::size_t r = 0; r < numberCells_; ++r) {
-            if (all[r] == none) continue;
-            const std::int64_t value = all[r];
-            auto magnitude = static_cast<std::uint64_t>(value < 0 ? -value : value);
-            std::size_t length = 1;
-            while (magnitude >= 10) {
-                magnitude /= 10;
-                ++length;
-            }
-            // "-", then at least one whole digit before the point and the decimals.
-            const unsigned decimals = decimalsAt(r);
-            bytes += (value < 0 ? 1 : 0) + std::max<std::size_t>(length, decimals + 1) + (decimals > 0 ? 1 : 0);
-        }
-    });
-    return bytes;
 }
 
 const DatasetColumn::TextBlock& DatasetColumn::textBlock(std::size_t block) const {

@@ -153,10 +153,6 @@ public:
     std::size_t textBytes() const { return text_.size(); }
     // The cells the column was last told to expect (reserve()); it grows past them as needed.
     std::size_t reservedCells() const { return reservedCells_; }
-    // Bytes the cells take as kept now: digits and decimals, or texts and where each ends.
-    std::size_t heldBytes() const { return digits_.size() + decimals_.size() + text_.size() + ends_.size() * 4; }
-    // Bytes of text the cells of a column kept as numbers would take as texts (0 for others).
-    std::size_t textBytesOfNumbers() const;
 
     void reserve(std::size_t cells, std::size_t bytes) {
         reservedCells_ = cells;
