@@ -156,8 +156,14 @@ void ImportPeakMemory(benchmark::State& state) {
         zentra::SpreadsheetImporter importer;
         importer.numbersImporter.converter = zentra::NumbersScriptConverter::shared();
         try {
+            // ZENTRA_IMPORT_BUDGET (bytes) imports delimited text under that budget instead of the
+            // memory available, to find the smallest budget the import's running charge passes.
+            const char* budget = std::getenv("ZENTRA_IMPORT_BUDGET");
             const zentra::ImportedDataset dataset =
-                zentra::lowercasedExtension(path) == "vtq" ? openProject(path) : importer.importData(path);
+                zentra::lowercasedExtension(path) == "vtq"
+                    ? openProject(path)
+                    : budget ? importer.csvImporter.importCSV(path, std::strtoull(budget, nullptr, 10))
+                             : importer.importData(path);
             importPeak = peakResidentBytes() - before;
             // ZENTRA_SAVE_PROJECT names where to save the imported data set as a project, to be
             // opened and measured in a process of its own.
@@ -165,7 +171,10 @@ void ImportPeakMemory(benchmark::State& state) {
                 const auto archive = zentra::ProjectArchive::fromDataset(dataset, {}, {}, {}, {}, {}, {});
                 std::ofstream(save, std::ios::binary) << zentra::ProjectArchive::encode(archive);
             }
-            for (std::int64_t c = 0; c < dataset.columnCount(); ++c) benchmark::DoNotOptimize(dataset.numbers(c));
+            // ZENTRA_IMPORT_ONLY leaves the numbers unread (a file of very many cells).
+            if (!std::getenv("ZENTRA_IMPORT_ONLY")) {
+                for (std::int64_t c = 0; c < dataset.columnCount(); ++c) benchmark::DoNotOptimize(dataset.numbers(c));
+            }
             benchmark::DoNotOptimize(dataset.rowCount());
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());

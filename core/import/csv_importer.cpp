@@ -11,6 +11,7 @@
 #include "core/model/usable_cores.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <cstring>
 #include <iterator>
+#include <exception>
+#include <mutex>
 #include <limits>
 #include <new>
 #include <optional>
@@ -120,6 +123,94 @@ void onEveryColumn(std::size_t count, Work work) {
     ParallelWork::forEach(count, usableCores(), work);
 }
 
+// Bytes a column's cells take as kept now: digits and decimals, or texts and where each ends.
+double heldBytes(const DatasetColumn& column) {
+    if (!column.holdsNumbers()) return static_cast<double>(column.textBytes() + 4 * column.size());
+    double width = 0;
+    column.visitDigits([&](const auto* digits, auto) { width = sizeof *digits; });
+    return static_cast<double>(column.size()) * (width + (column.sharesDecimals() ? 0 : 1));
+}
+
+// Bytes of text the cells of a column kept as numbers take once it turns to texts.
+double textBytesOfNumbers(const DatasetColumn& column) {
+    if (!column.holdsNumbers()) return 0;
+    double bytes = 0;
+    char written[24];
+    column.visitDigits([&](const auto* all, auto none) {
+        for (std::size_t r = 0; r < column.size(); ++r) {
+            if (all[r] != none) bytes += static_cast<double>(DatasetColumn::writePlainNumber(all[r], column.decimalsAt(r), written));
+        }
+    });
+    return bytes;
+}
+
+// The address space an import of a file of fileBytes on `threads` threads takes beyond its
+// memory: the file, which stays mapped (from 8 MiB) while its pages are given back, and for
+// every thread past the first its stack (as large as the stack limit says; 8 MiB when it says
+// nothing) and the heap arena of 64 MiB the C library reserves at its first allocation.
+std::uint64_t addressSpaceOverhead(std::uint64_t fileBytes, unsigned threads) {
+    constexpr std::uint64_t kArenaBytes = std::uint64_t{64} << 20;
+    constexpr std::uint64_t kMappedFrom = std::uint64_t{8} << 20;
+    std::uint64_t stackBytes = std::uint64_t{8} << 20;
+    struct rlimit stack {};
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0) {
+        stackBytes = static_cast<std::uint64_t>(stack.rlim_cur);
+    }
+    const std::uint64_t mapped = fileBytes >= kMappedFrom ? fileBytes : 0;
+    return mapped + static_cast<std::uint64_t>(threads > 1 ? threads - 1 : 0) * (stackBytes + kArenaBytes);
+}
+
+// The memory a file's import is charged as it goes. Before the file is read its head (the first
+// MiB) gives the charge: the file and, per byte of it, what the head's rows and columns will
+// keep. Past the head a file can keep far more than that (rows narrower than the header, each
+// padded to its width; a column of numbers turned to texts by one cell): each assembler weighs
+// what it holds as rows arrive, and where that is more than the head's charge for the bytes it
+// has read, the difference is added here. Past the budget the import stops with the memory
+// sentence.
+// Measured (release, 4 cores, the import's peak against what its assembler held): read in one
+// piece, columns that grow as rows arrive took 1.28 times the bytes of their cells (the blocks
+// they grew out of), so they are weighed at 1.4; read in parts, the parts' columns and the
+// joined ones are held at once when the file is small beside them (1.38 times what was held
+// before the join, the file being given back), so they are weighed twice.
+class ImportCharge {
+public:
+    ImportCharge(std::string fileName, std::uint64_t fileBytes, std::uint64_t budget, double perFileByte)
+        : fileName_(std::move(fileName)), fileBytes_(fileBytes), budget_(budget),
+          headCharge_(static_cast<std::uint64_t>(std::ceil(static_cast<double>(fileBytes) * perFileByte))),
+          perFileByte_(perFileByte) {}
+
+    // What the head's charge counts for each byte of the file.
+    double perFileByte() const { return perFileByte_; }
+    std::uint64_t charged() const { return headCharge_ + beyond_.load(std::memory_order_relaxed); }
+
+    // `from` bytes held beyond the head's charge become `to`; throws once the charge passes the budget.
+    void change(std::uint64_t from, std::uint64_t to) {
+        if (to >= from) {
+            beyond_.fetch_add(to - from, std::memory_order_relaxed);
+        } else {
+            beyond_.fetch_sub(from - to, std::memory_order_relaxed);
+        }
+        check();
+    }
+    void check() const {
+        const std::uint64_t now = charged();
+        if (now > budget_) throw ImportFileError::tooLarge(fileName_, fileBytes_, now, budget_);
+    }
+
+private:
+    std::string fileName_;
+    std::uint64_t fileBytes_;
+    std::uint64_t budget_;
+    std::uint64_t headCharge_;
+    double perFileByte_;
+    std::atomic<std::uint64_t> beyond_{0};
+};
+
+// What an import holds per row besides its cells: the row's summary and its missing-cell count.
+constexpr double kHeldRowBytes = 48;
+// Numbers a column of texts keeps when most of its cells are numbers: a double and a mark a cell.
+constexpr double kKeptNumberBytes = 9;
+
 // Builds the data set while the scanner reads: every record is brought to the header width, its
 // cells appended to their columns and profiled column by column one record later, while they
 // are still in the cache, and the text behind it is given back. No list of all records, no
@@ -129,9 +220,10 @@ public:
     // `text` is what the scanner reads (empty for an assembler that takes no records of its
     // own); `buffer`, when given, holds it at `textOffset` and is given back as it is read.
     DatasetAssembler(std::string_view text, ImportBuffer* buffer, std::size_t textOffset,
-                     std::vector<bool> decimalComma = {}, std::vector<bool> mixedDecimals = {})
+                     std::vector<bool> decimalComma = {}, std::vector<bool> mixedDecimals = {},
+                     ImportCharge* charge = nullptr)
         : text_(text), buffer_(buffer), textOffset_(textOffset), decimalComma_(std::move(decimalComma)),
-          mixedDecimals_(std::move(mixedDecimals)) {}
+          mixedDecimals_(std::move(mixedDecimals)), charge_(charge) {}
 
     // More than the records a text can hold: its line ends plus one, and never more than half
     // its bytes plus one, since a record that is not blank takes a byte and its line end.
@@ -143,16 +235,17 @@ public:
 
     // An assembler that takes the header row of `text` and then the rows of its parts.
     static DatasetAssembler forHeader(std::string_view text, std::vector<bool> decimalComma,
-                                      std::vector<bool> mixedDecimals) {
-        DatasetAssembler assembler({}, nullptr, 0, std::move(decimalComma), std::move(mixedDecimals));
+                                      std::vector<bool> mixedDecimals, ImportCharge* charge = nullptr) {
+        DatasetAssembler assembler({}, nullptr, 0, std::move(decimalComma), std::move(mixedDecimals), charge);
         assembler.text_ = text;
         return assembler;
     }
 
     // An assembler for a part of the text after the header row: every record it takes is data.
     static DatasetAssembler forPart(const DatasetAssembler& whole, std::string_view part) {
-        DatasetAssembler assembler(part, nullptr, 0, whole.decimalComma_, whole.mixedDecimals_);
+        DatasetAssembler assembler(part, nullptr, 0, whole.decimalComma_, whole.mixedDecimals_, whole.charge_);
         assembler.recordCount_ = 1;
+        assembler.part_ = true;
         assembler.width_ = whole.width_;
         assembler.headers_.headers = whole.headers_.headers;
         return assembler;
@@ -207,6 +300,7 @@ public:
         } else {
             takeRecord(cells);
             if (!textSized_ && consumed >= kSizingBytes) sizeTextColumns(consumed);
+            if (charge_ && cellsSinceWeighed_ >= kWeighedEvery) weigh(consumed);
         }
         // The scanner never looks back more than a few bytes past the end of the last record.
         if (buffer_ && consumed >= released_ + kReleaseStep) {
@@ -218,6 +312,70 @@ public:
             countedTo_ = keep;
             buffer_->release(textOffset_ + keep);
         }
+    }
+
+    // Weighs what the rows taken so far hold, `consumed` bytes of the text read, against what
+    // the head set aside for those bytes, and charges the difference (ImportCharge).
+    void weigh(std::size_t consumed) {
+        cellsSinceWeighed_ = 0;
+        if (!charge_) return;
+        if (plainCells_.size() < columns_.size()) plainCells_.resize(columns_.size(), 0);
+        double cells = 0;
+        double held = kHeldRowBytes * static_cast<double>(rowCount_) +
+                      static_cast<double>(oddWidths_.size() * sizeof(OddWidth) + runs_.size() * sizeof(RecordRun));
+        for (std::size_t c = 0; c < columns_.size(); ++c) {
+            const DatasetColumn& column = columns_[c];
+            cells += heldBytes(column);
+            // A missing-cell mark a cell while the columns are profiled.
+            held += static_cast<double>(column.size()) / 8;
+            // A column turned from numbers to texts keeps every cell's number as well when most
+            // of its cells are numbers: those it held as numbers are, at least.
+            if (column.holdsNumbers()) {
+                plainCells_[c] = column.size();
+            } else if (plainCells_[c] > 0 && static_cast<double>(plainCells_[c]) >= 0.85 * static_cast<double>(column.size())) {
+                held += kKeptNumberBytes * static_cast<double>(column.size());
+            }
+        }
+        held += (part_ ? kPartCellsWeight : kCellsWeight) * cells;
+        // The head's charge for these bytes already counts what they were expected to keep.
+        const double charged = charge_->perFileByte() * static_cast<double>(consumed);
+        const auto beyond = static_cast<std::uint64_t>(std::max(0.0, held - charged));
+        const std::uint64_t before = chargedBeyond_;
+        chargedBeyond_ = beyond;
+        charge_->change(before, beyond);
+    }
+
+    // What joining the parts' columns adds: a column some of whose parts hold texts and others
+    // numbers becomes texts whole, its numbers' cells written out as texts with their ends, and
+    // keeps every cell's number too when most of its cells are numbers. Charged before the join.
+    void chargeJoin(const std::vector<DatasetAssembler>& parts) const {
+        if (!charge_) return;
+        double added = 0;
+        for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
+            std::size_t numberCells = 0, allCells = 0;
+            double digitBytes = 0, textBytes = 0;
+            bool anyText = false;
+            for (const DatasetAssembler& part : parts) {
+                if (c >= part.columns_.size()) continue;
+                const DatasetColumn& column = part.columns_[c];
+                allCells += column.size();
+                if (column.holdsNumbers()) {
+                    numberCells += column.size();
+                    digitBytes += heldBytes(column);
+                } else if (column.size() > 0) {
+                    anyText = true;
+                }
+            }
+            if (!anyText || numberCells == 0) continue;
+            for (const DatasetAssembler& part : parts) {
+                if (c < part.columns_.size()) textBytes += textBytesOfNumbers(part.columns_[c]);
+            }
+            added += textBytes + 4 * static_cast<double>(numberCells) - digitBytes;
+            if (static_cast<double>(numberCells) >= 0.85 * static_cast<double>(allCells)) {
+                added += kKeptNumberBytes * static_cast<double>(allCells);
+            }
+        }
+        if (added > 0) charge_->change(0, static_cast<std::uint64_t>(added));
     }
 
     // The 1-based line on which the byte at `offset` of the text stands, also once the text
@@ -413,6 +571,7 @@ private:
             }
         }
         for (std::size_t c = present; c < columns_.size(); ++c) columns_[c].appendReading(std::string_view());
+        cellsSinceWeighed_ += columns_.size() + 8;
         // The header record is source row 1. The row is summed up in summarizeRows, its missing
         // cells with the columns' profiles.
         noteRun(rowCount_, recordCount_);
@@ -437,6 +596,15 @@ private:
     std::vector<OddWidth> oddWidths_;
     std::string converted_;  // a cell with its decimal comma made a point
     bool textSized_ = false;  // sizeTextColumns has run
+    ImportCharge* charge_ = nullptr;
+    bool part_ = false;  // one of several parts read side by side, joined after
+    static constexpr double kCellsWeight = 1.4;
+    static constexpr double kPartCellsWeight = 2;
+    // Rows are weighed every so many cells (a row counts its cells and eight more).
+    static constexpr std::size_t kWeighedEvery = std::size_t{1} << 20;
+    std::size_t cellsSinceWeighed_ = 0;
+    std::uint64_t chargedBeyond_ = 0;  // what weigh() last added to the charge
+    std::vector<std::size_t> plainCells_;  // per column, its cells while it last held numbers
 };
 
 // Thrown by the handler to stop a scan after the header row.
@@ -477,6 +645,8 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         assemblers.push_back(DatasetAssembler::forPart(whole, text.substr(starts[k], starts[k + 1] - starts[k])));
     }
     std::atomic<bool> failed{false};
+    std::exception_ptr refused;
+    std::mutex refusedMutex;
     onEveryColumn(parts, [&](std::size_t k) {
         if (failed.load()) return;
         try {
@@ -487,6 +657,14 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
                                      if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
                                      assemblers[k].take(cells, consumed);
                                  });
+            assemblers[k].weigh(starts[k + 1] - starts[k]);
+        } catch (const ImportFileError&) {
+            // Past the memory budget: reading the text again in one piece would only say so later.
+            {
+                const std::lock_guard lock(refusedMutex);
+                if (!refused) refused = std::current_exception();
+            }
+            failed.store(true);
         } catch (const std::bad_alloc&) {
             // Memory ran out: reading the text again in one piece would need as much. The
             // exception reaches the caller once every part's thread has ended.
@@ -496,6 +674,10 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             failed.store(true);
         }
     });
+    if (refused) {
+        assemblers.clear();
+        std::rethrow_exception(refused);
+    }
     if (failed.load()) {
         // What the parts built is handed back to the system before the text is read in one piece.
         assemblers.clear();
@@ -504,6 +686,7 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         return false;
     }
     release();
+    whole.chargeJoin(assemblers);
     whole.takeParts(assemblers);
     return true;
 }
@@ -519,14 +702,14 @@ constexpr std::size_t kPartsFrom = std::size_t{2} << 20;
 // `fileNotes` come first among the report's issues.
 ImportedDataset assemble(std::string name, std::string_view text, std::optional<char> delimiter,
                          ImportBuffer* buffer = nullptr, std::size_t textOffset = 0,
-                         std::vector<std::string> fileNotes = {}) {
+                         std::vector<std::string> fileNotes = {}, ImportCharge* charge = nullptr) {
     const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
     // Files split at semicolons are what spreadsheets write where the comma is the decimal mark.
     std::vector<bool> decimalComma, mixedDecimals;
     if (chosen == ';') decimalComma = decimalCommaColumns(text, mixedDecimals);
     // A large text is read in parts side by side, after its header row.
     if (text.size() >= kPartsFrom && usableCores() > 1) {
-        DatasetAssembler whole = DatasetAssembler::forHeader(text, decimalComma, mixedDecimals);
+        DatasetAssembler whole = DatasetAssembler::forHeader(text, decimalComma, mixedDecimals, charge);
         std::size_t headerEnd = 0;
         try {
             CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
@@ -543,11 +726,12 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
             return whole.finish(std::move(name), std::move(fileNotes));
         }
     }
-    DatasetAssembler assembler(text, buffer, textOffset, std::move(decimalComma), std::move(mixedDecimals));
+    DatasetAssembler assembler(text, buffer, textOffset, std::move(decimalComma), std::move(mixedDecimals), charge);
     try {
         CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
             assembler.take(cells, consumed);
         });
+        assembler.weigh(text.size());
     } catch (const CSVParserError& error) {
         // The scanner counts lines over the text from its start, which may have been given back.
         if (error.kind() != CSVParserError::Kind::tooManyColumns) throw;
@@ -606,8 +790,10 @@ bool isUtf8WithoutNul(std::string_view bytes) {
 // The import's need for a table of plain numbers, per byte of file: the file itself, the bytes
 // of digits and decimals its columns keep (see plainNumbersShape), and bytes per line.
 constexpr double kPlainFileShare = 1.0;
-constexpr double kPlainStoredShare = 1.1;
-constexpr double kPlainLineBytes = 88.0;
+constexpr double kPlainStoredShare = 1.15;
+constexpr double kPlainLineBytes = 56.0;
+// A row after a blank line begins a new run of rows, which the report keeps apart.
+constexpr double kRunBytes = 32.0;
 
 // What a file's head says about a table of plain numbers: per byte of its data lines (the
 // complete lines after the first), the bytes the columns will keep for its digits and decimals,
@@ -615,6 +801,7 @@ constexpr double kPlainLineBytes = 88.0;
 struct PlainNumbersShape {
     double storedPerByte = 0;
     double linesPerByte = 0;
+    double textPerByte = 0;  // bytes and ends of columns of texts (mixedColumnsShape)
 };
 
 std::optional<PlainNumbersShape> plainNumbersShape(std::string_view head, char delimiter) {
@@ -684,6 +871,91 @@ std::optional<PlainNumbersShape> plainNumbersShape(std::string_view head, char d
                              static_cast<double>(lines) / static_cast<double>(bytes)};
 }
 
+// What a head of columns of numbers and columns of texts says the columns will keep, per byte
+// of its data lines: a column of plain numbers its digits as plainNumbersShape weighs them, a
+// column of texts its cells' bytes and an end of four bytes a cell, and a double and a mark a
+// cell more when most of its values are numbers (the numbers its profile keeps). Nothing when
+// the head has no column of each kind, or its records cannot be read.
+std::optional<PlainNumbersShape> mixedColumnsShape(std::string_view head, char delimiter) {
+    const std::size_t lastEnd = head.rfind('\n');
+    if (lastEnd == std::string_view::npos) return std::nullopt;
+    head = head.substr(0, lastEnd + 1);
+    struct Column {
+        bool text = false;
+        std::uint64_t largest = 0;
+        std::int64_t previous = std::numeric_limits<std::int64_t>::min();
+        bool ascending = true;
+        int decimals = -1;
+        bool decimalsVary = false;
+        double bytes = 0;
+        double numbers = 0;
+        double values = 0;
+    };
+    std::vector<Column> columns;
+    std::size_t lines = 0;
+    std::size_t dataStart = 0;
+    bool header = true;
+    try {
+        CSVParser::scanViews(head, delimiter, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+            if (header) {
+                header = false;
+                columns.resize(cells.size());
+                dataStart = consumed;
+                return;
+            }
+            if (std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return MissingValue::isMissing(c); })) return;
+            ++lines;
+            for (std::size_t c = 0; c < cells.size() && c < columns.size(); ++c) {
+                Column& column = columns[c];
+                const std::string_view cell = cells[c];
+                column.bytes += static_cast<double>(cell.size());
+                if (cell.empty()) continue;
+                if (!MissingValue::isMissing(cell)) {
+                    column.values += 1;
+                    if (MissingValue::numberIn(cell)) column.numbers += 1;
+                }
+                if (column.text) continue;
+                const auto number = DatasetColumn::plainNumber(cell);
+                if (!number) {
+                    column.text = true;
+                    continue;
+                }
+                const std::int64_t digits = number->digits;
+                column.largest = std::max(column.largest, static_cast<std::uint64_t>(digits < 0 ? -digits : digits));
+                column.ascending = column.ascending && digits > column.previous;
+                column.previous = digits;
+                column.decimalsVary = column.decimalsVary || (column.decimals >= 0 && column.decimals != number->decimals);
+                column.decimals = number->decimals;
+            }
+        });
+    } catch (const CSVParserError&) {
+        return std::nullopt;
+    }
+    const std::size_t bytes = head.size() - std::min(dataStart, head.size());
+    const bool anyText = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.text; });
+    const bool anyNumbers = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return !c.text; });
+    if (lines == 0 || bytes == 0 || !anyText || !anyNumbers) return std::nullopt;
+    double perLine = 0;
+    double textPerLine = 0;
+    for (const Column& column : columns) {
+        if (column.text) {
+            textPerLine += column.bytes / static_cast<double>(lines) + 4;
+            if (column.numbers > 0 && column.numbers >= 0.85 * column.values) textPerLine += 9;
+            continue;
+        }
+        const std::uint64_t room = column.largest * 4;
+        const int digitBytes = column.ascending && column.previous != std::numeric_limits<std::int64_t>::min() ? 8
+                               : room < 0x7F                                                                ? 1
+                               : room < 0x7FFF                                                              ? 2
+                               : room < 0x7FFF'FFFF                                                         ? 4
+                                                                                                            : 8;
+        perLine += digitBytes + (column.decimalsVary ? 1 : 0);
+    }
+    return PlainNumbersShape{perLine * static_cast<double>(lines) / static_cast<double>(bytes),
+                             static_cast<double>(lines) / static_cast<double>(bytes),
+                             textPerLine * static_cast<double>(lines) / static_cast<double>(bytes)};
+}
+
 }  // namespace
 
 namespace {
@@ -711,15 +983,25 @@ double memoryPerFileByteOfCells(std::string_view head) {
         // pages given back before the parts are joined; numbers read later by analyses are
         // not part of it): the file, held whole while its parts are read side by side, the
         // digits and decimals the parts keep, and the row summaries of the report. Per byte of
-        // file: 10,000,000 x 50 with one decimal as fwrite writes them 1.75 (charged 2.08),
-        // 1,000,000 x 50 with four decimals 1.61 (1.78), 2,000,000 x 10 with varying decimals
-        // 2.61 (3.11), Likert answers 1.68 (1.79), one-digit cells 1.84 (1.99), mostly blank
-        // cells 2.53 (2.96), blank lines between short rows 17.5 (19.0). Not held at the
-        // costliest factor of texts: short rows of numbers cost more than that.
+        // file: 10,000,000 x 50 with one decimal as fwrite writes them 1.75 (charged 1.97),
+        // 1,000,000 x 50 with four decimals 1.61 (1.72), 2,000,000 x 10 with varying decimals
+        // 2.61 (2.68; 2.12 measured again), Likert answers 1.68 (1.73), one-digit cells 1.84
+        // (1.86), mostly blank cells 2.53 (2.71), blank lines between short rows 17.5 (19.1).
+        // Not held at the costliest factor of texts: short rows of numbers cost more than that.
         return kPlainFileShare + kPlainStoredShare * shape->storedPerByte + kPlainLineBytes * shape->linesPerByte;
     }
     const double perByte = 4.4 + 11.0 * cellsPerByte;
-    return static_cast<double>(std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte))));
+    const auto byCells = static_cast<double>(
+        std::min<std::uint64_t>(kCSVMemoryPerFileByte, static_cast<std::uint64_t>(std::ceil(perByte))));
+    // Columns of numbers beside columns of texts: each kind is charged what it keeps, the
+    // numbers as in a table of numbers alone, the texts their bytes and ends (and numbers).
+    // Charged by the cells alone, a survey of Likert answers and a few short texts was charged
+    // six times its need.
+    if (const auto shape = mixedColumnsShape(head, delimiter)) {
+        return std::min(byCells, kPlainFileShare + kPlainStoredShare * shape->storedPerByte + shape->textPerByte +
+                                     kPlainLineBytes * shape->linesPerByte);
+    }
+    return byCells;
 }
 
 // The head without its blank lines (empty or white space only), which become no record.
@@ -775,6 +1057,18 @@ double csvMemoryPerFileByte(std::string_view head) {
     }
     // Rows narrower than the header cost more than any bytes of file can, past the cap above.
     perByte += widenedRowBytes(lines) / static_cast<double>(head.size());
+    // So does a row after blank lines, which begins a run of rows of its own.
+    std::size_t runs = 0;
+    bool afterBlank = false;
+    for (std::string_view rest = head; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        const bool blank = Text::trimmedView(line).empty();
+        if (!blank && afterBlank) ++runs;
+        afterBlank = blank;
+    }
+    perByte += kRunBytes * static_cast<double>(runs) / static_cast<double>(head.size());
     return perByte;
 }
 
@@ -786,13 +1080,21 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // A .tsv file says what its delimiter is; commas inside its answers must not count.
     const std::optional<char> delimiter = extension == "tsv" ? std::optional<char>('\t') : std::nullopt;
 
-    ImportBuffer bytes = readImportFileReleasable(file, availableBytes, csvMemoryPerFileByte(readFileHead(file, std::size_t{1} << 20)));
+    // Under an address-space limit the import needs room for more than its memory: the file
+    // mapped whole, and a stack and a heap arena for every thread it starts.
+    if (const auto room = addressSpaceRoom()) {
+        const std::uint64_t overhead = addressSpaceOverhead(fileSize(file).value_or(0), usableCores());
+        availableBytes = std::min(availableBytes, *room > overhead ? *room - overhead : 0);
+    }
+    const double perFileByte = csvMemoryPerFileByte(readFileHead(file, std::size_t{1} << 20));
+    ImportBuffer bytes = readImportFileReleasable(file, availableBytes, perFileByte);
     const std::string_view view = bytes.bytes();
+    ImportCharge charge(file.filename().string(), view.size(), availableBytes, perFileByte);
     const bool utf8 = isUtf8WithoutNul(view);
     // Well-formed UTF-8 (the usual case) is read where it lies; other encodings are decoded first.
     if (utf8) {
         const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
-        return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset);
+        return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset, {}, &charge);
     }
     // The mark itself is a UTF-8 sequence: whether the rest holds any is what tells a mixed file.
     const bool markedUtf8 = view.starts_with(kUtf8ByteOrderMark);
@@ -802,7 +1104,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     auto decoded = TextDecoding::decode(std::move(copy));
     if (!decoded) throw CSVImportError::unreadableTextEncoding();
     return assemble(file.filename().string(), decoded->text, delimiter, nullptr, 0,
-                    encodingNotes(decoded->encoding, holdsUtf8, markedUtf8));
+                    encodingNotes(decoded->encoding, holdsUtf8, markedUtf8), &charge);
 }
 
 ImportedDataset CSVImporter::importCSV(std::string name, std::string content, std::optional<char> delimiter) const {

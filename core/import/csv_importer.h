@@ -63,12 +63,16 @@ inline constexpr std::uint64_t kCSVMemoryPerFileByte = 16;
 // stay covered. A head whose data cells are all blank or plain numbers (a table the columns of
 // digits hold) is charged what such an import was measured to need, as a fraction: the file,
 // 1.1 times the bytes its columns will keep for their digits and decimals (each row at the
-// header's width), and 88 bytes a row (1.78 for 1,000,000 x 50 numbers with four decimals,
-// measured 1.61). An empty head gives the costliest factor.
-// Blank lines count as bytes of file only. Rows narrower than the header row add, beyond the
-// factor of their shape, kPaddedCellBytes per cell they are padded with and kWidenedRowBytes
-// each (their summary, and their share of the report's sentences): memory no byte of the file
-// stands for, so it is not bounded by kCSVMemoryPerFileByte.
+// header's width), and 56 bytes a row (1.72 for 1,000,000 x 50 numbers with four decimals,
+// measured 1.51-1.61). A head of columns of numbers beside columns of texts charges the numbers
+// so and the texts their bytes and an end of four bytes a cell (and a number's nine bytes a cell
+// where most of a column's values are numbers), when that is less than the cells' factor. An
+// empty head gives the costliest factor.
+// Blank lines count as bytes of file only; a row after them begins a run of rows, 32 bytes more.
+// Rows narrower than the header row add, beyond the factor of their shape, kPaddedCellBytes per
+// cell they are padded with and kWidenedRowBytes each (their summary, and their share of the
+// report's sentences): memory no byte of the file stands for, so it is not bounded by
+// kCSVMemoryPerFileByte. What the rows past the head hold is weighed as they arrive (importCSV).
 double csvMemoryPerFileByte(std::string_view head);
 inline constexpr double kPaddedCellBytes = 11;
 inline constexpr double kWidenedRowBytes = 48;
@@ -81,7 +85,8 @@ struct CSVImporter {
     VariableClassifier classifier;
 
     // Refuses other extensions before reading; reads the whole file (ImportFileError when it
-    // cannot be read, or when its import would need more memory than availableBytes); names the
+    // cannot be read, or when its import would need more memory than availableBytes: judged by
+    // the file's head before it is read, and by what its rows hold as they are read); names the
     // data set after the file name with its extension. A .tsv file is always split at tabs.
     // A file that is not UTF-8 and was read in a single-byte encoding says so in its report.
     ImportedDataset importCSV(const std::filesystem::path& file, std::uint64_t availableBytes = availableMemory()) const;

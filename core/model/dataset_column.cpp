@@ -321,27 +321,47 @@ void DatasetColumn::setPlainCells(const std::vector<std::optional<PlainNumber>>&
 
 void DatasetColumn::becomeText() {
     if (!numeric_) return;
-    const std::vector<std::optional<PlainNumber>> cells = plainCells();
+    // The texts are written straight from the digits: a list of every cell's number on the way
+    // took 24 bytes a cell, several times what the column itself holds. Cells whose own text is
+    // not the plain rendering of their number (exponent forms) keep that text.
+    const std::size_t cells = numberCells_;
     const std::vector<OddCell> odd = std::move(odd_);
     odd_.clear();
+    std::size_t bytes = 0;
+    char written[24];
+    visitDigits([&](const auto* all, auto none) {
+        for (std::size_t r = 0; r < cells; ++r) {
+            if (all[r] != none) bytes += writePlainNumber(all[r], decimalsAt(r), written);
+        }
+    });
+    for (const OddCell& cell : odd) bytes += cell.text.size();
+    const PlainBuffer<std::uint8_t> digits = std::move(digits_);
+    const PlainBuffer<std::uint8_t> decimals = std::move(decimals_);
+    const unsigned width = width_;
+    const unsigned uniform = uniformDecimals_;
     numeric_ = false;
     numberCells_ = 0;
     decimalsSet_ = false;
-    digits_ = PlainBuffer<std::uint8_t>();
-    decimals_ = PlainBuffer<std::uint8_t>();
     dropTexts();
-    ends_.reserve(std::max(reservedCells_, cells.size()));
-    char written[24];
-    auto nextOdd = odd.begin();
-    for (std::size_t r = 0; r < cells.size(); ++r) {
-        const auto& cell = cells[r];
-        if (nextOdd != odd.end() && nextOdd->row == r) {
-            append((nextOdd++)->text);
-        } else if (cell) {
-            append({written, writePlainNumber(cell->digits, cell->decimals, written)});
-        } else {
-            append(std::string_view());
+    ends_.reserve(std::max(reservedCells_, cells));
+    text_.reserve(bytes);
+    const auto write = [&](const auto* all, auto none) {
+        auto nextOdd = odd.begin();
+        for (std::size_t r = 0; r < cells; ++r) {
+            if (nextOdd != odd.end() && nextOdd->row == r) {
+                append((nextOdd++)->text);
+            } else if (all[r] == none) {
+                append(std::string_view());
+            } else {
+                append({written, writePlainNumber(all[r], decimals.size() ? decimals[r] : uniform, written)});
+            }
         }
+    };
+    switch (width) {
+        case 1: write(reinterpret_cast<const std::int8_t*>(digits.data()), blankDigits<std::int8_t>()); break;
+        case 2: write(reinterpret_cast<const std::int16_t*>(digits.data()), blankDigits<std::int16_t>()); break;
+        case 4: write(reinterpret_cast<const std::int32_t*>(digits.data()), blankDigits<std::int32_t>()); break;
+        default: write(reinterpret_cast<const std::int64_t*>(digits.data()), blankDigits<std::int64_t>()); break;
     }
 }
 

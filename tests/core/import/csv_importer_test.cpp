@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <unistd.h>
@@ -152,7 +153,9 @@ TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
         double atLeast;
         double atMost;
     } cases[] = {
-        {"Likert survey", repeated("3;4;2;5;1;3;4;2;5;1;18;f\n", 1000), 9, 16},
+        // Columns of numbers beside one of texts, each charged what it keeps: 32.5 MB of such
+        // rows peaked at 3.29 bytes a byte (2026-12-15, 4 cores; charged 10 by its cells before).
+        {"Likert survey", repeated("3;4;2;5;1;3;4;2;5;1;18;f\n", 1000), 3.29, 1.3 * 3.29},
         {"blank cells among texts", "a,b,c\n" + repeated(",,x\n", 1000), 13, 16},
         {"free text", repeated("\"A long answer to an open question, written in full by the respondent\"\n", 100), 4, 5},
         {"nothing read", "", 16, 16},
@@ -165,12 +168,13 @@ TEST(CSVImporter, MemoryGuardFactorFollowsTheCellsPerByte) {
     }
 }
 
-// A table of plain numbers, whose columns keep digits, is charged what its import was measured
-// to need at its peak (4 cores, the file mapped whole while its parts are read and given back
-// before they are joined; 2026-12-15, bench/csv_import.cpp and the same import of 30 MB files
-// of the other shapes): never less, and at most 1.3 times as much. The 2.35 GB file of
-// 10,000,000 x 50 numbers with one decimal as R's fwrite writes them, refused before with 8.7 GB
-// free ("needs about 9.4 GB"), peaked at 1.75 times its size (4.11 GB; 1.02 on one core).
+// A table of plain numbers, whose columns keep digits, or of numbers beside texts, is charged
+// what its import was measured to need at its peak (4 cores, the file mapped whole while its
+// parts are read and given back before they are joined; 2026-12-15, bench/csv_import.cpp and
+// the same import of 30 MB files of the other shapes): never less, and at most 1.3 times as
+// much. The 2.35 GB file of 10,000,000 x 50 numbers with one decimal as R's fwrite writes them,
+// refused before with 8.7 GB free ("needs about 9.4 GB"), peaked at 1.75 times its size
+// (4.11 GB; 1.02 on one core).
 TEST(CSVImporter, MemoryGuardChargesTablesOfNumbersTheirMeasuredNeed) {
     std::mt19937 random(7);
     const auto numbers = [&random](int columns, int rows, int scale, int wholes, bool asFwrite) {
@@ -198,6 +202,51 @@ TEST(CSVImporter, MemoryGuardChargesTablesOfNumbersTheirMeasuredNeed) {
     std::string hundred;
     for (int c = 0; c < 100; ++c) hundred += (c > 0 ? ",c" : "c") + std::to_string(c);
     hundred += '\n';
+    const auto pick = [&random](std::initializer_list<const char*> choices) {
+        return std::string(choices.begin()[random() % choices.size()]);
+    };
+    // As bench/csv_import.cpp writes its survey: ids, ages, five answers now and then missing,
+    // a score, two coded texts, a quoted comment (a tenth NA) and a date.
+    const auto surveyLine = [&](int r) {
+        std::string line = std::to_string(100001 + r) + "," + std::to_string(18 + random() % 60);
+        for (int q = 0; q < 5; ++q) {
+            line += ',';
+            line += random() % 40 == 0 ? pick({"NA", "", "n/a", "-", "missing"}) : std::to_string(1 + random() % 5);
+        }
+        line += "," + std::to_string(random() % 100) + "." + std::to_string(10 + random() % 90);
+        line += "," + pick({"Control", "Treatment A", "Treatment B", "Waitlist"});
+        line += "," + pick({"North", "South", "East", "West", "Online"}) + ",";
+        if (random() % 10 == 0) {
+            line += "NA";
+        } else {
+            line += '"';
+            for (std::size_t w = 0, words = 4 + random() % 6; w < words; ++w) {
+                line += (w > 0 ? ", " : "") + pick({"helpful", "slow", "clear", "friendly", "confusing", "quick", "noisy",
+                                                    "calm", "good", "late", "fair", "excellent", "tired", "fine"});
+            }
+            line += '"';
+        }
+        const int month = 1 + static_cast<int>(random() % 12), day = 1 + static_cast<int>(random() % 28);
+        return line + ",2024-" + (month < 10 ? "0" : "") + std::to_string(month) + "-" + (day < 10 ? "0" : "") +
+               std::to_string(day) + "\n";
+    };
+    // tools/make_csv_charge_files.py's likert_text.csv: an id, 200 answers, four short texts.
+    std::string likertTextHeader = "id";
+    for (int i = 1; i <= 200; ++i) likertTextHeader += ",item" + std::to_string(i);
+    likertTextHeader += ",group,site,country,comment\n";
+    const auto likertTextLine = [&](int r) {
+        std::string line = std::to_string(r + 1);
+        for (int i = 0; i < 200; ++i) {
+            line += ',';
+            if (random() % 50 != 0) line += static_cast<char>('1' + random() % 5);
+        }
+        line += "," + pick({"Control", "Treatment A", "Treatment B", "Waitlist"}) + "," +
+                pick({"North", "South", "East", "West", "Online"}) + "," + pick({"DE", "AT", "CH", "FR", "NL"}) + ",";
+        for (std::size_t w = 0, words = 1 + random() % 4; w < words; ++w) {
+            line += (w > 0 ? " " : "") + pick({"helpful", "slow", "clear", "friendly", "quick", "calm", "fine"});
+        }
+        return line + "\n";
+    };
     std::string likertHeader = "id";
     for (int i = 1; i <= 204; ++i) likertHeader += ",item" + std::to_string(i);
     likertHeader += '\n';
@@ -225,6 +274,14 @@ TEST(CSVImporter, MemoryGuardChargesTablesOfNumbersTheirMeasuredNeed) {
              for (int c = 0; c < 100; ++c) line += (c > 0 ? "," : "") + std::to_string((r + c) % 10);
              return line + "\n";
          }), 1.84},
+        // Columns of texts beside columns of numbers, each charged what it keeps (2026-12-15,
+        // bench/import_peak_memory.cpp on 4 cores, import peak against file): the benchmark's
+        // 1,000,000 x 12 survey 260 MB of 98.8 MB (charged 691 MB before, by its cells), and
+        // 200,000 x 205 Likert answers with four short texts 142 MB of 87.6 MB (charged 876 MB).
+        {"1,000,000 x 12 survey", lines("respondent_id,age,q1,q2,q3,q4,q5,total_score,group,site,comments,start_date\n",
+                                        2000, surveyLine),
+         2.63},
+        {"200,000 x 205 Likert answers and four texts", lines(likertTextHeader, 200, likertTextLine), 1.62},
         {"mostly blank cells", lines(hundred, 200, [](int r) { return std::to_string(r % 10) + std::string(99, ',') + "\n"; }), 2.53},
         // Ids are charged eight bytes a cell, as they grow past any head: over by more.
         {"ascending ids", lines("id,a,b\n", 2000, [](int r) { return std::to_string(r + 1) + "," + std::to_string(r % 5 + 1) + ",3\n"; }),
@@ -400,6 +457,83 @@ TEST(CSVImporter, MemoryGuardChargesPaddedRowsAndNotBlankLines) {
     for (int r = 0; r < 100'000; ++r) blankLines += "\n";
     blankLines += "1,2\n";
     EXPECT_LE(csvMemoryPerFileByte(blankLines), 2u);
+}
+
+namespace {
+
+// `columns` one-digit columns in full rows past the guard's head (1 MiB), then `rows` of tail.
+std::string digitsThen(int columns, std::size_t headBytes, int rows, const std::string& tail) {
+    std::string text;
+    for (int c = 0; c < columns; ++c) text += (c > 0 ? ",c" : "c") + std::to_string(c);
+    text += '\n';
+    for (int r = 0; text.size() <= headBytes; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            text += static_cast<char>('0' + (r + c) % 10);
+            text += c + 1 < columns ? ',' : '\n';
+        }
+    }
+    for (int r = 0; r < rows; ++r) text += tail;
+    return text;
+}
+
+// What the guard charges before reading the file: its size at the factor of its first MiB.
+std::uint64_t headCharge(const std::string& text) {
+    return static_cast<std::uint64_t>(std::ceil(static_cast<double>(text.size()) *
+                                                csvMemoryPerFileByte(text.substr(0, std::size_t{1} << 20))));
+}
+
+}  // namespace
+
+// Past the first MiB, which the guard judges the file by, rows narrower than the header are
+// padded with cells no byte of the file stands for, and a single text turns a column of numbers
+// into texts that keep every cell (and its number) at several times the digits' cost. What the
+// rows hold is weighed as they arrive: under a budget above the head's charge but below what
+// the import holds, the import stops with the memory sentence; with room, every cell is as
+// written.
+TEST(CSVImporter, WhatRowsPastTheHeadHoldIsChargedAsTheyArrive) {
+    constexpr std::size_t kHead = std::size_t{1} << 20;
+    std::string letters;
+    for (int c = 0; c < 100; ++c) letters += c + 1 < 100 ? "a," : "a\n";
+    std::string total;
+    for (int c = 0; c < 100; ++c) total += c + 1 < 100 ? "x," : "x\n";
+    const struct {
+        const char* shape;
+        std::string text;
+        double budgetOverCharge;  // the budget, as a multiple of the head's charge
+        bool withRoom;            // also imported with room to spare
+        const char* lastRow[2];   // its last row's first two cells
+    } cases[] = {
+        // 20 M cells padded after 1 MiB of full rows: 1.3 MB of file keep some 25 MB.
+        {"short rows after the head", digitsThen(200, kHead, 100'000, "1\n"), 3, true, {"1", ""}},
+        // Read in parts side by side: stopped long before its 500 M padded cells are made.
+        {"short rows after the head, read in parts", digitsThen(200, kHead, 4'000'000, "1\n"), 3, false, {}},
+        // One row of texts turns every column: each cell then keeps its text, its end and its number.
+        {"a total line of texts", digitsThen(100, 2 * kHead, 1, total), 2, true, {"x", "x"}},
+        {"a total line of texts, read in parts", digitsThen(100, 9 * kHead, 1, total), 2, true, {"x", "x"}},
+        {"one-letter cells after a head of digits", digitsThen(100, kHead, 30'000, letters), 1.3, true, {"a", "a"}},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const fs::path file = folder.write("rows.csv", c.text);
+        const auto budget = static_cast<std::uint64_t>(static_cast<double>(headCharge(c.text)) * c.budgetOverCharge);
+        try {
+            importer().importCSV(file, budget);
+            ADD_FAILURE() << "not refused under " << budget << " bytes";
+        } catch (const ImportFileError& error) {
+            EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
+            EXPECT_TRUE(std::string(error.what()).starts_with("The file is " + byteCountText(c.text.size()) +
+                                                              "; importing it needs about "))
+                << error.what();
+        }
+        if (!c.withRoom) continue;
+        const ImportedDataset dataset = importer().importCSV(file, std::uint64_t{1} << 40);
+        const std::int64_t last = dataset.rowCount() - 1;
+        EXPECT_EQ(dataset.cell(0, 0), "0");
+        EXPECT_EQ(dataset.cell(0, 1), "1");
+        EXPECT_EQ(dataset.cell(last, 0), c.lastRow[0]);
+        EXPECT_EQ(dataset.cell(last, 1), c.lastRow[1]);
+    }
 }
 
 // Columns are reserved for the records a text can hold, not for its line ends: 5,000 blank lines
