@@ -787,6 +787,21 @@ bool isUtf8WithoutNul(std::string_view bytes) {
     return !bad.load();
 }
 
+// Bytes a cell of a head's number column keeps: its digits' width with room for four times the
+// head's largest number (eight for ascending ids, which grow past any head), and a byte more
+// where its decimals vary.
+template <typename HeadColumn>
+int keptBytesPerCell(const HeadColumn& column) {
+    const std::uint64_t room = column.largest * 4;
+    const int digitBytes = column.ascending && column.previous != std::numeric_limits<std::int64_t>::min() ? 8
+                           : room < 0x7F                                                                ? 1
+                           : room < 0x7FFF                                                              ? 2
+                           : room < 0x7FFF'FFFF                                                         ? 4
+                                                                                                        : 8;
+    return digitBytes + (column.decimalsVary ? 1 : 0);
+}
+
+
 // The import's need for a table of plain numbers, per byte of file: the file itself, the bytes
 // of digits and decimals its columns keep (see plainNumbersShape), and bytes per line.
 constexpr double kPlainFileShare = 1.0;
@@ -859,13 +874,7 @@ std::optional<PlainNumbersShape> plainNumbersShape(std::string_view head, char d
     // (ids), which grow past any head. Decimals that vary cost a byte a cell more.
     double perLine = 0;
     for (const Column& column : columns) {
-        const std::uint64_t room = column.largest * 4;
-        const int digitBytes = column.ascending && column.previous != std::numeric_limits<std::int64_t>::min() ? 8
-                               : room < 0x7F                                                                ? 1
-                               : room < 0x7FFF                                                              ? 2
-                               : room < 0x7FFF'FFFF                                                         ? 4
-                                                                                                            : 8;
-        perLine += digitBytes + (column.decimalsVary ? 1 : 0);
+        perLine += keptBytesPerCell(column);
     }
     return PlainNumbersShape{perLine * static_cast<double>(lines) / static_cast<double>(bytes),
                              static_cast<double>(lines) / static_cast<double>(bytes)};
@@ -943,13 +952,7 @@ std::optional<PlainNumbersShape> mixedColumnsShape(std::string_view head, char d
             if (column.numbers > 0 && column.numbers >= 0.85 * column.values) textPerLine += 9;
             continue;
         }
-        const std::uint64_t room = column.largest * 4;
-        const int digitBytes = column.ascending && column.previous != std::numeric_limits<std::int64_t>::min() ? 8
-                               : room < 0x7F                                                                ? 1
-                               : room < 0x7FFF                                                              ? 2
-                               : room < 0x7FFF'FFFF                                                         ? 4
-                                                                                                            : 8;
-        perLine += digitBytes + (column.decimalsVary ? 1 : 0);
+        perLine += keptBytesPerCell(column);
     }
     return PlainNumbersShape{perLine * static_cast<double>(lines) / static_cast<double>(bytes),
                              static_cast<double>(lines) / static_cast<double>(bytes),
