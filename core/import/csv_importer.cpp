@@ -787,19 +787,35 @@ bool isUtf8WithoutNul(std::string_view bytes) {
     return !bad.load();
 }
 
-// Bytes a cell of a head's number column keeps: its digits' width with room for four times the
-// head's largest number (eight for ascending ids, which grow past any head), and a byte more
-// where its decimals vary.
-template <typename HeadColumn>
-int keptBytesPerCell(const HeadColumn& column) {
-    const std::uint64_t room = column.largest * 4;
-    const int digitBytes = column.ascending && column.previous != std::numeric_limits<std::int64_t>::min() ? 8
-                           : room < 0x7F                                                                ? 1
-                           : room < 0x7FFF                                                              ? 2
-                           : room < 0x7FFF'FFFF                                                         ? 4
-                                                                                                        : 8;
-    return digitBytes + (column.decimalsVary ? 1 : 0);
-}
+// What a head's number column shows of the numbers it will keep: the largest magnitude of its
+// digits, whether they ascend (ids) and whether its decimals vary.
+struct HeadNumbers {
+    std::uint64_t largest = 0;
+    std::int64_t previous = std::numeric_limits<std::int64_t>::min();
+    bool ascending = true;
+    int decimals = -1;
+    bool decimalsVary = false;
+
+    void take(const PlainNumber& number) {
+        const std::int64_t digits = number.digits;
+        largest = std::max(largest, static_cast<std::uint64_t>(digits < 0 ? -digits : digits));
+        ascending = ascending && digits > previous;
+        previous = digits;
+        decimalsVary = decimalsVary || (decimals >= 0 && decimals != number.decimals);
+        decimals = number.decimals;
+    }
+    // Bytes a cell keeps: its digits' width with room for four times the head's largest number
+    // (eight for ascending ids, which grow past any head), and a byte more where decimals vary.
+    int keptBytesPerCell() const {
+        const std::uint64_t room = largest * 4;
+        const int digitBytes = ascending && previous != std::numeric_limits<std::int64_t>::min() ? 8
+                               : room < 0x7F                                                  ? 1
+                               : room < 0x7FFF                                                ? 2
+                               : room < 0x7FFF'FFFF                                           ? 4
+                                                                                              : 8;
+        return digitBytes + (decimalsVary ? 1 : 0);
+    }
+};
 
 
 // The import's need for a table of plain numbers, per byte of file: the file itself, the bytes
@@ -828,13 +844,7 @@ std::optional<PlainNumbersShape> plainNumbersShape(std::string_view head, char d
     // cost their column's width as any other.
     const std::string_view header = head.substr(0, headerEnd);
     const auto width = static_cast<std::size_t>(std::count(header.begin(), header.end(), delimiter)) + 1;
-    struct Column {
-        std::uint64_t largest = 0;  // the largest magnitude of its digits
-        std::int64_t previous = std::numeric_limits<std::int64_t>::min();
-        bool ascending = true;
-        int decimals = -1;
-        bool decimalsVary = false;
-    };
+    using Column = HeadNumbers;
     std::vector<Column> columns(width);
     std::size_t lines = 0;
     std::string_view rest = head.substr(headerEnd + 1, lastEnd - headerEnd);
@@ -853,13 +863,7 @@ std::optional<PlainNumbersShape> plainNumbersShape(std::string_view head, char d
                 if (!number) return std::nullopt;
                 anyValue = true;
                 if (c < width) {
-                    Column& column = columns[c];
-                    const std::int64_t digits = number->digits;
-                    column.largest = std::max(column.largest, static_cast<std::uint64_t>(digits < 0 ? -digits : digits));
-                    column.ascending = column.ascending && digits > column.previous;
-                    column.previous = digits;
-                    column.decimalsVary = column.decimalsVary || (column.decimals >= 0 && column.decimals != number->decimals);
-                    column.decimals = number->decimals;
+                    columns[c].take(*number);
                 }
             }
             if (next == std::string_view::npos) break;
@@ -874,7 +878,7 @@ std::optional<PlainNumbersShape> plainNumbersShape(std::string_view head, char d
     // (ids), which grow past any head. Decimals that vary cost a byte a cell more.
     double perLine = 0;
     for (const Column& column : columns) {
-        perLine += keptBytesPerCell(column);
+        perLine += column.keptBytesPerCell();
     }
     return PlainNumbersShape{perLine * static_cast<double>(lines) / static_cast<double>(bytes),
                              static_cast<double>(lines) / static_cast<double>(bytes)};
@@ -889,13 +893,8 @@ std::optional<PlainNumbersShape> mixedColumnsShape(std::string_view head, char d
     const std::size_t lastEnd = head.rfind('\n');
     if (lastEnd == std::string_view::npos) return std::nullopt;
     head = head.substr(0, lastEnd + 1);
-    struct Column {
+    struct Column : HeadNumbers {
         bool text = false;
-        std::uint64_t largest = 0;
-        std::int64_t previous = std::numeric_limits<std::int64_t>::min();
-        bool ascending = true;
-        int decimals = -1;
-        bool decimalsVary = false;
         double bytes = 0;
         double numbers = 0;
         double values = 0;
@@ -929,12 +928,7 @@ std::optional<PlainNumbersShape> mixedColumnsShape(std::string_view head, char d
                     column.text = true;
                     continue;
                 }
-                const std::int64_t digits = number->digits;
-                column.largest = std::max(column.largest, static_cast<std::uint64_t>(digits < 0 ? -digits : digits));
-                column.ascending = column.ascending && digits > column.previous;
-                column.previous = digits;
-                column.decimalsVary = column.decimalsVary || (column.decimals >= 0 && column.decimals != number->decimals);
-                column.decimals = number->decimals;
+                column.take(*number);
             }
         });
     } catch (const CSVParserError&) {
@@ -952,7 +946,7 @@ std::optional<PlainNumbersShape> mixedColumnsShape(std::string_view head, char d
             if (column.numbers > 0 && column.numbers >= 0.85 * column.values) textPerLine += 9;
             continue;
         }
-        perLine += keptBytesPerCell(column);
+        perLine += column.keptBytesPerCell();
     }
     return PlainNumbersShape{perLine * static_cast<double>(lines) / static_cast<double>(bytes),
                              static_cast<double>(lines) / static_cast<double>(bytes),

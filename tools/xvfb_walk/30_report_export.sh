@@ -19,6 +19,11 @@ shot export_screen
 click 391 716 3                        # PDF
 shot export_dialog
 xdotool key ctrl+a; xdotool type --delay 20 "$work/Veritrace-Report.pdf"; xdotool key Return; sleep 3
+# The export takes longer than the dialog under the sanitizers on a busy machine: wait for it.
+for _ in $(seq 30); do
+    pdftotext "$work/Veritrace-Report.pdf" - 2>/dev/null | grep -q "Veritrace Zentra Report for the lab meeting" && break
+    sleep 1
+done
 if ! pdftotext "$work/Veritrace-Report.pdf" - | grep -q "Veritrace Zentra Report for the lab meeting"; then
     echo "the exported PDF does not hold the edited report" >&2
     exit 1

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 
 
+#include <algorithm>
+
 namespace zentra {
 
 QColor fitLineColor(LineTint tint) { return lineTintColor(tint); }
@@ -203,11 +205,21 @@ void FitResultView::rebuild() {
         }
         for (const FitCard& c : page_.leadCards) column->addWidget(fitCardWidget(c, content_));
         if (!page_.tiles.empty()) {
-            auto* grid = new ReflowGrid(fitTileMinimumWidth, page_.tileColumns, 12, content_);
-            grid->setObjectName(QStringLiteral("fitTiles"));
+            int columnWidth = fitTileMinimumWidth;
+            QList<MetricTile*> tiles;
             for (const TileText& t : page_.tiles) {
-                auto* tile = new MetricTile(t.title, t.value, t.detail, t.symbol, grid);
+                auto* tile = new MetricTile(t.title, t.value, t.detail, t.symbol);
+                // A value is one number or one interval ("593.17–695.17"): drawn smaller in a
+                // narrow tile, or its column widened, never broken inside.
+                tile->keepValueOnOneLine(17);
                 tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                columnWidth = std::max(columnWidth, tile->oneLineMinimumWidth());
+                tiles << tile;
+            }
+            auto* grid = new ReflowGrid(columnWidth, page_.tileColumns, 12, content_);
+            grid->setObjectName(QStringLiteral("fitTiles"));
+            for (MetricTile* tile : tiles) {
+                tile->setParent(grid);
                 grid->addItem(tile);
             }
             column->addWidget(grid);

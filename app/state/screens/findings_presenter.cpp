@@ -1,17 +1,11 @@
 #include "app/state/screens/findings_presenter.h"
 
-#include <QRegularExpression>
+#include "app/report/apa_format.h"
 
 namespace zentra::FindingsPresenter {
 
-QString keptWhole(const QString& summary) {
-    static const QRegularExpression relation(QStringLiteral(" ([=<>≤≥]) "));
-    static const QRegularExpression point(QStringLiteral("(?<![0-9])\\.(?=[0-9])"));
-    QString text = summary;
-    text.replace(relation, QStringLiteral("\u00A0\\1\u00A0"));
-    text.replace(point, QStringLiteral(".\u2060"));
-    return text;
-}
+// The list keeps a statistic whole by the report's own rule, so a summary wraps alike in both.
+QString keptWhole(const QString& summary) { return APAFormat::keptWhole(summary); }
 
 bool documentExists(const std::optional<QByteArray>& stored) { return stored && !stored->isEmpty(); }
 

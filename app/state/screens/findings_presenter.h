@@ -65,9 +65,9 @@ struct FindingsModel {
 
 namespace FindingsPresenter {
 
-// A summary whose statistics the list never wraps inside: no line break around "=", "<" or ">"
-// (no-break spaces) nor between a number's point and its digits (a word joiner after ".").
-// A number without its leading zero (".813") would otherwise wrap after its point.
+// A summary whose statistics the list never wraps inside, joined as the report joins them
+// (APAFormat::keptWhole): a number without its leading zero (".813") would otherwise wrap
+// after its point, and a statistic around its "=".
 QString keptWhole(const QString& summary);
 
 
