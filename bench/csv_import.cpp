@@ -284,7 +284,7 @@ std::string fwriteText(std::uint32_t digits, int decimals) {
     std::string fixed = std::to_string(shown);
     if (places > 0) {
         if (fixed.size() <= static_cast<std::size_t>(places)) fixed.insert(0, static_cast<std::size_t>(places) + 1 - fixed.size(), '0');
-        fixed.insert(fixed.size() - static_cast<std::size_t>(places), ".");
+        fixed.insert(fixed.size() - static_cast<std::size_t>(places), 1, '.');
     }
     if (digits == 0) return fixed;
     // The significant digits d.ddd and the power of ten of the first.
@@ -296,7 +296,7 @@ std::string fwriteText(std::uint32_t digits, int decimals) {
     }
     std::string mantissa = std::to_string(significant);
     exponent += static_cast<int>(mantissa.size()) - 1;
-    if (mantissa.size() > 1) mantissa.insert(1, ".");
+    if (mantissa.size() > 1) mantissa.insert(1, 1, '.');
     char power[16];
     std::snprintf(power, sizeof power, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
     const std::string scientific = mantissa + power;
@@ -313,7 +313,10 @@ std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, i
     Lcg random;
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::string line;
-    for (int c = 1; c <= columns; ++c) line += (c > 1 ? ",x" : "x") + std::to_string(c);
+    for (int c = 1; c <= columns; ++c) {
+        line += c > 1 ? ",x" : "x";
+        line += std::to_string(c);
+    }
     line += '\n';
     std::uint32_t scale = 1;
     for (int d = 0; d < decimals; ++d) scale *= 10;

@@ -9,6 +9,9 @@
 #                            that a busy machine gives each side the same cores
 #   ZENTRA_BENCH_ROUNDS=3    runs the builds and R in turn that many times (default 1)
 #   ZENTRA_R_RUNS=3          reads of each file per R round (default 3; the large file once)
+#   ZENTRA_BENCH_FILTER=Small  only the CSV benchmarks that match (a benchmark filter); the .sav
+#                            and .dta ones then do not run
+#   ZENTRA_R_FILES=small     only the R reads of the files whose names match (grep -E)
 set -eu
 build=${1:-build/release}
 other=${2:-}
@@ -24,8 +27,9 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 zentra() {
     echo "== Zentra $1 (files in $files; load average $(load))"
-    $pin "$1/bench/bench_csv_import" --benchmark_counters_tabular=true
-    $pin "$1/bench/bench_stat_package_import" --benchmark_filter='BM_Import' --benchmark_counters_tabular=true
+    $pin "$1/bench/bench_csv_import" --benchmark_filter="${ZENTRA_BENCH_FILTER:-.}" --benchmark_counters_tabular=true
+    [ -n "${ZENTRA_BENCH_FILTER:-}" ] ||
+        $pin "$1/bench/bench_stat_package_import" --benchmark_filter='BM_Import' --benchmark_counters_tabular=true
 }
 
 r() {
@@ -38,6 +42,10 @@ r() {
     for job in $jobs; do
         IFS=' '
         set -- $job
+        if [ -n "${ZENTRA_R_FILES:-}" ] && ! echo "$2" | grep -Eq "$ZENTRA_R_FILES"; then
+            IFS='|'
+            continue
+        fi
         # The large file is read once: three reads would take minutes for the same figure.
         runs=$rRuns
         [ "$2" = large.csv ] && runs=1
@@ -50,9 +58,12 @@ r() {
             f <- file.path('$files', '$2')
             read <- switch('$1', fread1 = , freadAll = function() fread(f, nThread = threads),
                            read_sav = function() read_sav(f), read_dta = function() read_dta(f))
-            times <- sapply(seq_len($runs), function(i) { gc(); system.time(d <<- read())[['elapsed']] })
-            cat(sprintf('$1 $2 (%d threads): median %.2f s of $runs (%s); object.size %.0f MB\n', threads,
-                        median(times), paste(sprintf('%.2f', times), collapse = ' '), as.numeric(object.size(d)) / 1e6))"
+            # Sys.time to the microsecond: system.time's elapsed is kept to 0.01 s here, too
+            # coarse for the small files.
+            times <- sapply(seq_len($runs), function(i) {
+                gc(); start <- Sys.time(); d <<- read(); as.numeric(Sys.time() - start, units = 'secs') })
+            cat(sprintf('$1 $2 (%d threads): median %.4f s of $runs (%s); object.size %.0f MB\n', threads,
+                        median(times), paste(sprintf('%.4f', times), collapse = ' '), as.numeric(object.size(d)) / 1e6))"
         IFS='|'
     done
     IFS=' '

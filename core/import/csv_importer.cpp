@@ -13,7 +13,12 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -27,6 +32,7 @@
 #include <vector>
 
 namespace zentra {
+
 
 CSVImportError CSVImportError::unsupportedFileType(std::string lowercasedExtension) {
     std::string message = "Veritrace Studio currently imports CSV or plain text files, not ." + lowercasedExtension + " files.";
@@ -345,6 +351,13 @@ public:
         charge_->change(before, beyond);
     }
 
+    // Takes back what weigh() charged: for a part whose rows are thrown away.
+    void withdrawCharge() {
+        if (!charge_ || chargedBeyond_ == 0) return;
+        charge_->change(chargedBeyond_, 0);
+        chargedBeyond_ = 0;
+    }
+
     // What joining the parts' columns adds: a column some of whose parts hold texts and others
     // numbers becomes texts whole, its numbers' cells written out as texts with their ends, and
     // keeps every cell's number too when most of its cells are numbers. Charged before the join.
@@ -613,6 +626,16 @@ struct HeaderRead {};
 // Thrown by a part's handler once another part has failed.
 struct PartStopped {};
 
+// Thrown where a text that was to be checked as it is read holds bytes that are no UTF-8, or a
+// NUL: it is then decoded and read again (CSVImporter::importCSV).
+struct NotUtf8 {};
+
+// Whether the bytes hold no NUL and are well-formed UTF-8.
+bool wellFormedUtf8(std::string_view bytes) {
+    return std::memchr(bytes.data(), 0, bytes.size()) == nullptr && TextDecoding::isValidUtf8(bytes);
+}
+bool isUtf8WithoutNul(std::string_view bytes);
+
 // Reads the records after the header row in parts side by side, each part beginning at a line
 // start. Where a part began inside a quoted field (a line end within quotes), the part before
 // it ends inside quotes: the parts are then of no use and false comes back, as it does for any
@@ -620,12 +643,17 @@ struct PartStopped {};
 // Every cell is copied out of the text as it is read: `release`, when given, is called once all
 // parts are read, before their columns are joined, so that the text and the joined columns are
 // never held at once.
+// With `checkUtf8`, each part is checked before it is read (on the thread that reads it, while
+// the other parts are read): a part that is no UTF-8 stops every part and throws NotUtf8.
 template <typename Release>
 bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter,
-                 const Release& release) {
+                 const Release& release, bool checkUtf8) {
     const std::size_t threads = usableCores();
     const std::size_t body = text.size() - headerEnd;
-    const std::size_t partCount = std::min<std::size_t>(threads * 4, body / (std::size_t{1} << 20) + 1);
+    // A megabyte a part at least, and a whole number of parts a thread: six parts on four
+    // threads took as long as eight.
+    const std::size_t wanted = body / (std::size_t{1} << 20) + 1;
+    const std::size_t partCount = std::min<std::size_t>(threads * 4, (wanted + threads - 1) / threads * threads);
     std::vector<std::size_t> starts{headerEnd};
     for (std::size_t k = 1; k < partCount; ++k) {
         const std::size_t target = std::max(starts.back(), headerEnd + body / partCount * k);
@@ -645,10 +673,17 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         assemblers.push_back(DatasetAssembler::forPart(whole, text.substr(starts[k], starts[k + 1] - starts[k])));
     }
     std::atomic<bool> failed{false};
+    std::atomic<bool> notUtf8{false};
     std::exception_ptr refused;
     std::mutex refusedMutex;
     onEveryColumn(parts, [&](std::size_t k) {
         if (failed.load()) return;
+        // A part begins after a line end: where the text is UTF-8, at the start of a character.
+        if (checkUtf8 && !wellFormedUtf8(text.substr(starts[k], starts[k + 1] - starts[k]))) {
+            notUtf8.store(true);
+            failed.store(true);
+            return;
+        }
         try {
             // Once a part has failed the others are of no use: each stops at its next record
             // rather than build rows from text that may lie inside a quoted field.
@@ -679,10 +714,13 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         std::rethrow_exception(refused);
     }
     if (failed.load()) {
-        // What the parts built is handed back to the system before the text is read in one piece.
+        // What the parts built is handed back to the system before the text is read in one piece,
+        // and no longer charged.
+        for (DatasetAssembler& assembler : assemblers) assembler.withdrawCharge();
         assemblers.clear();
         assemblers.shrink_to_fit();
         malloc_trim(0);
+        if (notUtf8.load()) throw NotUtf8{};
         return false;
     }
     release();
@@ -700,9 +738,13 @@ constexpr std::size_t kPartsFrom = std::size_t{2} << 20;
 
 // `buffer`, when given, holds the text at `textOffset` and is given back as the text is read.
 // `fileNotes` come first among the report's issues.
+// With `checkUtf8` the text is checked to be UTF-8 without NUL, by each part as it is read where
+// it is read in parts (a pass over the whole text less), else before it is read; where it is
+// not, NotUtf8 is thrown before any of it was given back.
 ImportedDataset assemble(std::string name, std::string_view text, std::optional<char> delimiter,
                          ImportBuffer* buffer = nullptr, std::size_t textOffset = 0,
-                         std::vector<std::string> fileNotes = {}, ImportCharge* charge = nullptr) {
+                         std::vector<std::string> fileNotes = {}, ImportCharge* charge = nullptr,
+                         bool checkUtf8 = false) {
     const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
     // Files split at semicolons are what spreadsheets write where the comma is the decimal mark.
     std::vector<bool> decimalComma, mixedDecimals;
@@ -722,10 +764,13 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
         const auto release = [&] {
             if (buffer) buffer->release(textOffset + text.size());
         };
-        if (headerEnd > 0 && headerEnd < text.size() && takeInParts(whole, text, headerEnd, chosen, release)) {
+        if (checkUtf8 && headerEnd > 0 && !wellFormedUtf8(text.substr(0, headerEnd))) throw NotUtf8{};
+        if (headerEnd > 0 && headerEnd < text.size() &&
+            takeInParts(whole, text, headerEnd, chosen, release, checkUtf8)) {
             return whole.finish(std::move(name), std::move(fileNotes));
         }
     }
+    if (checkUtf8 && !isUtf8WithoutNul(text)) throw NotUtf8{};
     DatasetAssembler assembler(text, buffer, textOffset, std::move(decimalComma), std::move(mixedDecimals), charge);
     try {
         CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
@@ -765,9 +810,7 @@ std::vector<std::string> encodingNotes(TextEncodingKind encoding, bool holdsUtf8
 // Whether the bytes hold no NUL and are well-formed UTF-8; a large text is looked at in parts side
 // by side, each beginning where a character begins.
 bool isUtf8WithoutNul(std::string_view bytes) {
-    const auto wellFormed = [](std::string_view part) {
-        return std::memchr(part.data(), 0, part.size()) == nullptr && TextDecoding::isValidUtf8(part);
-    };
+    const auto wellFormed = [](std::string_view part) { return wellFormedUtf8(part); };
     if (bytes.size() < kPartsFrom || usableCores() <= 1) return wellFormed(bytes);
     const std::size_t partCount = usableCores() * std::size_t{4};
     std::vector<std::size_t> starts{0};
@@ -957,20 +1000,42 @@ std::optional<PlainNumbersShape> mixedColumnsShape(std::string_view head, char d
 
 namespace {
 
+// How often a head holds a line end and each byte that may separate its cells: 16 bytes at a
+// time (a byte at a time, this took most of what judging a small file's head cost).
+std::array<std::size_t, 5> separatorCounts(std::string_view head) {
+    static constexpr std::array<char, 5> kBytes = {'\n', ',', ';', '\t', '|'};
+    std::array<std::size_t, 5> counts{};
+    const std::size_t n = head.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Each byte of a sum counts the matches at its place in up to 255 blocks (a match is all
+    // ones, -1, so subtracting it adds one); the bytes are then summed.
+    while (i + 16 <= n) {
+        __m128i sums[kBytes.size()];
+        for (__m128i& sum : sums) sum = _mm_setzero_si128();
+        for (int block = 0; block < 255 && i + 16 <= n; ++block, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(head.data() + i));
+            for (std::size_t k = 0; k < kBytes.size(); ++k) {
+                sums[k] = _mm_sub_epi8(sums[k], _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kBytes[k])));
+            }
+        }
+        for (std::size_t k = 0; k < kBytes.size(); ++k) {
+            const __m128i total = _mm_sad_epu8(sums[k], _mm_setzero_si128());
+            counts[k] += static_cast<std::size_t>(_mm_cvtsi128_si32(total)) +
+                         static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(total, total)));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        for (std::size_t k = 0; k < kBytes.size(); ++k) counts[k] += head[i] == kBytes[k] ? 1 : 0;
+    }
+    return counts;
+}
+
 // The factor of a head by its cells per byte (see csvMemoryPerFileByte).
 double memoryPerFileByteOfCells(std::string_view head) {
     if (head.empty()) return kCSVMemoryPerFileByte;
-    std::size_t lineEnds = 0, commas = 0, semicolons = 0, tabs = 0, bars = 0;
-    for (const char c : head) {
-        switch (c) {
-            case '\n': ++lineEnds; break;
-            case ',': ++commas; break;
-            case ';': ++semicolons; break;
-            case '\t': ++tabs; break;
-            case '|': ++bars; break;
-            default: break;
-        }
-    }
+    const auto [lineEnds, commas, semicolons, tabs, bars] = separatorCounts(head);
     const std::size_t separators = std::max({commas, semicolons, tabs, bars});
     const std::size_t cells = lineEnds + separators + 1;
     const double cellsPerByte = static_cast<double>(cells) / static_cast<double>(head.size());
@@ -1001,17 +1066,24 @@ double memoryPerFileByteOfCells(std::string_view head) {
     return byCells;
 }
 
-// The head without its blank lines (empty or white space only), which become no record.
-std::string withoutBlankLines(std::string_view head) {
-    std::string kept;
-    kept.reserve(head.size());
-    while (!head.empty()) {
-        const std::size_t end = head.find('\n');
-        const std::string_view line = head.substr(0, end == std::string_view::npos ? head.size() : end + 1);
-        head.remove_prefix(line.size());
-        if (!Text::trimmedView(line).empty()) kept += line;
+// The head without its blank lines (empty or white space only), which become no record: the head
+// itself where it has none (the usual case: no copy), else `kept`.
+std::string_view withoutBlankLines(std::string_view head, std::string& kept) {
+    bool copying = false;
+    for (std::string_view rest = head; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+        const bool blank = Text::trimmedView(line).empty();
+        if (blank && !copying) {
+            copying = true;
+            kept.reserve(head.size());
+            kept.assign(head.data(), static_cast<std::size_t>(line.data() - head.data()));
+        } else if (!blank && copying) {
+            kept += line;
+        }
+        rest.remove_prefix(line.size());
     }
-    return kept;
+    return copying ? std::string_view(kept) : head;
 }
 
 // What the rows of a head that are narrower than its header row add: the empty cells they are
@@ -1042,11 +1114,15 @@ double widenedRowBytes(std::string_view head) {
 
 }  // namespace
 
+// Files below this size are charged without judging their head when memory is plentiful.
+constexpr std::uint64_t kSmallFileBytes = std::uint64_t{32} << 20;
+
 double csvMemoryPerFileByte(std::string_view head) {
     if (head.empty()) return static_cast<double>(kCSVMemoryPerFileByte);
     // Blank lines cost their bytes and nothing more: the other lines' shape is judged alone and
     // its need spread over the whole head. A head of nothing else costs the file and no cells.
-    const std::string lines = withoutBlankLines(head);
+    std::string withoutBlanks;
+    const std::string_view lines = withoutBlankLines(head, withoutBlanks);
     double perByte = 1;
     if (!lines.empty()) {
         perByte = std::max(perByte, memoryPerFileByteOfCells(lines) *
@@ -1083,15 +1159,28 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         const std::uint64_t overhead = addressSpaceOverhead(fileSize(file).value_or(0), usableCores());
         availableBytes = std::min(availableBytes, *room > overhead ? *room - overhead : 0);
     }
-    const double perFileByte = csvMemoryPerFileByte(readFileHead(file, std::size_t{1} << 20));
-    ImportBuffer bytes = readImportFileReleasable(file, availableBytes, perFileByte);
+    // A small file beside plenty of memory is not judged by its head: charged at the most a cell
+    // of text costs per byte of file, it fits four times over, and what its rows hold past that is
+    // weighed as they arrive (ImportCharge). Judging the head parses its first MiB three more
+    // times, which on a file of a few megabytes took a sixth of the import; it is worth its cost
+    // where the charge decides whether the file is let in.
+    double perFileByte = 0;
+    ImportBuffer bytes;
+    const std::uint64_t size = fileSize(file).value_or(kSmallFileBytes);
+    if (size < kSmallFileBytes && size * kCSVMemoryPerFileByte * 4 <= availableBytes) {
+        perFileByte = static_cast<double>(kCSVMemoryPerFileByte);
+        bytes = readImportFileReleasable(file, availableBytes, perFileByte);
+    } else {
+        bytes = readImportFileReleasable(file, availableBytes, std::size_t{1} << 20, csvMemoryPerFileByte, perFileByte);
+    }
     const std::string_view view = bytes.bytes();
     ImportCharge charge(file.filename().string(), view.size(), availableBytes, perFileByte);
-    const bool utf8 = isUtf8WithoutNul(view);
-    // Well-formed UTF-8 (the usual case) is read where it lies; other encodings are decoded first.
-    if (utf8) {
+    // Well-formed UTF-8 (the usual case) is read where it lies, checked as it is read; other
+    // encodings are decoded first.
+    try {
         const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
-        return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset, {}, &charge);
+        return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset, {}, &charge, true);
+    } catch (const NotUtf8&) {
     }
     // The mark itself is a UTF-8 sequence: whether the rest holds any is what tells a mixed file.
     const bool markedUtf8 = view.starts_with(kUtf8ByteOrderMark);

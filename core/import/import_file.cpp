@@ -150,20 +150,31 @@ namespace {
 // its import.
 constexpr std::uint64_t kMappedFrom = std::uint64_t{64} << 10;
 
+// The first `count` bytes of an open file, read from its start.
+std::string headOf(int descriptor, std::size_t count) {
+    std::string head(count, '\0');
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t n = ::pread(descriptor, head.data() + filled, count - filled, static_cast<off_t>(filled));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    head.resize(filled);
+    return head;
+}
+
+// The need per byte judged from a file's head (readImportFileReleasable).
+struct HeadFactor {
+    std::size_t headBytes;
+    const std::function<double(std::string_view)>& of;
+    double& chosen;
+};
+
 // Reads the whole file into `content` (std::string or ImportBuffer: reserve, resize, data).
 template <typename Buffer>
 void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, double perFileByte,
-              Buffer& content) {
-    // A factor may be a fraction: the import of a table of numbers needs what was measured, not
-    // the next whole number. Never less than the file itself.
-    perFileByte = std::max(perFileByte, 1.0);
-    const auto maxBytes = static_cast<std::uint64_t>(std::floor(static_cast<double>(availableBytes) / perFileByte));
-    // Only ever called for a size past maxBytes, so the need is more than availableBytes.
-    const auto tooLarge = [&](const std::string& fileName, std::uint64_t size) {
-        const double need = std::ceil(static_cast<double>(size) * perFileByte);
-        const std::uint64_t needed = need >= 0x1p64 ? UINT64_MAX : std::max(static_cast<std::uint64_t>(need), availableBytes + 1);
-        return ImportFileError::tooLarge(fileName, size, needed, availableBytes);
-    };
+              Buffer& content, const HeadFactor* headFactor = nullptr) {
     const std::string fileName = path.filename().string();
     // Without waiting: opening a FIFO for reading would block until someone writes to it.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -173,17 +184,33 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, d
     if (::fstat(fd.get(), &info) != 0) throw errorFor(errno, fileName);
     if (S_ISDIR(info.st_mode)) throw ImportFileError::notAFile(fileName);
     if (!S_ISREG(info.st_mode)) throw ImportFileError::notRegularFile(fileName);
+
+    // A large file for the releasable buffer is mapped, not read: nothing of it is read until
+    // its head is looked at, and a file refused below is never read further.
+    bool mapped = false;
+    if constexpr (std::is_same_v<Buffer, ImportBuffer>) {
+        mapped = static_cast<std::uint64_t>(info.st_size) >= kMappedFrom &&
+                 content.mapFile(fd.get(), static_cast<std::size_t>(info.st_size));
+        if (headFactor) {
+            perFileByte = mapped ? headFactor->of(content.bytes().substr(0, headFactor->headBytes))
+                                 : headFactor->of(headOf(fd.get(), headFactor->headBytes));
+            headFactor->chosen = perFileByte;
+        }
+    }
+    // A factor may be a fraction: the import of a table of numbers needs what was measured, not
+    // the next whole number. Never less than the file itself.
+    perFileByte = std::max(perFileByte, 1.0);
+    const auto maxBytes = static_cast<std::uint64_t>(std::floor(static_cast<double>(availableBytes) / perFileByte));
+    // Only ever called for a size past maxBytes, so the need is more than availableBytes.
+    const auto tooLarge = [&](const std::string& name, std::uint64_t size) {
+        const double need = std::ceil(static_cast<double>(size) * perFileByte);
+        const std::uint64_t needed = need >= 0x1p64 ? UINT64_MAX : std::max(static_cast<std::uint64_t>(need), availableBytes + 1);
+        return ImportFileError::tooLarge(name, size, needed, availableBytes);
+    };
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         throw tooLarge(fileName, static_cast<std::uint64_t>(info.st_size));
     }
-
-    // A large file for the releasable buffer is mapped, not read.
-    if constexpr (std::is_same_v<Buffer, ImportBuffer>) {
-        if (static_cast<std::uint64_t>(info.st_size) >= kMappedFrom &&
-            content.mapFile(fd.get(), static_cast<std::size_t>(info.st_size))) {
-            return;
-        }
-    }
+    if (mapped) return;
     content.reserve(static_cast<std::size_t>(info.st_size) + (std::size_t{1} << 20));
     constexpr std::size_t kBlock = std::size_t{1} << 20;
     std::size_t used = 0;
@@ -392,6 +419,16 @@ ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::ui
                                       double memoryPerFileByte) {
     ImportBuffer content;
     readInto(path, availableBytes, memoryPerFileByte, content);
+    return content;
+}
+
+ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::uint64_t availableBytes,
+                                      std::size_t headBytes,
+                                      const std::function<double(std::string_view head)>& perFileByteOfHead,
+                                      double& perFileByte) {
+    ImportBuffer content;
+    const HeadFactor headFactor{headBytes, perFileByteOfHead, perFileByte};
+    readInto(path, availableBytes, kImportMemoryPerFileByte, content, &headFactor);
     return content;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +122,15 @@ private:
 ImportBuffer readImportFileReleasable(const std::filesystem::path& path,
                                       std::uint64_t availableBytes = availableMemory(),
                                       double memoryPerFileByte = kImportMemoryPerFileByte);
+
+// The same for an importer whose need per byte is judged from the file's first `headBytes`:
+// `perFileByteOfHead` is given them (fewer for a shorter file; none when the file is empty)
+// where the file is mapped, so the head is neither read twice nor copied, and what it returned
+// comes back in `perFileByte`. A file that cannot be opened is refused before it is called.
+ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::uint64_t availableBytes,
+                                      std::size_t headBytes,
+                                      const std::function<double(std::string_view head)>& perFileByteOfHead,
+                                      double& perFileByte);
 
 // The size of the file in bytes, or nothing when it cannot be had (for messages only).
 std::optional<std::uint64_t> fileSize(const std::filesystem::path& path);

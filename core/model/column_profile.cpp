@@ -16,6 +16,18 @@ namespace zentra {
 
 namespace {
 
+// The set bits of `count` words: with the processor's own instruction where it has one (the
+// build is for every x86-64, whose first processors lack it, and without it each word is a
+// call), chosen once when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+std::size_t setBits(const std::uint64_t* words, std::size_t count) {
+    std::size_t bits = 0;
+    for (std::size_t i = 0; i < count; ++i) bits += static_cast<std::size_t>(std::popcount(words[i]));
+    return bits;
+}
+
 constexpr std::uint32_t kLoweredFlag = 0x8000'0000U;
 
 // The markers in a fixed order, found by length first: most cells are longer than any marker
@@ -351,7 +363,7 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
                             seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
                         }
                     });
-                    for (const std::uint64_t word : seen) numberTexts_ += std::popcount(word);
+                    numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));
                     return;
                 }
             }
@@ -375,7 +387,7 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
                         seen[offset >> 6] |= std::uint64_t{1} << (offset & 63);
                     }
                 });
-                for (const std::uint64_t word : seen) numberTexts_ += std::popcount(word);
+                numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));
                 return;
             }
             std::vector<std::uint64_t> keys;

@@ -83,6 +83,8 @@ DatasetColumn::BlockTable::~BlockTable() {
 
 void adviseLargeBlock(void* data, std::size_t bytes) { adviseLargePages(data, bytes); }
 
+void makePages(void* data, std::size_t bytes) { populatePagesHere(data, bytes); }
+
 std::optional<PlainNumber> DatasetColumn::plainNumber(std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();

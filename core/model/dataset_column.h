@@ -32,6 +32,9 @@ namespace zentra {
 
 // adviseLargePages for a block just allocated (its bytes not written yet).
 void adviseLargeBlock(void* data, std::size_t bytes);
+// Makes the whole pages within `bytes` from `data` in one call, before they are written (see
+// PlainBuffer::prepare).
+void makePages(void* data, std::size_t bytes);
 
 // A growable array of plain values that grows with realloc: a large block grows by remapping
 // its pages instead of copying them, so building a column of a gigabyte needs no second
@@ -44,20 +47,23 @@ public:
     PlainBuffer() = default;
     PlainBuffer(const PlainBuffer& other) { append(other.data_, other.size_); }
     PlainBuffer(PlainBuffer&& other) noexcept
-        : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+        : data_(other.data_), size_(other.size_), capacity_(other.capacity_), ready_(other.ready_) {
         other.data_ = nullptr;
-        other.size_ = other.capacity_ = 0;
+        other.size_ = other.capacity_ = other.ready_ = 0;
     }
     PlainBuffer& operator=(PlainBuffer other) noexcept {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
         std::swap(capacity_, other.capacity_);
+        std::swap(ready_, other.ready_);
         return *this;
     }
     ~PlainBuffer() { std::free(data_); }
 
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
+    // Values below this may be written straight away (prepare); never past the capacity.
+    std::size_t ready() const { return ready_; }
     const T* data() const { return data_; }
     T* data() { return data_; }
     const T& operator[](std::size_t i) const { return data_[i]; }
@@ -84,14 +90,34 @@ public:
         if (wanted * sizeof(T) >= kLargeBlock) adviseLargeBlock(grown, wanted * sizeof(T));
         data_ = static_cast<T*>(grown);
         capacity_ = wanted;
+        // What lies past the values moved may not have pages yet.
+        ready_ = size_;
+    }
+    // Room for `needed` values, those past the ones held in pages made a stretch ahead: a block
+    // of its own written a value at a time took a page fault every 4 KB, and on a virtual
+    // machine a fault costs several times what making the same pages in one call does. A
+    // stretch ahead, not the whole capacity: a column reserved for more rows than come keeps
+    // no more than one stretch it does not use.
+    void prepare(std::size_t needed) {
+        if (needed > capacity_) reserve(grownCapacity(needed));
+        if (needed <= ready_) return;
+        // Blocks on large pages take few faults as they are: made a stretch at a time they got
+        // small pages instead, and filling them took longer.
+        if (capacity_ * sizeof(T) < kMadeAheadFrom || capacity_ * sizeof(T) >= kLargeBlock) {
+            ready_ = capacity_;
+            return;
+        }
+        const std::size_t ahead = std::min(capacity_, std::max(needed, ready_ + kMadeAhead / sizeof(T)));
+        makePages(data_ + ready_, (ahead - ready_) * sizeof(T));
+        ready_ = ahead;
     }
     [[gnu::always_inline]] void push_back(const T& value) {
-        if (size_ == capacity_) reserve(grownCapacity(size_ + 1));
+        if (size_ == ready_) [[unlikely]] prepare(size_ + 1);
         data_[size_++] = value;
     }
     [[gnu::always_inline]] void append(const T* values, std::size_t count) {
         if (count == 0) return;
-        if (size_ + count > capacity_) reserve(grownCapacity(size_ + count));
+        if (size_ + count > ready_) [[unlikely]] prepare(size_ + count);
         std::memcpy(data_ + size_, values, count * sizeof(T));
         size_ += count;
     }
@@ -101,6 +127,8 @@ public:
 
 private:
     static constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
+    static constexpr std::size_t kMadeAheadFrom = std::size_t{32} << 10;
+    static constexpr std::size_t kMadeAhead = std::size_t{128} << 10;
     std::size_t grownCapacity(std::size_t needed) const {
         return std::max<std::size_t>(needed, capacity_ < 64 ? 64 : capacity_ + capacity_ / 2);
     }
@@ -108,6 +136,7 @@ private:
     T* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    std::size_t ready_ = 0;
 };
 
 // A column's numbers: one double per row (0 where the cell holds none) and a mask that is 1
@@ -380,8 +409,11 @@ private:
     // Appends a cell's digits (`blank`: a blank cell) if they fit the width kept.
     [[gnu::always_inline]] bool pushDigits(std::int64_t value, bool blank) {
         const auto push = [this](auto stored) __attribute__((always_inline)) {
-            if (digits_.size() + sizeof stored > digits_.capacity()) [[unlikely]] {
-                digits_.reserve(std::max(digits_.capacity() * 3 / 2, digits_.size() + 64 * sizeof stored));
+            if (digits_.size() + sizeof stored > digits_.ready()) [[unlikely]] {
+                if (digits_.size() + sizeof stored > digits_.capacity()) {
+                    digits_.reserve(std::max(digits_.capacity() * 3 / 2, digits_.size() + 64 * sizeof stored));
+                }
+                digits_.prepare(digits_.size() + sizeof stored);
             }
             std::memcpy(digits_.data() + digits_.size(), &stored, sizeof stored);
             digits_.grow(sizeof stored);

@@ -16,4 +16,8 @@ void adviseLargePages(const void* data, std::size_t bytes);
 // takes a fraction of the time. Only a hint: without it, the writes take the pages as usual.
 void populatePages(void* data, std::size_t bytes);
 
+// The same on the calling thread alone, in one call: for a stretch of a block that is about to
+// be written (page faults one at a time cost several times as much). Only a hint.
+void populatePagesHere(void* data, std::size_t bytes);
+
 }  // namespace zentra

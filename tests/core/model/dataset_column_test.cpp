@@ -168,6 +168,47 @@ TEST(DatasetColumn, EditsAndJoinsOfNumberColumnsMatchThoseOfTexts) {
     EXPECT_FALSE(numeric.holdsNumbers());
 }
 
+// Columns of an importer's size, reserved as it reserves them: past a few tens of kilobytes their
+// pages are made a stretch ahead of the writes, through widening, a copy, a move and a join;
+// every cell still reads back as written.
+TEST(DatasetColumn, LargeColumnsReadBackAsWrittenWhileTheirPagesAreMadeAhead) {
+    constexpr std::size_t kCells = 120'000;
+    std::vector<std::string> numbers, texts;
+    for (std::size_t i = 0; i < kCells; ++i) {
+        // One byte of digits at first, four from row 30,000, eight from row 90,000; blanks between.
+        const std::int64_t value = i < 30'000 ? static_cast<std::int64_t>(i % 100)
+                                   : i < 90'000 ? static_cast<std::int64_t>(i) * 1000
+                                                : static_cast<std::int64_t>(i) * 1'000'000'007LL;
+        numbers.push_back(i % 11 == 0 ? std::string() : std::to_string(value));
+        texts.push_back("answer " + std::to_string(i));
+    }
+    DatasetColumn numeric, text;
+    numeric.reserve(kCells, 0);
+    text.reserve(kCells, 0);
+    for (std::size_t i = 0; i < kCells; ++i) {
+        numeric.appendReading(numbers[i]);
+        text.appendReading(texts[i]);
+        if (i == kCells / 2) {
+            DatasetColumn copy = numeric;
+            numeric = std::move(copy);
+        }
+    }
+    EXPECT_TRUE(numeric.holdsNumbers());
+    expectCellsAre(numeric, numbers);
+    for (std::size_t i = 0; i < kCells; i += 997) EXPECT_EQ(text.at(i), texts[i]);
+    EXPECT_EQ(text.at(kCells - 1), texts.back());
+
+    DatasetColumn joined;
+    joined.reserve(2 * kCells, 0);
+    joined.appendColumn(numeric);
+    joined.appendColumn(numeric);
+    ASSERT_EQ(joined.size(), 2 * kCells);
+    for (std::size_t i = 0; i < kCells; i += 101) {
+        EXPECT_EQ(joined.at(i), numbers[i]);
+        EXPECT_EQ(joined.at(kCells + i), numbers[i]);
+    }
+}
+
 TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
     std::vector<std::vector<std::string>> columns = {
         {"1", "2", "", "5", "3", "3", "", "1"},                       // codes with blanks
