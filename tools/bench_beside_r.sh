@@ -27,7 +27,11 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 zentra() {
     echo "== Zentra $1 (files in $files; load average $(load))"
-    $pin "$1/bench/bench_csv_import" --benchmark_filter="${ZENTRA_BENCH_FILTER:-.}" --benchmark_counters_tabular=true
+    # Each file in a process of its own, as R reads each in a process of its own: imported after
+    # the large files in one process, the small ones took half as long again.
+    for name in $("$1/bench/bench_csv_import" --benchmark_list_tests --benchmark_filter="${ZENTRA_BENCH_FILTER:-.}"); do
+        $pin "$1/bench/bench_csv_import" --benchmark_filter="^$name\$" --benchmark_counters_tabular=true
+    done
     [ -n "${ZENTRA_BENCH_FILTER:-}" ] ||
         $pin "$1/bench/bench_stat_package_import" --benchmark_filter='BM_Import' --benchmark_counters_tabular=true
 }
@@ -66,7 +70,7 @@ r() {
                         median(times), paste(sprintf('%.4f', times), collapse = ' '), as.numeric(object.size(d)) / 1e6))"
         IFS='|'
     done
-    IFS=' '
+    unset IFS
 }
 
 round=1

@@ -650,9 +650,10 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
                  const Release& release, bool checkUtf8) {
     const std::size_t threads = usableCores();
     const std::size_t body = text.size() - headerEnd;
-    // A megabyte a part at least, and a whole number of parts a thread: six parts on four
-    // threads took as long as eight.
-    const std::size_t wanted = body / (std::size_t{1} << 20) + 1;
+    // Four parts a thread, each of 256 KiB at least, and a whole number of parts a thread: a
+    // thread that ends its last part early then waits less for the others (a 6 MB file on four
+    // cores took a tenth longer in six parts of a megabyte than in sixteen, and longer in four).
+    const std::size_t wanted = body / (std::size_t{256} << 10) + 1;
     const std::size_t partCount = std::min<std::size_t>(threads * 4, (wanted + threads - 1) / threads * threads);
     std::vector<std::size_t> starts{headerEnd};
     for (std::size_t k = 1; k < partCount; ++k) {
