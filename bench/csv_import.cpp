@@ -122,6 +122,21 @@
 //     264 ms; 1 core: 506, 413 ms / 252, 251 ms / 244, 277 ms
 //   first 62,500 rows, 4 cores: 1,527, 502 ms / 1,486, 622 ms / 923, 839 ms; 1 core: 1,174,
 //     1,138 ms / 947, 843 ms / 1,094, 1,306 ms
+// Pages made a stretch ahead of the writes, small files not judged by their head, each part
+// checked for UTF-8 as it is read, four parts a thread (2026-12-15, tools/bench_beside_r.sh,
+// each file imported in a process of its own, three rounds, every program pinned; load average
+// 0.4-1.7; per import, this build against fread's median, which alternates between reads into
+// memory its process already holds and reads into fresh pages, 15 and 35 ms for the first file):
+//   4 cores (0-3)   15,625 rows 13.0, 14.2, 14.0 ms / 21.4, 22.3, 14.6 ms
+//                   62,500 rows 51.3, 70.5, 58.9 ms / 66.7, 61.5, 57.0 ms
+//                   fwrite 1M x 50 837, 736, 770 ms / 0.96, 1.08, 0.96 s
+//   1 core (0)      15,625 rows 34.7, 36.4, 34.1 ms / 34.5, 46.7, 46.7 ms
+//                   62,500 rows 95.2, 134, 130 ms / 137, 184, 185 ms
+//                   fwrite 1M x 50 1.97, 2.59, 2.55 s / 2.42, 2.92, 3.05 s
+// Imported after the large files in the same process the small ones took half as long again
+// (21-25 ms against 14 for the first on four cores), which is why the script runs each alone.
+// On this virtual machine a page touched for the first time costs 11-27 us, one made with the
+// pages around it in one call 8-15 us, and a page written again 0.1-0.15 us.
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
 // 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
 // 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);
