@@ -13,8 +13,7 @@ untick 710                             # education
 for _ in $(seq 15); do xdotool click 4; done; sleep 1.5   # the items list back to the top
 click 1266 478 3                       # A1: reverse-coded
 shot reliability_a_scale
-xdotool mousemove 600 500; scroll 20
-click 359 766 2                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot reliability_in_report
 sidebar "Nonparametric & Categorical" 4
 click 395 246 1.5                      # the test chooser
@@ -25,5 +24,5 @@ click 1189 291 1.5                     # COLUMN CATEGORY
 xdotool type --delay 80 "edu"; xdotool key Return; sleep 3
 click 1189 335 4                       # Run Chi-square independence
 shot chi_square_result
-click 359 675 2                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot chi_square_in_report

@@ -12,9 +12,7 @@ click 1189 587 3                       # Check assumptions
 shot regression_assumptions
 click 1189 631 3                       # Run Linear regression
 shot regression_result
-xdotool mousemove 600 500; scroll 25   # down to the action bar
-
-click 341 786 3                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot regression_in_report
 sidebar "Correlation" 4
 shot correlation

@@ -10,7 +10,7 @@ click 1135 311 1.5                     # outcome Sepal.Width
 click 1135 361 1.5                     # outcome Petal.Width
 click 1189 404 3                       # Run MANOVA
 shot multivariate_manova
-click 341 753 3                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot multivariate_manova_staged
 click 660 246 2                        # Discriminant (LDA)
 click 1189 404 3                       # Run Discriminant (LDA)
