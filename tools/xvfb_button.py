@@ -93,20 +93,37 @@ def main():
     time.sleep(0.5)  # the page settles after its last wheel step
     control = by_id(read_state(args.state), ident) or control
     wanted = None if args.set is None else args.set == "on"
-    if wanted is None or control["checked"] != wanted:
-        xdotool("mousemove", control["x"] + control["width"] // 2, control["y"] + control["height"] // 2, "click", 1)
-    time.sleep(args.wait)
+    at = (control["x"] + control["width"] // 2, control["y"] + control["height"] // 2)
+
+    def after_click():
+        state = read_state(args.state)
+        after = by_id(state, ident)
+        # A card that rebuilds itself after the click: a tick box is known again by its name, a
+        # button whose text changed by its place.
+        if after is None and wanted is not None:
+            after = pick(state)
+        if after is None:
+            after = next((c for c in controls(state)
+                          if abs(c["x"] - control["x"]) <= 4 and abs(c["y"] - control["y"]) <= 4), None)
+        return after
+
+    if wanted is None:
+        xdotool("mousemove", *at, "click", 1)
+        time.sleep(args.wait)
+    else:
+        # A field that had the keyboard may take the first click for itself (it commits its
+        # text and the panel rebuilds under the pointer): one more try when the box did not change.
+        for _ in range(2):
+            if control["checked"] == wanted:
+                break
+            xdotool("mousemove", *at, "click", 1)
+            time.sleep(args.wait)
+            control = after_click() or control
+            ident = control["id"]
+            at = (control["x"] + control["width"] // 2, control["y"] + control["height"] // 2)
     if args.expect is None and wanted is None:
         return
-    state = read_state(args.state)
-    after = by_id(state, ident)
-    # A card that rebuilds itself after the click: a tick box is known again by its name, a
-    # button whose text changed by its place.
-    if after is None and wanted is not None:
-        after = pick(state)
-    if after is None:
-        after = next((c for c in controls(state)
-                      if abs(c["x"] - control["x"]) <= 4 and abs(c["y"] - control["y"]) <= 4), None)
+    after = after_click()
     if after is None:
         sys.exit(f"xvfb_button: {args.name!r} is gone after the click")
     if args.expect is not None and after["text"] != args.expect:

@@ -36,6 +36,8 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -664,17 +666,22 @@ void MainWindow::writeWalkState() {
                                 {QStringLiteral("height"), r.height()},
                                 {QStringLiteral("shown"), sidebarPane_->isVisible() && viewport.contains(r)}});
     }
-    // Every button, tick box and picker the window shows, by its text, accessible name and object
-    // name, so a walk clicks them by name too (tools/xvfb_button.py) rather than at positions that
-    // move whenever a page's content above them grows. "shown" says the whole control lies inside
-    // every parent (one scrolled out of its page's viewport is not); "scroller" is where the wheel
-    // scrolls the nearest scrolling page holding it: its vertical bar, or the viewport itself when
-    // the bar is hidden.
+    // Every button, tick box, picker, stepper and text field the window shows, by its text,
+    // accessible name and object name, so a walk clicks them by name too (tools/xvfb_button.py)
+    // rather than at positions that move whenever a page's content above them grows. "shown" says
+    // the whole control lies inside every parent (one scrolled out of its page's viewport is not);
+    // "scroller" is where the wheel scrolls the nearest scrolling page holding it: its vertical
+    // bar, or the viewport itself when the bar is hidden.
     QJsonArray controls;
     for (QWidget* control : findChildren<QWidget*>()) {
         auto* button = qobject_cast<QAbstractButton*>(control);
         auto* picker = qobject_cast<QComboBox*>(control);
-        if ((!button && !picker) || !control->isVisible() || control->window() != this) continue;
+        auto* stepper = qobject_cast<QAbstractSpinBox*>(control);
+        auto* field = qobject_cast<QLineEdit*>(control);
+        // A picker's or stepper's own line edit is part of it, not a field of its own.
+        if (field && (qobject_cast<QComboBox*>(field->parentWidget()) || qobject_cast<QAbstractSpinBox*>(field->parentWidget())))
+            field = nullptr;
+        if ((!button && !picker && !stepper && !field) || !control->isVisible() || control->window() != this) continue;
         QRect inside = control->rect();
         QAbstractScrollArea* area = nullptr;
         for (QWidget* w = control; w; w = w->parentWidget()) {
@@ -685,11 +692,11 @@ void MainWindow::writeWalkState() {
             if (w->isWindow()) break;
             inside.translate(w->pos());
         }
-        QString text = button ? button->text() : picker->currentText();
+        QString text = button ? button->text() : picker ? picker->currentText() : stepper ? stepper->text() : field->text();
         text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
         const QPoint topLeft = control->mapToGlobal(QPoint(0, 0));
         QJsonObject entry{{QStringLiteral("id"), QString::number(reinterpret_cast<quintptr>(control), 16)},
-                          {QStringLiteral("kind"), picker ? QStringLiteral("picker") : QStringLiteral("button")},
+                          {QStringLiteral("kind"), button ? QStringLiteral("button") : picker ? QStringLiteral("picker") : QStringLiteral("field")},
                           {QStringLiteral("text"), text},
                           {QStringLiteral("name"), control->accessibleName()},
                           {QStringLiteral("object"), control->objectName()},

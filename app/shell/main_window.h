@@ -136,7 +136,7 @@ private:
     void autosave();
     void refreshChrome();
     void refreshRouter();
-    // The shown screen and the places of the sidebar entries, buttons and pickers, for scripted walks
+    // The shown screen and the places of the sidebar entries and of the controls, for scripted walks
     // (ZENTRA_WALK_STATE).
     void writeWalkState();
     // What the first-run import tip points at now; null while it has nothing to point at.
