@@ -111,14 +111,19 @@ def main():
         xdotool("mousemove", *at, "click", 1)
         time.sleep(args.wait)
     else:
-        # A field that had the keyboard may take the first click for itself (it commits its
-        # text and the panel rebuilds under the pointer): one more try when the box did not change.
+        # A busy application (one still taking the keys typed before) may show the change late:
+        # its state is watched for a while before one more click, and a field that had the
+        # keyboard may take the first click for itself.
         for _ in range(2):
             if control["checked"] == wanted:
                 break
             xdotool("mousemove", *at, "click", 1)
             time.sleep(args.wait)
-            control = after_click() or control
+            for _ in range(40):
+                control = after_click() or control
+                if control["checked"] == wanted:
+                    break
+                time.sleep(0.25)
             ident = control["id"]
             at = (control["x"] + control["width"] // 2, control["y"] + control["height"] // 2)
     if args.expect is None and wanted is None:

@@ -2,7 +2,7 @@
 # then Nonparametric & Categorical: a chi-square of gender by education run and staged.
 importReplacing "$root/tests/fixtures/screens/bfi.csv" 12
 sidebar "Scale & Reliability" 4
-button "Scale name" 1; xdotool type --delay 40 "Agreeableness"; sleep 1
+button "Scale name" 1; xdotool type --delay 40 "Agreeableness"; sleep 4   # (each key recomputes the scale)
 for item in C1 C2 C3 C4 C5 E1 E2 E3 E4 E5 N1 N2 N3 N4 N5 O1 O2 O3 O4 O5 gender education age; do
     button "$item" 1 --set off         # only A1 to A5 stay in the scale
 done
