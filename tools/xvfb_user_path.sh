@@ -66,6 +66,17 @@ sidebar() { python3 "$root/tools/xvfb_sidebar.py" "$work/walk_state.json" "$1" "
 # wait; --nth N for the Nth of that name from the page's top, --expect TEXT to check the button's
 # text after the click (tools/xvfb_button.py). The walk stops when there is no such button.
 button() { python3 "$root/tools/xvfb_button.py" "$work/walk_state.json" "$@"; }
+# Runs the given click and waits (up to 20 s) until another window has the keyboard: the save
+# dialog it opens comes late on a busy machine, and keys typed before it is up go nowhere.
+dialogFrom() {
+    local before; before=$(xdotool getwindowfocus 2>/dev/null || true)
+    "$@"
+    for _ in $(seq 80); do
+        [ "$(xdotool getwindowfocus 2>/dev/null || true)" != "$before" ] && break
+        sleep 0.25
+    done
+    sleep 1
+}
 # A pixel of the sidebar's empty lower part: darker while the computing overlay is up.
 probe() { import -window root "$work/probe.png" && convert "$work/probe.png" -format '%[pixel:p{20,800}]' info:; }
 # Import Data… (Ctrl+I), the file's path, and "Import and replace data" in the question that follows

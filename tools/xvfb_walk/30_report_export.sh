@@ -15,7 +15,7 @@ xdotool type --delay 40 " for the lab meeting"; sleep 1.5
 shot findings_edited
 xdotool key ctrl+e; sleep 3            # Share & export
 shot export_screen
-button "PDF" 3                         # the report document card's PDF (its save dialog)
+dialogFrom button "PDF" 1              # the report document card's PDF (its save dialog)
 shot export_dialog
 xdotool key ctrl+a; xdotool type --delay 20 "$work/Veritrace-Report.pdf"; xdotool key Return; sleep 3
 # The export takes longer than the dialog under the sanitizers on a busy machine: wait for it.

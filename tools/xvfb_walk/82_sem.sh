@@ -23,7 +23,7 @@ shot sem_assembled
 xdotool key ctrl+e; sleep 3            # Share & export
 xdotool mousemove 650 500; scroll 20   # down the page: the data card ends it
 shot sem_export_screen
-button "PDF" 3                         # the report document card's, above the data card
+dialogFrom button "PDF" 1              # the report document card's, above the data card
 xdotool key ctrl+a; xdotool type --delay 20 "$work/SEM-Report.pdf"; xdotool key Return; sleep 4
 shot sem_exported
 # (The PDF sets "fi" as a ligature: the caption is matched around it.)
