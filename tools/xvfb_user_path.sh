@@ -16,8 +16,10 @@
 #
 # Needs Xvfb, xdotool, ImageMagick and pdftotext; a fresh settings folder is used so no earlier session or
 # agreement interferes. Sidebar entries are clicked by name (tools/xvfb_sidebar.py), and the walk
-# stops when the screen reached is not the one named; the other clicks are positions in the
-# default 1320 x 860 window: when a screen's layout changes, look at the screenshots and adjust them.
+# stops when the screen reached is not the one named; buttons below a page's fold, whose places move
+# whenever the content above them grows, are clicked by name too (tools/xvfb_button.py, which
+# scrolls them into view). The other clicks are positions in the default 1320 x 860 window: when a
+# screen's layout changes, look at the screenshots and adjust them.
 #
 #   tools/xvfb_user_path.sh [build/dev/app/zentra] [output folder]
 #
@@ -60,6 +62,21 @@ scroll() { for _ in $(seq "$1"); do xdotool click 5; done; sleep 1.5; }
 # walk stops when the window does not show that screen afterwards (the app reports its screen and
 # the entries' places in $work/walk_state.json).
 sidebar() { python3 "$root/tools/xvfb_sidebar.py" "$work/walk_state.json" "$1" "${2:-2}"; }
+# A button by its text or accessible name, scrolled into view on its page first, then the given
+# wait; --nth N for the Nth of that name from the page's top, --expect TEXT to check the button's
+# text after the click (tools/xvfb_button.py). The walk stops when there is no such button.
+button() { python3 "$root/tools/xvfb_button.py" "$work/walk_state.json" "$@"; }
+# Runs the given click and waits (up to 20 s) until another window has the keyboard: the save
+# dialog it opens comes late on a busy machine, and keys typed before it is up go nowhere.
+dialogFrom() {
+    local before; before=$(xdotool getwindowfocus 2>/dev/null || true)
+    "$@"
+    for _ in $(seq 80); do
+        [ "$(xdotool getwindowfocus 2>/dev/null || true)" != "$before" ] && break
+        sleep 0.25
+    done
+    sleep 1
+}
 # A pixel of the sidebar's empty lower part: darker while the computing overlay is up.
 probe() { import -window root "$work/probe.png" && convert "$work/probe.png" -format '%[pixel:p{20,800}]' info:; }
 # Import Data… (Ctrl+I), the file's path, and "Import and replace data" in the question that follows

@@ -33,7 +33,12 @@
 #include "app/state/shell_preferences.h"
 #include "app/state/studio_state.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
+#include <QLineEdit>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
@@ -63,6 +68,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
@@ -660,9 +666,65 @@ void MainWindow::writeWalkState() {
                                 {QStringLiteral("height"), r.height()},
                                 {QStringLiteral("shown"), sidebarPane_->isVisible() && viewport.contains(r)}});
     }
+    // Every button, tick box, picker, stepper and text field the window shows, by its text,
+    // accessible name and object name, so a walk clicks them by name too (tools/xvfb_button.py)
+    // rather than at positions that move whenever a page's content above them grows. "shown" says
+    // the whole control lies inside every parent (one scrolled out of its page's viewport is not);
+    // "scroller" is where the wheel scrolls the nearest scrolling page holding it: its vertical
+    // bar, or the viewport itself when the bar is hidden.
+    QJsonArray controls;
+    for (QWidget* control : findChildren<QWidget*>()) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        auto* picker = qobject_cast<QComboBox*>(control);
+        auto* stepper = qobject_cast<QAbstractSpinBox*>(control);
+        auto* field = qobject_cast<QLineEdit*>(control);
+        // A picker's or stepper's own line edit is part of it, not a field of its own.
+        if (field && (qobject_cast<QComboBox*>(field->parentWidget()) || qobject_cast<QAbstractSpinBox*>(field->parentWidget())))
+            field = nullptr;
+        if ((!button && !picker && !stepper && !field) || !control->isVisible() || control->window() != this) continue;
+        QRect inside = control->rect();
+        QAbstractScrollArea* area = nullptr;
+        for (QWidget* w = control; w; w = w->parentWidget()) {
+            inside &= w->rect();
+            if (!area && w != control) {
+                if (auto* a = qobject_cast<QAbstractScrollArea*>(w); a && a->verticalScrollBar()->maximum() > 0) area = a;
+            }
+            if (w->isWindow()) break;
+            inside.translate(w->pos());
+        }
+        QString text = button ? button->text() : picker ? picker->currentText() : stepper ? stepper->text() : field->text();
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        const QPoint topLeft = control->mapToGlobal(QPoint(0, 0));
+        QJsonObject entry{{QStringLiteral("id"), QString::number(reinterpret_cast<quintptr>(control), 16)},
+                          {QStringLiteral("kind"), button ? QStringLiteral("button") : picker ? QStringLiteral("picker") : QStringLiteral("field")},
+                          {QStringLiteral("text"), text},
+                          {QStringLiteral("name"), control->accessibleName()},
+                          {QStringLiteral("object"), control->objectName()},
+                          {QStringLiteral("enabled"), control->isEnabled()},
+                          {QStringLiteral("x"), topLeft.x()},
+                          {QStringLiteral("y"), topLeft.y()},
+                          {QStringLiteral("width"), control->width()},
+                          {QStringLiteral("height"), control->height()},
+                          {QStringLiteral("shown"), inside.size() == control->size()}};
+        if (button && button->isCheckable()) entry.insert(QStringLiteral("checked"), button->isChecked());
+        if (area) {
+            QWidget* wheel = area->verticalScrollBar()->isVisible() ? static_cast<QWidget*>(area->verticalScrollBar())
+                                                                    : area->viewport();
+            const QPoint at = wheel->mapToGlobal(wheel->rect().center());
+            const QPoint view = area->viewport()->mapToGlobal(QPoint(0, 0));
+            entry.insert(QStringLiteral("scroller"), QJsonObject{{QStringLiteral("x"), at.x()},
+                                                                 {QStringLiteral("y"), at.y()},
+                                                                 {QStringLiteral("top"), view.y()},
+                                                                 {QStringLiteral("bottom"), view.y() + area->viewport()->height()}});
+        }
+        controls.append(entry);
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("screen"), screen}, {QStringLiteral("rows"), rows}}).toJson());
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("screen"), screen},
+                                         {QStringLiteral("rows"), rows},
+                                         {QStringLiteral("controls"), controls}})
+                   .toJson());
     file.commit();
 }
 

@@ -136,7 +136,8 @@ private:
     void autosave();
     void refreshChrome();
     void refreshRouter();
-    // The shown screen and the sidebar entries' places, for scripted walks (ZENTRA_WALK_STATE).
+    // The shown screen and the places of the sidebar entries and of the controls, for scripted walks
+    // (ZENTRA_WALK_STATE).
     void writeWalkState();
     // What the first-run import tip points at now; null while it has nothing to point at.
     QWidget* importTipAnchor(const ChromeSnapshot& s) const;

@@ -5,8 +5,7 @@ click 1189 207 1.5; click 1091 274     # variable: hp
 click 1189 264 1.5; click 1091 287     # group by: cyl
 xdotool mousemove 600 500; scroll 13
 shot descriptives_charts
-scroll 12
-click 341 663                          # Add to report
+button "Add to report" 3 --expect "In report"   # the hp by cyl card's, below its charts
 shot descriptives_in_report
 sidebar "Import Data" 3                # the screen
 click 596 433 2                        # Import Excel or CSV

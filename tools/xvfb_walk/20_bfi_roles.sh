@@ -12,15 +12,16 @@ shot role_menu
 xdotool key Down Down Return; sleep 3  # Independent / group
 shot role_changed
 sidebar "Data Quality" 4
-click 467 251 1                        # Group by
+button missingnessGroupPicker 1        # Missingness by group: Group by
 xdotool type --delay 80 "gen"; xdotool key Return; sleep 4
+xdotool mousemove 650 500; scroll 4    # the card's table of groups under it
 shot data_quality
 sidebar "Descriptives & Explore" 6
 xdotool mousemove 600 500; scroll 60   # down to the demographics table
-click 312 550 1; click 489 550 1       # A1 and A2 off
-click 489 700 1; click 666 700 1       # gender and education on
-click 437 732 1                        # Group by
+button A1 1 --set off; button A2 1 --set off
+button gender 1 --set on; button education 1 --set on
+button demographicsGroupPicker 1       # Group by
 xdotool type --delay 80 "gen"; xdotool key Return; sleep 3
 shot demographics
-click 358 766 3                        # Add to report
+button "Add to report" 3 --nth -1 --expect "In report"   # the demographics table's (the page's last)
 shot demographics_in_report

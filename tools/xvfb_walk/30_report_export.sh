@@ -6,17 +6,16 @@ click 607 436 8                        # Import and replace data (the staged dem
 sidebar "Descriptives & Explore" 4
 click 1189 207 1.5; click 1091 274     # variable: hp
 click 1189 264 1.5; click 1091 287     # group by: cyl
-xdotool mousemove 600 500; scroll 25
-click 341 700                          # Add to report (below the stem-and-leaf in Liberation Mono)
+button "Add to report" 3 --expect "In report"   # the hp by cyl card's, below its charts
 click 212 8 1.5; click 290 29 3        # Report > Findings (Report Builder)
 shot findings_staged
-click 758 169 3                        # Assemble report (after "Export to Tablet" and "Open draft")
+button "Assemble report" 3
 click 716 444 1; xdotool key End       # the report's title
 xdotool type --delay 40 " for the lab meeting"; sleep 1.5
 shot findings_edited
 xdotool key ctrl+e; sleep 3            # Share & export
 shot export_screen
-click 391 716 3                        # PDF
+dialogFrom button "PDF" 1              # the report document card's PDF (its save dialog)
 shot export_dialog
 xdotool key ctrl+a; xdotool type --delay 20 "$work/Veritrace-Report.pdf"; xdotool key Return; sleep 3
 # The export takes longer than the dialog under the sanitizers on a busy machine: wait for it.

@@ -48,7 +48,7 @@ click 721 503 3                        # Apply recode (beside the new column's n
 shot prepare_reverse_lost
 pageAt 60
 shot prepare_history
-xdotool key ctrl+s; sleep 3            # Save Project…: the save dialog
+dialogFrom xdotool key ctrl+s          # Save Project…: the save dialog
 xdotool key ctrl+a; xdotool type --delay 20 "$work/prepared.vtq"; xdotool key Return; sleep 4
 python3 - "$work/prepared.vtq" <<'PY'
 import json, sys

@@ -4,17 +4,14 @@
 importReplacing "$root/tests/fixtures/describe/mtcars.csv"
 sidebar "Regression" 4
 shot regression_setup
-click 1189 267 1                       # Outcome
+button Outcome 1
 xdotool type --delay 80 "mpg"; xdotool key Return; sleep 2
-click 1095 371 1.5                     # hp
-click 1095 421 1.5                     # wt
-click 1189 587 3                       # Check assumptions
+button hp 1.5; button wt 1.5          # the predictors
+button "Check assumptions" 3
 shot regression_assumptions
-click 1189 631 3                       # Run Linear regression
+button "Run Linear regression" 3
 shot regression_result
-xdotool mousemove 600 500; scroll 25   # down to the action bar
-
-click 341 786 3                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot regression_in_report
 sidebar "Correlation" 4
 shot correlation

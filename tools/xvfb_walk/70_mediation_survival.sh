@@ -7,8 +7,7 @@ click 1189 385 1.5                     # Group
 xdotool type --delay 80 "sex"; xdotool key Return; sleep 2
 click 1165 524 4                       # Run Kaplan–Meier
 shot survival_km
-xdotool mousemove 650 500; scroll 250  # to the action bar at the end
-click 341 786 3                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot survival_km_in_report
 importReplacing "$root/tests/fixtures/regression/mediation_sim.csv"
 sidebar "Mediation & Moderation" 3     # (x, m seeded; y is the last: cv)
@@ -20,5 +19,5 @@ click 1152 547 6                       # Run mediation (5,000 bootstrap resample
 shot mediation
 xdotool mousemove 650 500; scroll 40   # to the action bar
 shot mediation_end
-click 341 786 3                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot mediation_in_report

@@ -11,8 +11,7 @@ xdotool mousemove 1182 600; scroll 30  # to the end of the panel
 shot data_reduction_panel_end
 click 1182 790 4                       # Run Principal Components
 shot data_reduction_pca
-xdotool mousemove 650 500; scroll 250  # to the action bar at the end
-click 341 645 3                        # Add to report (above the explanation card)
+button "Add to report" 3 --expect "In report"
 shot data_reduction_pca_in_report
 xdotool mousemove 1182 400             # back to the top of the panel
 for _ in $(seq 30); do xdotool click 4; done; sleep 1.5
@@ -22,8 +21,7 @@ shot data_reduction_hierarchical_setup
 xdotool mousemove 1182 600; scroll 30
 click 1182 790 12                      # Run Hierarchical Clusters (behind the computing overlay)
 shot data_reduction_ward
-xdotool mousemove 650 500; scroll 250
-click 341 645 3                        # Add to report (above the explanation card)
+button "Add to report" 3 --expect "In report"
 shot data_reduction_ward_in_report
 sidebar "Overview" 3                   # "2 Findings staged for report"
 shot data_reduction_staged

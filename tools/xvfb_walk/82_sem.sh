@@ -11,19 +11,19 @@ xdotool type --delay 25 "textual =~ x4 + x5 + x6"; xdotool key Return
 xdotool type --delay 25 "speed =~ x7 + x8 + x9"
 sleep 2
 shot sem_preview
-click 1182 809 6                       # Fit model
+button "Fit model" 6
 shot sem_results
 xdotool mousemove 650 500; scroll 250  # to the staging button at the end
 shot sem_results_end
-click 433 613 3                        # Add to report (with path diagram), above the explanation card
+button "Add to report (with path diagram)" 3   # (keeps its label: the PDF below shows it staged)
 shot sem_staged
 click 212 8 1.5; click 290 29 3        # Report > Findings (Report Builder)
-click 758 169 4                        # Assemble report (replacing the data emptied the report)
+button "Assemble report" 4             # (replacing the data emptied the report)
 shot sem_assembled
 xdotool key ctrl+e; sleep 3            # Share & export
 xdotool mousemove 650 500; scroll 20   # down the page: the data card ends it
 shot sem_export_screen
-click 391 537 3                        # PDF (the report document card above the data card)
+dialogFrom button "PDF" 1              # the report document card's, above the data card
 xdotool key ctrl+a; xdotool type --delay 20 "$work/SEM-Report.pdf"; xdotool key Return; sleep 4
 shot sem_exported
 # (The PDF sets "fi" as a ligature: the caption is matched around it.)

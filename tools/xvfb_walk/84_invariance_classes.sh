@@ -11,7 +11,7 @@ click 1180 548 6                       # Run invariance ladder (off the GUI thre
 shot invariance_ladder
 xdotool mousemove 650 500; scroll 40   # to the action bar
 shot invariance_end
-click 341 786 3                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot invariance_in_report
 importReplacing "$root/tests/fixtures/latent/iris.csv"
 xdotool mousemove 120 600; scroll 10
@@ -23,5 +23,5 @@ click 866 319 6                        # Use K = 3
 shot latent_k3
 xdotool mousemove 650 500; scroll 60   # to the action bar
 shot latent_end
-click 341 786 3                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot latent_in_report

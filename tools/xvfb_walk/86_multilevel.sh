@@ -12,5 +12,5 @@ click 1177 724 8                       # Run multilevel model
 shot multilevel_three_level
 xdotool mousemove 650 500; scroll 60   # to the action bar at the end
 shot multilevel_three_level_end
-click 341 645 3                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot multilevel_in_report

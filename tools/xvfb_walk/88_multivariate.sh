@@ -8,13 +8,13 @@ click 1189 224 1.5                     # Group factor
 xdotool type --delay 80 "Species"; xdotool key Return; sleep 2
 click 1135 311 1.5                     # outcome Sepal.Width
 click 1135 361 1.5                     # outcome Petal.Width
-click 1189 404 3                       # Run MANOVA
+button "Run MANOVA" 3
 shot multivariate_manova
-click 341 753 3                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot multivariate_manova_staged
 click 660 246 2                        # Discriminant (LDA)
-click 1189 404 3                       # Run Discriminant (LDA)
+button "Run Discriminant (LDA)" 3
 shot multivariate_discriminant
 click 898 246 2                        # Canonical correlation
-click 1189 375 3                       # Run Canonical correlation
+button "Run Canonical correlation" 3
 shot multivariate_canonical

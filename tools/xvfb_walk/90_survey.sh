@@ -14,5 +14,5 @@ click 1191 748 3                       # Run estimate
 shot survey_mean
 click 1083 383 2                       # Treat this as a weighted survey file
 shot survey_weights_on
-click 341 811 3                        # Add to report
+button "Add to report" 3 --expect "In report"
 shot survey_mean_staged

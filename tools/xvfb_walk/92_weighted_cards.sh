@@ -17,16 +17,15 @@ xdotool type --delay 80 "api00"; xdotool key Return; sleep 3
 shot weighted_descriptives
 xdotool mousemove 600 500; scroll 13   # down to the weighted card's action bar
 shot weighted_descriptives_card
-click 357 706 3                        # Add to report (the weighted mean)
+button "Add to report" 3 --expect "In report"   # the weighted mean's
 shot weighted_mean_staged
 sidebar "Regression" 4
-click 1189 267 1                       # Outcome
+button Outcome 1
 xdotool type --delay 80 "api00"; xdotool key Return; sleep 2
 shot weighted_regression_setup
-click 1098 324 1.5                     # dnum off
-click 1098 399 1.5                     # enroll on
-click 1189 508 4                       # Run Linear regression
+button dnum 1.5                        # off
+button enroll 1.5                      # on
+button "Run Linear regression" 4
 shot weighted_regression
-xdotool mousemove 600 500; scroll 25   # down to the action bar
-click 341 645 3                        # Add to report (the weighted model)
+button "Add to report" 3 --expect "In report"   # the weighted model's
 shot weighted_regression_staged

@@ -22,7 +22,7 @@ xdotool key Up Return; sleep 3         # its last item: Linux Tools Demo (Lab)
 shot lab_tools_panel
 xdotool mousemove 650 400; scroll 6   # down to the PDF and log cards
 shot lab_tools_panel_pdf
-click 440 490 3                        # Demo PDF Metadata Export: the save panel
+dialogFrom click 440 490 1             # Demo PDF Metadata Export: the save panel
 shot lab_tools_save_panel
 xdotool key ctrl+a; xdotool type --delay 30 "$lab/demo.pdf"; xdotool key Return; sleep 3
 shot lab_tools_pdf_saved
