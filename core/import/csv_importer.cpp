@@ -811,8 +811,7 @@ std::vector<std::string> encodingNotes(TextEncodingKind encoding, bool holdsUtf8
 // Whether the bytes hold no NUL and are well-formed UTF-8; a large text is looked at in parts side
 // by side, each beginning where a character begins.
 bool isUtf8WithoutNul(std::string_view bytes) {
-    const auto wellFormed = [](std::string_view part) { return wellFormedUtf8(part); };
-    if (bytes.size() < kPartsFrom || usableCores() <= 1) return wellFormed(bytes);
+    if (bytes.size() < kPartsFrom || usableCores() <= 1) return wellFormedUtf8(bytes);
     const std::size_t partCount = usableCores() * std::size_t{4};
     std::vector<std::size_t> starts{0};
     for (std::size_t k = 1; k < partCount; ++k) {
@@ -824,7 +823,7 @@ bool isUtf8WithoutNul(std::string_view bytes) {
     starts.push_back(bytes.size());
     std::atomic<bool> bad{false};
     onEveryColumn(starts.size() - 1, [&](std::size_t k) {
-        if (!bad.load(std::memory_order_relaxed) && !wellFormed(bytes.substr(starts[k], starts[k + 1] - starts[k]))) {
+        if (!bad.load(std::memory_order_relaxed) && !wellFormedUtf8(bytes.substr(starts[k], starts[k + 1] - starts[k]))) {
             bad.store(true);
         }
     });

@@ -396,16 +396,7 @@ std::string readFileHead(const std::filesystem::path& path, std::size_t count) {
     if (fd.get() < 0) return {};
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-    std::string head(count, '\0');
-    std::size_t filled = 0;
-    while (filled < count) {
-        const ssize_t n = ::read(fd.get(), head.data() + filled, count - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    head.resize(filled);
-    return head;
+    return headOf(fd.get(), count);
 }
 
 std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes,

@@ -184,6 +184,20 @@ TEST(ReviewPacketBuilder, ScalesPreviewAndVariables) {
     EXPECT_EQ(p.variables[3].construct, QStringLiteral(" Other"));
 }
 
+// The packet of `data` with its preview: it shows exactly the `expected` columns, a row as wide,
+// and the variable list keeps all `variables`.
+ReviewBundlePayload expectPreviewShows(const ImportedDataset& data, const QStringList& expected, std::size_t variables) {
+    StudioState state;
+    state.replaceWorkingDataset(data, false);
+    ReviewBundlePayload p = ReviewPacketBuilder::build(state, true);
+    EXPECT_TRUE(p.previewHeaders && p.previewRows);
+    if (!p.previewHeaders || !p.previewRows) return p;
+    EXPECT_EQ(*p.previewHeaders, expected);
+    EXPECT_EQ(p.previewRows->front().size(), expected.size());
+    EXPECT_EQ(p.variables.size(), variables);
+    return p;
+}
+
 // The preview goes to whoever pairs: columns that identify a respondent stay behind, by kind
 // (Ignore, administrative) or by name (a phone, an address); dates and times go along.
 TEST(ReviewPacketBuilder, ThePreviewLeavesOutWhatIdentifiesARespondent) {
@@ -216,14 +230,8 @@ TEST(ReviewPacketBuilder, ThePreviewLeavesOutWhatIdentifiesARespondent) {
         variableNamed(data, c.name).assignedType = c.kind;
         if (c.shown) expected << QString::fromUtf8(c.name);
     }
-    StudioState state;
-    state.replaceWorkingDataset(data, false);
-    const ReviewBundlePayload p = ReviewPacketBuilder::build(state, true);
-    ASSERT_TRUE(p.previewHeaders && p.previewRows);
-    EXPECT_EQ(*p.previewHeaders, expected);
-    EXPECT_EQ(p.previewRows->front().size(), expected.size());
     // The variable list itself is unchanged: every column keeps its role.
-    EXPECT_EQ(p.variables.size(), std::size(columns));
+    expectPreviewShows(data, expected, std::size(columns));
 }
 
 // Whatever role a column was given, its name or its cells can show it identifies a respondent:
@@ -264,13 +272,7 @@ TEST(ReviewPacketBuilder, ThePreviewLeavesOutContactDetailsByNameOrContent) {
         variableNamed(data, c.name).assignedType = VariableKind::status;
         if (c.shown) expected << QString::fromUtf8(c.name);
     }
-    StudioState state;
-    state.replaceWorkingDataset(data, false);
-    const ReviewBundlePayload p = ReviewPacketBuilder::build(state, true);
-    ASSERT_TRUE(p.previewHeaders && p.previewRows);
-    EXPECT_EQ(*p.previewHeaders, expected);
-    EXPECT_EQ(p.previewRows->front().size(), expected.size());
-    EXPECT_EQ(p.variables.size(), std::size(columns));
+    const ReviewBundlePayload p = expectPreviewShows(data, expected, std::size(columns));
     EXPECT_EQ(p.variables.front().name, QStringLiteral("Contact"));
 }
 
