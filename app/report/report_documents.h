@@ -32,6 +32,9 @@ public:
     // Replaces the editor's whole text by the stored document (empty text for nothing or for
     // bytes that do not read) and announces the change as an edit would.
     virtual void showDocument(const std::optional<QByteArray>& bytes) = 0;
+    // Hands the editor's latest text to the state at once when it has not been stored yet (the
+    // editor stores its changes coalesced while the user types).
+    virtual void flushEdits() {}
 };
 
 }  // namespace zentra

@@ -13,7 +13,10 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <span>
+#include <vector>
 
 #include "app/report/report_document.h"
 #include "app/report/stored_zip_writer.h"
@@ -107,7 +110,66 @@ void restoreRules(QTextDocument& document, const QJsonObject& meta) {
     }
 }
 
+// The PNG bytes of the pictures stored or read last, by QImage::cacheKey(): a picture's key
+// changes whenever its pixels do, so bytes found under it are the picture's own. Editing a report
+// stores it again and again with the same pictures; encoding a large figure each time would cost
+// far more than the rest of the store.
+class KeptPictures {
+public:
+    std::optional<QByteArray> find(qint64 key) {
+        const std::lock_guard lock(mutex_);
+        const auto found = std::find_if(kept_.begin(), kept_.end(), [key](const auto& k) { return k.first == key; });
+        if (found == kept_.end()) return std::nullopt;
+        // The newest last: the oldest leaves first.
+        std::rotate(found, found + 1, kept_.end());
+        return kept_.back().second;
+    }
+
+    void keep(qint64 key, const QByteArray& png) {
+        if (png.size() > kBytesKept) return;
+        const std::lock_guard lock(mutex_);
+        const auto found = std::find_if(kept_.begin(), kept_.end(), [key](const auto& k) { return k.first == key; });
+        if (found != kept_.end()) {
+            bytes_ -= found->second.size();
+            kept_.erase(found);
+        }
+        kept_.emplace_back(key, png);
+        bytes_ += png.size();
+        while (kept_.size() > std::size_t(kPicturesKept) || bytes_ > kBytesKept) {
+            bytes_ -= kept_.front().second.size();
+            kept_.erase(kept_.begin());
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<qint64, QByteArray>> kept_;
+    std::int64_t bytes_ = 0;
+};
+
+KeptPictures& keptPictures() {
+    static KeptPictures kept;
+    return kept;
+}
+
+std::atomic<std::uint64_t> encodedCount{0};
+
+QByteArray pngOf(const QImage& image) {
+    if (auto kept = keptPictures().find(image.cacheKey())) return *std::move(kept);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) throw ReportStorageError("The report's pictures could not be saved.");
+    encodedCount.fetch_add(1, std::memory_order_relaxed);
+    keptPictures().keep(image.cacheKey(), png);
+    return png;
+}
+
+bool isPng(const QByteArray& bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n"); }
+
 }  // namespace
+
+std::uint64_t picturesEncoded() { return encodedCount.load(std::memory_order_relaxed); }
 
 QByteArray encode(const QTextDocument& source) {
     std::unique_ptr<QTextDocument> document(source.clone());
@@ -131,12 +193,7 @@ QByteArray encode(const QTextDocument& source) {
             archiveName = QStringLiteral("images/image%1.png").arg(archiveNames.size());
             const QImage image = resourceImage(source, picture.format.name());
             if (!image.isNull()) {
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                if (!image.save(&buffer, "PNG"))
-                    throw ReportStorageError("The report's pictures could not be saved.");
-                images.push_back({archiveName, png});
+                images.push_back({archiveName, pngOf(image)});
                 document->addResource(QTextDocument::ImageResource, QUrl(archiveName), image);
             }
         }
@@ -177,7 +234,10 @@ std::unique_ptr<QTextDocument> decode(const QByteArray& bytes) {
             if (!name.starts_with("images/") || name.ends_with('/')) continue;
             const std::optional<ZipArchiveReader::Bytes> data = ZipArchiveReader::entryData(archive, name, limits);
             QImage image;
-            if (!data || !image.loadFromData(fromBytes(*data))) continue;  // shown as a missing picture
+            const QByteArray picture = data ? fromBytes(*data) : QByteArray();
+            if (!data || !image.loadFromData(picture)) continue;  // shown as a missing picture
+            // Stored again unchanged, the picture is written from the bytes it was read from.
+            if (isPng(picture)) keptPictures().keep(image.cacheKey(), picture);
             document->addResource(QTextDocument::ImageResource, QUrl(QString::fromStdString(name)), image);
         }
         document->setHtml(QString::fromUtf8(fromBytes(*html)));

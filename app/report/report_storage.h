@@ -6,6 +6,7 @@
 // fractional widths of table rules, which Qt's HTML reader rounds to whole units).
 
 #include <QByteArray>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -18,10 +19,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Throws ReportStorageError when the archive cannot be written.
+// Throws ReportStorageError when the archive cannot be written. A picture whose pixels were
+// turned into PNG bytes before (by an earlier encode, or read by decode) is not encoded again:
+// the last kPicturesKept pictures' bytes, kBytesKept at most, are kept by the image's cache key,
+// which changes whenever its pixels do.
 QByteArray encode(const QTextDocument& document);
 // Reads a stored report back with the engine's zip reader. Throws ReportStorageError, whose
 // what() names the problem, for bytes that are no readable report; never crashes on them.
 std::unique_ptr<QTextDocument> decode(const QByteArray& bytes);
+
+inline constexpr int kPicturesKept = 32;
+inline constexpr std::int64_t kBytesKept = std::int64_t{64} << 20;
+// How many pictures encode has turned into PNG bytes in this process (a picture taken from the
+// kept bytes does not count).
+std::uint64_t picturesEncoded();
 
 }  // namespace zentra::ReportStorage

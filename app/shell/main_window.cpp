@@ -993,6 +993,7 @@ void MainWindow::execute(const ShellCommand& command) {
     case ShellEffect::saveProject: state_->saveProject(false); return;
     case ShellEffect::openReport:
         // A draft replaces the report being edited: over edits, the menu asks as Findings does.
+        state_->flushReportEdits();
         if (FindingsPresenter::openDraftAsksFirst(FindingsPresenter::documentExists(state_->reportRTFData()),
                                                   state_->reportEdited())) {
             const ReportQuestion q = FindingsPresenter::openDraftQuestion();

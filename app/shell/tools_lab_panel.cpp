@@ -257,6 +257,7 @@ QString ToolsLabPanel::thumbnailHint() const { return thumbnailHint_ ? thumbnail
 void ToolsLabPanel::runPdfDemo() {
     const LabTools::PdfDemo demo = LabTools::pdfDemo(QString::fromStdString(state_.dataset().name));
     std::unique_ptr<QTextDocument> document;
+    state_.flushReportEdits();
     if (const auto stored = state_.reportRTFData()) {
         try {
             document = ReportStorage::decode(*stored);

@@ -134,6 +134,8 @@ void StudioState::resetAnalysisState() {
 }
 
 void StudioState::clearReport() {
+    // An edit still on its way is stored before it is cleared, so it never lands after the clear.
+    flushReportEdits();
     reportItems.set({});
     reportRTFData.set(std::nullopt);
     reportEdited.set(false);

@@ -881,6 +881,10 @@ public:
     void removeReportItem(qsizetype index);
     // The report editor on screen, if any; the state does not own it.
     void attachReportEditor(std::weak_ptr<ReportEditorLink> editor) { reportEditor_ = std::move(editor); }
+    // The editor stores its edits coalesced: everything that reads the stored report (or asks
+    // whether it was edited) calls this first so that it finds the latest text. The state's own
+    // readers (saves, the autosave, assembly, opening a draft) do so themselves.
+    void flushReportEdits();
 
     // ---- Projects, files, imports and autosave (studio_state_project.cpp) ----
     QMap<QString, QString> projectSettings() const;

@@ -427,6 +427,7 @@ std::optional<QByteArray> encodeProject(const StudioState& state, const QDateTim
 }  // namespace
 
 void StudioState::saveProject(bool saveAs) {
+    flushReportEdits();
     const QDateTime now = services_.clock ? services_.clock->now() : QDateTime::currentDateTimeUtc();
     const auto bytes = encodeProject(*this, now);
     if (!bytes) {
@@ -621,6 +622,7 @@ void StudioState::resetToSample() {
 // ---- Report drafts ----
 
 void StudioState::openReport() {
+    flushReportEdits();
     if (!services_.fileDialogs) return;
     const auto chosen = services_.fileDialogs->openFile(QStringLiteral("Open Report Draft"), {kReportFilter});
     if (!chosen || chosen->isEmpty()) return;
@@ -642,6 +644,7 @@ void StudioState::openReport() {
 }
 
 void StudioState::saveReport() {
+    flushReportEdits();
     if (!reportRTFData() || reportRTFData()->isEmpty()) {
         projectError.set(QStringLiteral("Assemble a report first (Findings > Assemble), then save it."));
         return;
@@ -689,6 +692,7 @@ StudioState::AutosaveStep StudioState::nextAutosaveStep() const {
 }
 
 void StudioState::autosave() {
+    flushReportEdits();
     const AutosaveStep step = nextAutosaveStep();
     if (step == AutosaveStep::none) return;
     const auto path = autosaveURL();
@@ -714,6 +718,7 @@ void StudioState::autosaveAfterChanges(std::chrono::milliseconds idle) {
 }
 
 void StudioState::autosaveInBackground() {
+    flushReportEdits();
     // One write at a time; a change made meanwhile is written when the running one is done.
     if (autosaveRunning_) {
         autosaveAgain_ = true;

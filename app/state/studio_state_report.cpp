@@ -27,7 +27,13 @@ void StudioState::addToReport(const ReportItem& item) {
     if (appended) UsagePing(services_.settings, services_.network).trackFirstAnalysis(QStringLiteral("zentra"));
 }
 
+void StudioState::flushReportEdits() {
+    if (const auto editor = reportEditor_.lock()) editor->flushEdits();
+}
+
 void StudioState::assembleReport() {
+    // The edits of the document being replaced are stored first, as they were before assembling.
+    flushReportEdits();
     std::optional<QByteArray> bytes;
     if (services_.reportDocuments) {
         bytes = services_.reportDocuments->assemble(reportItems(), QString::fromStdString(dataset().name),
@@ -40,6 +46,8 @@ void StudioState::assembleReport() {
 
 void StudioState::updateReportDocument(const std::optional<QByteArray>& bytes) {
     const bool present = bytes && !bytes->isEmpty();
+    // One announcement for both fields: every screen and the window's chrome redraw once a store.
+    const AnnouncementBatch batch(*this);
     reportRTFData.set(present ? bytes : std::nullopt);
     reportEdited.set(present);
 }

@@ -12,7 +12,6 @@
 #include "app/kit/symbol_icons.h"
 #include "app/report/apa_format.h"
 #include "app/report/report_document.h"
-#include "app/report/report_storage.h"
 #include "app/screens/findings/report_editor_controller.h"
 #include "app/screens/findings/report_exports.h"
 #include "app/state/shell_questions.h"
@@ -105,6 +104,13 @@ RichTextEditor::RichTextEditor(ReportEditorController& controller, const std::op
     connect(this, &QTextEdit::textChanged, this, [this, onChange = std::move(onChange)] { onChange(*document()); });
 }
 
+void RichTextEditor::insertFromMimeData(const QMimeData* source) {
+    QTextCursor block(document());
+    block.beginEditBlock();
+    QTextEdit::insertFromMimeData(source);
+    block.endEditBlock();
+}
+
 QMimeData* RichTextEditor::createMimeDataFromSelection() const {
     QMimeData* data = QTextEdit::createMimeDataFromSelection();
     // Reading the text first lets the editor fill in its lazily made flavours, which would
@@ -116,7 +122,7 @@ QMimeData* RichTextEditor::createMimeDataFromSelection() const {
 // ---- Screen ----
 
 FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQuestion&)> ask, QWidget* parent)
-    : QWidget(parent), state_(state), controller_(ReportEditorController::of(state)), ask_(std::move(ask)) {
+    : QWidget(parent), state_(state), controller_(ReportEditorController::of(state)), liveController_(&controller_), ask_(std::move(ask)) {
     setObjectName(QStringLiteral("findingsView"));
     setAutoFillBackground(true);
     QPalette background = palette();
@@ -186,6 +192,19 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
     refresh();
 }
 
+FindingsView::~FindingsView() {
+    // The stored copy is read once the screen is gone (by the export screen, a save, the
+    // autosave): it gets the last edits now, without this screen redrawing for them.
+    if (!liveController_) return;
+    disconnect(&state_, nullptr, this, nullptr);
+    liveController_->flushEdits();
+}
+
+void FindingsView::hideEvent(QHideEvent* event) {
+    if (liveController_) liveController_->flushEdits();
+    QWidget::hideEvent(event);
+}
+
 QPushButton* FindingsView::button(const QString& text) const {
     for (QPushButton* b : headerButtons_) {
         if (b && b->text() == text) return b;
@@ -219,7 +238,7 @@ void FindingsView::refresh() {
         auto* paneLayout = new QVBoxLayout(editorPane_);
         paneLayout->setContentsMargins(1, 1, 1, 1);
         editor_ = new RichTextEditor(controller_, state_.reportRTFData(),
-                                     [this](const QTextDocument& document) { storeEditedDocument(document); }, editorPane_);
+                                     [this](const QTextDocument&) { controller_.documentEdited(); }, editorPane_);
         paneLayout->addWidget(editor_);
         middleSlot_->addWidget(editorPane_);
     } else if (!exists && editorPane_) {
@@ -338,6 +357,8 @@ void FindingsView::rebuildStagedList() {
 
 void FindingsView::assembleOrAsk() {
     if (state_.reportItems().isEmpty()) return;
+    // The question names edits: those typed a moment ago count too.
+    state_.flushReportEdits();
     const bool exists = FindingsPresenter::documentExists(state_.reportRTFData());
     if (FindingsPresenter::assembleAsksFirst(exists)) {
         const ReportQuestion q = FindingsPresenter::reassembleQuestion(state_.reportItems().size(), state_.reportEdited());
@@ -349,6 +370,7 @@ void FindingsView::assembleOrAsk() {
 }
 
 void FindingsView::openDraftOrAsk() {
+    state_.flushReportEdits();
     if (FindingsPresenter::openDraftAsksFirst(FindingsPresenter::documentExists(state_.reportRTFData()),
                                               state_.reportEdited())) {
         const ReportQuestion q = FindingsPresenter::openDraftQuestion();
@@ -358,18 +380,9 @@ void FindingsView::openDraftOrAsk() {
 }
 
 void FindingsView::exportAs(ReportExportFormat format) {
+    state_.flushReportEdits();
     for (const ReportExportChoice& choice : FindingsPresenter::exportChoices(true)) {
         if (choice.format == format) ReportExports::exportReport(state_, choice, *controller_.liveDocument());
-    }
-}
-
-void FindingsView::storeEditedDocument(const QTextDocument& document) {
-    try {
-        state_.updateReportDocument(ReportStorage::encode(ReportEditorController::showsCautions(document)
-                                                              ? *ReportEditorController::documentAsWritten(document)
-                                                              : document));
-    } catch (const std::exception& failure) {
-        state_.projectError.set(QStringLiteral("The edited report could not be kept: ") + QString::fromUtf8(failure.what()));
     }
 }
 

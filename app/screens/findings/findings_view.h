@@ -3,10 +3,12 @@
 // The Findings screen: the staged findings (reordered and removed here), assembled into one
 // editable rich-text report, edited in place (typing, tables, figures, the formatting panel in
 // the inspector), exported and kept as report drafts. The report itself lives in the window
-// state as stored bytes; the editor hands every change back to it.
+// state as stored bytes; the editor hands its changes back to it through the controller,
+// coalesced while the user types, and at once when the screen is left.
 
 #include "app/state/screens/findings_presenter.h"
 
+#include <QPointer>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -43,6 +45,8 @@ protected:
     // Copied plain text leaves out the joiners that keep statistics on one line (they would
     // travel invisibly into whatever the text is pasted in); the rich form keeps them.
     QMimeData* createMimeDataFromSelection() const override;
+    // A paste is one change and one step of undo, however many paragraphs it brings.
+    void insertFromMimeData(const QMimeData* source) override;
 };
 
 class DraftingCardView;
@@ -52,6 +56,8 @@ class FindingsView final : public QWidget {
 public:
     // `ask` shows one of the window's questions and says whether it was confirmed.
     FindingsView(StudioState& state, std::function<bool(const ShellQuestion&)> ask, QWidget* parent = nullptr);
+    // Leaving the screen stores the editor's last edits.
+    ~FindingsView() override;
 
     const FindingsModel& model() const { return model_; }
     RichTextEditor* editor() const { return editor_; }
@@ -69,14 +75,18 @@ signals:
 public:
     void exportAs(ReportExportFormat format);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void refresh();
     void rebuildActions();
     void rebuildStagedList();
-    void storeEditedDocument(const QTextDocument& document);
 
     StudioState& state_;
     ReportEditorController& controller_;
+    // The window's state, and with it the controller, may go before its screens do.
+    QPointer<ReportEditorController> liveController_;
     std::function<bool(const ShellQuestion&)> ask_;
     FindingsModel model_;
     QList<ReportItem> listedItems_;

@@ -100,11 +100,55 @@ void forEachRun(const QTextCursor& selection, Apply apply) {
     }
 }
 
+// One editor command is one edit block: the editor reports one change for it, however many runs
+// it touches, and one undo takes all of it back.
+class OneEdit {
+public:
+    explicit OneEdit(QTextDocument* document) : cursor_(document) { cursor_.beginEditBlock(); }
+    ~OneEdit() { cursor_.endEditBlock(); }
+    OneEdit(const OneEdit&) = delete;
+    OneEdit& operator=(const OneEdit&) = delete;
+
+private:
+    QTextCursor cursor_;
+};
+
 }  // namespace
 
 ReportEditorController::ReportEditorController(StudioState& state) : QObject(&state), state_(state) {
     // The state links to the controller weakly; the link lapses with the controller itself.
     self_ = std::shared_ptr<ReportEditorController>(this, [](ReportEditorController*) {});
+    storeTimer_.setSingleShot(true);
+    storeTimer_.setInterval(kStoreInterval);
+    connect(&storeTimer_, &QTimer::timeout, this, &ReportEditorController::flushEdits);
+}
+
+void ReportEditorController::setTextView(QTextEdit* view) {
+    if (view != view_) dropPendingEdits();
+    view_ = view;
+}
+
+void ReportEditorController::documentEdited() {
+    pending_ = true;
+    // Not restarted by later changes: text typed without a pause is still stored as it goes.
+    if (!storeTimer_.isActive()) storeTimer_.start();
+}
+
+void ReportEditorController::dropPendingEdits() {
+    pending_ = false;
+    storeTimer_.stop();
+}
+
+void ReportEditorController::flushEdits() {
+    if (!pending_) return;
+    dropPendingEdits();
+    if (!view_) return;
+    const QTextDocument& document = *view_->document();
+    try {
+        state_.updateReportDocument(ReportStorage::encode(showsCautions(document) ? *documentAsWritten(document) : document));
+    } catch (const std::exception& failure) {
+        state_.projectError.set(QStringLiteral("The edited report could not be kept: ") + QString::fromUtf8(failure.what()));
+    }
 }
 
 ReportEditorController& ReportEditorController::of(StudioState& state) {
@@ -135,6 +179,7 @@ bool ReportEditorController::showsCautions(const QTextDocument& shown) {
 
 void ReportEditorController::appendParagraph(const QString& paragraph, const QString& attribution) {
     if (!view_) return;
+    const OneEdit edit(view_->document());
     QTextCursor cursor(view_->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QStringLiteral("\n") + paragraph + QStringLiteral("\n"), ReportStyle::font(12));
@@ -153,6 +198,7 @@ void ReportEditorController::toggleTrait(int mask) {
     QTextCharFormat change;
     if (mask & kBoldMask) change.setFontWeight(has ? QFont::Normal : QFont::Bold);
     if (mask & kItalicMask) change.setFontItalic(!has);
+    const OneEdit edit(view_->document());
     QTextCursor cursor = selection;
     cursor.mergeCharFormat(change);
 }
@@ -166,6 +212,7 @@ void ReportEditorController::applyFont(double points, bool bold) {
     change.setFontPointSize(points);
     change.setFontWeight(bold ? QFont::Bold : QFont::Normal);
     change.setFontItalic(false);
+    const OneEdit edit(view_->document());
     cursor.mergeCharFormat(change);
 }
 
@@ -173,6 +220,7 @@ void ReportEditorController::nudgeFontSize(double delta) {
     if (!view_) return;
     const QTextCursor selection = view_->textCursor();
     if (!selection.hasSelection()) return;
+    const OneEdit edit(view_->document());
     forEachRun(selection, [delta](QTextCursor& run, const QTextCharFormat& format) {
         QTextCharFormat change;
         change.setFontPointSize(std::max(pointsOf(format) + delta, kSmallestPoints));
@@ -186,6 +234,7 @@ void ReportEditorController::toggleUnderline() {
     if (!cursor.hasSelection()) return;
     QTextCharFormat change;
     change.setFontUnderline(!firstSelectedFormat(cursor).fontUnderline());
+    const OneEdit edit(view_->document());
     cursor.mergeCharFormat(change);
 }
 
@@ -195,6 +244,7 @@ void ReportEditorController::toggleStrikethrough() {
     if (!cursor.hasSelection()) return;
     QTextCharFormat change;
     change.setFontStrikeOut(!firstSelectedFormat(cursor).fontStrikeOut());
+    const OneEdit edit(view_->document());
     cursor.mergeCharFormat(change);
 }
 
@@ -204,6 +254,7 @@ void ReportEditorController::setFontFamily(const QString& family) {
     if (!cursor.hasSelection() || family.isEmpty()) return;
     QTextCharFormat change;
     change.setFontFamilies(QStringList{family});
+    const OneEdit edit(view_->document());
     cursor.mergeCharFormat(change);
 }
 
@@ -213,6 +264,7 @@ void ReportEditorController::setLineSpacing(double multiple) {
     if (!cursor.hasSelection()) cursor.select(QTextCursor::Document);
     QTextBlockFormat change;
     change.setLineHeight(multiple * 100, QTextBlockFormat::ProportionalHeight);
+    const OneEdit edit(view_->document());
     cursor.mergeBlockFormat(change);
 }
 
@@ -222,15 +274,19 @@ void ReportEditorController::setTextColor(const QColor& colour) {
     if (!cursor.hasSelection()) return;
     QTextCharFormat change;
     change.setForeground(colour);
+    const OneEdit edit(view_->document());
     cursor.mergeCharFormat(change);
 }
 
 void ReportEditorController::setAlignment(Qt::Alignment alignment) {
-    if (view_) view_->setAlignment(alignment);
+    if (!view_) return;
+    const OneEdit edit(view_->document());
+    view_->setAlignment(alignment);
 }
 
 void ReportEditorController::insertBulletedLine() {
     if (!view_) return;
+    const OneEdit edit(view_->document());
     view_->textCursor().insertText(QStringLiteral("\n\u2022\t"));
 }
 
@@ -240,6 +296,7 @@ void ReportEditorController::insertTable() {
     table.headers = {QStringLiteral("Column 1"), QStringLiteral("Column 2"), QStringLiteral("Column 3")};
     table.rows = {{QString(), QString(), QString()}, {QString(), QString(), QString()}};
     const auto grid = ReportTableMaker::apaTable(table, std::nullopt, std::nullopt);
+    const OneEdit edit(view_->document());
     QTextCursor cursor = view_->textCursor();
     cursor.insertFragment(QTextDocumentFragment(grid.get()));
 }
@@ -334,6 +391,7 @@ void ReportEditorController::setTableRules(TableRules rules) {
 }
 
 void ReportEditorController::showDocument(const std::optional<QByteArray>& bytes) {
+    dropPendingEdits();
     if (!view_) return;
     std::unique_ptr<QTextDocument> document;
     if (bytes && !bytes->isEmpty()) {

@@ -2,8 +2,10 @@
 
 // The one command object through which a window edits its report document while the document
 // is on screen: the formatting panel, the Findings buttons and the draft loaders act on the
-// editor's text through it. It keeps no document of its own; every change it makes reaches the
-// window state through the editor's change callback, like typing does.
+// editor's text through it. It keeps no document of its own. Each of its commands is one edit
+// of the text (one change, one step of undo); the editor's changes, its own and typing alike,
+// reach the window state coalesced: at most every kStoreInterval while they go on, and at once
+// whenever the state is about to read its stored copy (flushEdits).
 
 #include "app/report/report_documents.h"
 
@@ -12,7 +14,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTextEdit>  // QPointer<QTextEdit> below needs the complete type
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,14 +42,17 @@ public:
     static constexpr double kWidestFigure = 460;
     // A figure file larger than this is no picture for a report.
     static constexpr std::int64_t kLargestFigureFile = std::int64_t{64} << 20;
+    // The longest an edit waits before it is stored while the user goes on editing.
+    static constexpr std::chrono::milliseconds kStoreInterval{250};
 
     // The window's controller: made on first use, owned by the window's state (it lives as long
     // as the state) and attached to it so draft opens, project opens and clears reach the editor.
     static ReportEditorController& of(StudioState& state);
 
     // The editor sets its text view when it builds it; the reference empties itself when the
-    // view goes away.
-    void setTextView(QTextEdit* view) { view_ = view; }
+    // view goes away. An edit not yet stored is dropped with its view: whoever removes a view
+    // whose text is still wanted stores it first (flushEdits).
+    void setTextView(QTextEdit* view);
     QTextEdit* textView() const { return view_; }
 
     // The document the editor shows now (a copy, as written: see documentAsWritten), or an empty
@@ -81,16 +88,27 @@ public:
     void setTableRules(TableRules rules);
 
     // ReportEditorLink: replaces the editor's whole text by the stored document. The state holds
-    // those bytes already, so the change callback does not fire for it.
+    // those bytes already, so the change callback does not fire for it, and an edit of the text
+    // it replaces that was not stored yet is dropped.
     void showDocument(const std::optional<QByteArray>& bytes) override;
+
+    // The editor's change callback: the text changed. It is stored once kStoreInterval has passed
+    // since the first change not yet stored (further changes do not put the store off).
+    void documentEdited();
+    // ReportEditorLink: stores the editor's text now when it changed since it was last stored.
+    void flushEdits() override;
+    bool hasPendingEdits() const { return pending_; }
 
 private:
     explicit ReportEditorController(StudioState& state);
+    void dropPendingEdits();
 
     StudioState& state_;
     QPointer<QTextEdit> view_;
     std::shared_ptr<ReportEditorController> self_;  // what the state's weak link points at
     int figures_ = 0;
+    QTimer storeTimer_;
+    bool pending_ = false;
 };
 
 }  // namespace zentra

@@ -144,7 +144,8 @@ void ExportView::rebuild() {
             QPushButton* button = actionButton(choice.label, choice.symbol, prominent, row);
             button->setObjectName(choice.proposedName);
             connect(button, &QPushButton::clicked, this, [this, choice] {
-                // The stored report is the editor's latest text: the editor hands back every change.
+                // The stored report, with the editor's latest text.
+                state_.flushReportEdits();
                 std::unique_ptr<QTextDocument> document;
                 try {
                     if (state_.reportRTFData()) document = ReportStorage::decode(*state_.reportRTFData());

@@ -18,6 +18,8 @@ void ImportEntry::chooseAndImport() {
 }
 
 bool ImportEntry::confirmed(DataReplacement replacement) {
+    // The question weighs the report as the editor holds it, edits of a moment ago included.
+    state_.flushReportEdits();
     const auto question = replacementQuestion(state_, replacement);
     if (!question) return true;
     // Without a way to ask, nothing is thrown away.

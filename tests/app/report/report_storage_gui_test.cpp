@@ -5,6 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
 
 #include "app/report/report_blocks.h"
 #include "app/report/report_document.h"
@@ -131,4 +135,57 @@ TEST(ReportStorage, BytesThatAreNoReportGiveAnError) {
     damaged.addFile("report.json", "{\"format\":\"zentra-report\",\"tables\":[{\"rows\":-1}]}");
     const auto document = ReportStorage::decode(damaged.finish().value());
     EXPECT_TRUE(document->toPlainText().startsWith("Kept "));
+}
+
+namespace {
+
+QImage pictureOf(const QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                return document.resource(QTextDocument::ImageResource, QUrl(it.fragment().charFormat().toImageFormat().name()))
+                    .value<QImage>();
+    return QImage();
+}
+
+}  // namespace
+
+// The editor stores its report after every edit: a picture is turned into PNG bytes when it is
+// new or its pixels changed, never again for a store of the same picture (nor for the first store
+// after the report was read back).
+TEST(ReportStorage, APictureIsEncodedAgainOnlyWhenItChanged) {
+    ReportItem item = sampleItem("Agreement", false);
+    item.figure = chartPng(320, 280);
+    item.figureCaption = QStringLiteral("Chart");
+    auto document = ReportExporter::attributed({item}, "Pilot", 82);
+    const std::uint64_t start = ReportStorage::picturesEncoded();
+    const QByteArray first = ReportStorage::encode(*document);
+    EXPECT_EQ(ReportStorage::picturesEncoded(), start + 1);
+    // A text edit, stored again: the same picture bytes, nothing encoded.
+    QTextCursor cursor(document.get());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral(" typed"));
+    const QByteArray second = ReportStorage::encode(*document);
+    EXPECT_EQ(ReportStorage::picturesEncoded(), start + 1);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ReportStorage::encode(*document), second);
+
+    // Read back and stored: the bytes it was read from are written again.
+    const auto reopened = ReportStorage::decode(second);
+    EXPECT_EQ(ReportStorage::encode(*reopened), second);
+    EXPECT_EQ(ReportStorage::picturesEncoded(), start + 1);
+
+    // Other pixels under the same name are encoded, and are what the stored report holds.
+    QImage changed = pictureOf(*reopened);
+    ASSERT_FALSE(changed.isNull());
+    changed.setPixel(5, 5, qRgb(200, 10, 10));
+    for (QTextBlock block = reopened->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                reopened->addResource(QTextDocument::ImageResource,
+                                      QUrl(it.fragment().charFormat().toImageFormat().name()), changed);
+    const QByteArray third = ReportStorage::encode(*reopened);
+    EXPECT_EQ(ReportStorage::picturesEncoded(), start + 2);
+    EXPECT_EQ(pictureOf(*ReportStorage::decode(third)).pixel(5, 5), qRgb(200, 10, 10));
+    EXPECT_EQ(pictureOf(*ReportStorage::decode(second)).pixel(5, 5), pictureOf(*document).pixel(5, 5));
 }

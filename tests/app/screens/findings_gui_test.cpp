@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
@@ -40,6 +41,9 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <QToolButton>
+
+#include <functional>
+#include <vector>
 
 namespace zentra::findings_gui_test {
 
@@ -285,6 +289,59 @@ TEST_F(EditorControl, InsertionsTablesRulesFiguresAndAppendedParagraphs) {
     EXPECT_TRUE(editor->toPlainText().contains(QStringLiteral("\n\u2022\t")));
 }
 
+// Every command over a selection of many runs (and a paste) is one change handed back and one
+// step of undo that takes all of it back.
+TEST_F(EditorControl, EachCommandIsOneChangeAndOneUndoOverManyRuns) {
+    open(QStringLiteral("alpha beta gamma delta epsilon\nzeta eta theta iota kappa\nlambda mu nu xi omicron"));
+    // Every other word bold: a selection of many runs.
+    QTextCursor words(editor->document());
+    for (int i = 0; !words.atEnd(); ++i) {
+        words.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+        if (i % 2 == 0) {
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            words.mergeCharFormat(bold);
+        }
+        words.movePosition(QTextCursor::NextWord);
+    }
+    editor->document()->clearUndoRedoStacks();
+    const QString original = editor->document()->toHtml();
+    auto paste = [this] {
+        auto* data = new QMimeData;
+        data->setHtml(QStringLiteral("<p>one <b>two</b> three</p><p><i>four</i> five</p><p>six</p>"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        editor->paste();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+        {"size +1", [this] { controller->nudgeFontSize(1); }},
+        {"size -1", [this] { controller->nudgeFontSize(-1); }},
+        {"bold", [this] { controller->toggleTrait(ReportEditorController::kBoldMask); }},
+        {"italic", [this] { controller->toggleTrait(ReportEditorController::kItalicMask); }},
+        {"underline", [this] { controller->toggleUnderline(); }},
+        {"strikethrough", [this] { controller->toggleStrikethrough(); }},
+        {"font", [this] { controller->setFontFamily(QStringLiteral("Georgia")); }},
+        {"heading", [this] { controller->applyFont(17, true); }},
+        {"colour", [this] { controller->setTextColor(Qt::red); }},
+        {"alignment", [this] { controller->setAlignment(Qt::AlignHCenter); }},
+        {"line spacing", [this] { controller->setLineSpacing(2.0); }},
+        {"bullet", [this] { controller->insertBulletedLine(); }},
+        {"table", [this] { controller->insertTable(); }},
+        {"paragraph", [this] { controller->appendParagraph(QStringLiteral("Drafted."), QStringLiteral("By hand.")); }},
+        {"paste", paste},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        editor->selectAll();
+        changes = 0;
+        command();
+        EXPECT_EQ(changes, 1);
+        EXPECT_NE(editor->document()->toHtml(), original);
+        editor->document()->undo();
+        EXPECT_EQ(editor->document()->toHtml(), original);
+        EXPECT_FALSE(editor->document()->isUndoAvailable());
+    }
+}
+
 // ---- The screens in the window ----
 
 class ReportWindow : public ::testing::Test {
@@ -347,13 +404,14 @@ TEST_F(ReportWindow, FindingsAssemblesAndAsksBeforeEditsAreReplaced) {
     ASSERT_EQ(env.dialogs->asked.size(), 1u);
     EXPECT_EQ(env.dialogs->asked.back().title, QStringLiteral("Re-assemble report?"));
 
-    // Typing reaches the stored report at once.
+    // Typing reaches the stored report.
     QTextCursor end(view->editor()->document());
     end.movePosition(QTextCursor::End);
     view->editor()->setTextCursor(end);
     view->editor()->setFocus();
     QTest::keyClicks(view->editor(), QStringLiteral("My own conclusion."));
-    EXPECT_TRUE(state().reportEdited());
+    // Stored coalesced: a moment later, without anything else happening.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state().reportEdited(); }));
     EXPECT_TRUE(ReportStorage::decode(*state().reportRTFData())->toPlainText().contains(QStringLiteral("My own conclusion.")));
 
     // Declining keeps the edits; confirming rebuilds from the staged findings.
@@ -504,6 +562,108 @@ TEST_F(ReportWindow, AppendixAndExportScreensFollowTheState) {
     }
 }
 
+// Each point size of the editor's text, character by character (13 where a run states none).
+std::vector<double> pointSizes(const QTextDocument& document) {
+    std::vector<double> sizes;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : 13;
+            sizes.insert(sizes.end(), size_t(it.fragment().length()), points);
+        }
+    }
+    return sizes;
+}
+
+// A size step over the whole bfi report with a figure, then typing: each reaches the stored
+// report as one store (every character one point larger), and no store encodes the figure again.
+TEST_F(ReportWindow, EditsReachTheStoredReportOnceWithoutEncodingTheFigureAgain) {
+    QList<ReportItem> items = bfiFindings();
+    ASSERT_FALSE(items.isEmpty());
+    items[0].figure = chartPng(640, 560);
+    items[0].figureCaption = QStringLiteral("Agreeableness by gender");
+    for (const ReportItem& item : items) state().addToReport(item);
+    FindingsView* view = showFindings();
+    ASSERT_NE(view, nullptr);
+    view->assembleButton()->click();
+    ASSERT_NE(view->editor(), nullptr);
+    QTextEdit& editor = *view->editor();
+    const std::vector<double> before = pointSizes(*editor.document());
+
+    int stores = 0;
+    QByteArray stored = state().reportRTFData().value_or(QByteArray());
+    QObject::connect(&state(), &StudioState::reportChanged, &editor, [&] {
+        if (state().reportRTFData() && *state().reportRTFData() != stored) {
+            ++stores;
+            stored = *state().reportRTFData();
+        }
+    });
+    const std::uint64_t encoded = ReportStorage::picturesEncoded();
+    const auto settle = [&](int wanted) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stores >= wanted; }));
+        QTest::qWait(int(ReportEditorController::kStoreInterval.count()) * 2);
+    };
+
+    editor.selectAll();
+    ReportEditorController::of(state()).nudgeFontSize(1);
+    settle(1);
+    EXPECT_EQ(stores, 1);
+    const std::vector<double> after = pointSizes(*editor.document());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) ASSERT_DOUBLE_EQ(after[i], before[i] + 1) << i;
+    const auto reread = ReportStorage::decode(*state().reportRTFData());
+    EXPECT_EQ(reread->toPlainText(), editor.toPlainText());
+    EXPECT_DOUBLE_EQ(pointSizes(*reread).front(), after.front());
+    editor.document()->undo();  // one step takes it all back
+    EXPECT_EQ(pointSizes(*editor.document()), before);
+    editor.document()->redo();
+    settle(1);
+    EXPECT_EQ(stores, 1);  // the same document as stored
+
+    // Twenty keys: stored as they go, not once a key.
+    QTextCursor end(editor.document());
+    end.movePosition(QTextCursor::End);
+    editor.setTextCursor(end);
+    editor.setFocus();
+    QElapsedTimer typing;
+    typing.start();
+    QTest::keyClicks(&editor, QStringLiteral("Twenty keys of text."));
+    const qint64 typed = typing.elapsed();
+    settle(2);
+    EXPECT_LE(stores - 1, 1 + typed / ReportEditorController::kStoreInterval.count());
+    EXPECT_TRUE(ReportStorage::decode(*state().reportRTFData())->toPlainText().endsWith(QStringLiteral("Twenty keys of text.")));
+    EXPECT_EQ(ReportStorage::picturesEncoded(), encoded);
+}
+
+// Text typed just before the autosave is in the autosaved project: a later window resuming that
+// session shows it.
+TEST_F(ReportWindow, TextTypedBeforeTheAutosaveIsThereInTheResumedSession) {
+    stageBfi();
+    FindingsView* view = showFindings();
+    ASSERT_NE(view, nullptr);
+    view->assembleButton()->click();
+    ASSERT_NE(view->editor(), nullptr);
+    QTextCursor end(view->editor()->document());
+    end.movePosition(QTextCursor::End);
+    view->editor()->setTextCursor(end);
+    view->editor()->setFocus();
+    QTest::keyClicks(view->editor(), QStringLiteral("Typed last."));
+    state().autosave();
+    window.reset();  // gone without its close, so only the autosave above kept the work
+
+    env.dialogs->answers.push_back(true);  // "Resume"
+    window = std::make_unique<MainWindow>(platform);
+    window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+    ASSERT_EQ(state().projectMessage(), QStringLiteral("Restored your last session."));
+    view = showFindings();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->editor(), nullptr);
+    EXPECT_TRUE(view->editor()->toPlainText().contains(QStringLiteral("Typed last."))) << view->editor()->toPlainText().toStdString();
+}
+
 TEST_F(ReportWindow, OpeningADraftOverEditsAsksFromTheMenuAndFromTheScreen) {
     stageBfi();
     FindingsView* view = showFindings();
@@ -515,7 +675,7 @@ TEST_F(ReportWindow, OpeningADraftOverEditsAsksFromTheMenuAndFromTheScreen) {
     EXPECT_TRUE(env.dialogs->asked.empty());
     EXPECT_EQ(env.fakes.dialogs->shown.size(), 1);
     view->editor()->textCursor().insertText(QStringLiteral("An edit."));
-    ASSERT_TRUE(state().reportEdited());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().reportEdited(); }));
     env.dialogs->answers = {false, false};
     window->bus().action(QStringLiteral("openReport"));
     view->button(QStringLiteral("Open draft"))->click();
