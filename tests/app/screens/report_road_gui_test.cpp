@@ -195,7 +195,8 @@ TEST_F(ReportRoad, BfiFindingsToPdfWordRtfTextAndBackThroughTheProject) {
         emit panel->fontPicker()->activated(index);
     }
     ASSERT_EQ(panel->fontPicker()->currentText(), QStringLiteral("Times New Roman"));
-    ASSERT_TRUE(state.reportEdited());
+    // The edits reach the stored report a moment later (coalesced while the user edits).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.reportEdited(); }));
     const QStringList before = documentFingerprint(*editor->document());
     EXPECT_TRUE(before.join(u'\n').contains(QStringLiteral("|Times New Roman|")));
 
