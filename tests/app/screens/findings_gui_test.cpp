@@ -592,7 +592,7 @@ TEST_F(ReportWindow, EditsReachTheStoredReportOnceWithoutEncodingTheFigureAgain)
 
     int stores = 0;
     QByteArray stored = state().reportRTFData().value_or(QByteArray());
-    QObject::connect(&state(), &StudioState::reportChanged, &editor, [&] {
+    const QMetaObject::Connection counting = QObject::connect(&state(), &StudioState::reportChanged, &editor, [&] {
         if (state().reportRTFData() && *state().reportRTFData() != stored) {
             ++stores;
             stored = *state().reportRTFData();
@@ -633,6 +633,7 @@ TEST_F(ReportWindow, EditsReachTheStoredReportOnceWithoutEncodingTheFigureAgain)
     EXPECT_LE(stores - 1, 1 + typed / ReportEditorController::kStoreInterval.count());
     EXPECT_TRUE(ReportStorage::decode(*state().reportRTFData())->toPlainText().endsWith(QStringLiteral("Twenty keys of text.")));
     EXPECT_EQ(ReportStorage::picturesEncoded(), encoded);
+    QObject::disconnect(counting);
 }
 
 // Text typed just before the autosave is in the autosaved project: a later window resuming that
