@@ -33,7 +33,8 @@ std::uint64_t availableMemory(const std::filesystem::path& root, std::optional<s
 // The room left under this process's address-space limit; nothing when it has none.
 std::optional<std::uint64_t> addressSpaceRoom();
 
-// Reading the file failed before any importer saw its content.
+// Reading the file failed before any importer saw its content, or (changedWhileRead) the file
+// changed while it was read.
 class ImportFileError : public std::exception {
 public:
     enum class Kind { notFound, permissionDenied, notAFile, notRegularFile, tooLarge, outOfMemory, readFailed,
@@ -86,7 +87,9 @@ std::string readFileHead(const std::filesystem::path& path, std::size_t count);
 // The whole content of the file. Refuses, without reading, a file whose import would need more
 // than availableBytes of memory (memoryPerFileByte per byte of the file); a file that grows while
 // it is read is cut off at the same limit and refused too. The file is opened without waiting
-// and read only when it is a regular file.
+// and read only when it is a regular file. A file whose size or modification time differ at the
+// end of the read from those it was opened with is refused with changedWhileRead (one only
+// added to as well: the two cannot tell it from one rewritten in place).
 std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes = availableMemory(),
                            std::uint64_t memoryPerFileByte = kImportMemoryPerFileByte);
 
