@@ -117,7 +117,8 @@ void changeUnderImport(const std::filesystem::path& path, FileChange how, std::s
 
 // Each shape of reading a file: read whole (under 64 KB), mapped, mapped and read in parts on
 // several threads (the cut then lies in the last part, past every point the parts are split at,
-// so a part's thread meets it), and the .sav and .dta readers; and the same once every guarded
+// and at a page's end, so that the thread reading that part meets the missing page rather than
+// zeros before it), and the .sav and .dta readers; and the same once every guarded
 // mapping is taken, when the file is read instead. Each is cut short or rewritten in place.
 TEST(ChangedFile, AFileChangedWhileItIsImportedEndsInTheSentence) {
     enum class Kind { csv, sav, dta };
@@ -135,7 +136,7 @@ TEST(ChangedFile, AFileChangedWhileItIsImportedEndsInTheSentence) {
         {"small csv rewritten", Kind::csv, changingCsvText(20'000), FileChange::rewritten},
         {"mapped csv cut", Kind::csv, changingCsvText(600'000), FileChange::cut},
         {"mapped csv rewritten", Kind::csv, changingCsvText(600'000), FileChange::rewritten},
-        {"csv in parts cut", Kind::csv, parts, FileChange::cut, parts.size() - (64 << 10)},
+        {"csv in parts cut", Kind::csv, parts, FileChange::cut, (parts.size() - (64 << 10)) / 65536 * 65536},
         {"csv in parts rewritten", Kind::csv, parts, FileChange::rewritten},
         {"sav cut", Kind::sav, changingSavBytes(150'000), FileChange::cut},
         {"sav rewritten", Kind::sav, changingSavBytes(150'000), FileChange::rewritten},
