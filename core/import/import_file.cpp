@@ -17,7 +17,6 @@
 #include <optional>
 #include <string_view>
 #include <utility>
-#include <csignal>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
