@@ -56,7 +56,7 @@ r() {
         # Small files are read in milliseconds: more reads for a steady median.
         case "$2" in small*) runs=$((rRuns * 3)) ;; esac
         $pin /usr/bin/time -f "$1 $2: peak %M KB" Rscript -e "
-            suppressMessages({library(data.table); library(haven)})
+            suppressMessages({library(data.table); if ('$1' %in% c('read_sav', 'read_dta')) library(haven)})
             setDTthreads(if ('$1' == 'fread1') 1L else 0L)
             threads <- getDTthreads()
             f <- file.path('$files', '$2')

@@ -1146,6 +1146,10 @@ double csvMemoryPerFileByte(std::string_view head) {
 }
 
 ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::uint64_t availableBytes) const {
+    // A file that changes while it is read is refused, whatever was made of it.
+    if (!FileChangeWatch::active()) {
+        return importUnchanged(file.filename().string(), [&] { return importCSV(file, availableBytes); });
+    }
     const std::string extension = lowercasedExtension(file);
     if (!extension.empty() && extension != "csv" && extension != "txt" && extension != "tsv") {
         throw CSVImportError::unsupportedFileType(extension);

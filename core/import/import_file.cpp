@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
 #include <cerrno>
 #include <algorithm>
 #include <type_traits>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <utility>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -105,6 +107,11 @@ ImportFileError ImportFileError::readFailed(std::string fileName, int errorNumbe
             "The file could not be read (system error " + decimalText(static_cast<std::uint64_t>(errorNumber)) + ")."};
 }
 
+ImportFileError ImportFileError::changedWhileRead(std::string fileName) {
+    return {Kind::changedWhileRead, std::move(fileName),
+            "The file changed while it was being read. Import it again once the program writing it has finished."};
+}
+
 std::string byteCountText(std::uint64_t bytes, ByteRounding rounding) {
     struct Unit {
         std::uint64_t size;
@@ -149,6 +156,20 @@ namespace {
 // every byte into fresh pages of the buffer, which for a file of a few megabytes was a tenth of
 // its import.
 constexpr std::uint64_t kMappedFrom = std::uint64_t{64} << 10;
+
+std::function<void(const std::filesystem::path&)>& openedHook() {
+    static std::function<void(const std::filesystem::path&)> hook;
+    return hook;
+}
+
+// Whether the open file's size or modification time differ from `before`'s. A file only added to
+// counts as changed too: its size and time cannot tell it from one rewritten in place.
+bool changedSince(int descriptor, const struct stat& before) {
+    struct stat now {};
+    if (::fstat(descriptor, &now) != 0) return true;
+    return now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+}
 
 // The first `count` bytes of an open file, read from its start.
 std::string headOf(int descriptor, std::size_t count) {
@@ -210,6 +231,7 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, d
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         throw tooLarge(fileName, static_cast<std::uint64_t>(info.st_size));
     }
+    if (openedHook()) openedHook()(path);
     if (mapped) return;
     content.reserve(static_cast<std::size_t>(info.st_size) + (std::size_t{1} << 20));
     constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -226,6 +248,8 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, d
         if (used > maxBytes) throw tooLarge(fileName, used);
     }
     content.resize(used);
+    // What was read of a file that changed meanwhile may be half the old file and half the new.
+    if (changedSince(fd.get(), info)) throw ImportFileError::changedWhileRead(fileName);
 }
 
 std::size_t pageSize() {
@@ -423,25 +447,161 @@ ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::ui
     return content;
 }
 
-ImportBuffer::~ImportBuffer() {
-    if (data_) ::munmap(data_, capacity_);
+void setImportFileOpenedHook(std::function<void(const std::filesystem::path&)> hook) { openedHook() = std::move(hook); }
+
+namespace detail {
+
+// A mapped file as it was when mapped, through a descriptor of its own.
+struct WatchedFile {
+    int descriptor = -1;
+    struct stat opened {};
+    std::atomic<bool> cut{false};  // a read past its end found no page there
+    int slot = -1;                 // its entry among the guarded mappings
+
+    WatchedFile() = default;
+    WatchedFile(const WatchedFile&) = delete;
+    WatchedFile& operator=(const WatchedFile&) = delete;
+    ~WatchedFile() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    bool changed() const { return cut.load() || changedSince(descriptor, opened); }
+};
+
+}  // namespace detail
+
+namespace {
+
+// The mapped import files, looked up by the bus error handler, which may take no lock: a read
+// of a page past the end of a file cut short since it was mapped raises SIGBUS on whichever
+// thread reads it. With every entry taken, files are read rather than mapped.
+struct GuardedMapping {
+    std::atomic<std::uintptr_t> begin{0};  // none while 0
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<std::atomic<bool>*> cut{nullptr};
+    std::atomic<bool> taken{false};
+};
+constexpr std::size_t kGuardedMappings = 64;
+GuardedMapping guardedMappings[kGuardedMappings];
+struct sigaction previousBusAction {};
+std::uintptr_t guardedPageSize = 4096;
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (GuardedMapping& mapping : guardedMappings) {
+        const std::uintptr_t begin = mapping.begin.load(std::memory_order_acquire);
+        const std::uintptr_t end = mapping.end.load(std::memory_order_acquire);
+        if (begin == 0 || address < begin || address >= end) continue;
+        // Zeros in place of the file from this page on: the read goes on, and whoever reads the
+        // file learns it changed once the reading is done. No lock is held and no destructor
+        // skipped, as a jump out of here would.
+        const std::uintptr_t page = address & ~(guardedPageSize - 1);
+        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                   0) == MAP_FAILED) {
+            break;
+        }
+        if (std::atomic<bool>* cut = mapping.cut.load(std::memory_order_acquire)) cut->store(true);
+        return;
+    }
+    // Not a mapped import file: as if this handler were not there.
+    if ((previousBusAction.sa_flags & SA_SIGINFO) != 0 && previousBusAction.sa_sigaction) {
+        previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(signal);
+        return;
+    }
+    // The default action (a bus error ignored would only be raised again): the process ends with
+    // the signal, pending until this handler returns.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(SIGBUS, &fallback, nullptr);
+    ::raise(SIGBUS);
 }
+
+// Whether the bus error handler is in place: installed once, and not replaced since.
+bool busErrorsGuarded() {
+    static const bool installed = [] {
+        guardedPageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, &previousBusAction) == 0;
+    }();
+    struct sigaction current {};
+    return installed && ::sigaction(SIGBUS, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0 &&
+           current.sa_sigaction == onBusError;
+}
+
+int guardMapping(const char* data, std::size_t length, std::atomic<bool>* cut) {
+    for (std::size_t k = 0; k < kGuardedMappings; ++k) {
+        GuardedMapping& mapping = guardedMappings[k];
+        bool expected = false;
+        if (!mapping.taken.compare_exchange_strong(expected, true)) continue;
+        mapping.cut.store(cut, std::memory_order_release);
+        mapping.end.store(reinterpret_cast<std::uintptr_t>(data) + length, std::memory_order_release);
+        mapping.begin.store(reinterpret_cast<std::uintptr_t>(data), std::memory_order_release);
+        return static_cast<int>(k);
+    }
+    return -1;
+}
+
+void unguardMapping(int slot) {
+    GuardedMapping& mapping = guardedMappings[static_cast<std::size_t>(slot)];
+    mapping.begin.store(0, std::memory_order_release);
+    mapping.end.store(0, std::memory_order_release);
+    mapping.cut.store(nullptr, std::memory_order_release);
+    mapping.taken.store(false, std::memory_order_release);
+}
+
+thread_local FileChangeWatch* innermostWatch = nullptr;
+
+}  // namespace
+
+FileChangeWatch::FileChangeWatch() : outer_(innermostWatch) { innermostWatch = this; }
+
+FileChangeWatch::~FileChangeWatch() { innermostWatch = outer_; }
+
+bool FileChangeWatch::active() { return innermostWatch != nullptr; }
+
+void FileChangeWatch::watch(std::shared_ptr<detail::WatchedFile> file) {
+    if (innermostWatch) innermostWatch->files_.push_back(std::move(file));
+}
+
+bool FileChangeWatch::changed() const {
+    return std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file->changed(); });
+}
+
+ImportBuffer::~ImportBuffer() { unmap(); }
 
 ImportBuffer::ImportBuffer(ImportBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      released_(std::exchange(other.released_, 0)) {}
+      released_(std::exchange(other.released_, 0)),
+      mapped_(std::move(other.mapped_)) {}
 
 ImportBuffer& ImportBuffer::operator=(ImportBuffer&& other) noexcept {
     if (this != &other) {
-        if (data_) ::munmap(data_, capacity_);
+        unmap();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         released_ = std::exchange(other.released_, 0);
+        mapped_ = std::move(other.mapped_);
     }
     return *this;
+}
+
+void ImportBuffer::unmap() {
+    if (!data_) return;
+    // Unguarded first: a mapping made later at the same address is none of this file's.
+    if (mapped_) unguardMapping(mapped_->slot);
+    ::munmap(data_, capacity_);
+    mapped_.reset();
+    data_ = nullptr;
 }
 
 void ImportBuffer::reserve(std::size_t capacity) {
@@ -456,11 +616,23 @@ void ImportBuffer::reserve(std::size_t capacity) {
 }
 
 bool ImportBuffer::mapFile(int descriptor, std::size_t size) {
-    if (data_ || size == 0) return false;
+    if (data_ || size == 0 || !busErrorsGuarded()) return false;
+    auto file = std::make_shared<detail::WatchedFile>();
+    file->descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (file->descriptor < 0 || ::fstat(file->descriptor, &file->opened) != 0) return false;
+    file->opened.st_size = static_cast<off_t>(size);  // what is mapped, whatever the file holds now
     void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (memory == MAP_FAILED) return false;
+    file->slot = guardMapping(static_cast<const char*>(memory), (size + pageSize() - 1) / pageSize() * pageSize(),
+                              &file->cut);
+    if (file->slot < 0) {
+        ::munmap(memory, size);
+        return false;
+    }
     data_ = static_cast<char*>(memory);
     size_ = capacity_ = size;
+    mapped_ = file;
+    FileChangeWatch::watch(std::move(file));
     return true;
 }
 

@@ -4,9 +4,11 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zentra {
 
@@ -31,10 +33,12 @@ std::uint64_t availableMemory(const std::filesystem::path& root, std::optional<s
 // The room left under this process's address-space limit; nothing when it has none.
 std::optional<std::uint64_t> addressSpaceRoom();
 
-// Reading the file failed before any importer saw its content.
+// Reading the file failed before any importer saw its content, or (changedWhileRead) the file
+// changed while it was read.
 class ImportFileError : public std::exception {
 public:
-    enum class Kind { notFound, permissionDenied, notAFile, notRegularFile, tooLarge, outOfMemory, readFailed };
+    enum class Kind { notFound, permissionDenied, notAFile, notRegularFile, tooLarge, outOfMemory, readFailed,
+                      changedWhileRead };
 
     static ImportFileError notFound(std::string fileName);
     static ImportFileError permissionDenied(std::string fileName);
@@ -49,6 +53,9 @@ public:
     // The import of a file of sizeBytes ran out of memory part way (an allocation failed).
     static ImportFileError outOfMemory(std::string fileName, std::uint64_t sizeBytes);
     static ImportFileError readFailed(std::string fileName, int errorNumber);
+    // The file was cut short, rewritten or added to while it was read: what was read of it is
+    // neither the old file nor the new one.
+    static ImportFileError changedWhileRead(std::string fileName);
 
     Kind kind() const noexcept { return kind_; }
     const std::string& fileName() const noexcept { return fileName_; }
@@ -80,9 +87,58 @@ std::string readFileHead(const std::filesystem::path& path, std::size_t count);
 // The whole content of the file. Refuses, without reading, a file whose import would need more
 // than availableBytes of memory (memoryPerFileByte per byte of the file); a file that grows while
 // it is read is cut off at the same limit and refused too. The file is opened without waiting
-// and read only when it is a regular file.
+// and read only when it is a regular file. A file whose size or modification time differ at the
+// end of the read from those it was opened with is refused with changedWhileRead (one only
+// added to as well: the two cannot tell it from one rewritten in place).
 std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes = availableMemory(),
                            std::uint64_t memoryPerFileByte = kImportMemoryPerFileByte);
+
+namespace detail {
+struct WatchedFile;
+}
+
+// Watches the files mapped on this thread (ImportBuffer::mapFile) while it lives: whether any was
+// cut short (its pages past the new end then read as zeros rather than end the process), rewritten
+// or added to since it was opened, by its size and modification time. Watches nest; a file is
+// watched by the innermost.
+class FileChangeWatch {
+public:
+    FileChangeWatch();
+    ~FileChangeWatch();
+    FileChangeWatch(const FileChangeWatch&) = delete;
+    FileChangeWatch& operator=(const FileChangeWatch&) = delete;
+
+    // Whether a watch lives on this thread.
+    static bool active();
+    // Adds a file mapped on this thread to the innermost watch (none: not watched).
+    static void watch(std::shared_ptr<detail::WatchedFile> file);
+    bool changed() const;
+
+private:
+    std::vector<std::shared_ptr<detail::WatchedFile>> files_;
+    FileChangeWatch* outer_;
+};
+
+// What `import` returns, unless a file it mapped changed before it returned: then whatever it
+// returned or threw is dropped and changedWhileRead is thrown, as its reader may have read half
+// the old file and half the new one, or zeros where the file was cut.
+template <typename Import>
+auto importUnchanged(const std::string& fileName, Import&& import) -> decltype(import()) {
+    FileChangeWatch watch;
+    try {
+        auto result = import();
+        if (watch.changed()) throw ImportFileError::changedWhileRead(fileName);
+        return result;
+    } catch (...) {
+        if (watch.changed()) throw ImportFileError::changedWhileRead(fileName);
+        throw;
+    }
+}
+
+// For tests: called once an import has opened its file, judged its head and decided to read it,
+// before the rest of it is read (a mapped file's bytes are read by the importer afterwards).
+// Empty: none.
+void setImportFileOpenedHook(std::function<void(const std::filesystem::path&)> hook);
 
 // A file's bytes in memory of their own, which can be given back from the front as they are
 // used up: an importer that turns the text into cells need not hold the whole file and all its
@@ -106,15 +162,20 @@ public:
     void reserve(std::size_t capacity);
     void resize(std::size_t size);
     // Maps the first `size` bytes of the open file, read-only, instead of copying them: the
-    // pages are the system's file cache's, so nothing is copied or cleared. False when the file
-    // cannot be mapped (it is then to be read).
+    // pages are the system's file cache's, so nothing is copied or cleared. The file is watched
+    // by the thread's FileChangeWatch: should it be cut short, its pages past the new end read
+    // as zeros. False when the file cannot be mapped, or cannot be guarded so (it is then to be
+    // read).
     bool mapFile(int descriptor, std::size_t size);
 
 private:
+    void unmap();
+
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::size_t released_ = 0;
+    std::shared_ptr<detail::WatchedFile> mapped_;  // the file mapped; none for bytes read
 };
 
 // readImportFile, into a buffer that can be given back as it is read; its need per byte of the

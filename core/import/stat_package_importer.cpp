@@ -112,6 +112,10 @@ std::uint64_t spssMemoryPerFileByte(std::string_view head) {
 }
 
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
+    // A file that changes while it is read is refused, whatever its reader made of it.
+    if (!FileChangeWatch::active()) {
+        return importUnchanged(file.filename().string(), [&] { return importSPSS(file, availableBytes); });
+    }
     // Mapped, or read into pages of its own, as the .dta reader's file: nothing is cleared first.
     const std::uint64_t perFileByte = spssMemoryPerFileByte(readFileHead(file, 76));
     ImportBuffer content = readImportFileReleasable(file, availableBytes, perFileByte);
@@ -143,6 +147,9 @@ std::uint64_t stataMemoryNeed(std::uint64_t fileBytes, std::uint64_t strlBytes) 
 }
 
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file, std::uint64_t availableBytes) const {
+    if (!FileChangeWatch::active()) {
+        return importUnchanged(file.filename().string(), [&] { return importStata(file, availableBytes); });
+    }
     // Read through a buffer whose front is given back as the rows are taken: the file and all of
     // its columns are never held at once.
     ImportBuffer content = readImportFileReleasable(file, availableBytes, kStataMemoryPerFileByte);

@@ -18,8 +18,18 @@ namespace {
 
 // The set bits of `count` words: with the processor's own instruction where it has one (the
 // build is for every x86-64, whose first processors lack it, and without it each word is a
-// call), chosen once when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// call), chosen once when the program starts. Not in a sanitized build: the choice runs while
+// the loader relocates the program, before the sanitizer's runtime is set up, and its
+// instrumented code faults there.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define ZENTRA_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ZENTRA_SANITIZED_BUILD 1
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(ZENTRA_SANITIZED_BUILD)
 __attribute__((target_clones("popcnt", "default")))
 #endif
 std::size_t setBits(const std::uint64_t* words, std::size_t count) {
@@ -27,6 +37,7 @@ std::size_t setBits(const std::uint64_t* words, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) bits += static_cast<std::size_t>(std::popcount(words[i]));
     return bits;
 }
+#undef ZENTRA_SANITIZED_BUILD
 
 constexpr std::uint32_t kLoweredFlag = 0x8000'0000U;
 

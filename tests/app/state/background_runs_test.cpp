@@ -3,6 +3,7 @@
 // arrives after the window moved to other data is dropped.
 
 #include "app/state/studio_state.h"
+#include "core/import/import_file.h"
 
 #include "project_test_support.h"
 #include "state_test_support.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include <unistd.h>
 
 using namespace zentra;
 using zentra::testing::datasetOf;
@@ -81,6 +84,24 @@ TEST_F(BackgroundRuns, ImportRunsInTheBackgroundAndLandsOnTheGuiThread) {
     ASSERT_TRUE(state->importError().has_value());
     EXPECT_TRUE(state->importError()->startsWith(QStringLiteral("Could not import missing.csv: ")));
     EXPECT_EQ(state->dataset().name, "Survey.csv");
+    EXPECT_FALSE(state->isComputing());
+}
+
+// A file another program cuts short while it is imported (mapped, its pages past the new end
+// gone) ends in the importer's sentence, and the data set open before stays.
+TEST_F(BackgroundRuns, AFileCutWhileItIsImportedKeepsTheData) {
+    adoptStudy();
+    const ImportedDataset before = state->dataset();
+    QByteArray text = "A,B\n";
+    while (text.size() < 300'000) text += "1,2\n";
+    const QString csv = writeCsv(QStringLiteral("Rewritten.csv"), text);
+    setImportFileOpenedHook([](const std::filesystem::path& opened) { ASSERT_EQ(::truncate(opened.c_str(), 100), 0); });
+    state->importData(csv);
+    runner->finishAll();
+    setImportFileOpenedHook({});
+    EXPECT_EQ(state->importError(), QStringLiteral("Could not import Rewritten.csv: The file changed while it was being "
+                                                   "read. Import it again once the program writing it has finished."));
+    EXPECT_EQ(state->dataset(), before);
     EXPECT_FALSE(state->isComputing());
 }
 
