@@ -449,7 +449,7 @@ ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::ui
 
 void setImportFileOpenedHook(std::function<void(const std::filesystem::path&)> hook) { openedHook() = std::move(hook); }
 
-namespace detail {
+namespace file_watch {
 
 // A mapped file as it was when mapped, through a descriptor of its own.
 struct WatchedFile {
@@ -467,7 +467,7 @@ struct WatchedFile {
     bool changed() const { return cut.load() || changedSince(descriptor, opened); }
 };
 
-}  // namespace detail
+}  // namespace file_watch
 
 namespace {
 
@@ -566,7 +566,7 @@ FileChangeWatch::~FileChangeWatch() { innermostWatch = outer_; }
 
 bool FileChangeWatch::active() { return innermostWatch != nullptr; }
 
-void FileChangeWatch::watch(std::shared_ptr<detail::WatchedFile> file) {
+void FileChangeWatch::watch(std::shared_ptr<file_watch::WatchedFile> file) {
     if (innermostWatch) innermostWatch->files_.push_back(std::move(file));
 }
 
@@ -617,7 +617,7 @@ void ImportBuffer::reserve(std::size_t capacity) {
 
 bool ImportBuffer::mapFile(int descriptor, std::size_t size) {
     if (data_ || size == 0 || !busErrorsGuarded()) return false;
-    auto file = std::make_shared<detail::WatchedFile>();
+    auto file = std::make_shared<file_watch::WatchedFile>();
     file->descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (file->descriptor < 0 || ::fstat(file->descriptor, &file->opened) != 0) return false;
     file->opened.st_size = static_cast<off_t>(size);  // what is mapped, whatever the file holds now

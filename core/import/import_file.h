@@ -93,7 +93,7 @@ std::string readFileHead(const std::filesystem::path& path, std::size_t count);
 std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes = availableMemory(),
                            std::uint64_t memoryPerFileByte = kImportMemoryPerFileByte);
 
-namespace detail {
+namespace file_watch {
 struct WatchedFile;
 }
 
@@ -111,11 +111,11 @@ public:
     // Whether a watch lives on this thread.
     static bool active();
     // Adds a file mapped on this thread to the innermost watch (none: not watched).
-    static void watch(std::shared_ptr<detail::WatchedFile> file);
+    static void watch(std::shared_ptr<file_watch::WatchedFile> file);
     bool changed() const;
 
 private:
-    std::vector<std::shared_ptr<detail::WatchedFile>> files_;
+    std::vector<std::shared_ptr<file_watch::WatchedFile>> files_;
     FileChangeWatch* outer_;
 };
 
@@ -175,7 +175,7 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::size_t released_ = 0;
-    std::shared_ptr<detail::WatchedFile> mapped_;  // the file mapped; none for bytes read
+    std::shared_ptr<file_watch::WatchedFile> mapped_;  // the file mapped; none for bytes read
 };
 
 // readImportFile, into a buffer that can be given back as it is read; its need per byte of the
