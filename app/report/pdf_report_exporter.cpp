@@ -228,7 +228,10 @@ void shrinkJoiners(QTextDocument& document) {
 // whole, and the lines of the page before land in the PDF's text layer although the clip hides
 // them: search and copy would find them twice.
 void splitAtPageBreaks(QTextDocument& document) {
-    document.pageCount();  // lays the whole document out
+    // Laid out again from the top and to the end (the layout runs lazily, and incrementally after
+    // the breaks put in before).
+    document.markContentsDirty(0, document.characterCount());
+    document.documentLayout()->blockBoundingRect(document.lastBlock());
     const auto pageOf = [](double y) { return int(std::floor(y / kBodyHeight)); };
     QList<int> splits;  // positions of the first character on a new page
     for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
@@ -262,6 +265,7 @@ void splitAtPageBreaks(QTextDocument& document) {
         cursor.mergeBlockFormat(ended);
     }
     cursor.endEditBlock();
+    document.markContentsDirty(0, document.characterCount());
 }
 
 // Makes the type of a table too wide for the page body smaller, as ReportColumnWidths::

@@ -85,7 +85,7 @@ TEST(PDFReportExporter, LongReportHasEveryLineOnceInOrder) {
             composer.paragraph(QStringLiteral("Line %1 of the long report").arg(section * 25 + line, 4, 10, QChar(u'0')),
                                ReportStyle::font(section % 3 == 0 ? 14 : 12), ReportStyle::spaceAfter(section % 4));
         QStringList words;
-        for (int w = 0; w < wrappedWords(section); ++w) words << word(section, w);
+        for (int w = 0; w < wrappedWords(section); ++w) words << word(section, w) + (w % 5 == 4 ? QStringLiteral(" (M = 2.73, SD = .43).") : QString());
         composer.paragraph(words.join(u' '), ReportStyle::font(12), ReportStyle::spaceAfter(6));
         ReportTable table;
         table.headers = {"Row", "Value"};
