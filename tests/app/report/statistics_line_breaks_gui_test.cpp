@@ -401,6 +401,11 @@ TEST(StatisticsKeptWhole, EnlargedReportKeepsTablesInsideTheTextAndStatisticsWho
                 EXPECT_EQ(block.begin().fragment().charFormat().fontPointSize(), 12 + steps);
             }
         expectNoStatisticBroken(*laidOut, "PDF");
+        // ZENTRA_KEEP_PDF_DIR keeps the enlarged reports' PDFs for a look at the pages.
+        if (const QString keep = qEnvironmentVariable("ZENTRA_KEEP_PDF_DIR"); !keep.isEmpty()) {
+            QFile file(keep + QStringLiteral("/enlarged_plus%1.pdf").arg(steps));
+            if (file.open(QIODevice::WriteOnly)) file.write(PDFReportExporter::pdf(*document));
+        }
 
         const QString docx = DocxReportExporter::buildDocumentXML(*document);
         EXPECT_FALSE(docx.contains(QStringLiteral(R"(w:type="dxa"/><w:tblLayout)")));  // no table width in twips
