@@ -102,8 +102,9 @@ QString tableXML(const ReportGrid& given, const QString& fontFamily) {
     double sum = 0;
     for (const double width : widths) edges.push_back(int(std::lround((sum += width) * 20)));
     const auto edge = [&edges](int column) { return edges[std::clamp(column, 0, int(edges.size()) - 1)]; };
-    // A table that fills the text width follows the page it is put on. (Its type is made small
-    // enough to fit, so the width in twips is a guard that should not be reached.)
+    // A table that fills the text width follows the page it is put on. Its type is made small
+    // enough to fit; only a table that fits at no size (ReportColumnWidths::kTableLowestPointSize)
+    // keeps its width in twips.
     const QString tableWidth = edges.back() <= kTextWidthTwips
         ? QStringLiteral(R"(<w:tblW w:w="5000" w:type="pct"/>)")
         : QStringLiteral(R"(<w:tblW w:w=")") + QString::number(edges.back()) + QStringLiteral(R"(" w:type="dxa"/>)");

@@ -210,7 +210,8 @@ double fittingScale(const ReportGrid& grid, const QString& fontFamily, double de
     QList<double> sizes;
     for (double size = std::ceil(largest * 2) / 2 - 0.5; size > kTableFloorPointSize + slack; size -= 0.5) sizes.push_back(size);
     if (largest > kTableFloorPointSize) sizes.push_back(kTableFloorPointSize);
-    for (double size = std::min(largest, kTableFloorPointSize) - 0.5; size >= 0.5; size -= 0.5) sizes.push_back(size);
+    for (double size = std::min(largest, kTableFloorPointSize) - 0.5; size >= kTableLowestPointSize - slack; size -= 0.5)
+        sizes.push_back(size);
     double scale = 1;
     for (const double size : sizes) {
         scale = size / largest;

@@ -44,9 +44,12 @@ QList<double> distribute(const QList<ColumnRange>& columns, double available);
 // in `available` is left as it is. Otherwise its type is made smaller in half-point steps (its
 // largest run's size; the others in proportion) until every cell's text fits on its line, but not
 // below kTableFloorPointSize: at the floor the cells wrap between words. A table whose words do
-// not fit even at the floor (some twenty numeric columns) goes on shrinking until they do, as
-// neither a table past the margin nor a word broken inside itself is acceptable.
+// not fit even at the floor (some fifteen numeric columns) goes on shrinking until they do, as
+// neither a table past the margin nor a word broken inside itself is acceptable, down to
+// kTableLowestPointSize: a table of some forty columns, whose cell padding alone fills the text,
+// cannot fit at any size and stays at that size.
 inline constexpr double kTableFloorPointSize = 8;
+inline constexpr double kTableLowestPointSize = 4;
 
 // The factor the table's run sizes are multiplied by (1 when it is left alone).
 double fittingScale(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available);

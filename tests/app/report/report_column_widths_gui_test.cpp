@@ -204,3 +204,77 @@ TEST(ReportColumnWidths, WordAndRtfColumnsHoldTheirWidestWordOnA4AndLetter) {
         EXPECT_TRUE(docx.contains(R"(<w:tblW w:w="5000" w:type="pct"/>)"));
     }
 }
+
+namespace {
+
+ReportGrid gridOfCells(const QList<QStringList>& rows) {
+    ReportGrid grid;
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            grid.cells.push_back(widthCell(r, c, rows[r][c]));
+            grid.columns = std::max(grid.columns, c + 1);
+        }
+    return grid;
+}
+
+double sumOf(const QList<Widths::ColumnRange>& ranges, double Widths::ColumnRange::*field) {
+    return std::accumulate(ranges.begin(), ranges.end(), 0.0, [&](double s, const Widths::ColumnRange& r) { return s + r.*field; });
+}
+
+}  // namespace
+
+// The 11-pt cells of four tables in the A4 text: left alone when their words fit; else made
+// smaller half a point at a time, to the first size at which every line is whole, but not below
+// the 8-pt floor, where the cells wrap between words; and below the floor only for a table whose
+// words do not fit even there.
+TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
+    const QString sentence = QStringLiteral("Agreeableness measured by five items of the personality inventory");
+    QStringList numbers;
+    for (int c = 0; c < 9; ++c) numbers << QStringLiteral("1763.04");
+    QStringList eight = numbers.mid(0, 8);
+    QStringList many;
+    for (int c = 0; c < 15; ++c) many << QStringLiteral("-0.4711");
+    struct Case {
+        const char* what;
+        ReportGrid grid;
+        enum { leftAlone, wholeLines, floorWrapping, belowFloor } outcome;
+    };
+    const Case cases[] = {
+        {"words fit", gridOfCells({{"Variable", "n", "M"}, {sentence, "919", "4.39"}}), Case::leftAlone},
+        {"nine numbers", gridOfCells({numbers, numbers}), Case::wholeLines},
+        {"long labels", gridOfCells({eight + QStringList{sentence + " " + sentence}}), Case::floorWrapping},
+        {"fifteen numbers", gridOfCells({many}), Case::belowFloor},
+    };
+    const double available = Widths::kA4TextWidth;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double scale = Widths::fittingScale(c.grid, {}, 12, available);
+        const double size = Widths::scaledPointSize(11, scale);
+        const auto at = [&](double s) { return Widths::measure(Widths::scaled(c.grid, s / 11, 12), {}, 12); };
+        switch (c.outcome) {
+            case Case::leftAlone:
+                EXPECT_EQ(scale, 1);
+                EXPECT_GT(sumOf(at(11), &Widths::ColumnRange::natural), available);  // it wraps between words
+                break;
+            case Case::wholeLines:
+                EXPECT_LT(size, 11);
+                EXPECT_GT(size, Widths::kTableFloorPointSize);
+                EXPECT_LE(sumOf(at(size), &Widths::ColumnRange::natural), available);
+                EXPECT_GT(sumOf(at(size + 0.5), &Widths::ColumnRange::natural), available);
+                break;
+            case Case::floorWrapping:
+                EXPECT_EQ(size, Widths::kTableFloorPointSize);
+                EXPECT_GT(sumOf(at(size), &Widths::ColumnRange::natural), available);
+                EXPECT_LE(sumOf(at(size), &Widths::ColumnRange::minimum), available);
+                break;
+            case Case::belowFloor:
+                EXPECT_LT(size, Widths::kTableFloorPointSize);
+                EXPECT_LE(sumOf(at(size), &Widths::ColumnRange::minimum), available);
+                EXPECT_GT(sumOf(at(size + 0.5), &Widths::ColumnRange::minimum), available);
+                break;
+        }
+        // What the writers are given: every run at that size, in half points.
+        for (const ReportCell& cell : Widths::fitted(c.grid, {}, 12, available).cells)
+            EXPECT_EQ(cell.paragraphs[0].runs[0].pointSize.value_or(0), size);
+    }
+}
