@@ -77,6 +77,33 @@ ReportTable normalize(const ReportTable& table) {
     return result;
 }
 
+namespace {
+
+// The text with the spaces inside each match's first capture turned into no-break spaces (and
+// the space opening the match, with `leadingSpace`); matches whose capture holds nothing of
+// `needs` are left alone.
+QString joinedInside(const QString& text, const QRegularExpression& pattern, const char16_t* needs,
+                     bool leadingSpace = false) {
+    const QChar nbsp(0x00A0);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        QString inside = match.captured(1);
+        if (needs && !inside.contains(QRegularExpression(QString::fromUtf16(needs)))) continue;
+        inside.replace(u' ', nbsp);
+        QString whole = match.captured(0);
+        const qsizetype at = match.capturedStart(1) - match.capturedStart(0);
+        whole.replace(at, match.capturedLength(1), inside);
+        if (leadingSpace && whole.startsWith(u' ')) whole[0] = nbsp;
+        out += text.mid(from, match.capturedStart(0) - from) + whole;
+        from = match.capturedEnd(0);
+    }
+    return out + text.mid(from);
+}
+
+}  // namespace
+
 QString keptWhole(const QString& text) {
     // A relation between blanks, and one opening a text (a table cell "< .001").
     static const QRegularExpression relation(QStringLiteral("[ \u00A0]([=<>≤≥≈≠])[ \u00A0]"));
@@ -105,6 +132,24 @@ QString keptWhole(const QString& text) {
     out = joined + out.mid(from);
     out.replace(sign, QStringLiteral("\\1") + joiner);
     out.replace(point, QStringLiteral(".") + joiner);
+
+    // A statistic's name never breaks at its hyphen ("chi-square(35)"): a joiner after it. The
+    // text keeps its ASCII hyphen, so plain text reads as typed.
+    static const QRegularExpression hyphenatedName(
+        QStringLiteral("\\b((?:chi|eta|omega|epsilon|R|r)-)(?=squared?\\b)"), QRegularExpression::CaseInsensitiveOption);
+    out.replace(hyphenatedName, QStringLiteral("\\1") + joiner);
+    // An interval is one piece ("[643.481, 681.093]"), held to its name ("95% CI [-0.58, -0.36]").
+    static const QRegularExpression interval(QStringLiteral("\\[([^\\[\\]]{1,60})\\]"));
+    static const QRegularExpression intervalLevel(QStringLiteral("(\\d+(?:\\.\\d+)?%) (?=(?:CI|CrI|HDI)[ \u00A0]\\[)"));
+    static const QRegularExpression intervalName(QStringLiteral("\\b(CI|CrI|HDI) (?=\\[)"));
+    out = joinedInside(out, interval, u"[0-9]");
+    out.replace(intervalLevel, QStringLiteral("\\1") + nbsp);
+    out.replace(intervalName, QStringLiteral("\\1") + nbsp);
+    // A named quantity's qualifier in parentheses before a relation, and the word it follows:
+    // "design effect (vs. weights only) = 0.99".
+    static const QRegularExpression qualifier(
+        QStringLiteral("(?<=\\S) \\(([^()]{1,40})\\)(?=\u00A0[=<>≤≥≈≠]\u00A0)"));
+    out = joinedInside(out, qualifier, nullptr, true);
     return out;
 }
 

@@ -17,8 +17,11 @@ ReportTable normalize(const ReportTable& table);
 // The text with every statistic kept on one line wherever it is wrapped: no-break spaces around
 // a relation ("p < .001", "SRMR = .065") and after the commas inside a statistic's parentheses
 // ("F(3, 683)", "χ²(4, N = 2577)"), and a word joiner after a sign or a bare point that comes
-// before digits ("-.340", ".001"), where line breaking would otherwise allow a break. Applying
-// it twice changes nothing more.
+// before digits ("-.340", ".001"), where line breaking would otherwise allow a break. Also kept
+// whole: a statistic's hyphenated name ("chi-square(35)", a word joiner after the hyphen), an
+// interval and its name ("95% CI [-0.58, -0.36]"), and a qualifier in parentheses before a
+// relation with the word before it ("design effect (vs. weights only) = 0.99"). Applying it
+// twice changes nothing more.
 QString keptWhole(const QString& text);
 // Back to ordinary spaces and without word joiners, for text that is never wrapped.
 QString plainSpacing(QString text);

@@ -86,7 +86,10 @@ QString runsXML(const ReportParagraph& paragraph) {
     return xml;
 }
 
-QString tableXML(const ReportGrid& grid, const QString& fontFamily) {
+QString tableXML(const ReportGrid& given, const QString& fontFamily) {
+    // Sized for the narrower A4 text, as the columns are: a table too wide for it has its type
+    // made smaller (ReportColumnWidths::fittingScale).
+    const ReportGrid grid = ReportColumnWidths::fitted(given, fontFamily, kDocxDefaultPointSize, ReportColumnWidths::kA4TextWidth);
     int columns = grid.columns;
     for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
     if (columns < 1) return QString();
@@ -99,8 +102,9 @@ QString tableXML(const ReportGrid& grid, const QString& fontFamily) {
     double sum = 0;
     for (const double width : widths) edges.push_back(int(std::lround((sum += width) * 20)));
     const auto edge = [&edges](int column) { return edges[std::clamp(column, 0, int(edges.size()) - 1)]; };
-    // A table that fills the text width follows the page it is put on; a wider one (more
-    // columns than fit) keeps its width rather than squeezing its words.
+    // A table that fills the text width follows the page it is put on. Its type is made small
+    // enough to fit; only a table that fits at no size (ReportColumnWidths::kTableLowestPointSize)
+    // keeps its width in twips.
     const QString tableWidth = edges.back() <= kTextWidthTwips
         ? QStringLiteral(R"(<w:tblW w:w="5000" w:type="pct"/>)")
         : QStringLiteral(R"(<w:tblW w:w=")") + QString::number(edges.back()) + QStringLiteral(R"(" w:type="dxa"/>)");

@@ -19,6 +19,7 @@
 
 #include "app/report/apa_format.h"
 #include "app/report/report_blocks.h"
+#include "app/report/report_column_widths.h"
 #include "app/report/report_document.h"
 
 namespace zentra::PDFReportExporter {
@@ -222,6 +223,103 @@ void shrinkJoiners(QTextDocument& document) {
         at.mergeCharFormat(hair);
 }
 
+// Splits every paragraph whose lines run over a page break into one paragraph a page, the lines
+// staying where they were. Asked to draw a page, Qt draws each paragraph that reaches into it
+// whole, and the lines of the page before land in the PDF's text layer although the clip hides
+// them: search and copy would find them twice.
+void splitAtPageBreaks(QTextDocument& document) {
+    // Laid out again from the top and to the end (the layout runs lazily, and incrementally after
+    // the breaks put in before).
+    document.markContentsDirty(0, document.characterCount());
+    document.documentLayout()->blockBoundingRect(document.lastBlock());
+    const auto pageOf = [](double y) { return int(std::floor(y / kBodyHeight)); };
+    QList<int> splits;  // positions of the first character on a new page
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) {
+        const QTextBlock block = it.currentBlock();
+        const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+        if (!layout || layout->lineCount() < 2) continue;
+        const double top = layout->position().y();
+        for (int i = 1; i < layout->lineCount(); ++i) {
+            const QTextLine above = layout->lineAt(i - 1);
+            const QTextLine line = layout->lineAt(i);
+            if (pageOf(top + line.y() + 0.01) != pageOf(top + above.y() + 0.01))
+                splits.push_back(block.position() + line.textStart());
+        }
+    }
+    if (splits.isEmpty()) return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    // From the end, so the positions before each split stay as they were.
+    for (auto at = splits.rbegin(); at != splits.rend(); ++at) {
+        cursor.setPosition(*at);
+        QTextBlockFormat continued = cursor.blockFormat();
+        continued.setTopMargin(0);
+        continued.setTextIndent(0);
+        continued.clearProperty(QTextFormat::PageBreakPolicy);
+        const QTextCharFormat characters = cursor.block().charFormat();
+        // The space the line break fell on stays at the end of the first part.
+        cursor.insertBlock(continued, characters);
+        cursor.movePosition(QTextCursor::PreviousBlock);
+        QTextBlockFormat ended;
+        ended.setBottomMargin(0);
+        cursor.mergeBlockFormat(ended);
+    }
+    cursor.endEditBlock();
+    document.markContentsDirty(0, document.characterCount());
+}
+
+// Makes the type of a table too wide for the page body smaller, as ReportColumnWidths::
+// fittingScale says; the text around it keeps its size.
+void fitTables(QTextDocument& document) {
+    QList<QTextTable*> tables;
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) tables.push_back(table);
+    const QFont base = document.defaultFont();
+    const double defaultSize = base.pointSizeF() > 0 ? base.pointSizeF() : 12;
+    QTextCursor cursor(&document);
+    for (QTextTable* table : tables) {
+        const double scale =
+            ReportColumnWidths::fittingScale(ReportBlocks::gridOf(document, table), base.family(), defaultSize, kBodyWidth);
+        if (scale == 1) continue;
+        const auto scaledFormat = [&](const QTextCharFormat& format) {
+            QTextCharFormat size;
+            const double given = format.font().resolve(base).pointSizeF();
+            size.setFontPointSize(ReportColumnWidths::scaledPointSize(given > 0 ? given : defaultSize, scale));
+            return size;
+        };
+        QList<QTextBlock> blocks;
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (!cell.isValid() || cell.row() != r || cell.column() != c) continue;
+                for (QTextBlock block = cell.firstCursorPosition().block();
+                     block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next())
+                    blocks.push_back(block);
+            }
+        cursor.beginEditBlock();
+        for (const QTextBlock& block : blocks) {
+            struct Piece {
+                int position;
+                int length;
+                QTextCharFormat size;
+            };
+            QList<Piece> pieces;
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (const QTextFragment fragment = it.fragment(); fragment.isValid())
+                    pieces.push_back({fragment.position(), fragment.length(), scaledFormat(fragment.charFormat())});
+            for (const Piece& piece : pieces) {
+                cursor.setPosition(piece.position);
+                cursor.setPosition(piece.position + piece.length, QTextCursor::KeepAnchor);
+                cursor.mergeCharFormat(piece.size);
+            }
+            // An empty cell's height follows its paragraph's own format.
+            cursor.setPosition(block.position());
+            cursor.mergeBlockCharFormat(scaledFormat(block.charFormat()));
+        }
+        cursor.endEditBlock();
+    }
+}
+
 }  // namespace
 
 QString reportTitle(const QTextDocument& document) {
@@ -259,6 +357,27 @@ QByteArray xmpPacket(const PdfMetadata& metadata) {
 
 QByteArray pdf(const QTextDocument& source) { return pdf(source, PdfMetadata{}); }
 
+void setUp(QPdfWriter& writer) {
+    writer.setResolution(72);  // one device unit is one point
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                     QMarginsF(kMargin, kMargin, kMargin, kMargin),
+                                     QPageLayout::Point));
+}
+
+std::unique_ptr<QTextDocument> paginated(const QTextDocument& source, QPdfWriter& writer) {
+    std::unique_ptr<QTextDocument> document(source.clone());
+    document->documentLayout()->setPaintDevice(&writer);
+    document->setDocumentMargin(0);
+    document->setPageSize(QSizeF(kBodyWidth, kBodyHeight));
+    preparePictures(*document, pictureScale(&writer));
+    ReportExporter::keepStatisticsWhole(*document);
+    fitTables(*document);
+    shrinkJoiners(*document);
+    keepOpeningsTogether(*document);
+    splitAtPageBreaks(*document);
+    return document;
+}
+
 QByteArray pdf(const QTextDocument& source, const PdfMetadata& metadata) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -270,19 +389,8 @@ QByteArray pdf(const QTextDocument& source, const PdfMetadata& metadata) {
     if (const QString title = metadata.title.isEmpty() ? reportTitle(source) : metadata.title; !title.isEmpty())
         writer.setTitle(title);
     if (!metadata.author.isEmpty() || !metadata.subject.isEmpty()) writer.setDocumentXmpMetadata(xmpPacket(metadata));
-    writer.setResolution(72);  // one device unit is one point
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                     QMarginsF(kMargin, kMargin, kMargin, kMargin),
-                                     QPageLayout::Point));
-
-    std::unique_ptr<QTextDocument> document(source.clone());
-    document->documentLayout()->setPaintDevice(&writer);
-    document->setDocumentMargin(0);
-    document->setPageSize(QSizeF(kBodyWidth, kBodyHeight));
-    preparePictures(*document, pictureScale(&writer));
-    ReportExporter::keepStatisticsWhole(*document);
-    shrinkJoiners(*document);
-    keepOpeningsTogether(*document);
+    setUp(writer);
+    const std::unique_ptr<QTextDocument> document = paginated(source, writer);
 
     QPainter painter;
     if (!painter.begin(&writer)) throw ReportExportError("The PDF could not be created.");

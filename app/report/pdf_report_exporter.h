@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <stdexcept>
 
+class QPdfWriter;
 class QTextDocument;
 
 namespace zentra {
@@ -16,6 +18,7 @@ public:
 
 // The report as PDF: US Letter pages, 48-point margins, paginated by the text layout so every
 // line lands on exactly one page. Pictures larger than a page are scaled down to fit it. A
+// table too wide for the page has its type made smaller to fit (never wider than the text). A
 // heading moves to a new page rather than stay behind without the paragraph or table after it,
 // a table rather than leave its number, caption or headers without its first two rows, and a
 // table running onto further pages repeats its header rows there. Statistics are kept whole on
@@ -40,6 +43,14 @@ struct PdfMetadata {
 // title of its own, the PDF takes the report's (reportTitle).
 QByteArray pdf(const QTextDocument& document);
 QByteArray pdf(const QTextDocument& document, const PdfMetadata& metadata);
+
+// Sets `writer` up as every report PDF is: US Letter, the margins above, one device unit a point.
+void setUp(QPdfWriter& writer);
+// The document as the PDF lays it out and draws it on `writer` (set up as above): pictures sized
+// to the page, statistics joined, tables too wide for the page set smaller
+// (ReportColumnWidths::fittingScale), openings kept together and every paragraph that runs over
+// a page break split there. Its page size is the page body; `writer` must outlive it.
+std::unique_ptr<QTextDocument> paginated(const QTextDocument& source, QPdfWriter& writer);
 
 // The document's title, else the text of its first paragraph with any (the report's title line).
 QString reportTitle(const QTextDocument& document);

@@ -137,6 +137,12 @@ ReportGrid gridFor(const QTextDocument& document, QTextTable* table) {
     return grid;
 }
 
+}  // namespace
+
+ReportGrid gridOf(const QTextDocument& document, QTextTable* table) { return gridFor(document, table); }
+
+namespace {
+
 void collectFrame(const QTextDocument& document, QTextFrame* frame, QList<ReportBlock>& out) {
     if (auto* table = qobject_cast<QTextTable*>(frame)) {
         out.push_back(gridFor(document, table));

@@ -13,6 +13,7 @@
 #include <variant>
 
 class QTextDocument;
+class QTextTable;
 
 namespace zentra {
 
@@ -66,6 +67,9 @@ namespace ReportBlocks {
 // Walks the document in reading order; a table nested in a cell adds its paragraphs to that
 // cell. An empty document gives no blocks.
 QList<ReportBlock> fromDocument(const QTextDocument& document);
+
+// One table of `document` (a table nested in a cell adds its paragraphs to that cell).
+ReportGrid gridOf(const QTextDocument& document, QTextTable* table);
 
 // Every paragraph (table cells one per line, in row order) followed by a line feed; pictures
 // leave nothing behind.

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <cmath>
 #include <algorithm>
 #include <map>
 #include <numeric>
@@ -176,6 +177,56 @@ QList<double> distribute(const QList<ColumnRange>& columns, double available) {
     if (remaining > 1e-9)
         for (double& width : widths) width += remaining / double(widths.size());
     return widths;
+}
+
+double scaledPointSize(double pointSize, double scale) {
+    if (scale == 1) return pointSize;
+    return std::max(0.5, std::round(pointSize * scale * 2) / 2);
+}
+
+ReportGrid scaled(const ReportGrid& grid, double scale, double defaultPointSize) {
+    ReportGrid out = grid;
+    if (scale == 1) return out;
+    for (ReportCell& cell : out.cells)
+        for (ReportParagraph& paragraph : cell.paragraphs)
+            for (ReportRun& run : paragraph.runs)
+                if (run.image.isNull()) run.pointSize = scaledPointSize(run.pointSize.value_or(defaultPointSize), scale);
+    return out;
+}
+
+double fittingScale(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
+    const auto sum = [](const QList<ColumnRange>& ranges, double ColumnRange::*field) {
+        return std::accumulate(ranges.begin(), ranges.end(), 0.0, [&](double total, const ColumnRange& r) { return total + r.*field; });
+    };
+    constexpr double slack = 1e-6;
+    if (sum(measure(grid, fontFamily, defaultPointSize), &ColumnRange::minimum) <= available + slack) return 1;
+    double largest = 0;
+    for (const ReportCell& cell : grid.cells)
+        for (const ReportParagraph& paragraph : cell.paragraphs)
+            for (const ReportRun& run : paragraph.runs)
+                if (run.image.isNull() && !run.text.isEmpty()) largest = std::max(largest, run.pointSize.value_or(defaultPointSize));
+    if (!(largest > 0)) return 1;
+    // Half-point steps down from the table's size, the floor itself among them.
+    QList<double> sizes;
+    for (double size = std::ceil(largest * 2) / 2 - 0.5; size > kTableFloorPointSize + slack; size -= 0.5) sizes.push_back(size);
+    if (largest > kTableFloorPointSize) sizes.push_back(kTableFloorPointSize);
+    for (double size = std::min(largest, kTableFloorPointSize) - 0.5; size >= kTableLowestPointSize - slack; size -= 0.5)
+        sizes.push_back(size);
+    double scale = 1;
+    for (const double size : sizes) {
+        scale = size / largest;
+        const QList<ColumnRange> ranges = measure(scaled(grid, scale, defaultPointSize), fontFamily, defaultPointSize);
+        // Above the floor the text is made small enough to keep every line whole; at and below
+        // it, small enough to keep every word whole.
+        const double needed = size > kTableFloorPointSize + slack ? sum(ranges, &ColumnRange::natural)
+                                                                   : sum(ranges, &ColumnRange::minimum);
+        if (needed <= available + slack) break;
+    }
+    return scale;
+}
+
+ReportGrid fitted(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
+    return scaled(grid, fittingScale(grid, fontFamily, defaultPointSize, available), defaultPointSize);
 }
 
 QList<double> letterWidths(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize) {

@@ -40,6 +40,26 @@ QList<ColumnRange> measure(const ReportGrid& grid, const QString& fontFamily, do
 // columns. When the minimums alone exceed `available`, the columns keep their minimums.
 QList<double> distribute(const QList<ColumnRange>& columns, double available);
 
+// No writer lets a table run wider than the text. A table whose columns hold their widest words
+// in `available` is left as it is. Otherwise its type is made smaller in half-point steps (its
+// largest run's size; the others in proportion) until every cell's text fits on its line, but not
+// below kTableFloorPointSize: at the floor the cells wrap between words. A table whose words do
+// not fit even at the floor (some fifteen numeric columns) goes on shrinking until they do, as
+// neither a table past the margin nor a word broken inside itself is acceptable, down to
+// kTableLowestPointSize: a table of some forty columns, whose cell padding alone fills the text,
+// cannot fit at any size and stays at that size.
+inline constexpr double kTableFloorPointSize = 8;
+inline constexpr double kTableLowestPointSize = 4;
+
+// The factor the table's run sizes are multiplied by (1 when it is left alone).
+double fittingScale(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available);
+// A run's size times `scale`, rounded to the half points the word-processing formats hold.
+double scaledPointSize(double pointSize, double scale);
+// The grid with every run's size scaled (runs without a size take `defaultPointSize` first).
+ReportGrid scaled(const ReportGrid& grid, double scale, double defaultPointSize);
+// The grid as fittingScale makes it.
+ReportGrid fitted(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available);
+
 // Column widths in points for a table on a Letter page, fitting A4 as well (see above).
 QList<double> letterWidths(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize);
 

@@ -99,7 +99,10 @@ private:
                "\\brdrcf" + QByteArray::number(colour);
     }
 
-    void grid(const ReportGrid& grid) {
+    void grid(const ReportGrid& given) {
+        // A table too wide for the text has its type made smaller (ReportColumnWidths::fittingScale).
+        const ReportGrid grid =
+            ReportColumnWidths::fitted(given, family_, kRtfDefaultPointSize, ReportColumnWidths::kA4TextWidth);
         int columns = grid.columns;
         for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
         if (columns < 1) return;
@@ -164,9 +167,15 @@ private:
 
 QByteArray escape(const QString& text) {
     QByteArray out;
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         const char16_t u = c.unicode();
-        if (u == u'\\' || u == u'{' || u == u'}') {
+        if (u == u'-' && i + 2 < text.size() && text[i + 1] == QChar(0x2060) && text[i + 2].isLetterOrNumber()) {
+            // A hyphen joined to the word or number after it ("chi-square", "[-0.58"): readers
+            // that ignore \zwnbo break there, none breaks at RTF's non-breaking hyphen.
+            out += "\\_";
+            ++i;
+        } else if (u == u'\\' || u == u'{' || u == u'}') {
             out += '\\';
             out += char(u);
         } else if (u == u'\t') {

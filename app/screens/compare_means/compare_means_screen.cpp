@@ -262,13 +262,24 @@ public:
             column->addLayout(strip);
         }
         if (!model.tiles.empty()) {
-            auto* grid = new ReflowGrid(150, 4, 12, content_);
-            grid->setObjectName(QStringLiteral("cmWeightedTiles"));
+            int columnWidth = 150;
+            QList<MetricTile*> tiles;
             for (std::size_t i = 0; i < model.tiles.size(); ++i) {
                 const CmMetric& metric = model.tiles[i];
                 const QString symbol = model.tileSymbols.value(static_cast<qsizetype>(i), QStringLiteral("function"));
-                auto* tile = new MetricTile(metric.label, metric.value, metric.detail, symbol, grid);
+                auto* tile = new MetricTile(metric.label, metric.value, metric.detail, symbol);
+                // Each value is one number or one interval: drawn smaller in a narrow tile, never
+                // broken inside itself ("39.89–" over "125.67").
+                tile->keepValueOnOneLine(17);
                 tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                // A value too long even at its smallest size widens the columns (fewer to a row).
+                columnWidth = std::max(columnWidth, tile->oneLineMinimumWidth());
+                tiles << tile;
+            }
+            auto* grid = new ReflowGrid(columnWidth, 4, 12, content_);
+            grid->setObjectName(QStringLiteral("cmWeightedTiles"));
+            for (MetricTile* tile : tiles) {
+                tile->setParent(grid);
                 grid->addItem(tile);
             }
             column->addWidget(grid);

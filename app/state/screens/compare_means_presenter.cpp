@@ -491,7 +491,10 @@ CmResultModel weightedComparison(const CmWeightedFit& fit) {
                    {QStringLiteral("t"), t, QStringLiteral("Wald")},
                    {QStringLiteral("Design df"), df, QStringLiteral("PSUs - strata")},
                    {QStringLiteral("p"), pShort, QStringLiteral("two-tailed")},
-                   {QStringLiteral("95% CI"), lower + QChar(0x2013) + upper, QStringLiteral("of difference")}};
+                   // Written as the sentence and the weighted correlation's tile write it: "-1.12–83.76"
+                   // reads as a subtraction.
+                   {QStringLiteral("95% CI"), QStringLiteral("[") + lower + QStringLiteral(", ") + upper + QStringLiteral("]"),
+                    QStringLiteral("of difference")}};
     model.tileSymbols = {QStringLiteral("scalemass"), QStringLiteral("scalemass"), QStringLiteral("plusminus"),
                          QStringLiteral("plus.forwardslash.minus"), QStringLiteral("function"), QStringLiteral("number"),
                          QStringLiteral("checkmark.seal"), QStringLiteral("arrow.left.and.right")};

@@ -135,3 +135,51 @@ INSTANTIATE_TEST_SUITE_P(Formats, LibreOfficeReader, ::testing::Values("docx", "
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
+
+namespace {
+
+class LibreOfficeKeepsTables : public ::testing::TestWithParam<const char*> {};
+
+// "Table N" and its caption brought to the foot of a page by 36 to 50 lines before them: another
+// office suite moves them to the next page with the table rather than leave them behind.
+TEST_P(LibreOfficeKeepsTables, KeepsATablesNumberAndCaptionWithTheTable) {
+    const QString soffice = tool("soffice");
+    if (soffice.isEmpty() || tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "needs LibreOffice (soffice) and poppler's pdftotext on PATH";
+    const QString format = QString::fromLatin1(GetParam());
+    QTemporaryDir dir;
+    QStringList inputs;
+    for (int lines = 36; lines <= 50; ++lines) {
+        QTextDocument document;
+        document.setDefaultFont(ReportExporter::baseFont());
+        ReportComposer composer(document);
+        for (int i = 0; i < lines; ++i) composer.paragraph(QStringLiteral("Filler line %1").arg(i), ReportStyle::font(12));
+        ReportTable table;
+        table.headers = {"Statistic", "Value"};
+        table.rows = {{"Mean", "3.20"}, {"SD", "0.87"}, {"n", "82"}};
+        ReportTableMaker::append(composer, table, 1, QStringLiteral("Summary of the scale"));
+        const QByteArray bytes = format == "docx" ? DocxReportExporter::package(DocxReportExporter::buildDocumentXML(document))
+                                                  : RtfReportWriter::rtf(document);
+        inputs << writeFile(dir, QStringLiteral("lines%1.%2").arg(lines).arg(format), bytes);
+    }
+    libreOfficeToPdf(soffice, dir.filePath("profile"), inputs, dir.filePath("out"));
+    int tablesOnTheirNumbersPage = 0;
+    for (const QString& input : inputs) {
+        const QString pdf = dir.filePath(QStringLiteral("out/%1.pdf").arg(QFileInfo(input).completeBaseName()));
+        if (!QFile::exists(pdf)) GTEST_SKIP() << "LibreOffice converted nothing here";
+        const QString text = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
+        for (const QString& page : text.split(u'\f')) {
+            if (!page.contains(QStringLiteral("Table 1"))) continue;
+            EXPECT_TRUE(page.contains(QStringLiteral("Summary of the scale")) && page.contains(QStringLiteral("Statistic")) &&
+                        page.contains(QStringLiteral("Mean")))
+                << QFileInfo(input).fileName().toStdString() << ":\n" << page.toStdString();
+            ++tablesOnTheirNumbersPage;
+        }
+    }
+    EXPECT_EQ(tablesOnTheirNumbersPage, inputs.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LibreOfficeKeepsTables, ::testing::Values("docx", "rtf"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace

@@ -75,11 +75,18 @@ TEST(PDFReportExporter, LongReportHasEveryLineOnceInOrder) {
     QTextDocument document;
     document.setDefaultFont(ReportExporter::baseFont());
     ReportComposer composer(document);
+    // Every section closes with a paragraph of many numbered words, wrapped over several lines;
+    // across the sections some run over a page break.
+    const auto wrappedWords = [](int section) { return 40 + 17 * section; };
+    const auto word = [](int section, int w) { return QStringLiteral("Word%1").arg(section * 1000 + w, 5, 10, QChar(u'0')); };
     int tableRow = 0;
     for (int section = 0; section < 12; ++section) {
         for (int line = 0; line < 25; ++line)
             composer.paragraph(QStringLiteral("Line %1 of the long report").arg(section * 25 + line, 4, 10, QChar(u'0')),
                                ReportStyle::font(section % 3 == 0 ? 14 : 12), ReportStyle::spaceAfter(section % 4));
+        QStringList words;
+        for (int w = 0; w < wrappedWords(section); ++w) words << word(section, w) + (w % 5 == 4 ? QStringLiteral(" (M = 2.73, SD = .43).") : QString());
+        composer.paragraph(words.join(u' '), ReportStyle::font(12), ReportStyle::spaceAfter(6));
         ReportTable table;
         table.headers = {"Row", "Value"};
         for (int r = 0; r < 18; ++r, ++tableRow)
@@ -90,19 +97,20 @@ TEST(PDFReportExporter, LongReportHasEveryLineOnceInOrder) {
     QTemporaryDir dir;
     const QString text = pdfText(dir, pdf);
     QStringList lines;
-    QRegularExpression marker("(Line \\d{4}|Row\\d{4})");
+    QRegularExpression marker("(Line \\d{4}|Row\\d{4}|Word\\d{5})");
     for (auto it = marker.globalMatch(text); it.hasNext();) lines << it.next().captured(1);
     QStringList expected;
     tableRow = 0;
     for (int section = 0; section < 12; ++section) {
         for (int line = 0; line < 25; ++line)
             expected << QStringLiteral("Line %1").arg(section * 25 + line, 4, 10, QChar(u'0'));
+        for (int w = 0; w < wrappedWords(section); ++w) expected << word(section, w);
         for (int r = 0; r < 18; ++r, ++tableRow)
             expected << QStringLiteral("Row%1").arg(tableRow, 4, 10, QChar(u'0'));
     }
     EXPECT_EQ(lines, expected);
     const QString info = QString::fromUtf8(run(tool("pdfinfo"), {dir.filePath("report.pdf")}).out);
-    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+(1[0-9]|[5-9])\\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+([1-2][0-9]|[5-9])\\n"))) << info.toStdString();
 }
 
 TEST(PDFReportExporter, FigureTallerThanThePageIsScaledAndNothingAfterItIsLost) {

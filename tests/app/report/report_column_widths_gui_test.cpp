@@ -147,9 +147,18 @@ QList<double> rtfColumnsOf(const QByteArray& rtf) {
     return columns;
 }
 
+// The sizes in points of a file's table runs: Word's w:sz and RTF's \\fs inside the table's rows.
+QList<double> runSizesOf(const QString& text, const QString& pattern) {
+    QList<double> sizes;
+    const QRegularExpression size(pattern);
+    for (auto it = size.globalMatch(text); it.hasNext();) sizes.push_back(it.next().captured(1).toDouble() / 2);
+    return sizes;
+}
+
 // Equal shares broke "Agreeable|ness" and "Missi|ng" in a reader. Each column now holds its
-// widest word at A4, and the Letter grid is that grid widened in proportion; a table whose
-// words cannot fit A4 keeps every column at its minimum and runs wider than the text.
+// widest word at A4, and the Letter grid is that grid widened in proportion. A table whose words
+// cannot fit A4 at its size has its type made smaller until they do (not below 8 pt, where these
+// ten columns still fit) and fills the text width like any other: no table runs past the margin.
 TEST(ReportColumnWidths, WordAndRtfColumnsHoldTheirWidestWordOnA4AndLetter) {
     for (const bool fits : {true, false}) {
         const auto document = zentra::ReportTableMaker::apaTable(
@@ -158,23 +167,114 @@ TEST(ReportColumnWidths, WordAndRtfColumnsHoldTheirWidestWordOnA4AndLetter) {
         const ReportGrid grid = firstGridOf(zentra::ReportBlocks::fromDocument(*document));
         const QString family = document->defaultFont().family();
         const QString docx = zentra::DocxReportExporter::buildDocumentXML(*document);
-        const auto check = [&](const QList<double>& columns, double defaultPointSize, const char* format) {
-            const QList<Widths::ColumnRange> ranges = Widths::measure(grid, family, defaultPointSize);
-            const double minimums = std::accumulate(ranges.begin(), ranges.end(), 0.0,
-                                                    [](double sum, const Widths::ColumnRange& r) { return sum + r.minimum; });
-            ASSERT_EQ(fits, minimums <= Widths::kA4TextWidth) << format << " " << minimums;
+        const QString rtf = QString::fromLatin1(zentra::RtfReportWriter::rtf(*document));
+        const auto check = [&](const QList<double>& columns, const QList<double>& cellSizes, double defaultPointSize,
+                               const char* format) {
+            const QList<Widths::ColumnRange> given = Widths::measure(grid, family, defaultPointSize);
+            const double givenMinimums = std::accumulate(given.begin(), given.end(), 0.0,
+                                                         [](double sum, const Widths::ColumnRange& r) { return sum + r.minimum; });
+            ASSERT_EQ(fits, givenMinimums <= Widths::kA4TextWidth) << format << " " << givenMinimums;
+            // The columns the writer sized: for the table too wide, its smaller type.
+            const QList<Widths::ColumnRange> ranges =
+                Widths::measure(Widths::fitted(grid, family, defaultPointSize, Widths::kA4TextWidth), family, defaultPointSize);
             ASSERT_EQ(columns.size(), 10) << format;
             const double total = std::accumulate(columns.begin(), columns.end(), 0.0);
-            const double toA4 = fits ? Widths::kA4TextWidth / Widths::kLetterTextWidth : 1.0;
-            EXPECT_NEAR(total, fits ? Widths::kLetterTextWidth : minimums, 0.05) << format;
+            const double toA4 = Widths::kA4TextWidth / Widths::kLetterTextWidth;
+            EXPECT_NEAR(total, Widths::kLetterTextWidth, 0.05) << format;
             for (qsizetype c = 0; c < columns.size(); ++c)
                 EXPECT_GE(columns[c] * toA4 + 0.05, ranges[c].minimum) << format << " column " << c;
             // The first column needs more room than "N".
-            EXPECT_GT(columns[0], columns[1] + (fits ? 0 : 20)) << format;
+            EXPECT_GT(columns[0], columns[1]) << format;
+            // The cells' type: 11 pt as given when the words fit, else smaller but not below the floor.
+            ASSERT_FALSE(cellSizes.isEmpty()) << format;
+            for (const double size : cellSizes) {
+                if (fits) {
+                    EXPECT_EQ(size, 11) << format;
+                } else {
+                    EXPECT_LT(size, 11) << format;
+                    EXPECT_GE(size, Widths::kTableFloorPointSize) << format;
+                }
+            }
         };
-        check(docxColumnsOf(docx), 13, "docx");
-        check(rtfColumnsOf(zentra::RtfReportWriter::rtf(*document)), 12, "rtf");
-        // A table wider than the text keeps its width in twips rather than the page's.
-        EXPECT_EQ(docx.contains(R"(<w:tblW w:w="5000" w:type="pct"/>)"), fits);
+        const QString docxTable = docx.mid(docx.indexOf(QStringLiteral("<w:tbl>")));
+        check(docxColumnsOf(docx), runSizesOf(docxTable, QStringLiteral(R"re(<w:sz w:val="(\d+)"/>)re")), 13, "docx");
+        const QString rtfTable = rtf.mid(rtf.indexOf(QStringLiteral("\\trowd")));
+        check(rtfColumnsOf(rtf.toLatin1()), runSizesOf(rtfTable, QStringLiteral(R"re(\\fs(\d+))re")), 12, "rtf");
+        // Both follow the page they are put on.
+        EXPECT_TRUE(docx.contains(R"(<w:tblW w:w="5000" w:type="pct"/>)"));
+    }
+}
+
+namespace {
+
+ReportGrid gridOfCells(const QList<QStringList>& rows) {
+    ReportGrid grid;
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            grid.cells.push_back(widthCell(r, c, rows[r][c]));
+            grid.columns = std::max(grid.columns, c + 1);
+        }
+    return grid;
+}
+
+double sumOf(const QList<Widths::ColumnRange>& ranges, double Widths::ColumnRange::*field) {
+    return std::accumulate(ranges.begin(), ranges.end(), 0.0, [&](double s, const Widths::ColumnRange& r) { return s + r.*field; });
+}
+
+}  // namespace
+
+// The 11-pt cells of four tables in the A4 text: left alone when their words fit; else made
+// smaller half a point at a time, to the first size at which every line is whole, but not below
+// the 8-pt floor, where the cells wrap between words; and below the floor only for a table whose
+// words do not fit even there.
+TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
+    const QString sentence = QStringLiteral("Agreeableness measured by five items of the personality inventory");
+    QStringList numbers;
+    for (int c = 0; c < 9; ++c) numbers << QStringLiteral("1763.04");
+    QStringList eight = numbers.mid(0, 8);
+    QStringList many;
+    for (int c = 0; c < 15; ++c) many << QStringLiteral("-0.4711");
+    struct Case {
+        const char* what;
+        ReportGrid grid;
+        enum { leftAlone, wholeLines, floorWrapping, belowFloor } outcome;
+    };
+    const Case cases[] = {
+        {"words fit", gridOfCells({{"Variable", "n", "M"}, {sentence, "919", "4.39"}}), Case::leftAlone},
+        {"nine numbers", gridOfCells({numbers, numbers}), Case::wholeLines},
+        {"long labels", gridOfCells({eight + QStringList{sentence + " " + sentence}}), Case::floorWrapping},
+        {"fifteen numbers", gridOfCells({many}), Case::belowFloor},
+    };
+    const double available = Widths::kA4TextWidth;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double scale = Widths::fittingScale(c.grid, {}, 12, available);
+        const double size = Widths::scaledPointSize(11, scale);
+        const auto at = [&](double s) { return Widths::measure(Widths::scaled(c.grid, s / 11, 12), {}, 12); };
+        switch (c.outcome) {
+            case Case::leftAlone:
+                EXPECT_EQ(scale, 1);
+                EXPECT_GT(sumOf(at(11), &Widths::ColumnRange::natural), available);  // it wraps between words
+                break;
+            case Case::wholeLines:
+                EXPECT_LT(size, 11);
+                EXPECT_GT(size, Widths::kTableFloorPointSize);
+                EXPECT_LE(sumOf(at(size), &Widths::ColumnRange::natural), available);
+                EXPECT_GT(sumOf(at(size + 0.5), &Widths::ColumnRange::natural), available);
+                break;
+            case Case::floorWrapping:
+                EXPECT_EQ(size, Widths::kTableFloorPointSize);
+                EXPECT_GT(sumOf(at(size), &Widths::ColumnRange::natural), available);
+                EXPECT_LE(sumOf(at(size), &Widths::ColumnRange::minimum), available);
+                break;
+            case Case::belowFloor:
+                EXPECT_LT(size, Widths::kTableFloorPointSize);
+                EXPECT_LE(sumOf(at(size), &Widths::ColumnRange::minimum), available);
+                EXPECT_GT(sumOf(at(size + 0.5), &Widths::ColumnRange::minimum), available);
+                break;
+        }
+        // What the writers are given: every run at that size, in half points.
+        for (const ReportCell& cell : Widths::fitted(c.grid, {}, 12, available).cells)
+            EXPECT_EQ(cell.paragraphs[0].runs[0].pointSize.value_or(0), size);
     }
 }

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QMimeData>
+#include <QPdfWriter>
+#include <QTextTable>
+#include <numeric>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -15,6 +20,7 @@
 #include "app/report/docx_report_exporter.h"
 #include "app/report/pdf_report_exporter.h"
 #include "app/report/report_clipboard.h"
+#include "app/report/report_column_widths.h"
 #include "app/report/report_document.h"
 #include "app/report/report_storage.h"
 #include "app/report/rtf_report_writer.h"
@@ -32,6 +38,11 @@ const QStringList kSentences{
     QStringLiteral("Agreement differed across the four education levels, F(3, 683) = 165.29, p < .001, η²p = .42."),
     QStringLiteral("A1 and C1 correlated, r(2434) = -.340, p < .001, and gender with education, χ²(4, N = 2577) = 21.67."),
     QStringLiteral("The slope of age was negative, b = −0.35, z = −2.41, p = .016, and the mean change +.12, p > .05."),
+    // A hyphenated name, intervals with and without their name, a qualifier before a relation.
+    QStringLiteral("Gender and education were related, chi-square(4, N = 2577) = 21.67, p < .001, and the one-factor model "
+                   "fit poorly, chi-square(35) = 2231.12, p < .001."),
+    QStringLiteral("Women agreed more, d = -0.47, 95% CI [-0.58, -0.36], and the weighted mean was 662.29 (SE = 9.54, "
+                   "95% CI [643.481, 681.093]), design effect (vs. weights only) = 0.99, bounds [643.481, 681.093]."),
 };
 
 // The statistic's characters that stay in a line's text: joiners are invisible.
@@ -46,7 +57,8 @@ double narrowestLine() {
     const QFontMetricsF metrics(ReportExporter::baseFont());
     double widest = 0;
     for (const char* statistic : {"χ²(35) = 2231.12,", "F(3, 683) = 165.29,", "r(2434) = -.340,", "χ²(4, N = 2577) = 21.67.",
-                                  "z = −2.41,", "SRMR = .065."})
+                                  "z = −2.41,", "SRMR = .065.", "chi-square(4, N = 2577) = 21.67,", "95% CI [-0.58, -0.36],",
+                                  "95% CI [643.481, 681.093]),", "effect (vs. weights only) = 0.99,"})
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(statistic)));
     return std::ceil(widest) + 1;
 }
@@ -58,8 +70,22 @@ std::optional<QString> breaksAStatistic(const QString& line, const QString& next
     static const QRegularExpression sign(QStringLiteral("[-−+]$"));
     static const QRegularExpression arguments(QStringLiteral("[\\p{L}²]\\([^)]*$"));
     static const QRegularExpression number(QStringLiteral("^[0-9.]"));
+    static const QRegularExpression hyphenatedName(QStringLiteral("\\bchi[-\\x{2011}]$"));
+    static const QRegularExpression openInterval(QStringLiteral("\\[[^\\]]*$"));
+    static const QRegularExpression intervalName(QStringLiteral("(%|\\bCI)$"));
+    static const QRegularExpression nameOfInterval(QStringLiteral("^(CI[\\s\\x{00A0}]*)?\\["));
+    static const QRegularExpression openQualifier(QStringLiteral("\\([^)]*$"));
+    static const QRegularExpression qualifierEnd(QStringLiteral("^[^()]*\\)[\\s\\x{00A0}]*[=<>≤≥]"));
+    static const QRegularExpression wholeQualifier(QStringLiteral("^\\([^()]*\\)[\\s\\x{00A0}]*[=<>≤≥]"));
     const QString end = visible(line).trimmed();
     const QString start = visible(next).trimmed();
+    if (hyphenatedName.match(end).hasMatch()) return QStringLiteral("breaks a statistic's name at its hyphen");
+    if (openInterval.match(end).hasMatch()) return QStringLiteral("ends inside an interval");
+    if (intervalName.match(end).hasMatch() && nameOfInterval.match(start).hasMatch())
+        return QStringLiteral("parts an interval from its name");
+    if (openQualifier.match(end).hasMatch() && qualifierEnd.match(start).hasMatch())
+        return QStringLiteral("ends inside a qualifier before a relation");
+    if (wholeQualifier.match(start).hasMatch()) return QStringLiteral("parts a qualifier from the word before it");
     if (dangling.match(end).hasMatch()) return QStringLiteral("ends in a relation or parenthesis");
     if (barePoint.match(end).hasMatch()) return QStringLiteral("ends in a bare point");
     if (sign.match(end).hasMatch() && number.match(start).hasMatch()) return QStringLiteral("ends in a sign");
@@ -179,8 +205,13 @@ std::unique_ptr<QTextDocument> sweepReport() {
 QStringList pdfLines(const QString& pdf) {
     const QString text = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
     QStringList lines;
-    for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\\n\\f]"))))
+    for (QString line : text.split(QRegularExpression(QStringLiteral("[\\n\\f]")))) {
+        // Ligatures read as their letters ("effect"), a non-breaking hyphen as a hyphen.
+        line.replace(QChar(0xFB00), QStringLiteral("ff")).replace(QChar(0xFB01), QStringLiteral("fi"));
+        line.replace(QChar(0xFB02), QStringLiteral("fl")).replace(QChar(0xFB03), QStringLiteral("ffi"));
+        line.replace(QChar(0xFB04), QStringLiteral("ffl")).replace(QChar(0x2011), u'-');
         if (!line.trimmed().isEmpty()) lines << line;
+    }
     return lines;
 }
 
@@ -196,7 +227,9 @@ void expectPdfLinesWhole(const QStringList& lines, const std::string& what) {
     // The joins leave nothing visible behind: each statistic reads as written.
     const QString text = lines.join(u' ').simplified();
     for (const char* statistic : {"χ²(35) = 2231.12", "p < .001", "SRMR = .065", "F(3, 683) = 165.29", "r(2434) = -.340",
-                                  "χ²(4, N = 2577) = 21.67", "b = −0.35", "+.12"})
+                                  "χ²(4, N = 2577) = 21.67", "b = −0.35", "+.12", "chi-square(4, N = 2577) = 21.67",
+                                  "chi-square(35) = 2231.12", "95% CI [-0.58, -0.36]", "95% CI [643.481, 681.093]",
+                                  "design effect (vs. weights only) = 0.99"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(statistic))) << what << ": " << statistic;
 }
 
@@ -231,9 +264,15 @@ TEST(StatisticsKeptWhole, WordAndRtfAsAnOfficeSuiteLaysThemOut) {
 TEST(StatisticsKeptWhole, EachWriterWritesTheJoinsInItsOwnForm) {
     QTextDocument document;
     document.setDefaultFont(ReportExporter::baseFont());
-    document.setPlainText(QStringLiteral("Typed: p < .001 and r = -.34."));
-    EXPECT_TRUE(DocxReportExporter::buildDocumentXML(document).contains(QStringLiteral("p\u00A0&lt;\u00A0.\u2060001 and r\u00A0=\u00A0-\u2060.\u206034")));
-    EXPECT_TRUE(RtfReportWriter::rtf(document).contains("p\\~<\\~.\\zwnbo 001 and r\\~=\\~-\\zwnbo .\\zwnbo 34"));
+    document.setPlainText(QStringLiteral("Typed: p < .001 and r = -.34, chi-square(35) = 2.1, 95% CI [-0.58, -0.36]."));
+    const QString docx = DocxReportExporter::buildDocumentXML(document);
+    EXPECT_TRUE(docx.contains(QStringLiteral("p\u00A0&lt;\u00A0.\u2060001 and r\u00A0=\u00A0-\u2060.\u206034"))) << docx.toStdString();
+    EXPECT_TRUE(docx.contains(QStringLiteral("chi-\u2060square(35)\u00A0=\u00A02.1, 95%\u00A0CI\u00A0[-\u20600.58,\u00A0-\u20600.36]")))
+        << docx.toStdString();
+    // An office suite ignores RTF's zero-width non-break after a hyphen: the hyphen itself is RTF's non-breaking one.
+    const QByteArray rtf = RtfReportWriter::rtf(document);
+    EXPECT_TRUE(rtf.contains("p\\~<\\~.\\zwnbo 001 and r\\~=\\~-\\zwnbo .\\zwnbo 34")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("chi\\_square(35)\\~=\\~2.1, 95%\\~CI\\~[\\_0.58,\\~\\_0.36]")) << rtf.toStdString();
     // Plain text is never wrapped by us: no invisible joiners there, the no-break spaces read as spaces.
     auto assembled = ReportExporter::attributed({sampleItem(QStringLiteral("A"), false)}, QStringLiteral("d"), 1);
     const QString plain = ReportBlocks::plainText(ReportBlocks::fromDocument(*assembled));
@@ -249,4 +288,168 @@ TEST(StatisticsKeptWhole, EachWriterWritesTheJoinsInItsOwnForm) {
     EXPECT_TRUE(data->html().contains(QStringLiteral("&lt;&nbsp;.001"))) << data->html().toStdString();
     EXPECT_TRUE(data->html().contains(QStringLiteral("F(3,&nbsp;683)&nbsp;=&nbsp;165.29."))) << data->html().toStdString();
     EXPECT_EQ(data->text(), QStringLiteral("Tests\nTest\tp\nWelch\t< .001\nNote. F(3, 683) = 165.29."));
+}
+
+namespace {
+
+// A bfi report of a Welch t-test and a chi-square test with their tables: Table 1 of ten columns
+// (words, numbers, a starred p value and an interval), Table 2 of two.
+std::unique_ptr<QTextDocument> tabledReport() {
+    ReportItem welch;
+    welch.title = QStringLiteral("Agreeableness by gender");
+    welch.apaSummary = QStringLiteral("Women agreed more than men, t(1763.0) = -11.29, p < .001, d = -0.47, 95% CI [-0.58, -0.36].");
+    ReportTable table;
+    table.headers = {"Variable", "Group", "n", "M", "SD", "t", "df", "p", "d", "95% CI"};
+    table.rows = {{"Agreeableness", "Women", "1881", "4.78", "0.85", "-11.29", "1763.0", "< .001***", "-0.47", "[-0.58, -0.36]"},
+                  {"Conscientiousness", "Men", "919", "4.39", "0.93", "-4.17", "1690.4", ".012*", "-0.17", "[-0.25, -0.09]"}};
+    table.note = QStringLiteral("Welch's t-test; d is Cohen's d.");
+    welch.table = table;
+    ReportItem chi;
+    chi.title = QStringLiteral("Gender and education");
+    chi.apaSummary = QStringLiteral("Gender and education were related, chi-square(4, N = 2577) = 21.67, p < .001.");
+    ReportTable counts;
+    counts.headers = {"Statistic", "Value"};
+    counts.rows = {{"chi-square", "21.67"}, {"df", "4"}, {"p", "< .001"}};
+    chi.table = counts;
+    return ReportExporter::attributed({welch, chi}, QStringLiteral("bfi"), 2800);
+}
+
+// Size "+" pressed `steps` times over the whole document: every run one point larger a step.
+std::unique_ptr<QTextDocument> enlarged(const QTextDocument& source, int steps) {
+    std::unique_ptr<QTextDocument> document(source.clone());
+    QTextCursor cursor(document.get());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QList<std::pair<QTextFragment, double>> fragments;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            fragments.push_back({it.fragment(), it.fragment().charFormat().font().resolve(document->defaultFont()).pointSizeF()});
+        for (const auto& [fragment, size] : fragments) {
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            QTextCharFormat larger;
+            larger.setFontPointSize(size + steps);
+            cursor.mergeCharFormat(larger);
+        }
+    }
+    return document;
+}
+
+// The largest and smallest type of a table's text, from the blocks of `table`.
+std::pair<double, double> typeRange(QTextTable* table) {
+    double largest = 0;
+    double smallest = 1e9;
+    for (QTextBlock block = table->firstCursorPosition().block(); block.isValid() && block.position() < table->lastPosition();
+         block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (!visible(it.fragment().text()).isEmpty()) {
+                const double size = it.fragment().charFormat().fontPointSize();
+                largest = std::max(largest, size);
+                smallest = std::min(smallest, size);
+            }
+    return {largest, smallest};
+}
+
+QList<int> twipsOf(const QString& text, const QString& pattern) {
+    QList<int> values;
+    const QRegularExpression re(pattern);
+    for (auto it = re.globalMatch(text); it.hasNext();) values.push_back(it.next().captured(1).toInt());
+    return values;
+}
+
+}  // namespace
+
+// After Size "+" one to eight times over the whole report, no writer lets a table run past the
+// text: the PDF (its laid-out lines) sets the wide table's type smaller, down to the floor,
+// breaks no cell inside a word and no statistic anywhere, and leaves the text around the table at
+// its size; the Word and RTF grids stay inside the 9,360 twips between Letter's margins.
+TEST(StatisticsKeptWhole, EnlargedReportKeepsTablesInsideTheTextAndStatisticsWhole) {
+    const auto report = tabledReport();
+    constexpr int kTextTwips = 12240 - 2 * 1440;
+    for (int steps = 1; steps <= 8; ++steps) {
+        SCOPED_TRACE("Size + " + std::to_string(steps));
+        const auto document = enlarged(*report, steps);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        PDFReportExporter::setUp(writer);
+        const auto laidOut = PDFReportExporter::paginated(*document, writer);
+        laidOut->pageCount();
+        QList<QTextTable*> tables;
+        for (auto it = laidOut->rootFrame()->begin(); !it.atEnd(); ++it)
+            if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) tables.push_back(table);
+        ASSERT_EQ(tables.size(), 2);
+        for (QTextTable* table : tables) {
+            // Qt rounds each column of a full-width table to whole points: up to half a point a
+            // column either way (a ten-column table measures 518 pt against the body's 516).
+            EXPECT_LE(laidOut->documentLayout()->frameBoundingRect(table).width(),
+                      PDFReportExporter::kPageWidth - 2 * PDFReportExporter::kMargin + 0.5 * table->columns());
+            for (QTextBlock block = table->firstCursorPosition().block(); block.isValid() && block.position() < table->lastPosition();
+                 block = block.next())
+                for (int i = 1; i < block.layout()->lineCount(); ++i) {
+                    const int start = block.layout()->lineAt(i).textStart();
+                    EXPECT_EQ(block.text()[start - 1], u' ') << "a cell broken inside a word: \"" << block.text().toStdString() << "\"";
+                }
+        }
+        // The ten columns are set smaller (not below the floor here), the two at their size; the
+        // paragraphs keep theirs.
+        const auto [wideLargest, wideSmallest] = typeRange(tables[0]);
+        EXPECT_LE(wideLargest, 11 + steps);
+        EXPECT_GE(wideSmallest, ReportColumnWidths::kTableFloorPointSize);
+        EXPECT_EQ(typeRange(tables[1]).first, 11 + steps);
+        for (QTextBlock block = laidOut->begin(); block.isValid(); block = block.next())
+            if (block.text().startsWith(QStringLiteral("Women agreed"))) {
+                EXPECT_EQ(block.begin().fragment().charFormat().fontPointSize(), 12 + steps);
+            }
+        expectNoStatisticBroken(*laidOut, "PDF");
+        // ZENTRA_KEEP_PDF_DIR keeps the enlarged reports' PDFs for a look at the pages.
+        if (const QString keep = qEnvironmentVariable("ZENTRA_KEEP_PDF_DIR"); !keep.isEmpty()) {
+            QFile file(keep + QStringLiteral("/enlarged_plus%1.pdf").arg(steps));
+            if (file.open(QIODevice::WriteOnly)) file.write(PDFReportExporter::pdf(*document));
+        }
+
+        const QString docx = DocxReportExporter::buildDocumentXML(*document);
+        EXPECT_FALSE(docx.contains(QStringLiteral(R"(w:type="dxa"/><w:tblLayout)")));  // no table width in twips
+        for (const QString& table : docx.split(QStringLiteral("<w:tbl>")).mid(1)) {
+            const QList<int> columns = twipsOf(table.left(table.indexOf(QStringLiteral("</w:tblGrid>"))),
+                                               QStringLiteral(R"re(<w:gridCol w:w="(\d+)"/>)re"));
+            EXPECT_LE(std::accumulate(columns.begin(), columns.end(), 0), kTextTwips) << "docx";
+        }
+        const QList<int> edges = twipsOf(QString::fromLatin1(RtfReportWriter::rtf(*document)), QStringLiteral(R"re(\\cellx(\d+))re"));
+        ASSERT_FALSE(edges.isEmpty());
+        EXPECT_LE(*std::max_element(edges.begin(), edges.end()), kTextTwips) << "rtf";
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// The same report enlarged as another office suite lays out our Word and RTF files: every table
+// row whole on one line, no column lost past the margin, each statistic as written.
+TEST(StatisticsKeptWhole, EnlargedWordAndRtfTablesAsAnOfficeSuiteLaysThemOut) {
+    const QString soffice = tool("soffice");
+    if (soffice.isEmpty() || tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "needs LibreOffice (soffice) and poppler's pdftotext on PATH";
+    const auto report = tabledReport();
+    QTemporaryDir dir;
+    QStringList inputs;
+    for (const int steps : {4, 8}) {
+        const auto document = enlarged(*report, steps);
+        inputs << writeFile(dir, QStringLiteral("plus%1_docx.docx").arg(steps),
+                            DocxReportExporter::package(DocxReportExporter::buildDocumentXML(*document)))
+               << writeFile(dir, QStringLiteral("plus%1_rtf.rtf").arg(steps), RtfReportWriter::rtf(*document));
+    }
+    libreOfficeToPdf(soffice, dir.filePath("profile"), inputs, dir.filePath("out"));
+    const QStringList lines = documentLines(ReportBlocks::fromDocument(*report));
+    for (const QString& input : inputs) {
+        const QString name = QFileInfo(input).completeBaseName();
+        const QString pdf = dir.filePath(QStringLiteral("out/%1.pdf").arg(name));
+        if (!QFile::exists(pdf)) GTEST_SKIP() << "LibreOffice converted nothing here";
+        QString text = pdfLayoutText(pdf);
+        text.replace(QChar(0x2011), u'-').replace(QChar(0xFB00), QStringLiteral("ff"));
+        qsizetype at = 0;
+        for (const QString& line : lines) {
+            const qsizetype found = text.indexOf(line, at);
+            ASSERT_GE(found, 0) << name.toStdString() << ": missing or out of order: " << line.toStdString()
+                                << "\nafter: " << text.mid(at, 300).toStdString();
+            at = found + line.size();
+        }
+    }
 }

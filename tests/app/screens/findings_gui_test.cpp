@@ -694,40 +694,55 @@ TEST_F(ReportWindow, OpeningADraftOverEditsAsksFromTheMenuAndFromTheScreen) {
 
 
 // Numbers without their leading zero (".813") must not wrap after their point, nor a statistic
-// around its "=": at every width the staged list's text breaks only between statistics.
+// around its "=", nor a statistic's hyphenated name, an interval or a qualifier before a
+// relation: at every width the staged list's text breaks only between statistics.
 TEST(FindingsStagedList, AStatisticIsNeverBrokenInsideItself) {
-    const QString summary = QStringLiteral("Pearson correlation between A1 and A2: r(2434) = -.340, p < .001, R² = .116, 95% CI "
-                                           "[-.374, -.305]; Cronbach's α = .813 and ω = .818.");
-    const QString shown = FindingsPresenter::keptWhole(summary);
+    const QStringList summaries{
+        QStringLiteral("Pearson correlation between A1 and A2: r(2434) = -.340, p < .001, R² = .116, 95% CI "
+                       "[-.374, -.305]; Cronbach's α = .813 and ω = .818."),
+        QStringLiteral("Gender and education were related, chi-square(4, N = 2577) = 21.67, p < .001; the one-factor model "
+                       "fit poorly, chi-square(35) = 2231.12."),
+        QStringLiteral("The design-based weighted mean of api00 was 662.29 (SE = 9.54, 95% CI [643.481, 681.093]), "
+                       "design effect (vs. weights only) = 0.99."),
+    };
     QFont font = kitFont(12);
-    for (int width = 30; width <= 420; width += 3) {
-        QTextLayout layout(shown, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList lines;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            lines << shown.mid(line.textStart(), line.textLength());
-        }
-        layout.endLayout();
-        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-            const QString end = lines[i].trimmed();
-            SCOPED_TRACE(QStringLiteral("%1 px: \"%2\" | \"%3\"").arg(width).arg(lines[i], lines[i + 1]).toStdString());
-            for (const QString& cut : {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(".")}) {
-                if (cut == u"." && !lines[i + 1].isEmpty() && !lines[i + 1].at(0).isDigit() && lines[i + 1].at(0) != QChar(0x2060))
-                    continue;
-                EXPECT_FALSE(end.endsWith(cut));
+    for (const QString& summary : summaries) {
+        const QString shown = FindingsPresenter::keptWhole(summary);
+        for (int width = 30; width <= 420; width += 3) {
+            QTextLayout layout(shown, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                lines << shown.mid(line.textStart(), line.textLength());
             }
-            EXPECT_FALSE(lines[i + 1].startsWith(QLatin1Char('=')) || lines[i + 1].startsWith(QChar(0x00A0)));
+            layout.endLayout();
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+                QString end = lines[i].trimmed();
+                end.remove(QChar(0x2060));
+                SCOPED_TRACE(QStringLiteral("%1 px: \"%2\" | \"%3\"").arg(width).arg(lines[i], lines[i + 1]).toStdString());
+                for (const QString& cut : {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(".")}) {
+                    if (cut == u"." && !lines[i + 1].isEmpty() && !lines[i + 1].at(0).isDigit() && lines[i + 1].at(0) != QChar(0x2060))
+                        continue;
+                    EXPECT_FALSE(end.endsWith(cut));
+                }
+                EXPECT_FALSE(lines[i + 1].startsWith(QLatin1Char('=')) || lines[i + 1].startsWith(QChar(0x00A0)));
+                EXPECT_FALSE(end.endsWith(QStringLiteral("chi-")));  // the name's hyphen
+                EXPECT_FALSE(end.lastIndexOf(u'[') > end.lastIndexOf(u']'));  // inside an interval
+                EXPECT_FALSE(end.endsWith(QStringLiteral("CI")) || end.endsWith(u'%'));  // an interval's name alone
+                EXPECT_FALSE(end.endsWith(QStringLiteral("effect")));  // a qualifier parted from its word
+                EXPECT_FALSE(end.contains(QStringLiteral("(vs.")) && !end.contains(QStringLiteral("0.99")));
+            }
         }
+        // The staged row shows the summary with those joins, and its words are the same.
+        QString plain = shown;
+        plain.replace(QChar(0x00A0), QLatin1Char(' '));
+        plain.remove(QChar(0x2060));
+        EXPECT_EQ(plain, summary);
     }
-    // The staged row shows the summary with those joins, and its words are the same.
-    QString plain = shown;
-    plain.replace(QChar(0x00A0), QLatin1Char(' '));
-    plain.remove(QChar(0x2060));
-    EXPECT_EQ(plain, summary);
 }
 
 }  // namespace zentra::findings_gui_test

@@ -5,6 +5,7 @@
 // and 1920 pixels in both appearances; with ZENTRA_WRITE_SCREENSHOTS set each is written with the
 // weights on and off.
 
+#include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
 #include "app/screens/shared/evidence_screen_view.h"
@@ -24,6 +25,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +61,27 @@ protected:
         EXPECT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
         const QStringList panelFaults = zentra::test::layoutFaults(*window.inspector());
         EXPECT_TRUE(panelFaults.isEmpty()) << where << ", setup panel:\n" << panelFaults.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // Every tile's value drawn on one line within its tile, and the interval tile written as
+    // "[lower, upper]" with two decimals, as the weighted correlation's tile writes it.
+    static void expectValuesOnOneLine(QWidget& tiles, const std::string& where) {
+        zentra::test::settleLayouts();
+        int intervals = 0;
+        for (const MetricTile* tile : tiles.findChildren<MetricTile*>()) {
+            const auto* value = tile->findChild<QLabel*>(QStringLiteral("tileValue"));
+            ASSERT_NE(value, nullptr) << where;
+            const QString text = value->text();
+            EXPECT_FALSE(value->wordWrap()) << where << ": " << text.toStdString();
+            EXPECT_LE(QFontMetricsF(value->font()).horizontalAdvance(text), value->contentsRect().width() + 0.5)
+                << where << ": " << text.toStdString() << " in " << value->contentsRect().width() << " px";
+            if (tile->accessibleName().startsWith(QStringLiteral("95% CI"))) {
+                ++intervals;
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[-?\\d+\\.\\d\\d, -?\\d+\\.\\d\\d\\]$")).match(text).hasMatch())
+                    << where << ": " << text.toStdString();
+            }
+        }
+        EXPECT_EQ(intervals, 1) << where;
     }
 
     static void shoot(MainWindow& window, const QString& name) {
@@ -120,6 +145,7 @@ TEST_F(WeightedTestsWindow, TheDesignIsDeclaredAndTheWeightedCardsFollowTheSwitc
             ASSERT_TRUE(state.cmShownWeighted() && state.cmShownWeighted()->result);
             EXPECT_NE(shownChild<ResultActions>(*compare), nullptr);
             expectClean(window, *compare, "weighted comparison, " + where);
+            expectValuesOnOneLine(*shownChild<QWidget>(*compare, QStringLiteral("cmWeightedTiles")), "weighted comparison, " + where);
             shoot(window, QStringLiteral("compare_means_weighted_on") + suffix);
             state.surveyWeightsActive.set(false);
             settle(state);

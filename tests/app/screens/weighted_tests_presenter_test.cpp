@@ -145,7 +145,7 @@ TEST(WeightedComparison, TheWorkedExampleReadsWordForWord) {
     EXPECT_EQ(wtTileTexts(model.tiles),
               (QStringList{"Weighted mean North|3.10|n = 120", "Weighted mean South|3.40|n = 134", "Difference|0.30|South - North",
                            "Std. error|0.120|design-based", "t|2.50|Wald", "Design df|48|PSUs - strata", "p|.016|two-tailed",
-                           QStringLiteral("95% CI|0.06\u20130.54|of difference")}));
+                           QStringLiteral("95% CI|[0.06, 0.54]|of difference")}));
     EXPECT_TRUE(model.tabs.empty());
     ASSERT_TRUE(model.card);
     EXPECT_EQ(model.card->title, QStringLiteral("Design-based comparison"));
@@ -453,7 +453,7 @@ TEST(WeightedTestsState, TheWeightedComparisonAgreesWithTheSurveyPackage) {
         ASSERT_EQ(model.tiles.size(), 8u);
         EXPECT_EQ(model.tiles[0].value, cmFmt(ref[0], 2));
         EXPECT_EQ(model.tiles[3].value, cmFmt(ref[3], 3));
-        EXPECT_EQ(model.tiles[7].value, cmFmt(ref[7], 2) + QChar(0x2013) + cmFmt(ref[8], 2));
+        EXPECT_EQ(model.tiles[7].value, QStringLiteral("[") + cmFmt(ref[7], 2) + QStringLiteral(", ") + cmFmt(ref[8], 2) + QStringLiteral("]"));
         ASSERT_TRUE(model.item);
         EXPECT_TRUE(model.item->table->note.value_or(QString()).contains(QString::fromLatin1(c.method)));
     }
@@ -466,7 +466,7 @@ TEST(WeightedTestsState, TheWeightedComparisonAgreesWithTheSurveyPackage) {
     EXPECT_EQ(wtTileTexts(model.tiles),
               (QStringList{"Weighted mean 0|608.04|n = 23", "Weighted mean 1|649.36|n = 160", "Difference|41.32|1 - 0",
                            "Std. error|19.789|design-based", "t|2.09|Wald", "Design df|14|PSUs - strata", "p|.056|two-tailed",
-                           QStringLiteral("95% CI|-1.12\u201383.76|of difference")}));
+                           QStringLiteral("95% CI|[-1.12, 83.76]|of difference")}));
 }
 
 TEST(WeightedTestsState, TheRaoScottCardAgreesWithTheSurveyPackage) {
