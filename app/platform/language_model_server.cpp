@@ -87,6 +87,10 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
     QNetworkRequest http(endpoint());
     http.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     http.setRawHeader("Accept", "text/event-stream");
+    // An answer as it is: Qt would inflate a compressed one out of sight of the caps below (the
+    // stream's cap counts what reaches this reader), and one that inflates without end would only
+    // end at the silence limit.
+    http.setRawHeader("Accept-Encoding", "identity");
     http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = network.post(http, QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
     // Reading follows parsing: while these bytes wait, Qt takes nothing more from the connection,
@@ -199,9 +203,20 @@ DraftingOutcome LanguageModelServerBackend::respond(const DraftingRequest& reque
         pending += bytes;
         return true;
     };
+    // Asked for the answer as it is, a server that compresses it anyway sends what cannot be read
+    // here: it is refused as soon as its head arrives, before a byte of it is inflated or held (an
+    // error answer is still told by its status).
+    const auto refuseEncoded = [&] {
+        const QByteArray coding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (stopped() || coding.isEmpty() || coding == "identity") return false;
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() < 400) unreadable = true;
+        stopReading();
+        return true;
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] { refuseEncoded(); });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         quiet.restart();
-        if (stopped()) return;
+        if (stopped() || refuseEncoded()) return;
         largestBacklog_ = std::max(largestBacklog_.load(), pending.size() + static_cast<qsizetype>(reply->bytesAvailable()));
         if (!take(reply->readAll())) return;
         // A server that answers with one JSON body (no stream) is read whole at the end.

@@ -71,13 +71,16 @@ Effect extractEffectSize(const QString& summary) {
         {pattern(u"R²\\s*=\\s*0?\\.\\d+"), QStringLiteral("r2")},
         {pattern(u"r²\\s*=\\s*0?\\.\\d+"), QStringLiteral("r2small")},
         {pattern(u"V\\s*=\\s*0?\\.\\d+"), QStringLiteral("v")},
+        // "r(2749) = .49": the degrees of freedom are no part of the value.
+        {pattern(u"\\br\\s*\\(\\s*\\d+\\s*\\)\\s*=\\s*-?0?\\.\\d+"), QStringLiteral("r")},
         {pattern(u"r\\s*=\\s*-?0?\\.\\d+"), QStringLiteral("r")},
     };
     static const QRegularExpression notNumber(QStringLiteral("[^0-9.\\-]"));
     for (const auto& [re, kind] : effects) {
         const QString text = firstMatch(summary, re);
         if (text.isEmpty()) continue;
-        QString digits = text;
+        // The value is what follows the "=": the name before it may carry digits of its own.
+        QString digits = text.sliced(text.lastIndexOf(u'=') + 1);
         digits.remove(notNumber);
         bool ok = false;
         double value = digits.toDouble(&ok);
@@ -106,6 +109,10 @@ QString inferCategory(const QString& text) {
     // A test of independence asks whether two variables are associated, not whether groups
     // differ: its chi-square makes it no group comparison.
     if (containsAnyWord(lower, {u"test of independence", u"independence test"})) return QStringLiteral("relationship");
+    // A model's fit (CFI, RMSEA) is tested by a chi-square too, but it says how well a model of
+    // the variables' relations reproduces the data: it compares no groups.
+    static const QRegularExpression fitIndex = pattern(u"(?<![a-z])(?:cfi|rmsea)(?![a-z])");
+    if (lower.contains(fitIndex)) return QStringLiteral("relationship");
     // "t(" and "t (" name a t statistic only as a word of their own: inside "effect (" they are
     // the end of a word.
     static const QRegularExpression tStatistic = pattern(u"(?<!\\p{L})t ?\\(");
@@ -133,6 +140,8 @@ QString inferTestType(const QString& text, const QString& category) {
         {u"kruskal", "Kruskal-Wallis"},
         {u"wilcoxon", "Wilcoxon signed-rank"},
         {u"welch", "Welch's t-test"},
+        {u"confirmatory factor analysis", "Confirmatory factor analysis"},
+        {u"structural equation model", "Structural equation model"},
         {u"chi-square", "Chi-square test"},
         {u"χ²", "Chi-square test"},
         {u"logistic", "Logistic regression"},
@@ -169,6 +178,7 @@ QString extractStatistic(const QString& summary) {
         pattern(u"\\bU\\s*=\\s*-?\\d+\\.?\\d*"),
         pattern(u"\\bH\\s*=\\s*-?\\d+\\.?\\d*"),
         pattern(u"β\\s*=\\s*-?\\.?\\d+\\.?\\d*"),
+        pattern(u"\\br\\s*\\([^)]*\\)\\s*=\\s*-?\\.?\\d+\\.?\\d*"),
         pattern(u"\\br\\s*=\\s*-?\\.?\\d+\\.?\\d*"),
     };
     for (const QRegularExpression& re : statistics) {

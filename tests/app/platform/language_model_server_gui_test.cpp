@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "tests/support/flood_server.h"
 
@@ -246,6 +247,67 @@ TEST(LanguageModelServer, AFloodOfShortLinesEndsAtACapWithLittleHeld) {
         EXPECT_EQ(late.text, QStringLiteral("Start ")) << flood.label;
         EXPECT_LT(timeBackend.largestBacklog(), smallBacklog) << flood.label;
     }
+}
+
+// `size` zero bytes as gzip, made a piece at a time: about 1 MB for 1 GiB.
+QByteArray gzippedZeros(qint64 size) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    const QByteArray zeros(1024 * 1024, '\0');
+    QByteArray out;
+    char buffer[64 * 1024];
+    for (qint64 fed = 0;;) {
+        const qint64 piece = std::min<qint64>(zeros.size(), size - fed);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        stream.avail_in = static_cast<uInt>(piece);
+        fed += piece;
+        const int flush = fed == size ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            status = deflate(&stream, flush);
+            out.append(buffer, static_cast<qsizetype>(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (flush == Z_FINISH) {
+            EXPECT_EQ(status, Z_STREAM_END);
+            break;
+        }
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+// A compressed answer that inflates to 1 GiB (about 1 MB sent) is not waited on until the server
+// seems silent: the server is asked for the answer as it is, and one it compresses anyway cannot
+// be read. The time limits lie far beyond the test, which gives up (a cancel) after a minute.
+TEST(LanguageModelServer, ACompressedAnswerThatInflatesHugeCannotBeRead) {
+    const QByteArray bomb = gzippedZeros(qint64(1) << 30);
+    EXPECT_LT(bomb.size(), 2 * 1024 * 1024);
+    for (const char* type : {"text/event-stream", "application/json"}) {
+        FakeServer server({"HTTP/1.1 200 OK\r\nContent-Type: " + QByteArray(type) +
+                               "\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(bomb.size()) +
+                               "\r\nConnection: close\r\n\r\n",
+                           bomb});
+        LanguageModelServerLimits limits;
+        limits.request = std::chrono::hours(1);
+        limits.silence = std::chrono::hours(1);
+        LanguageModelServerBackend backend(QUrl(server.address()), QString(), limits);
+        QElapsedTimer clock;
+        clock.start();
+        const DraftingOutcome outcome = backend.respond({}, {}, [&] { return clock.elapsed() > 60'000; });
+        EXPECT_FALSE(outcome.cancelled) << type;
+        EXPECT_EQ(outcome.error, LanguageModelServerBackend::unreadableAnswerMessage()) << type;
+        EXPECT_TRUE(outcome.text.isEmpty()) << type;
+        EXPECT_TRUE(server.received.contains("\r\nAccept-Encoding: identity\r\n")) << server.received.left(400).toStdString();
+    }
+    // An error answer compressed all the same is still told by its status.
+    const QByteArray small = gzippedZeros(1000);
+    FakeServer failing({"HTTP/1.1 500 Internal Server Error\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                        QByteArray::number(small.size()) + "\r\nConnection: close\r\n\r\n" + small});
+    LanguageModelServerBackend broken(QUrl(failing.address()), QString());
+    EXPECT_EQ(broken.respond({}, {}, [] { return false; }).error,
+              QStringLiteral("The language-model server answered with an error (HTTP 500)."));
 }
 
 // Only a server on this computer is used: anything else is refused before a connection.

@@ -42,14 +42,14 @@ std::unique_ptr<QTcpSocket> connectTo(const LiveLinkPublisher& link) {
 }
 
 // Everything the link sends until it closes the connection.
-QByteArray readUntilClosed(QTcpSocket& socket) {
+QByteArray readUntilClosed(QTcpSocket& socket, int timeout = 5000) {
     QByteArray all;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             all += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;
         },
-        5000));
+        timeout));
     return all + socket.readAll();
 }
 
@@ -329,56 +329,74 @@ std::shared_ptr<qint64> countTaken(QTcpSocket& socket) {
     return taken;
 }
 
-// What was taken once nothing more is (for 300 ms), or all of it.
+// What was taken once nothing more is (over 300 ms and an event pass after them, so a pause of
+// the whole process between two looks is no stall), or all of it.
 qint64 takenWhenStalled(const qint64& taken, qint64 all) {
     qint64 last = -1;
     while (taken != last && taken < all) {
         last = taken;
         QTest::qWait(300);
+        QCoreApplication::processEvents();
     }
     return taken;
 }
 
+// Limits no run of the test comes near, however slow the machine: only what the test does
+// closes a connection.
+LinkSetup beyondTheTest() {
+    LinkSetup setup;
+    setup.limits.unpairedDeadline = 1h;
+    setup.limits.writeTimeout = 1h;
+    setup.limits.firstWait = 1h;
+    setup.limits.longestWait = 1h;
+    return setup;
+}
+
+// How long a wait for an event may take on a loaded machine; each ends as soon as its event comes.
+constexpr int eventually = 60'000;
+
 // Nothing after the 8-byte request is read: junk behind a request held by the wait after a wrong
 // code, or behind one being answered with the packet, stays with its sender (no more than the
-// system's socket buffers take), and a tablet still pairs.
+// system's socket buffers take), the connection stays open on both sides, and a tablet still
+// pairs.
 TEST(LiveLink, NothingAfterTheRequestIsRead) {
     const QByteArray junk(64 * 1024 * 1024, 'j');
     constexpr qint64 fewBuffers = 16 * 1024 * 1024;
     {
-        LinkSetup setup;
-        setup.limits.firstWait = 10s;  // longer than the junk takes to go, were it read
-        auto link = startLink("packet", setup);
+        // The wait after a wrong code outlasts the test: the held request is never judged.
+        auto link = startLink("packet", beyondTheTest());
         // Open before the wait starts, so its request is held rather than its connection.
         auto held = connectFrom("127.0.0.2", *link);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return link->openConnections() == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return link->openConnections() == 1; }, eventually));
         auto wrong = connectTo(*link);
         wrong->write("PAIR0000");
-        readUntilClosed(*wrong);
+        EXPECT_TRUE(readUntilClosed(*wrong, eventually).isEmpty());
         ASSERT_GT(link->currentWait(), 0ms);
         const auto taken = countTaken(*held);
         held->write("PAIR9999" + junk);
         EXPECT_LT(takenWhenStalled(*taken, junk.size()), fewBuffers);
         EXPECT_EQ(held->state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(link->openConnections(), 1);  // the link still holds it
+        EXPECT_GT(link->currentWait(), 0ms);
     }
     {
-        LinkSetup setup;
-        const QByteArray packet(24 * 1024 * 1024, 'p');  // more than the loopback buffers hold
-        auto link = startLink(packet, setup);
+        auto link = startLink(QByteArray(24 * 1024 * 1024, 'p'), beyondTheTest());  // more than the loopback buffers hold
         auto paired = connectTo(*link);
         paired->setReadBufferSize(64 * 1024);
         const auto taken = countTaken(*paired);
         paired->write("PAIR1234" + junk);  // and never reads the packet
-        ASSERT_TRUE(QTest::qWaitFor([&] { return link->connectedClients() == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return link->connectedClients() == 1; }, eventually));
         EXPECT_LT(takenWhenStalled(*taken, junk.size()), fewBuffers);
+        EXPECT_EQ(paired->state(), QAbstractSocket::ConnectedState);
         EXPECT_EQ(link->connectedClients(), 1);
+        EXPECT_EQ(link->openConnections(), 1);
         // Once it has gone, the next tablet pairs.
         paired->abort();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return link->connectedClients() == 0 && link->openConnections() == 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return link->connectedClients() == 0 && link->openConnections() == 0; }, eventually));
         ASSERT_TRUE(link->setPayload("packet"));
         auto tablet = connectFrom("127.0.0.3", *link);
         tablet->write("PAIR1234");
-        EXPECT_EQ(readUntilClosed(*tablet).mid(4), QByteArray("packet"));
+        EXPECT_EQ(readUntilClosed(*tablet, eventually).mid(4), QByteArray("packet"));
     }
 }
 

@@ -107,6 +107,63 @@ TEST(ReviewInference, CategoryAndTestNameFollowTheirListOrder) {
     }
 }
 
+// Findings as our own screens stage them (title and sentence as the tests of those screens pin
+// them): what the classifier makes of each. A model's fit is no group comparison, though it
+// carries a chi-square; r with its degrees of freedom is both the statistic and the effect.
+TEST(ReviewInference, ReadsTheFindingsOurScreensStage) {
+    const struct {
+        const char* title;
+        const char* summary;
+        const char* category;
+        const char* testType;
+        const char* statistic;  // nullptr: the em dash
+        const char* effect;
+        const char* effectLabel;
+    } cases[] = {
+        {"Descriptive Statistics and Correlations for mpg, hp",
+         "A Pearson correlation between mpg and hp (n = 32) was statistically significant, r(30) = -.78, p < .001. The "
+         "association was strong and negative.",
+         "relationship", "Pearson correlation", "r(30) = -.78", "r(30) = -.78", "Large"},
+        {"Weighted correlation: x and y",
+         "Design-based weighted Pearson correlation between x and y (weight = wt): r = .135 (SE = 0.091, 95% CI [-.050, "
+         ".310]), design df = 28, p = .200. n = 412.",
+         "relationship", "Pearson correlation", "r = .135", "r = .135", "Small"},
+        {"Chi-square: gender x education",
+         "A chi-square test of independence examined gender and education. chi-square(4, N = 2577) = 21.67, p < .001, "
+         "Cramer's V = .09.",
+         "relationship", "Chi-square test", "chi-square(4, N = 2577) = 21.67", "V = .09", "Negligible"},
+        {"SEM/CFA fit",
+         "A confirmatory factor analysis was estimated by maximum likelihood (N = 301). Model fit: chi-square(24) = 85.31, "
+         "p < .001, CFI = .931, TLI = .896, RMSEA = .092, SRMR = .065.",
+         "relationship", "Confirmatory factor analysis", "chi-square(24) = 85.31", nullptr, "\xE2\x80\x94"},
+        {"SEM/CFA fit",
+         "A structural equation model was estimated by maximum likelihood (N = 301). Model fit: chi-square(24) = 85.31, "
+         "p < .001, CFI = .931, TLI = .896, RMSEA = .092, SRMR = .065.",
+         "relationship", "Structural equation model", "chi-square(24) = 85.31", nullptr, "\xE2\x80\x94"},
+        {"Weighted descriptives: score",
+         "The design-based weighted mean of score was 52.35 (SE = 1.20, 95% CI [49.90, 54.70]), over 480 cases with a "
+         "summed weight of 10234.6. Variance: Taylor linearization, design df = 29.",
+         "descriptive", "Descriptive summary", nullptr, nullptr, "\xE2\x80\x94"},
+        {"Comparison of len by supp",
+         "An independent-samples Student t-test compared len between OJ (M = 20.66, SD = 6.61) and VC (M = 16.96, SD = "
+         "8.27). The difference was not statistically significant, t(58.0) = 1.92, p = .060, d = 0.49, mean difference = "
+         "3.70, 95% CI [-0.17, 7.57].",
+         "groupDifference", "t-test", "t(58.0) = 1.92", "d = 0.49", "Small"},
+        {"One-way comparison of len by dose_group",
+         "Classic one-way ANOVA compared len across the groups of dose_group: F(2, 57) = 67.42, p < .001, eta-squared = .703.",
+         "groupDifference", "One-way ANOVA", "F(2, 57) = 67.42", nullptr, "\xE2\x80\x94"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        const auto parsed = RI::parse(QString::fromUtf8(c.title), QString::fromUtf8(c.summary), std::nullopt);
+        EXPECT_EQ(parsed.category, QString::fromUtf8(c.category));
+        EXPECT_EQ(parsed.testType, QString::fromUtf8(c.testType));
+        EXPECT_EQ(parsed.statistic, orDash(c.statistic));
+        EXPECT_EQ(parsed.effectSize, orDash(c.effect));
+        EXPECT_EQ(parsed.effectLabel, QString::fromUtf8(c.effectLabel));
+    }
+}
+
 // The tier bounds: a value equal to a bound falls into the higher tier.
 TEST(ReviewInference, EffectTierBounds) {
     const struct {
@@ -116,6 +173,8 @@ TEST(ReviewInference, EffectTierBounds) {
         {"η² = .14", "Large"},   {"η² = .01", "Small"},    {"η² = .009", "Negligible"}, {"d = 0.8", "Large"},
         {"d = 0.19", "Negligible"}, {"r = .5", "Large"},   {"R² = .26", "Large"},       {"R² = .02", "Small"},
         {"V = .29", "Small"},    {"ω² = .07", "Moderate"}, {"r² = .30", "Moderate"},
+        // The degrees of freedom are no part of r: read with them, .09 would be 2749.09.
+        {"r(2749) = .49, p < .001", "Moderate"}, {"r(2749) = -.09, p < .001", "Negligible"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RI::parse(QStringLiteral("Result"), QString::fromUtf8(c.summary), std::nullopt).effectLabel,

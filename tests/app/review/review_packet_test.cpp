@@ -276,4 +276,72 @@ TEST(ReviewPacketBuilder, ThePreviewLeavesOutContactDetailsByNameOrContent) {
     EXPECT_EQ(p.variables.front().name, QStringLiteral("Contact"));
 }
 
+// What a hostile project showed the preview still sent: addresses among other words or beside
+// missing-value markers, network addresses in a column of any name, names in German, French or
+// Spanish, and the respondents' names; and ordinary numbers it kept out as phone numbers.
+TEST(ReviewPacketBuilder, ThePreviewFindsContactDetailsInAnyWordLanguageOrAddressForm) {
+    const std::vector<std::string> plain{"x", "y", "z", "w"};
+    const struct {
+        const char* name;
+        std::vector<std::string> cells;
+        bool shown;
+    } columns[] = {
+        {"cc", {"anna@example.org, ben@example.net", "cy@example.net; di@example.org", "Ed <ed@example.org>", ""}, false},
+        {"alt_contact", {"anna@example.org", "-", "ben@example.net", "-"}, false},
+        {"backup", {"anna@example.org", "n/a", "ben@example.net", "NA"}, false},
+        {"fallback", {"anna@example.org", ".", "ben@example.net", "."}, false},
+        {"remote_host", {"192.168.1.20", "10.0.0.7", "203.0.113.5", "-"}, false},
+        {"origin", {"2001:db8::1", "fe80::1%eth0", "2001:0db8:0000:0000:0000:ff00:0042:8329", "::ffff:10.0.0.1"}, false},
+        {"Nachname", plain, false},
+        {"Vorname", plain, false},
+        {"Geburtsdatum", plain, false},
+        {"Straße", plain, false},
+        {"Strasse", plain, false},
+        {"PLZ", plain, false},
+        {"Adresse", plain, false},
+        {"Telefon", plain, false},
+        {"nom", plain, false},
+        {"Prénom", plain, false},
+        {"Date de naissance", plain, false},
+        {"nom_de_famille", plain, false},
+        {"rue", plain, false},
+        {"CodePostal", plain, false},
+        {"téléphone", plain, false},
+        {"courriel", plain, false},
+        {"Nombre", plain, false},
+        {"apellido", plain, false},
+        {"fecha_de_nacimiento", plain, false},
+        {"calle", plain, false},
+        {"Dirección", plain, false},
+        {"código postal", plain, false},
+        {"Teléfono", plain, false},
+        {"correo", plain, false},
+        {"respondent", {"Anna Berg", "Ben Cole", "Cy Dunn", "Di Eck"}, false},
+        {"Participant", {"Anna Berg", "Ben Cole", "-", "Di Eck"}, false},
+        // Sent: words that only contain a short one, a participant number, a version that is no
+        // address, and numbers as tables write them.
+        {"nominal", plain, true},
+        {"nombre_de_enfants", {"1", "2", "0", "3"}, true},
+        {"respondent_group", {"a", "b", "a", "b"}, true},
+        {"participant", {"101", "102", "103", "-"}, true},
+        {"versions", {"1.2.3", "256.1.1.1", "2.0", "1.2.3.4.5"}, true},
+        {"clock", {"10:30", "11:45:00", "09:15", "16:00"}, true},
+        {"proportion", {"0.1234567", "0.2345678", "0.3456789", "0.4567890"}, true},
+        {"change", {"-1234567", "-2345678", "-3456789", "-4567890"}, true},
+        {"income_de", {"1.234.567", "2.345.678", "3.456.789", "4.567.890"}, true},
+        {"income_en", {"1,234,567", "2,345,678", "3,456,789", "4,567,890.50"}, true},
+        // Still phone numbers: a leading '+' or 0, blanks, brackets, '/' or '-' between groups.
+        {"reach_2", {"+4930123456", "030/1234567", "0301234567", "030 1234 567"}, false},
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> cells;
+    for (const auto& c : columns) cells.push_back({c.name, c.cells});
+    ImportedDataset data = datasetOf(cells);
+    QStringList expected;
+    for (const auto& c : columns) {
+        variableNamed(data, c.name).assignedType = VariableKind::status;
+        if (c.shown) expected << QString::fromUtf8(c.name);
+    }
+    expectPreviewShows(data, expected, std::size(columns));
+}
+
 }  // namespace zentra::review_packet_test
