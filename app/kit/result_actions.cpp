@@ -121,7 +121,8 @@ void ResultActions::stage() {
 }
 
 void ResultActions::refresh() {
-    const bool staged = inReport();
+    staged_ = inReport();
+    const bool staged = staged_;
     stage_->setText(staged ? QStringLiteral("In report") : QStringLiteral("Add to report"));
     stage_->setProperty("symbol", staged ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("plus.circle"));
     stage_->setEnabled(!staged && stagingBlocked_.isEmpty());
@@ -133,8 +134,9 @@ void ResultActions::restyle() {
     // "In report" is disabled so that nothing is staged twice, but it is the only sign that the
     // result was staged: it is drawn as a state, in the bar's text colour with its check mark in
     // the blue, not greyed out like a control that is unavailable.
-    // A finding that cannot be staged is unavailable, and looks it.
-    const bool staged = inReport();
+    // A finding that cannot be staged is unavailable, and looks it. (The state is the one the last
+    // refresh read: a palette change can reach a bar whose hooks' window is already gone.)
+    const bool staged = staged_;
     QPalette look = stage_->palette();
     look.setColor(QPalette::Disabled, QPalette::ButtonText,
                   palette().color(staged ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));

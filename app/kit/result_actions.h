@@ -74,6 +74,7 @@ private:
     ResultActionsItem item_;
     Hooks hooks_;
     QString stagingBlocked_;
+    bool staged_ = false;  // in the report at the last refresh
     QToolButton* stage_ = nullptr;
     QToolButton* copyTable_ = nullptr;
     QToolButton* copyApa_ = nullptr;

@@ -229,10 +229,11 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        // `size` counts device pixels; the pixmap is drawn at exactly that many.
-        const QSize edge = actualSize(size / std::max(scale, 1.0), mode, state) * std::max(scale, 1.0);
-        QPixmap drawn = tinted(path_, edge, 1.0, mode == QIcon::Disabled ? disabledTint_ : tint_);
-        return drawn;
+        // `size` counts device pixels at `scale` of them a point: the size in points is capped,
+        // and the drawing has exactly as many device pixels as that size covers.
+        const qreal ratio = std::max(scale, 1.0);
+        const QSize edge = actualSize(size / ratio, mode, state) * ratio;
+        return tinted(path_, edge, 1.0, mode == QIcon::Disabled ? disabledTint_ : tint_);
     }
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -240,7 +241,9 @@ public:
         drawn.setDevicePixelRatio(dpr);
         painter->drawPixmap(rect.topLeft(), drawn);
     }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {{16, 16}, {20, 20}, {24, 24}, {kLargest, kLargest}}; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {{16, 16}, {20, 20}, {24, 24}, {kLargest, kLargest}};
+    }
     bool isNull() override { return false; }
     QIconEngine* clone() const override { return new TintedSymbolEngine(path_, tint_, disabledTint_); }
     QString key() const override { return QStringLiteral("zentra.symbol"); }
