@@ -72,7 +72,7 @@ QString prominentButtonStyleSheet() {
 QPushButton* borderedButton(const QString& text, const QString& symbol, QWidget* parent) {
     auto* button = new WrappingButton(text, parent);
     button->setFont(kitFont(13));
-    if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, Palette::veritraceBlueText(parent)));
+    if (!symbol.isEmpty()) button->setIcon(symbolIcon(symbol, Palette::veritraceBlueMark(parent)));
     button->setIconSize(QSize(15, 15));
     button->setMinimumHeight(28);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -217,8 +217,7 @@ void StatusPill::paintEvent(QPaintEvent*) {
     const QColor text = Palette::textTint(tint, this);
     int x = 9;
     if (symbol_) {
-        paintSymbol(p, QRectF(x, (height() - 12) / 2.0, 12, 12), *symbol_,
-                    tint == Palette::cautionOrange() ? tint : text);
+        paintSymbol(p, QRectF(x, (height() - 12) / 2.0, 12, 12), *symbol_, Palette::markTint(tint, this));
         x += 18;
     }
     p.setPen(text);

@@ -88,8 +88,9 @@ protected:
 
 void showSelection(QToolButton* row, bool isSelected) {
     if (row->property("selected").isValid() && row->property("selected").toBool() == isSelected) return;
-    const QColor tint = isSelected ? Palette::veritraceBlueText(row) : row->palette().color(QPalette::PlaceholderText);
-    row->setIcon(symbolIcon(isSelected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint));
+    const QColor tint = Palette::tickText(isSelected, row);
+    row->setIcon(symbolIcon(isSelected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+                            Palette::tickMark(isSelected, row)));
     row->setProperty("selected", isSelected);
     QPalette p = row->palette();
     p.setColor(QPalette::ButtonText, tint);

@@ -34,7 +34,10 @@ QColor adaptiveSurface(Appearance a) { return a == Appearance::dark ? QColor(50,
 
 QColor studioCard(Appearance a) { return a == Appearance::dark ? QColor(42, 45, 49) : QColor(255, 255, 255); }
 
-QColor veritraceBlueText(Appearance a) { return a == Appearance::dark ? QColor(108, 169, 241) : veritraceBlue(); }
+QColor veritraceBlueText(Appearance a) { return a == Appearance::dark ? QColor(108, 169, 241) : QColor(8, 92, 194); }
+QColor veritraceBlueMark(Appearance a) { return a == Appearance::dark ? veritraceBlueText(a) : veritraceBlue(); }
+
+QColor secondaryText(Appearance a) { return a == Appearance::dark ? QColor(160, 165, 173) : QColor(100, 106, 116); }
 
 QColor cautionOrange() { return QColor(242, 153, 0); }
 QColor cautionText(Appearance surface) { return surface == Appearance::light ? QColor(168, 85, 0) : cautionOrange(); }
@@ -48,12 +51,23 @@ Appearance drawnAppearance(const QWidget* w) {
 }  // namespace
 
 QColor veritraceBlueText(const QWidget* w) { return veritraceBlueText(drawnAppearance(w)); }
+QColor veritraceBlueMark(const QWidget* w) { return veritraceBlueMark(drawnAppearance(w)); }
 QColor cautionText(const QWidget* w) { return cautionText(drawnAppearance(w)); }
 
 QColor textTint(const QColor& tint, const QWidget* w) {
     if (tint == veritraceBlue()) return veritraceBlueText(w);
     if (tint == cautionOrange()) return cautionText(w);
     return tint;
+}
+
+QColor markTint(const QColor& tint, const QWidget* w) { return tint == veritraceBlue() ? veritraceBlueMark(w) : tint; }
+
+QColor tickText(bool ticked, const QWidget* w) {
+    return ticked ? veritraceBlueText(w) : secondaryText(drawnAppearance(w));
+}
+
+QColor tickMark(bool ticked, const QWidget* w) {
+    return ticked ? veritraceBlueMark(w) : secondaryText(drawnAppearance(w));
 }
 QColor violationRed() { return QColor(224, 49, 49); }
 QColor successGreen() { return QColor(40, 167, 69); }
@@ -73,7 +87,7 @@ QPalette widgetPalette(Appearance a) {
     const QColor base = dark ? QColor(42, 45, 49) : QColor(255, 255, 255);
     const QColor alternate = dark ? QColor(48, 51, 56) : QColor(246, 247, 249);
     const QColor text = dark ? QColor(236, 237, 240) : QColor(28, 30, 33);
-    const QColor secondary = dark ? QColor(160, 165, 173) : QColor(104, 110, 120);
+    const QColor secondary = secondaryText(a);
     const QColor button = dark ? QColor(52, 55, 60) : QColor(250, 250, 252);
     const QColor accent = veritraceBlue();
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
@@ -87,7 +101,7 @@ QPalette widgetPalette(Appearance a) {
         p.setColor(group, QPalette::BrightText, Qt::white);
         p.setColor(group, QPalette::Highlight, accent);
         p.setColor(group, QPalette::HighlightedText, Qt::white);
-        p.setColor(group, QPalette::Link, accent);
+        p.setColor(group, QPalette::Link, veritraceBlueText(a));
         p.setColor(group, QPalette::ToolTipBase, base);
         p.setColor(group, QPalette::ToolTipText, text);
         p.setColor(group, QPalette::PlaceholderText, secondary);

@@ -35,11 +35,19 @@ QColor studioCard(Appearance appearance);
 // setting is on (studioBackground while it is off).
 QColor adaptiveSurface(Appearance appearance);
 
-// The brand blue where it draws text or a small icon. The fixed blue reads on the light
-// appearance's surfaces but not on the dark ones, so the dark appearance draws such text in a
-// lighter tint of it, at least 4.5:1 against every dark surface a card, list or button shows.
-// Fills, selections, charts and the brand mark keep the fixed blue.
+// The brand blue where it draws text. The fixed blue reads on neither appearance's surfaces
+// well enough for small text (4.1:1 on the light panel grey, 3.6:1 on a chip's faint blue fill),
+// so text is drawn in a darker blue in the light appearance and a lighter tint in the dark one,
+// at least 4.5:1 against every surface a card, list, chip, banner or button shows. Fills,
+// selections, charts and the brand mark keep the fixed blue.
 QColor veritraceBlueText(Appearance appearance);
+// The brand blue where it draws a mark: a tick box, an icon, a pill's symbol. Marks need 3:1,
+// which the fixed blue reaches on the light surfaces; the dark appearance takes the text tint.
+QColor veritraceBlueMark(Appearance appearance);
+
+// Secondary text (notes, details, an unticked name): the palette's placeholder colour, at least
+// 4.5:1 on the window, panel and card surfaces of its appearance.
+QColor secondaryText(Appearance appearance);
 
 // The platform-like colours the views use beside the brand palette.
 QColor cautionOrange();
@@ -61,12 +69,20 @@ inline QColor studioBackground(const QWidget* w) { return studioBackground(appea
 inline QColor studioLine(const QWidget* w) { return studioLine(appearanceOf(w)); }
 inline QColor studioCard(const QWidget* w) { return studioCard(appearanceOf(w)); }
 inline QColor adaptiveSurface(const QWidget* w) { return adaptiveSurface(appearanceOf(w)); }
-// For these two no widget (null) means the application's appearance.
+// For these no widget (null) means the application's appearance.
 QColor veritraceBlueText(const QWidget* w);
+QColor veritraceBlueMark(const QWidget* w);
 QColor cautionText(const QWidget* w);
 // A tint a widget draws text in (a pill's label): the brand blue or the caution orange become
 // the variants above that read where it is drawn; any other colour is kept.
 QColor textTint(const QColor& tint, const QWidget* w);
+// The same for a symbol drawn beside such text: the brand blue becomes its mark variant; the
+// caution orange and any other colour are kept.
+QColor markTint(const QColor& tint, const QWidget* w);
+// A row of a setup list with a tick box: its name and its box, in the text blue and the mark
+// blue while ticked, in the secondary grey while not.
+QColor tickText(bool ticked, const QWidget* w);
+QColor tickMark(bool ticked, const QWidget* w);
 
 // The full widget palette of one appearance on the Fusion style.
 QPalette widgetPalette(Appearance appearance);

@@ -77,10 +77,7 @@ ResultActions::ResultActions(ResultActionsItem item, Hooks hooks, QWidget* paren
     row->setSpacing(8);
     stage_ = makeButton(QStringLiteral("Add to report"), QStringLiteral("plus.circle"), this);
     stage_->setObjectName(QStringLiteral("stageButton"));
-    connect(stage_, &QToolButton::clicked, this, [this] {
-        if (hooks_.addToReport && !inReport()) hooks_.addToReport();
-        refresh();
-    });
+    connect(stage_, &QToolButton::clicked, this, [this] { stage(); });
     row->addWidget(stage_);
     if (!item_.tableTitles.empty()) {
         copyTable_ = makeButton(QStringLiteral("Copy table"), QStringLiteral("doc.on.doc"), this);
@@ -113,11 +110,23 @@ bool ResultActions::inReport() const {
     return hooks_.isInReport && hooks_.isInReport(item_.title, item_.apaSummary);
 }
 
+void ResultActions::setStagingBlocked(const QString& sentence) {
+    stagingBlocked_ = sentence;
+    refresh();
+}
+
+void ResultActions::stage() {
+    if (hooks_.addToReport && stagingBlocked_.isEmpty() && !inReport()) hooks_.addToReport();
+    refresh();
+}
+
 void ResultActions::refresh() {
-    const bool staged = inReport();
+    staged_ = inReport();
+    const bool staged = staged_;
     stage_->setText(staged ? QStringLiteral("In report") : QStringLiteral("Add to report"));
     stage_->setProperty("symbol", staged ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("plus.circle"));
-    stage_->setEnabled(!staged);
+    stage_->setEnabled(!staged && stagingBlocked_.isEmpty());
+    stage_->setToolTip(staged ? QString() : stagingBlocked_);
     restyle();
 }
 
@@ -125,13 +134,18 @@ void ResultActions::restyle() {
     // "In report" is disabled so that nothing is staged twice, but it is the only sign that the
     // result was staged: it is drawn as a state, in the bar's text colour with its check mark in
     // the blue, not greyed out like a control that is unavailable.
+    // A finding that cannot be staged is unavailable, and looks it. (The state is the one the last
+    // refresh read: a palette change can reach a bar whose hooks' window is already gone.)
+    const bool staged = staged_;
     QPalette look = stage_->palette();
-    look.setColor(QPalette::Disabled, QPalette::ButtonText, palette().color(QPalette::Active, QPalette::ButtonText));
+    look.setColor(QPalette::Disabled, QPalette::ButtonText,
+                  palette().color(staged ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     stage_->setPalette(look);
-    const QColor tint = Palette::veritraceBlueText(this);
+    const QColor tint = Palette::veritraceBlueMark(this);
     for (QToolButton* button : {stage_, copyTable_, copyApa_}) {
         if (!button) continue;
-        button->setIcon(symbolIcon(button->property("symbol").toString(), tint, button == stage_ ? tint : QColor(150, 150, 150)));
+        const QColor disabled = button == stage_ && staged ? tint : QColor(150, 150, 150);
+        button->setIcon(symbolIcon(button->property("symbol").toString(), tint, disabled));
     }
 }
 
@@ -151,20 +165,19 @@ void ResultActions::copyApaText() {
 
 QMenu* ResultActions::buildContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
-    QAction* add = menu->addAction(symbolIcon(QStringLiteral("plus.circle"), Palette::veritraceBlueText(this)),
-                                   QStringLiteral("Add to report"), this, [this] {
-                                       if (hooks_.addToReport && !inReport()) hooks_.addToReport();
-                                       refresh();
-                                   });
-    add->setEnabled(!inReport());
+    QAction* add = menu->addAction(symbolIcon(QStringLiteral("plus.circle"), Palette::veritraceBlueMark(this)),
+                                   QStringLiteral("Add to report"), this, [this] { stage(); });
+    add->setEnabled(!inReport() && stagingBlocked_.isEmpty());
+    add->setToolTip(stagingBlocked_);
+    menu->setToolTipsVisible(!stagingBlocked_.isEmpty());
     const QStringList entries = resultTableMenuEntries(item_);
     for (int i = 0; i < entries.size(); ++i) {
-        menu->addAction(symbolIcon(QStringLiteral("doc.on.doc"), Palette::veritraceBlueText(this)), entries[i], this,
+        menu->addAction(symbolIcon(QStringLiteral("doc.on.doc"), Palette::veritraceBlueMark(this)), entries[i], this,
                         [this, i] {
                             if (hooks_.copyTable) hooks_.copyTable(i, resultTableCaption(item_, i));
                         });
     }
-    menu->addAction(symbolIcon(QStringLiteral("text.quote"), Palette::veritraceBlueText(this)), QStringLiteral("Copy APA text"),
+    menu->addAction(symbolIcon(QStringLiteral("text.quote"), Palette::veritraceBlueMark(this)), QStringLiteral("Copy APA text"),
                     this, [this] { copyApaText(); });
     return menu;
 }

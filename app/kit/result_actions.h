@@ -55,6 +55,9 @@ public:
     // The context menu as it would open now.
     QMenu* buildContextMenu(QWidget* parent);
     void refresh();
+    // Why the finding cannot be staged (a fit that was blocked): "Add to report" and its menu
+    // entry are disabled with this sentence as their tooltip. Empty (as at first) when it can be.
+    void setStagingBlocked(const QString& sentence);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -65,9 +68,13 @@ private:
     void restyle();
     void copyApaText();
     bool inReport() const;
+    // Hands the finding to the report unless it is there already or cannot be staged.
+    void stage();
 
     ResultActionsItem item_;
     Hooks hooks_;
+    QString stagingBlocked_;
+    bool staged_ = false;  // in the report at the last refresh
     QToolButton* stage_ = nullptr;
     QToolButton* copyTable_ = nullptr;
     QToolButton* copyApa_ = nullptr;

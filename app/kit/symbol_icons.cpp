@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QHash>
+#include <QIconEngine>
 #include <QSet>
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <utility>
 
 static void initIconResources() {
@@ -210,6 +212,49 @@ QPixmap tinted(const QString& path, QSize size, qreal dpr, const QColor& tint) {
     return pixmap;
 }
 
+// An icon drawn from its file at whatever size it is asked for. Holding a few fixed sizes, an
+// icon asked for at another size (14 px in the result bars and data set rows) would be one of
+// them scaled down, which blurs strokes a pixel or two wide to a faint colour. As a set of fixed
+// sizes did, it never grows past the largest of them (32 px) and keeps the requested aspect.
+class TintedSymbolEngine final : public QIconEngine {
+public:
+    TintedSymbolEngine(QString path, QColor tint, QColor disabledTint)
+        : path_(std::move(path)), tint_(std::move(tint)), disabledTint_(std::move(disabledTint)) {}
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int edge = std::clamp(std::min(size.width(), size.height()), 1, kLargest);
+        return {edge, edge};
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        // `size` counts device pixels at `scale` of them a point: the size in points is capped,
+        // and the drawing has exactly as many device pixels as that size covers.
+        const qreal ratio = std::max(scale, 1.0);
+        const QSize edge = actualSize(size / ratio, mode, state) * ratio;
+        return tinted(path_, edge, 1.0, mode == QIcon::Disabled ? disabledTint_ : tint_);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap drawn = scaledPixmap(rect.size() * dpr, mode, state, dpr);
+        drawn.setDevicePixelRatio(dpr);
+        painter->drawPixmap(rect.topLeft(), drawn);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        return {{16, 16}, {20, 20}, {24, 24}, {kLargest, kLargest}};
+    }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new TintedSymbolEngine(path_, tint_, disabledTint_); }
+    QString key() const override { return QStringLiteral("zentra.symbol"); }
+
+private:
+    static constexpr int kLargest = 32;
+    QString path_;
+    QColor tint_;
+    QColor disabledTint_;
+};
+
 QSet<QString>& unknownAsked() {
     static QSet<QString> asked;
     return asked;
@@ -241,13 +286,8 @@ void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, c
 
 QIcon symbolIcon(const QString& symbol, const QColor& tint, const QColor& disabledTint) {
     const QString path = pathToDraw(symbol);
-    QIcon icon;
-    if (path.isEmpty()) return icon;
-    for (int edge : {16, 20, 24, 32}) {
-        icon.addPixmap(tinted(path, QSize(edge, edge), 1.0, tint), QIcon::Normal);
-        icon.addPixmap(tinted(path, QSize(edge, edge), 1.0, disabledTint), QIcon::Disabled);
-    }
-    return icon;
+    if (path.isEmpty()) return QIcon();
+    return QIcon(new TintedSymbolEngine(path, tint, disabledTint));
 }
 
 QStringList unknownSymbolsAsked() {

@@ -245,8 +245,9 @@ void tintDatasetTile(QLabel* tile) {
 
 // A data set action's text and icon, in the brand blue that reads in the application's appearance.
 void tintDatasetAction(QToolButton* b) {
-    const QColor tint = Palette::veritraceBlueText(Palette::appearanceOf(QApplication::palette()));
-    b->setIcon(symbolIcon(b->property("symbol").toString(), tint));
+    const Appearance appearance = Palette::appearanceOf(QApplication::palette());
+    const QColor tint = Palette::veritraceBlueText(appearance);
+    b->setIcon(symbolIcon(b->property("symbol").toString(), Palette::veritraceBlueMark(appearance)));
     QPalette p = b->palette();
     p.setColor(QPalette::ButtonText, tint);
     b->setPalette(p);

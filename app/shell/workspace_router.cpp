@@ -7,6 +7,7 @@
 #include "app/state/studio_state.h"
 #include "app/state/workspace_routes.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -125,7 +126,15 @@ void WorkspaceRouter::refresh() {
 
 void WorkspaceRouter::rebuild() {
     pageKey_.clear();
+    // A new appearance: the banner stays, its link takes the blue that reads in it.
+    styleBannerLink();
     refresh();
+}
+
+void WorkspaceRouter::styleBannerLink() {
+    if (!bannerButton_) return;
+    bannerButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }")
+                                     .arg(Palette::veritraceBlueText(Palette::appearanceOf(QApplication::palette())).name()));
 }
 
 QWidget* WorkspaceRouter::buildPage(StudioScreen screen, bool card) {
@@ -213,8 +222,7 @@ QWidget* WorkspaceRouter::buildBanner() {
     bannerButton_->setFlat(true);
     bannerButton_->setCursor(Qt::PointingHandCursor);
     bannerButton_->setFont(kitFont(12, QFont::DemiBold));
-    bannerButton_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }")
-                                     .arg(Palette::veritraceBlue().name()));
+    styleBannerLink();
     connect(bannerButton_, &QPushButton::clicked, this,
             [this] { context_.state.selection.set(StudioScreen::survey); });
     row->addWidget(bannerButton_, 0, Qt::AlignTop);

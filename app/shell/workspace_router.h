@@ -40,6 +40,8 @@ private:
     QWidget* buildPage(StudioScreen screen, bool card);
     QWidget* buildPlaceholder(StudioScreen screen);
     QWidget* buildBanner();
+    // The banner's "Open Survey Design" link in the text blue of the current appearance.
+    void styleBannerLink();
 
     ScreenContext context_;
     ScreenRegistry& registry_;

@@ -79,8 +79,12 @@ void StudioState::cmAncovaSeed() {
         cmAncovaCovariates.edit([&](QSet<QString>& covariates) { covariates.remove(cmAncovaOutcome()); });
     }
     if (cmAncovaCovariates().isEmpty()) {
-        const QString covariate = compareFirstOtherThan(numeric, cmAncovaOutcome());
-        if (!covariate.isEmpty()) cmAncovaCovariates.set({covariate});
+        // Neither the outcome nor the group factor, which a numeric column with few levels can be.
+        for (const QString& name : numeric) {
+            if (name == cmAncovaOutcome() || name == cmAncovaGroup()) continue;
+            cmAncovaCovariates.set({name});
+            break;
+        }
     }
 }
 

@@ -402,8 +402,7 @@ protected:
         // The caution symbol keeps its orange; the text, and a blue symbol, take the colour that
         // reads on this surface.
         const QColor text = Palette::textTint(tint_, this);
-        paintSymbol(p, QRectF(kPadding, kVertical + (lineHeight - 12) / 2.0, 12, 12), symbol_,
-                    tint_ == Palette::cautionOrange() ? tint_ : text);
+        paintSymbol(p, QRectF(kPadding, kVertical + (lineHeight - 12) / 2.0, 12, 12), symbol_, Palette::markTint(tint_, this));
         p.setPen(text);
         p.setFont(font());
         p.drawText(QRect(kTextLeft, kVertical, width() - kTextLeft - kPadding, height() - 2 * kVertical),
@@ -427,6 +426,16 @@ private:
     QString text_;
     QColor tint_;
     QString symbol_;
+};
+
+// A tick box that spans its row: a click anywhere on the row ticks it, not only one on the box
+// or its name.
+class RowCheckBox final : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 class CompareMeansSetup final : public SetupPanel {
@@ -663,7 +672,7 @@ private:
         boxes->setSpacing(5);
         for (const auto& variable : state_.cmAncovaCovariateCandidates()) {
             const QString name = QString::fromStdString(variable.name);
-            auto* box = new QCheckBox(name, list);
+            auto* box = new RowCheckBox(name, list);
             box->setObjectName(QStringLiteral("cmCovariate_") + name);
             box->setChecked(state_.cmAncovaCovariates().contains(name));
             QObject::connect(box, &QCheckBox::toggled, box, [this, name](bool on) {

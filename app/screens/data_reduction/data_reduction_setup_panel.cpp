@@ -19,8 +19,8 @@ const DataReductionMethod kDrMethods[] = {DataReductionMethod::pca, DataReductio
 
 // A variable row: a flat button with a tick box symbol, brand blue while ticked.
 QPushButton* drVariableRow(const QString& name, bool checked, QWidget* parent) {
-    const QColor tint = checked ? Palette::veritraceBlueText(parent) : QColor(128, 128, 128);
-    auto* button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint),
+    const QColor tint = Palette::tickText(checked, parent);
+    auto* button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), Palette::tickMark(checked, parent)),
                                    name, parent);
     button->setObjectName(QStringLiteral("variable_") + name);
     button->setFlat(true);

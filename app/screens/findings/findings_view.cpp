@@ -229,7 +229,7 @@ void FindingsView::refresh() {
     assemble_->setText(model_.assembleLabel);
     assemble_->setEnabled(model_.assembleEnabled);
 
-    if (!listed_ || listedItems_ != state_.reportItems()) rebuildStagedList();
+    if (!listed_ || listedItems_ != state_.reportItems() || listedWithDocument_ != exists) rebuildStagedList();
 
     if (exists && !editorPane_) {
         delete empty_;
@@ -303,6 +303,7 @@ void FindingsView::rebuildActions() {
 void FindingsView::rebuildStagedList() {
     listed_ = true;
     listedItems_ = state_.reportItems();
+    listedWithDocument_ = FindingsPresenter::documentExists(state_.reportRTFData());
     delete stagedCard_;
     stagedCard_ = nullptr;
     if (!model_.showsStagedList) return;
@@ -349,7 +350,8 @@ void FindingsView::rebuildStagedList() {
                                 stagedCard_);
         note->setFont(kitFont(12));
         note->setWordWrap(true);
-        setTertiaryText(note);
+        note->setObjectName(QStringLiteral("documentNote"));
+        setSecondaryText(note);
         stagedCard_->bodyLayout()->addWidget(note);
     }
     stagedSlot_->addWidget(stagedCard_);

@@ -91,6 +91,8 @@ private:
     FindingsModel model_;
     QList<ReportItem> listedItems_;
     bool listed_ = false;
+    // Whether a report document existed when the list was built: its note shows only then.
+    bool listedWithDocument_ = false;
     // What the header's buttons were built for: whether a document exists, whether a finding is staged.
     std::optional<std::pair<bool, bool>> actionsBuiltFor_;
 

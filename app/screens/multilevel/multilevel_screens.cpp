@@ -86,8 +86,8 @@ QComboBox* mlPopup(const MultilevelPicker& model, QWidget* parent) {
 }
 
 QPushButton* mlPredictorRow(const QString& name, bool checked, QWidget* parent) {
-    const QColor tint = checked ? Palette::veritraceBlueText(parent) : QColor(128, 128, 128);
-    auto* button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint),
+    const QColor tint = Palette::tickText(checked, parent);
+    auto* button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), Palette::tickMark(checked, parent)),
                                    name, parent);
     button->setObjectName(QStringLiteral("predictor_") + name);
     button->setFlat(true);

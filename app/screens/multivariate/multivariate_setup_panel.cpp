@@ -25,9 +25,9 @@ QLabel* mvSetupCaption(const QString& text, int pixelSize, QWidget* parent) {
 
 // A ticked row: a flat button with a tick box symbol, brand blue while ticked.
 QPushButton* mvRow(const QString& list, const MultivariateSetupModel::Row& row, QWidget* parent) {
-    const QColor tint = row.checked ? Palette::veritraceBlueText(parent) : QColor(128, 128, 128);
+    const QColor tint = Palette::tickText(row.checked, parent);
     auto* button = new QPushButton(
-        symbolIcon(row.checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint), row.name, parent);
+        symbolIcon(row.checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), Palette::tickMark(row.checked, parent)), row.name, parent);
     button->setObjectName(list + QLatin1Char('_') + row.name);
     button->setFlat(true);
     button->setCheckable(true);

@@ -248,6 +248,7 @@ void FitResultView::rebuild() {
                     actions_.copyTable(staged.extraTables->at(extra), caption);
             };
             resultActions_ = new ResultActions(std::move(bar), std::move(hooks), content_);
+            resultActions_->setStagingBlocked(page_.stagingBlocked);
             column->addWidget(resultActions_);
         }
     }

@@ -107,12 +107,12 @@ QComboBox* picker(const QStringList& entries, int index, const QString& accessib
 }
 
 QWidget* tickRow(const QString& name, bool checked, const QString& detail, QPushButton*& button, QWidget* parent) {
-    const QColor tint = checked ? Palette::veritraceBlueText(parent) : QColor(128, 128, 128);
+    const QColor tint = Palette::tickText(checked, parent);
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint), name, row);
+    button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), Palette::tickMark(checked, parent)), name, row);
     button->setObjectName(QStringLiteral("item_") + name);
     button->setFlat(true);
     button->setCheckable(true);

@@ -107,8 +107,9 @@ QWidget* checkRow(const QString& name, bool ticked, std::function<void()> toggle
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const QColor tint = ticked ? Palette::veritraceBlueText(parent) : QColor(128, 128, 133);
-    button->setIcon(symbolIcon(ticked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), tint));
+    const QColor tint = Palette::tickText(ticked, parent);
+    button->setIcon(symbolIcon(ticked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+                               Palette::tickMark(ticked, parent)));
     button->setText(name);
     button->setToolTip(name);
     button->setAccessibleName(name);

@@ -74,6 +74,9 @@ struct FitResultPage {
     std::vector<FitCard> cards;
     // The finding for the action bar; none before a result, and none for a blocked fit.
     std::optional<ReportItem> reportItem;
+    // A fit whose finding is shown but was blocked: the sentence saying why, which keeps the
+    // finding out of the report. Empty when it can be staged.
+    QString stagingBlocked;
     // The "Set up on the right" card is showing: the screen seeds its choices as it appears.
     bool seedsOnShow = false;
 

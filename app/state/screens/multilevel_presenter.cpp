@@ -160,6 +160,14 @@ FitCard readinessCard(const AnalysisReadiness& readiness) {
     return card;
 }
 
+// The first blocking issue's sentence; empty when nothing blocks the fit.
+QString blockingSentence(const AnalysisReadiness& readiness) {
+    if (readiness.status != AnalysisReadinessStatus::blocked) return {};
+    for (const AnalysisReadinessIssue& issue : readiness.issues)
+        if (issue.status == AnalysisReadinessStatus::blocked) return mlq(issue.message);
+    return QStringLiteral("This fit was blocked.");
+}
+
 void resultBody(const MultilevelResult& r, const MultilevelChoices& c, FitResultPage& page) {
     const bool twoFactors = r.nClustersSecondary.has_value();
     page.tileColumns = 4;
@@ -224,6 +232,7 @@ void resultBody(const MultilevelResult& r, const MultilevelChoices& c, FitResult
     page.cards.push_back({QStringLiteral("Variance components"), QStringLiteral("Random"), QStringLiteral("varianceCard"), {}, {variance}, {}, {}});
     page.cards.push_back(readinessCard(r.readiness));
     page.reportItem = reportItem(r, c);
+    page.stagingBlocked = blockingSentence(r.readiness);
 }
 
 void ordinalBody(const OrdinalMixedResult& r, const MultilevelChoices& c, FitResultPage& page) {
@@ -263,6 +272,7 @@ void ordinalBody(const OrdinalMixedResult& r, const MultilevelChoices& c, FitRes
         readiness.lines.push_back({QStringLiteral("exclamationmark.triangle"), QStringLiteral("Caution"), mlq(issue.message), LineTint::orange});
     page.cards.push_back(readiness);
     page.reportItem = ordinalReportItem(r, c);
+    page.stagingBlocked = blockingSentence(r.readiness);
 }
 
 QStringList variableNames(const std::vector<DataVariable>& variables) {

@@ -54,6 +54,12 @@ FitTable mvTable(QStringList headers, QList<int> widths) {
 
 QString functionLabel(const char* prefix, std::size_t k) { return QLatin1String(prefix) + QString::number(k + 1); }
 
+// A MANOVA statistic's value: Wilks' lambda lies between 0 and 1 and drops the zero before the
+// point; Pillai's trace, the Hotelling-Lawley trace and Roy's largest root can pass 1 and keep it.
+QString manovaValue(const MANOVAResult& r, const MANOVATestStatistic& s) {
+    return r.wilks && &s == &*r.wilks ? fmtBounded(s.statistic, 4) : fmt(s.statistic, 4);
+}
+
 std::vector<const MANOVATestStatistic*> manovaStatistics(const MANOVAResult& r) {
     std::vector<const MANOVATestStatistic*> out;
     for (const auto* s : {&r.pillai, &r.wilks, &r.hotellingLawley, &r.roy}) {
@@ -87,7 +93,7 @@ void manovaBody(const MANOVAResult& r, FitResultPage& page) {
                               QStringLiteral("p")},
                              {190, 90, 90, 90, 80});
     for (const MANOVATestStatistic* s : manovaStatistics(r)) {
-        table.rows << QStringList{mvText(s->name), fmt(s->statistic, 4), fmt(s->approxF, 3),
+        table.rows << QStringList{mvText(s->name), manovaValue(r, *s), fmt(s->approxF, 3),
                                   fmt(s->dfNumerator, 0) + QStringLiteral(", ") + fmt(s->dfDenominator, 0), pCell(s->pValue)};
     }
     FitCard card = mvCard(QStringLiteral("Multivariate tests of ") + group, QStringLiteral("Four statistics"), QStringLiteral("manovaCard"));
@@ -257,7 +263,7 @@ ReportItem manovaReport(const MANOVAResult& r) {
     table.headers = {QStringLiteral("Test"), QStringLiteral("Statistic"), QStringLiteral("Approx F"), QStringLiteral("df1"),
                      QStringLiteral("df2"), QStringLiteral("p")};
     for (const MANOVATestStatistic* s : manovaStatistics(r)) {
-        table.rows << QStringList{mvText(s->name), fmt(s->statistic, 4), fmt(s->approxF, 3), fmt(s->dfNumerator, 0),
+        table.rows << QStringList{mvText(s->name), manovaValue(r, *s), fmt(s->approxF, 3), fmt(s->dfNumerator, 0),
                                   fmt(s->dfDenominator, 0), pCell(s->pValue)};
     }
     table.note = QStringLiteral("Pillai's trace is the most robust to assumption violations; report it when group sizes are unequal.");

@@ -37,12 +37,10 @@ QString semOptionalFmt(const std::optional<double>& value, int decimals) {
     return value ? SemPresenter::fmt(*value, decimals) : semDash;
 }
 
-// The standardized value of a covariance between two different variables is their correlation,
-// bounded by 1: no zero before the point. Loadings and variances keep theirs.
-QString semStandardizedText(const SEMParameter& p) {
-    const QString text = semOptionalFmt(p.standardized, 3);
-    return p.op == "~~" && p.lhs != p.rhs ? noLeadingZero(text) : text;
-}
+// A standardized loading, residual variance or correlation lies within 1 in a proper solution: no
+// zero before the point, on the screen as in the report. A value of 1 or more in size (a latent
+// variance of 1, a Heywood case) keeps its digit.
+QString semStandardizedText(const SEMParameter& p) { return noLeadingZero(semOptionalFmt(p.standardized, 3)); }
 
 }  // namespace
 

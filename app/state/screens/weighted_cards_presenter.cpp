@@ -158,7 +158,7 @@ WeightedCardModel correlationCard(const WcorrFit* fit, const QString& x, const Q
     const QString interval = QStringLiteral("[") + famBounded(r.lowerBound, 3) + QStringLiteral(", ") + famBounded(r.upperBound, 3) + QStringLiteral("]");
     card.tiles = {
         {QStringLiteral("Weighted r"), famBounded(r.r, 3), x + QStringLiteral(", ") + y, QStringLiteral("point.3.connected.trianglepath.dotted")},
-        {QStringLiteral("Std. error"), famN(r.standardError, 3),
+        {QStringLiteral("Std. error"), famBounded(r.standardError, 3),
          designBased ? QStringLiteral("design-based") : QStringLiteral("assumes simple random sampling"),
          QStringLiteral("plus.forwardslash.minus")},
         // Written as the sentence writes it: "-.852–-.757" reads as a subtraction.
@@ -182,12 +182,12 @@ WeightedCardModel correlationCard(const WcorrFit* fit, const QString& x, const Q
     item.apaSummary = (designBased ? QStringLiteral("Design-based weighted Pearson correlation between ")
                                    : QStringLiteral("Weighted Pearson correlation between ")) +
                       x + QStringLiteral(" and ") + y + QStringLiteral(" (weight = ") + design.weight + QStringLiteral("): r = ") +
-                      famBounded(r.r, 3) + QStringLiteral(" (SE = ") + famN(r.standardError, 3) + QStringLiteral(", 95% CI ") + interval +
+                      famBounded(r.r, 3) + QStringLiteral(" (SE = ") + famBounded(r.standardError, 3) + QStringLiteral(", 95% CI ") + interval +
                       QStringLiteral("), design df = ") + wcInt(r.designDegreesOfFreedom) + QStringLiteral(", p ") + q +
                       QStringLiteral(". n = ") + wcInt(r.validN) + QLatin1Char('.');
     ReportTable table;
     table.headers = {QStringLiteral("Statistic"), QStringLiteral("Value")};
-    table.rows << QStringList{QStringLiteral("Weighted r"), famBounded(r.r, 3)} << QStringList{QStringLiteral("SE"), famN(r.standardError, 3)}
+    table.rows << QStringList{QStringLiteral("Weighted r"), famBounded(r.r, 3)} << QStringList{QStringLiteral("SE"), famBounded(r.standardError, 3)}
                << QStringList{QStringLiteral("95% CI"), interval}
                << QStringList{QStringLiteral("Design df"), wcInt(r.designDegreesOfFreedom)} << QStringList{QStringLiteral("p"), bare}
                << QStringList{QStringLiteral("n"), wcInt(r.validN)};

@@ -225,6 +225,32 @@ TEST_F(CompareMeansWindow, PairedAndAncovaRun) {
     EXPECT_EQ(boxes, QStringList{QStringLiteral("len")});
 }
 
+// bfi: outcome age, group factor A1 (numeric, six levels) and the covariate A2, the first
+// numeric column that is neither; a click anywhere on a covariate's row ticks it, not only on
+// its box and name.
+TEST_F(CompareMeansWindow, AncovaSeedsACovariateBesideTheGroupAndARowTicksWhereverItIsClicked) {
+    MainWindow window;
+    window.resize(1320, 860);
+    open(window, QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/bfi.csv"));
+    press(*screenOf(window), QStringLiteral("cmTest_ancova"));
+    StudioState& state = *window.state();
+    EXPECT_EQ(state.cmAncovaOutcome(), QStringLiteral("age"));
+    EXPECT_EQ(state.cmAncovaGroup(), QStringLiteral("A1"));
+    EXPECT_EQ(state.cmAncovaCovariates(), QSet<QString>{QStringLiteral("A2")});
+
+    QCheckBox* row = nullptr;
+    for (QCheckBox* box : visible<QCheckBox>(*setupOf(window)))
+        if (box->objectName() == QStringLiteral("cmCovariate_A3")) row = box;
+    ASSERT_NE(row, nullptr);
+    ASSERT_FALSE(row->isChecked());
+    // Well to the right of the name, inside the row.
+    const QPoint far(row->width() - 6, row->height() / 2);
+    ASSERT_GT(far.x(), row->fontMetrics().horizontalAdvance(row->text()) + 60);
+    QTest::mouseClick(row, Qt::LeftButton, {}, far);
+    QApplication::processEvents();
+    EXPECT_EQ(state.cmAncovaCovariates(), (QSet<QString>{QStringLiteral("A2"), QStringLiteral("A3")}));
+}
+
 TEST_F(CompareMeansWindow, AssumptionChecksShowAboveTheResultAndFollowTheChoices) {
     MainWindow window;
     open(window, toothGrowth);

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -37,6 +38,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace zentra::multilevel_gui_test {
@@ -336,6 +338,48 @@ TEST_F(MultilevelWindow, OrdinalFitShowsThresholdsAndStages) {
     QApplication::processEvents();
     ASSERT_EQ(state.reportItems().size(), 1);
     EXPECT_EQ(state.reportItems().front().title, QStringLiteral("Ordinal Multilevel: y in g"));
+}
+
+// An outcome without variation blocks the fit: the page says why, and the finding cannot be
+// staged, neither by the button nor by the bar's context menu, whose tooltip gives the sentence.
+TEST_F(MultilevelWindow, ABlockedFitStagesNothing) {
+    QStringList lines{QStringLiteral("y,x,school")};
+    for (int row = 0; row < 40; ++row)
+        lines << QStringLiteral("0,%1,s%2").arg(row % 7).arg(row / 5 + 1);
+    const QString path = settingsDir_.filePath(QStringLiteral("constant_outcome.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(lines.join(u'\n').toUtf8() + '\n');
+    file.close();
+    MainWindow window;
+    open(window, 1320, path);
+    StudioState& state = *window.state();
+    ASSERT_NE(mlPanel(window), nullptr);
+    chooseIn(mlPanel(window)->outcomePicker(), QStringLiteral("y"));
+    chooseIn(mlPanel(window)->clusterPicker(), QStringLiteral("school"));
+    ASSERT_TRUE(mlPanel(window)->runButton()->isEnabled());
+    mlPanel(window)->runButton()->click();
+    settle(state);
+    ASSERT_TRUE(state.mlResult());
+    ASSERT_EQ(state.mlResult()->readiness.status, AnalysisReadinessStatus::blocked);
+
+    auto* view = shownChild<FitResultView>(window);
+    ASSERT_NE(view, nullptr);
+    ResultActions* bar = view->resultActions();
+    ASSERT_NE(bar, nullptr);
+    QToolButton* stage = bar->stageButton();
+    EXPECT_EQ(stage->text(), QStringLiteral("Add to report"));
+    EXPECT_FALSE(stage->isEnabled());
+    EXPECT_EQ(stage->toolTip(), QStringLiteral("Outcome has no variation."));
+    stage->click();
+    std::unique_ptr<QMenu> menu(bar->buildContextMenu(&window));
+    ASSERT_FALSE(menu->actions().isEmpty());
+    QAction* add = menu->actions().front();
+    EXPECT_EQ(add->text(), QStringLiteral("Add to report"));
+    EXPECT_FALSE(add->isEnabled());
+    add->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(state.reportItems().isEmpty());
 }
 
 TEST_F(MultilevelWindow, CancelOnTheOverlayClosingAndEditsDuringAFitLeaveNoResult) {

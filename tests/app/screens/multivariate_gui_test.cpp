@@ -139,14 +139,17 @@ using MultivariateFormat::fmtBounded;
 using MultivariateFormat::pCell;
 using MultivariateFormat::percent;
 
-// The MANOVA row of a statistic as R gives it: value, approximate F, both dfs and p.
-QStringList manovaRow(const QString& name, const std::string& key) {
+// The MANOVA row of a statistic as R gives it: value, approximate F, both dfs and p. Wilks'
+// lambda lies between 0 and 1 and is written without its leading zero.
+QStringList manovaRow(const QString& name, const std::string& key, bool bounded = false) {
     const auto r = mvGuiReference(key);
-    return {name, fmt(r[0], 4), fmt(r[1], 3), fmt(r[2], 0) + QStringLiteral(", ") + fmt(r[3], 0), pCell(r[4])};
+    return {name, bounded ? fmtBounded(r[0], 4) : fmt(r[0], 4), fmt(r[1], 3), fmt(r[2], 0) + QStringLiteral(", ") + fmt(r[3], 0),
+            pCell(r[4])};
 }
 
 QList<QStringList> manovaRows(const std::string& data) {
-    return {manovaRow(QStringLiteral("Pillai's trace"), data + ".manova.pillai"), manovaRow(QStringLiteral("Wilks' lambda"), data + ".manova.wilks"),
+    return {manovaRow(QStringLiteral("Pillai's trace"), data + ".manova.pillai"),
+            manovaRow(QStringLiteral("Wilks' lambda"), data + ".manova.wilks", true),
             manovaRow(QStringLiteral("Hotelling-Lawley trace"), data + ".manova.hotellinglawley"),
             manovaRow(QStringLiteral("Roy's largest root"), data + ".manova.roy")};
 }
@@ -199,6 +202,9 @@ TEST_F(MultivariateWindow, IrisRunsEachTestFromThePanelWithRsNumbers) {
             run(window);
             page = mvPage(window);
             EXPECT_EQ(mvTableRows(*page, QStringLiteral("manovaCard")).mid(1), manovaRows("iris"));
+            // R: Wilks' lambda 0.02343863, Pillai's trace 1.191899.
+            EXPECT_EQ(mvTableRows(*page, QStringLiteral("manovaCard"))[2][1], QStringLiteral(".0234"));
+            EXPECT_EQ(mvTableRows(*page, QStringLiteral("manovaCard"))[1][1], QStringLiteral("1.1919"));
             expectCardsInside(*page, width);
             zentra::test::writeScreenshot(window, QStringLiteral("multivariate_manova") + suffix);
             stage(window);

@@ -282,7 +282,9 @@ TEST(MultivariatePresenter, ManovaFindingFormatsEveryNumberItsOwnWay) {
     ASSERT_TRUE(item.table);
     EXPECT_EQ(item.table->headers, (QStringList{"Test", "Statistic", "Approx F", "df1", "df2", "p"}));
     EXPECT_EQ(item.table->rows[0], (QStringList{"Pillai's trace", "0.2012", "4.100", "8", "510", ".031*"}));
-    EXPECT_EQ(item.table->rows[1], (QStringList{"Wilks' lambda", "0.8123", "--", "9", "501", "< .001*"}));
+    // Wilks' lambda lies between 0 and 1: no leading zero. Pillai's trace and the other two can
+    // pass 1 and keep theirs.
+    EXPECT_EQ(item.table->rows[1], (QStringList{"Wilks' lambda", ".8123", "--", "9", "501", "< .001*"}));
     EXPECT_EQ(item.table->rows[2].last(), QStringLiteral(".050"));
     EXPECT_EQ(item.caution, QStringLiteral("A multivariate group difference is association, not causation. Follow up with univariate tests cautiously."));
 

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -170,6 +171,14 @@ TEST_F(SemWindow, ThreeFactorCfaPreviewFitStageAndExport) {
             EXPECT_EQ(view->page().kind, SemPageKind::results);
             ASSERT_NE(shownCard(*view, QStringLiteral("semDiagramCard")), nullptr);
             ASSERT_NE(shownCard(*view, QStringLiteral("semTable_Factor loadings")), nullptr);
+            // The standardized column reads as the report prints it (lavaan's std.all: visual =~ x1
+            // .772, x1 ~~ x1 .404, visual ~~ visual 1).
+            QMap<QString, QString> standardized;
+            for (const SemParamTable& table : view->page().tables)
+                for (const QStringList& row : table.rows) standardized.insert(row[0], row.last());
+            EXPECT_EQ(standardized.value(QStringLiteral("visual =~ x1  (fixed)")), QStringLiteral(".772"));
+            EXPECT_EQ(standardized.value(QStringLiteral("x1 ~~ x1")), QStringLiteral(".404"));
+            EXPECT_EQ(standardized.value(QStringLiteral("visual ~~ visual")), QStringLiteral("1.000"));
             expectCardsInside(*view, width);
             QTest::qWait(30);
             zentra::test::writeScreenshot(window, QStringLiteral("sem_results") + suffix);

@@ -294,11 +294,11 @@ TEST(SemResults, LavaansMisfitOneFactorModelIsAPoorFit) {
     EXPECT_TRUE(line.detail.startsWith(QStringLiteral("Common cutoffs: CFI ≥ .95")));
 }
 
-// The standardized value of a covariance between two variables is their correlation, bounded
-// by 1: no zero before the point, on the screen and in the report. lavaan's std.all of the
-// three-factor CFA (tools/sem_reference.R): visual~~textual .459, visual~~speed .471,
-// textual~~speed .283; a residual variance (x1 .404) and a loading keep their zero.
-TEST(SemResults, CorrelationsInTheStandardizedColumnDropTheirLeadingZero) {
+// Standardized loadings, residual variances and correlations lie within 1 and are written
+// without the zero before the point, on the screen as in the report; a value of 1 or more in size
+// keeps its digit. lavaan's std.all of the three-factor CFA (tools/sem_reference.R):
+// visual~~textual .459, visual~~speed .471, textual~~speed .283, x1~~x1 .404, visual=~x1 .772.
+TEST(SemResults, TheStandardizedColumnDropsTheLeadingZeroOnTheScreenAndInTheReport) {
     SEMResult r = semHsResult();
     for (const QJsonValue& value : semReferenceModel(QStringLiteral("holzinger_swineford_cfa"))[QStringLiteral("parameters")].toArray()) {
         const QJsonObject p = value.toObject();
@@ -308,24 +308,34 @@ TEST(SemResults, CorrelationsInTheStandardizedColumnDropTheirLeadingZero) {
     }
     auto standardized = [](const QList<QStringList>& rows, const QString& parameter) {
         for (const QStringList& row : rows)
-            if (row[0] == parameter) return row[5];
+            if (row[0] == parameter || row[0] == parameter + QStringLiteral("  (fixed)")) return row[5];
         return QString();
     };
-    const auto screen = SemPresenter::paramTable(r, QStringLiteral("(Co)variances"), QStringLiteral("~~"));
-    ASSERT_TRUE(screen);
+    const auto variances = SemPresenter::paramTable(r, QStringLiteral("(Co)variances"), QStringLiteral("~~"));
+    const auto loadings = SemPresenter::paramTable(r, QStringLiteral("Factor loadings"), QStringLiteral("=~"));
+    ASSERT_TRUE(variances && loadings);
+    const QList<QStringList> screen = variances->rows + loadings->rows;
     const ReportItem item = SemPresenter::reportItem(r);
     ASSERT_TRUE(item.table);
-    for (const QList<QStringList>* rows : {&screen->rows, &item.table->rows}) {
+    for (const QList<QStringList>* rows : {&screen, &item.table->rows}) {
         EXPECT_EQ(standardized(*rows, QStringLiteral("visual ~~ textual")), QStringLiteral(".459"));
         EXPECT_EQ(standardized(*rows, QStringLiteral("visual ~~ speed")), QStringLiteral(".471"));
         EXPECT_EQ(standardized(*rows, QStringLiteral("textual ~~ speed")), QStringLiteral(".283"));
-        EXPECT_EQ(standardized(*rows, QStringLiteral("x1 ~~ x1")), QStringLiteral("0.404"));
+        EXPECT_EQ(standardized(*rows, QStringLiteral("x1 ~~ x1")), QStringLiteral(".404"));
         EXPECT_EQ(standardized(*rows, QStringLiteral("visual ~~ visual")), QStringLiteral("1.000"));
+        EXPECT_EQ(standardized(*rows, QStringLiteral("visual =~ x1")), QStringLiteral(".772"));
     }
-    EXPECT_EQ(standardized(item.table->rows, QStringLiteral("visual =~ x1")), QStringLiteral("0.772"));
-    // A negative correlation keeps its sign.
-    r.parameters = {semParam("f", "~~", "g", -0.1, 0.05, -2.0, 0.04, -0.283)};
-    EXPECT_EQ(SemPresenter::paramTable(r, QStringLiteral("(Co)variances"), QStringLiteral("~~"))->rows[0][5], QStringLiteral("-.283"));
+    // A negative value keeps its sign; one past 1 in size (a Heywood case) is written whole.
+    r.parameters = {semParam("f", "~~", "g", -0.1, 0.05, -2.0, 0.04, -0.283), semParam("x2", "~~", "x2", -0.2, 0.05, -4.0, 0.001, -0.477),
+                    semParam("f", "=~", "x2", 1.2, 0.1, 12.0, 0.001, 1.0512), semParam("f", "=~", "x3", 0.8, 0.1, 8.0, 0.001, -1.2)};
+    const auto negatives = SemPresenter::paramTable(r, QStringLiteral("(Co)variances"), QStringLiteral("~~"));
+    ASSERT_TRUE(negatives);
+    EXPECT_EQ(negatives->rows[0][5], QStringLiteral("-.283"));
+    EXPECT_EQ(negatives->rows[1][5], QStringLiteral("-.477"));
+    const auto whole = SemPresenter::paramTable(r, QStringLiteral("Factor loadings"), QStringLiteral("=~"));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->rows[0][5], QStringLiteral("1.051"));
+    EXPECT_EQ(whole->rows[1][5], QStringLiteral("-1.200"));
 }
 
 TEST(SemResults, BayesFactorLineRules) {
@@ -390,7 +400,7 @@ TEST(SemResults, TilesTablesAndNumberTexts) {
     const auto loadings = SemPresenter::paramTable(r, QStringLiteral("Factor loadings"), QStringLiteral("=~"));
     ASSERT_TRUE(loadings);
     EXPECT_EQ(loadings->rows[0], (QStringList{QStringLiteral("F1 =~ x1  (fixed)"), QStringLiteral("1.000"), QStringLiteral("—"),
-                                             QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("0.772")}));
+                                             QStringLiteral("—"), QStringLiteral("—"), QStringLiteral(".772")}));
     EXPECT_EQ(loadings->rows[1], (QStringList{QStringLiteral("F1 =~ x2"), QStringLiteral("0.554"), QStringLiteral("0.100"),
                                              QStringLiteral("5.55"), QStringLiteral("< .001"), QStringLiteral("—")}));
     EXPECT_FALSE(SemPresenter::paramTable(r, QStringLiteral("Regressions"), QStringLiteral("~")));
@@ -419,10 +429,10 @@ TEST(SemReportItem, SummaryNoteAndTableOfTheHolzingerSwinefordFit) {
     ASSERT_EQ(item.table->rows.size(), 4);
     // Loadings first, then regressions, then (co)variances, each in the result's order.
     EXPECT_EQ(item.table->rows[0], (QStringList{QStringLiteral("visual =~ x1"), QStringLiteral("1.000"), QStringLiteral("—"),
-                                                QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("0.772")}));
+                                                QStringLiteral("—"), QStringLiteral("—"), QStringLiteral(".772")}));
     EXPECT_EQ(item.table->rows[1][0], QStringLiteral("visual =~ x2"));
     EXPECT_EQ(item.table->rows[2], (QStringList{QStringLiteral("textual ~ visual"), QStringLiteral("0.400"), QStringLiteral("0.100"),
-                                                QStringLiteral("4.00"), QStringLiteral(".146"), QStringLiteral("0.500")}));
+                                                QStringLiteral("4.00"), QStringLiteral(".146"), QStringLiteral(".500")}));
     EXPECT_EQ(item.table->rows[3][0], QStringLiteral("x1 ~~ x1"));
     EXPECT_EQ(item.caution, std::optional(QStringLiteral("Fit indices are guidance, not proof; a fitting model is one of many that "
                                                          "could fit. Indicators are treated as continuous.")));

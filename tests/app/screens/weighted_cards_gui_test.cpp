@@ -75,8 +75,8 @@ struct WgDesign {
     const char* cluster;
     // Descriptives tiles (R: svymean, svytotal; SD, median and skewness with frequency weights).
     QStringList descriptives;
-    // Correlation tiles (R: svyvar, cov2cor, delta-method SE, Fisher z interval on degf); r and
-    // its interval without the leading zero.
+    // Correlation tiles (R: svyvar, cov2cor, delta-method SE, Fisher z interval on degf); r, its
+    // interval and its standard error without the leading zero.
     QStringList correlation;
     // Regression coefficient rows (R: svyglm(api00 ~ enroll), t referred to degf).
     QList<QStringList> coefficients;
@@ -91,7 +91,7 @@ const QList<WgDesign>& wgDesigns() {
          {"Weighted mean: 662.29, api00", "Std. error: 9.54, design-based", "95% CI: 643.48–681.09, design-based",
           "Weighted median: 668.00, population", "Weighted SD: 122.95, spread", "Weighted skew: -0.04, shape",
           "Population total: 4102207.9, weighted sum", "Sum of weights: 6194.0, population size", "Valid n: 200, of 200"},
-         {"Weighted r: -.243, api00, enroll", "Std. error: 0.054, design-based", "95% CI: [-.346, -.134], Fisher z", "p: < .001, df 197"},
+         {"Weighted r: -.243, api00, enroll", "Std. error: .054, design-based", "95% CI: [-.346, -.134], Fisher z", "p: < .001, df 197"},
          {{"Intercept", "702.616", "14.709", "47.77", "< .001"}, {"enroll", "-0.068", "0.015", "-4.57", "< .001"}}},
         {"clus",
          "apiclus1.csv",
@@ -100,7 +100,7 @@ const QList<WgDesign>& wgDesigns() {
          {"Weighted mean: 644.17, api00", "Std. error: 23.78, design-based", "95% CI: 593.17–695.17, design-based",
           "Weighted median: 652.00, population", "Weighted SD: 105.47, spread", "Weighted skew: -0.01, shape",
           "Population total: 3989985.5, weighted sum", "Sum of weights: 6194.0, population size", "Valid n: 183, of 183"},
-         {"Weighted r: -.141, api00, enroll", "Std. error: 0.075, design-based", "95% CI: [-.297, .023], Fisher z", "p: .082, df 14"},
+         {"Weighted r: -.141, api00, enroll", "Std. error: .075, design-based", "95% CI: [-.297, .023], Fisher z", "p: .082, df 14"},
          {{"Intercept", "666.301", "19.157", "34.78", "< .001"}, {"enroll", "-0.040", "0.019", "-2.11", "= .053"}}},
         {"stratclus",
          "apistrat.csv",
@@ -109,7 +109,7 @@ const QList<WgDesign>& wgDesigns() {
          {"Weighted mean: 662.29, api00", "Std. error: 11.19, design-based", "95% CI: 640.19–684.39, design-based",
           "Weighted median: 668.00, population", "Weighted SD: 122.95, spread", "Weighted skew: -0.04, shape",
           "Population total: 4102207.9, weighted sum", "Sum of weights: 6194.0, population size", "Valid n: 200, of 200"},
-         {"Weighted r: -.243, api00, enroll", "Std. error: 0.058, design-based", "95% CI: [-.355, -.125], Fisher z", "p: < .001, df 159"},
+         {"Weighted r: -.243, api00, enroll", "Std. error: .058, design-based", "95% CI: [-.355, -.125], Fisher z", "p: < .001, df 159"},
          {{"Intercept", "702.616", "15.975", "43.98", "< .001"}, {"enroll", "-0.068", "0.016", "-4.29", "< .001"}}},
     };
     return designs;

@@ -208,13 +208,15 @@ TEST(WeightedCorrelationCard, PTextsIntervalAndWordingFollowTheVarianceMethod) {
     WeightedCardModel card = WP::correlationCard(&taylor, QStringLiteral("x"), QStringLiteral("y"), {QStringLiteral("wt"), {}, {}});
     EXPECT_EQ(card.title, QStringLiteral("Weighted Pearson r"));
     EXPECT_EQ(card.tag, QStringLiteral("Design-based · Taylor"));
-    // r and its interval are bounded by 1: no leading zero (the standard error keeps its).
+    // r, its interval and its standard error are bounded by 1: no leading zero on the tile, in the
+    // sentence or in the report's row.
     EXPECT_EQ(wcTileTexts(card.tiles), (QStringList{QStringLiteral("Weighted r | .135 | x, y"),
-                                                    QStringLiteral("Std. error | 0.091 | design-based"),
+                                                    QStringLiteral("Std. error | .091 | design-based"),
                                                     QStringLiteral("95% CI | [-.050, .310] | Fisher z"), QStringLiteral("p | .200 | df 28")}));
+    EXPECT_EQ(card.item->table->rows[1], (QStringList{QStringLiteral("SE"), QStringLiteral(".091")}));
     EXPECT_EQ(card.item->table->rows[2][1], QStringLiteral("[-.050, .310]"));
     EXPECT_EQ(card.item->apaSummary, QStringLiteral("Design-based weighted Pearson correlation between x and y (weight = wt): r = .135 "
-                                                    "(SE = 0.091, 95% CI [-.050, .310]), design df = 28, p = .200. n = 412."));
+                                                    "(SE = .091, 95% CI [-.050, .310]), design df = 28, p = .200. n = 412."));
     EXPECT_EQ(card.lines[0].detail,
               QStringLiteral("Population correlation under the declared design. Standard error is design-based (Taylor linearization); CI "
                              "uses Fisher's z on the design df. The unweighted coefficients below are sample-only."));

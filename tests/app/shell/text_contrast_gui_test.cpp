@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -53,16 +54,20 @@ QColor over(const QColor& top, const QColor& below) {
     return QColor(mix(top.red(), below.red()), mix(top.green(), below.green()), mix(top.blue(), below.blue()));
 }
 
-// The colour an icon is drawn in: its most opaque pixel (a tinted symbol is one colour, its
-// edges antialiased).
-QColor iconColour(const QIcon& icon, QIcon::Mode mode) {
-    const QImage image = icon.pixmap(QSize(16, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+// The colour an icon is drawn in at the size a button draws it: its most opaque pixel, with that
+// pixel's opacity (a tinted symbol is one colour, its edges antialiased; a symbol scaled down
+// from a larger drawing blurs its thin strokes, so that no pixel is drawn in the full colour).
+QColor iconColour(const QIcon& icon, QIcon::Mode mode, QSize size = QSize(16, 16)) {
+    const QImage image = icon.pixmap(size, mode).toImage().convertToFormat(QImage::Format_ARGB32);
     QColor best(0, 0, 0, 0);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (const QColor c = image.pixelColor(x, y); c.alpha() > best.alpha()) best = c;
-    best.setAlpha(255);
     return best;
+}
+
+QColor iconColour(const QAbstractButton* button, QIcon::Mode mode = QIcon::Normal) {
+    return iconColour(button->icon(), mode, button->iconSize());
 }
 
 QColor polishedText(QWidget* w, QPalette::ColorGroup group = QPalette::Active) {
@@ -128,7 +133,7 @@ TEST_F(TextContrast, NamedTextAndIconsReachTheirFloorInBothAppearances) {
             auto* action = window->findChild<QToolButton*>(QLatin1String(name));
             ASSERT_TRUE(action) << name;
             rows.push_back({std::string(name) + " text", polishedText(action), card, 4.5});
-            rows.push_back({std::string(name) + " icon", iconColour(action->icon(), QIcon::Normal), card, 3.0});
+            rows.push_back({std::string(name) + " icon", iconColour(action), card, 3.0});
         }
         EXPECT_EQ(window->findChild<QToolButton*>(QStringLiteral("importRow"))->text(), QStringLiteral("Replace data"));
 
@@ -140,13 +145,13 @@ TEST_F(TextContrast, NamedTextAndIconsReachTheirFloorInBothAppearances) {
         ASSERT_TRUE(bar);
         for (QToolButton* b : std::vector<QToolButton*>{bar->copyTableButton(), bar->copyApaButton()}) {
             ASSERT_TRUE(b);
-            rows.push_back({b->text().toStdString() + " icon", iconColour(b->icon(), QIcon::Normal), button, 3.0});
+            rows.push_back({b->text().toStdString() + " icon", iconColour(b), button, 3.0});
         }
         QPushButton* roles = nullptr;
         for (QPushButton* b : window->findChildren<QPushButton*>())
             if (b->text() == QStringLiteral("Edit roles") && b->isVisible()) roles = b;
         ASSERT_TRUE(roles);
-        rows.push_back({"secondary button icon (Edit roles)", iconColour(roles->icon(), QIcon::Normal), button, 3.0});
+        rows.push_back({"secondary button icon (Edit roles)", iconColour(roles), button, 3.0});
         bar->stageButton()->click();
         QCoreApplication::processEvents();
         bar = window->router()->currentPage()->findChild<ResultActions*>();
@@ -155,20 +160,25 @@ TEST_F(TextContrast, NamedTextAndIconsReachTheirFloorInBothAppearances) {
         EXPECT_FALSE(stage->isEnabled());
         for (const auto& [where, surface] : {std::pair{"on its button", button}, std::pair{"on the card", card}}) {
             rows.push_back({std::string("In report text ") + where, polishedText(stage, QPalette::Disabled), surface, 4.5});
-            rows.push_back({std::string("In report check mark ") + where, iconColour(stage->icon(), QIcon::Disabled), surface, 4.5});
+            rows.push_back({std::string("In report check mark ") + where, iconColour(stage, QIcon::Disabled), surface, 4.5});
         }
 
-        // On the setup panel's grey the light appearance keeps the brand blue as it always was
-        // (about 4.1:1 for a ticked name); the dark panel takes the lighter blue.
-
-        // Ticked variable names in a setup list.
+        // Ticked and unticked variable names in a setup list, on the setup panel's grey. The tick
+        // box is a mark: in the light appearance it keeps the brand blue, only text is darker.
         show("dataReduction");
         state->drEdit([](DataReductionChoices& c) { c.drItems = {"A1", "A2", "A3"}; });
         QCoreApplication::processEvents();
         auto* ticked = window->findChild<QPushButton*>(QStringLiteral("variable_A1"));
-        ASSERT_TRUE(ticked);
+        auto* unticked = window->findChild<QPushButton*>(QStringLiteral("variable_A4"));
+        ASSERT_TRUE(ticked && unticked);
         ASSERT_TRUE(ticked->isChecked());
-        if (dark) rows.push_back({"ticked variable name", polishedText(ticked), panel, 4.5});
+        ASSERT_FALSE(unticked->isChecked());
+        rows.push_back({"ticked variable name", polishedText(ticked), panel, 4.5});
+        rows.push_back({"unticked variable name", polishedText(unticked), panel, 4.5});
+        rows.push_back({"tick box", iconColour(ticked), panel, 3.0});
+        if (!dark) {
+            EXPECT_EQ(iconColour(ticked).rgb(), Palette::veritraceBlue().rgb());
+        }
 
         // The SEM screen's field chips: the text on the chip's faint blue fill over the panel.
         show("sem");
@@ -176,11 +186,42 @@ TEST_F(TextContrast, NamedTextAndIconsReachTheirFloorInBothAppearances) {
         ASSERT_FALSE(chips.isEmpty());
         QColor chipFill = Palette::veritraceBlue();
         chipFill.setAlpha(26);
-        if (dark) rows.push_back({"SEM field chip", polishedText(chips.front()), over(chipFill, panel), 4.5});
+        rows.push_back({"SEM field chip", polishedText(chips.front()), over(chipFill, panel), 4.5});
+
+        // The survey banner's link, on the banner's faint orange over the window background.
+        state->surveyWeightsActive.set(true);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window->router()->showsWeightsBanner());
+        QPushButton* link = window->router()->bannerButton();
+        ASSERT_EQ(link->text(), QStringLiteral("Open Survey Design"));
+        QColor bannerFill = Palette::cautionOrange();
+        bannerFill.setAlphaF(0.08f);
+        rows.push_back({"Open Survey Design", polishedText(link), over(bannerFill, Palette::studioBackground(appearance)), 4.5});
+        state->surveyWeightsActive.set(false);
+
+        // The note under the staged findings once a report document exists, on the card.
+        show("findings");
+        auto* findings = window->findChild<FindingsView*>();
+        ASSERT_TRUE(findings);
+        auto findNote = [this] {
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->text().startsWith(QStringLiteral("The report document keeps its order")) && label->isVisible())
+                    return label;
+            return static_cast<QLabel*>(nullptr);
+        };
+        if (!findNote()) {  // assembled once, in the first appearance
+            findings->assembleOrAsk();
+            QCoreApplication::processEvents();
+        }
+        QLabel* note = findNote();
+        ASSERT_TRUE(note);
+        rows.push_back({"Findings note", note->palette().color(note->foregroundRole()), card, 4.5});
 
         for (const Row& row : rows) {
-            EXPECT_GE(contrast(row.drawn, row.surface), row.floor)
-                << row.name << ": " << row.drawn.name().toStdString() << " on " << row.surface.name().toStdString();
+            // What reaches the screen: the colour at its opacity over the surface.
+            const QColor drawn = over(row.drawn, row.surface);
+            EXPECT_GE(contrast(drawn, row.surface), row.floor) << row.name << ": " << row.drawn.name(QColor::HexArgb).toStdString()
+                                                               << " on " << row.surface.name().toStdString();
         }
     }
 }

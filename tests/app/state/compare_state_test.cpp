@@ -80,6 +80,18 @@ TEST_F(CompareState, FillersPickDefaultsAndAreStableOnASecondRun) {
     EXPECT_EQ(state.cmAncovaCovariateCandidates().size(), 3u);
 }
 
+// A numeric column with few levels can be the group factor; the first numeric column being that
+// factor, the covariate seeded is the next one that is neither the outcome nor the group.
+TEST_F(CompareState, TheAncovaSeedLeavesANumericGroupFactorOutOfTheCovariates) {
+    adopt(datasetOf({{"Arm", {"1", "2", "3", "1", "2", "3", "1", "2", "3", "1", "2", "3"}},
+                     {"Age", {"31.5", "42.5", "23.5", "54.5", "35.1", "26.2", "47.3", "38.4", "29.5", "41.6", "22.7", "33.8"}},
+                     {"Score", {"2.5", "3.5", "1.5", "4.5", "5.2", "6.3", "7.4", "8.5", "9.6", "1.7", "2.8", "3.9"}}}));
+    state.cmAncovaSeed();
+    EXPECT_EQ(state.cmAncovaOutcome(), QStringLiteral("Score"));
+    ASSERT_EQ(state.cmAncovaGroup(), QStringLiteral("Arm"));
+    EXPECT_EQ(state.cmAncovaCovariates(), QSet<QString>{"Age"});
+}
+
 // Groups are listed as the descriptives list them, numbers by value, and a two-group test starts
 // with the first two listed as group 1 and group 2: not the most frequent ("2") nor the first met
 // ("3") first.
