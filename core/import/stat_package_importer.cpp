@@ -1,5 +1,7 @@
 #include "core/import/stat_package_importer.h"
 
+#include "core/model/usable_cores.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -112,19 +114,23 @@ std::uint64_t spssMemoryPerFileByte(std::string_view head) {
 }
 
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
+    // Under an address-space limit the room must also hold the mapped file and what each thread
+    // takes: let in where it fits on one thread, run on as many as leave room (MemoryRoom).
+    const MemoryRoom room(fileSize(file).value_or(0), availableBytes);
+    availableBytes = room.budget();
     // Mapped, or read into pages of its own, as the .dta reader's file: nothing is cleared first.
     const std::uint64_t perFileByte = spssMemoryPerFileByte(readFileHead(file, 76));
-    ImportBuffer content = readImportFileReleasable(file, availableBytes, perFileByte);
+    ImportBuffer content =
+        room.guarded([&] { return readImportFileReleasable(file, availableBytes, perFileByte); });
     const std::string_view text = content.bytes();
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (SPSSReader::isZlibCompressed(bytes)) throw StatPackageImportError::zlibCompressedSPSS();
     // A small file can name many variables, or label sets that many variables take: weighed
     // from its dictionary before anything is built.
     const SPSSReader::DictionaryCounts counts = SPSSReader::dictionaryCounts(bytes);
-    if (const std::uint64_t needed = spssMemoryNeed(text.size(), perFileByte, counts.variables, counts.valueLabels);
-        needed > availableBytes) {
-        throw ImportFileError::tooLarge(file.filename().string(), text.size(), needed, availableBytes);
-    }
+    const std::uint64_t needed = spssMemoryNeed(text.size(), perFileByte, counts.variables, counts.valueLabels);
+    if (needed > availableBytes) throw room.tooLarge(file.filename().string(), text.size(), needed, availableBytes);
+    const CoreLimit cores(room.threadsFor(needed));
     auto result = SPSSReader::read(bytes);
     if (!result) throw StatPackageImportError::unreadableSPSS();
     content = ImportBuffer();  // the columns hold everything now; not both at the peak
@@ -143,21 +149,24 @@ std::uint64_t stataMemoryNeed(std::uint64_t fileBytes, std::uint64_t strlBytes) 
 }
 
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file, std::uint64_t availableBytes) const {
+    // Under an address-space limit, as the .sav importer (MemoryRoom).
+    const MemoryRoom room(fileSize(file).value_or(0), availableBytes);
+    availableBytes = room.budget();
     // Read through a buffer whose front is given back as the rows are taken: the file and all of
     // its columns are never held at once.
-    ImportBuffer content = readImportFileReleasable(file, availableBytes, kStataMemoryPerFileByte);
+    ImportBuffer content =
+        room.guarded([&] { return readImportFileReleasable(file, availableBytes, kStataMemoryPerFileByte); });
     const std::string_view text = content.bytes();
     // Asked before the read, which gives back the pages it has passed.
     const bool knownHeader = StataReader::readsHeader(text);
     // Long strings are copied into every cell that names them: weighed before any is.
     const std::uint64_t strlBytes =
         StataReader::strlCellBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    if (strlBytes > 0) {
-        const std::uint64_t needed = stataMemoryNeed(text.size(), strlBytes);
-        if (needed > availableBytes) {
-            throw ImportFileError::tooLarge(file.filename().string(), text.size(), needed, availableBytes);
-        }
+    const std::uint64_t needed = stataMemoryNeed(text.size(), strlBytes);
+    if (strlBytes > 0 && needed > availableBytes) {
+        throw room.tooLarge(file.filename().string(), text.size(), needed, availableBytes);
     }
+    const CoreLimit cores(room.threadsFor(needed));
     auto result = StataReader::read({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
                                     [&content](std::size_t offset) { content.release(offset); });
     if (!result) {
