@@ -28,8 +28,10 @@
 namespace {
 
 int importOnce(const std::filesystem::path& file, std::string& message) {
+    // Outside the import: the first use of ICU maps its data, which a program that imports has
+    // long done (a process that cannot do even this ends without an outcome).
+    const std::string extension = zentra::lowercasedExtension(file);
     try {
-        const std::string extension = zentra::lowercasedExtension(file);
         if (extension == "sav") {
             (void)zentra::StatPackageImporter{}.importSPSS(file);
         } else if (extension == "dta") {

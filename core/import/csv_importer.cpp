@@ -817,6 +817,7 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
         }
     }
     if (checkUtf8 && !isUtf8WithoutNul(text)) throw NotUtf8{};
+    if (charge) charge->startText(text.size());  // the parts' reading, if any, was of no use
     DatasetAssembler assembler(text, buffer, textOffset, std::move(decimalComma), std::move(mixedDecimals), charge);
     try {
         CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
