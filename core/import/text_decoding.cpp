@@ -90,9 +90,15 @@ void decodeInto(std::string_view bytes, const ByteTable& table, char* out) {
                 continue;
             }
         }
+        // Only the character's own bytes: the parts are written side by side, and a byte past
+        // this part's end is the next part's first.
         const unsigned char b = s[i++];
         const std::uint8_t length = table.length[b];
-        std::memcpy(out, table.utf8[b].data(), 4);  // the output has room: see decodeSingleByte
+        if (length == 1) {
+            *out = table.utf8[b][0];
+        } else {
+            std::memcpy(out, table.utf8[b].data(), length);
+        }
         out += length;
     }
 }
@@ -126,12 +132,10 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
     if (unmapped.load()) return std::nullopt;
     std::vector<std::size_t> at(partCount + 1, 0);
     for (std::size_t k = 0; k < partCount; ++k) at[k + 1] = at[k] + lengths[k];
-    // Three bytes of slack: the last character's table entry is copied whole (four bytes).
-    std::string out(at[partCount] + 3, '\0');
+    std::string out(at[partCount], '\0');
     ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
         decodeInto(bytes.substr(starts[k], starts[k + 1] - starts[k]), table, out.data() + at[k]);
     });
-    out.resize(at[partCount]);
     return out;
 }
 

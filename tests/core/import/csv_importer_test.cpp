@@ -335,30 +335,27 @@ TEST(CSVImporter, ASingleByteFallbackIsNoted) {
 // A large file is checked to be UTF-8 part by part as its parts are read: one whose only other
 // byte lies in its last part, or in its header, is still read whole as Windows-1252.
 TEST(CSVImporter, ALargeFileThatIsNotUtf8IsDecodedWhateverPartHoldsTheOddByte) {
+    // Past 4 MiB a single-byte text is decoded in parts side by side: every cell must be as in
+    // the same table written in UTF-8.
     std::string rows;
-    for (int r = 0; rows.size() < (std::size_t{3} << 20); ++r) rows += std::to_string(r) + ",Bern,1.5\n";
+    for (int r = 0; rows.size() < (std::size_t{5} << 20); ++r) rows += std::to_string(r) + ",Bern,1.5\n";
     const std::string lastRow = "last,Z\xFCrich,2\n";
     const struct {
         const char* where;
         std::string text;
+        std::string utf8;
         std::vector<std::string> headers;
-        std::vector<std::string> lastCells;
     } cases[] = {
-        {"the last part", "id,city,x\n" + rows + lastRow, {"id", "city", "x"}, {"last", "Z\xC3\xBCrich", "2"}},
-        {"the header", "id,St\xE4" "dte,x\n" + rows, {"id", "St\xC3\xA4" "dte", "x"}, {"", "", ""}},
+        {"the last part", "id,city,x\n" + rows + lastRow, "id,city,x\n" + rows + "last,Z\xC3\xBCrich,2\n",
+         {"id", "city", "x"}},
+        {"the header", "id,St\xE4" "dte,x\n" + rows, "id,St\xC3\xA4" "dte,x\n" + rows, {"id", "St\xC3\xA4" "dte", "x"}},
     };
     TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         const ImportedDataset dataset = importer().importCSV(folder.write("latin.csv", c.text));
         EXPECT_EQ(dataset.headers, c.headers);
-        const std::int64_t last = dataset.rowCount() - 1;
-        if (!c.lastCells[0].empty()) {
-            EXPECT_EQ((std::vector<std::string>{std::string(dataset.cell(last, 0)), std::string(dataset.cell(last, 1)),
-                                                std::string(dataset.cell(last, 2))}),
-                      c.lastCells);
-        }
-        EXPECT_EQ(dataset.cell(0, 1), "Bern");
+        EXPECT_EQ(dataset.rowLists(), importer().importCSV("utf8.csv", c.utf8).rowLists());
         ASSERT_EQ(dataset.importMetadata.issues.size(), 1u);
         EXPECT_EQ(dataset.importMetadata.issues[0].message,
                   "The file could not be read as UTF-8 and was read as Windows-1252; check for wrong letters.");
