@@ -217,6 +217,15 @@ bool holdsUtf8Sequence(std::string_view bytes) {
         return at < n && s[at] >= lo && s[at] <= hi;
     };
     for (std::size_t i = 0; i < n; ++i) {
+        // Runs of ASCII, eight bytes at a time (a byte at a time, this pass took a fifth of the
+        // decoding of a large file).
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const unsigned char b = s[i];
         if (b < 0xC2) continue;
         bool sequence = false;
