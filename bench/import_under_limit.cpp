@@ -9,8 +9,7 @@
 //   OUTCOME 3  another error
 // A process that ends by a signal or abort is a late failure too (the script tells).
 //
-// Measured 2026-12-16 (release, this machine, `ulimit -v` in 2,000-KiB steps from 20,000 KiB;
-// taskset -c 0 and -c 0-3): see tools/step_address_limit.sh for the table.
+// The figures of 2026-12-16 are in tools/step_address_limit.sh.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -5,7 +5,20 @@
 //   BM_ImportNumbers/0 and /1 the import of the UTF-8 file and of the one with the Latin-1 byte
 // Run on one core and on four with taskset; bytes per second in Google Benchmark's MB (2^20).
 //
-// Measured: see the figures at the end of this file.
+// Measured 2026-12-16 (release; taskset -c 4-7 and -c 4 while other builds ran, load average 7-9
+// of 8 cores; the build before = the ICU converter on one thread over a copy of the file, this
+// one = a table of each byte's UTF-8 made from ICU, in parts side by side, from the mapped file;
+// two rounds each, taking turns; wall ms):
+//                                  before                after
+//   decoder, 4 cores               444-486 MB/s          713-910 MB/s
+//   decoder, 1 core                358-406 MB/s          540-653 MB/s
+//   import, 4 cores: UTF-8         397-559 ms            421-424 ms
+//                    one Latin-1   864-1,098 ms          665-724 ms
+//   import, 1 core:  UTF-8         575-796 ms            804-812 ms
+//                    one Latin-1   1,137-1,269 ms        805-1,356 ms
+// On this machine ICU's converter ran far faster on text this close to ASCII than the 78-96
+// MB/s seen on accented text; what is left of the Latin-1 file's extra time is the decoded copy
+// of the file (its pages cleared and touched once) and the pass that looks for UTF-8 in it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

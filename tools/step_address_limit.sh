@@ -10,6 +10,21 @@
 #
 # BUILD_DIR is a release build with bench_import_under_limit built. The files are written to the
 # scratch folder (default /tmp/zentra-address-limit) and not kept.
+#
+# 2026-12-16, release, one core (taskset -c 0) / four (-c 0-3); KiB of `ulimit -v`; the program
+# itself starts from 44,000-46,000:
+#   file                                   guard lets in    imports unseen   ratio       late steps
+#   blank_lines.csv (200 headers, 900,000  46,000 / 46,000  46,000 / 46,000  1.00 / 1.00  0 / 0
+#     blank lines, 901 KB)
+#   empty_lines_9m.csv (2,000 headers,     62,000 / 62,000  66,000 / 56,000  0.94 / 1.11  2 / 2 (out of
+#     9,000,000 blank lines, 9 MB)                                                       memory at 62,000-64,000)
+#   ragged_200k.csv (200,000 rows of 2     80,000 / 80,000  62,000 / 88,000  1.29 / 0.91  0 / 0
+#     under 8 headers)
+#   wide_200000.sav (200,000 variables,    438,000 / 438,000 406,000 / 558,000 1.08 / 0.78 0 / 0
+#     one case, 8 MB)
+# Before (the guard setting 3 x 72 MiB aside on four cores, none for .sav): the blank lines refused
+# under 200,000 and 100,000 on four cores, the ragged file let in from 288,270, the .sav let in
+# from 430,082 and failing late at every step up to about 561,000.
 set -u
 build=${1:?build folder}
 scratch=${2:-/tmp/zentra-address-limit}

@@ -11,7 +11,6 @@
 #include "core/model/usable_cores.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
