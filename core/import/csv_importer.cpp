@@ -11,7 +11,6 @@
 #include "core/model/usable_cores.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -150,22 +149,6 @@ double textBytesOfNumbers(const DatasetColumn& column) {
     return bytes;
 }
 
-// The address space an import of a file of fileBytes on `threads` threads takes beyond its
-// memory: the file, which stays mapped (from 8 MiB) while its pages are given back, and for
-// every thread past the first its stack (as large as the stack limit says; 8 MiB when it says
-// nothing) and the heap arena of 64 MiB the C library reserves at its first allocation.
-std::uint64_t addressSpaceOverhead(std::uint64_t fileBytes, unsigned threads) {
-    constexpr std::uint64_t kArenaBytes = std::uint64_t{64} << 20;
-    constexpr std::uint64_t kMappedFrom = std::uint64_t{8} << 20;
-    std::uint64_t stackBytes = std::uint64_t{8} << 20;
-    struct rlimit stack {};
-    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0) {
-        stackBytes = static_cast<std::uint64_t>(stack.rlim_cur);
-    }
-    const std::uint64_t mapped = fileBytes >= kMappedFrom ? fileBytes : 0;
-    return mapped + static_cast<std::uint64_t>(threads > 1 ? threads - 1 : 0) * (stackBytes + kArenaBytes);
-}
-
 // The memory a file's import is charged as it goes. Before the file is read its head (the first
 // MiB) gives the charge: the file and, per byte of it, what the head's rows and columns will
 // keep. Past the head a file can keep far more than that (rows narrower than the header, each
@@ -178,29 +161,56 @@ std::uint64_t addressSpaceOverhead(std::uint64_t fileBytes, unsigned threads) {
 // they grew out of), so they are weighed at 1.4; read in parts, the parts' columns and the
 // joined ones are held at once when the file is small beside them (1.38 times what was held
 // before the join, the file being given back), so they are weighed twice.
+// A refusal part way states what the whole file would need, for a user who frees that much must
+// not be refused again: the charge so far, and for the text not yet read what it was charged at
+// the rate the rows weighed last grew by (their shape is the rest's more often than the head's).
+// Where that cannot be judged, the sentence says "at least" the charge so far.
 class ImportCharge {
 public:
-    ImportCharge(std::string fileName, std::uint64_t fileBytes, std::uint64_t budget, double perFileByte)
+    ImportCharge(std::string fileName, std::uint64_t fileBytes, std::uint64_t budget, double perFileByte,
+                 const MemoryRoom* room = nullptr)
         : fileName_(std::move(fileName)), fileBytes_(fileBytes), budget_(budget),
           headCharge_(static_cast<std::uint64_t>(std::ceil(static_cast<double>(fileBytes) * perFileByte))),
-          perFileByte_(perFileByte) {}
+          perFileByte_(perFileByte), room_(room), textBytes_(fileBytes) {}
+
+    // What a weighing tells of the text still to read: whether its need can be judged, and the
+    // bytes the charge grew by per byte read since the weighing before.
+    struct Outlook {
+        bool judged = true;
+        double growth = 0;
+    };
 
     // What the head's charge counts for each byte of the file.
     double perFileByte() const { return perFileByte_; }
     std::uint64_t charged() const { return headCharge_ + beyond_.load(std::memory_order_relaxed); }
 
-    // `from` bytes held beyond the head's charge become `to`; throws once the charge passes the budget.
-    void change(std::uint64_t from, std::uint64_t to) {
+    // The text now to be read, of `bytes`, none of it read yet.
+    void startText(std::size_t bytes) {
+        textBytes_ = bytes;
+        read_.store(0, std::memory_order_relaxed);
+    }
+    // `bytes` more of the text were weighed.
+    void progress(std::size_t bytes) { read_.fetch_add(bytes, std::memory_order_relaxed); }
+
+    // `from` bytes held beyond the head's charge become `to`; throws once the charge passes the
+    // budget. Without an outlook the whole text is read: the charge is the need.
+    void change(std::uint64_t from, std::uint64_t to, std::optional<Outlook> outlook = std::nullopt) {
         if (to >= from) {
             beyond_.fetch_add(to - from, std::memory_order_relaxed);
         } else {
             beyond_.fetch_sub(from - to, std::memory_order_relaxed);
         }
-        check();
-    }
-    void check() const {
         const std::uint64_t now = charged();
-        if (now > budget_) throw ImportFileError::tooLarge(fileName_, fileBytes_, now, budget_);
+        if (now <= budget_) return;
+        bool atLeast = outlook && !outlook->judged;
+        double need = static_cast<double>(now);
+        if (outlook && outlook->judged) {
+            const std::size_t read = std::min(read_.load(std::memory_order_relaxed), textBytes_);
+            need += std::max(0.0, outlook->growth) * static_cast<double>(textBytes_ - read);
+        }
+        const std::uint64_t needed = need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need));
+        if (room_) throw room_->tooLarge(fileName_, fileBytes_, needed, budget_, atLeast);
+        throw ImportFileError::tooLarge(fileName_, fileBytes_, needed, budget_, atLeast);
     }
 
 private:
@@ -209,6 +219,9 @@ private:
     std::uint64_t budget_;
     std::uint64_t headCharge_;
     double perFileByte_;
+    const MemoryRoom* room_;
+    std::size_t textBytes_;
+    std::atomic<std::size_t> read_{0};
     std::atomic<std::uint64_t> beyond_{0};
 };
 
@@ -252,6 +265,7 @@ public:
         DatasetAssembler assembler(part, nullptr, 0, whole.decimalComma_, whole.mixedDecimals_, whole.charge_);
         assembler.recordCount_ = 1;
         assembler.part_ = true;
+        assembler.start_ = static_cast<std::size_t>(part.data() - whole.text_.data());
         assembler.width_ = whole.width_;
         assembler.headers_.headers = whole.headers_.headers;
         return assembler;
@@ -345,10 +359,23 @@ public:
         held += (part_ ? kPartCellsWeight : kCellsWeight) * cells;
         // The head's charge for these bytes already counts what they were expected to keep.
         const double charged = charge_->perFileByte() * static_cast<double>(consumed);
-        const auto beyond = static_cast<std::uint64_t>(std::max(0.0, held - charged));
+        const double surplus = held - charged;
+        const auto beyond = static_cast<std::uint64_t>(std::max(0.0, surplus));
         const std::uint64_t before = chargedBeyond_;
         chargedBeyond_ = beyond;
-        charge_->change(before, beyond);
+        // The rest of the text is judged by the rows weighed since the last weighing, unless
+        // they reach back into the head (whose rows the guard's charge already fits) or, read
+        // in parts, some column holds texts, which the join may make of other parts' numbers.
+        ImportCharge::Outlook outlook;
+        const std::size_t step = consumed > weighedAt_ ? consumed - weighedAt_ : 0;
+        outlook.growth = step > 0 ? (surplus - lastSurplus_) / static_cast<double>(step) : 0;
+        outlook.judged = start_ + weighedAt_ >= kJudgedHeadBytes &&
+                         !(part_ && std::any_of(columns_.begin(), columns_.end(),
+                                                [](const DatasetColumn& c) { return !c.holdsNumbers(); }));
+        charge_->progress(step);
+        weighedAt_ = std::max(weighedAt_, consumed);
+        lastSurplus_ = surplus;
+        charge_->change(before, beyond, outlook);
     }
 
     // Takes back what weigh() charged: for a part whose rows are thrown away.
@@ -360,7 +387,9 @@ public:
 
     // What joining the parts' columns adds: a column some of whose parts hold texts and others
     // numbers becomes texts whole, its numbers' cells written out as texts with their ends, and
-    // keeps every cell's number too when most of its cells are numbers. Charged before the join.
+    // keeps every cell's number too when most of its cells are numbers. A column of numbers
+    // keeps every cell at the widest of its parts' digit widths (one 15-digit number in the last
+    // part makes every cell eight bytes). Charged before the join.
     void chargeJoin(const std::vector<DatasetAssembler>& parts) const {
         if (!charge_) return;
         double added = 0;
@@ -368,6 +397,8 @@ public:
             std::size_t numberCells = 0, allCells = 0;
             double digitBytes = 0, textBytes = 0;
             bool anyText = false;
+            std::size_t widest = 0;
+            bool decimalsVary = false;
             for (const DatasetAssembler& part : parts) {
                 if (c >= part.columns_.size()) continue;
                 const DatasetColumn& column = part.columns_[c];
@@ -375,11 +406,18 @@ public:
                 if (column.holdsNumbers()) {
                     numberCells += column.size();
                     digitBytes += heldBytes(column);
+                    column.visitDigits([&](const auto* digits, auto) { widest = std::max(widest, sizeof *digits); });
+                    decimalsVary = decimalsVary || !column.sharesDecimals();
                 } else if (column.size() > 0) {
                     anyText = true;
                 }
             }
-            if (!anyText || numberCells == 0) continue;
+            if (!anyText) {
+                const double joined = static_cast<double>(numberCells) * static_cast<double>(widest + (decimalsVary ? 1 : 0));
+                added += std::max(0.0, joined - digitBytes);
+                continue;
+            }
+            if (numberCells == 0) continue;
             for (const DatasetAssembler& part : parts) {
                 if (c < part.columns_.size()) textBytes += textBytesOfNumbers(part.columns_[c]);
             }
@@ -617,6 +655,11 @@ private:
     static constexpr std::size_t kWeighedEvery = std::size_t{1} << 20;
     std::size_t cellsSinceWeighed_ = 0;
     std::uint64_t chargedBeyond_ = 0;  // what weigh() last added to the charge
+    std::size_t start_ = 0;            // where a part's text begins in the whole text
+    std::size_t weighedAt_ = 0;        // the bytes read at the last weighing
+    double lastSurplus_ = 0;           // what was held past the head's charge then (may be less than none)
+    // The guard judges a file by its first MiB (csvMemoryPerFileByte).
+    static constexpr std::size_t kJudgedHeadBytes = std::size_t{1} << 20;
     std::vector<std::size_t> plainCells_;  // per column, its cells while it last held numbers
 };
 
@@ -746,6 +789,7 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
                          ImportBuffer* buffer = nullptr, std::size_t textOffset = 0,
                          std::vector<std::string> fileNotes = {}, ImportCharge* charge = nullptr,
                          bool checkUtf8 = false) {
+    if (charge) charge->startText(text.size());
     const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
     // Files split at semicolons are what spreadsheets write where the comma is the decimal mark.
     std::vector<bool> decimalComma, mixedDecimals;
@@ -772,6 +816,7 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
         }
     }
     if (checkUtf8 && !isUtf8WithoutNul(text)) throw NotUtf8{};
+    if (charge) charge->startText(text.size());  // the parts' reading, if any, was of no use
     DatasetAssembler assembler(text, buffer, textOffset, std::move(decimalComma), std::move(mixedDecimals), charge);
     try {
         CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
@@ -1158,27 +1203,29 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     const std::optional<char> delimiter = extension == "tsv" ? std::optional<char>('\t') : std::nullopt;
 
     // Under an address-space limit the import needs room for more than its memory: the file
-    // mapped whole, and a stack and a heap arena for every thread it starts.
-    if (const auto room = addressSpaceRoom()) {
-        const std::uint64_t overhead = addressSpaceOverhead(fileSize(file).value_or(0), usableCores());
-        availableBytes = std::min(availableBytes, *room > overhead ? *room - overhead : 0);
-    }
+    // mapped whole, and a stack and a heap arena for every thread it starts. It is let in where
+    // it fits on one thread, and runs on as many as leave room for its charge.
+    const std::uint64_t size = fileSize(file).value_or(kSmallFileBytes);
+    const MemoryRoom room(fileSize(file).value_or(0), availableBytes);
+    availableBytes = room.budget();
     // A small file beside plenty of memory is not judged by its head: charged at the most a cell
     // of text costs per byte of file, it fits four times over, and what its rows hold past that is
     // weighed as they arrive (ImportCharge). Judging the head parses its first MiB three more
     // times, which on a file of a few megabytes took a sixth of the import; it is worth its cost
     // where the charge decides whether the file is let in.
     double perFileByte = 0;
-    ImportBuffer bytes;
-    const std::uint64_t size = fileSize(file).value_or(kSmallFileBytes);
-    if (size < kSmallFileBytes && size * kCSVMemoryPerFileByte * 4 <= availableBytes) {
-        perFileByte = static_cast<double>(kCSVMemoryPerFileByte);
-        bytes = readImportFileReleasable(file, availableBytes, perFileByte);
-    } else {
-        bytes = readImportFileReleasable(file, availableBytes, std::size_t{1} << 20, csvMemoryPerFileByte, perFileByte);
-    }
+    ImportBuffer bytes = room.guarded([&] {
+        if (size < kSmallFileBytes && size * kCSVMemoryPerFileByte * 4 <= availableBytes) {
+            perFileByte = static_cast<double>(kCSVMemoryPerFileByte);
+            return readImportFileReleasable(file, availableBytes, perFileByte);
+        }
+        return readImportFileReleasable(file, availableBytes, std::size_t{1} << 20, csvMemoryPerFileByte, perFileByte);
+    });
     const std::string_view view = bytes.bytes();
-    ImportCharge charge(file.filename().string(), view.size(), availableBytes, perFileByte);
+    const auto headCharge = static_cast<std::uint64_t>(std::ceil(static_cast<double>(view.size()) * perFileByte));
+    const unsigned threads = room.threadsFor(headCharge);
+    const CoreLimit cores(threads);
+    ImportCharge charge(file.filename().string(), view.size(), room.budget(threads), perFileByte, &room);
     // Well-formed UTF-8 (the usual case) is read where it lies, checked as it is read; other
     // encodings are decoded first.
     try {
@@ -1189,10 +1236,13 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // The mark itself is a UTF-8 sequence: whether the rest holds any is what tells a mixed file.
     const bool markedUtf8 = view.starts_with(kUtf8ByteOrderMark);
     const bool holdsUtf8 = TextDecoding::holdsUtf8Sequence(view.substr(markedUtf8 ? kUtf8ByteOrderMark.size() : 0));
-    std::string copy(view);
+    // The decoded text is held whole while its rows are read, beside the file while it is made:
+    // charged before it is made (a byte at least for each of the file's), then at its size.
+    charge.change(0, view.size(), ImportCharge::Outlook{false, 0});
+    auto decoded = TextDecoding::decodeBytes(view);
     bytes = ImportBuffer();
-    auto decoded = TextDecoding::decode(std::move(copy));
     if (!decoded) throw CSVImportError::unreadableTextEncoding();
+    charge.change(view.size(), decoded->text.size());
     return assemble(file.filename().string(), decoded->text, delimiter, nullptr, 0,
                     encodingNotes(decoded->encoding, holdsUtf8, markedUtf8), &charge);
 }

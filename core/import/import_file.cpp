@@ -1,6 +1,7 @@
 #include "core/import/import_file.h"
 
 #include "core/model/large_pages.h"
+#include "core/model/usable_cores.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -89,11 +90,34 @@ constexpr const char* kMemoryAdvice =
 }  // namespace
 
 ImportFileError ImportFileError::tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t neededBytes,
-                                          std::uint64_t availableBytes) {
-    std::string message = "The file is " + byteCountText(sizeBytes) + "; importing it needs about " +
-                          byteCountText(neededBytes, ByteRounding::up) + " of memory, but this computer has " +
-                          byteCountText(availableBytes, ByteRounding::down) + " available." + kMemoryAdvice;
-    return {Kind::tooLarge, std::move(fileName), std::move(message)};
+                                          std::uint64_t availableBytes, bool atLeast) {
+    std::string message = "The file is " + byteCountText(sizeBytes) + "; importing it needs " +
+                          (atLeast ? "at least " : "about ") + byteCountText(neededBytes, ByteRounding::up) +
+                          " of memory, but this computer has " + byteCountText(availableBytes, ByteRounding::down) +
+                          " available." + kMemoryAdvice;
+    ImportFileError error(Kind::tooLarge, std::move(fileName), std::move(message));
+    error.sizeBytes_ = sizeBytes;
+    error.neededBytes_ = neededBytes;
+    error.availableBytes_ = availableBytes;
+    error.atLeast_ = atLeast;
+    return error;
+}
+
+ImportFileError ImportFileError::tooLargeForAddressLimit(std::string fileName, std::uint64_t sizeBytes,
+                                                         std::uint64_t neededBytes, std::uint64_t limitBytes,
+                                                         bool atLeast) {
+    std::string message = "The file is " + byteCountText(sizeBytes) + "; importing it needs " +
+                          (atLeast ? "at least " : "about ") + byteCountText(neededBytes, ByteRounding::up) +
+                          " of memory, but this program may use only " + byteCountText(limitBytes, ByteRounding::down) +
+                          " (its address-space limit). Raise that limit, or split the file or remove columns you do "
+                          "not need, then import it again.";
+    ImportFileError error(Kind::tooLarge, std::move(fileName), std::move(message));
+    error.sizeBytes_ = sizeBytes;
+    error.neededBytes_ = neededBytes;
+    error.availableBytes_ = limitBytes;
+    error.atLeast_ = atLeast;
+    error.addressLimit_ = true;
+    return error;
 }
 
 ImportFileError ImportFileError::outOfMemory(std::string fileName, std::uint64_t sizeBytes) {
@@ -155,7 +179,7 @@ namespace {
 // Files for a releasable buffer from this size on are mapped rather than read: a read copies
 // every byte into fresh pages of the buffer, which for a file of a few megabytes was a tenth of
 // its import.
-constexpr std::uint64_t kMappedFrom = std::uint64_t{64} << 10;
+constexpr std::uint64_t kMappedFrom = kImportMappedFrom;
 
 std::function<void(const std::filesystem::path&)>& openedHook() {
     static std::function<void(const std::filesystem::path&)> hook;
@@ -340,17 +364,88 @@ std::optional<std::uint64_t> hierarchyRoom(const std::filesystem::path& mount, s
 
 }  // namespace
 
-std::optional<std::uint64_t> addressSpaceRoom() {
+namespace {
+
+std::function<std::optional<AddressSpace>()>& addressSpaceHook() {
+    static std::function<std::optional<AddressSpace>()> hook;
+    return hook;
+}
+
+}  // namespace
+
+std::optional<AddressSpace> importAddressSpace() {
+    if (const auto& hook = addressSpaceHook()) return hook();
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-    // The first field of statm is the size of the address space now, in pages.
     std::uint64_t pages = 0;
     if (const auto text = smallFileText("/proc/self/statm")) {
         (void)std::from_chars(text->data(), text->data() + text->size(), pages);
     }
-    const std::uint64_t used = pages * pageSize();
-    const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
-    return cap > used ? cap - used : 0;
+    return AddressSpace{static_cast<std::uint64_t>(limit.rlim_cur), pages * pageSize()};
+}
+
+void setImportAddressSpaceHook(std::function<std::optional<AddressSpace>()> hook) {
+    addressSpaceHook() = std::move(hook);
+}
+
+std::optional<std::uint64_t> addressSpaceRoom() {
+    const auto space = importAddressSpace();
+    if (!space) return std::nullopt;
+    return space->limit > space->used ? space->limit - space->used : 0;
+}
+
+MemoryRoom::MemoryRoom(std::uint64_t fileBytes, std::uint64_t availableBytes)
+    : MemoryRoom(fileBytes, availableBytes, importAddressSpace()) {}
+
+MemoryRoom::MemoryRoom(std::uint64_t fileBytes, std::uint64_t availableBytes, std::optional<AddressSpace> space)
+    : fileBytes_(fileBytes), availableBytes_(availableBytes), space_(space) {
+    if (!space_) return;
+    // Every thread's stack is reserved as large as the stack limit says (8 MiB when it says
+    // nothing); the C library gives a thread its own arena of 64 MiB at its first allocation,
+    // as long as the address space has room for one (else it shares another).
+    constexpr std::uint64_t kArenaBytes = std::uint64_t{64} << 20;
+    std::uint64_t stackBytes = std::uint64_t{8} << 20;
+    struct rlimit stack {};
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0) {
+        stackBytes = static_cast<std::uint64_t>(stack.rlim_cur);
+    }
+    threadBytes_ = stackBytes + kArenaBytes;
+}
+
+std::uint64_t MemoryRoom::overhead(unsigned threads) const {
+    const std::uint64_t mapped = fileBytes_ >= kImportMappedFrom ? fileBytes_ : 0;
+    return mapped + static_cast<std::uint64_t>(threads > 1 ? threads - 1 : 0) * threadBytes_;
+}
+
+std::uint64_t MemoryRoom::budget(unsigned threads) const {
+    if (!space_) return availableBytes_;
+    const std::uint64_t taken = space_->used + overhead(threads);
+    return std::min(availableBytes_, space_->limit > taken ? space_->limit - taken : 0);
+}
+
+unsigned MemoryRoom::threadsFor(std::uint64_t need) const {
+    const unsigned cores = usableCores();
+    if (!space_) return cores;
+    unsigned threads = 1;
+    while (threads < cores && budget(threads + 1) >= need) ++threads;
+    return threads;
+}
+
+ImportFileError MemoryRoom::tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t neededBytes,
+                                     std::uint64_t budget, bool atLeast) const {
+    // The limit set the budget where it left less than the memory there is: the need is then
+    // said as address space, with what the process takes besides the import.
+    if (space_ && budget < availableBytes_ && budget <= space_->limit) {
+        const std::uint64_t beside = space_->limit - budget;
+        const std::uint64_t need = neededBytes > UINT64_MAX - beside ? UINT64_MAX : neededBytes + beside;
+        return ImportFileError::tooLargeForAddressLimit(std::move(fileName), sizeBytes, need, space_->limit, atLeast);
+    }
+    return ImportFileError::tooLarge(std::move(fileName), sizeBytes, neededBytes, budget, atLeast);
+}
+
+ImportFileError MemoryRoom::restated(const ImportFileError& error) const {
+    if (error.kind() != ImportFileError::Kind::tooLarge || error.fromAddressLimit()) return error;
+    return tooLarge(error.fileName(), error.sizeBytes(), error.neededBytes(), error.availableBytes(), error.needAtLeast());
 }
 
 std::uint64_t availableMemory(const std::filesystem::path& root, std::optional<std::uint64_t> addressSpace) {

@@ -30,8 +30,24 @@ std::uint64_t availableMemory();
 // them in tests), with the room its address-space limit leaves (nothing: no limit).
 std::uint64_t availableMemory(const std::filesystem::path& root, std::optional<std::uint64_t> addressSpaceRoom);
 
-// The room left under this process's address-space limit; nothing when it has none.
+
+// This process's address-space limit (ulimit -v) and the address space it takes now.
+struct AddressSpace {
+    std::uint64_t limit = 0;
+    std::uint64_t used = 0;
+};
+
+// The address-space limit the import guards see: the process's own (nothing when it has none),
+// unless a hook stands in for it (tests; a benchmark that hides the limit from the guards to
+// find where an import really fails). An empty hook gives the process's own back.
+std::optional<AddressSpace> importAddressSpace();
+void setImportAddressSpaceHook(std::function<std::optional<AddressSpace>()> hook);
+
+// The room left under the address-space limit importAddressSpace() gives; nothing without one.
 std::optional<std::uint64_t> addressSpaceRoom();
+
+// Files for a releasable buffer from this size on are mapped rather than read.
+inline constexpr std::uint64_t kImportMappedFrom = std::uint64_t{64} << 10;
 
 // Reading the file failed before any importer saw its content, or (changedWhileRead) the file
 // changed while it was read.
@@ -48,8 +64,15 @@ public:
     // The import of a file of sizeBytes would need neededBytes of memory, more than the
     // availableBytes there are. The need is shown rounded up and the available memory rounded
     // down, so the one always reads larger than the other.
+    // `atLeast`: the need is a floor (an import refused part way, whose rest cannot be judged).
     static ImportFileError tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t neededBytes,
-                                    std::uint64_t availableBytes);
+                                    std::uint64_t availableBytes, bool atLeast = false);
+    // The same where the process's address-space limit, `limitBytes`, is what leaves too little
+    // room: closing other programs cannot help there. The need counts the address space the
+    // process takes besides the import.
+    static ImportFileError tooLargeForAddressLimit(std::string fileName, std::uint64_t sizeBytes,
+                                                   std::uint64_t neededBytes, std::uint64_t limitBytes,
+                                                   bool atLeast = false);
     // The import of a file of sizeBytes ran out of memory part way (an allocation failed).
     static ImportFileError outOfMemory(std::string fileName, std::uint64_t sizeBytes);
     static ImportFileError readFailed(std::string fileName, int errorNumber);
@@ -59,6 +82,13 @@ public:
 
     Kind kind() const noexcept { return kind_; }
     const std::string& fileName() const noexcept { return fileName_; }
+    // For tooLarge: the file's size, the need, what was available, and whether the need is a floor.
+    std::uint64_t sizeBytes() const noexcept { return sizeBytes_; }
+    std::uint64_t neededBytes() const noexcept { return neededBytes_; }
+    std::uint64_t availableBytes() const noexcept { return availableBytes_; }
+    bool needAtLeast() const noexcept { return atLeast_; }
+    // For tooLarge: the address-space limit is what was short (tooLargeForAddressLimit).
+    bool fromAddressLimit() const noexcept { return addressLimit_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
     friend bool operator==(const ImportFileError& a, const ImportFileError& b) {
@@ -72,6 +102,52 @@ private:
     Kind kind_;
     std::string fileName_;
     std::string message_;
+    std::uint64_t sizeBytes_ = 0;
+    std::uint64_t neededBytes_ = 0;
+    std::uint64_t availableBytes_ = 0;
+    bool atLeast_ = false;
+    bool addressLimit_ = false;
+};
+
+// What an import may hold, and on how many threads it may run. Without an address-space limit,
+// the memory it is given (availableBytes) on every usable core. Under a limit, the room left
+// there must also hold the file, mapped whole (from kImportMappedFrom), and for every thread
+// past the first its stack (as large as the stack limit says) and the heap arena of 64 MiB the C
+// library reserves for it; a thread that cannot start or have an arena of its own costs nothing,
+// so an import runs on as many threads as leave room for its need, down to one.
+class MemoryRoom {
+public:
+    MemoryRoom(std::uint64_t fileBytes, std::uint64_t availableBytes);  // under importAddressSpace()
+    MemoryRoom(std::uint64_t fileBytes, std::uint64_t availableBytes, std::optional<AddressSpace> space);
+
+    // What the import may be charged on `threads` threads (on one: the most it may be).
+    std::uint64_t budget(unsigned threads = 1) const;
+    // The most threads, up to usableCores(), that leave room for `need`; one when none does.
+    unsigned threadsFor(std::uint64_t need) const;
+    // The memory sentence for a need past `budget`, saying where the budget comes from.
+    ImportFileError tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t neededBytes,
+                             std::uint64_t budget, bool atLeast = false) const;
+    // A refusal made against one of budget()'s figures, said as tooLarge says it; any other
+    // error as it is.
+    ImportFileError restated(const ImportFileError& error) const;
+    // read(), its refusal restated.
+    template <typename Read>
+    auto guarded(Read&& read) const {
+        try {
+            return read();
+        } catch (const ImportFileError& error) {
+            if (error.kind() != ImportFileError::Kind::tooLarge) throw;
+            throw restated(error);
+        }
+    }
+
+private:
+    std::uint64_t overhead(unsigned threads) const;
+
+    std::uint64_t fileBytes_;
+    std::uint64_t availableBytes_;
+    std::optional<AddressSpace> space_;
+    std::uint64_t threadBytes_ = 0;  // a thread's stack and arena
 };
 
 // Throws notRegularFile for a path naming a pipe, a device or a socket (a symbolic link counts by

@@ -1,5 +1,7 @@
 #include "core/import/stat_package_importer.h"
 
+#include "core/model/usable_cores.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -103,6 +105,26 @@ std::span<const std::uint8_t> asBytes(const std::string& content) {
     return {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()};
 }
 
+std::uint64_t spssCaseUnits(std::string_view head, std::uint64_t fileBytes) {
+    // "$FL2", 60 bytes of product name, the layout code (2 or 3, which tells the byte order),
+    // then the case size.
+    if (head.size() < 72 || !head.starts_with("$FL")) return 0;
+    const auto number = [&](std::size_t at, bool little) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(head[at + (little ? i : 3 - i)]));
+            value |= byte << (8 * i);
+        }
+        return static_cast<std::int32_t>(value);
+    };
+    const bool little = number(64, true) == 2 || number(64, true) == 3;
+    const std::int32_t units = number(68, little);
+    // Each unit has a record of 32 bytes in the dictionary: a case size the file cannot hold is
+    // none to go by (-1 where the writer left it unset).
+    if (units <= 0 || static_cast<std::uint64_t>(units) * 32 > fileBytes) return 0;
+    return static_cast<std::uint64_t>(units);
+}
+
 std::uint64_t spssMemoryPerFileByte(std::string_view head) {
     // "$FL2" or "$FL3", 60 bytes of product name, layout code, case size, then compression.
     constexpr std::size_t compressionOffset = 72;
@@ -116,19 +138,31 @@ ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& fil
     if (!FileChangeWatch::active()) {
         return importUnchanged(file.filename().string(), [&] { return importSPSS(file, availableBytes); });
     }
+    // Under an address-space limit the room must also hold the mapped file and what each thread
+    // takes: let in where it fits on one thread, run on as many as leave room (MemoryRoom).
+    const MemoryRoom room(fileSize(file).value_or(0), availableBytes);
+    availableBytes = room.budget();
     // Mapped, or read into pages of its own, as the .dta reader's file: nothing is cleared first.
-    const std::uint64_t perFileByte = spssMemoryPerFileByte(readFileHead(file, 76));
-    ImportBuffer content = readImportFileReleasable(file, availableBytes, perFileByte);
+    const std::string head = readFileHead(file, 76);
+    const std::uint64_t perFileByte = spssMemoryPerFileByte(head);
+    ImportBuffer content =
+        room.guarded([&] { return readImportFileReleasable(file, availableBytes, perFileByte); });
+    // Counting the dictionary reads every variable's record: for 200,000 variables some 70 MB
+    // of address space. The header's case size (8-byte units a case, a variable at least one)
+    // weighs that before it is read.
+    if (const std::uint64_t units = spssCaseUnits(head, content.size()); units > 0) {
+        const std::uint64_t needed = content.size() * perFileByte + units * kSPSSDictionaryBytesPerUnit;
+        if (needed > availableBytes) throw room.tooLarge(file.filename().string(), content.size(), needed, availableBytes);
+    }
     const std::string_view text = content.bytes();
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (SPSSReader::isZlibCompressed(bytes)) throw StatPackageImportError::zlibCompressedSPSS();
     // A small file can name many variables, or label sets that many variables take: weighed
     // from its dictionary before anything is built.
     const SPSSReader::DictionaryCounts counts = SPSSReader::dictionaryCounts(bytes);
-    if (const std::uint64_t needed = spssMemoryNeed(text.size(), perFileByte, counts.variables, counts.valueLabels);
-        needed > availableBytes) {
-        throw ImportFileError::tooLarge(file.filename().string(), text.size(), needed, availableBytes);
-    }
+    const std::uint64_t needed = spssMemoryNeed(text.size(), perFileByte, counts.variables, counts.valueLabels);
+    if (needed > availableBytes) throw room.tooLarge(file.filename().string(), text.size(), needed, availableBytes);
+    const CoreLimit cores(room.threadsFor(needed));
     auto result = SPSSReader::read(bytes);
     if (!result) throw StatPackageImportError::unreadableSPSS();
     content = ImportBuffer();  // the columns hold everything now; not both at the peak
@@ -150,21 +184,24 @@ ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& fi
     if (!FileChangeWatch::active()) {
         return importUnchanged(file.filename().string(), [&] { return importStata(file, availableBytes); });
     }
+    // Under an address-space limit, as the .sav importer (MemoryRoom).
+    const MemoryRoom room(fileSize(file).value_or(0), availableBytes);
+    availableBytes = room.budget();
     // Read through a buffer whose front is given back as the rows are taken: the file and all of
     // its columns are never held at once.
-    ImportBuffer content = readImportFileReleasable(file, availableBytes, kStataMemoryPerFileByte);
+    ImportBuffer content =
+        room.guarded([&] { return readImportFileReleasable(file, availableBytes, kStataMemoryPerFileByte); });
     const std::string_view text = content.bytes();
     // Asked before the read, which gives back the pages it has passed.
     const bool knownHeader = StataReader::readsHeader(text);
     // Long strings are copied into every cell that names them: weighed before any is.
     const std::uint64_t strlBytes =
         StataReader::strlCellBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    if (strlBytes > 0) {
-        const std::uint64_t needed = stataMemoryNeed(text.size(), strlBytes);
-        if (needed > availableBytes) {
-            throw ImportFileError::tooLarge(file.filename().string(), text.size(), needed, availableBytes);
-        }
+    const std::uint64_t needed = stataMemoryNeed(text.size(), strlBytes);
+    if (strlBytes > 0 && needed > availableBytes) {
+        throw room.tooLarge(file.filename().string(), text.size(), needed, availableBytes);
     }
+    const CoreLimit cores(room.threadsFor(needed));
     auto result = StataReader::read({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
                                     [&content](std::size_t offset) { content.release(offset); });
     if (!result) {

@@ -75,6 +75,12 @@ inline constexpr std::uint64_t kUncompressedSPSSMemoryPerFileByte = 2;
 // compression field 0, in either byte order) costs 1.4 per byte, so a large uncompressed file is
 // not charged the bytecode's 10.8; anything else, or a head too short to tell, the costliest.
 std::uint64_t spssMemoryPerFileByte(std::string_view head);
+// The 8-byte units of a case the header of a .sav of fileBytes states (a numeric variable takes
+// one, a long string several); 0 when it states none the file could hold.
+std::uint64_t spssCaseUnits(std::string_view head, std::uint64_t fileBytes);
+// Per unit of a case, what counting the dictionary takes before the guard weighs its variables
+// (200,000 numeric variables: some 70 MB of address space, 350 bytes a variable).
+inline constexpr std::uint64_t kSPSSDictionaryBytesPerUnit = 400;
 // Per variable of a .sav whatever its cases: the dictionary's, the reader's and the assembly's
 // records of it, its column, profile and report (200,000 numeric variables of one case: 1.72 KB
 // a variable; 20,000: 1.82 KB).

@@ -3,9 +3,15 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include "core/model/parallel_work.h"
+#include "core/model/usable_cores.h"
+
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace zentra {
 
@@ -20,29 +26,116 @@ struct ConverterCloser {
     void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
-// Single-byte code pages through ICU, with the stop callback so that an unmapped byte is a
-// failure rather than a silent U+FFFD. Single-byte converters keep no state between bytes,
-// which lets the input go through in chunks of any size.
-std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* codePage) {
+// Each byte's UTF-8 in a single-byte code page, as ICU converts it with the stop callback: a
+// byte the code page leaves unassigned has none (length 0), and the text holding it is not in
+// that code page. Single-byte converters keep no state between bytes, so a byte alone converts
+// as it does inside a text.
+struct ByteTable {
+    std::array<std::array<char, 4>, 256> utf8{};
+    std::array<std::uint8_t, 256> length{};
+    bool usable = false;
+};
+
+ByteTable makeByteTable(const char* codePage) {
+    ByteTable table;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(codePage, &status));
-    if (U_FAILURE(status) || !converter) return std::nullopt;
+    if (U_FAILURE(status) || !converter) return table;
     ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return std::nullopt;
-
-    constexpr std::size_t kChunk = 1 << 20;
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    std::string buffer(kChunk * 4, '\0');
-    for (std::size_t pos = 0; pos < bytes.size(); pos += kChunk) {
-        const std::size_t n = std::min(kChunk, bytes.size() - pos);
+    if (U_FAILURE(status)) return table;
+    for (int b = 0; b < 256; ++b) {
+        ucnv_reset(converter.get());
+        const char byte = static_cast<char>(b);
+        char out[8];
         status = U_ZERO_ERROR;
-        const int32_t written =
-            ucnv_toAlgorithmic(UCNV_UTF8, converter.get(), buffer.data(), static_cast<int32_t>(buffer.size()),
-                               bytes.data() + pos, static_cast<int32_t>(n), &status);
-        if (U_FAILURE(status)) return std::nullopt;
-        out.append(buffer.data(), static_cast<std::size_t>(written));
+        const int32_t written = ucnv_toAlgorithmic(UCNV_UTF8, converter.get(), out, sizeof out, &byte, 1, &status);
+        if (U_FAILURE(status) || written <= 0 || written > 4) continue;
+        std::memcpy(table.utf8[b].data(), out, static_cast<std::size_t>(written));
+        table.length[b] = static_cast<std::uint8_t>(written);
     }
+    table.usable = true;
+    return table;
+}
+
+const ByteTable& byteTable(const char* codePage) {
+    static const ByteTable windows1252 = makeByteTable("windows-1252");
+    static const ByteTable latin1 = makeByteTable("ISO-8859-1");
+    return std::strcmp(codePage, "windows-1252") == 0 ? windows1252 : latin1;
+}
+
+// The UTF-8 bytes of a stretch, or nothing when it holds a byte the table has none for.
+std::optional<std::size_t> decodedLength(std::string_view bytes, const ByteTable& table) {
+    std::size_t length = 0;
+    for (const char c : bytes) {
+        const std::uint8_t n = table.length[static_cast<unsigned char>(c)];
+        if (n == 0) return std::nullopt;
+        length += n;
+    }
+    return length;
+}
+
+// Writes a stretch's UTF-8 from `out` on; ASCII eight bytes at a time.
+void decodeInto(std::string_view bytes, const ByteTable& table, char* out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
+        // Only the character's own bytes: the parts are written side by side, and a byte past
+        // this part's end is the next part's first.
+        const unsigned char b = s[i++];
+        const std::uint8_t length = table.length[b];
+        if (length == 1) {
+            *out = table.utf8[b][0];
+        } else {
+            std::memcpy(out, table.utf8[b].data(), length);
+        }
+        out += length;
+    }
+}
+
+// Texts from this size on are decoded in parts side by side.
+constexpr std::size_t kPartsFrom = std::size_t{4} << 20;
+
+std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* codePage) {
+    const ByteTable& table = byteTable(codePage);
+    if (!table.usable) return std::nullopt;
+    // A control byte in the ASCII range must map to itself for the eight-byte copy to hold.
+    for (int b = 0; b < 0x80; ++b) {
+        if (table.length[b] != 1 || table.utf8[b][0] != static_cast<char>(b)) return std::nullopt;
+    }
+    const std::size_t threads = bytes.size() >= kPartsFrom ? usableCores() : 1;
+    const std::size_t partCount = threads > 1 ? threads * 4 : 1;
+    std::vector<std::size_t> starts(partCount + 1);
+    for (std::size_t k = 0; k <= partCount; ++k) starts[k] = bytes.size() / partCount * k;
+    starts[partCount] = bytes.size();
+    std::vector<std::size_t> lengths(partCount, 0);
+    std::atomic<bool> unmapped{false};
+    ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
+        if (unmapped.load(std::memory_order_relaxed)) return;
+        const auto length = decodedLength(bytes.substr(starts[k], starts[k + 1] - starts[k]), table);
+        if (!length) {
+            unmapped.store(true);
+            return;
+        }
+        lengths[k] = *length;
+    });
+    if (unmapped.load()) return std::nullopt;
+    std::vector<std::size_t> at(partCount + 1, 0);
+    for (std::size_t k = 0; k < partCount; ++k) at[k + 1] = at[k] + lengths[k];
+    std::string out(at[partCount], '\0');
+    ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
+        decodeInto(bytes.substr(starts[k], starts[k + 1] - starts[k]), table, out.data() + at[k]);
+    });
     return out;
 }
 
@@ -124,6 +217,15 @@ bool holdsUtf8Sequence(std::string_view bytes) {
         return at < n && s[at] >= lo && s[at] <= hi;
     };
     for (std::size_t i = 0; i < n; ++i) {
+        // Runs of ASCII, eight bytes at a time (a byte at a time, this pass took a fifth of the
+        // decoding of a large file).
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const unsigned char b = s[i];
         if (b < 0xC2) continue;
         bool sequence = false;
@@ -207,9 +309,17 @@ std::optional<DecodedText> decode(std::string bytes) {
         if (auto text = decodeUtf8(std::move(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
         return std::nullopt;  // unreachable: the bytes were just validated
     }
+    return decodeBytes(bytes);
+}
+
+std::optional<DecodedText> decodeBytes(std::string_view bytes) {
+    if (!hasNul(bytes) && isValidUtf8(bytes)) {
+        if (auto text = decodeUtf8(std::string(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
+        return std::nullopt;  // unreachable: the bytes were just validated
+    }
     // A UTF-8 mark on bytes that are not UTF-8 is no character of the text: read in a single-byte
     // encoding it would become three letters glued to the first field (and unquote it).
-    if (bytes.starts_with(kUtf8Bom)) bytes.erase(0, kUtf8Bom.size());
+    if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
     if (const auto littleEndian = utf16ByteOrder(bytes)) {
         if (auto text = decodeUtf16(bytes, *littleEndian); text && !hasNul(*text)) {
             return DecodedText{std::move(*text), *littleEndian ? TextEncodingKind::utf16LittleEndian

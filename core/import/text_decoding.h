@@ -43,7 +43,9 @@ std::optional<std::string> decodeUtf16(std::string_view bytes, bool littleEndian
 // ordinary single-byte text of even length is never taken for UTF-16.
 std::optional<bool> utf16ByteOrder(std::string_view bytes);
 
-// Windows code page 1252; its five unassigned bytes read as their Latin-1 characters.
+// Windows code page 1252; its five unassigned bytes read as their Latin-1 characters. Single-
+// byte encodings are decoded through a table of each byte's UTF-8, made once from ICU, and a
+// large text in parts side by side (ICU converting one byte at a time ran at under 100 MB/s).
 std::optional<std::string> decodeWindows1252(std::string_view bytes);
 
 // ISO 8859-1: every byte is the character of the same number.
@@ -55,6 +57,10 @@ std::optional<std::string> decodeLatin1(std::string_view bytes);
 // input gives nothing. A UTF-8 byte-order mark is removed before any decoding, also when the
 // bytes after it are not UTF-8.
 std::optional<DecodedText> decode(std::string bytes);
+
+// The same cascade over bytes that stay where they lie (a mapped file): nothing is copied but
+// for UTF-8, and a single-byte encoding is decoded in parts side by side.
+std::optional<DecodedText> decodeBytes(std::string_view bytes);
 
 }  // namespace TextDecoding
 

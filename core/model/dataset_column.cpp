@@ -451,6 +451,7 @@ void DatasetColumn::appendBlankDigits() {
 
 void DatasetColumn::append(std::string_view text) {
     becomeText();
+    if (ends_.size() == 0 && ends_.capacity() < reservedCells_) ends_.reserve(reservedCells_);
     const std::uint64_t before = text_.size();
     text_.append(text.data(), text.size());
     const std::uint64_t end = text_.size();
@@ -532,7 +533,7 @@ void DatasetColumn::appendColumn(const DatasetColumn& other) {
     becomeText();
     const std::uint64_t base = text_.size();
     text_.append(other.text_.data(), other.text_.size());
-    ends_.reserve(ends_.size() + other.size());
+    ends_.reserve(std::max(reservedCells_, ends_.size() + other.size()));
     std::uint64_t previous = base;
     for (std::size_t r = 0; r < other.size(); ++r) {
         const std::uint64_t end = base + other.endOf(r);

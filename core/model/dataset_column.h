@@ -191,7 +191,10 @@ public:
             digits_.reserve(cells * width_);
             return;
         }
-        ends_.reserve(cells);
+        // A column without cells is not texts yet: the ends of its cells are reserved with its
+        // first text (append), so that one that keeps numbers never holds room for them (under
+        // an address-space limit, 2,000 columns of a file of blank lines took 36 MB of it).
+        if (ends_.size() > 0) ends_.reserve(cells);
         text_.reserve(bytes);
     }
     void append(std::string_view text);

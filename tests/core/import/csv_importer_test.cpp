@@ -14,8 +14,11 @@
 #include <initializer_list>
 #include <random>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/core/import/memory_sentence.h"
 #include "tests/support/temp_folder.h"
 
 using namespace zentra;
@@ -332,30 +335,27 @@ TEST(CSVImporter, ASingleByteFallbackIsNoted) {
 // A large file is checked to be UTF-8 part by part as its parts are read: one whose only other
 // byte lies in its last part, or in its header, is still read whole as Windows-1252.
 TEST(CSVImporter, ALargeFileThatIsNotUtf8IsDecodedWhateverPartHoldsTheOddByte) {
+    // Past 4 MiB a single-byte text is decoded in parts side by side: every cell must be as in
+    // the same table written in UTF-8.
     std::string rows;
-    for (int r = 0; rows.size() < (std::size_t{3} << 20); ++r) rows += std::to_string(r) + ",Bern,1.5\n";
+    for (int r = 0; rows.size() < (std::size_t{5} << 20); ++r) rows += std::to_string(r) + ",Bern,1.5\n";
     const std::string lastRow = "last,Z\xFCrich,2\n";
     const struct {
         const char* where;
         std::string text;
+        std::string utf8;
         std::vector<std::string> headers;
-        std::vector<std::string> lastCells;
     } cases[] = {
-        {"the last part", "id,city,x\n" + rows + lastRow, {"id", "city", "x"}, {"last", "Z\xC3\xBCrich", "2"}},
-        {"the header", "id,St\xE4" "dte,x\n" + rows, {"id", "St\xC3\xA4" "dte", "x"}, {"", "", ""}},
+        {"the last part", "id,city,x\n" + rows + lastRow, "id,city,x\n" + rows + "last,Z\xC3\xBCrich,2\n",
+         {"id", "city", "x"}},
+        {"the header", "id,St\xE4" "dte,x\n" + rows, "id,St\xC3\xA4" "dte,x\n" + rows, {"id", "St\xC3\xA4" "dte", "x"}},
     };
     TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         const ImportedDataset dataset = importer().importCSV(folder.write("latin.csv", c.text));
         EXPECT_EQ(dataset.headers, c.headers);
-        const std::int64_t last = dataset.rowCount() - 1;
-        if (!c.lastCells[0].empty()) {
-            EXPECT_EQ((std::vector<std::string>{std::string(dataset.cell(last, 0)), std::string(dataset.cell(last, 1)),
-                                                std::string(dataset.cell(last, 2))}),
-                      c.lastCells);
-        }
-        EXPECT_EQ(dataset.cell(0, 1), "Bern");
+        EXPECT_EQ(dataset.rowLists(), importer().importCSV("utf8.csv", c.utf8).rowLists());
         ASSERT_EQ(dataset.importMetadata.issues.size(), 1u);
         EXPECT_EQ(dataset.importMetadata.issues[0].message,
                   "The file could not be read as UTF-8 and was read as Windows-1252; check for wrong letters.");
@@ -522,13 +522,18 @@ std::uint64_t headCharge(const std::string& text) {
 // into texts that keep every cell (and its number) at several times the digits' cost. What the
 // rows hold is weighed as they arrive: under a budget above the head's charge but below what
 // the import holds, the import stops with the memory sentence; with room, every cell is as
-// written.
+// written. The need the sentence states is for the whole file: given as the budget, it lets the
+// file in (else the sentence says "at least"). So do one-digit columns that one long number in
+// the last part widens (each cell then takes eight bytes) and a file that must be decoded first.
 TEST(CSVImporter, WhatRowsPastTheHeadHoldIsChargedAsTheyArrive) {
     constexpr std::size_t kHead = std::size_t{1} << 20;
-    std::string letters;
-    for (int c = 0; c < 100; ++c) letters += c + 1 < 100 ? "a," : "a\n";
-    std::string total;
-    for (int c = 0; c < 100; ++c) total += c + 1 < 100 ? "x," : "x\n";
+    const auto row = [](const std::string& cell) {
+        std::string text;
+        for (int c = 0; c < 100; ++c) text += cell + (c + 1 < 100 ? "," : "\n");
+        return text;
+    };
+    const std::string letters = row("a");
+    const std::string total = row("x");
     const struct {
         const char* shape;
         std::string text;
@@ -544,6 +549,11 @@ TEST(CSVImporter, WhatRowsPastTheHeadHoldIsChargedAsTheyArrive) {
         {"a total line of texts", digitsThen(100, 2 * kHead, 1, total), 2, true, {"x", "x"}},
         {"a total line of texts, read in parts", digitsThen(100, 9 * kHead, 1, total), 2, true, {"x", "x"}},
         {"one-letter cells after a head of digits", digitsThen(100, kHead, 30'000, letters), 1.3, true, {"a", "a"}},
+        {"one-digit columns widened in the last row, read in parts", digitsThen(100, 3 * kHead, 1, row("123456789012345")),
+         2, true, {"123456789012345", "123456789012345"}},
+        // Decoded whole before its rows are read: the file and its text in UTF-8 are held at once.
+        {"numbers with one ISO-8859-1 byte in the header", "\xE9" + digitsThen(100, 3 * kHead, 1, row("5")), 1.2, true,
+         {"5", "5"}},
     };
     TempFolder folder;
     for (const auto& c : cases) {
@@ -555,9 +565,13 @@ TEST(CSVImporter, WhatRowsPastTheHeadHoldIsChargedAsTheyArrive) {
             ADD_FAILURE() << "not refused under " << budget << " bytes";
         } catch (const ImportFileError& error) {
             EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
-            EXPECT_TRUE(std::string(error.what()).starts_with("The file is " + byteCountText(c.text.size()) +
-                                                              "; importing it needs about "))
+            const std::string lead = "The file is " + byteCountText(c.text.size()) + "; importing it needs ";
+            EXPECT_TRUE(std::string(error.what()).starts_with(lead + "about ") ||
+                        std::string(error.what()).starts_with(lead + "at least "))
                 << error.what();
+            if (const auto need = zentra::testing::statedNeed(error.what()); need && c.withRoom) {
+                EXPECT_NO_THROW(importer().importCSV(file, *need)) << "refused at its stated need: " << error.what();
+            }
         }
         if (!c.withRoom) continue;
         const ImportedDataset dataset = importer().importCSV(file, std::uint64_t{1} << 40);
@@ -567,6 +581,84 @@ TEST(CSVImporter, WhatRowsPastTheHeadHoldIsChargedAsTheyArrive) {
         EXPECT_EQ(dataset.cell(last, 0), c.lastRow[0]);
         EXPECT_EQ(dataset.cell(last, 1), c.lastRow[1]);
     }
+}
+
+// Under an address-space limit, each thread an import starts takes its stack and a heap arena
+// there, and a mapped file its size; a thread that cannot have them costs nothing, as the import
+// then runs on fewer. A file that fits on one thread is let in, its cells as without the limit;
+// one that does not is refused with a sentence that names the limit (closing other programs
+// cannot help there), and the need it states, given as the limit, lets the file in.
+TEST(CSVImporter, UnderAnAddressSpaceLimitAFileThatFitsOnOneThreadIsLetIn) {
+    std::string text = "a,b,c,d\n";
+    for (int r = 0; text.size() < (std::size_t{3} << 20); ++r) {
+        text += std::to_string(r % 10) + "," + std::to_string(r % 97) + ",x" + std::to_string(r % 13) + ",\n";
+    }
+    TempFolder folder;
+    const fs::path file = folder.write("numbers.csv", text);
+    const ImportedDataset unlimited = importer().importCSV(file, std::uint64_t{1} << 40);
+    constexpr std::uint64_t kUsed = std::uint64_t{1} << 30;
+    {
+        // 100 MB of room: the file and its import fit, a second thread's 72 MiB beside them not.
+        const zentra::testing::AddressLimitForImports limit(kUsed + 100'000'000, kUsed);
+        const ImportedDataset limited = importer().importCSV(file, std::uint64_t{1} << 40);
+        EXPECT_EQ(limited.headers, unlimited.headers);
+        EXPECT_EQ(limited.rowLists(), unlimited.rowLists());
+    }
+    std::string message;
+    {
+        const zentra::testing::AddressLimitForImports limit(kUsed + 4'000'000, kUsed);
+        message = messageOf<ImportFileError>([&] { importer().importCSV(file, std::uint64_t{1} << 40); });
+    }
+    EXPECT_NE(message.find(", but this program may use only " + byteCountText(kUsed + 4'000'000, ByteRounding::down) +
+                           " (its address-space limit). Raise that limit, or split the file or remove columns you "
+                           "do not need, then import it again."),
+              std::string::npos)
+        << message;
+    const auto need = zentra::testing::statedNeed(message);
+    ASSERT_TRUE(need) << message;
+    const zentra::testing::AddressLimitForImports raised(*need, kUsed);
+    EXPECT_EQ(importer().importCSV(file, std::uint64_t{1} << 40).rowLists(), unlimited.rowLists());
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZENTRA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZENTRA_SANITIZED 1
+#endif
+#endif
+
+// The same under the process's real limit (ulimit -v), in a child process: 200 headers and
+// 900,000 blank lines, which hold next to nothing, under a limit of what the process takes and
+// 120 MB more. A sanitizer reserves terabytes of address space, so this runs in plain builds only.
+TEST(CSVImporter, UnderARealAddressSpaceLimitAFileThatFitsImports) {
+#ifdef ZENTRA_SANITIZED
+    GTEST_SKIP() << "a sanitizer's own address space leaves no limit to test";
+#else
+    std::string text;
+    for (int c = 0; c < 200; ++c) text += (c ? ",h" : "h") + std::to_string(c);
+    text += "\n" + std::string(900'000, '\n') + "1\n";
+    TempFolder folder;
+    const fs::path file = folder.write("blank.csv", text);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + 120'000'000;
+        const struct rlimit cap {limit, limit};
+        if (::setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(3);
+        try {
+            ::_exit(importer().importCSV(file).rowCount() == 1 ? 0 : 2);
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused or failed; 2: wrong rows; 3: no limit set";
+#endif
 }
 
 // Columns are reserved for the records a text can hold, not for its line ends: 5,000 blank lines

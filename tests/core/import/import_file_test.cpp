@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <tuple>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/model/usable_cores.h"
 #include "tests/support/temp_folder.h"
 
 using namespace zentra;
@@ -233,4 +235,46 @@ TEST(ImportFile, ExtensionIsTheLowerCasedTextAfterTheLastDot) {
     EXPECT_EQ(lowercasedExtension("/data.dir/notes"), "");
     EXPECT_EQ(lowercasedExtension("/data/Book.XLSM"), "xlsm");
     EXPECT_EQ(lowercasedExtension("/data/report.\xC3\x84" "BC"), "\xC3\xA4" "bc");
+}
+
+// Under an address-space limit an import runs on as many threads as leave room beside its need
+// for the mapped file and each thread's stack and 64 MiB arena, down to one; without a limit on
+// every core. Where the limit leaves too little room the sentence says so, and the need it states
+// counts what the process already takes.
+TEST(ImportFile, UnderAnAddressSpaceLimitAsManyThreadsStartAsLeaveRoomForTheNeed) {
+    struct rlimit stack {};
+    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &stack), 0);
+    const std::uint64_t perThread =
+        (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur == 0 ? std::uint64_t{8} << 20 : stack.rlim_cur) +
+        (std::uint64_t{64} << 20);
+    const unsigned cores = usableCores();
+    constexpr std::uint64_t kUsed = 500'000'000, kFile = 1'000'000, kNeed = 10'000'000, kMemory = 1ULL << 40;
+    const struct {
+        std::uint64_t room;  // under the limit, beyond what is used
+        unsigned threads;
+    } cases[] = {
+        {kFile + kNeed, 1},
+        {kFile + kNeed + perThread - 1, 1},
+        {kFile + kNeed + perThread, std::min(cores, 2u)},
+        {kFile + kNeed + 3 * perThread, std::min(cores, 4u)},
+        {kFile + kNeed + 100 * perThread, cores},
+    };
+    for (const auto& c : cases) {
+        const MemoryRoom room(kFile, kMemory, AddressSpace{kUsed + c.room, kUsed});
+        EXPECT_EQ(room.threadsFor(kNeed), c.threads) << c.room;
+        EXPECT_GE(room.budget(c.threads), kNeed);
+    }
+    EXPECT_EQ(MemoryRoom(kFile, kMemory, std::nullopt).threadsFor(kNeed), cores);
+    // A file below the mapping's threshold is read, not mapped: it takes no address space of its own.
+    EXPECT_EQ(MemoryRoom(kImportMappedFrom - 1, kMemory, AddressSpace{kUsed + kNeed, kUsed}).budget(), kNeed);
+
+    const MemoryRoom tight(kFile, kMemory, AddressSpace{kUsed + kNeed, kUsed});
+    const ImportFileError limited = tight.tooLarge("f.csv", kFile, kNeed, tight.budget());
+    EXPECT_EQ(std::string(limited.what()),
+              "The file is 1 MB; importing it needs about 511 MB of memory, but this program may use only 510 MB "
+              "(its address-space limit). Raise that limit, or split the file or remove columns you do not need, "
+              "then import it again.");
+    // Where the computer's memory is what is short, the sentence stays as it was.
+    const MemoryRoom roomy(kFile, 5'000'000, AddressSpace{kUsed + 100 * kNeed, kUsed});
+    EXPECT_EQ(roomy.tooLarge("f.csv", kFile, kNeed, roomy.budget()), ImportFileError::tooLarge("f.csv", kFile, kNeed, 5'000'000));
 }

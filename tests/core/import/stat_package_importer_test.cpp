@@ -5,12 +5,14 @@
 #include "core/import/stata_reader.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "tests/core/import/dta_builder.h"
 #include "tests/core/import/fixture_cells.h"
+#include "tests/core/import/memory_sentence.h"
 #include "tests/core/import/sav_builder.h"
 
 namespace zentra {
@@ -189,6 +191,55 @@ TEST(StatPackageImporter, MemoryGuardsUseTheirImportersFactors) {
     EXPECT_EQ(importer.importSPSS(savFile.path(), savNeed).rowCount(), 2);
     EXPECT_THROW(importer.importStata(dtaFile.path(), dtaNeed - 1), ImportFileError);
     EXPECT_EQ(importer.importStata(dtaFile.path(), dtaNeed).rowCount(), 1);
+}
+
+// Under an address-space limit the .sav and .dta guards, as the CSV one, set room aside for the
+// file mapped whole and each thread past the first: a file whose need fits the room but not with
+// its mapping beside it is refused by the guard, saying the limit is what is short, and the need
+// it states, given as the limit, lets it in with the cells of an import without a limit.
+TEST(StatPackageImporter, UnderAnAddressSpaceLimitTheRoomHoldsTheMappedFileAndTheThreads) {
+    testing::SavBuilder sav;
+    sav.header(0).variable({.name = "A"}).end();
+    testing::DtaBuilder dta;
+    dta.vars = {{.name = "x", .type = 65526}};
+    constexpr int kRows = 20'000;  // 160 KB: mapped
+    for (int r = 0; r < kRows; ++r) {
+        sav.f64(r % 7);
+        dta.cellDouble(r % 5);
+    }
+    dta.observations = kRows;
+    TempFile savFile("many.sav", sav.bytes);
+    TempFile dtaFile("many.dta", dta.build());
+    const StatPackageImporter importer;
+    const std::uint64_t savNeed = spssMemoryNeed(
+        sav.bytes.size(),
+        spssMemoryPerFileByte(std::string_view(reinterpret_cast<const char*>(sav.bytes.data()), sav.bytes.size())), 1, 0);
+    const std::uint64_t dtaNeed = dta.build().size() * kStataMemoryPerFileByte;
+    constexpr std::uint64_t kUsed = std::uint64_t{1} << 30;
+    const struct {
+        const char* name;
+        std::function<ImportedDataset()> import;
+        std::uint64_t need;
+    } cases[] = {
+        {"sav", [&] { return importer.importSPSS(savFile.path(), std::uint64_t{1} << 40); }, savNeed},
+        {"dta", [&] { return importer.importStata(dtaFile.path(), std::uint64_t{1} << 40); }, dtaNeed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportedDataset unlimited = c.import();
+        std::string message = "(no error)";
+        try {
+            const testing::AddressLimitForImports limit(kUsed + c.need + 1000, kUsed);
+            c.import();
+        } catch (const ImportFileError& error) {
+            message = error.what();
+        }
+        EXPECT_NE(message.find(" (its address-space limit). Raise that limit,"), std::string::npos) << message;
+        const auto stated = testing::statedNeed(message);
+        ASSERT_TRUE(stated) << message;
+        const testing::AddressLimitForImports raised(*stated, kUsed);
+        EXPECT_EQ(c.import().rowLists(), unlimited.rowLists());
+    }
 }
 
 // One label set named by every variable is held once, so the guard charges its labels once; a
