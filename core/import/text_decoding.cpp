@@ -17,6 +17,18 @@ namespace zentra {
 
 namespace {
 
+// Where the run of whole eight-byte words of ASCII that starts at `i` ends (`i` itself when the
+// first word holds another byte or fewer than eight bytes are left).
+std::size_t asciiWordsEnd(const unsigned char* s, std::size_t i, std::size_t n) {
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+        i += 8;
+    }
+    return i;
+}
+
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 bool hasNul(std::string_view text) { return std::memchr(text.data(), 0, text.size()) != nullptr; }
@@ -80,15 +92,11 @@ void decodeInto(std::string_view bytes, const ByteTable& table, char* out) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                std::memcpy(out, &word, 8);
-                out += 8;
-                i += 8;
-                continue;
-            }
+        if (const std::size_t ascii = asciiWordsEnd(s, i, n); ascii > i) {
+            std::memcpy(out, s + i, ascii - i);
+            out += ascii - i;
+            i = ascii;
+            if (i >= n) break;
         }
         // Only the character's own bytes: the parts are written side by side, and a byte past
         // this part's end is the next part's first.
@@ -166,13 +174,8 @@ bool isValidUtf8(std::string_view bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        // Runs of ASCII are the common case; skip them eight bytes at a time.
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ULL) break;
-            i += 8;
-        }
+        // Runs of ASCII are the common case.
+        i = asciiWordsEnd(s, i, n);
         if (i >= n) break;
         const unsigned char b = s[i];
         if (b < 0x80) {

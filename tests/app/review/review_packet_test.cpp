@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -198,6 +199,25 @@ ReviewBundlePayload expectPreviewShows(const ImportedDataset& data, const QStrin
     return p;
 }
 
+// A column of given cells, all of one role (status), and whether the preview shows it.
+struct PreviewColumn {
+    const char* name;
+    std::vector<std::string> cells;
+    bool shown;
+};
+
+ReviewBundlePayload expectPreviewShowsColumns(std::span<const PreviewColumn> columns) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> cells;
+    for (const auto& c : columns) cells.push_back({c.name, c.cells});
+    ImportedDataset data = datasetOf(cells);
+    QStringList expected;
+    for (const auto& c : columns) {
+        variableNamed(data, c.name).assignedType = VariableKind::status;
+        if (c.shown) expected << QString::fromUtf8(c.name);
+    }
+    return expectPreviewShows(data, expected, columns.size());
+}
+
 // The preview goes to whoever pairs: columns that identify a respondent stay behind, by kind
 // (Ignore, administrative) or by name (a phone, an address); dates and times go along.
 TEST(ReviewPacketBuilder, ThePreviewLeavesOutWhatIdentifiesARespondent) {
@@ -238,11 +258,7 @@ TEST(ReviewPacketBuilder, ThePreviewLeavesOutWhatIdentifiesARespondent) {
 // contact details by what most of the cells hold, or a name that says so. Dates, whose digits and
 // dashes read like a phone number's, and ordinary columns go along.
 TEST(ReviewPacketBuilder, ThePreviewLeavesOutContactDetailsByNameOrContent) {
-    const struct {
-        const char* name;
-        std::vector<std::string> cells;
-        bool shown;
-    } columns[] = {
+    const PreviewColumn columns[] = {
         {"Contact", {"ann@example.org", "bo.k@mail.example.com", "", "cy@example.net"}, false},
         {"Mobile", {"0170 1234567", "0171 2345678", "0172 3456789", "0173 4567890"}, false},
         {"tel", {"12", "13", "14", "15"}, false},
@@ -264,15 +280,7 @@ TEST(ReviewPacketBuilder, ThePreviewLeavesOutContactDetailsByNameOrContent) {
         {"score", {"3.5", "4.25", "2.75", "5.0"}, true},
         {"group", {"a", "b", "a", "b"}, true},
     };
-    std::vector<std::pair<std::string, std::vector<std::string>>> cells;
-    for (const auto& c : columns) cells.push_back({c.name, c.cells});
-    ImportedDataset data = datasetOf(cells);
-    QStringList expected;
-    for (const auto& c : columns) {
-        variableNamed(data, c.name).assignedType = VariableKind::status;
-        if (c.shown) expected << QString::fromUtf8(c.name);
-    }
-    const ReviewBundlePayload p = expectPreviewShows(data, expected, std::size(columns));
+    const ReviewBundlePayload p = expectPreviewShowsColumns(columns);
     EXPECT_EQ(p.variables.front().name, QStringLiteral("Contact"));
 }
 
@@ -281,11 +289,7 @@ TEST(ReviewPacketBuilder, ThePreviewLeavesOutContactDetailsByNameOrContent) {
 // Spanish, and the respondents' names; and ordinary numbers it kept out as phone numbers.
 TEST(ReviewPacketBuilder, ThePreviewFindsContactDetailsInAnyWordLanguageOrAddressForm) {
     const std::vector<std::string> plain{"x", "y", "z", "w"};
-    const struct {
-        const char* name;
-        std::vector<std::string> cells;
-        bool shown;
-    } columns[] = {
+    const PreviewColumn columns[] = {
         {"cc", {"anna@example.org, ben@example.net", "cy@example.net; di@example.org", "Ed <ed@example.org>", ""}, false},
         {"alt_contact", {"anna@example.org", "-", "ben@example.net", "-"}, false},
         {"backup", {"anna@example.org", "n/a", "ben@example.net", "NA"}, false},
@@ -333,15 +337,7 @@ TEST(ReviewPacketBuilder, ThePreviewFindsContactDetailsInAnyWordLanguageOrAddres
         // Still phone numbers: a leading '+' or 0, blanks, brackets, '/' or '-' between groups.
         {"reach_2", {"+4930123456", "030/1234567", "0301234567", "030 1234 567"}, false},
     };
-    std::vector<std::pair<std::string, std::vector<std::string>>> cells;
-    for (const auto& c : columns) cells.push_back({c.name, c.cells});
-    ImportedDataset data = datasetOf(cells);
-    QStringList expected;
-    for (const auto& c : columns) {
-        variableNamed(data, c.name).assignedType = VariableKind::status;
-        if (c.shown) expected << QString::fromUtf8(c.name);
-    }
-    expectPreviewShows(data, expected, std::size(columns));
+    expectPreviewShowsColumns(columns);
 }
 
 }  // namespace zentra::review_packet_test
