@@ -89,8 +89,7 @@ protected:
 void showSelection(QToolButton* row, bool isSelected) {
     if (row->property("selected").isValid() && row->property("selected").toBool() == isSelected) return;
     const QColor tint = Palette::tickText(isSelected, row);
-    row->setIcon(symbolIcon(isSelected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-                            Palette::tickMark(isSelected, row)));
+    row->setIcon(tickBoxIcon(isSelected, row));
     row->setProperty("selected", isSelected);
     QPalette p = row->palette();
     p.setColor(QPalette::ButtonText, tint);

@@ -1,5 +1,7 @@
 #include "app/kit/symbol_icons.h"
 
+#include "app/kit/palette.h"
+
 #include <QFile>
 #include <QHash>
 #include <QIconEngine>
@@ -288,6 +290,11 @@ QIcon symbolIcon(const QString& symbol, const QColor& tint, const QColor& disabl
     const QString path = pathToDraw(symbol);
     if (path.isEmpty()) return QIcon();
     return QIcon(new TintedSymbolEngine(path, tint, disabledTint));
+}
+
+QIcon tickBoxIcon(bool ticked, const QWidget* widget) {
+    return symbolIcon(ticked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+                      Palette::tickMark(ticked, widget));
 }
 
 QStringList unknownSymbolsAsked() {

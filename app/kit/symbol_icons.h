@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QPainter;
+class QWidget;
 class QRectF;
 
 namespace zentra {
@@ -26,6 +27,9 @@ void paintSymbol(QPainter& painter, const QRectF& rect, const QString& symbol, c
 
 // The symbol as an icon for buttons and actions, tinted for the normal and disabled states.
 QIcon symbolIcon(const QString& symbol, const QColor& tint, const QColor& disabledTint = QColor(150, 150, 150));
+// The tick box of a setup list's row, ticked or not, in the mark colour of `widget`'s appearance
+// (Palette::tickMark).
+QIcon tickBoxIcon(bool ticked, const QWidget* widget);
 
 // The symbols asked to be drawn (by paintSymbol or symbolIcon) that have no icon, since the
 // program started, sorted: an unknown name draws nothing, so a screen asking for one shows a gap.

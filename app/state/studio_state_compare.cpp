@@ -24,9 +24,9 @@ QStringList compareNamesOf(const std::vector<DataVariable>& variables) {
     return names;
 }
 
-QString compareFirstOtherThan(const QStringList& names, const QString& excluded) {
+QString compareFirstOtherThan(const QStringList& names, const QStringList& excluded) {
     for (const auto& name : names) {
-        if (name != excluded) return name;
+        if (!excluded.contains(name)) return name;
     }
     return {};
 }
@@ -61,7 +61,7 @@ void StudioState::cmPairedSeed() {
         cmPairBefore.set(numeric.isEmpty() ? QString() : numeric.front());
     }
     if (cmPairAfter().isEmpty() || cmPairAfter() == cmPairBefore() || !numeric.contains(cmPairAfter())) {
-        cmPairAfter.set(compareFirstOtherThan(numeric, cmPairBefore()));
+        cmPairAfter.set(compareFirstOtherThan(numeric, {cmPairBefore()}));
     }
 }
 
@@ -80,11 +80,8 @@ void StudioState::cmAncovaSeed() {
     }
     if (cmAncovaCovariates().isEmpty()) {
         // Neither the outcome nor the group factor, which a numeric column with few levels can be.
-        for (const QString& name : numeric) {
-            if (name == cmAncovaOutcome() || name == cmAncovaGroup()) continue;
-            cmAncovaCovariates.set({name});
-            break;
-        }
+        const QString covariate = compareFirstOtherThan(numeric, {cmAncovaOutcome(), cmAncovaGroup()});
+        if (!covariate.isEmpty()) cmAncovaCovariates.set({covariate});
     }
 }
 

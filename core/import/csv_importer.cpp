@@ -1205,8 +1205,9 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // Under an address-space limit the import needs room for more than its memory: the file
     // mapped whole, and a stack and a heap arena for every thread it starts. It is let in where
     // it fits on one thread, and runs on as many as leave room for its charge.
-    const std::uint64_t size = fileSize(file).value_or(kSmallFileBytes);
-    const MemoryRoom room(fileSize(file).value_or(0), availableBytes);
+    const std::optional<std::uint64_t> fileBytes = fileSize(file);
+    const std::uint64_t size = fileBytes.value_or(kSmallFileBytes);
+    const MemoryRoom room(fileBytes.value_or(0), availableBytes);
     availableBytes = room.budget();
     // A small file beside plenty of memory is not judged by its head: charged at the most a cell
     // of text costs per byte of file, it fits four times over, and what its rows hold past that is

@@ -95,12 +95,7 @@ ImportFileError ImportFileError::tooLarge(std::string fileName, std::uint64_t si
                           (atLeast ? "at least " : "about ") + byteCountText(neededBytes, ByteRounding::up) +
                           " of memory, but this computer has " + byteCountText(availableBytes, ByteRounding::down) +
                           " available." + kMemoryAdvice;
-    ImportFileError error(Kind::tooLarge, std::move(fileName), std::move(message));
-    error.sizeBytes_ = sizeBytes;
-    error.neededBytes_ = neededBytes;
-    error.availableBytes_ = availableBytes;
-    error.atLeast_ = atLeast;
-    return error;
+    return memoryShort(std::move(fileName), std::move(message), sizeBytes, neededBytes, availableBytes, atLeast, false);
 }
 
 ImportFileError ImportFileError::tooLargeForAddressLimit(std::string fileName, std::uint64_t sizeBytes,
@@ -111,12 +106,18 @@ ImportFileError ImportFileError::tooLargeForAddressLimit(std::string fileName, s
                           " of memory, but this program may use only " + byteCountText(limitBytes, ByteRounding::down) +
                           " (its address-space limit). Raise that limit, or split the file or remove columns you do "
                           "not need, then import it again.";
+    return memoryShort(std::move(fileName), std::move(message), sizeBytes, neededBytes, limitBytes, atLeast, true);
+}
+
+ImportFileError ImportFileError::memoryShort(std::string fileName, std::string message, std::uint64_t sizeBytes,
+                                             std::uint64_t neededBytes, std::uint64_t availableBytes, bool atLeast,
+                                             bool addressLimit) {
     ImportFileError error(Kind::tooLarge, std::move(fileName), std::move(message));
     error.sizeBytes_ = sizeBytes;
     error.neededBytes_ = neededBytes;
-    error.availableBytes_ = limitBytes;
+    error.availableBytes_ = availableBytes;
     error.atLeast_ = atLeast;
-    error.addressLimit_ = true;
+    error.addressLimit_ = addressLimit;
     return error;
 }
 

@@ -99,6 +99,11 @@ private:
     ImportFileError(Kind kind, std::string fileName, std::string message)
         : kind_(kind), fileName_(std::move(fileName)), message_(std::move(message)) {}
 
+    // A tooLarge error with its figures.
+    static ImportFileError memoryShort(std::string fileName, std::string message, std::uint64_t sizeBytes,
+                                       std::uint64_t neededBytes, std::uint64_t availableBytes, bool atLeast,
+                                       bool addressLimit);
+
     Kind kind_;
     std::string fileName_;
     std::string message_;

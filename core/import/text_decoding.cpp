@@ -222,12 +222,7 @@ bool holdsUtf8Sequence(std::string_view bytes) {
     for (std::size_t i = 0; i < n; ++i) {
         // Runs of ASCII, eight bytes at a time (a byte at a time, this pass took a fifth of the
         // decoding of a large file).
-        while (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, s + i, 8);
-            if (word & 0x8080808080808080ULL) break;
-            i += 8;
-        }
+        i = asciiWordsEnd(s, i, n);
         if (i >= n) break;
         const unsigned char b = s[i];
         if (b < 0xC2) continue;
@@ -307,12 +302,19 @@ std::optional<std::string> decodeWindows1252(std::string_view bytes) {
 
 std::optional<std::string> decodeLatin1(std::string_view bytes) { return decodeSingleByte(bytes, "ISO-8859-1"); }
 
+namespace {
+
+// The cascade past UTF-8, for bytes already found not to be UTF-8 (or to hold a NUL byte).
+std::optional<DecodedText> decodeOtherThanUtf8(std::string_view bytes);
+
+}  // namespace
+
 std::optional<DecodedText> decode(std::string bytes) {
     if (!hasNul(bytes) && isValidUtf8(bytes)) {
         if (auto text = decodeUtf8(std::move(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
         return std::nullopt;  // unreachable: the bytes were just validated
     }
-    return decodeBytes(bytes);
+    return decodeOtherThanUtf8(bytes);
 }
 
 std::optional<DecodedText> decodeBytes(std::string_view bytes) {
@@ -320,6 +322,12 @@ std::optional<DecodedText> decodeBytes(std::string_view bytes) {
         if (auto text = decodeUtf8(std::string(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
         return std::nullopt;  // unreachable: the bytes were just validated
     }
+    return decodeOtherThanUtf8(bytes);
+}
+
+namespace {
+
+std::optional<DecodedText> decodeOtherThanUtf8(std::string_view bytes) {
     // A UTF-8 mark on bytes that are not UTF-8 is no character of the text: read in a single-byte
     // encoding it would become three letters glued to the first field (and unquote it).
     if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
@@ -334,6 +342,8 @@ std::optional<DecodedText> decodeBytes(std::string_view bytes) {
     if (auto text = decodeLatin1(bytes)) return DecodedText{std::move(*text), TextEncodingKind::latin1};
     return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace TextDecoding
 

@@ -20,7 +20,7 @@ const DataReductionMethod kDrMethods[] = {DataReductionMethod::pca, DataReductio
 // A variable row: a flat button with a tick box symbol, brand blue while ticked.
 QPushButton* drVariableRow(const QString& name, bool checked, QWidget* parent) {
     const QColor tint = Palette::tickText(checked, parent);
-    auto* button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), Palette::tickMark(checked, parent)),
+    auto* button = new QPushButton(tickBoxIcon(checked, parent),
                                    name, parent);
     button->setObjectName(QStringLiteral("variable_") + name);
     button->setFlat(true);

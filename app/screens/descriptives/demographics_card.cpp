@@ -117,8 +117,7 @@ void DemographicsCard::rebuild() {
             toggle->setCheckable(true);
             toggle->setChecked(selected);
             const QColor tint = Palette::tickText(selected, this);
-            toggle->setIcon(symbolIcon(selected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-                                       Palette::tickMark(selected, this)));
+            toggle->setIcon(tickBoxIcon(selected, this));
             toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; text-align: left; }").arg(tint.name()));
             toggle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             connect(toggle, &QToolButton::clicked, this, [this, name] {

@@ -87,7 +87,7 @@ QComboBox* mlPopup(const MultilevelPicker& model, QWidget* parent) {
 
 QPushButton* mlPredictorRow(const QString& name, bool checked, QWidget* parent) {
     const QColor tint = Palette::tickText(checked, parent);
-    auto* button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), Palette::tickMark(checked, parent)),
+    auto* button = new QPushButton(tickBoxIcon(checked, parent),
                                    name, parent);
     button->setObjectName(QStringLiteral("predictor_") + name);
     button->setFlat(true);

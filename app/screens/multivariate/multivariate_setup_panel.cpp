@@ -27,7 +27,7 @@ QLabel* mvSetupCaption(const QString& text, int pixelSize, QWidget* parent) {
 QPushButton* mvRow(const QString& list, const MultivariateSetupModel::Row& row, QWidget* parent) {
     const QColor tint = Palette::tickText(row.checked, parent);
     auto* button = new QPushButton(
-        symbolIcon(row.checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), Palette::tickMark(row.checked, parent)), row.name, parent);
+        tickBoxIcon(row.checked, parent), row.name, parent);
     button->setObjectName(list + QLatin1Char('_') + row.name);
     button->setFlat(true);
     button->setCheckable(true);

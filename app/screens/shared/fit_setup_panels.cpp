@@ -16,7 +16,7 @@ namespace {
 // A covariate row: a flat button with a tick box symbol, brand blue while ticked.
 QPushButton* covariateRow(const QString& name, bool checked, QWidget* parent) {
     const QColor tint = Palette::tickText(checked, parent);
-    auto* button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), Palette::tickMark(checked, parent)),
+    auto* button = new QPushButton(tickBoxIcon(checked, parent),
                                    name, parent);
     button->setObjectName(QStringLiteral("covariate_") + name);
     button->setFlat(true);

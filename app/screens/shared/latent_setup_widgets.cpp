@@ -112,7 +112,7 @@ QWidget* tickRow(const QString& name, bool checked, const QString& detail, QPush
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    button = new QPushButton(symbolIcon(checked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), Palette::tickMark(checked, parent)), name, row);
+    button = new QPushButton(tickBoxIcon(checked, parent), name, row);
     button->setObjectName(QStringLiteral("item_") + name);
     button->setFlat(true);
     button->setCheckable(true);

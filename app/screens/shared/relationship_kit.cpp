@@ -108,8 +108,7 @@ QWidget* checkRow(const QString& name, bool ticked, std::function<void()> toggle
     button->setAutoRaise(true);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     const QColor tint = Palette::tickText(ticked, parent);
-    button->setIcon(symbolIcon(ticked ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-                               Palette::tickMark(ticked, parent)));
+    button->setIcon(tickBoxIcon(ticked, parent));
     button->setText(name);
     button->setToolTip(name);
     button->setAccessibleName(name);

@@ -117,6 +117,14 @@ class MultilevelWindow : public test::ScreenWindowTest {
 protected:
     // Three-level and random-slope fits take a while under the sanitizers.
     static void settle(StudioState& state) { ScreenWindowTest::settle(state, 120000); }
+    // A data file of `lines` among the test's files; empty when it cannot be written.
+    QString writeData(const QString& name, const QStringList& lines) const {
+        const QString path = settingsDir_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(lines.join(u'\n').toUtf8() + '\n');
+        return path;
+    }
     // A shown window on the multilevel screen with the data loaded.
     static void open(MainWindow& window, int width, const QString& data) {
         window.resize(width, 860);
@@ -297,11 +305,8 @@ TEST_F(MultilevelWindow, OrdinalFitShowsThresholdsAndStages) {
         const QString cluster = line.section(u',', 3, 3);
         if (kept.isEmpty() || cluster.mid(2, 2).toInt() <= 25) kept << line;
     }
-    const QString path = settingsDir_.filePath(QStringLiteral("ordinal25.csv"));
-    QFile copy(path);
-    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-    copy.write(kept.join(u'\n').toUtf8() + '\n');
-    copy.close();
+    const QString path = writeData(QStringLiteral("ordinal25.csv"), kept);
+    ASSERT_FALSE(path.isEmpty());
     MainWindow window;
     open(window, 1320, path);
     StudioState& state = *window.state();
@@ -346,11 +351,8 @@ TEST_F(MultilevelWindow, ABlockedFitStagesNothing) {
     QStringList lines{QStringLiteral("y,x,school")};
     for (int row = 0; row < 40; ++row)
         lines << QStringLiteral("0,%1,s%2").arg(row % 7).arg(row / 5 + 1);
-    const QString path = settingsDir_.filePath(QStringLiteral("constant_outcome.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(lines.join(u'\n').toUtf8() + '\n');
-    file.close();
+    const QString path = writeData(QStringLiteral("constant_outcome.csv"), lines);
+    ASSERT_FALSE(path.isEmpty());
     MainWindow window;
     open(window, 1320, path);
     StudioState& state = *window.state();
