@@ -688,9 +688,11 @@ bool isUtf8WithoutNul(std::string_view bytes);
 // never held at once.
 // With `checkUtf8`, each part is checked before it is read (on the thread that reads it, while
 // the other parts are read): a part that is no UTF-8 stops every part and throws NotUtf8.
+// `mapped`, when given, holds the text of the file `fileName` mapped: should it change, the next
+// part to begin stops every part and changedWhileRead is thrown, rather than read the rest of it.
 template <typename Release>
 bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter,
-                 const Release& release, bool checkUtf8) {
+                 const Release& release, bool checkUtf8, const ImportBuffer* mapped, const std::string& fileName) {
     const std::size_t threads = usableCores();
     const std::size_t body = text.size() - headerEnd;
     // Four parts a thread, each of 256 KiB at least, and a whole number of parts a thread: a
@@ -722,6 +724,14 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     std::mutex refusedMutex;
     onEveryColumn(parts, [&](std::size_t k) {
         if (failed.load()) return;
+        if (mapped && mapped->changed()) {
+            {
+                const std::lock_guard lock(refusedMutex);
+                if (!refused) refused = std::make_exception_ptr(ImportFileError::changedWhileRead(fileName));
+            }
+            failed.store(true);
+            return;
+        }
         // A part begins after a line end: where the text is UTF-8, at the start of a character.
         if (checkUtf8 && !wellFormedUtf8(text.substr(starts[k], starts[k + 1] - starts[k]))) {
             notUtf8.store(true);
@@ -811,7 +821,7 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
         };
         if (checkUtf8 && headerEnd > 0 && !wellFormedUtf8(text.substr(0, headerEnd))) throw NotUtf8{};
         if (headerEnd > 0 && headerEnd < text.size() &&
-            takeInParts(whole, text, headerEnd, chosen, release, checkUtf8)) {
+            takeInParts(whole, text, headerEnd, chosen, release, checkUtf8, buffer, name)) {
             return whole.finish(std::move(name), std::move(fileNotes));
         }
     }
@@ -1240,7 +1250,12 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // The decoded text is held whole while its rows are read, beside the file while it is made:
     // charged before it is made (a byte at least for each of the file's), then at its size.
     charge.change(0, view.size(), ImportCharge::Outlook{false, 0});
-    auto decoded = TextDecoding::decodeBytes(view);
+    std::optional<DecodedText> decoded;
+    try {
+        decoded = TextDecoding::decodeBytes(view);
+    } catch (const TextDecoding::BytesChanged&) {
+        throw ImportFileError::changedWhileRead(file.filename().string());
+    }
     bytes = ImportBuffer();
     if (!decoded) throw CSVImportError::unreadableTextEncoding();
     charge.change(view.size(), decoded->text.size());

@@ -7,8 +7,10 @@
 #include <new>
 #include <utility>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zentra {
@@ -17,12 +19,28 @@ bool fileChangedSince(int descriptor, const struct stat& before) {
     struct stat now {};
     if (::fstat(descriptor, &now) != 0) return true;
     return now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-           now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+           now.st_mtim.tv_nsec != before.st_mtim.tv_nsec || now.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+           now.st_ctim.tv_nsec != before.st_ctim.tv_nsec;
 }
 
 namespace {
 
-std::size_t pageSize() {
+std::function<void()>& betweenPassesHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void setImportBetweenPassesHook(std::function<void()> hook) { betweenPassesHook() = std::move(hook); }
+
+void betweenImportPasses() {
+    if (betweenPassesHook()) betweenPassesHook()();
+}
+
+namespace {
+
+std::size_t mappedPageSize() {
     static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return size;
 }
@@ -59,45 +77,56 @@ struct GuardedMapping {
     std::atomic<std::uintptr_t> end{0};
     std::atomic<std::atomic<bool>*> cut{nullptr};
     std::atomic<bool> taken{false};
+    // Handlers looking at this entry: raised before its bounds are read, so that the entry is not
+    // given up (and its range unmapped, perhaps to be taken by another allocation) while a
+    // handler is about to map zeros over it.
+    std::atomic<int> inside{0};
 };
+static_assert(std::atomic<std::uintptr_t>::is_always_lock_free && std::atomic<std::atomic<bool>*>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the bus error handler may only use atomics that take no lock");
 constexpr std::size_t kGuardedMappings = 64;
 GuardedMapping guardedMappings[kGuardedMappings];
 struct sigaction previousBusAction {};
 std::uintptr_t guardedPageSize = 4096;
 
-void onBusError(int signal, siginfo_t* info, void* context) {
-    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+// Maps zeros over a guarded mapping from the page of `address` on, when `address` lies inside one;
+// whether it did.
+bool zeroFillGuarded(std::uintptr_t address) {
     for (GuardedMapping& mapping : guardedMappings) {
-        const std::uintptr_t begin = mapping.begin.load(std::memory_order_acquire);
-        const std::uintptr_t end = mapping.end.load(std::memory_order_acquire);
-        if (begin == 0 || address < begin || address >= end) continue;
-        // Zeros in place of the file from this page on: the read goes on, and whoever reads the
-        // file learns it changed once the reading is done. No lock is held and no destructor
-        // skipped, as a jump out of here would.
-        const std::uintptr_t page = address & ~(guardedPageSize - 1);
-        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
-                   0) == MAP_FAILED) {
-            break;
+        mapping.inside.fetch_add(1);
+        const std::uintptr_t begin = mapping.begin.load();
+        const std::uintptr_t end = mapping.end.load();
+        const bool inside = begin != 0 && address >= begin && address < end;
+        bool filled = false;
+        if (inside) {
+            // Zeros in place of the file from this page on: the read goes on, and whoever reads the
+            // file learns it changed once the reading is done. No lock is held and no destructor
+            // skipped, as a jump out of here would.
+            const std::uintptr_t page = address & ~(guardedPageSize - 1);
+            filled = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                            -1, 0) != MAP_FAILED;
+            if (std::atomic<bool>* cut = mapping.cut.load(); filled && cut) cut->store(true);
         }
-        if (std::atomic<bool>* cut = mapping.cut.load(std::memory_order_acquire)) cut->store(true);
-        return;
+        mapping.inside.fetch_sub(1);
+        if (inside) return filled;
     }
-    // Not a mapped import file: as if this handler were not there.
-    if ((previousBusAction.sa_flags & SA_SIGINFO) != 0 && previousBusAction.sa_sigaction) {
-        previousBusAction.sa_sigaction(signal, info, context);
-        return;
+    return false;
+}
+
+void onBusError(int signal, siginfo_t* info, void*) {
+    // Only a fault the kernel raised (si_code > 0) has an address to judge: one sent by a program
+    // (kill, sigqueue) is no read of a mapped file.
+    if (info->si_code > 0 && zeroFillGuarded(reinterpret_cast<std::uintptr_t>(info->si_addr))) return;
+    // Anything else as if this handler were not there: the action before it is put back, and the
+    // fault, once this handler returns, is raised again under it with its own flags and mask (a
+    // fault under SIG_IGN ends the process as the default does). A signal that was sent is sent
+    // again, as it came, for the action put back to take.
+    ::sigaction(SIGBUS, &previousBusAction, nullptr);
+    if (info->si_code <= 0) {
+        siginfo_t again = *info;
+        if (::syscall(SYS_rt_tgsigqueueinfo, ::getpid(), ::syscall(SYS_gettid), signal, &again) != 0) ::raise(signal);
     }
-    if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
-        previousBusAction.sa_handler(signal);
-        return;
-    }
-    // The default action (a bus error ignored would only be raised again): the process ends with
-    // the signal, pending until this handler returns.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(SIGBUS, &fallback, nullptr);
-    ::raise(SIGBUS);
 }
 
 // Whether the bus error handler is in place: installed once, and not replaced since.
@@ -120,20 +149,24 @@ int guardMapping(const char* data, std::size_t length, std::atomic<bool>* cut) {
         GuardedMapping& mapping = guardedMappings[k];
         bool expected = false;
         if (!mapping.taken.compare_exchange_strong(expected, true)) continue;
-        mapping.cut.store(cut, std::memory_order_release);
-        mapping.end.store(reinterpret_cast<std::uintptr_t>(data) + length, std::memory_order_release);
-        mapping.begin.store(reinterpret_cast<std::uintptr_t>(data), std::memory_order_release);
+        mapping.cut.store(cut);
+        mapping.end.store(reinterpret_cast<std::uintptr_t>(data) + length);
+        mapping.begin.store(reinterpret_cast<std::uintptr_t>(data));
         return static_cast<int>(k);
     }
     return -1;
 }
 
+// Gives up an entry once no handler is inside it: after this the range may be unmapped.
 void unguardMapping(int slot) {
     GuardedMapping& mapping = guardedMappings[static_cast<std::size_t>(slot)];
-    mapping.begin.store(0, std::memory_order_release);
-    mapping.end.store(0, std::memory_order_release);
-    mapping.cut.store(nullptr, std::memory_order_release);
-    mapping.taken.store(false, std::memory_order_release);
+    mapping.begin.store(0);
+    // A handler that raised the count after this store sees no bounds; one that raised it before
+    // may still map over the range, and is waited for.
+    while (mapping.inside.load() > 0) ::sched_yield();
+    mapping.end.store(0);
+    mapping.cut.store(nullptr);
+    mapping.taken.store(false);
 }
 
 thread_local FileChangeWatch* innermostWatch = nullptr;
@@ -149,6 +182,8 @@ bool FileChangeWatch::active() { return innermostWatch != nullptr; }
 void FileChangeWatch::watch(std::shared_ptr<file_watch::WatchedFile> file) {
     if (innermostWatch) innermostWatch->files_.push_back(std::move(file));
 }
+
+bool ImportBuffer::changed() const { return mapped_ && mapped_->changed(); }
 
 bool FileChangeWatch::changed() const {
     return std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file->changed(); });
@@ -186,7 +221,7 @@ void ImportBuffer::unmap() {
 
 void ImportBuffer::reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    capacity = (capacity + pageSize() - 1) / pageSize() * pageSize();
+    capacity = (capacity + mappedPageSize() - 1) / mappedPageSize() * mappedPageSize();
     void* memory = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
                          : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
@@ -196,14 +231,15 @@ void ImportBuffer::reserve(std::size_t capacity) {
 }
 
 bool ImportBuffer::mapFile(int descriptor, std::size_t size) {
-    if (data_ || size == 0 || !busErrorsGuarded()) return false;
+    // Without a watch nobody would learn that the file was cut short and read as zeros.
+    if (data_ || size == 0 || !FileChangeWatch::active() || !busErrorsGuarded()) return false;
     auto file = std::make_shared<file_watch::WatchedFile>();
     file->descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     if (file->descriptor < 0 || ::fstat(file->descriptor, &file->opened) != 0) return false;
     file->opened.st_size = static_cast<off_t>(size);  // what is mapped, whatever the file holds now
     void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (memory == MAP_FAILED) return false;
-    file->slot = guardMapping(static_cast<const char*>(memory), (size + pageSize() - 1) / pageSize() * pageSize(),
+    file->slot = guardMapping(static_cast<const char*>(memory), (size + mappedPageSize() - 1) / mappedPageSize() * mappedPageSize(),
                               &file->cut);
     if (file->slot < 0) {
         ::munmap(memory, size);
@@ -222,7 +258,7 @@ void ImportBuffer::resize(std::size_t size) {
 }
 
 void ImportBuffer::release(std::size_t offset) {
-    const std::size_t end = std::min(offset, size_) / pageSize() * pageSize();
+    const std::size_t end = std::min(offset, size_) / mappedPageSize() * mappedPageSize();
     if (end <= released_) return;
     ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
     released_ = end;

@@ -592,7 +592,9 @@ std::string labelText(Bytes bytes, Encoding encoding, std::size_t* fallbacks = n
 
 class Assembler {
 public:
-    explicit Assembler(const Dictionary& dict) : dict_(dict) { buildVariables(); }
+    Assembler(const Dictionary& dict, const std::function<void()>& everyBlock) : dict_(dict), everyBlock_(everyBlock) {
+        buildVariables();
+    }
 
     std::size_t slotCount() const { return dict_.variables.size(); }
     bool isStringSlot(std::size_t slot) const { return dict_.variables[slot].typeCode != 0; }
@@ -607,6 +609,10 @@ public:
 
     void addRow(const std::vector<Slot>& slots) {
         if (columns_.size() != vars_.size()) reserveRows(0);
+        if (everyBlock_ && ++rowsInBlock_ == kBlockRows) {
+            rowsInBlock_ = 0;
+            everyBlock_();
+        }
         for (std::size_t v = 0; v < vars_.size(); ++v) {
             const RealVar& var = vars_[v];
             DatasetColumn& column = columns_[v];
@@ -856,6 +862,9 @@ private:
     mutable std::size_t fallbacks_ = 0;  // texts the file's encoding could not read
     bool incompleteCase_ = false;
     std::vector<std::uint8_t> buffer_;
+    const std::function<void()>& everyBlock_;
+    static constexpr std::size_t kBlockRows = 4096;
+    std::size_t rowsInBlock_ = 0;
 };
 
 bool readUncompressed(ByteReader& reader, Assembler& out, const Dictionary& dict) {
@@ -933,11 +942,11 @@ bool readCompressed(ByteReader& reader, Assembler& out, const Dictionary& dict) 
     }
 }
 
-std::optional<TabularImport> readRaw(Bytes bytes) {
+std::optional<TabularImport> readRaw(Bytes bytes, const std::function<void()>& everyBlock) {
     ByteReader reader{bytes};
     const auto dict = readDictionary(reader);
     if (!dict) return std::nullopt;
-    Assembler assembler(*dict);
+    Assembler assembler(*dict, everyBlock);
     if (assembler.slotCount() > 0) {
         const bool ok = dict->compressed ? readCompressed(reader, assembler, *dict)
                                          : readUncompressed(reader, assembler, *dict);
@@ -1057,8 +1066,10 @@ bool isZlibCompressed(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 4 && std::memcmp(bytes.data(), "$FL3", 4) == 0;
 }
 
-std::optional<TabularImport> read(std::span<const std::uint8_t> bytes) {
-    if (auto result = readRaw(bytes)) return result;
+std::optional<TabularImport> read(std::span<const std::uint8_t> bytes) { return read(bytes, {}); }
+
+std::optional<TabularImport> read(std::span<const std::uint8_t> bytes, const std::function<void()>& everyBlock) {
+    if (auto result = readRaw(bytes, everyBlock)) return result;
     // A binary file once passed through a text converter from ISO-8859-1 to UTF-8 can be
     // restored by encoding its text back.
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "$FL2", 4) != 0) return std::nullopt;
@@ -1067,7 +1078,7 @@ std::optional<TabularImport> read(std::span<const std::uint8_t> bytes) {
     const auto repaired = BinaryText::encodeLatin1(*text);
     if (!repaired || repaired->size() >= bytes.size()) return std::nullopt;
     const Bytes repairedBytes(reinterpret_cast<const std::uint8_t*>(repaired->data()), repaired->size());
-    auto result = readRaw(repairedBytes);
+    auto result = readRaw(repairedBytes, everyBlock);
     if (!result) return std::nullopt;
     result->notes.push_back("Repaired a UTF-8 transcoding of the binary file (restored " +
                             std::to_string(bytes.size() - repaired->size()) + " damaged bytes).");

@@ -2,6 +2,7 @@
 // Reader of SPSS system files (.sav): the "$FL2" layout, little-endian, uncompressed or
 // bytecode-compressed. A pure function of the file's bytes; it never throws.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,9 @@ namespace zentra::SPSSReader {
 // The variables, labels, value labels, user-missing descriptions, the cases as text cells and
 // notes about the file; nothing when the bytes are not a readable system file.
 std::optional<TabularImport> read(std::span<const std::uint8_t> bytes);
+// The same, calling `everyBlock` between blocks of a few thousand cases, which may throw to stop
+// the read (the file the bytes lie in changed).
+std::optional<TabularImport> read(std::span<const std::uint8_t> bytes, const std::function<void()>& everyBlock);
 
 // What the dictionary makes the reader build besides the cases, for weighing an import before it
 // is read: the variables, and the value labels once each variable has its table (variables that

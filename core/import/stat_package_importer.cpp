@@ -163,7 +163,14 @@ ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& fil
     const std::uint64_t needed = spssMemoryNeed(text.size(), perFileByte, counts.variables, counts.valueLabels);
     if (needed > availableBytes) throw room.tooLarge(file.filename().string(), text.size(), needed, availableBytes);
     const CoreLimit cores(room.threadsFor(needed));
-    auto result = SPSSReader::read(bytes);
+    // The dictionary is read again below, as the file now holds it: a file that changed since it
+    // was weighed is refused as soon as that is seen, rather than read to its end.
+    betweenImportPasses();
+    const auto stopIfChanged = [&] {
+        if (content.changed()) throw ImportFileError::changedWhileRead(file.filename().string());
+    };
+    auto result = SPSSReader::read(bytes, stopIfChanged);
+    stopIfChanged();
     if (!result) throw StatPackageImportError::unreadableSPSS();
     content = ImportBuffer();  // the columns hold everything now; not both at the peak
     return build(file.filename().string(), result->variableNames, result->variableLabels, result->valueLabels,
@@ -202,8 +209,18 @@ ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& fi
         throw room.tooLarge(file.filename().string(), text.size(), needed, availableBytes);
     }
     const CoreLimit cores(room.threadsFor(needed));
+    // Read again below, as the file now holds it: a file that changed since it was weighed is
+    // refused as soon as that is seen, rather than read to its end.
+    betweenImportPasses();
+    const auto stopIfChanged = [&] {
+        if (content.changed()) throw ImportFileError::changedWhileRead(file.filename().string());
+    };
     auto result = StataReader::read({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                                    [&content](std::size_t offset) { content.release(offset); });
+                                    [&](std::size_t offset) {
+                                        stopIfChanged();
+                                        content.release(offset);
+                                    });
+    stopIfChanged();
     if (!result) {
         // A release this reader reads, named in a header that reads, is a file cut short or
         // damaged: saving it again from a newer Stata would not be the answer.

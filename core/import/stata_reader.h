@@ -46,7 +46,8 @@ inline const std::set<std::int64_t> supportedReleases = {117, 118, 119};
 
 std::optional<StataImport> read(std::span<const std::uint8_t> bytes);
 // The same, telling `consumed` now and then the offset before which the file's bytes will not be
-// read again (the data rows already taken), so that the caller can give those pages back.
+// read again (the data rows already taken), so that the caller can give those pages back; it may
+// throw to stop the read (the file the bytes lie in changed).
 std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::function<void(std::size_t)>& consumed);
 
 // The bytes of text the strL cells of a file hold once every cell has its own copy of the long

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include "core/import/mapped_file.h"
 #include "core/model/parallel_work.h"
 #include "core/model/usable_cores.h"
 
@@ -86,13 +87,17 @@ std::optional<std::size_t> decodedLength(std::string_view bytes, const ByteTable
     return length;
 }
 
-// Writes a stretch's UTF-8 from `out` on; ASCII eight bytes at a time.
-void decodeInto(std::string_view bytes, const ByteTable& table, char* out) {
+// Writes a stretch's UTF-8 into [out, end), ASCII eight bytes at a time; whether it filled that
+// exactly. Bytes that lie in a mapped file may have been rewritten since they were measured
+// (decodedLength): no write passes `end`, and a stretch that no longer decodes to its measured
+// length fails.
+bool decodeInto(std::string_view bytes, const ByteTable& table, char* out, char* const end) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
         if (const std::size_t ascii = asciiWordsEnd(s, i, n); ascii > i) {
+            if (ascii - i > static_cast<std::size_t>(end - out)) return false;
             std::memcpy(out, s + i, ascii - i);
             out += ascii - i;
             i = ascii;
@@ -102,6 +107,7 @@ void decodeInto(std::string_view bytes, const ByteTable& table, char* out) {
         // this part's end is the next part's first.
         const unsigned char b = s[i++];
         const std::uint8_t length = table.length[b];
+        if (length == 0 || length > static_cast<std::size_t>(end - out)) return false;
         if (length == 1) {
             *out = table.utf8[b][0];
         } else {
@@ -109,6 +115,7 @@ void decodeInto(std::string_view bytes, const ByteTable& table, char* out) {
         }
         out += length;
     }
+    return out == end;
 }
 
 // Texts from this size on are decoded in parts side by side.
@@ -141,9 +148,15 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
     std::vector<std::size_t> at(partCount + 1, 0);
     for (std::size_t k = 0; k < partCount; ++k) at[k + 1] = at[k] + lengths[k];
     std::string out(at[partCount], '\0');
+    betweenImportPasses();
+    std::atomic<bool> changed{false};
     ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
-        decodeInto(bytes.substr(starts[k], starts[k + 1] - starts[k]), table, out.data() + at[k]);
+        if (!decodeInto(bytes.substr(starts[k], starts[k + 1] - starts[k]), table, out.data() + at[k],
+                        out.data() + at[k + 1])) {
+            changed.store(true);
+        }
     });
+    if (changed.load()) throw TextDecoding::BytesChanged();
     return out;
 }
 

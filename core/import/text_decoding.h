@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,12 @@ struct DecodedText {
 // Turns the raw bytes of a text file into UTF-8. Every decoder is strict: it reports failure
 // rather than guessing, so the cascade can move on to the next encoding.
 namespace TextDecoding {
+
+// Thrown by a decoder whose bytes changed while it read them (those of a mapped file another
+// program rewrites): what it measured of them in one pass no longer holds in the next.
+struct BytesChanged : std::runtime_error {
+    BytesChanged() : std::runtime_error("The bytes changed while they were decoded.") {}
+};
 
 // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
@@ -59,7 +66,8 @@ std::optional<std::string> decodeLatin1(std::string_view bytes);
 std::optional<DecodedText> decode(std::string bytes);
 
 // The same cascade over bytes that stay where they lie (a mapped file): nothing is copied but
-// for UTF-8, and a single-byte encoding is decoded in parts side by side.
+// for UTF-8, and a single-byte encoding is decoded in parts side by side. Throws BytesChanged
+// where the bytes changed between the decoder's passes over them.
 std::optional<DecodedText> decodeBytes(std::string_view bytes);
 
 }  // namespace TextDecoding

@@ -5,6 +5,7 @@
 #include "core/import/stat_package_importer.h"
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -90,7 +91,9 @@ std::string changingDtaBytes(int rows) {
     return {bytes.begin(), bytes.end()};
 }
 
-enum class FileChange { cut, rewritten };
+// A rewrite in place may be followed by a step that puts the file's old modification time back
+// (a copy or sync that keeps times); a file may be replaced whole by another renamed over it.
+enum class FileChange { cut, rewritten, rewrittenTimeKept, renamedOver };
 
 // What another program does to the file once the import has opened it and judged its head.
 void changeUnderImport(const std::filesystem::path& path, FileChange how, std::size_t keep) {
@@ -98,6 +101,15 @@ void changeUnderImport(const std::filesystem::path& path, FileChange how, std::s
         ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(keep)), 0);
         return;
     }
+    if (how == FileChange::renamedOver) {
+        std::filesystem::path replacement = path;
+        replacement += ".new";
+        std::filesystem::copy_file(path, replacement);
+        ASSERT_EQ(::rename(replacement.c_str(), path.c_str()), 0);
+        return;
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
     // Its second half written anew in place: other digits in a text, other bytes in a binary file.
     const int fd = ::open(path.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
@@ -113,13 +125,23 @@ void changeUnderImport(const std::filesystem::path& path, FileChange how, std::s
     }
     ASSERT_EQ(::pwrite(fd, rest.data(), rest.size(), static_cast<off_t>(half)), static_cast<ssize_t>(rest.size()));
     ::close(fd);
+    if (how == FileChange::rewrittenTimeKept) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        ASSERT_EQ(after.st_size, before.st_size);
+    }
 }
 
 // Each shape of reading a file: read whole (under 64 KB), mapped, mapped and read in parts on
 // several threads (the cut then lies in the last part, past every point the parts are split at,
 // and at a page's end, so that the thread reading that part meets the missing page rather than
 // zeros before it), and the .sav and .dta readers; and the same once every guarded
-// mapping is taken, when the file is read instead. Each is cut short or rewritten in place.
+// mapping is taken, when the file is read instead. Each is cut short or rewritten in place; a
+// rewrite whose old modification time is put back, and a file renamed over the one opened (the
+// file the user named is no longer the one read), count as changes too.
 TEST(ChangedFile, AFileChangedWhileItIsImportedEndsInTheSentence) {
     enum class Kind { csv, sav, dta };
     struct Case {
@@ -142,6 +164,10 @@ TEST(ChangedFile, AFileChangedWhileItIsImportedEndsInTheSentence) {
         {"sav rewritten", Kind::sav, changingSavBytes(150'000), FileChange::rewritten},
         {"dta cut", Kind::dta, changingDtaBytes(150'000), FileChange::cut},
         {"dta rewritten", Kind::dta, changingDtaBytes(150'000), FileChange::rewritten},
+        {"small csv rewritten, its time put back", Kind::csv, changingCsvText(20'000), FileChange::rewrittenTimeKept},
+        {"csv in parts rewritten, its time put back", Kind::csv, parts, FileChange::rewrittenTimeKept},
+        {"dta rewritten, its time put back", Kind::dta, changingDtaBytes(150'000), FileChange::rewrittenTimeKept},
+        {"mapped csv renamed over", Kind::csv, changingCsvText(600'000), FileChange::renamedOver},
         {"csv cut with every guard taken", Kind::csv, changingCsvText(600'000), FileChange::cut, 1000, true},
     };
     const testing::TempFolder folder;
@@ -155,7 +181,10 @@ TEST(ChangedFile, AFileChangedWhileItIsImportedEndsInTheSentence) {
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), hourAgo, 0), 0);
         const std::string said = outcomeInChildProcess([&] {
             std::vector<ImportBuffer> held;
-            while (c.guardsTaken && held.size() < 200) held.push_back(readImportFileReleasable(spare));
+            {
+                const FileChangeWatch holding;  // files are mapped only under a watch
+                while (c.guardsTaken && held.size() < 200) held.push_back(readImportFileReleasable(spare));
+            }
             setImportFileOpenedHook([&](const std::filesystem::path& opened) {
                 if (opened == file) changeUnderImport(opened, c.how, c.keep);
             });
@@ -189,6 +218,138 @@ TEST(ChangedFile, ABusErrorOutsideAnImportStillEndsTheProcess) {
         return "read past the end: " + std::to_string(bytes[std::size_t{1} << 15]);
     }, true);
     EXPECT_TRUE(said.starts_with("ended by signal") || said.starts_with("exited with")) << said;
+}
+
+// A file rewritten in place between two passes of its reader over the mapped bytes: the first
+// measured what the second reads (the decoded length of a text in a single-byte encoding, the
+// dictionary of a .sav or .dta). The rewrite turns ASCII bytes near the end into bytes whose UTF-8
+// is longer (0xE9 "é", 0x80 "€"), so a second pass trusting the first would write past what was
+// made for it. Each ends in the sentence.
+TEST(ChangedFile, AFileRewrittenBetweenTheReadersPassesEndsInTheSentence) {
+    enum class Kind { csv, sav, dta };
+    struct Case {
+        const char* label;
+        Kind kind;
+        std::string content;
+        char longer;  // what the rewrite writes over ASCII letters and digits
+    };
+    // Rows of numbers after a header that is no UTF-8: large enough to be decoded in parts on
+    // several threads, or in one piece.
+    const auto singleByteCsv = [](const char* header, std::size_t size) {
+        std::string text = changingCsvText(size);
+        return header + text.substr(text.find('\n'));
+    };
+    // Text cells of eight letters beside a number.
+    const auto savWithTexts = [](int rows) {
+        testing::SavBuilder sav;
+        sav.header(0).variable({.name = "A"}).variable({.name = "S", .type = 8}).end();
+        for (int row = 0; row < rows; ++row) sav.f64(row).text("abcdefgh", 8);
+        return std::string(sav.bytes.begin(), sav.bytes.end());
+    };
+    const auto dtaWithTexts = [](int rows) {
+        testing::DtaBuilder dta;
+        dta.vars = {{.name = "x", .type = 65526}, {.name = "s", .type = 8}};
+        for (int row = 0; row < rows; ++row) {
+            dta.cellDouble(row);
+            dta.cellText("abcdefgh", 8);
+        }
+        dta.observations = static_cast<std::uint64_t>(rows);
+        const std::vector<std::uint8_t> bytes = dta.build();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::vector<Case> cases = {
+        {"Latin-1 csv decoded in parts", Kind::csv, singleByteCsv("id,caf\xE9,group", std::size_t{6} << 20), '\xE9'},
+        {"Windows-1252 csv decoded in one piece", Kind::csv, singleByteCsv("id,\x80,group", 600'000), '\x80'},
+        {"sav", Kind::sav, savWithTexts(20'000), '\xE9'},
+        {"dta", Kind::dta, dtaWithTexts(20'000), '\x80'},
+    };
+    const testing::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const char* name = c.kind == Kind::csv ? "text.csv" : c.kind == Kind::sav ? "text.sav" : "text.dta";
+        const std::filesystem::path file = folder.write(name, c.content);
+        const std::string said = outcomeInChildProcess([&] {
+            bool rewritten = false;
+            setImportBetweenPassesHook([&] {
+                if (rewritten) return;
+                rewritten = true;
+                // The last eighth of the file, its letters and digits made longer.
+                const int fd = ::open(file.c_str(), O_RDWR);
+                std::string last(c.content.size() / 8, '\0');
+                const auto at = static_cast<off_t>(c.content.size() - last.size());
+                if (fd < 0 || ::pread(fd, last.data(), last.size(), at) != static_cast<ssize_t>(last.size())) return;
+                for (char& byte : last) {
+                    if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z')) byte = c.longer;
+                }
+                if (::pwrite(fd, last.data(), last.size(), at) != static_cast<ssize_t>(last.size())) return;
+                ::close(fd);
+            });
+            const ImportedDataset dataset = c.kind == Kind::csv   ? CSVImporter{}.importCSV(file)
+                                            : c.kind == Kind::sav ? StatPackageImporter{}.importSPSS(file)
+                                                                  : StatPackageImporter{}.importStata(file);
+            return std::string(rewritten ? "rewritten, " : "not rewritten, ") + "imported " +
+                   std::to_string(dataset.rowCount()) + " rows";
+        });
+        EXPECT_EQ(said, kFileChangedSentence);
+        std::filesystem::remove(file);
+    }
+}
+
+// A bus error the guard has no mapping for goes back to the action before it, which runs as it
+// was installed: a handler that asked to be reset once it ran (as crash reporters do) and
+// returns is called once, and the fault then ends the process.
+TEST(ChangedFile, ABusErrorOutsideAnImportIsLeftToThePreviousHandlerOnce) {
+    const testing::TempFolder folder;
+    const std::filesystem::path imported = folder.write("mapped.csv", changingCsvText(100'000));
+    const std::filesystem::path other = folder.write("other.bin", std::string(std::size_t{1} << 16, 'x'));
+    int calls[2];
+    ASSERT_EQ(::pipe(calls), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        static int callsOut = -1;
+        callsOut = calls[1];
+        struct sigaction reporter {};
+        reporter.sa_sigaction = [](int, siginfo_t*, void*) {
+            static int count = 0;
+            [[maybe_unused]] const ssize_t written = ::write(callsOut, "c", 1);
+            if (++count >= 100) ::_exit(3);  // called again and again: the fault would never end
+        };
+        reporter.sa_flags = SA_SIGINFO | SA_RESETHAND;
+        sigemptyset(&reporter.sa_mask);
+        ::sigaction(SIGBUS, &reporter, nullptr);
+        CSVImporter{}.importCSV(imported);  // maps the file, so the guard's handler is in place
+        const int fd = ::open(other.c_str(), O_RDONLY);
+        const auto* bytes =
+            static_cast<const volatile char*>(::mmap(nullptr, std::size_t{1} << 16, PROT_READ, MAP_PRIVATE, fd, 0));
+        if (::truncate(other.c_str(), 0) != 0) ::_exit(4);
+        ::_exit(bytes[std::size_t{1} << 15] == 'x' ? 5 : 6);
+    }
+    ::close(calls[1]);
+    std::string said;
+    char block[256];
+    for (ssize_t n; (n = ::read(calls[0], block, sizeof block)) > 0;) said.append(block, static_cast<std::size_t>(n));
+    ::close(calls[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS)
+        << (WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "ended by another signal");
+    EXPECT_EQ(said.size(), 1u);
+}
+
+// Bytes asked for outside a watch would not be told to have changed: the file is read, not
+// mapped, and a file cut short afterwards leaves them whole.
+TEST(ChangedFile, AFileAskedForOutsideAWatchIsReadNotMapped) {
+    const testing::TempFolder folder;
+    const std::string content = changingCsvText(std::size_t{1} << 20);
+    const std::filesystem::path file = folder.write("unwatched.csv", content);
+    const std::string said = outcomeInChildProcess([&]() -> std::string {
+        const ImportBuffer bytes = readImportFileReleasable(file);
+        if (::truncate(file.c_str(), 0) != 0) return "not cut";
+        const std::string_view read = bytes.bytes();
+        return read == content ? "whole"
+                               : "differs, " + std::to_string(std::count(read.begin(), read.end(), '\0')) + " zeros";
+    });
+    EXPECT_EQ(said, "whole");
 }
 
 }  // namespace
