@@ -297,43 +297,39 @@ TEST(ChangedFile, AFileRewrittenBetweenTheReadersPassesEndsInTheSentence) {
 
 // A bus error the guard has no mapping for goes back to the action before it, which runs as it
 // was installed: a handler that asked to be reset once it ran (as crash reporters do) and
-// returns is called once, and the fault then ends the process.
+// returns is called once, and the fault then ends the process. The guard's handler is installed
+// once a process, after the reporter here: the test runs in a process started afresh.
 TEST(ChangedFile, ABusErrorOutsideAnImportIsLeftToThePreviousHandlerOnce) {
     const testing::TempFolder folder;
     const std::filesystem::path imported = folder.write("mapped.csv", changingCsvText(100'000));
     const std::filesystem::path other = folder.write("other.bin", std::string(std::size_t{1} << 16, 'x'));
-    int calls[2];
-    ASSERT_EQ(::pipe(calls), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        static int callsOut = -1;
-        callsOut = calls[1];
-        struct sigaction reporter {};
-        reporter.sa_sigaction = [](int, siginfo_t*, void*) {
-            static int count = 0;
-            [[maybe_unused]] const ssize_t written = ::write(callsOut, "c", 1);
-            if (++count >= 100) ::_exit(3);  // called again and again: the fault would never end
-        };
-        reporter.sa_flags = SA_SIGINFO | SA_RESETHAND;
-        sigemptyset(&reporter.sa_mask);
-        ::sigaction(SIGBUS, &reporter, nullptr);
-        CSVImporter{}.importCSV(imported);  // maps the file, so the guard's handler is in place
-        const int fd = ::open(other.c_str(), O_RDONLY);
-        const auto* bytes =
-            static_cast<const volatile char*>(::mmap(nullptr, std::size_t{1} << 16, PROT_READ, MAP_PRIVATE, fd, 0));
-        if (::truncate(other.c_str(), 0) != 0) ::_exit(4);
-        ::_exit(bytes[std::size_t{1} << 15] == 'x' ? 5 : 6);
-    }
-    ::close(calls[1]);
-    std::string said;
-    char block[256];
-    for (ssize_t n; (n = ::read(calls[0], block, sizeof block)) > 0;) said.append(block, static_cast<std::size_t>(n));
-    ::close(calls[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS)
-        << (WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status)) : "ended by another signal");
-    EXPECT_EQ(said.size(), 1u);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct sigaction reporter {};
+            reporter.sa_sigaction = [](int, siginfo_t*, void*) {
+                static int calls = 0;
+                if (++calls > 1) {
+                    constexpr char again[] = "reporter called again\n";
+                    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, again, sizeof again - 1);
+                    ::_exit(3);  // called on every repeat of the fault, which would never end
+                }
+                constexpr char once[] = "reporter called\n";
+                [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, once, sizeof once - 1);
+            };
+            reporter.sa_flags = SA_SIGINFO | SA_RESETHAND;
+            sigemptyset(&reporter.sa_mask);
+            ::sigaction(SIGBUS, &reporter, nullptr);
+            CSVImporter{}.importCSV(imported);  // maps the file, so the guard's handler is in place
+            const int fd = ::open(other.c_str(), O_RDONLY);
+            const auto* bytes = static_cast<const volatile char*>(
+                ::mmap(nullptr, std::size_t{1} << 16, PROT_READ, MAP_PRIVATE, fd, 0));
+            if (::truncate(other.c_str(), 0) != 0) ::_exit(4);
+            ::_exit(bytes[std::size_t{1} << 15] == 'x' ? 5 : 6);
+        },
+        ::testing::KilledBySignal(SIGBUS), "reporter called\n");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Bytes asked for outside a watch would not be told to have changed: the file is read, not
