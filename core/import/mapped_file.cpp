@@ -82,8 +82,9 @@ struct GuardedMapping {
     // handler is about to map zeros over it.
     std::atomic<int> inside{0};
 };
-static_assert(std::atomic<std::uintptr_t>::is_always_lock_free && std::atomic<std::atomic<bool>*>::is_always_lock_free &&
-                  std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
+                  std::atomic<std::atomic<bool>*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free,
               "the bus error handler may only use atomics that take no lock");
 constexpr std::size_t kGuardedMappings = 64;
 GuardedMapping guardedMappings[kGuardedMappings];
@@ -104,8 +105,8 @@ bool zeroFillGuarded(std::uintptr_t address) {
             // file learns it changed once the reading is done. No lock is held and no destructor
             // skipped, as a jump out of here would.
             const std::uintptr_t page = address & ~(guardedPageSize - 1);
-            filled = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                            -1, 0) != MAP_FAILED;
+            filled = ::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
             if (std::atomic<bool>* cut = mapping.cut.load(); filled && cut) cut->store(true);
         }
         mapping.inside.fetch_sub(1);
@@ -239,8 +240,8 @@ bool ImportBuffer::mapFile(int descriptor, std::size_t size) {
     file->opened.st_size = static_cast<off_t>(size);  // what is mapped, whatever the file holds now
     void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (memory == MAP_FAILED) return false;
-    file->slot = guardMapping(static_cast<const char*>(memory), (size + mappedPageSize() - 1) / mappedPageSize() * mappedPageSize(),
-                              &file->cut);
+    const std::size_t pages = (size + mappedPageSize() - 1) / mappedPageSize() * mappedPageSize();
+    file->slot = guardMapping(static_cast<const char*>(memory), pages, &file->cut);
     if (file->slot < 0) {
         ::munmap(memory, size);
         return false;
