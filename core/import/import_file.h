@@ -26,9 +26,9 @@ std::string readFileHead(const std::filesystem::path& path, std::size_t count);
 // The whole content of the file. Refuses, without reading, a file whose import would need more
 // than availableBytes of memory (memoryPerFileByte per byte of the file); a file that grows while
 // it is read is cut off at the same limit and refused too. The file is opened without waiting
-// and read only when it is a regular file. A file whose size or modification time differ at the
-// end of the read from those it was opened with is refused with changedWhileRead (one only
-// added to as well: the two cannot tell it from one rewritten in place).
+// and read only when it is a regular file. A file whose size or times differ at the end of the
+// read from those it was opened with (fileChangedSince) is refused with changedWhileRead (one
+// only added to as well: they cannot tell it from one rewritten in place).
 std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes = availableMemory(),
                            std::uint64_t memoryPerFileByte = kImportMemoryPerFileByte);
 
@@ -38,7 +38,8 @@ std::string readImportFile(const std::filesystem::path& path, std::uint64_t avai
 void setImportFileOpenedHook(std::function<void(const std::filesystem::path&)> hook);
 
 // readImportFile, into a buffer that can be given back as it is read; its need per byte of the
-// file may be a fraction.
+// file may be a fraction. A large file is mapped rather than read only while a FileChangeWatch
+// lives on this thread (importUnchanged): mapped, it is judged by the watch once read.
 ImportBuffer readImportFileReleasable(const std::filesystem::path& path,
                                       std::uint64_t availableBytes = availableMemory(),
                                       double memoryPerFileByte = kImportMemoryPerFileByte);
