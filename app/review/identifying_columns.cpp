@@ -23,7 +23,8 @@ using enum Match;
 // The words that mark a column whose values identify a respondent, in English, German, French
 // and Spanish, whatever role the column was given. A column is kept out of the preview when its
 // name holds one of them as the row says, or when more than a quarter of its counted preview
-// cells hold an e-mail address, a phone number or a network address (the patterns further down).
+// cells (placeholders such as "none" or "-99" not counted) hold an e-mail address, a phone
+// number or a network address wherever it stands in the cell (the patterns further down).
 //
 // The rule judges names and contact patterns. It knowingly leaves:
 // - a date of birth under a neutral name ("d1", "started_on"): dates are sent, since most of
@@ -32,14 +33,16 @@ using enum Match;
 //   in words, a name in a column whose name says nothing of it (such a column's free text is
 //   sent, as the respondents' answers are);
 // - ordinary names that merely contain a stem when run together: "automobile" (mobile),
-//   "recalled" (calle), "headphones" (phone), "renaissance" (naissance), "address_count" and
-//   "direccion_viento" (wind direction) are kept out, which costs the preview a column but
-//   sends nothing it should not.
+//   "recalled" and "times_called" (calle), "headphones" (phone), "mailing_list" (mail),
+//   "birth_order" (birth), "Straßenbahn" (strasse), "address_count" and "direccion_viento"
+//   (wind direction) are kept out, which costs the preview a column but sends nothing it
+//   should not.
 // Short stems and words that are ordinary in another language count only as whole words or as
 // the whole name ("nom" is no part of "nominal", "nombre" of "nombre_de_enfants", "rue" of
-// "rueda"). "name", "id", "identifier" and "uuid" count with cells that show them naming or
-// singling out someone; the respondents' own column ("respondent", "participant") counts only
-// as the whole name and only with text, since those columns often hold a plain number.
+// "rueda", "naissance" of the French "connaissance"). "name", "id", "identifier" and "uuid"
+// count with cells that show them naming or singling out someone; the respondents' own column
+// ("respondent", "participant") counts only as the whole name and only with text, since such
+// columns often hold a plain number.
 constexpr Row rows[] = {
     // Names.
     {"name", name, word, Needs::text},
@@ -100,7 +103,7 @@ constexpr Row rows[] = {
     {"birth", birthDate, stem},
     {"dob", birthDate, word},
     {"geburt", birthDate, stem},
-    {"naissance", birthDate, stem},
+    {"naissance", birthDate, word},
     {"nacimiento", birthDate, stem},
     {"date de naissance", birthDate, phrase},
     {"fecha de nacimiento", birthDate, phrase},
@@ -141,8 +144,10 @@ NameForms formsOf(std::string_view header) {
     NameForms forms;
     // Split before lower-casing, so "LastName" keeps its two words.
     forms.words = VariableClassifier::tokenize(plain.toStdString());
+    QString run;
     for (const QChar ch : plain.toLower())
-        if (ch.isLetterOrNumber()) forms.runTogether += QString(ch).toStdString();
+        if (ch.isLetterOrNumber()) run += ch;
+    forms.runTogether = run.toStdString();
     return forms;
 }
 
@@ -212,7 +217,8 @@ struct Patterns {
     // afterwards: hexadecimal groups and colons, an IPv4 tail, a zone.
     QRegularExpression ipv6{
         QStringLiteral(R"((?<![\w:.])\[?(?<address>(?:[0-9A-Fa-f]{0,4}:){2,7})"
-                       R"((?:[0-9]{1,3}(?:\.[0-9]{1,3}){3}|[0-9A-Fa-f]{1,4})?)(?:%[\w.]+)?\]?(?::[0-9]{1,5})?(?![\w:]))")};
+                       R"((?:[0-9]{1,3}(?:\.[0-9]{1,3}){3}|[0-9A-Fa-f]{1,4})?))"
+                       R"((?:%[\w.]+)?\]?(?::[0-9]{1,5})?(?![\w:]))")};
     // A number as tables write it: one decimal mark, or thousands in groups of three (apart by
     // ',', '.', an apostrophe or any blank) after a first group of one to three digits that
     // does not begin with 0, a minus (or '−') before either or not.
@@ -270,10 +276,6 @@ bool readsAsNumber(std::string_view cell) {
     if (MissingValue::numberIn(cell)) return true;
     if (cell.starts_with("\u2212") && MissingValue::numberIn("-" + std::string(cell.substr(3)))) return true;
     return patterns().ordinaryNumber.match(qText(cell)).hasMatch();
-}
-
-bool isBlankOrDash(QChar ch) {
-    return ch.category() == QChar::Separator_Space || ch == u'\t' || ch.category() == QChar::Punctuation_Dash;
 }
 
 // One stretch of a run judged as one phone number: 7 to 15 digits; written with a separator,
@@ -390,11 +392,9 @@ bool holdsIPv6(const QString& cell) {
 // app's own missing markers, and "none", "—", "?", "k.A." and negative whole numbers used as
 // codes ("-99").
 bool isPlaceholder(std::string_view cell) {
-    if (MissingValue::isMissing(cell)) return true;
-    if (cell.size() > 6) {
-        // Only a negative whole number can be longer.
-        if (cell.front() != '-') return false;
-    }
+    // No missing marker is longer than 14 characters, nor 48 bytes however it is written.
+    if (cell.size() <= 48 && MissingValue::isMissing(cell)) return true;
+    if (cell.empty() || (cell.size() > 6 && cell.front() != '-')) return false;  // only a code can be longer
     const std::string lower = Text::lowercased(cell);
     if (lower == "none" || lower == "\u2014" || lower == "?" || lower == "k.a.") return true;
     std::string_view digits = cell;
@@ -404,64 +404,58 @@ bool isPlaceholder(std::string_view cell) {
     return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-struct CountedCells {
-    std::vector<std::string_view> cells;  // trimmed
-    std::vector<CellBytes> bytes;
-};
-
-CountedCells countedCells(std::span<const std::string_view> cells) {
-    CountedCells counted;
-    counted.cells.reserve(cells.size());
-    counted.bytes.reserve(cells.size());
+// The preview cells that count as answers: trimmed, without the placeholders.
+std::vector<std::string_view> countedCells(std::span<const std::string_view> cells) {
+    std::vector<std::string_view> counted;
+    counted.reserve(cells.size());
     for (const std::string_view cell : cells) {
         const std::string_view trimmed = Text::trimmedView(cell);
-        if (isPlaceholder(trimmed)) continue;
-        counted.cells.push_back(trimmed);
-        counted.bytes.push_back(bytesOf(trimmed));
+        if (!isPlaceholder(trimmed)) counted.push_back(trimmed);
     }
     return counted;
 }
 
-bool hasText(const CountedCells& counted) {
-    return std::any_of(counted.cells.begin(), counted.cells.end(),
-                       [](std::string_view cell) { return !MissingValue::numberIn(cell); });
+bool hasText(const std::vector<std::string_view>& counted) {
+    return std::any_of(counted.begin(), counted.end(), [](std::string_view cell) { return !MissingValue::numberIn(cell); });
 }
 
-bool allDistinct(const CountedCells& counted) {
-    const std::unordered_set<std::string_view> distinct(counted.cells.begin(), counted.cells.end());
-    return !counted.cells.empty() && distinct.size() == counted.cells.size();
+bool allDistinct(const std::vector<std::string_view>& counted) {
+    const std::unordered_set<std::string_view> distinct(counted.begin(), counted.end());
+    return !counted.empty() && distinct.size() == counted.size();
+}
+
+bool beginsWithDate(std::string_view cell) {
+    return cell.size() >= 6 && cell.front() >= '0' && cell.front() <= '9' && patterns().date.match(qText(cell)).hasMatch();
 }
 
 // Whether more than a quarter of the counted cells hold an e-mail address, a phone number or a
 // network address. A column of numbers is no list of phone numbers or network addresses
 // ("1.000.000.000" has the groups of an IPv4 address); nor is a column of dates, whose digits
 // and dashes read like a phone number's, a phone list.
-bool holdsContactDetails(const CountedCells& counted) {
-    const std::size_t n = counted.cells.size();
+bool holdsContactDetails(const std::vector<std::string_view>& counted) {
+    const std::size_t n = counted.size();
     if (n == 0) return false;
-    const auto shareOf = [&](auto&& test) {
-        std::size_t hits = 0;
-        for (std::size_t i = 0; i < n; ++i) hits += test(i) ? 1 : 0;
-        return static_cast<double>(hits) / static_cast<double>(n);
+    const auto countOf = [&](auto&& test) {
+        return static_cast<std::size_t>(std::count_if(counted.begin(), counted.end(), test));
     };
-    const bool numbers = shareOf([&](std::size_t i) { return readsAsNumber(counted.cells[i]); }) >= 0.85;
-    const bool dates = shareOf([&](std::size_t i) {
-                           return counted.bytes[i].digits >= 4 && counted.cells[i].front() >= '0' &&
-                                  counted.cells[i].front() <= '9' &&
-                                  patterns().date.match(qText(counted.cells[i])).hasMatch();
-                       }) >= 0.8;
-    const auto identifies = [&](std::size_t i) {
-        const CellBytes& b = counted.bytes[i];
+    const bool numbers = static_cast<double>(countOf(readsAsNumber)) >= 0.85 * static_cast<double>(n);
+    const bool dates = static_cast<double>(countOf(beginsWithDate)) >= 0.8 * static_cast<double>(n);
+    const auto identifies = [&](std::string_view text) {
+        const CellBytes b = bytesOf(text);
         const bool mailLike = b.at;
         const bool phoneLike = !numbers && !dates && b.digits >= 7;
         const bool ipv4Like = !numbers && b.dot && b.digits >= 4;
         const bool ipv6Like = !numbers && b.colon;
         if (!mailLike && !phoneLike && !ipv4Like && !ipv6Like) return false;
-        const QString cell = qText(counted.cells[i]);
+        const QString cell = qText(text);
         return (mailLike && patterns().email.match(cell).hasMatch()) || (phoneLike && holdsPhoneNumber(cell)) ||
                (ipv4Like && patterns().ipv4.match(cell).hasMatch()) || (ipv6Like && holdsIPv6(cell));
     };
-    return shareOf(identifies) > 0.25;
+    // More than a quarter: stop as soon as that is reached, or out of reach.
+    const std::size_t needed = n / 4 + 1;
+    std::size_t hits = 0;
+    for (std::size_t i = 0; i < n && hits < needed && hits + (n - i) >= needed; ++i) hits += identifies(counted[i]) ? 1 : 0;
+    return hits >= needed;
 }
 
 bool saysWhen(const std::vector<std::string>& words) {
@@ -482,8 +476,8 @@ bool keptOutOfPreview(std::string_view header, std::optional<VariableKind> role,
     const bool administrative = role == VariableKind::administrative;
     if (administrative && !saysWhen(forms.words)) return true;
 
-    std::optional<CountedCells> counted;
-    const auto cellsOnce = [&]() -> const CountedCells& {
+    std::optional<std::vector<std::string_view>> counted;
+    const auto cellsOnce = [&]() -> const std::vector<std::string_view>& {
         if (!counted) counted = countedCells(cells);
         return *counted;
     };

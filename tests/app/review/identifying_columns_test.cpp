@@ -35,6 +35,12 @@ std::vector<std::string> rows24(const std::vector<std::string>& cells) {
 const std::vector<std::string> names{"Anna Berg", "Ben Cole", "Cy Dunn", "Di Eck"};
 const std::vector<std::string> words{"yes", "no", "often", "never"};
 const std::vector<std::string> numbers{"101", "102", "103", "104"};
+// 24 distinct participant numbers.
+std::vector<std::string> distinctNumbers() {
+    std::vector<std::string> out;
+    for (int i = 0; i < 24; ++i) out.push_back(std::to_string(1001 + i));
+    return out;
+}
 const std::vector<std::string> dates{"1990-04-02", "1985-11-30", "2001-01-15", "1979-07-07"};
 
 // Free text in 24 rows whose first `hits` rows hold `value` among other words.
@@ -73,7 +79,7 @@ const std::vector<Column>& cases() {
         // Named for what identifies only with the cells that show it, in any role.
         {"full_name", names, true},
         {"student_name", names, true},
-        {"respondent_id", numbers, true},
+        {"respondent_id", distinctNumbers(), true},
         {"ResponseId", {"R_1a", "R_2b", "R_3c", "R_4d"}, true},
         {"grade_id", {"a", "b", "a", "b"}, true},
         // By content, wherever it stands in the cell.
@@ -143,8 +149,11 @@ TEST(IdentifyingColumns, RolesKeepOutIgnoredAndAdministrativeColumnsOtherThanDat
     EXPECT_FALSE(kept("StartDate", VariableKind::administrative));
     EXPECT_FALSE(kept("batch", std::nullopt));
     EXPECT_FALSE(kept("class_id", VariableKind::grouping));
-    for (const IdentifyingColumns::Row& row : IdentifyingColumns::table())
-        if (row.match == IdentifyingColumns::Match::stem) EXPECT_GE(row.form.size(), 4u) << row.form;
+    for (const IdentifyingColumns::Row& row : IdentifyingColumns::table()) {
+        if (row.match == IdentifyingColumns::Match::stem) {
+            EXPECT_GE(row.form.size(), 4u) << row.form;
+        }
+    }
 }
 
 // A project holding every column above, each in one of the roles a user gives such columns:
