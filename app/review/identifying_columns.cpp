@@ -245,22 +245,32 @@ const Patterns& patterns() {
 QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // What one pass over a cell's bytes tells: how many ASCII digits, and whether an '@', a ':' or
-// a '.' appears. Written without branches so the compiler can take many bytes at a time.
+// a '.' appears. Counted in byte-wide lanes, a block of at most 255 bytes at a time, without
+// branches, so the compiler takes 16 or more bytes a step.
 struct CellBytes {
     int digits = 0;
     bool at = false, colon = false, dot = false;
 };
 
 CellBytes bytesOf(std::string_view cell) {
-    unsigned digits = 0, at = 0, colon = 0, dot = 0;
-    for (const char ch : cell) {
-        const auto c = static_cast<unsigned char>(ch);
-        digits += static_cast<unsigned>(c - '0') < 10u;
-        at |= c == '@';
-        colon |= c == ':';
-        dot |= c == '.';
+    const auto* bytes = reinterpret_cast<const unsigned char*>(cell.data());
+    std::size_t left = cell.size();
+    int digits = 0;
+    unsigned char marks = 0;
+    while (left > 0) {
+        const std::size_t block = std::min<std::size_t>(left, 255);
+        unsigned char blockDigits = 0, blockMarks = 0;
+        for (std::size_t i = 0; i < block; ++i) {
+            const unsigned char c = bytes[i];
+            blockDigits += static_cast<unsigned char>(c - '0') < 10;
+            blockMarks |= static_cast<unsigned char>((c == '@') | ((c == ':') << 1) | ((c == '.') << 2));
+        }
+        digits += blockDigits;
+        marks |= blockMarks;
+        bytes += block;
+        left -= block;
     }
-    return {static_cast<int>(digits), at != 0, colon != 0, dot != 0};
+    return {digits, (marks & 1) != 0, (marks & 2) != 0, (marks & 4) != 0};
 }
 
 bool startsLikeNumber(std::string_view cell) {

@@ -159,7 +159,10 @@ ReviewBundlePayload build(const PacketSource& state, bool includeDataPreview) {
         const std::int64_t count = std::min<std::int64_t>(dataset.rowCount(), previewRowLimit);
         std::unordered_map<std::string_view, const DataVariable*> variables;
         for (const DataVariable& v : dataset.variables) variables.emplace(v.name, &v);
-        std::vector<std::int64_t> shown;
+        // Column by column: a column's cells are judged and copied into the rows while they are
+        // at hand, so long texts are read from memory once.
+        QStringList headers;
+        std::vector<QStringList> rows(static_cast<std::size_t>(count));
         std::vector<std::string_view> cells(static_cast<std::size_t>(count));
         for (std::int64_t c = 0; c < dataset.columnCount(); ++c) {
             const auto& header = dataset.headers[static_cast<std::size_t>(c)];
@@ -167,15 +170,9 @@ ReviewBundlePayload build(const PacketSource& state, bool includeDataPreview) {
             const std::optional<VariableKind> role =
                 variable != variables.end() ? std::optional(variable->second->assignedType) : std::nullopt;
             for (std::int64_t r = 0; r < count; ++r) cells[static_cast<std::size_t>(r)] = dataset.cell(r, c);
-            if (!IdentifyingColumns::keptOutOfPreview(header, role, cells)) shown.push_back(c);
-        }
-        QStringList headers;
-        for (std::int64_t c : shown) headers << QString::fromStdString(dataset.headers[static_cast<std::size_t>(c)]);
-        std::vector<QStringList> rows;
-        for (std::int64_t r = 0; r < count; ++r) {
-            QStringList cells;
-            for (std::int64_t c : shown) cells << q(dataset.cell(r, c));
-            rows.push_back(std::move(cells));
+            if (IdentifyingColumns::keptOutOfPreview(header, role, cells)) continue;
+            headers << QString::fromStdString(header);
+            for (std::size_t r = 0; r < cells.size(); ++r) rows[r] << q(cells[r]);
         }
         p.previewHeaders = std::move(headers);
         p.previewRows = std::move(rows);
