@@ -284,7 +284,11 @@ bool readsAsNumber(std::string_view cell) {
     if (!startsLikeNumber(cell)) return false;
     if (cell.front() == '+' || (cell.size() > 1 && cell[0] == '0' && cell[1] >= '0' && cell[1] <= '9')) return false;
     if (MissingValue::numberIn(cell)) return true;
-    if (cell.starts_with("\u2212") && MissingValue::numberIn("-" + std::string(cell.substr(3)))) return true;
+    if (cell.starts_with("\u2212")) {
+        std::string minus(1, '-');
+        minus.append(cell.substr(3));
+        if (MissingValue::numberIn(minus)) return true;
+    }
     return patterns().ordinaryNumber.match(qText(cell)).hasMatch();
 }
 
