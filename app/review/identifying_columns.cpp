@@ -293,7 +293,8 @@ bool readsAsNumber(std::string_view cell) {
 }
 
 // One stretch of a run judged as one phone number: 7 to 15 digits; written with a separator,
-// a leading '+' or 0, or after a "Tel." word; not a number as tables write it.
+// a leading '+' or 0, or after a "Tel." word; not a number as tables write it, nor a date
+// ("visited on 05.03.2024").
 bool isPhoneNumber(QStringView text, bool prefixed) {
     while (!text.isEmpty() && !text.back().isDigit()) text.chop(1);
     int digits = 0;
@@ -304,7 +305,8 @@ bool isPhoneNumber(QStringView text, bool prefixed) {
     }
     if (digits < 7 || digits > 15) return false;
     if (!separated && !prefixed && !text.startsWith(u'+') && !text.startsWith(u'0')) return false;
-    return !patterns().ordinaryNumber.match(text.toString()).hasMatch();
+    const QString stretch = text.toString();
+    return !patterns().ordinaryNumber.match(stretch).hasMatch() && !patterns().date.match(stretch).hasMatch();
 }
 
 // A run may hold more than one number ("0170 1234567 / 0171 2345678"). Up to 15 digits it is

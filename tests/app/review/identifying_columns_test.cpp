@@ -101,6 +101,7 @@ const std::vector<Column>& cases() {
         {"phone_colon", {"Phone: 5559876543"}, true},
         {"tel_dot_colon", {"Tel.: 2345678"}, true},
         {"plain_count", {"5551234567"}, false},
+        {"visit_notes", {"visited on 05.03.2024, all fine", "back on 2024-03-09 10:30"}, false},
         {"half_none", {"anna@example.org", "none", "ben@example.net", "None"}, true},
         {"half_dash", {"anna@example.org", "\u2014", "ben@example.net", "\u2014"}, true},
         {"half_question", {"anna@example.org", "?", "ben@example.net", "?"}, true},
