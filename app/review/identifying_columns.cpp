@@ -410,7 +410,8 @@ bool holdsIPv6(const QString& cell) {
 bool isPlaceholder(std::string_view cell) {
     // No missing marker is longer than 14 characters, nor 48 bytes however it is written.
     if (cell.size() <= 48 && MissingValue::isMissing(cell)) return true;
-    if (cell.empty() || (cell.size() > 6 && cell.front() != '-')) return false;  // only a code can be longer
+    const bool minus = cell.starts_with("-") || cell.starts_with("\u2212");
+    if (cell.empty() || (cell.size() > 6 && !minus)) return false;  // only a code can be longer
     const std::string lower = Text::lowercased(cell);
     if (lower == "none" || lower == "\u2014" || lower == "?" || lower == "k.a.") return true;
     std::string_view digits = cell;
