@@ -1,0 +1,193 @@
+// The preview's rule for columns that identify a respondent: by name in four languages, by what
+// the cells hold wherever it stands in them, whatever the column's role; and the near misses
+// (ordinary words, numbers as tables write them, times and ratios) that must still be sent.
+
+#include "app/review/identifying_columns.h"
+#include "app/review/packet_builder.h"
+#include "app/state/studio_state.h"
+#include "tests/app/state/state_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zentra::identifying_columns_test {
+
+using zentra::testing::datasetOf;
+using zentra::testing::variableNamed;
+
+struct Column {
+    const char* name;
+    std::vector<std::string> cells;
+    bool keptOut;
+};
+
+// Cells cycled to the preview's 24 rows.
+std::vector<std::string> rows24(const std::vector<std::string>& cells) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < 24; ++i) out.push_back(cells[i % cells.size()]);
+    return out;
+}
+
+const std::vector<std::string> names{"Anna Berg", "Ben Cole", "Cy Dunn", "Di Eck"};
+const std::vector<std::string> words{"yes", "no", "often", "never"};
+const std::vector<std::string> numbers{"101", "102", "103", "104"};
+// 24 distinct participant numbers.
+std::vector<std::string> distinctNumbers() {
+    std::vector<std::string> out;
+    for (int i = 0; i < 24; ++i) out.push_back(std::to_string(1001 + i));
+    return out;
+}
+const std::vector<std::string> dates{"1990-04-02", "1985-11-30", "2001-01-15", "1979-07-07"};
+
+// Free text in 24 rows whose first `hits` rows hold `value` among other words.
+std::vector<std::string> amongText(int hits, const std::string& value) {
+    std::vector<std::string> out;
+    for (int i = 0; i < 24; ++i) out.push_back(i < hits ? "write to " + value + " please" : "nothing to add");
+    return out;
+}
+
+// Every column a project of exported survey files showed reaching the preview, and the near
+// misses that must go on reaching it.
+const std::vector<Column>& cases() {
+    static const std::vector<Column> columns{
+        // By name, with their data.
+        {"Apellidos", {"Berg", "Cole", "Dunn", "Eck"}, true},
+        {"nombre_completo", names, true},
+        {"nom_complet", names, true},
+        {"Prénoms", {"Anna", "Ben", "Cy", "Di"}, true},
+        {"fecha_nacimiento", dates, true},
+        {"date_naissance", dates, true},
+        {"Familienname", {"Berg", "Cole", "Dunn", "Eck"}, true},
+        {"Postleitzahl", {"10115", "20095", "80331", "50667"}, true},
+        {"birthdate", dates, true},
+        {"fullname", names, true},
+        {"zipcode", {"10115", "20095", "80331", "50667"}, true},
+        {"participants", names, true},
+        {"participante", names, true},
+        {"Geburtstag", dates, true},
+        {"Anschrift", {"Hauptstr. 1", "Ringweg 2", "Am Hang 3", "Dorfplatz 4"}, true},
+        {"postalcode", {"SW1A 1AA", "EC1A 1BB", "W1A 0AX", "M1 1AE"}, true},
+        {"username", {"aberg", "bcole", "cdunn", "deck"}, true},
+        {"dateofbirth", dates, true},
+        {"DateOfBirth", dates, true},
+        {"Telefonnummer", words, true},
+        {"Handynummer", words, true},
+        // Named for what identifies only with the cells that show it, in any role.
+        {"full_name", names, true},
+        {"student_name", names, true},
+        {"respondent_id", distinctNumbers(), true},
+        {"ResponseId", {"R_1a", "R_2b", "R_3c", "R_4d"}, true},
+        {"grade_id", {"a", "b", "a", "b"}, true},
+        // By content, wherever it stands in the cell.
+        {"two_mails_slash", {"anna@example.org/ben@example.net", "cy@example.org/di@example.net"}, true},
+        {"two_mails_bar", {"anna@example.org|ben@example.net", "cy@example.org|di@example.net"}, true},
+        {"two_phones_slash", {"0170 1234567 / 0171 2345678"}, true},
+        {"two_phones_comma", {"+49 30 1234567, +49 40 7654321"}, true},
+        {"two_phones_joined", {"0170-1234567/0171-2345678"}, true},
+        {"two_hosts_comma", {"10.0.0.1, 10.0.0.2"}, true},
+        {"two_hosts_blank", {"192.168.0.1 192.168.0.2"}, true},
+        {"host_port", {"10.0.0.1:8080"}, true},
+        {"host6_port", {"[2001:db8::1]:443"}, true},
+        {"host_in_words", {"seen from 203.0.113.5:51000 at noon"}, true},
+        {"no_break_space", {"0170\u00a01234567"}, true},
+        {"narrow_no_break", {"030\u202f1234\u202f567"}, true},
+        {"en_dash", {"030\u20131234567"}, true},
+        {"tel_dot", {"Tel. 1234567"}, true},
+        {"tel_link", {"tel:5551234567"}, true},
+        {"phone_colon", {"Phone: 5559876543"}, true},
+        {"tel_dot_colon", {"Tel.: 2345678"}, true},
+        {"plain_count", {"5551234567"}, false},
+        {"visit_notes", {"visited on 05.03.2024, all fine", "back on 2024-03-09 10:30"}, false},
+        {"half_none", {"anna@example.org", "none", "ben@example.net", "None"}, true},
+        {"half_dash", {"anna@example.org", "\u2014", "ben@example.net", "\u2014"}, true},
+        {"half_question", {"anna@example.org", "?", "ben@example.net", "?"}, true},
+        {"half_ka", {"anna@example.org", "k.A.", "ben@example.net", "k.A."}, true},
+        {"half_code", {"anna@example.org", "-99", "ben@example.net", "-99"}, true},
+        // More than a quarter of the counted cells, or not.
+        {"notes_7_of_24", amongText(7, "ann@example.org"), true},
+        {"notes_6_of_24", amongText(6, "ann@example.org"), false},
+        {"calls_7_of_24", amongText(7, "0170 1234567"), true},
+        // Numbers as tables write them: sent.
+        {"minus_grouped", {"-1.234.567", "-2.345.678", "-3.456.789", "-4.567.890"}, false},
+        {"blank_grouped", {"1 234 567", "2\u00a0345\u00a0678", "3\u202f456\u202f789", "4 567 890"}, false},
+        {"billions_de", {"1.000.000.000", "2.100.200.250", "3.000.000.000", "12.000.000.000"}, false},
+        {"apostrophe_grouped", {"1'234'567", "2'345'678", "3'456'789", "4'567'890"}, false},
+        {"minus_sign", {"\u22121234567", "\u22122345678", "\u22123456789", "\u22124567890"}, false},
+        {"comma_grouped", {"1,234.5", "2,345.5", "12,345,678.5", "3,456.75"}, false},
+        {"blank_comma", {"12 345,67", "1 234 567,89", "23 456,78", "2 345 678,90"}, false},
+        // Near misses: ordinary words that hold a short stem, the respondents' numbers, times, ratios.
+        {"nominal", words, false},
+        {"nombre_de_enfants", {"1", "2", "0", "3"}, false},
+        {"rueda", {"delantera", "trasera", "delantera", "trasera"}, false},
+        {"correcto", {"si", "no", "si", "no"}, false},
+        {"Nomenclature", words, false},
+        {"participant", numbers, false},
+        {"respondent", numbers, false},
+        {"start_clock", {"8:00:00", "9:30:00", "10:15:00", "8:45:00"}, false},
+        {"ratio", {"1:2", "3:4", "2:3", "1:1"}, false},
+        {"class_id", {"1", "2", "1", "2"}, false},
+        // Ordinary names that hold a stem: they go either way; these stay behind.
+        {"address_count", {"1", "2", "0", "3"}, true},
+        {"direccion_viento", {"N", "NO", "S", "SO"}, true},
+    };
+    return columns;
+}
+
+TEST(IdentifyingColumns, TheRuleJudgesEachColumnByNameAndCells) {
+    for (const Column& column : cases()) {
+        const std::vector<std::string> cells = rows24(column.cells);
+        const std::vector<std::string_view> views(cells.begin(), cells.end());
+        EXPECT_EQ(IdentifyingColumns::keptOutOfPreview(column.name, VariableKind::status, views), column.keptOut)
+            << column.name;
+    }
+}
+
+// The role matters only for Ignore and Administrative; everything else counts the same.
+TEST(IdentifyingColumns, RolesKeepOutIgnoredAndAdministrativeColumnsOtherThanDates) {
+    const std::vector<std::string> cells = rows24({"1", "2", "3", "4"});
+    const std::vector<std::string_view> views(cells.begin(), cells.end());
+    const auto kept = [&](const char* name, std::optional<VariableKind> role) {
+        return IdentifyingColumns::keptOutOfPreview(name, role, views);
+    };
+    EXPECT_TRUE(kept("q1", VariableKind::exclude));
+    EXPECT_TRUE(kept("batch", VariableKind::administrative));
+    EXPECT_TRUE(kept("class_id", VariableKind::administrative));
+    EXPECT_TRUE(kept("birth_year", VariableKind::administrative));
+    EXPECT_FALSE(kept("StartDate", VariableKind::administrative));
+    EXPECT_FALSE(kept("batch", std::nullopt));
+    EXPECT_FALSE(kept("class_id", VariableKind::grouping));
+    for (const IdentifyingColumns::Row& row : IdentifyingColumns::table()) {
+        if (row.match == IdentifyingColumns::Match::stem) {
+            EXPECT_GE(row.form.size(), 4u) << row.form;
+        }
+    }
+}
+
+// A project holding every column above, each in one of the roles a user gives such columns:
+// the packet's preview leaves out exactly the identifying ones, and its variable list keeps all.
+TEST(IdentifyingColumns, APacketLeavesOutEveryIdentifyingColumnInWhateverRole) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> columns{{"age", rows24({"34", "29", "51", "42"})}};
+    for (const Column& column : cases()) columns.push_back({column.name, rows24(column.cells)});
+    ImportedDataset data = datasetOf(columns);
+    const VariableKind roles[] = {VariableKind::grouping, VariableKind::textResponse, VariableKind::status};
+    QStringList expected{QStringLiteral("age")};
+    for (std::size_t i = 0; i < cases().size(); ++i) {
+        const Column& column = cases()[i];
+        variableNamed(data, column.name).assignedType = roles[i % std::size(roles)];
+        if (!column.keptOut) expected << QString::fromUtf8(column.name);
+    }
+    StudioState state;
+    state.replaceWorkingDataset(data, false);
+    const ReviewBundlePayload p = ReviewPacketBuilder::build(state, true);
+    ASSERT_TRUE(p.previewHeaders && p.previewRows);
+    EXPECT_EQ(*p.previewHeaders, expected);
+    EXPECT_EQ(p.previewRows->size(), 24u);
+    EXPECT_EQ(p.previewRows->front().size(), expected.size());
+    EXPECT_EQ(p.variables.size(), columns.size());
+}
+
+}  // namespace zentra::identifying_columns_test
