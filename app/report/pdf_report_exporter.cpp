@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 #include "app/report/apa_format.h"
 #include "app/report/report_blocks.h"
@@ -287,7 +288,25 @@ void fitTables(QTextDocument& document) {
         const ReportGrid grid = ReportBlocks::gridOf(document, table);
         const ReportColumnWidths::TableFit how = ReportColumnWidths::fit(grid, base.family(), defaultSize, kBodyWidth);
         const ReportGrid fitted = ReportColumnWidths::fitted(grid, base.family(), defaultSize, kBodyWidth);
-        if (how == ReportColumnWidths::TableFit{} && fitted == grid) continue;
+        if (how == ReportColumnWidths::TableFit{} && fitted == grid &&
+            !ReportColumnWidths::spansWrap(grid, base.family(), defaultSize, kBodyWidth))
+            continue;
+        // A table whose group header wraps, whose names break or whose pictures were made smaller
+        // is given the columns these were fitted to. Left to itself, Qt rounds its columns past the
+        // page body, lays the table out again breaking words anywhere, and shares the width out by
+        // the header's whole line, which leaves a column narrower than its word.
+        if (how.identifierBreaks || fitted != ReportColumnWidths::scaled(grid, how.scale, defaultSize) ||
+            ReportColumnWidths::spansWrap(fitted, base.family(), defaultSize, kBodyWidth)) {
+            const QList<double> widths = ReportColumnWidths::widths(fitted, base.family(), defaultSize, kBodyWidth);
+            const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+            QList<QTextLength> shares;
+            for (const double width : widths) shares.push_back(QTextLength(QTextLength::PercentageLength, 100 * width / total));
+            if (shares.size() == table->columns() && total > 0) {
+                QTextTableFormat format = table->format();
+                format.setColumnWidthConstraints(shares);
+                table->setFormat(format);
+            }
+        }
         const auto scaledFormat = [&](const QTextCharFormat& format) {
             QTextCharFormat size;
             const double given = format.font().resolve(base).pointSizeF();

@@ -347,8 +347,7 @@ ReportGrid fitted(const ReportGrid& grid, const QString& fontFamily, double defa
         for (const ReportParagraph& paragraph : cell.paragraphs)
             for (const ReportRun& run : paragraph.runs) pictures = pictures || !run.image.isNull();
     if (!pictures) return out;
-    const bool whole = spansStayWhole(out, fontFamily, defaultPointSize, available);
-    const QList<double> widths = distribute(measure(out, fontFamily, defaultPointSize, !whole), available);
+    const QList<double> widths = ReportColumnWidths::widths(out, fontFamily, defaultPointSize, available);
     forEachParagraph(out, [&](ReportCell& cell, ReportParagraph& paragraph) {
         double share = -(2 * kCellPadding + kColumnHeadroom);
         for (int c = std::max(cell.col, 0); c < std::min<qsizetype>(cell.col + std::max(cell.span, 1), widths.size()); ++c)
@@ -368,9 +367,17 @@ ReportGrid inOneFamily(const ReportGrid& grid) {
     return out;
 }
 
+bool spansWrap(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
+    return !spansStayWhole(grid, fontFamily, defaultPointSize, available);
+}
+
+QList<double> widths(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
+    return distribute(measure(grid, fontFamily, defaultPointSize, spansWrap(grid, fontFamily, defaultPointSize, available)),
+                      available);
+}
+
 QList<double> letterWidths(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize) {
-    const bool whole = spansStayWhole(grid, fontFamily, defaultPointSize, kA4TextWidth);
-    QList<double> widths = distribute(measure(grid, fontFamily, defaultPointSize, !whole), kA4TextWidth);
+    QList<double> widths = ReportColumnWidths::widths(grid, fontFamily, defaultPointSize, kA4TextWidth);
     const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
     // A table wider than A4's text keeps its minimums: stretching it would gain nothing.
     if (total <= kA4TextWidth + 1e-6)

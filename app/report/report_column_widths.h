@@ -84,6 +84,13 @@ ReportGrid withIdentifierBreaks(const ReportGrid& grid);
 // The grid with every run in `fontFamily`: for a writer that draws all of its text in one family.
 ReportGrid inOneFamily(const ReportGrid& grid);
 
+// Whether the group headers of `grid` wrap between their words in `available`: when the columns'
+// widest words do not fit beside them on one line.
+bool spansWrap(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available);
+// Column widths in points filling `available` (distribute), the group headers wrapping as
+// spansWrap says.
+QList<double> widths(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available);
+
 // Column widths in points for a table on a Letter page, fitting A4 as well (see above).
 QList<double> letterWidths(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize);
 

@@ -274,11 +274,18 @@ TEST(ReportPictures, TheWordExportCarriesThePathDiagramAndNoWriterItsPlaceholder
     const int page = pageHolding(shown, QStringLiteral("Figure 1"));
     ASSERT_GT(page, 0);
     EXPECT_FALSE(QString::fromUtf8(run(tool("pdftotext"), {shown, "-"}).out).contains(placeholder));
+    // After two header lines, the diagram and its transparency mask.
     const QStringList images = QString::fromUtf8(run(tool("pdfimages"), {"-list", shown}).out).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(images.size(), 3) << images.join(u'\n').toStdString();  // two header lines
-    const QStringList fields = images[2].simplified().split(u' ');
-    ASSERT_GE(fields.size(), 14);
-    EXPECT_EQ(fields[0].toInt(), page);
-    EXPECT_EQ(fields[3], "1280");
-    EXPECT_EQ(fields[4], "600");
+    int shownImages = 0;
+    for (const QString& line : images.mid(2)) {
+        const QStringList fields = line.simplified().split(u' ');
+        ASSERT_GE(fields.size(), 14);
+        if (fields[2] != u"image") continue;
+        ++shownImages;
+        EXPECT_EQ(fields[0].toInt(), page);
+        EXPECT_EQ(fields[3], "1280");
+        EXPECT_EQ(fields[4], "600");
+        EXPECT_NEAR(fields[12].toDouble(), 1280 / (460 / 72.0), 1);  // shown 460 points wide
+    }
+    EXPECT_EQ(shownImages, 1) << images.join(u'\n').toStdString();
 }

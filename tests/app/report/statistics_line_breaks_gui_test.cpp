@@ -389,7 +389,10 @@ std::unique_ptr<QTextDocument> expectTablesInsideTheText(const QTextDocument& do
              block = block.next())
             for (int i = 1; i < block.layout()->lineCount(); ++i) {
                 const int start = block.layout()->lineAt(i).textStart();
-                EXPECT_TRUE(block.text()[start - 1] == u' ' || block.text()[start - 1] == QChar(0x200B))
+                // Between words, after a name's break, or beside a picture.
+                const QChar before = block.text()[start - 1];
+                EXPECT_TRUE(before == u' ' || before == QChar(0x200B) || before == QChar::ObjectReplacementCharacter ||
+                            block.text()[start] == QChar::ObjectReplacementCharacter)
                     << "a cell of table " << tables.indexOf(table) + 1 << " broken inside a word: \"" << block.text().toStdString()
                     << "\" at " << block.charFormat().fontPointSize() << " pt, table width "
                     << laidOut->documentLayout()->frameBoundingRect(table).width();
@@ -558,14 +561,16 @@ TEST(StatisticsKeptWhole, EnlargedWordAndRtfTablesAsAnOfficeSuiteLaysThemOut) {
         for (qsizetype i = 0; i + 1 < laidOut.size(); ++i)
             if (const auto why = breaksAStatistic(laidOut[i], laidOut[i + 1]))
                 ADD_FAILURE() << why->toStdString() << ": \"" << laidOut[i].toStdString() << "\" | \"" << laidOut[i + 1].toStdString() << "\"";
-        // The picture in its cell, narrower than the text: its 800 pixels at more than 800 / 468 * 72 ppi.
+        // The picture in its cell, shown narrower than the text (its pixels over its resolution;
+        // LibreOffice may hand on fewer pixels than it was given).
         if (!tool("pdfimages").isEmpty()) {
             const QStringList images = QString::fromUtf8(run(tool("pdfimages"), {"-list", pdf}).out).split(u'\n', Qt::SkipEmptyParts);
             ASSERT_EQ(images.size(), 3) << images.join(u'\n').toStdString();
             const QStringList fields = images[2].simplified().split(u' ');
             ASSERT_GE(fields.size(), 14);
-            EXPECT_EQ(fields[3], "800");
-            EXPECT_GT(fields[12].toDouble(), 800 / 468.0 * 72);
+            const double shown = fields[3].toDouble() / fields[12].toDouble() * 72;
+            EXPECT_LT(shown, 468 - 60) << images.join(u'\n').toStdString();
+            EXPECT_GT(shown, 36) << images.join(u'\n').toStdString();
         }
     }
 }
