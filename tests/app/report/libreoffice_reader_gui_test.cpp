@@ -115,8 +115,9 @@ TEST_P(LibreOfficeReader, ShowsEveryParagraphAndTableRowInOrder) {
                             << text.mid(at, 300).toStdString();
         at = found + line.size();
     }
-    // No character was lost to a wrong encoding.
+    // No character was lost to a wrong encoding, and the figure left no placeholder behind.
     EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
+    EXPECT_FALSE(text.contains(QChar::ObjectReplacementCharacter));
     // Both carry the figure as a picture.
     if (!tool("pdfimages").isEmpty()) {
         const QStringList images = QString::fromUtf8(run(tool("pdfimages"), {"-list", pdf}).out)

@@ -183,12 +183,12 @@ inline QStringList documentLines(const QList<ReportBlock>& blocks) {
     return lines;
 }
 
-// The text of a PDF as pdftotext -layout lays it out, ligatures read as letters and the
-// placeholder characters of pictures dropped, every run of white space folded to one space.
+// The text of a PDF as pdftotext -layout lays it out, ligatures read as letters, every run of
+// white space folded to one space. A picture's placeholder character is left in: no writer may
+// leave it in the text.
 inline QString pdfLayoutText(const QString& pdf) {
     QString text = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
     text.replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB02), QStringLiteral("fl"));
-    text.remove(QChar::ObjectReplacementCharacter);
     return text.simplified();
 }
 

@@ -399,21 +399,6 @@ std::unique_ptr<QTextDocument> expectTablesInsideTheText(const QTextDocument& do
             }
     }
     expectNoStatisticBroken(*laidOut, "PDF");
-    if (qEnvironmentVariableIsSet("DEBUG_TABLES")) {
-        QTextOption option = laidOut->defaultTextOption();
-        option.setWrapMode(QTextOption::WordWrap);
-        laidOut->setDefaultTextOption(option);
-        laidOut->markContentsDirty(0, laidOut->characterCount());
-        laidOut->pageCount();
-    }
-    if (qEnvironmentVariableIsSet("DEBUG_TABLES"))
-        for (QTextTable* table : tables)
-            for (QTextBlock block = table->firstCursorPosition().block(); block.isValid() && block.position() < table->lastPosition();
-                 block = block.next()) {
-                QString sizes;
-                for (auto it = block.begin(); !it.atEnd(); ++it) sizes += QString::number(it.fragment().charFormat().fontPointSize()) + "/" + it.fragment().charFormat().font().family() + " ";
-                qWarning() << tables.indexOf(table) << block.text() << laidOut->documentLayout()->blockBoundingRect(block) << block.layout()->minimumWidth() << sizes;
-            }
 
     const QString docx = DocxReportExporter::buildDocumentXML(document);
     EXPECT_FALSE(docx.contains(QStringLiteral(R"(w:type="dxa"/><w:tblLayout)")));  // no table width in twips
