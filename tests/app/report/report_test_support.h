@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 
 #include "app/report/report_blocks.h"
 #include "app/report/report_document.h"
@@ -156,8 +157,10 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
 
 // What a reader of the document should show, in order: every paragraph with text, and every
 // table row as its non-empty cells side by side (pdftotext -layout keeps a row on one line, so a
-// cell whose text wraps, or a word broken inside itself, is not found).
-inline QStringList documentLines(const QList<ReportBlock>& blocks) {
+// cell whose text wraps, or a word broken inside itself, is not found). Without
+// `groupHeaderRows`, the rows holding a cell that spans columns are left out: a group header may
+// wrap between its words.
+inline QStringList documentLines(const QList<ReportBlock>& blocks, bool groupHeaderRows = true) {
     QStringList lines;
     const auto add = [&lines](QString text) {
         // A picture's placeholder character is no text.
@@ -173,7 +176,11 @@ inline QStringList documentLines(const QList<ReportBlock>& blocks) {
             continue;
         }
         std::map<int, QStringList> rows;
+        std::set<int> grouped;
+        for (const ReportCell& cell : std::get<ReportGrid>(block).cells)
+            if (cell.span > 1) grouped.insert(cell.row);
         for (const ReportCell& cell : std::get<ReportGrid>(block).cells) {
+            if (!groupHeaderRows && grouped.count(cell.row)) continue;
             QStringList texts;
             for (const ReportParagraph& paragraph : cell.paragraphs) texts << paragraph.text();
             rows[cell.row] << texts.join(u' ');
