@@ -527,6 +527,11 @@ TEST(StatisticsKeptWhole, EnlargedWordAndRtfTablesAsAnOfficeSuiteLaysThemOut) {
         SCOPED_TRACE(name.toStdString());
         const QString pdf = dir.filePath(QStringLiteral("out/%1.pdf").arg(name));
         ASSERT_TRUE(QFile::exists(pdf));
+        // ZENTRA_KEEP_PDF_DIR keeps the conversions for a look at the pages.
+        if (const QString keep = qEnvironmentVariable("ZENTRA_KEEP_PDF_DIR"); !keep.isEmpty()) {
+            QFile::remove(keep + QStringLiteral("/%1_libreoffice.pdf").arg(name));
+            QFile::copy(pdf, keep + QStringLiteral("/%1_libreoffice.pdf").arg(name));
+        }
         // Every word between Letter's one-inch margins (72 and 540 points).
         const QString boxes = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}).out);
         static const QRegularExpression word(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
