@@ -150,6 +150,17 @@ QString keptWhole(const QString& text) {
     static const QRegularExpression qualifier(
         QStringLiteral("(?<=\\S) \\(([^()]{1,40})\\)(?=\u00A0[=<>≤≥≈≠]\u00A0)"));
     out = joinedInside(out, qualifier, nullptr, true);
+    // A statistic named in two words, held together before its relation (and its qualifier):
+    // "design effect (vs. weights only) = 0.99", "odds ratio = 2.10", "Cronbach's α = .813".
+    static const QRegularExpression twoWordName(
+        QStringLiteral("\\b((?:design|odds|risk|hazard|standard|mean|effect)|\\p{L}+(?:'s|’s|'|’)) "
+                       "(?=[\\p{L}²]{1,12}"
+                       "(?:\u00A0\\([^()]{1,40}\\))?\u00A0[=<>≤≥≈≠]\u00A0)"),
+        QRegularExpression::CaseInsensitiveOption);
+    out.replace(twoWordName, QStringLiteral("\\1") + nbsp);
+    // A range's last number stays with its "to" ("range 1 to 6.").
+    static const QRegularExpression rangeEnd(QStringLiteral("(?<=[0-9] to) (?=[-−+.\u2060]*[0-9])"));
+    out.replace(rangeEnd, nbsp);
     return out;
 }
 

@@ -19,9 +19,10 @@ ReportTable normalize(const ReportTable& table);
 // ("F(3, 683)", "χ²(4, N = 2577)"), and a word joiner after a sign or a bare point that comes
 // before digits ("-.340", ".001"), where line breaking would otherwise allow a break. Also kept
 // whole: a statistic's hyphenated name ("chi-square(35)", a word joiner after the hyphen), an
-// interval and its name ("95% CI [-0.58, -0.36]"), and a qualifier in parentheses before a
-// relation with the word before it ("design effect (vs. weights only) = 0.99"). Applying it
-// twice changes nothing more.
+// interval and its name ("95% CI [-0.58, -0.36]"), a qualifier in parentheses before a
+// relation with the word before it ("design effect (vs. weights only) = 0.99"), a statistic
+// named in two words before its relation ("design effect", "odds ratio", "Cronbach's α") and a
+// range's last number with its "to" ("range 1 to 6"). Applying it twice changes nothing more.
 QString keptWhole(const QString& text);
 // Back to ordinary spaces and without word joiners, for text that is never wrapped.
 QString plainSpacing(QString text);

@@ -1,5 +1,6 @@
 #include "app/report/docx_report_exporter.h"
 
+#include <QBuffer>
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
@@ -21,10 +22,15 @@ constexpr int kCellMarginTwips = int(ReportColumnWidths::kCellPadding * 20);
 
 const char* const kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 
+// Letter's text height less one-inch margins: a picture taller than the page would be cut.
+constexpr double kTextHeightPoints = 792 - 2 * 72;
+// Drawing sizes are in English Metric Units.
+constexpr double kEmuPerPoint = 12700;
+
 // `keepNext` keeps the paragraph on the page of the next one (in a table row: the row on the
 // page of the next row).
-QString paragraphXML(const ReportParagraph& paragraph, bool inCell, bool keepNext = false) {
-    QString runs = runsXML(paragraph);
+QString paragraphXML(const ReportParagraph& paragraph, bool inCell, bool keepNext, Pictures* pictures) {
+    QString runs = runsXML(paragraph, pictures);
     QString properties;
     if (keepNext) properties += QStringLiteral("<w:keepNext/>");
     if (inCell && paragraph.centred) properties += QStringLiteral(R"(<w:jc w:val="center"/>)");
@@ -56,9 +62,11 @@ QString escape(const QString& text) {
             case u'\'': out += QStringLiteral("&apos;"); break;
             case u'\t':
             case u'\n': out += c; break;
-            // Not characters XML may hold.
+            // Not characters XML may hold, and the placeholder of a picture, which a reader
+            // would show as a blank or a box.
             case 0xFFFE:
-            case 0xFFFF: break;
+            case 0xFFFF:
+            case QChar::ObjectReplacementCharacter: break;
             default:
                 if (c.unicode() >= 0x20) out += c;
         }
@@ -66,9 +74,56 @@ QString escape(const QString& text) {
     return out;
 }
 
-QString runsXML(const ReportParagraph& paragraph) {
+int Pictures::add(const QImage& image) {
+    const auto known = parts_.find(image.cacheKey());
+    if (known != parts_.end()) return known->second;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return 0;
+    png.push_back(bytes);
+    parts_.emplace(image.cacheKey(), int(png.size()));
+    return int(png.size());
+}
+
+QString Pictures::drawingXML(const ReportRun& run) {
+    if (run.image.isNull()) return QString();
+    QSizeF size = run.imageSize;
+    if (!(size.width() > 0 && size.height() > 0)) size = run.image.size();
+    // Shown at its size in the report, made smaller to fit the page's text when it is wider or
+    // taller.
+    const double fit = std::min({kTextWidthTwips / 20.0 / size.width(), kTextHeightPoints / size.height(), 1.0});
+    const int part = add(run.image);
+    if (part == 0) return QString();
+    ++drawings;
+    const QString cx = QString::number(std::llround(size.width() * fit * kEmuPerPoint));
+    const QString cy = QString::number(std::llround(size.height() * fit * kEmuPerPoint));
+    const QString id = QString::number(drawings);
+    const QString name = QStringLiteral("image") + QString::number(part) + QStringLiteral(".png");
+    return QStringLiteral(
+               R"(<w:r><w:drawing><wp:inline distT="0" distB="0" distL="0" distR="0" )"
+               R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" )"
+               R"(xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" )"
+               R"(xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture" )"
+               R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+               R"(<wp:extent cx="%1" cy="%2"/><wp:docPr id="%3" name="Picture %3"/>)"
+               R"(<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect="1"/></wp:cNvGraphicFramePr>)"
+               R"(<a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture">)"
+               R"(<pic:pic><pic:nvPicPr><pic:cNvPr id="0" name="%4"/><pic:cNvPicPr/></pic:nvPicPr>)"
+               R"(<pic:blipFill><a:blip r:embed="rId%5"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>)"
+               R"(<pic:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="%1" cy="%2"/></a:xfrm>)"
+               R"(<a:prstGeom prst="rect"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>)"
+               R"(</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)")
+        .arg(cx, cy, id, name, QString::number(part));
+}
+
+QString runsXML(const ReportParagraph& paragraph, Pictures* pictures) {
     QString xml;
     for (const ReportRun& run : paragraph.runs) {
+        if (!run.image.isNull()) {
+            if (pictures) xml += pictures->drawingXML(run);
+            continue;
+        }
         QString text = run.text;
         text.remove(u'\n');
         text.remove(u'\r');
@@ -86,10 +141,11 @@ QString runsXML(const ReportParagraph& paragraph) {
     return xml;
 }
 
-QString tableXML(const ReportGrid& given, const QString& fontFamily) {
+QString tableXML(const ReportGrid& given, const QString& fontFamily, Pictures* pictures) {
     // Sized for the narrower A4 text, as the columns are: a table too wide for it has its type
-    // made smaller (ReportColumnWidths::fittingScale).
-    const ReportGrid grid = ReportColumnWidths::fitted(given, fontFamily, kDocxDefaultPointSize, ReportColumnWidths::kA4TextWidth);
+    // made smaller (ReportColumnWidths::fit). A reader draws every run in one family.
+    const ReportGrid grid = ReportColumnWidths::fitted(ReportColumnWidths::inOneFamily(given), fontFamily,
+                                                       kDocxDefaultPointSize, ReportColumnWidths::kA4TextWidth);
     int columns = grid.columns;
     for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
     if (columns < 1) return QString();
@@ -152,9 +208,9 @@ QString tableXML(const ReportGrid& given, const QString& fontFamily) {
             }
             xml += QStringLiteral("</w:tcPr>");
             // A cell of several paragraphs stays one cell, so the row keeps its columns.
-            if (cell->paragraphs.isEmpty()) xml += paragraphXML(ReportParagraph(), true, keepNext);
+            if (cell->paragraphs.isEmpty()) xml += paragraphXML(ReportParagraph(), true, keepNext, pictures);
             for (const ReportParagraph& paragraph : cell->paragraphs)
-                xml += paragraphXML(paragraph, true, keepNext);
+                xml += paragraphXML(paragraph, true, keepNext, pictures);
             xml += QStringLiteral("</w:tc>");
         }
         xml += QStringLiteral("</w:tr>");
@@ -163,7 +219,8 @@ QString tableXML(const ReportGrid& given, const QString& fontFamily) {
     return xml;
 }
 
-QString buildDocumentXML(const QList<ReportBlock>& blocks, const QString& fontFamily) {
+Parts build(const QList<ReportBlock>& blocks, const QString& fontFamily) {
+    Pictures pictures;
     QString xml = QString::fromUtf8(kDeclaration) + u'\n' +
                   QStringLiteral(
                       R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)") +
@@ -172,30 +229,37 @@ QString buildDocumentXML(const QList<ReportBlock>& blocks, const QString& fontFa
     const QList<bool> leads = ReportBlocks::tableLeads(blocks);
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         if (const auto* paragraph = std::get_if<ReportParagraph>(&blocks[i]))
-            xml += paragraphXML(*paragraph, false, leads[i]);
+            xml += paragraphXML(*paragraph, false, leads[i], &pictures);
         else
-            xml += tableXML(std::get<ReportGrid>(blocks[i]), fontFamily);
+            xml += tableXML(std::get<ReportGrid>(blocks[i]), fontFamily, &pictures);
     }
     xml += QStringLiteral(
         "\n<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" "
         "w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" "
         "w:gutter=\"0\"/></w:sectPr>\n</w:body>\n</w:document>");
-    return xml;
+    return Parts{xml, pictures.png};
 }
 
-QString buildDocumentXML(const QTextDocument& document) {
+Parts build(const QTextDocument& document) {
     // Statistics typed into the editor are joined too, so no reader breaks a line inside one.
     const std::unique_ptr<QTextDocument> joined(document.clone());
     ReportExporter::keepStatisticsWhole(*joined);
-    return buildDocumentXML(ReportBlocks::fromDocument(*joined), document.defaultFont().family());
+    return build(ReportBlocks::fromDocument(*joined), document.defaultFont().family());
 }
 
-QByteArray contentTypesXML() {
+QString buildDocumentXML(const QList<ReportBlock>& blocks, const QString& fontFamily) {
+    return build(blocks, fontFamily).documentXML;
+}
+
+QString buildDocumentXML(const QTextDocument& document) { return build(document).documentXML; }
+
+QByteArray contentTypesXML(bool pictures) {
     return QByteArray(kDeclaration) +
            "\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
            "\n<Default Extension=\"rels\" "
            "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-           "\n<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "\n<Default Extension=\"xml\" ContentType=\"application/xml\"/>" +
+           QByteArray(pictures ? "\n<Default Extension=\"png\" ContentType=\"image/png\"/>" : "") +
            "\n<Override PartName=\"/word/document.xml\" "
            "ContentType=\"application/"
            "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
@@ -212,13 +276,32 @@ QByteArray rootRelsXML() {
            "\n</Relationships>";
 }
 
-QByteArray package(const QString& documentXML) {
+QByteArray documentRelsXML(qsizetype pictures) {
+    QByteArray xml = QByteArray(kDeclaration) +
+                     "\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (qsizetype i = 1; i <= pictures; ++i)
+        xml += "\n<Relationship Id=\"rId" + QByteArray::number(i) +
+               "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+               "Target=\"media/image" + QByteArray::number(i) + ".png\"/>";
+    return xml + "\n</Relationships>";
+}
+
+QByteArray package(const Parts& parts) {
+    const bool pictures = !parts.pictures.isEmpty();
     ZipWriter zip;
-    zip.addFile(QStringLiteral("[Content_Types].xml"), contentTypesXML());
-    zip.addFile(QStringLiteral("_rels/.rels"), rootRelsXML());
-    zip.addFile(QStringLiteral("word/document.xml"), documentXML.toUtf8());
-    // Three text parts of a report are far inside the format's 4 GiB limits.
+    bool written = zip.addFile(QStringLiteral("[Content_Types].xml"), contentTypesXML(pictures)) &&
+                   zip.addFile(QStringLiteral("_rels/.rels"), rootRelsXML()) &&
+                   zip.addFile(QStringLiteral("word/document.xml"), parts.documentXML.toUtf8());
+    if (pictures) {
+        written = written && zip.addFile(QStringLiteral("word/_rels/document.xml.rels"), documentRelsXML(parts.pictures.size()));
+        for (qsizetype i = 0; written && i < parts.pictures.size(); ++i)
+            written = zip.addFile(QStringLiteral("word/media/image%1.png").arg(i + 1), parts.pictures[i]);
+    }
+    // A report of pictures past the format's 4 GiB limits is refused whole, never cut short.
+    if (!written) return QByteArray();
     return zip.finish().value_or(QByteArray());
 }
+
+QByteArray docx(const QTextDocument& document) { return package(build(document)); }
 
 }  // namespace zentra::DocxReportExporter

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 
 #include "app/report/apa_format.h"
 #include "app/report/report_blocks.h"
@@ -27,6 +28,8 @@ namespace {
 
 constexpr double kBodyWidth = kPageWidth - 2 * kMargin;
 constexpr double kBodyHeight = kPageHeight - 2 * kMargin;
+// Where a long name in a table may break, drawing nothing.
+constexpr QChar kBreakOpportunity(0x200B);
 
 // Qt draws a picture at its format size times the device's resolution over the screen's, so
 // on a 72-dpi device a picture comes out smaller than the points it was given. Measured once per
@@ -215,12 +218,15 @@ void keepOpeningsTogether(QTextDocument& document) {
 // A font without the word joiner (Liberation Serif, the stand-in for Times) takes it from a
 // fallback font whose taller lines would lift every line and table row holding a joined
 // statistic; at a hair's size the joiner, which draws nothing and has no width, adds no height.
+// So too the zero-width spaces that break long names in a table.
 void shrinkJoiners(QTextDocument& document) {
     QTextCharFormat hair;
     hair.setFontPointSize(0.5);
-    const QString joiner{QChar(APAFormat::kWordJoiner)};
-    for (QTextCursor at = document.find(joiner); !at.isNull(); at = document.find(joiner, at))
-        at.mergeCharFormat(hair);
+    for (const QChar c : {QChar(APAFormat::kWordJoiner), kBreakOpportunity}) {
+        const QString invisible(c);
+        for (QTextCursor at = document.find(invisible); !at.isNull(); at = document.find(invisible, at))
+            at.mergeCharFormat(hair);
+    }
 }
 
 // Splits every paragraph whose lines run over a page break into one paragraph a page, the lines
@@ -268,8 +274,9 @@ void splitAtPageBreaks(QTextDocument& document) {
     document.markContentsDirty(0, document.characterCount());
 }
 
-// Makes the type of a table too wide for the page body smaller, as ReportColumnWidths::
-// fittingScale says; the text around it keeps its size.
+// Fits every table to the page body as ReportColumnWidths::fit says, its cells measured in the
+// families their runs use: its type made smaller, names given their breaks, pictures made smaller
+// to their columns. The text around keeps its size.
 void fitTables(QTextDocument& document) {
     QList<QTextTable*> tables;
     for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it)
@@ -278,44 +285,91 @@ void fitTables(QTextDocument& document) {
     const double defaultSize = base.pointSizeF() > 0 ? base.pointSizeF() : 12;
     QTextCursor cursor(&document);
     for (QTextTable* table : tables) {
-        const double scale =
-            ReportColumnWidths::fittingScale(ReportBlocks::gridOf(document, table), base.family(), defaultSize, kBodyWidth);
-        if (scale == 1) continue;
+        const ReportGrid grid = ReportBlocks::gridOf(document, table);
+        const ReportColumnWidths::TableFit how = ReportColumnWidths::fit(grid, base.family(), defaultSize, kBodyWidth);
+        const ReportGrid fitted = ReportColumnWidths::fitted(grid, base.family(), defaultSize, kBodyWidth);
+        if (how == ReportColumnWidths::TableFit{} && fitted == grid &&
+            !ReportColumnWidths::spansWrap(grid, base.family(), defaultSize, kBodyWidth))
+            continue;
+        // A table whose group header wraps, whose names break or whose pictures were made smaller
+        // is given the columns these were fitted to. Left to itself, Qt rounds its columns past the
+        // page body, lays the table out again breaking words anywhere, and shares the width out by
+        // the header's whole line, which leaves a column narrower than its word.
+        if (how.identifierBreaks || fitted != ReportColumnWidths::scaled(grid, how.scale, defaultSize) ||
+            ReportColumnWidths::spansWrap(fitted, base.family(), defaultSize, kBodyWidth)) {
+            const QList<double> widths = ReportColumnWidths::widths(fitted, base.family(), defaultSize, kBodyWidth);
+            const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+            QList<QTextLength> shares;
+            for (const double width : widths) shares.push_back(QTextLength(QTextLength::PercentageLength, 100 * width / total));
+            if (shares.size() == table->columns() && total > 0) {
+                QTextTableFormat format = table->format();
+                format.setColumnWidthConstraints(shares);
+                table->setFormat(format);
+            }
+        }
         const auto scaledFormat = [&](const QTextCharFormat& format) {
             QTextCharFormat size;
             const double given = format.font().resolve(base).pointSizeF();
-            size.setFontPointSize(ReportColumnWidths::scaledPointSize(given > 0 ? given : defaultSize, scale));
+            size.setFontPointSize(ReportColumnWidths::scaledPointSize(given > 0 ? given : defaultSize, how.scale));
             return size;
         };
-        QList<QTextBlock> blocks;
+        cursor.beginEditBlock();
+        // The cells in the order the grid holds them, each with its pictures' fitted sizes.
+        qsizetype index = 0;
         for (int r = 0; r < table->rows(); ++r)
             for (int c = 0; c < table->columns(); ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);
                 if (!cell.isValid() || cell.row() != r || cell.column() != c) continue;
+                QList<QSizeF> pictures;
+                if (index < fitted.cells.size())
+                    for (const ReportParagraph& paragraph : fitted.cells[index].paragraphs)
+                        for (const ReportRun& run : paragraph.runs)
+                            if (!run.image.isNull()) pictures.push_back(run.imageSize);
+                ++index;
+                QList<QTextBlock> blocks;
                 for (QTextBlock block = cell.firstCursorPosition().block();
                      block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next())
                     blocks.push_back(block);
+                qsizetype picture = 0;
+                for (const QTextBlock& block : blocks) {
+                    struct Piece {
+                        int position;
+                        int length;
+                        QTextCharFormat format;
+                    };
+                    QList<Piece> pieces;
+                    for (auto it = block.begin(); !it.atEnd(); ++it) {
+                        const QTextFragment fragment = it.fragment();
+                        if (!fragment.isValid()) continue;
+                        if (how.scale != 1) pieces.push_back({fragment.position(), fragment.length(), scaledFormat(fragment.charFormat())});
+                        if (!fragment.charFormat().isImageFormat()) continue;
+                        // One picture a character: adjacent pictures of one format share a fragment.
+                        for (int i = 0; i < fragment.length() && picture < pictures.size(); ++i, ++picture) {
+                            QTextImageFormat shown;
+                            shown.setWidth(pictures[picture].width());
+                            shown.setHeight(pictures[picture].height());
+                            pieces.push_back({fragment.position() + i, 1, shown});
+                        }
+                    }
+                    for (const Piece& piece : pieces) {
+                        cursor.setPosition(piece.position);
+                        cursor.setPosition(piece.position + piece.length, QTextCursor::KeepAnchor);
+                        cursor.mergeCharFormat(piece.format);
+                    }
+                    // An empty cell's height follows its paragraph's own format.
+                    if (how.scale != 1) {
+                        cursor.setPosition(block.position());
+                        cursor.mergeBlockCharFormat(scaledFormat(block.charFormat()));
+                    }
+                    if (!how.identifierBreaks) continue;
+                    // From the end, so the positions before each break stay as they were.
+                    const QList<qsizetype> breaks = ReportColumnWidths::identifierBreaks(block.text());
+                    for (auto at = breaks.rbegin(); at != breaks.rend(); ++at) {
+                        cursor.setPosition(block.position() + int(*at) + 1);
+                        cursor.insertText(QString(kBreakOpportunity));
+                    }
+                }
             }
-        cursor.beginEditBlock();
-        for (const QTextBlock& block : blocks) {
-            struct Piece {
-                int position;
-                int length;
-                QTextCharFormat size;
-            };
-            QList<Piece> pieces;
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (const QTextFragment fragment = it.fragment(); fragment.isValid())
-                    pieces.push_back({fragment.position(), fragment.length(), scaledFormat(fragment.charFormat())});
-            for (const Piece& piece : pieces) {
-                cursor.setPosition(piece.position);
-                cursor.setPosition(piece.position + piece.length, QTextCursor::KeepAnchor);
-                cursor.mergeCharFormat(piece.size);
-            }
-            // An empty cell's height follows its paragraph's own format.
-            cursor.setPosition(block.position());
-            cursor.mergeBlockCharFormat(scaledFormat(block.charFormat()));
-        }
         cursor.endEditBlock();
     }
 }
@@ -369,9 +423,10 @@ std::unique_ptr<QTextDocument> paginated(const QTextDocument& source, QPdfWriter
     document->documentLayout()->setPaintDevice(&writer);
     document->setDocumentMargin(0);
     document->setPageSize(QSizeF(kBodyWidth, kBodyHeight));
-    preparePictures(*document, pictureScale(&writer));
     ReportExporter::keepStatisticsWhole(*document);
+    // Tables are fitted in the pictures' sizes in points, before those are made device sizes.
     fitTables(*document);
+    preparePictures(*document, pictureScale(&writer));
     shrinkJoiners(*document);
     keepOpeningsTogether(*document);
     splitAtPageBreaks(*document);

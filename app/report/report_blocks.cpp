@@ -32,6 +32,7 @@ ReportRun runFor(const QTextDocument& document, const QTextCharFormat& format) {
     ReportRun run;
     const QFont font = format.font().resolve(document.defaultFont());
     if (font.pointSizeF() > 0) run.pointSize = font.pointSizeF();
+    if (font.family() != document.defaultFont().family()) run.family = font.family();
     run.bold = font.weight() >= QFont::DemiBold;
     run.italic = font.italic();
     run.underline = format.fontUnderline() || font.underline();

@@ -20,6 +20,7 @@ namespace zentra {
 struct ReportRun {
     QString text;  // a picture is one U+FFFC character
     std::optional<double> pointSize;
+    QString family;  // the run's own font family; empty in the document's default
     bool bold = false;
     bool italic = false;
     bool underline = false;

@@ -18,6 +18,7 @@ constexpr double kColumnMeasureScale = 20;
 // Headroom per column over the measured text, for the rounding of widths to twips and the small
 // differences between two layout engines' advances.
 constexpr double kColumnHeadroom = 2;
+constexpr QChar kBreakOpportunity(0x200B);
 
 class ColumnTextMeasurer {
 public:
@@ -31,6 +32,8 @@ public:
     double width(const ReportRun& run, const QString& text, double defaultPointSize) {
         if (text.isEmpty()) return 0;
         QFont font = base_;
+        // A run in a family of its own is measured in it.
+        if (!run.family.isEmpty()) font.setFamilies({run.family});
         font.setPointSizeF(run.pointSize.value_or(defaultPointSize) * kColumnMeasureScale);
         font.setBold(run.bold);
         font.setItalic(run.italic);
@@ -43,8 +46,9 @@ private:
 };
 
 bool breaksCellTextAt(QChar c) {
-    // A no-break space joins its neighbours, as a reader treats it.
-    return c.isSpace() && c != QChar::Nbsp && c != QChar(0x202F);
+    // A no-break space joins its neighbours, as a reader treats it; a zero-width space is a break
+    // that shows nothing.
+    return (c.isSpace() && c != QChar::Nbsp && c != QChar(0x202F)) || c == kBreakOpportunity;
 }
 
 bool endsCellLine(QChar c) {
@@ -59,12 +63,31 @@ bool cellHasLetters(const ReportCell& cell) {
     return false;
 }
 
+// What a measure counts.
+struct Counting {
+    // A picture's shown width counts towards its column's natural width (its minimum is nothing:
+    // a picture is made smaller to fit its column). Without, a picture counts for nothing, as the
+    // type of a table is fitted to its text alone.
+    bool pictures = true;
+    // A cell spanning columns (a group header) on one line: its minimum is its whole line.
+    // Without, it wraps between its words.
+    bool spansWhole = true;
+    // Without, a spanning cell widens its columns' natural widths only as far as its words need:
+    // the header wraps before the type under it is made smaller.
+    bool spanNaturals = true;
+    // Only the cells without letters: the numbers, p values and intervals.
+    bool numbersOnly = false;
+};
+
 // The cell's text widths without padding: its widest unbreakable piece and its widest line.
-ColumnRange measureCellText(const ReportCell& cell, ColumnTextMeasurer& measurer, double defaultPointSize) {
+ColumnRange measureCellText(const ReportCell& cell, ColumnTextMeasurer& measurer, double defaultPointSize,
+                            const Counting& counting) {
     const bool breakable = cellHasLetters(cell);
     ColumnRange range;
+    if (counting.numbersOnly && breakable) return range;
     for (const ReportParagraph& paragraph : cell.paragraphs) {
         double line = 0;
+        double text = 0;  // the line's text alone, without its pictures
         double piece = 0;
         const auto endPiece = [&] {
             range.minimum = std::max(range.minimum, piece);
@@ -73,16 +96,15 @@ ColumnRange measureCellText(const ReportCell& cell, ColumnTextMeasurer& measurer
         const auto endLine = [&] {
             endPiece();
             range.natural = std::max(range.natural, line);
-            if (!breakable) range.minimum = std::max(range.minimum, line);
+            if (!breakable) range.minimum = std::max(range.minimum, text);
             line = 0;
+            text = 0;
         };
         for (const ReportRun& run : paragraph.runs) {
             if (!run.image.isNull()) {
-                // A picture is one unbreakable piece of its shown width.
+                // A picture ends the piece before it, and is made smaller to fit its column.
                 endPiece();
-                piece = run.imageSize.width();
-                line += piece;
-                endPiece();
+                if (counting.pictures) line += run.imageSize.width();
                 continue;
             }
             // Runs are measured a stretch at a time, between breaks, so kerning inside a word
@@ -95,12 +117,15 @@ ColumnRange measureCellText(const ReportCell& cell, ColumnTextMeasurer& measurer
                 const double w = measurer.width(run, run.text.mid(start, i - start), defaultPointSize);
                 piece += w;
                 line += w;
+                text += w;
                 if (end) break;
                 if (endsCellLine(c)) {
                     endLine();
                 } else {
                     endPiece();
-                    line += measurer.width(run, QString(c), defaultPointSize);
+                    const double space = measurer.width(run, QString(c), defaultPointSize);
+                    line += space;
+                    text += space;
                 }
                 start = i + 1;
             }
@@ -110,9 +135,8 @@ ColumnRange measureCellText(const ReportCell& cell, ColumnTextMeasurer& measurer
     return range;
 }
 
-}  // namespace
-
-QList<ColumnRange> measure(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize) {
+QList<ColumnRange> measureCounting(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize,
+                                   const Counting& counting) {
     int columns = std::max(grid.columns, 0);
     for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
     const double padding = 2 * kCellPadding + kColumnHeadroom;
@@ -124,12 +148,12 @@ QList<ColumnRange> measure(const ReportGrid& grid, const QString& fontFamily, do
     std::multimap<int, std::pair<const ReportCell*, ColumnRange>> spanning;
     for (const ReportCell& cell : grid.cells) {
         if (cell.col < 0) continue;
-        ColumnRange range = measureCellText(cell, measurer, defaultPointSize);
+        ColumnRange range = measureCellText(cell, measurer, defaultPointSize, counting);
         range.minimum += padding;
         range.natural += padding;
         const int span = std::max(cell.span, 1);
-        // A group header labels its columns in one line: wrapped, it reads as two labels.
-        if (span > 1) range.minimum = range.natural;
+        if (span > 1 && counting.spansWhole) range.minimum = range.natural;
+        if (span > 1 && !counting.spanNaturals) range.natural = range.minimum;
         if (span == 1) {
             ranges[cell.col].minimum = std::max(ranges[cell.col].minimum, range.minimum);
             ranges[cell.col].natural = std::max(ranges[cell.col].natural, range.natural);
@@ -153,6 +177,81 @@ QList<ColumnRange> measure(const ReportGrid& grid, const QString& fontFamily, do
         widen(&ColumnRange::natural, range.natural);
     }
     return ranges;
+}
+
+double sumOf(const QList<ColumnRange>& ranges, double ColumnRange::*field) {
+    return std::accumulate(ranges.begin(), ranges.end(), 0.0, [&](double total, const ColumnRange& r) { return total + r.*field; });
+}
+
+constexpr double kSlack = 1e-6;
+
+// Whether the group headers of `grid` keep to one line in `available`: when the columns' widest
+// words fit beside them so. Otherwise they wrap between their words.
+bool spansStayWhole(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
+    return sumOf(measureCounting(grid, fontFamily, defaultPointSize, Counting{}), &ColumnRange::minimum) <= available + kSlack;
+}
+
+template <typename Visit>
+void forEachParagraph(ReportGrid& grid, Visit visit) {
+    for (ReportCell& cell : grid.cells)
+        for (ReportParagraph& paragraph : cell.paragraphs) visit(cell, paragraph);
+}
+
+}  // namespace
+
+QList<qsizetype> identifierBreaks(const QString& text) {
+    QList<qsizetype> at;
+    const auto joinsIdentifier = [](QChar c) { return c.isLetterOrNumber(); };
+    qsizetype start = 0;
+    for (qsizetype end = 0; end <= text.size(); ++end) {
+        if (end < text.size() && !breaksCellTextAt(text[end]) && !endsCellLine(text[end])) continue;
+        const QStringView piece = QStringView(text).mid(start, end - start);
+        // A name holds a letter; a bracketed interval is one piece, whatever it holds.
+        const bool name = std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isLetter(); }) &&
+                          !piece.contains(u'[') && !piece.contains(u']');
+        for (qsizetype i = start + 1; name && i + 1 < end; ++i) {
+            const QChar c = text[i];
+            if (c != u'_' && c != u'/' && c != u'.') continue;
+            const QChar before = text[i - 1];
+            const QChar after = text[i + 1];
+            // Inside the name, and never inside a number ("2.5" in "v2.5").
+            if (!joinsIdentifier(before) || !(joinsIdentifier(after) || after == u'_')) continue;
+            if (before.isDigit() && after.isDigit()) continue;
+            at.push_back(i);
+        }
+        start = end + 1;
+    }
+    return at;
+}
+
+ReportGrid withIdentifierBreaks(const ReportGrid& grid) {
+    ReportGrid out = grid;
+    forEachParagraph(out, [](ReportCell&, ReportParagraph& paragraph) {
+        const QList<qsizetype> breaks = identifierBreaks(paragraph.text());
+        if (breaks.isEmpty()) return;
+        qsizetype offset = 0;  // of the run in the paragraph's text
+        qsizetype next = 0;    // the first break not yet placed
+        for (ReportRun& run : paragraph.runs) {
+            const qsizetype length = run.text.size();
+            QString text;
+            for (qsizetype i = 0; i < length; ++i) {
+                text += run.text[i];
+                if (next < breaks.size() && breaks[next] == offset + i) {
+                    text += kBreakOpportunity;
+                    ++next;
+                }
+            }
+            if (run.image.isNull()) run.text = text;
+            offset += length;
+        }
+    });
+    return out;
+}
+
+QList<ColumnRange> measure(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, bool spansWrap) {
+    Counting counting;
+    counting.spansWhole = !spansWrap;
+    return measureCounting(grid, fontFamily, defaultPointSize, counting);
 }
 
 QList<double> distribute(const QList<ColumnRange>& columns, double available) {
@@ -194,43 +293,91 @@ ReportGrid scaled(const ReportGrid& grid, double scale, double defaultPointSize)
     return out;
 }
 
-double fittingScale(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
-    const auto sum = [](const QList<ColumnRange>& ranges, double ColumnRange::*field) {
-        return std::accumulate(ranges.begin(), ranges.end(), 0.0, [&](double total, const ColumnRange& r) { return total + r.*field; });
-    };
-    constexpr double slack = 1e-6;
-    if (sum(measure(grid, fontFamily, defaultPointSize), &ColumnRange::minimum) <= available + slack) return 1;
+TableFit fit(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
+    // The type is fitted to the text: pictures are made smaller to fit their columns instead.
+    Counting text;
+    text.pictures = false;
+    // A group header on one line, then wrapped between its words, before the type is made smaller.
+    if (sumOf(measureCounting(grid, fontFamily, defaultPointSize, text), &ColumnRange::minimum) <= available + kSlack) return {};
+    text.spansWhole = false;
+    text.spanNaturals = false;
+    if (sumOf(measureCounting(grid, fontFamily, defaultPointSize, text), &ColumnRange::minimum) <= available + kSlack) return {};
     double largest = 0;
     for (const ReportCell& cell : grid.cells)
         for (const ReportParagraph& paragraph : cell.paragraphs)
             for (const ReportRun& run : paragraph.runs)
                 if (run.image.isNull() && !run.text.isEmpty()) largest = std::max(largest, run.pointSize.value_or(defaultPointSize));
-    if (!(largest > 0)) return 1;
-    // Half-point steps down from the table's size, the floor itself among them.
-    QList<double> sizes;
-    for (double size = std::ceil(largest * 2) / 2 - 0.5; size > kTableFloorPointSize + slack; size -= 0.5) sizes.push_back(size);
-    if (largest > kTableFloorPointSize) sizes.push_back(kTableFloorPointSize);
-    for (double size = std::min(largest, kTableFloorPointSize) - 0.5; size >= kTableLowestPointSize - slack; size -= 0.5)
-        sizes.push_back(size);
-    double scale = 1;
-    for (const double size : sizes) {
+    if (!(largest > 0)) return {};
+    const auto needs = [&](double size, double ColumnRange::*field, const Counting& counting, bool breaks) {
+        const ReportGrid at = scaled(grid, size / largest, defaultPointSize);
+        return sumOf(measureCounting(breaks ? withIdentifierBreaks(at) : at, fontFamily, defaultPointSize, counting), field);
+    };
+    // Half-point steps down from the table's size to the floor: above it the text is made small
+    // enough to keep every line whole.
+    for (double size = std::ceil(largest * 2) / 2 - 0.5; size > kTableFloorPointSize + kSlack; size -= 0.5)
+        if (needs(size, &ColumnRange::natural, text, false) <= available + kSlack) return {size / largest, false};
+    // At the floor, every word whole; else names broken after their "_", "/" and ".".
+    const double floor = std::min(largest, kTableFloorPointSize);
+    if (needs(floor, &ColumnRange::minimum, text, false) <= available + kSlack) return {floor / largest, false};
+    if (needs(floor, &ColumnRange::minimum, text, true) <= available + kSlack) return {floor / largest, true};
+    // Only a table whose numbers alone do not fit at the floor is set smaller still, until its
+    // pieces fit, down to the lowest size.
+    Counting numbers = text;
+    numbers.numbersOnly = true;
+    if (needs(floor, &ColumnRange::minimum, numbers, false) <= available + kSlack) return {floor / largest, true};
+    double scale = floor / largest;
+    for (double size = floor - 0.5; size >= kTableLowestPointSize - kSlack; size -= 0.5) {
         scale = size / largest;
-        const QList<ColumnRange> ranges = measure(scaled(grid, scale, defaultPointSize), fontFamily, defaultPointSize);
-        // Above the floor the text is made small enough to keep every line whole; at and below
-        // it, small enough to keep every word whole.
-        const double needed = size > kTableFloorPointSize + slack ? sum(ranges, &ColumnRange::natural)
-                                                                   : sum(ranges, &ColumnRange::minimum);
-        if (needed <= available + slack) break;
+        if (needs(size, &ColumnRange::minimum, text, true) <= available + kSlack) break;
     }
-    return scale;
+    return {scale, true};
+}
+
+double fittingScale(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
+    return fit(grid, fontFamily, defaultPointSize, available).scale;
 }
 
 ReportGrid fitted(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
-    return scaled(grid, fittingScale(grid, fontFamily, defaultPointSize, available), defaultPointSize);
+    const TableFit how = fit(grid, fontFamily, defaultPointSize, available);
+    ReportGrid out = scaled(grid, how.scale, defaultPointSize);
+    if (how.identifierBreaks) out = withIdentifierBreaks(out);
+    // Each picture no wider than its cell's share of the width, less the cell's padding.
+    bool pictures = false;
+    for (const ReportCell& cell : out.cells)
+        for (const ReportParagraph& paragraph : cell.paragraphs)
+            for (const ReportRun& run : paragraph.runs) pictures = pictures || !run.image.isNull();
+    if (!pictures) return out;
+    const QList<double> widths = ReportColumnWidths::widths(out, fontFamily, defaultPointSize, available);
+    forEachParagraph(out, [&](ReportCell& cell, ReportParagraph& paragraph) {
+        double share = -(2 * kCellPadding + kColumnHeadroom);
+        for (int c = std::max(cell.col, 0); c < std::min<qsizetype>(cell.col + std::max(cell.span, 1), widths.size()); ++c)
+            share += widths[c];
+        share = std::max(share, 1.0);
+        for (ReportRun& run : paragraph.runs)
+            if (!run.image.isNull() && run.imageSize.width() > share) run.imageSize *= share / run.imageSize.width();
+    });
+    return out;
+}
+
+ReportGrid inOneFamily(const ReportGrid& grid) {
+    ReportGrid out = grid;
+    forEachParagraph(out, [](ReportCell&, ReportParagraph& paragraph) {
+        for (ReportRun& run : paragraph.runs) run.family.clear();
+    });
+    return out;
+}
+
+bool spansWrap(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
+    return !spansStayWhole(grid, fontFamily, defaultPointSize, available);
+}
+
+QList<double> widths(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
+    return distribute(measure(grid, fontFamily, defaultPointSize, spansWrap(grid, fontFamily, defaultPointSize, available)),
+                      available);
 }
 
 QList<double> letterWidths(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize) {
-    QList<double> widths = distribute(measure(grid, fontFamily, defaultPointSize), kA4TextWidth);
+    QList<double> widths = ReportColumnWidths::widths(grid, fontFamily, defaultPointSize, kA4TextWidth);
     const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
     // A table wider than A4's text keeps its minimums: stretching it would gain nothing.
     if (total <= kA4TextWidth + 1e-6)

@@ -100,9 +100,10 @@ private:
     }
 
     void grid(const ReportGrid& given) {
-        // A table too wide for the text has its type made smaller (ReportColumnWidths::fittingScale).
-        const ReportGrid grid =
-            ReportColumnWidths::fitted(given, family_, kRtfDefaultPointSize, ReportColumnWidths::kA4TextWidth);
+        // A table too wide for the text has its type made smaller (ReportColumnWidths::fit). Every
+        // run is written in the one family of the font table.
+        const ReportGrid grid = ReportColumnWidths::fitted(ReportColumnWidths::inOneFamily(given), family_,
+                                                           kRtfDefaultPointSize, ReportColumnWidths::kA4TextWidth);
         int columns = grid.columns;
         for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
         if (columns < 1) return;

@@ -16,8 +16,11 @@ std::optional<QByteArray> bytesFor(ReportExportFormat format, const QTextDocumen
     try {
         switch (format) {
         case ReportExportFormat::pdf: return PDFReportExporter::pdf(document);
-        case ReportExportFormat::docx:
-            return DocxReportExporter::package(DocxReportExporter::buildDocumentXML(document));
+        case ReportExportFormat::docx: {
+            QByteArray docx = DocxReportExporter::docx(document);
+            if (docx.isEmpty()) return std::nullopt;
+            return docx;
+        }
         case ReportExportFormat::rtf: {
             QByteArray rtf = RtfReportWriter::rtf(document);
             if (rtf.isEmpty()) return std::nullopt;

@@ -52,6 +52,11 @@ QString body(const QString& xml) {
 TEST(DocxReportExporter, FixedPartsHaveTheirExactSizes) {
     EXPECT_EQ(DocxReportExporter::contentTypesXML().size(), 434);
     EXPECT_EQ(DocxReportExporter::rootRelsXML().size(), 300);
+    // With pictures, the PNG type and the document's relationships to its pictures.
+    EXPECT_EQ(DocxReportExporter::contentTypesXML(true).size(), 434 + 51);
+    EXPECT_TRUE(DocxReportExporter::contentTypesXML(true).contains(R"(<Default Extension="png" ContentType="image/png"/>)"));
+    EXPECT_TRUE(DocxReportExporter::documentRelsXML(2).contains(
+        R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/image2.png"/>)"));
     const QByteArray empty = DocxReportExporter::buildDocumentXML(QList<ReportBlock>{}).toUtf8();
     EXPECT_EQ(empty.size(), 149 + 190);  // the three opening lines and the closing section
     EXPECT_EQ(body(QString::fromUtf8(empty)), QString());
@@ -77,11 +82,10 @@ TEST(DocxReportExporter, WritesRunsWithSizeAndStyle) {
 }
 
 TEST(DocxReportExporter, EscapesSpecialsAndDropsControls) {
+    // A picture's placeholder is no text: a reader shows it as a blank line or a box.
     const QString text = QStringLiteral("a<b & \"c\" 'd'>\te") + QChar(0x01) + QChar(0x0B) +
                          QChar(QChar::ObjectReplacementCharacter) + QChar(0xFFFF) + "é";
-    EXPECT_EQ(DocxReportExporter::escape(text),
-              QStringLiteral("a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;\te") +
-                  QChar(QChar::ObjectReplacementCharacter) + "é");
+    EXPECT_EQ(DocxReportExporter::escape(text), QStringLiteral("a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;\teé"));
 }
 
 TEST(DocxReportExporter, TablesCarryRulesSpansAndCentring) {
@@ -140,7 +144,9 @@ TEST(DocxReportExporter, TablesCarryRulesSpansAndCentring) {
 TEST(DocxReportExporter, ReportPackageIsAValidDeterministicDocument) {
     const QList<ReportItem> items{sampleItem("Agreement & outcome", true)};
     auto document = ReportExporter::attributed(items, "Pilot <2024>", 82);
-    const QString xml = DocxReportExporter::buildDocumentXML(*document);
+    const DocxReportExporter::Parts parts = DocxReportExporter::build(*document);
+    const QString xml = parts.documentXML;
+    EXPECT_EQ(xml, DocxReportExporter::buildDocumentXML(*document));
     EXPECT_TRUE(xml.contains(R"(<w:t xml:space="preserve">Veritrace Zentra Report</w:t>)"));
     EXPECT_TRUE(xml.contains(R"(<w:sz w:val="40"/><w:szCs w:val="40"/><w:b/>)"));
     EXPECT_TRUE(xml.contains("Dataset: Pilot &lt;2024&gt;   Cases: 82"));
@@ -163,8 +169,14 @@ TEST(DocxReportExporter, ReportPackageIsAValidDeterministicDocument) {
     EXPECT_EQ(xml.count("<w:tbl>"), 1);
     EXPECT_EQ(xml.count("<w:tr>"), 4);
 
-    const QByteArray docx = DocxReportExporter::package(xml);
-    EXPECT_EQ(docx, DocxReportExporter::package(DocxReportExporter::buildDocumentXML(*document)));
+    // The figure: one PNG part, drawn once.
+    ASSERT_EQ(parts.pictures.size(), 1);
+    EXPECT_EQ(QImage::fromData(parts.pictures[0], "PNG").size(), QSize(640, 360));
+    EXPECT_EQ(xml.count("<w:drawing>"), 1);
+    EXPECT_TRUE(xml.contains(R"(<a:blip r:embed="rId1"/>)"));
+    EXPECT_FALSE(xml.contains(QChar(QChar::ObjectReplacementCharacter)));
+    const QByteArray docx = DocxReportExporter::package(parts);
+    EXPECT_EQ(docx, DocxReportExporter::docx(*document));
 
     QTemporaryDir dir;
     const QString path = writeFile(dir, "report.docx", docx);
@@ -182,12 +194,14 @@ TEST(DocxReportExporter, ReportPackageIsAValidDeterministicDocument) {
              path});
         EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
         EXPECT_EQ(listed.out.trimmed(),
-                  QByteArray("[Content_Types].xml:434 _rels/.rels:300 word/document.xml:") +
-                      QByteArray::number(xml.toUtf8().size()));
+                  QByteArray("[Content_Types].xml:") + QByteArray::number(DocxReportExporter::contentTypesXML(true).size()) +
+                      " _rels/.rels:300 word/document.xml:" + QByteArray::number(xml.toUtf8().size()) +
+                      " word/_rels/document.xml.rels:" + QByteArray::number(DocxReportExporter::documentRelsXML(1).size()) +
+                      " word/media/image1.png:" + QByteArray::number(parts.pictures[0].size()));
     }
     if (!tool("xmllint").isEmpty()) {
-        for (const QByteArray& part : {DocxReportExporter::contentTypesXML(),
-                                       DocxReportExporter::rootRelsXML(), xml.toUtf8()}) {
+        for (const QByteArray& part : {DocxReportExporter::contentTypesXML(true), DocxReportExporter::rootRelsXML(),
+                                       DocxReportExporter::documentRelsXML(1), xml.toUtf8()}) {
             const ToolResult lint = run(tool("xmllint"), {"--noout", "-"}, part);
             EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
         }

@@ -14,7 +14,10 @@
 #include "app/report/docx_report_exporter.h"
 #include "app/report/report_blocks.h"
 #include "app/report/report_document.h"
+#include "app/report/pdf_report_exporter.h"
 #include "app/report/rtf_report_writer.h"
+#include "app/screens/sem/sem_path_diagram.h"
+#include "core/latent/sem_model_syntax.h"
 #include "tests/app/report/report_test_support.h"
 
 using namespace zentra;
@@ -86,7 +89,7 @@ TEST_P(LibreOfficeReader, ShowsEveryParagraphAndTableRowInOrder) {
     const QString format = QString::fromLatin1(GetParam());
     auto document = representativeReport();
     const QByteArray bytes = format == "docx"
-        ? DocxReportExporter::package(DocxReportExporter::buildDocumentXML(*document))
+        ? DocxReportExporter::docx(*document)
         : RtfReportWriter::rtf(*document);
 
     QTemporaryDir dir;
@@ -112,10 +115,11 @@ TEST_P(LibreOfficeReader, ShowsEveryParagraphAndTableRowInOrder) {
                             << text.mid(at, 300).toStdString();
         at = found + line.size();
     }
-    // No character was lost to a wrong encoding.
+    // No character was lost to a wrong encoding, and the figure left no placeholder behind.
     EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
-    // The RTF carries the figure as a picture (the Word document carries none).
-    if (format == "rtf" && !tool("pdfimages").isEmpty()) {
+    EXPECT_FALSE(text.contains(QChar::ObjectReplacementCharacter));
+    // Both carry the figure as a picture.
+    if (!tool("pdfimages").isEmpty()) {
         const QStringList images = QString::fromUtf8(run(tool("pdfimages"), {"-list", pdf}).out)
                                        .split(u'\n', Qt::SkipEmptyParts);
         ASSERT_EQ(images.size(), 3) << images.join(u'\n').toStdString();  // two header lines
@@ -158,7 +162,7 @@ TEST_P(LibreOfficeKeepsTables, KeepsATablesNumberAndCaptionWithTheTable) {
         table.headers = {"Statistic", "Value"};
         table.rows = {{"Mean", "3.20"}, {"SD", "0.87"}, {"n", "82"}};
         ReportTableMaker::append(composer, table, 1, QStringLiteral("Summary of the scale"));
-        const QByteArray bytes = format == "docx" ? DocxReportExporter::package(DocxReportExporter::buildDocumentXML(document))
+        const QByteArray bytes = format == "docx" ? DocxReportExporter::docx(document)
                                                   : RtfReportWriter::rtf(document);
         inputs << writeFile(dir, QStringLiteral("lines%1.%2").arg(lines).arg(format), bytes);
     }
@@ -183,3 +187,106 @@ INSTANTIATE_TEST_SUITE_P(Formats, LibreOfficeKeepsTables, ::testing::Values("doc
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
+
+namespace {
+
+// The bfi findings with a one-factor CFA of A1-A5 and its path diagram, drawn as the SEM screen
+// stages it: 1280 x 600 pixels shown 640 points wide.
+std::unique_ptr<QTextDocument> bfiReportWithDiagram() {
+    QFile file(QStringLiteral(ZENTRA_FIXTURES_DIR "/report/bfi_findings.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<ReportItem> items = ReportItemJson::decodeList(file.readAll());
+    ReportItem cfa;
+    cfa.title = QStringLiteral("Confirmatory factor analysis: Agreeableness");
+    cfa.apaSummary = QStringLiteral("The one-factor model fit poorly, chi-square(5) = 273.07, p < .001, CFI = .861, RMSEA = .138.");
+    cfa.figure = renderSemDiagramPng(SEMModelSpecParser::parse("Agreeableness =~ A1 + A2 + A3 + A4 + A5"), std::nullopt, 640);
+    cfa.figureCaption = QStringLiteral("Path diagram of the one-factor model");
+    items.push_back(cfa);
+    return ReportExporter::attributed(items, QStringLiteral("bfi"), 2800);
+}
+
+// The page (from 1) of the first page of a PDF whose text holds `needle`; 0 when none does.
+int pageHolding(const QString& pdf, const QString& needle) {
+    const QStringList pages = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out)
+                                  .split(u'\f');
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (pages[i].contains(needle)) return int(i) + 1;
+    return 0;
+}
+
+}  // namespace
+
+// The Word export carries the report's path diagram: a PNG part with its relationship and type,
+// drawn inline after "Figure 1" and its caption at the size the report gives it, which another
+// office suite shows on that page. No writer writes the picture's placeholder character as text.
+TEST(ReportPictures, TheWordExportCarriesThePathDiagramAndNoWriterItsPlaceholder) {
+    const auto document = bfiReportWithDiagram();
+    const DocxReportExporter::Parts parts = DocxReportExporter::build(*document);
+    ASSERT_EQ(parts.pictures.size(), 1);
+    EXPECT_EQ(QImage::fromData(parts.pictures[0], "PNG").size(), QSize(1280, 600));
+    const QString& xml = parts.documentXML;
+    const qsizetype number = xml.indexOf(QStringLiteral(">Figure 1</w:t>"));
+    const qsizetype caption = xml.indexOf(QStringLiteral(">Path diagram of the one-factor model</w:t>"));
+    const qsizetype drawing = xml.indexOf(QStringLiteral("<w:drawing>"));
+    ASSERT_GT(number, 0);
+    EXPECT_GT(caption, number);
+    EXPECT_GT(drawing, caption);
+    // In the paragraph after the caption's, shown 460 points wide as in the report (in EMU).
+    EXPECT_EQ(xml.mid(caption, drawing - caption).count(QStringLiteral("<w:p>")), 1);
+    EXPECT_TRUE(xml.mid(drawing).startsWith(QStringLiteral("<w:drawing><wp:inline")));
+    EXPECT_TRUE(xml.contains(QStringLiteral(R"(<wp:extent cx="%1" cy="%2"/>)").arg(460 * 12700).arg(std::llround(460.0 * 600 / 1280 * 12700))))
+        << xml.mid(drawing, 600).toStdString();
+
+    QTemporaryDir dir;
+    const QString docx = writeFile(dir, "bfi_diagram.docx", DocxReportExporter::package(parts));
+    if (!tool("python3").isEmpty()) {
+        const ToolResult listed = run(tool("python3"),
+                                      {"-c",
+                                       "import sys, zipfile\n"
+                                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                                       "print(z.read('[Content_Types].xml').decode())\n"
+                                       "print(z.read('word/_rels/document.xml.rels').decode())\n"
+                                       "print(z.read('word/media/image1.png')[:8] == b'\\x89PNG\\r\\n\\x1a\\n')\n",
+                                       docx});
+        ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+        EXPECT_TRUE(listed.out.contains(R"(<Default Extension="png" ContentType="image/png"/>)"));
+        EXPECT_TRUE(listed.out.contains(R"(Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/image1.png")"));
+        EXPECT_TRUE(listed.out.trimmed().endsWith("True"));
+    }
+
+    // No writer's text holds U+FFFC: Word's XML, RTF (which would write it as \u-4), plain text,
+    // and the PDF's text layer.
+    const QChar placeholder(QChar::ObjectReplacementCharacter);
+    EXPECT_FALSE(xml.contains(placeholder));
+    const QByteArray rtf = RtfReportWriter::rtf(*document);
+    EXPECT_FALSE(rtf.contains("\\u-4?"));
+    EXPECT_TRUE(rtf.contains("\\pngblip"));
+    EXPECT_FALSE(ReportBlocks::plainText(ReportBlocks::fromDocument(*document)).contains(placeholder));
+    const QString pdf = writeFile(dir, "bfi_diagram.pdf", PDFReportExporter::pdf(*document));
+    if (tool("pdftotext").isEmpty()) GTEST_SKIP() << "needs poppler's pdftotext";
+    EXPECT_FALSE(QString::fromUtf8(run(tool("pdftotext"), {pdf, "-"}).out).contains(placeholder));
+
+    // LibreOffice shows the picture on the page of "Figure 1".
+    const QString soffice = tool("soffice");
+    if (soffice.isEmpty() || tool("pdfimages").isEmpty()) GTEST_SKIP() << "needs LibreOffice (soffice) and poppler's pdfimages";
+    libreOfficeToPdf(soffice, dir.filePath("profile"), {docx}, dir.filePath("out"));
+    const QString shown = dir.filePath("out/bfi_diagram.pdf");
+    ASSERT_TRUE(QFile::exists(shown));
+    const int page = pageHolding(shown, QStringLiteral("Figure 1"));
+    ASSERT_GT(page, 0);
+    EXPECT_FALSE(QString::fromUtf8(run(tool("pdftotext"), {shown, "-"}).out).contains(placeholder));
+    // After two header lines, the diagram and its transparency mask.
+    const QStringList images = QString::fromUtf8(run(tool("pdfimages"), {"-list", shown}).out).split(u'\n', Qt::SkipEmptyParts);
+    int shownImages = 0;
+    for (const QString& line : images.mid(2)) {
+        const QStringList fields = line.simplified().split(u' ');
+        ASSERT_GE(fields.size(), 14);
+        if (fields[2] != u"image") continue;
+        ++shownImages;
+        EXPECT_EQ(fields[0].toInt(), page);
+        EXPECT_EQ(fields[3], "1280");
+        EXPECT_EQ(fields[4], "600");
+        EXPECT_NEAR(fields[12].toDouble(), 1280 / (460 / 72.0), 1);  // shown 460 points wide
+    }
+    EXPECT_EQ(shownImages, 1) << images.join(u'\n').toStdString();
+}

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextTable>
 
 #include "app/report/report_blocks.h"
+#include "app/report/report_column_widths.h"
 #include "app/report/report_document.h"
 #include "tests/app/report/report_test_support.h"
 
@@ -272,4 +277,46 @@ TEST(PDFReportExporter, FigureNumberAndCaptionStayWithThePicture) {
         moved += numberPage > 0;
     }
     EXPECT_GT(moved, 0);
+}
+
+// A table set in a family wider than the document's default is fitted by that family's widths:
+// ten columns of numbers that fit the page in the narrow default run past it in DejaVu Sans
+// unless their type is made smaller.
+TEST(PDFReportExporter, ATableIsFittedInTheFamilyItsRunsUse) {
+    ReportTable numbers;
+    numbers.headers = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+    numbers.rows = {QStringList(10, QStringLiteral("1763.04")), QStringList(10, QStringLiteral("1690.41"))};
+    auto document = ReportTableMaker::apaTable(numbers, 1, QStringLiteral("Wide numbers"));
+    document->setDefaultFont(QFont(QStringLiteral("Liberation Sans Narrow"), 12));
+    QTextTable* wide = nullptr;
+    for (QTextFrame* frame : document->rootFrame()->childFrames())
+        if ((wide = qobject_cast<QTextTable*>(frame))) break;
+    ASSERT_NE(wide, nullptr);
+    QTextCursor cells(document.get());
+    cells.setPosition(wide->firstPosition());
+    cells.setPosition(wide->lastPosition(), QTextCursor::KeepAnchor);
+    QTextCharFormat family;
+    family.setFontFamilies({QStringLiteral("DejaVu Sans")});
+    cells.mergeCharFormat(family);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    PDFReportExporter::setUp(writer);
+    const auto laidOut = PDFReportExporter::paginated(*document, writer);
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : laidOut->rootFrame()->childFrames())
+        if ((table = qobject_cast<QTextTable*>(frame))) break;
+    ASSERT_NE(table, nullptr);
+    const double body = PDFReportExporter::kPageWidth - 2 * PDFReportExporter::kMargin;
+    EXPECT_LE(laidOut->documentLayout()->frameBoundingRect(table).width(), body + 0.5 * table->columns());
+    // Measured in the narrow default, the same numbers fit at their size.
+    EXPECT_EQ(ReportColumnWidths::fittingScale(ReportColumnWidths::inOneFamily(ReportBlocks::gridOf(*document, wide)),
+                                               QStringLiteral("Liberation Sans Narrow"), 12, body),
+              1);
+    // Every number on one line.
+    for (QTextBlock block = table->firstCursorPosition().block(); block.isValid() && block.position() < table->lastPosition();
+         block = block.next())
+        EXPECT_LE(block.layout()->lineCount(), 1) << block.text().toStdString();
 }

@@ -121,6 +121,10 @@ TEST(ReportColumnWidths, SpanningCellWidensItsColumnsEvenly) {
     EXPECT_DOUBLE_EQ(ranges[1].minimum, ranges[2].minimum);
     EXPECT_NEAR(ranges[1].minimum + ranges[2].minimum, label.natural, 1e-9);
     EXPECT_NEAR(ranges[1].natural + ranges[2].natural, label.natural, 1e-9);
+    // Wrapping, it needs only its widest word, and still widens its columns towards its line.
+    const QList<Widths::ColumnRange> wrapping = Widths::measure(grid, {}, 12, true);
+    EXPECT_NEAR(wrapping[1].minimum + wrapping[2].minimum, label.minimum, 1e-9);
+    EXPECT_NEAR(wrapping[1].natural + wrapping[2].natural, label.natural, 1e-9);
     // A span reaching past the declared columns adds columns.
     grid.cells.push_back(widthCell(2, 2, "x", false, 3));
     EXPECT_EQ(Widths::measure(grid, {}, 12).size(), 5);
@@ -223,10 +227,11 @@ double sumOf(const QList<Widths::ColumnRange>& ranges, double Widths::ColumnRang
 
 }  // namespace
 
-// The 11-pt cells of four tables in the A4 text: left alone when their words fit; else made
-// smaller half a point at a time, to the first size at which every line is whole, but not below
-// the 8-pt floor, where the cells wrap between words; and below the floor only for a table whose
-// words do not fit even there.
+// The 11-pt cells of seven tables in the A4 text: left alone when their words fit (a group
+// header wrapping between its words, a picture made smaller to its column); else made smaller
+// half a point at a time, to the first size at which every line is whole, but not below the 8-pt
+// floor, where the cells wrap between words and a long name breaks after its underscores; and
+// below the floor only for a table whose numbers do not fit even there.
 TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
     const QString sentence = QStringLiteral("Agreeableness measured by five items of the personality inventory");
     QStringList numbers;
@@ -234,16 +239,30 @@ TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
     QStringList eight = numbers.mid(0, 8);
     QStringList many;
     for (int c = 0; c < 15; ++c) many << QStringLiteral("-0.4711");
+    const QStringList headers{"Variable", "n", "M", "SD", "Mdn", "Min", "Max"};
+    const QStringList row{"2784", "4.65", "1.24", "5.00", "1.00", "6.00"};
+    ReportGrid grouped = gridOfCells({headers, QStringList{"A1"} + row});
+    for (ReportCell& cell : grouped.cells) ++cell.row;
+    grouped.cells.push_front(widthCell(0, 1, zentra::testing::kLongGroupHeader, false, 6));
+    ReportGrid pictured = gridOfCells({headers, QStringList{"A3"} + row});
+    ReportRun picture;
+    picture.text = QString(QChar::ObjectReplacementCharacter);
+    picture.image = QImage(800, 300, QImage::Format_RGB32);
+    picture.imageSize = QSizeF(400, 150);
+    pictured.cells[7].paragraphs[0].runs.push_back(picture);
     struct Case {
         const char* what;
         ReportGrid grid;
-        enum { leftAlone, wholeLines, floorWrapping, belowFloor } outcome;
+        enum { leftAlone, wholeLines, floorWrapping, floorBreakingNames, belowFloor } outcome;
     };
     const Case cases[] = {
         {"words fit", gridOfCells({{"Variable", "n", "M"}, {sentence, "919", "4.39"}}), Case::leftAlone},
         {"nine numbers", gridOfCells({numbers, numbers}), Case::wholeLines},
         {"long labels", gridOfCells({eight + QStringList{sentence + " " + sentence}}), Case::floorWrapping},
         {"fifteen numbers", gridOfCells({many}), Case::belowFloor},
+        {"long snake_case name", gridOfCells({headers, QStringList{zentra::testing::kLongSnakeCaseName} + row}), Case::floorBreakingNames},
+        {"long group header", grouped, Case::leftAlone},
+        {"picture in a cell", pictured, Case::leftAlone},
     };
     const double available = Widths::kA4TextWidth;
     for (const Case& c : cases) {
@@ -251,11 +270,26 @@ TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
         const double scale = Widths::fittingScale(c.grid, {}, 12, available);
         const double size = Widths::scaledPointSize(11, scale);
         const auto at = [&](double s) { return Widths::measure(Widths::scaled(c.grid, s / 11, 12), {}, 12); };
+        EXPECT_EQ(Widths::fit(c.grid, {}, 12, available).identifierBreaks, c.outcome == Case::floorBreakingNames ||
+                                                                              c.outcome == Case::belowFloor);
         switch (c.outcome) {
             case Case::leftAlone:
                 EXPECT_EQ(scale, 1);
                 EXPECT_GT(sumOf(at(11), &Widths::ColumnRange::natural), available);  // it wraps between words
                 break;
+            case Case::floorBreakingNames: {
+                EXPECT_EQ(size, Widths::kTableFloorPointSize);
+                EXPECT_GT(sumOf(at(size), &Widths::ColumnRange::minimum), available);  // the name whole does not fit
+                const ReportGrid broken = Widths::fitted(c.grid, {}, 12, available);
+                EXPECT_LE(sumOf(Widths::measure(broken, {}, 12), &Widths::ColumnRange::minimum), available);
+                // A zero-width space after each underscore of the name, and nowhere in a number.
+                const QString name = broken.cells[7].paragraphs[0].runs[0].text;
+                EXPECT_EQ(name.count(QChar(0x200B)), zentra::testing::kLongSnakeCaseName.count(u'_'));
+                EXPECT_EQ(QString(name).remove(QChar(0x200B)), zentra::testing::kLongSnakeCaseName);
+                for (const ReportCell& cell : broken.cells)
+                    EXPECT_EQ(cell.col > 0 && cell.paragraphs[0].text().contains(QChar(0x200B)), false);
+                break;
+            }
             case Case::wholeLines:
                 EXPECT_LT(size, 11);
                 EXPECT_GT(size, Widths::kTableFloorPointSize);
@@ -273,8 +307,36 @@ TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
                 EXPECT_GT(sumOf(at(size + 0.5), &Widths::ColumnRange::minimum), available);
                 break;
         }
-        // What the writers are given: every run at that size, in half points.
-        for (const ReportCell& cell : Widths::fitted(c.grid, {}, 12, available).cells)
+        // What the writers are given: every run at that size, in half points, and the picture no
+        // wider than its column's share of the text.
+        const ReportGrid given = Widths::fitted(c.grid, {}, 12, available);
+        for (const ReportCell& cell : given.cells)
             EXPECT_EQ(cell.paragraphs[0].runs[0].pointSize.value_or(0), size);
+        const QList<double> widths = Widths::distribute(Widths::measure(given, {}, 12, true), available);
+        EXPECT_LE(std::accumulate(widths.begin(), widths.end(), 0.0), available + 1e-6);
+        for (const ReportCell& cell : given.cells)
+            for (const ReportRun& run : cell.paragraphs[0].runs)
+                if (!run.image.isNull()) {
+                    EXPECT_LE(run.imageSize.width(), widths[cell.col] - 2 * Widths::kCellPadding);
+                    EXPECT_GT(run.imageSize.width(), 100);
+                    EXPECT_NEAR(run.imageSize.height() / run.imageSize.width(), 150.0 / 400, 1e-9);
+                }
     }
+}
+
+// Identifier breaks fall inside names only: never in a number, a statistic or an interval.
+TEST(ReportColumnWidths, NamesBreakAfterUnderscoreSlashAndPointOnly) {
+    struct Case {
+        const char* text;
+        QList<qsizetype> breaks;
+    };
+    const Case cases[] = {
+        {"a_b", {1}},
+        {"score_total/items.mean", {5, 11, 17}},
+        {"v2.5 and A1/A5", {11}},  // not between two digits
+        {"4.39 < .001*** [-0.58, -0.36] t(80)=3.87", {}},
+        {"_lead trail_ e.g. x._y", {14, 19}},  // not at a word's edge
+        {"[a_b]", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Widths::identifierBreaks(QString::fromUtf8(c.text)), c.breaks) << c.text;
 }

@@ -13,12 +13,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextTable>
 #include <QUrl>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 
 #include "app/report/report_blocks.h"
+#include "app/report/report_document.h"
 #include "app/report/report_item.h"
 
 // Readable failure messages for Qt text.
@@ -78,6 +81,51 @@ inline ReportItem sampleItem(const QString& title, bool withFigure) {
     return item;
 }
 
+// Three tables of seven columns at 11 pt that once set their type below the 8-pt floor or ran
+// past the margin: a 60-character name in snake_case, an 81-character group header over six
+// columns, and a 400-point picture in a cell.
+inline const QString kLongSnakeCaseName = QStringLiteral("agreeableness_items_reverse_keyed_centred_by_gender_wave_one");
+inline const QString kLongGroupHeader =
+    QStringLiteral("Mean agreement with items A1 to A5 on a 6-point scale in the first and last waves");
+
+inline ReportTable sevenColumnTable(const QString& firstCell) {
+    ReportTable table;
+    table.headers = {"Variable", "n", "M", "SD", "Mdn", "Min", "Max"};
+    table.rows = {{firstCell, "2784", "4.65", "1.24", "5.00", "1.00", "6.00"},
+                  {"A2", "2773", "4.80", "1.17", "5.00", "1.00", "6.00"}};
+    return table;
+}
+
+// The three tables in a report; the picture is put at the end of the third table's first body
+// cell, as Insert Figure puts one at the caret.
+inline std::unique_ptr<QTextDocument> hardToFitTablesReport() {
+    ReportItem name;
+    name.title = QStringLiteral("A long variable name");
+    name.apaSummary = QStringLiteral("Agreement was high, M = 4.65, SD = 1.24, range 1 to 6.");
+    name.table = sevenColumnTable(kLongSnakeCaseName);
+    ReportItem header = name;
+    header.title = QStringLiteral("A long group header");
+    header.table = sevenColumnTable(QStringLiteral("A1"));
+    header.table->groupHeaders = QList<ReportGroupHeader>{{"", 1}, {kLongGroupHeader, 6}};
+    ReportItem picture = name;
+    picture.title = QStringLiteral("A picture in a cell");
+    picture.table = sevenColumnTable(QStringLiteral("A3"));
+    auto document = ReportExporter::attributed({name, header, picture}, QStringLiteral("bfi"), 2800);
+    QList<QTextTable*> tables;
+    for (QTextFrame* frame : document->rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame)) tables.push_back(table);
+    if (tables.size() == 3) {
+        document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("cell-picture.png")),
+                              QImage::fromData(chartPng(800, 300)));
+        QTextImageFormat format;
+        format.setName(QStringLiteral("cell-picture.png"));
+        format.setWidth(400);
+        format.setHeight(150);
+        tables[2]->cellAt(1, 0).lastCursorPosition().insertImage(format);
+    }
+    return document;
+}
+
 inline QString tool(const QString& name) { return QStandardPaths::findExecutable(name); }
 
 struct ToolResult {
@@ -109,11 +157,13 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
 
 // What a reader of the document should show, in order: every paragraph with text, and every
 // table row as its non-empty cells side by side (pdftotext -layout keeps a row on one line, so a
-// cell whose text wraps, or a word broken inside itself, is not found).
-inline QStringList documentLines(const QList<ReportBlock>& blocks) {
+// cell whose text wraps, or a word broken inside itself, is not found). Without
+// `groupHeaderRows`, the rows holding a cell that spans columns are left out: a group header may
+// wrap between its words.
+inline QStringList documentLines(const QList<ReportBlock>& blocks, bool groupHeaderRows = true) {
     QStringList lines;
     const auto add = [&lines](QString text) {
-        // The Word document keeps a picture's placeholder character (it carries no pictures).
+        // A picture's placeholder character is no text.
         text.remove(QChar::ObjectReplacementCharacter);
         // The joiners that keep a statistic on one line draw nothing.
         text.remove(QChar(0x2060));
@@ -126,7 +176,11 @@ inline QStringList documentLines(const QList<ReportBlock>& blocks) {
             continue;
         }
         std::map<int, QStringList> rows;
+        std::set<int> grouped;
+        for (const ReportCell& cell : std::get<ReportGrid>(block).cells)
+            if (cell.span > 1) grouped.insert(cell.row);
         for (const ReportCell& cell : std::get<ReportGrid>(block).cells) {
+            if (!groupHeaderRows && grouped.count(cell.row)) continue;
             QStringList texts;
             for (const ReportParagraph& paragraph : cell.paragraphs) texts << paragraph.text();
             rows[cell.row] << texts.join(u' ');
@@ -136,12 +190,12 @@ inline QStringList documentLines(const QList<ReportBlock>& blocks) {
     return lines;
 }
 
-// The text of a PDF as pdftotext -layout lays it out, ligatures read as letters and the
-// placeholder characters of pictures dropped, every run of white space folded to one space.
+// The text of a PDF as pdftotext -layout lays it out, ligatures read as letters, every run of
+// white space folded to one space. A picture's placeholder character is left in: no writer may
+// leave it in the text.
 inline QString pdfLayoutText(const QString& pdf) {
     QString text = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out);
     text.replace(QChar(0xFB01), QStringLiteral("fi")).replace(QChar(0xFB02), QStringLiteral("fl"));
-    text.remove(QChar::ObjectReplacementCharacter);
     return text.simplified();
 }
 

@@ -43,6 +43,8 @@ const QStringList kSentences{
                    "fit poorly, chi-square(35) = 2231.12, p < .001."),
     QStringLiteral("Women agreed more, d = -0.47, 95% CI [-0.58, -0.36], and the weighted mean was 662.29 (SE = 9.54, "
                    "95% CI [643.481, 681.093]), design effect (vs. weights only) = 0.99, bounds [643.481, 681.093]."),
+    // A range's two numbers, as the descriptives screen stages them.
+    QStringLiteral("Descriptive statistics for A1: M = 2.41, SD = 1.41, N = 2784, range 1 to 6."),
 };
 
 // The statistic's characters that stay in a line's text: joiners are invisible.
@@ -58,7 +60,7 @@ double narrowestLine() {
     double widest = 0;
     for (const char* statistic : {"χ²(35) = 2231.12,", "F(3, 683) = 165.29,", "r(2434) = -.340,", "χ²(4, N = 2577) = 21.67.",
                                   "z = −2.41,", "SRMR = .065.", "chi-square(4, N = 2577) = 21.67,", "95% CI [-0.58, -0.36],",
-                                  "95% CI [643.481, 681.093]),", "effect (vs. weights only) = 0.99,"})
+                                  "95% CI [643.481, 681.093]),", "design effect (vs. weights only) = 0.99,", "to 6."})
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(statistic)));
     return std::ceil(widest) + 1;
 }
@@ -77,6 +79,7 @@ std::optional<QString> breaksAStatistic(const QString& line, const QString& next
     static const QRegularExpression openQualifier(QStringLiteral("\\([^)]*$"));
     static const QRegularExpression qualifierEnd(QStringLiteral("^[^()]*\\)[\\s\\x{00A0}]*[=<>≤≥]"));
     static const QRegularExpression wholeQualifier(QStringLiteral("^\\([^()]*\\)[\\s\\x{00A0}]*[=<>≤≥]"));
+    static const QRegularExpression rangeTo(QStringLiteral("[0-9][\\s\\x{00A0}]+to$"));
     const QString end = visible(line).trimmed();
     const QString start = visible(next).trimmed();
     if (hyphenatedName.match(end).hasMatch()) return QStringLiteral("breaks a statistic's name at its hyphen");
@@ -86,6 +89,9 @@ std::optional<QString> breaksAStatistic(const QString& line, const QString& next
     if (openQualifier.match(end).hasMatch() && qualifierEnd.match(start).hasMatch())
         return QStringLiteral("ends inside a qualifier before a relation");
     if (wholeQualifier.match(start).hasMatch()) return QStringLiteral("parts a qualifier from the word before it");
+    if (end.endsWith(QStringLiteral("design")) && start.startsWith(QStringLiteral("effect")))
+        return QStringLiteral("parts a two-word statistic's name");
+    if (rangeTo.match(end).hasMatch() && number.match(start).hasMatch()) return QStringLiteral("parts a range's last number from \"to\"");
     if (dangling.match(end).hasMatch()) return QStringLiteral("ends in a relation or parenthesis");
     if (barePoint.match(end).hasMatch()) return QStringLiteral("ends in a bare point");
     if (sign.match(end).hasMatch() && number.match(start).hasMatch()) return QStringLiteral("ends in a sign");
@@ -229,7 +235,7 @@ void expectPdfLinesWhole(const QStringList& lines, const std::string& what) {
     for (const char* statistic : {"χ²(35) = 2231.12", "p < .001", "SRMR = .065", "F(3, 683) = 165.29", "r(2434) = -.340",
                                   "χ²(4, N = 2577) = 21.67", "b = −0.35", "+.12", "chi-square(4, N = 2577) = 21.67",
                                   "chi-square(35) = 2231.12", "95% CI [-0.58, -0.36]", "95% CI [643.481, 681.093]",
-                                  "design effect (vs. weights only) = 0.99"})
+                                  "design effect (vs. weights only) = 0.99", "range 1 to 6."})
         EXPECT_TRUE(text.contains(QString::fromUtf8(statistic))) << what << ": " << statistic;
 }
 
@@ -250,7 +256,7 @@ TEST(StatisticsKeptWhole, WordAndRtfAsAnOfficeSuiteLaysThemOut) {
         GTEST_SKIP() << "needs LibreOffice (soffice) and poppler's pdftotext on PATH";
     const auto document = sweepReport();
     QTemporaryDir dir;
-    const QString docx = writeFile(dir, "sweep_docx.docx", DocxReportExporter::package(DocxReportExporter::buildDocumentXML(*document)));
+    const QString docx = writeFile(dir, "sweep_docx.docx", DocxReportExporter::docx(*document));
     const QString rtf = writeFile(dir, "sweep_rtf.rtf", RtfReportWriter::rtf(*document));
     libreOfficeToPdf(soffice, dir.filePath("profile"), {docx, rtf}, dir.filePath("out"));
     for (const char* format : {"docx", "rtf"}) {
@@ -355,88 +361,152 @@ QList<int> twipsOf(const QString& text, const QString& pattern) {
     return values;
 }
 
+// The PDF's tables as laid out, and the Word and RTF tables as written: each inside the text (the
+// PDF's laid-out width, Word's grid and RTF's right edges within 9,360 twips), no cell broken
+// inside a word but after a name's identifier break, no statistic broken, and the type of every
+// table at or above the floor. A picture in a cell fits its cell. The PDF's layout is returned
+// for further checks.
+std::unique_ptr<QTextDocument> expectTablesInsideTheText(const QTextDocument& document, qsizetype tableCount) {
+    constexpr int kTextTwips = 12240 - 2 * 1440;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    PDFReportExporter::setUp(writer);
+    auto laidOut = PDFReportExporter::paginated(document, writer);
+    laidOut->pageCount();
+    QList<QTextTable*> tables;
+    for (auto it = laidOut->rootFrame()->begin(); !it.atEnd(); ++it)
+        if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) tables.push_back(table);
+    EXPECT_EQ(tables.size(), tableCount);
+    for (QTextTable* table : tables) {
+        // Qt rounds each column of a full-width table to whole points: up to half a point a
+        // column either way (a ten-column table measures 518 pt against the body's 516).
+        EXPECT_LE(laidOut->documentLayout()->frameBoundingRect(table).width(),
+                  PDFReportExporter::kPageWidth - 2 * PDFReportExporter::kMargin + 0.5 * table->columns());
+        EXPECT_GE(typeRange(table).second, ReportColumnWidths::kTableFloorPointSize);
+        for (QTextBlock block = table->firstCursorPosition().block(); block.isValid() && block.position() < table->lastPosition();
+             block = block.next())
+            for (int i = 1; i < block.layout()->lineCount(); ++i) {
+                const int start = block.layout()->lineAt(i).textStart();
+                // Between words, after a name's break, or beside a picture.
+                const QChar before = block.text()[start - 1];
+                EXPECT_TRUE(before == u' ' || before == QChar(0x200B) || before == QChar::ObjectReplacementCharacter ||
+                            block.text()[start] == QChar::ObjectReplacementCharacter)
+                    << "a cell of table " << tables.indexOf(table) + 1 << " broken inside a word: \"" << block.text().toStdString()
+                    << "\" at " << block.charFormat().fontPointSize() << " pt, table width "
+                    << laidOut->documentLayout()->frameBoundingRect(table).width();
+            }
+    }
+    expectNoStatisticBroken(*laidOut, "PDF");
+
+    const QString docx = DocxReportExporter::buildDocumentXML(document);
+    EXPECT_FALSE(docx.contains(QStringLiteral(R"(w:type="dxa"/><w:tblLayout)")));  // no table width in twips
+    EXPECT_EQ(docx.count(QStringLiteral("<w:tbl>")), tableCount);
+    for (const QString& table : docx.split(QStringLiteral("<w:tbl>")).mid(1)) {
+        const QString grid = table.left(table.indexOf(QStringLiteral("</w:tbl>")));
+        const QList<int> columns = twipsOf(grid.left(grid.indexOf(QStringLiteral("</w:tblGrid>"))),
+                                           QStringLiteral(R"re(<w:gridCol w:w="(\d+)"/>)re"));
+        EXPECT_LE(std::accumulate(columns.begin(), columns.end(), 0), kTextTwips) << "docx";
+        for (const int size : twipsOf(grid, QStringLiteral(R"re(<w:sz w:val="(\d+)"/>)re"))) EXPECT_GE(size, 16) << "docx";
+        // A picture no wider than its cell less the cell's margins (twips to EMU: 635).
+        for (const QString& cell : grid.split(QStringLiteral("<w:tc>")).mid(1)) {
+            const QList<int> width = twipsOf(cell, QStringLiteral(R"re(<w:tcW w:w="(\d+)")re"));
+            for (const int extent : twipsOf(cell, QStringLiteral(R"re(<wp:extent cx="(\d+)")re")))
+                EXPECT_LE(extent, (width.value(0) - 200) * 635) << "docx picture";
+        }
+    }
+    const QString rtf = QString::fromLatin1(RtfReportWriter::rtf(document));
+    const QList<int> edges = twipsOf(rtf, QStringLiteral(R"re(\\cellx(\d+))re"));
+    EXPECT_FALSE(edges.isEmpty());
+    if (!edges.isEmpty()) {
+        EXPECT_LE(*std::max_element(edges.begin(), edges.end()), kTextTwips) << "rtf";
+    }
+    for (const QString& row : rtf.split(QStringLiteral("\\trowd")).mid(1)) {
+        const QString cells = row.left(row.indexOf(QStringLiteral("\\row")));
+        for (const int size : twipsOf(cells, QStringLiteral(R"re(\\fs(\d+))re"))) EXPECT_GE(size, 16) << "rtf";
+        // A picture no wider than its cell less the gap on both sides: the cells' texts follow
+        // their right edges, one "\cell" each.
+        const QList<int> rights = twipsOf(cells, QStringLiteral(R"re(\\cellx(\d+))re"));
+        const QStringList texts = cells.mid(cells.indexOf(u'\n')).split(QStringLiteral("\\cell\n"));
+        for (qsizetype i = 0; i < std::min(rights.size(), texts.size()); ++i)
+            for (const int goal : twipsOf(texts[i], QStringLiteral(R"re(\\picwgoal(\d+))re")))
+                EXPECT_LE(goal, rights[i] - (i ? rights[i - 1] : 0) - 200) << "rtf picture";
+    }
+    return laidOut;
+}
+
 }  // namespace
 
 // After Size "+" one to eight times over the whole report, no writer lets a table run past the
 // text: the PDF (its laid-out lines) sets the wide table's type smaller, down to the floor,
 // breaks no cell inside a word and no statistic anywhere, and leaves the text around the table at
-// its size; the Word and RTF grids stay inside the 9,360 twips between Letter's margins.
+// its size; the Word and RTF grids stay inside the 9,360 twips between Letter's margins. So too
+// the tables with a long name, a long group header and a picture in a cell, as they are and
+// enlarged, their type never below the floor.
 TEST(StatisticsKeptWhole, EnlargedReportKeepsTablesInsideTheTextAndStatisticsWhole) {
     const auto report = tabledReport();
-    constexpr int kTextTwips = 12240 - 2 * 1440;
     for (int steps = 1; steps <= 8; ++steps) {
         SCOPED_TRACE("Size + " + std::to_string(steps));
         const auto document = enlarged(*report, steps);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        PDFReportExporter::setUp(writer);
-        const auto laidOut = PDFReportExporter::paginated(*document, writer);
-        laidOut->pageCount();
+        const auto laidOut = expectTablesInsideTheText(*document, 2);
         QList<QTextTable*> tables;
         for (auto it = laidOut->rootFrame()->begin(); !it.atEnd(); ++it)
             if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) tables.push_back(table);
         ASSERT_EQ(tables.size(), 2);
-        for (QTextTable* table : tables) {
-            // Qt rounds each column of a full-width table to whole points: up to half a point a
-            // column either way (a ten-column table measures 518 pt against the body's 516).
-            EXPECT_LE(laidOut->documentLayout()->frameBoundingRect(table).width(),
-                      PDFReportExporter::kPageWidth - 2 * PDFReportExporter::kMargin + 0.5 * table->columns());
-            for (QTextBlock block = table->firstCursorPosition().block(); block.isValid() && block.position() < table->lastPosition();
-                 block = block.next())
-                for (int i = 1; i < block.layout()->lineCount(); ++i) {
-                    const int start = block.layout()->lineAt(i).textStart();
-                    EXPECT_EQ(block.text()[start - 1], u' ') << "a cell broken inside a word: \"" << block.text().toStdString() << "\"";
-                }
-        }
         // The ten columns are set smaller (not below the floor here), the two at their size; the
         // paragraphs keep theirs.
-        const auto [wideLargest, wideSmallest] = typeRange(tables[0]);
-        EXPECT_LE(wideLargest, 11 + steps);
-        EXPECT_GE(wideSmallest, ReportColumnWidths::kTableFloorPointSize);
+        EXPECT_LE(typeRange(tables[0]).first, 11 + steps);
         EXPECT_EQ(typeRange(tables[1]).first, 11 + steps);
         for (QTextBlock block = laidOut->begin(); block.isValid(); block = block.next())
             if (block.text().startsWith(QStringLiteral("Women agreed"))) {
                 EXPECT_EQ(block.begin().fragment().charFormat().fontPointSize(), 12 + steps);
             }
-        expectNoStatisticBroken(*laidOut, "PDF");
         // ZENTRA_KEEP_PDF_DIR keeps the enlarged reports' PDFs for a look at the pages.
         if (const QString keep = qEnvironmentVariable("ZENTRA_KEEP_PDF_DIR"); !keep.isEmpty()) {
             QFile file(keep + QStringLiteral("/enlarged_plus%1.pdf").arg(steps));
             if (file.open(QIODevice::WriteOnly)) file.write(PDFReportExporter::pdf(*document));
         }
-
-        const QString docx = DocxReportExporter::buildDocumentXML(*document);
-        EXPECT_FALSE(docx.contains(QStringLiteral(R"(w:type="dxa"/><w:tblLayout)")));  // no table width in twips
-        for (const QString& table : docx.split(QStringLiteral("<w:tbl>")).mid(1)) {
-            const QList<int> columns = twipsOf(table.left(table.indexOf(QStringLiteral("</w:tblGrid>"))),
-                                               QStringLiteral(R"re(<w:gridCol w:w="(\d+)"/>)re"));
-            EXPECT_LE(std::accumulate(columns.begin(), columns.end(), 0), kTextTwips) << "docx";
+        if (::testing::Test::HasFailure()) return;
+    }
+    const auto hard = hardToFitTablesReport();
+    for (const int steps : {0, 4, 8}) {
+        SCOPED_TRACE("three hard tables, Size + " + std::to_string(steps));
+        const auto document = enlarged(*hard, steps);
+        const auto laidOut = expectTablesInsideTheText(*document, 3);
+        if (const QString keep = qEnvironmentVariable("ZENTRA_KEEP_PDF_DIR"); !keep.isEmpty()) {
+            QFile file(keep + QStringLiteral("/hard_tables_plus%1.pdf").arg(steps));
+            if (file.open(QIODevice::WriteOnly)) file.write(PDFReportExporter::pdf(*document));
         }
-        const QList<int> edges = twipsOf(QString::fromLatin1(RtfReportWriter::rtf(*document)), QStringLiteral(R"re(\\cellx(\d+))re"));
-        ASSERT_FALSE(edges.isEmpty());
-        EXPECT_LE(*std::max_element(edges.begin(), edges.end()), kTextTwips) << "rtf";
         if (::testing::Test::HasFailure()) return;
     }
 }
 
 // The same report enlarged as another office suite lays out our Word and RTF files: every table
-// row whole on one line, no column lost past the margin, each statistic as written.
+// row whole on one line, no column lost past the margin, each statistic as written. The three
+// hard tables, as they are and enlarged by eight steps: every word inside the text area, every
+// row's numbers whole and side by side, the picture in its cell shown no wider than the text.
 TEST(StatisticsKeptWhole, EnlargedWordAndRtfTablesAsAnOfficeSuiteLaysThemOut) {
     const QString soffice = tool("soffice");
     if (soffice.isEmpty() || tool("pdftotext").isEmpty())
         GTEST_SKIP() << "needs LibreOffice (soffice) and poppler's pdftotext on PATH";
     const auto report = tabledReport();
+    const auto hard = hardToFitTablesReport();
     QTemporaryDir dir;
     QStringList inputs;
+    QStringList hardInputs;
     for (const int steps : {4, 8}) {
         const auto document = enlarged(*report, steps);
         inputs << writeFile(dir, QStringLiteral("plus%1_docx.docx").arg(steps),
-                            DocxReportExporter::package(DocxReportExporter::buildDocumentXML(*document)))
+                            DocxReportExporter::docx(*document))
                << writeFile(dir, QStringLiteral("plus%1_rtf.rtf").arg(steps), RtfReportWriter::rtf(*document));
     }
-    libreOfficeToPdf(soffice, dir.filePath("profile"), inputs, dir.filePath("out"));
+    for (const int steps : {0, 8}) {
+        const auto document = enlarged(*hard, steps);
+        hardInputs << writeFile(dir, QStringLiteral("hard%1_docx.docx").arg(steps), DocxReportExporter::docx(*document))
+                   << writeFile(dir, QStringLiteral("hard%1_rtf.rtf").arg(steps), RtfReportWriter::rtf(*document));
+    }
+    libreOfficeToPdf(soffice, dir.filePath("profile"), inputs + hardInputs, dir.filePath("out"));
     const QStringList lines = documentLines(ReportBlocks::fromDocument(*report));
     for (const QString& input : inputs) {
         const QString name = QFileInfo(input).completeBaseName();
@@ -450,6 +520,47 @@ TEST(StatisticsKeptWhole, EnlargedWordAndRtfTablesAsAnOfficeSuiteLaysThemOut) {
             ASSERT_GE(found, 0) << name.toStdString() << ": missing or out of order: " << line.toStdString()
                                 << "\nafter: " << text.mid(at, 300).toStdString();
             at = found + line.size();
+        }
+    }
+    for (const QString& input : hardInputs) {
+        const QString name = QFileInfo(input).completeBaseName();
+        SCOPED_TRACE(name.toStdString());
+        const QString pdf = dir.filePath(QStringLiteral("out/%1.pdf").arg(name));
+        ASSERT_TRUE(QFile::exists(pdf));
+        // ZENTRA_KEEP_PDF_DIR keeps the conversions for a look at the pages.
+        if (const QString keep = qEnvironmentVariable("ZENTRA_KEEP_PDF_DIR"); !keep.isEmpty()) {
+            QFile::remove(keep + QStringLiteral("/%1_libreoffice.pdf").arg(name));
+            QFile::copy(pdf, keep + QStringLiteral("/%1_libreoffice.pdf").arg(name));
+        }
+        // Every word between Letter's one-inch margins (72 and 540 points).
+        const QString boxes = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}).out);
+        static const QRegularExpression word(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+        int words = 0;
+        for (auto it = word.globalMatch(boxes); it.hasNext(); ++words) {
+            const QRegularExpressionMatch match = it.next();
+            EXPECT_GE(match.captured(1).toDouble(), 72 - 1) << match.captured(3).toStdString();
+            EXPECT_LE(match.captured(2).toDouble(), 540 + 1) << match.captured(3).toStdString();
+        }
+        EXPECT_GT(words, 100);
+        // The numbers of each table's rows whole, on the first line of their row.
+        QString text = pdfLayoutText(pdf);
+        text.remove(QChar(0x200B));
+        EXPECT_EQ(text.count(QStringLiteral("2784 4.65 1.24 5.00 1.00 6.00")), 3) << text.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("2773 4.80 1.17 5.00 1.00 6.00")), 3) << text.toStdString();
+        const QStringList laidOut = pdfLines(pdf);
+        for (qsizetype i = 0; i + 1 < laidOut.size(); ++i)
+            if (const auto why = breaksAStatistic(laidOut[i], laidOut[i + 1]))
+                ADD_FAILURE() << why->toStdString() << ": \"" << laidOut[i].toStdString() << "\" | \"" << laidOut[i + 1].toStdString() << "\"";
+        // The picture in its cell, shown narrower than the text (its pixels over its resolution;
+        // LibreOffice may hand on fewer pixels than it was given).
+        if (!tool("pdfimages").isEmpty()) {
+            const QStringList images = QString::fromUtf8(run(tool("pdfimages"), {"-list", pdf}).out).split(u'\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(images.size(), 3) << images.join(u'\n').toStdString();
+            const QStringList fields = images[2].simplified().split(u' ');
+            ASSERT_GE(fields.size(), 14);
+            const double shown = fields[3].toDouble() / fields[12].toDouble() * 72;
+            EXPECT_LT(shown, 468 - 60) << images.join(u'\n').toStdString();
+            EXPECT_GT(shown, 36) << images.join(u'\n').toStdString();
         }
     }
 }

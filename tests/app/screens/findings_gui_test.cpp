@@ -694,8 +694,8 @@ TEST_F(ReportWindow, OpeningADraftOverEditsAsksFromTheMenuAndFromTheScreen) {
 
 
 // Numbers without their leading zero (".813") must not wrap after their point, nor a statistic
-// around its "=", nor a statistic's hyphenated name, an interval or a qualifier before a
-// relation: at every width the staged list's text breaks only between statistics.
+// around its "=", nor a statistic's hyphenated or two-word name, an interval, a qualifier before
+// a relation or a range's last number: at every width the staged list's text breaks only between statistics.
 TEST(FindingsStagedList, AStatisticIsNeverBrokenInsideItself) {
     const QStringList summaries{
         QStringLiteral("Pearson correlation between A1 and A2: r(2434) = -.340, p < .001, R² = .116, 95% CI "
@@ -704,6 +704,7 @@ TEST(FindingsStagedList, AStatisticIsNeverBrokenInsideItself) {
                        "fit poorly, chi-square(35) = 2231.12."),
         QStringLiteral("The design-based weighted mean of api00 was 662.29 (SE = 9.54, 95% CI [643.481, 681.093]), "
                        "design effect (vs. weights only) = 0.99."),
+        QStringLiteral("Descriptive statistics for A1: M = 2.41, SD = 1.41, N = 2784, range 1 to 6."),
     };
     QFont font = kitFont(12);
     for (const QString& summary : summaries) {
@@ -734,6 +735,8 @@ TEST(FindingsStagedList, AStatisticIsNeverBrokenInsideItself) {
                 EXPECT_FALSE(end.lastIndexOf(u'[') > end.lastIndexOf(u']'));  // inside an interval
                 EXPECT_FALSE(end.endsWith(QStringLiteral("CI")) || end.endsWith(u'%'));  // an interval's name alone
                 EXPECT_FALSE(end.endsWith(QStringLiteral("effect")));  // a qualifier parted from its word
+                EXPECT_FALSE(end.endsWith(QStringLiteral("design")));  // a two-word name parted
+                EXPECT_FALSE(end.endsWith(QStringLiteral(" to")));  // a range's last number parted from "to"
                 EXPECT_FALSE(end.contains(QStringLiteral("(vs.")) && !end.contains(QStringLiteral("0.99")));
             }
         }

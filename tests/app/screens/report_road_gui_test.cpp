@@ -262,10 +262,23 @@ TEST_F(ReportRoad, BfiFindingsToPdfWordRtfTextAndBackThroughTheProject) {
         ASSERT_TRUE(QFile::exists(result)) << format.toStdString() << conversion.out.toStdString() << conversion.err.toStdString();
         const QString layout = testing::pdfLayoutText(result);
         qsizetype at = 0;
-        for (const QString& line : testing::documentLines(blocks)) {
+        for (const QString& line : testing::documentLines(blocks, false)) {
             const qsizetype found = layout.indexOf(line, at);
             EXPECT_GE(found, 0) << format.toStdString() << ": missing, broken or out of order: " << line.toStdString();
             if (found >= 0) at = found + line.size();
+        }
+        // A group header wraps between its words rather than make the table's type smaller: each
+        // of its pieces is there, whole.
+        for (const ReportBlock& block : blocks) {
+            const auto* grid = std::get_if<ReportGrid>(&block);
+            if (!grid) continue;
+            for (const ReportCell& cell : grid->cells) {
+                if (cell.span < 2) continue;
+                for (const ReportParagraph& paragraph : cell.paragraphs)
+                    for (const QString& piece : paragraph.text().split(u' ', Qt::SkipEmptyParts))
+                        EXPECT_TRUE(layout.contains(QString(piece).replace(QChar(0x00A0), u' ').remove(QChar(0x2060))))
+                            << format.toStdString() << ": " << piece.toStdString();
+            }
         }
         // Its pages, to look at (written with the screenshots).
         if (!shots.isEmpty()) {
