@@ -9,7 +9,16 @@
 #   tools/step_address_limit.sh BUILD_DIR [SCRATCH_FOLDER]
 #
 # BUILD_DIR is a release build with bench_import_under_limit built. The files are written to the
-# scratch folder (default /tmp/zentra-address-limit) and not kept.
+# scratch folder (default /tmp/zentra-address-limit) and not kept. Settings by environment:
+#   STEP_FILES    the files to step over (default: the first four below)
+#   STEP_CORES    the processors of each round (default "0 0-3")
+#   STEP_KIB      the step (default 2000); STEP_UNTIL goes on to that limit in KiB even past
+#                 five imports in a row, for a guard that refuses again higher up
+#   STEP_UNSEEN   0: not the runs the guard does not see the limit in (default 1)
+# The files of the other shapes: ten_columns.csv (13 MB: ten columns, about 1 MiB of one-digit
+# rows, then 600,000 rows of one cell and a last row of ten 15-digit numbers), padded_1000.csv
+# (1.5 MB: a 1,000-column header, about 1 MiB of full rows, then 200,000 rows of one cell) and
+# ragged_abc.csv (800 KB: header a,b,c, then 200,000 rows of two cells).
 #
 # 2026-12-16, release, one core (taskset -c 0) / four (-c 0-3); KiB of `ulimit -v`; the program
 # itself starts from 44,000-46,000:
@@ -49,6 +58,25 @@ blank_lines(os.path.join(out, "empty_lines_9m.csv"), 2_000, 9_000_000) # 9 MB
 with open(os.path.join(out, "ragged_200k.csv"), "w") as f:             # 200,000 rows of 2 under 8 headers
     f.write("a,b,c,d,e,f,g,h\n" + "1,2\n" * 200_000)
 heavy.sav(os.path.join(out, "wide_200000.sav"), 200_000, 0)            # 8 MB
+
+def digits_then(path, columns, rows, tail):
+    with open(path, "w") as f:
+        text = [",".join(f"c{k}" for k in range(columns)) + "\n"]
+        size, r = len(text[0]), 0
+        while size <= 1 << 20:
+            line = ",".join(str((r + c) % 10) for c in range(columns)) + "\n"
+            text.append(line)
+            size += len(line)
+            r += 1
+        f.write("".join(text))
+        f.write(tail * rows)
+
+digits_then(os.path.join(out, "ten_columns.csv"), 10, 600_000, "1\n")
+with open(os.path.join(out, "ten_columns.csv"), "a") as f:
+    f.write(",".join(["123456789012345"] * 10) + "\n")
+digits_then(os.path.join(out, "padded_1000.csv"), 1000, 200_000, "1\n")
+with open(os.path.join(out, "ragged_abc.csv"), "w") as f:
+    f.write("a,b,c\n" + "1,2\n" * 200_000)
 PY
 
 # The outcome of one import under a limit of $1 KiB on cores $2, the guard seeing the limit
@@ -61,13 +89,19 @@ run() {
 }
 
 printf '%-20s %5s %10s %12s %12s %6s %6s\n' file cores starts_KiB guard_KiB unseen_KiB ratio late
-for name in blank_lines.csv empty_lines_9m.csv ragged_200k.csv wide_200000.sav; do
+step=${STEP_KIB:-2000}
+until=${STEP_UNTIL:-0}
+for name in ${STEP_FILES:-blank_lines.csv empty_lines_9m.csv ragged_200k.csv wide_200000.sav}; do
     file="$scratch/$name"
-    for cores in 0 0-3; do
+    for cores in ${STEP_CORES:-0 0-3}; do
         started="" guard="" unseen="" late=0 seenOk=0 hiddenOk=0 trace=""
-        for ((limit = 20000; limit <= 2000000; limit += 2000)); do
-            seen=$([ -n "$guard" ] && [ "$seenOk" -ge 5 ] && echo 0 || run "$limit" "$cores" 0)
-            hidden=$([ -n "$unseen" ] && [ "$hiddenOk" -ge 5 ] && echo 0 || run "$limit" "$cores" 1)
+        for ((limit = 20000; limit <= 2000000; limit += step)); do
+            seen=$([ -n "$guard" ] && [ "$seenOk" -ge 5 ] && [ "$limit" -gt "$until" ] && echo 0 || run "$limit" "$cores" 0)
+            if [ "${STEP_UNSEEN:-1}" = 0 ]; then
+                hidden=0
+            else
+                hidden=$([ -n "$unseen" ] && [ "$hiddenOk" -ge 5 ] && echo 0 || run "$limit" "$cores" 1)
+            fi
             # Below some limit the program cannot even reach the guard (it ends, or an allocation
             # fails, before the file is judged): those limits count for neither.
             if [ -z "$started" ]; then
@@ -79,7 +113,7 @@ for name in blank_lines.csv empty_lines_9m.csv ragged_200k.csv wide_200000.sav; 
             if [ -z "$unseen" ] && [ "$hidden" = 0 ]; then unseen=$limit; fi
             [ "$seen" = 0 ] && seenOk=$((seenOk + 1)) || seenOk=0
             [ "$hidden" = 0 ] && hiddenOk=$((hiddenOk + 1)) || hiddenOk=0
-            if [ "$seenOk" -ge 5 ] && [ "$hiddenOk" -ge 5 ]; then break; fi
+            if [ "$seenOk" -ge 5 ] && [ "$hiddenOk" -ge 5 ] && [ "$limit" -gt "$until" ]; then break; fi
         done
         ratio=$(awk -v g="${guard:-0}" -v u="${unseen:-1}" 'BEGIN { printf "%.2f", g / u }')
         printf '%-20s %5s %10s %12s %12s %6s %6s%s\n' "$name" "$cores" "${started:--}" "${guard:--}" "${unseen:--}" "$ratio" "$late" "${trace:+ (late at$trace)}"
