@@ -13,11 +13,8 @@
 #include "app/state/app_info.h"
 #include "app/state/desktop_intents.h"
 #include "app/state/drafting_card.h"
-#include "core/model/large_pages.h"
 
 int main(int argc, char** argv) {
-    // Before any thread starts: the heap's thresholds for every import this process runs.
-    zentra::setHeapThresholds();
     QApplication app(argc, argv);
     QApplication::setApplicationName(zentra::AppInfo::displayName());
     QApplication::setOrganizationName(QStringLiteral("Zentra"));

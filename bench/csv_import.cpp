@@ -144,7 +144,6 @@
 #include <benchmark/benchmark.h>
 
 #include "core/import/csv_importer.h"
-#include "core/model/large_pages.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -496,8 +495,6 @@ BENCHMARK(BM_ImportFwriteDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_ImportSmallDecimalsCSV)->Arg(15'625)->Arg(62'500)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
 int main(int argc, char** argv) {
-    // The heap as the application sets it up.
-    zentra::setHeapThresholds();
     if (std::getenv("ZENTRA_BENCH_LARGE"))
         benchmark::RegisterBenchmark("BM_ImportLargeCSV", BM_ImportLargeCSV)
             ->Unit(benchmark::kMillisecond)

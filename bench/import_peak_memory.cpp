@@ -70,12 +70,8 @@
 #include "core/model/project_archive.h"
 #include "core/model/variable_classifier.h"
 #include "core/numbers_script/numbers_script_converter.h"
-#include "core/model/large_pages.h"
 
 namespace {
-
-// The heap as the application sets it up, before the benchmark's threads start.
-[[maybe_unused]] const bool kHeapThresholdsSet = (zentra::setHeapThresholds(), true);
 
 double peakResidentBytes() {
     rusage usage{};

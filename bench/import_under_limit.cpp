@@ -23,12 +23,8 @@
 #include "core/import/csv_importer.h"
 #include "core/import/import_file.h"
 #include "core/import/stat_package_importer.h"
-#include "core/model/large_pages.h"
 
 namespace {
-
-// The heap as the application sets it up, before the benchmark's threads start.
-[[maybe_unused]] const bool kHeapThresholdsSet = (zentra::setHeapThresholds(), true);
 
 int importOnce(const std::filesystem::path& file, std::string& message) {
     // Outside the import: the first use of ICU maps its data, which a program that imports has

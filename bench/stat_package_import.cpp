@@ -30,12 +30,8 @@
 #include "core/import/spss_reader.h"
 #include "core/import/stata_reader.h"
 #include "core/import/stat_package_importer.h"
-#include "core/model/large_pages.h"
 
 namespace {
-
-// The heap as the application sets it up, before the benchmark's threads start.
-[[maybe_unused]] const bool kHeapThresholdsSet = (zentra::setHeapThresholds(), true);
 
 constexpr int kCases = 200'000;
 constexpr int kNumeric = 80;  // 60 small codes, 20 doubles

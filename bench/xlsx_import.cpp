@@ -12,13 +12,9 @@
 #include <string>
 
 #include "core/import/xlsx_importer.h"
-#include "core/model/large_pages.h"
 #include "tests/core/import/zip_test_support.h"
 
 namespace {
-
-// The heap as the application sets it up, before the benchmark's threads start.
-[[maybe_unused]] const bool kHeapThresholdsSet = (zentra::setHeapThresholds(), true);
 
 constexpr int kRows = 50000;
 constexpr int kColumns = 40;

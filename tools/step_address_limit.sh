@@ -16,7 +16,7 @@
 #                 five imports in a row, for a guard that refuses again higher up
 #   STEP_UNSEEN   0: not the runs the guard does not see the limit in (default 1)
 # The files of the other shapes: ten_columns.csv (13 MB: ten columns, about 1 MiB of one-digit
-# rows, then 600,000 rows of one cell and a last row of ten 15-digit numbers), padded_1000.csv
+# rows, then 600,000 rows of ten 1s and a last row of ten 15-digit numbers), padded_1000.csv
 # (1.5 MB: a 1,000-column header, about 1 MiB of full rows, then 200,000 rows of one cell) and
 # ragged_abc.csv (800 KB: header a,b,c, then 200,000 rows of two cells).
 #
@@ -71,7 +71,7 @@ def digits_then(path, columns, rows, tail):
         f.write("".join(text))
         f.write(tail * rows)
 
-digits_then(os.path.join(out, "ten_columns.csv"), 10, 600_000, "1\n")
+digits_then(os.path.join(out, "ten_columns.csv"), 10, 600_000, ",".join(["1"] * 10) + "\n")
 with open(os.path.join(out, "ten_columns.csv"), "a") as f:
     f.write(",".join(["123456789012345"] * 10) + "\n")
 digits_then(os.path.join(out, "padded_1000.csv"), 1000, 200_000, "1\n")

@@ -203,6 +203,11 @@ public:
     }
     // `bytes` more of the text were weighed.
     void progress(std::size_t bytes) { read_.fetch_add(bytes, std::memory_order_relaxed); }
+    // Lowers the threads to those that leave room for `need`, before any is started.
+    void fitThreads(std::uint64_t need) {
+        if (!room_) return;
+        threads_.store(std::max(1u, std::min(threads(), room_->threadsFor(need))), std::memory_order_relaxed);
+    }
     // Whether rows are being read in parts side by side (on threads()).
     void readingInParts(bool inParts) { inParts_.store(inParts, std::memory_order_relaxed); }
 
@@ -1440,7 +1445,20 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         return charge.wholeRefusal(
             wholeTextBeyond(text, chosen, perFileByte, text.size() >= kPartsFrom && charge.threads() > 1), besides);
     };
+    // Under an address-space limit, a thread keeps the room of its heap arena once started,
+    // to the end of the import (the rows then read again on one would find it taken): where the
+    // head's charge leaves room for more than one, the rows' whole need is weighed first, in one
+    // pass that keeps nothing, and no more threads start than leave room for it.
+    const auto fitThreads = [&](std::string_view text, std::uint64_t besides) {
+        if (!room.limited() || charge.threads() <= 1 || text.size() < kPartsFrom) return;
+        const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
+        if (const auto beyond = wholeTextBeyond(text, chosen, perFileByte, true)) {
+            const double need = static_cast<double>(headCharge + besides) + *beyond;
+            charge.fitThreads(need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need)));
+        }
+    };
     const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
+    fitThreads(view.substr(offset), 0);
     try {
         return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset, {}, &charge, true);
     } catch (const NotUtf8&) {
@@ -1467,6 +1485,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     bytes = ImportBuffer();
     if (!decoded) throw CSVImportError::unreadableTextEncoding();
     charge.change(mostDecoded, decoded->text.size());
+    fitThreads(decoded->text, decoded->text.size());
     try {
         return assemble(file.filename().string(), decoded->text, delimiter, nullptr, 0,
                         encodingNotes(decoded->encoding, holdsUtf8, markedUtf8), &charge);

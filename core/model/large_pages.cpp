@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -56,13 +55,6 @@ void populatePages(void* data, std::size_t bytes) {
 #else
     (void)data;
     (void)bytes;
-#endif
-}
-
-void setHeapThresholds() {
-#if defined(__GLIBC__)
-    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
 }
 

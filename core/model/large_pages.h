@@ -20,11 +20,4 @@ void populatePages(void* data, std::size_t bytes);
 // be written (page faults one at a time cost several times as much). Only a hint.
 void populatePagesHere(void* data, std::size_t bytes);
 
-// Keeps blocks of up to 32 MiB in the heap, and up to 64 MiB of free memory at its top, instead
-// of the C library's starting thresholds of 128 KiB, which it raises only once a mapped block is
-// freed: an import's buffers of a few megabytes then each came from a fresh mapping whose pages
-// were faulted in again, and its time followed what happened to be freed before. Called once at
-// start-up, before any thread is started (the application, the import benchmarks).
-void setHeapThresholds();
-
 }  // namespace zentra
