@@ -166,10 +166,14 @@ double textBytesOfNumbers(const DatasetColumn& column) {
 // the rate the rows weighed last grew by (their shape is the rest's more often than the head's),
 // or at the rate of everything read so far where that is more. Where the rest cannot be judged,
 // the sentence says "at least" that figure.
+// The importer restates such a refusal with the need of the whole text, weighed in one pass
+// that keeps nothing of it (wholeTextBeyond): "about" that, as the rows past the refusal may hold
+// far more than those before it.
 // Under an address-space limit the import runs on as many threads as leave room for its charge:
-// a charge past the room of the threads chosen from the head lowers their number, and rows read
-// in parts side by side are read again in one piece (PartsTooMany), on one thread. Only a charge
-// past the room of one thread is refused, with the need of one thread.
+// as many as the rows' whole need leaves room for (weighed before any starts, fitThreads), and
+// fewer where the charge still passes their room (rows read in parts side by side are then read
+// again in one piece, PartsTooMany). Only a charge past the room of one thread is refused, with
+// the need of one thread.
 class ImportCharge {
 public:
     ImportCharge(std::string fileName, std::uint64_t fileBytes, std::uint64_t budget, double perFileByte,
