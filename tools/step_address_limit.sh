@@ -31,6 +31,18 @@
 #     under 8 headers)
 #   wide_200000.sav (200,000 variables,    438,000 / 438,000 406,000 / 558,000 1.08 / 0.78 0 / 0
 #     one case, 8 MB)
+# The other shapes, 2026-12-16, release, four cores (taskset -c 0-3) / one (-c 0), steps of
+# 10,000 KiB up to 600,000, the build before and this one (the guard now weighs the rows' whole
+# need before threads start, and goes on with fewer where its charge passes their room):
+#   ten_columns.csv   before: let in from 120,000 on both (120,000 ran out part way, 130,000-
+#                     150,000 refused, as on one core); on four refused again at 190,000-230,000,
+#                     260,000-300,000 and 340,000-370,000, imported from 380,000; on one from 160,000.
+#                     After: four cores as one, imported at every step from 160,000.
+#   padded_1000.csv   before: let in from 580,000 on four cores, 360,000 on one. After: 360,000
+#                     on both; its stated need at 150,000 ("about 367 MB") runs out part way at
+#                     358,398 and imports at that x 1.05 (376,318).
+#   ragged_abc.csv    before: let in from 70,000 on both, refused again at 280,000 on four.
+#                     After: 70,000 on both, never refused past it.
 # Before (the guard setting 3 x 72 MiB aside on four cores, none for .sav): the blank lines refused
 # under 200,000 and 100,000 on four cores, the ragged file let in from 288,270, the .sav let in
 # from 430,082 and failing late at every step up to about 561,000.
