@@ -1399,17 +1399,10 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // times, which on a file of a few megabytes took a sixth of the import; it is worth its cost
     // where the charge decides whether the file is let in.
     double perFileByte = 0;
-    // What the guard saw of the file: the bytes of its head, and whether they are to be decoded
-    // (not UTF-8) and how many of them lie past ASCII.
+    // The bytes of the head the guard judged the file by.
     std::size_t judged = 0;
-    bool headDecoded = false;
-    std::size_t headPastAscii = 0;
     const auto judge = [&](std::string_view head) {
         judged = head.size();
-        // A character may be cut where the head ends: its last line is left out.
-        const std::size_t lastEnd = head.rfind('\n');
-        headDecoded = !wellFormedUtf8(head.substr(0, lastEnd == std::string_view::npos ? head.size() : lastEnd + 1));
-        if (headDecoded) headPastAscii = bytesPastAscii(head);
         return csvMemoryPerFileByte(head);
     };
     ImportBuffer bytes;
@@ -1426,6 +1419,17 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         // to be decoded needs its text in UTF-8 as well, at the rate of the head's bytes past ASCII.
         if (error.kind() != ImportFileError::Kind::tooLarge) throw;
         if (judged == 0) throw room.restated(error);
+        // Read again only here: judged on every import, it cost a pass over the head. Where
+        // even that finds no room, the head counts as UTF-8.
+        std::string head;
+        try {
+            head = readFileHead(file, judged);
+        } catch (const std::bad_alloc&) {
+        }
+        const std::size_t lastEnd = head.rfind('\n');  // a character may be cut where the head ends
+        const bool headDecoded =
+            !wellFormedUtf8(std::string_view(head).substr(0, lastEnd == std::string::npos ? head.size() : lastEnd + 1));
+        const std::size_t headPastAscii = headDecoded ? bytesPastAscii(head) : 0;
         std::uint64_t need = error.neededBytes();
         if (headDecoded) {
             need += size + static_cast<std::uint64_t>(std::ceil(2.0 * static_cast<double>(size) *
