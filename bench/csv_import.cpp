@@ -137,6 +137,20 @@
 // (21-25 ms against 14 for the first on four cores), which is why the script runs each alone.
 // On this virtual machine a page touched for the first time costs 11-27 us, one made with the
 // pages around it in one call 8-15 us, and a page written again 0.1-0.15 us.
+// The C library's heap thresholds set at start-up (mallopt: blocks of up to 32 MiB from the
+// heap, up to 64 MiB kept free at its top) beside the same build without them and the build of
+// 2026-12-14 (5b54c9a), 2026-12-16, the three in turn, five rounds at load average about 25 of
+// 8 cores; medians of the time per import, the process's peak and the import's peak above its
+// start; without / with / 5b54c9a:
+//   1M x 12 survey, 4 cores (4-7)    3.21 / 1.87 / 2.63 s; 312 / 339 / 316 MB; 296 / 296 / 305 MB
+//   fwrite 1M x 50, 4 cores (4-7)    3.85 / 3.25 / 3.15 s; 647 / 729 / 647 MB; 640 / 640 / 640 MB
+//   15,625 rows of it, 1 core (7)    39.4 / 40.2 / 49.6 ms; 18.4 / 20.3 / 18.3 MB; 10.6 / 10.6 / 10.7 MB
+// and three rounds at a lower load, with only the mmap threshold set as a third (GLIBC_TUNABLES):
+// without / with / mmap threshold only 1.24 / 1.07 / 1.53 s, 311 / 345 / 316 MB (survey);
+// 1.32 / 0.98 / 1.27 s, 649 / 665 / 650 MB (fwrite); 35.5 / 31.8 / 32.2 ms, 18.4 / 20.3 /
+// 17.6 MB (15,625 rows). The thresholds made imports faster, but every process's peak rose by
+// what the trim threshold keeps at the top of each thread's heap (the import's own peak is the
+// same), and under `ulimit -v` a file that imports without them ran out part way: not set.
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
 // 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
 // 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);

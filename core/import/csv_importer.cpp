@@ -163,15 +163,24 @@ double textBytesOfNumbers(const DatasetColumn& column) {
 // before the join, the file being given back), so they are weighed twice.
 // A refusal part way states what the whole file would need, for a user who frees that much must
 // not be refused again: the charge so far, and for the text not yet read what it was charged at
-// the rate the rows weighed last grew by (their shape is the rest's more often than the head's).
-// Where that cannot be judged, the sentence says "at least" the charge so far.
+// the rate the rows weighed last grew by (their shape is the rest's more often than the head's),
+// or at the rate of everything read so far where that is more. Where the rest cannot be judged,
+// the sentence says "at least" that figure.
+// The importer restates such a refusal with the need of the whole text, weighed in one pass
+// that keeps nothing of it (wholeTextBeyond): "about" that, as the rows past the refusal may hold
+// far more than those before it.
+// Under an address-space limit the import runs on as many threads as leave room for its charge:
+// as many as the rows' whole need leaves room for (weighed before any starts, fitThreads), and
+// fewer where the charge still passes their room (rows read in parts side by side are then read
+// again in one piece, PartsTooMany). Only a charge past the room of one thread is refused, with
+// the need of one thread.
 class ImportCharge {
 public:
     ImportCharge(std::string fileName, std::uint64_t fileBytes, std::uint64_t budget, double perFileByte,
-                 const MemoryRoom* room = nullptr)
+                 const MemoryRoom* room = nullptr, unsigned threads = 1)
         : fileName_(std::move(fileName)), fileBytes_(fileBytes), budget_(budget),
           headCharge_(static_cast<std::uint64_t>(std::ceil(static_cast<double>(fileBytes) * perFileByte))),
-          perFileByte_(perFileByte), room_(room), textBytes_(fileBytes) {}
+          perFileByte_(perFileByte), room_(room), threads_(std::max(threads, 1u)), textBytes_(fileBytes) {}
 
     // What a weighing tells of the text still to read: whether its need can be judged, and the
     // bytes the charge grew by per byte read since the weighing before.
@@ -180,17 +189,31 @@ public:
         double growth = 0;
     };
 
+    // Thrown while rows are read in parts side by side once the charge leaves room for fewer
+    // threads than read them: the rows are read again in one piece.
+    struct PartsTooMany {};
+
     // What the head's charge counts for each byte of the file.
     double perFileByte() const { return perFileByte_; }
     std::uint64_t charged() const { return headCharge_ + beyond_.load(std::memory_order_relaxed); }
+    // The threads the charge so far leaves room for.
+    unsigned threads() const { return threads_.load(std::memory_order_relaxed); }
 
     // The text now to be read, of `bytes`, none of it read yet.
     void startText(std::size_t bytes) {
         textBytes_ = bytes;
         read_.store(0, std::memory_order_relaxed);
+        rowsBeyond_.store(0, std::memory_order_relaxed);
     }
     // `bytes` more of the text were weighed.
     void progress(std::size_t bytes) { read_.fetch_add(bytes, std::memory_order_relaxed); }
+    // Lowers the threads to those that leave room for `need`, before any is started.
+    void fitThreads(std::uint64_t need) {
+        if (!room_) return;
+        threads_.store(std::max(1u, std::min(threads(), room_->threadsFor(need))), std::memory_order_relaxed);
+    }
+    // Whether rows are being read in parts side by side (on threads()).
+    void readingInParts(bool inParts) { inParts_.store(inParts, std::memory_order_relaxed); }
 
     // `from` bytes held beyond the head's charge become `to`; throws once the charge passes the
     // budget. Without an outlook the whole text is read: the charge is the need.
@@ -200,35 +223,98 @@ public:
         } else {
             beyond_.fetch_sub(from - to, std::memory_order_relaxed);
         }
+        if (outlook) rowsBeyond_.fetch_add(static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from), std::memory_order_relaxed);
         const std::uint64_t now = charged();
-        if (now <= budget_) return;
+        if (now <= budget(threads())) return;
+        if (room_ && now <= budget(1)) {
+            // Fewer threads leave room for it: the rest runs on those.
+            const unsigned fewer = std::max(1u, std::min(threads(), room_->threadsFor(now)));
+            unsigned was = threads();
+            while (was > fewer && !threads_.compare_exchange_weak(was, fewer, std::memory_order_relaxed)) {
+            }
+            if (inParts_.load(std::memory_order_relaxed)) throw PartsTooMany{};
+            return;
+        }
         bool atLeast = outlook && !outlook->judged;
         double need = static_cast<double>(now);
-        if (outlook && outlook->judged) {
+        if (outlook) {
             const std::size_t read = std::min(read_.load(std::memory_order_relaxed), textBytes_);
-            need += std::max(0.0, outlook->growth) * static_cast<double>(textBytes_ - read);
+            const double rest = static_cast<double>(textBytes_ - read);
+            // The rate of the text read so far beyond the head's charge: what the rows still to
+            // come hold when they are like all before them.
+            const double soFar = read > 0 ? static_cast<double>(rowsBeyond_.load(std::memory_order_relaxed)) /
+                                                static_cast<double>(read)
+                                          : 0;
+            need += std::max({0.0, outlook->growth, soFar}) * rest;
         }
         const std::uint64_t needed = need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need));
-        if (room_) throw room_->tooLarge(fileName_, fileBytes_, needed, budget_, atLeast);
-        throw ImportFileError::tooLarge(fileName_, fileBytes_, needed, budget_, atLeast);
+        {
+            const std::lock_guard lock(refusalMutex_);
+            if (!refusal_) refusal_ = Refusal{needed, atLeast};
+        }
+        throw refusedFor(needed, atLeast);
+    }
+
+    // Whether the charge refused the import (a refusal part way).
+    bool refused() const {
+        const std::lock_guard lock(refusalMutex_);
+        return refusal_.has_value();
+    }
+
+    // The refusal made part way, restated with what the whole text holds beyond the head's
+    // charge once read (`wholeBeyond`; nothing when not known) and `besides` charged apart from
+    // the rows (the decoded text): the larger need of the two, "about" where the whole is known.
+    ImportFileError wholeRefusal(std::optional<double> wholeBeyond, std::uint64_t besides) const {
+        Refusal refusal;
+        {
+            const std::lock_guard lock(refusalMutex_);
+            refusal = refusal_.value_or(Refusal{charged(), true});
+        }
+        if (!wholeBeyond) return refusedFor(refusal.needed, refusal.atLeast);
+        const double whole = static_cast<double>(headCharge_) + static_cast<double>(besides) + *wholeBeyond;
+        const std::uint64_t needed =
+            std::max(refusal.needed, whole >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(whole)));
+        return refusedFor(needed, false);
     }
 
 private:
+    struct Refusal {
+        std::uint64_t needed = 0;
+        bool atLeast = false;
+    };
+
+    std::uint64_t budget(unsigned threads) const { return room_ ? std::min(budget_, room_->budget(threads)) : budget_; }
+
+    // The memory sentence for `needed`, said for one thread: what the import needs on no more.
+    ImportFileError refusedFor(std::uint64_t needed, bool atLeast) const {
+        if (room_) return room_->tooLarge(fileName_, fileBytes_, needed, budget(1), atLeast);
+        return ImportFileError::tooLarge(fileName_, fileBytes_, needed, budget_, atLeast);
+    }
+
     std::string fileName_;
     std::uint64_t fileBytes_;
     std::uint64_t budget_;
     std::uint64_t headCharge_;
     double perFileByte_;
     const MemoryRoom* room_;
+    std::atomic<unsigned> threads_;
+    std::atomic<bool> inParts_{false};
     std::size_t textBytes_;
     std::atomic<std::size_t> read_{0};
     std::atomic<std::uint64_t> beyond_{0};
+    std::atomic<std::int64_t> rowsBeyond_{0};  // the part of beyond_ the rows' weighings charged
+    mutable std::mutex refusalMutex_;
+    std::optional<Refusal> refusal_;  // the first refusal made
 };
 
 // What an import holds per row besides its cells: the row's summary and its missing-cell count.
 constexpr double kHeldRowBytes = 48;
 // Numbers a column of texts keeps when most of its cells are numbers: a double and a mark a cell.
 constexpr double kKeptNumberBytes = 9;
+// What cells are weighed at, against their bytes (see ImportCharge): read in one piece, and read
+// in parts side by side.
+constexpr double kCellsWeight = 1.4;
+constexpr double kPartCellsWeight = 2;
 
 // Builds the data set while the scanner reads: every record is brought to the header width, its
 // cells appended to their columns and profiled column by column one record later, while they
@@ -436,6 +522,9 @@ public:
         return 1 + static_cast<std::int64_t>(linesCounted_ +
                                              CSVParser::lineEndCount(text_.substr(countedTo_, offset - countedTo_)));
     }
+
+    // The charge the rows are weighed against; none when nothing is charged.
+    ImportCharge* charge() const { return charge_; }
 
     ImportedDataset finish(std::string name, std::vector<std::string> fileNotes = {}) {
         if (recordCount_ == 0) throw CSVParserError::emptyFile();
@@ -649,8 +738,6 @@ private:
     bool textSized_ = false;  // sizeTextColumns has run
     ImportCharge* charge_ = nullptr;
     bool part_ = false;  // one of several parts read side by side, joined after
-    static constexpr double kCellsWeight = 1.4;
-    static constexpr double kPartCellsWeight = 2;
     // Rows are weighed every so many cells (a row counts its cells and eight more).
     static constexpr std::size_t kWeighedEvery = std::size_t{1} << 20;
     std::size_t cellsSinceWeighed_ = 0;
@@ -672,6 +759,12 @@ struct PartStopped {};
 // Thrown where a text that was to be checked as it is read holds bytes that are no UTF-8, or a
 // NUL: it is then decoded and read again (CSVImporter::importCSV).
 struct NotUtf8 {};
+
+// How many of the bytes lie past ASCII (0x80 and above).
+std::size_t bytesPastAscii(std::string_view bytes) {
+    return static_cast<std::size_t>(
+        std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+}
 
 // Whether the bytes hold no NUL and are well-formed UTF-8.
 bool wellFormedUtf8(std::string_view bytes) {
@@ -722,6 +815,8 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     std::atomic<bool> notUtf8{false};
     std::exception_ptr refused;
     std::mutex refusedMutex;
+    ImportCharge* const charge = whole.charge();
+    if (charge) charge->readingInParts(true);
     onEveryColumn(parts, [&](std::size_t k) {
         if (failed.load()) return;
         if (mapped && mapped->changed()) {
@@ -760,9 +855,12 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             failed.store(true);
             throw;
         } catch (...) {
+            // A part that began inside quotes, or a charge that leaves room for fewer threads
+            // (ImportCharge::PartsTooMany): the text is read again in one piece.
             failed.store(true);
         }
     });
+    if (charge) charge->readingInParts(false);
     if (refused) {
         assemblers.clear();
         std::rethrow_exception(refused);
@@ -779,6 +877,9 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     }
     release();
     whole.chargeJoin(assemblers);
+    // The join may leave room for fewer threads than read the parts.
+    std::optional<CoreLimit> joinCores;
+    if (charge) joinCores.emplace(charge->threads());
     whole.takeParts(assemblers);
     return true;
 }
@@ -800,6 +901,12 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
                          std::vector<std::string> fileNotes = {}, ImportCharge* charge = nullptr,
                          bool checkUtf8 = false) {
     if (charge) charge->startText(text.size());
+    // On no more threads than the charge leaves room for, which it may lower as rows arrive.
+    std::optional<CoreLimit> cores;
+    const auto fitCores = [&] {
+        if (charge) cores.emplace(charge->threads());
+    };
+    fitCores();
     const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
     // Files split at semicolons are what spreadsheets write where the comma is the decimal mark.
     std::vector<bool> decimalComma, mixedDecimals;
@@ -822,6 +929,8 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
         if (checkUtf8 && headerEnd > 0 && !wellFormedUtf8(text.substr(0, headerEnd))) throw NotUtf8{};
         if (headerEnd > 0 && headerEnd < text.size() &&
             takeInParts(whole, text, headerEnd, chosen, release, checkUtf8, buffer, name)) {
+            cores.reset();
+            fitCores();
             return whole.finish(std::move(name), std::move(fileNotes));
         }
     }
@@ -838,6 +947,8 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
         if (error.kind() != CSVParserError::Kind::tooManyColumns) throw;
         throw CSVParserError::tooManyColumns(assembler.lineOf(error.offset()), error.offset());
     }
+    cores.reset();
+    fitCores();
     return assembler.finish(std::move(name), std::move(fileNotes));
 }
 
@@ -1169,6 +1280,79 @@ double widenedRowBytes(std::string_view head) {
 
 }  // namespace
 
+// What the charge holds beyond the head's charge once every row of `text` is read (see
+// DatasetAssembler::weigh and chargeJoin), from one pass over its records that keeps nothing of
+// them: for a refusal part way, whose rows past the refusal may hold far more than those before
+// it (a last row that widens every column, or turns it to texts). With `inParts`, the more of
+// the text read in one piece and in parts. Nothing when its records cannot be read.
+std::optional<double> wholeTextBeyond(std::string_view text, char delimiter, double perFileByte, bool inParts) {
+    struct Column {
+        std::size_t cells = 0, numbers = 0, values = 0;
+        double bytes = 0;  // of all its cells as texts
+        std::uint64_t largest = 0;
+        int decimals = -1;
+        bool decimalsVary = false;
+        bool text = false;
+    };
+    std::vector<Column> columns;
+    std::size_t rows = 0, oddWidths = 0;
+    bool header = true;
+    try {
+        CSVParser::scanViews(text, delimiter, [&](std::vector<std::string_view>& cells, std::size_t) {
+            if (header) {
+                header = false;
+                columns.resize(cells.size());
+                return;
+            }
+            if (std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return MissingValue::isMissing(c); })) return;
+            ++rows;
+            if (cells.size() != columns.size()) ++oddWidths;
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                Column& column = columns[c];
+                ++column.cells;
+                if (c >= cells.size() || cells[c].empty()) continue;
+                const std::string_view cell = cells[c];
+                column.bytes += static_cast<double>(cell.size());
+                if (!MissingValue::isMissing(cell)) {
+                    ++column.values;
+                    if (MissingValue::numberIn(cell)) ++column.numbers;
+                }
+                if (column.text) continue;
+                if (const auto number = DatasetColumn::plainNumber(cell)) {
+                    const std::int64_t digits = number->digits;
+                    column.largest = std::max(column.largest, static_cast<std::uint64_t>(digits < 0 ? -digits : digits));
+                    column.decimalsVary = column.decimalsVary || (column.decimals >= 0 && column.decimals != number->decimals);
+                    column.decimals = number->decimals;
+                } else {
+                    column.text = true;
+                }
+            }
+        });
+    } catch (const CSVParserError&) {
+        return std::nullopt;
+    }
+    double cells = 0, joined = 0;
+    double held = kHeldRowBytes * static_cast<double>(rows) + 24.0 * static_cast<double>(oddWidths);
+    for (const Column& column : columns) {
+        const auto size = static_cast<double>(column.cells);
+        held += size / 8;
+        if (!column.text) {
+            const int width = column.largest < 0x7F ? 1 : column.largest < 0x7FFF ? 2 : column.largest < 0x7FFF'FFFF ? 4 : 8;
+            cells += size * (width + (column.decimalsVary ? 1 : 0));
+            continue;
+        }
+        cells += column.bytes + 4 * size;
+        if (column.numbers > 0 && static_cast<double>(column.numbers) >= 0.85 * static_cast<double>(column.values)) {
+            held += kKeptNumberBytes * size;
+        }
+        // Read in parts, a part of numbers keeps digits until the join makes them texts.
+        if (column.numbers > 0) joined += column.bytes + 4 * size;
+    }
+    double weighed = held + kCellsWeight * cells;
+    if (inParts) weighed = std::max(weighed, held + kPartCellsWeight * cells + joined);
+    return std::max(0.0, weighed - perFileByte * static_cast<double>(text.size()));
+}
+
 // Files below this size are charged without judging their head when memory is plentiful.
 constexpr std::uint64_t kSmallFileBytes = std::uint64_t{32} << 20;
 
@@ -1225,31 +1409,96 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // times, which on a file of a few megabytes took a sixth of the import; it is worth its cost
     // where the charge decides whether the file is let in.
     double perFileByte = 0;
-    ImportBuffer bytes = room.guarded([&] {
+    // The bytes of the head the guard judged the file by.
+    std::size_t judged = 0;
+    const auto judge = [&](std::string_view head) {
+        judged = head.size();
+        return csvMemoryPerFileByte(head);
+    };
+    ImportBuffer bytes;
+    try {
         if (size < kSmallFileBytes && size * kCSVMemoryPerFileByte * 4 <= availableBytes) {
             perFileByte = static_cast<double>(kCSVMemoryPerFileByte);
-            return readImportFileReleasable(file, availableBytes, perFileByte);
+            bytes = readImportFileReleasable(file, availableBytes, perFileByte);
+        } else {
+            bytes = readImportFileReleasable(file, availableBytes, std::size_t{1} << 20, judge, perFileByte);
         }
-        return readImportFileReleasable(file, availableBytes, std::size_t{1} << 20, csvMemoryPerFileByte, perFileByte);
-    });
+    } catch (const ImportFileError& error) {
+        // Refused unread: the need is the head's. It is "about" that only where the head is the
+        // whole file and needs no decoding; else the rest may hold more than the head, and a file
+        // to be decoded needs its text in UTF-8 as well, at the rate of the head's bytes past ASCII.
+        if (error.kind() != ImportFileError::Kind::tooLarge) throw;
+        if (judged == 0) throw room.restated(error);
+        // Read again only here: judged on every import, it cost a pass over the head. Where
+        // even that finds no room, the head counts as UTF-8.
+        std::string head;
+        try {
+            head = readFileHead(file, judged);
+        } catch (const std::bad_alloc&) {
+        }
+        const std::size_t lastEnd = head.rfind('\n');  // a character may be cut where the head ends
+        const bool headDecoded =
+            !wellFormedUtf8(std::string_view(head).substr(0, lastEnd == std::string::npos ? head.size() : lastEnd + 1));
+        const std::size_t headPastAscii = headDecoded ? bytesPastAscii(head) : 0;
+        std::uint64_t need = error.neededBytes();
+        if (headDecoded) {
+            need += size + static_cast<std::uint64_t>(std::ceil(2.0 * static_cast<double>(size) *
+                                                                static_cast<double>(headPastAscii) /
+                                                                static_cast<double>(judged)));
+        }
+        throw room.tooLarge(error.fileName(), error.sizeBytes(), need, availableBytes, judged < size || headDecoded);
+    }
     const std::string_view view = bytes.bytes();
     const auto headCharge = static_cast<std::uint64_t>(std::ceil(static_cast<double>(view.size()) * perFileByte));
     const unsigned threads = room.threadsFor(headCharge);
     const CoreLimit cores(threads);
-    ImportCharge charge(file.filename().string(), view.size(), room.budget(threads), perFileByte, &room);
+    ImportCharge charge(file.filename().string(), view.size(), availableBytes, perFileByte, &room, threads);
     // Well-formed UTF-8 (the usual case) is read where it lies, checked as it is read; other
     // encodings are decoded first.
+    // A refusal part way weighs what the rows not read yet hold, in one pass over the text that
+    // keeps nothing of them (the text read is still mapped, its pages read again from the file):
+    // rows past the refusal may hold far more than those before it.
+    const auto wholeRefusal = [&](std::string_view text, std::uint64_t besides) {
+        const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
+        return charge.wholeRefusal(
+            wholeTextBeyond(text, chosen, perFileByte, text.size() >= kPartsFrom && charge.threads() > 1), besides);
+    };
+    // Under an address-space limit, a thread keeps the room of its heap arena once started,
+    // to the end of the import (the rows then read again on one would find it taken): where the
+    // head's charge leaves room for more than one, the rows' whole need is weighed first, in one
+    // pass that keeps nothing, and no more threads start than leave room for it.
+    const auto fitThreads = [&](std::string_view text, std::uint64_t besides) {
+        if (!room.limited() || charge.threads() <= 1 || text.size() < kPartsFrom) return;
+        const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
+        if (const auto beyond = wholeTextBeyond(text, chosen, perFileByte, true)) {
+            const double need = static_cast<double>(headCharge + besides) + *beyond;
+            charge.fitThreads(need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need)));
+        }
+    };
+    const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
+    fitThreads(view.substr(offset), 0);
     try {
-        const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
         return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset, {}, &charge, true);
     } catch (const NotUtf8&) {
+    } catch (const ImportFileError& error) {
+        if (error.kind() != ImportFileError::Kind::tooLarge || !charge.refused()) throw;
+        throw wholeRefusal(view.substr(offset), 0);
     }
     // The mark itself is a UTF-8 sequence: whether the rest holds any is what tells a mixed file.
     const bool markedUtf8 = view.starts_with(kUtf8ByteOrderMark);
     const bool holdsUtf8 = TextDecoding::holdsUtf8Sequence(view.substr(markedUtf8 ? kUtf8ByteOrderMark.size() : 0));
     // The decoded text is held whole while its rows are read, beside the file while it is made:
-    // charged before it is made (a byte at least for each of the file's), then at its size.
-    charge.change(0, view.size(), ImportCharge::Outlook{false, 0});
+    // charged before it is made at the most it can take (a byte decodes to three bytes at most,
+    // and only a byte past ASCII to more than one), then at its size. Refused there, the need is
+    // at least the file's charge and that text: its rows are not read yet.
+    charge.startText(0);
+    const std::uint64_t mostDecoded = view.size() + 2 * static_cast<std::uint64_t>(bytesPastAscii(view));
+    try {
+        charge.change(0, mostDecoded, ImportCharge::Outlook{false, 0});
+    } catch (const ImportFileError&) {
+        // Its rows weighed as they are in the file, the text beside them at the most it takes.
+        throw wholeRefusal(view, mostDecoded);
+    }
     std::optional<DecodedText> decoded;
     try {
         decoded = TextDecoding::decodeBytes(view);
@@ -1258,9 +1507,15 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     }
     bytes = ImportBuffer();
     if (!decoded) throw CSVImportError::unreadableTextEncoding();
-    charge.change(view.size(), decoded->text.size());
-    return assemble(file.filename().string(), decoded->text, delimiter, nullptr, 0,
-                    encodingNotes(decoded->encoding, holdsUtf8, markedUtf8), &charge);
+    charge.change(mostDecoded, decoded->text.size());
+    fitThreads(decoded->text, decoded->text.size());
+    try {
+        return assemble(file.filename().string(), decoded->text, delimiter, nullptr, 0,
+                        encodingNotes(decoded->encoding, holdsUtf8, markedUtf8), &charge);
+    } catch (const ImportFileError& error) {
+        if (error.kind() != ImportFileError::Kind::tooLarge || !charge.refused()) throw;
+        throw wholeRefusal(decoded->text, decoded->text.size());
+    }
 }
 
 ImportedDataset CSVImporter::importCSV(std::string name, std::string content, std::optional<char> delimiter) const {

@@ -55,17 +55,22 @@ ImportFileError ImportFileError::memoryShort(std::string fileName, std::string m
 }
 
 ImportFileError ImportFileError::outOfMemory(std::string fileName, std::uint64_t sizeBytes) {
+    // Under an address-space limit an allocation fails where the limit is reached, whatever the
+    // computer has: the sentence names the limit, as the guard's does.
+    if (const auto space = importAddressSpace()) {
+        std::string message = "The file is " + byteCountText(sizeBytes) +
+                              "; importing it needed more memory than this program may use, which is only " +
+                              byteCountText(space->limit, ByteRounding::down) +
+                              " (its address-space limit). Raise that limit, or split the file or remove columns "
+                              "you do not need, then import it again.";
+        return {Kind::outOfMemory, std::move(fileName), std::move(message)};
+    }
     std::string message = "The file is " + byteCountText(sizeBytes) +
                           "; importing it needed more memory than this computer could give." + kMemoryAdvice;
     return {Kind::outOfMemory, std::move(fileName), std::move(message)};
 }
 
 namespace {
-
-std::size_t pageSize() {
-    static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return size;
-}
 
 // The whole of a small text file; nothing when it cannot be read.
 std::optional<std::string> smallFileText(const std::filesystem::path& path) {
@@ -168,7 +173,7 @@ std::optional<AddressSpace> importAddressSpace() {
     if (const auto text = smallFileText("/proc/self/statm")) {
         (void)std::from_chars(text->data(), text->data() + text->size(), pages);
     }
-    return AddressSpace{static_cast<std::uint64_t>(limit.rlim_cur), pages * pageSize()};
+    return AddressSpace{static_cast<std::uint64_t>(limit.rlim_cur), pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE))};
 }
 
 void setImportAddressSpaceHook(std::function<std::optional<AddressSpace>()> hook) {

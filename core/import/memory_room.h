@@ -58,6 +58,8 @@ public:
     std::uint64_t budget(unsigned threads = 1) const;
     // The most threads, up to usableCores(), that leave room for `need`; one when none does.
     unsigned threadsFor(std::uint64_t need) const;
+    // Whether an address-space limit sets the room (each thread then takes room of its own).
+    bool limited() const { return space_.has_value(); }
     // The memory sentence for a need past `budget`, saying where the budget comes from.
     ImportFileError tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t neededBytes,
                              std::uint64_t budget, bool atLeast = false) const;

@@ -133,6 +133,23 @@ std::uint64_t spssMemoryPerFileByte(std::string_view head) {
     return zero ? kUncompressedSPSSMemoryPerFileByte : kSPSSMemoryPerFileByte;
 }
 
+namespace {
+
+// The file read after its guard, which weighs its size alone: its dictionary (and a .dta file's
+// long strings) are weighed once it is read, and may need more. A refusal here states "at
+// least" that, with `known` more that the head already tells.
+template <typename Read>
+ImportBuffer readBeforeWeighing(const MemoryRoom& room, Read&& read, std::uint64_t known = 0) {
+    try {
+        return read();
+    } catch (const ImportFileError& error) {
+        if (error.kind() != ImportFileError::Kind::tooLarge) throw;
+        throw room.tooLarge(error.fileName(), error.sizeBytes(), error.neededBytes() + known, error.availableBytes(), true);
+    }
+}
+
+}  // namespace
+
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     // A file that changes while it is read is refused, whatever its reader made of it.
     if (!FileChangeWatch::active()) {
@@ -145,8 +162,9 @@ ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& fil
     // Mapped, or read into pages of its own, as the .dta reader's file: nothing is cleared first.
     const std::string head = readFileHead(file, 76);
     const std::uint64_t perFileByte = spssMemoryPerFileByte(head);
-    ImportBuffer content =
-        room.guarded([&] { return readImportFileReleasable(file, availableBytes, perFileByte); });
+    ImportBuffer content = readBeforeWeighing(
+        room, [&] { return readImportFileReleasable(file, availableBytes, perFileByte); },
+        spssCaseUnits(head, fileSize(file).value_or(0)) * kSPSSDictionaryBytesPerUnit);
     // Counting the dictionary reads every variable's record: for 200,000 variables some 70 MB
     // of address space. The header's case size (8-byte units a case, a variable at least one)
     // weighs that before it is read.
@@ -196,8 +214,8 @@ ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& fi
     availableBytes = room.budget();
     // Read through a buffer whose front is given back as the rows are taken: the file and all of
     // its columns are never held at once.
-    ImportBuffer content =
-        room.guarded([&] { return readImportFileReleasable(file, availableBytes, kStataMemoryPerFileByte); });
+    ImportBuffer content = readBeforeWeighing(
+        room, [&] { return readImportFileReleasable(file, availableBytes, kStataMemoryPerFileByte); });
     const std::string_view text = content.bytes();
     // Asked before the read, which gives back the pages it has passed.
     const bool knownHeader = StataReader::readsHeader(text);

@@ -614,9 +614,10 @@ TEST(CSVImporter, UnderAnAddressSpaceLimitAFileThatFitsOnOneThreadIsLetIn) {
                            "do not need, then import it again."),
               std::string::npos)
         << message;
-    const auto need = zentra::testing::statedNeed(message);
+    // Past its head (the first MiB) the file may hold more: "at least".
+    const auto need = zentra::testing::statedFigure(message);
     ASSERT_TRUE(need) << message;
-    const zentra::testing::AddressLimitForImports raised(*need, kUsed);
+    const zentra::testing::AddressLimitForImports raised(need->bytes, kUsed);
     EXPECT_EQ(importer().importCSV(file, std::uint64_t{1} << 40).rowLists(), unlimited.rowLists());
 }
 

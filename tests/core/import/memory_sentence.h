@@ -21,10 +21,9 @@ public:
     AddressLimitForImports& operator=(const AddressLimitForImports&) = delete;
 };
 
-// The need a memory sentence states after "needs about " ("3.2 MB", "902 KB"), in bytes; nothing
-// when it states none that way (a need "at least", or no memory sentence).
-inline std::optional<std::uint64_t> statedNeed(const std::string& message) {
-    const std::string lead = "needs about ";
+// The figure a memory sentence states after `lead` ("3.2 MB", "902 KB", "12 bytes"), in bytes;
+// nothing when the sentence has no such words.
+inline std::optional<std::uint64_t> figureAfter(const std::string& message, const std::string& lead) {
     const auto at = message.find(lead);
     if (at == std::string::npos) return std::nullopt;
     std::size_t end = 0;
@@ -32,6 +31,23 @@ inline std::optional<std::uint64_t> statedNeed(const std::string& message) {
     const std::string unit = message.substr(at + lead.size() + end + 1, 2);
     const double scale = unit == "TB" ? 1e12 : unit == "GB" ? 1e9 : unit == "MB" ? 1e6 : unit == "KB" ? 1e3 : 1;
     return static_cast<std::uint64_t>(value * scale + 0.5);
+}
+
+// The need a memory sentence states after "needs about ", in bytes; nothing when it states none
+// that way (a need "at least", or no memory sentence).
+inline std::optional<std::uint64_t> statedNeed(const std::string& message) {
+    return figureAfter(message, "needs about ");
+}
+
+// The need a memory sentence states, "about" or "at least".
+struct StatedFigure {
+    std::uint64_t bytes = 0;
+    bool atLeast = false;
+};
+inline std::optional<StatedFigure> statedFigure(const std::string& message) {
+    if (const auto about = statedNeed(message)) return StatedFigure{*about, false};
+    if (const auto floor = figureAfter(message, "needs at least ")) return StatedFigure{*floor, true};
+    return std::nullopt;
 }
 
 }  // namespace zentra::testing

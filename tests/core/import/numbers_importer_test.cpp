@@ -9,6 +9,7 @@
 #include <new>
 
 #include "tests/core/import/fixture_cells.h"
+#include "tests/core/import/memory_sentence.h"
 #include "tests/core/import/zip_test_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -251,5 +252,18 @@ TEST(NumbersImporter, AnAllocationFailureIsTheMemorySentence) {
                   "The file is " + zentra::byteCountText(std::filesystem::file_size(file)) +
                       "; importing it needed more memory than this computer could give. Close other programs, or "
                       "split the file or remove columns you do not need, then import it again.");
+    }
+    // Under an address-space limit, the limit is what ran out: closing other programs cannot help.
+    const zentra::testing::AddressLimitForImports limit(std::uint64_t{3'000'000'000}, std::uint64_t{1} << 30);
+    try {
+        dispatcher.importData(file);
+        FAIL() << "imported";
+    } catch (const ImportFileError& error) {
+        EXPECT_EQ(error.kind(), ImportFileError::Kind::outOfMemory);
+        EXPECT_EQ(std::string(error.what()),
+                  "The file is " + zentra::byteCountText(std::filesystem::file_size(file)) +
+                      "; importing it needed more memory than this program may use, which is only 3 GB (its "
+                      "address-space limit). Raise that limit, or split the file or remove columns you do not need, "
+                      "then import it again.");
     }
 }

@@ -235,9 +235,10 @@ TEST(StatPackageImporter, UnderAnAddressSpaceLimitTheRoomHoldsTheMappedFileAndTh
             message = error.what();
         }
         EXPECT_NE(message.find(" (its address-space limit). Raise that limit,"), std::string::npos) << message;
-        const auto stated = testing::statedNeed(message);
+        // Refused before its dictionary is weighed: "at least".
+        const auto stated = testing::statedFigure(message);
         ASSERT_TRUE(stated) << message;
-        const testing::AddressLimitForImports raised(*stated, kUsed);
+        const testing::AddressLimitForImports raised(stated->bytes, kUsed);
         EXPECT_EQ(c.import().rowLists(), unlimited.rowLists());
     }
 }
