@@ -81,9 +81,7 @@ void closeTableSeams(QTextDocument& document) {
 }
 
 // Puts back the exact rule widths when the tables are the ones they were saved from.
-void restoreRules(QTextDocument& document, const QJsonObject& meta) {
-    const QJsonArray saved = meta.value("tables").toArray();
-    const QList<QTextTable*> tables = tablesInOrder(document.rootFrame());
+void restoreRules(const QList<QTextTable*>& tables, const QJsonArray& saved) {
     if (saved.size() != tables.size()) return;
     for (qsizetype t = 0; t < tables.size(); ++t) {
         QTextTable* table = tables[t];
@@ -171,6 +169,18 @@ bool isPng(const QByteArray& bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n
 
 std::uint64_t picturesEncoded() { return encodedCount.load(std::memory_order_relaxed); }
 
+QList<QTextTable*> tablesOf(const QTextDocument& document) { return tablesInOrder(document.rootFrame()); }
+
+QByteArray tableRules(const QTextDocument& document) {
+    QJsonArray tables;
+    for (QTextTable* table : tablesOf(document)) tables.append(tableRules(table));
+    return QJsonDocument(tables).toJson(QJsonDocument::Compact);
+}
+
+void restoreTableRules(const QList<QTextTable*>& tables, const QByteArray& rules) {
+    restoreRules(tables, QJsonDocument::fromJson(rules).array());
+}
+
 QByteArray encode(const QTextDocument& source) {
     std::unique_ptr<QTextDocument> document(source.clone());
     // Pictures get archive names of their own, whatever their resource names were.
@@ -244,7 +254,8 @@ std::unique_ptr<QTextDocument> decode(const QByteArray& bytes) {
         closeTableSeams(*document);
         if (const auto meta = ZipArchiveReader::entryData(archive, "report.json", limits)) {
             const QJsonObject object = QJsonDocument::fromJson(fromBytes(*meta)).object();
-            if (object.value("format").toString() == u"zentra-report") restoreRules(*document, object);
+            if (object.value("format").toString() == u"zentra-report")
+                restoreRules(tablesInOrder(document->rootFrame()), object.value("tables").toArray());
         }
         return document;
     } catch (const ZipArchiveReader::ZipError& error) {

@@ -12,6 +12,7 @@
 #include "app/kit/symbol_icons.h"
 #include "app/report/apa_format.h"
 #include "app/report/report_document.h"
+#include "app/report/report_storage.h"
 #include "app/screens/findings/report_editor_controller.h"
 #include "app/screens/findings/report_exports.h"
 #include "app/state/shell_questions.h"
@@ -24,7 +25,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QTextDocumentFragment>
+#include <QTextTable>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -104,18 +108,45 @@ RichTextEditor::RichTextEditor(ReportEditorController& controller, const std::op
     connect(this, &QTextEdit::textChanged, this, [this, onChange = std::move(onChange)] { onChange(*document()); });
 }
 
+namespace {
+
+// The rules of the tables copied from the editor, beside its rich flavour (HTML, which cannot
+// carry them exactly).
+const QString tableRulesFlavour = QStringLiteral("application/x-zentra-table-rules");
+
+}  // namespace
+
 void RichTextEditor::insertFromMimeData(const QMimeData* source) {
+    const bool withRules = source->hasFormat(tableRulesFlavour);
+    QList<QPointer<QTextTable>> before;
+    if (withRules)
+        for (QTextTable* table : ReportStorage::tablesOf(*document())) before << table;
     QTextCursor block(document());
     block.beginEditBlock();
     QTextEdit::insertFromMimeData(source);
+    block.endEditBlock();
+    if (!withRules) return;
+    // The editor's own tables keep their rules: the pasted ones (those not there before, in
+    // order) take the rules they were copied with, in the same step of undo. Qt adds the pasted
+    // tables to the document's frames only once their edit is closed, so this follows it.
+    QList<QTextTable*> pasted;
+    for (QTextTable* table : ReportStorage::tablesOf(*document()))
+        if (!before.contains(table)) pasted << table;
+    if (pasted.isEmpty()) return;
+    block.joinPreviousEditBlock();
+    ReportStorage::restoreTableRules(pasted, source->data(tableRulesFlavour));
     block.endEditBlock();
 }
 
 QMimeData* RichTextEditor::createMimeDataFromSelection() const {
     QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    if (!data) return data;
     // Reading the text first lets the editor fill in its lazily made flavours, which would
     // otherwise overwrite the plain text set here.
-    if (data && data->hasText()) data->setText(APAFormat::plainSpacing(data->text()));
+    if (data->hasText()) data->setText(APAFormat::plainSpacing(data->text()));
+    QTextDocument copied;
+    QTextCursor(&copied).insertFragment(textCursor().selection());
+    if (!ReportStorage::tablesOf(copied).isEmpty()) data->setData(tableRulesFlavour, ReportStorage::tableRules(copied));
     return data;
 }
 
