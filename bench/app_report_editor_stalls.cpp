@@ -22,6 +22,7 @@
 
 #include "app/screens/findings/findings_view.h"
 #include "app/screens/findings/report_editor_controller.h"
+#include "app/screens/shared/shell_dialogs.h"
 #include "app/shell/main_window.h"
 #include "app/state/studio_state.h"
 #include "bench/stall_meter.h"
@@ -146,58 +147,151 @@ void measure(StallMeter& meter, StudioState& state, const std::function<void()>&
     meter.runUntil([&] { return !more() && state.reportRTFData().value_or(QByteArray()) != before; });
 }
 
+// The answers of a window started after the application was killed: "Resume" to its one question.
+class ResumingDialogs final : public ShellDialogs {
+public:
+    std::optional<QString> chooseImportFile(QWidget*) override { return std::nullopt; }
+    bool ask(QWidget*, const ShellQuestion& question) override {
+        asked = question.title;
+        return true;
+    }
+    void alert(QWidget*, const QString&, const QString&) override {}
+    QString asked;
+};
+
+
+// Counts the paint events a widget receives (the editor's page: each caret blink repaints it).
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// The window active and the editor focused, as when the user works in it: only then the caret
+// blinks.
+void focusEditor(MainWindow& window, QTextEdit& editor) {
+    window.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.isActiveWindow() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!window.isActiveWindow()) fail("the window did not become active");
+    editor.setFocus();
+    QCoreApplication::processEvents();
+    if (!editor.hasFocus()) fail("the editor has no focus");
+}
+
+// The four events on a report on screen, each timed by the stall meter; counters named
+// `<prefix>_<event>_ms` (the longest gap) and `<prefix>_<event>_over50`.
+void measureEditing(benchmark::State& bench, const std::string& prefix, MainWindow& window, QTextEdit& editor) {
+    StudioState& state = *window.state();
+    ReportEditorController& controller = ReportEditorController::of(state);
+    StallMeter meter;
+    const auto count = [&](const char* event) {
+        bench.counters[prefix + '_' + event + "_ms"] = meter.longestMs();
+        bench.counters[prefix + '_' + event + "_over50"] = meter.over50();
+    };
+
+    // The caret at the top of the report, nothing selected, the window left alone for 10 s.
+    focusEditor(window, editor);
+    editor.setTextCursor(QTextCursor(editor.document()));
+    editor.ensureCursorVisible();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    PaintCounter repaints(editor.viewport());
+    QElapsedTimer idle;
+    idle.start();
+    meter.start();
+    meter.runUntil([&] { return idle.elapsed() >= 10'000; });
+    count("idle");
+    bench.counters[prefix + "_caret_repaints"] = repaints.count;
+
+    editor.selectAll();
+    measure(meter, state, [&] { controller.nudgeFontSize(1); });
+    count("size_step");
+
+    editor.selectAll();
+    measure(meter, state, [&] { controller.toggleTrait(ReportEditorController::kBoldMask); });
+    count("bold");
+
+    QTextCursor end(editor.document());
+    end.movePosition(QTextCursor::End);
+    editor.setTextCursor(end);
+    focusEditor(window, editor);
+    const QString text = QStringLiteral("Twenty typed letters");
+    int typed = 0;
+    QElapsedTimer clock;
+    measure(
+        meter, state, [&] { clock.start(); },
+        [&] {
+            // One key every 40 ms, press and release, as the window receives them.
+            while (typed < text.size() && clock.elapsed() >= 40 * typed) {
+                const QString key(text.at(typed));
+                QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, key));
+                QCoreApplication::postEvent(&editor, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, key));
+                ++typed;
+            }
+            return typed < text.size() || !editor.toPlainText().endsWith(text);
+        });
+    count("typing");
+    if (!editor.toPlainText().endsWith(text)) fail("the typed text is not in the editor");
+}
+
+QTextEdit& shownEditor(MainWindow& window) {
+    auto* view = window.findChild<FindingsView*>();
+    if (!view || !view->isVisible()) fail("no Findings screen");
+    QTextEdit* editor = view->editor();
+    if (!editor) fail("no report on the Findings screen");
+    if (!holdsPicture(*editor->document())) fail("the report holds no path diagram");
+    return *editor;
+}
+
+// The fresh report (assembled on Findings) and the same report resumed in a new window from the
+// autosave written right after the assembly, as a window resumes it after the application was
+// killed: the autosave file read by the state's own resume, the report shown on Findings.
 void BM_ReportEditorEdits(benchmark::State& bench) {
     for (auto _ : bench) {
         bench.PauseTiming();
-        auto window = zentra::bench::windowWithData(bfiCsv, 2800);
-        StudioState& state = *window->state();
-        stageSevenFindings(*window);
-        window->bus().navigate(QStringLiteral("findings"));
+        {
+            auto window = zentra::bench::windowWithData(bfiCsv, 2800);
+            StudioState& state = *window->state();
+            stageSevenFindings(*window);
+            window->bus().navigate(QStringLiteral("findings"));
+            settle(*window);
+            auto* view = window->findChild<FindingsView*>();
+            if (!view) fail("no Findings screen");
+            view->assembleButton()->click();
+            settle(*window);
+            bench.ResumeTiming();
+            measureEditing(bench, "fresh", *window, shownEditor(*window));
+            bench.PauseTiming();
+            // The edited report kept as the window keeps it (the autosave).
+            state.autosave();
+            if (!state.hasAutosave()) fail("no autosave written");
+            // Gone without its close, as a killed application: only the autosave is left.
+        }
+        // A new window answers its start-up question as the user does.
+        WindowPlatform platform = zentra::bench::benchWindowPlatform();
+        auto dialogs = std::make_shared<ResumingDialogs>();
+        platform.dialogs = dialogs;
+        auto window = std::make_unique<MainWindow>(platform);
+        window->resize(MainWindow::defaultWidth, MainWindow::defaultHeight);
+        window->show();
+        QElapsedTimer asking;
+        asking.start();
+        while (dialogs->asked.isEmpty() && asking.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (dialogs->asked != QStringLiteral("Resume your last session?")) fail("the window did not ask to resume");
+        if (window->state()->projectMessage() != QStringLiteral("Restored your last session.")) fail("the session was not resumed");
         settle(*window);
-        auto* view = window->findChild<FindingsView*>();
-        if (!view) fail("no Findings screen");
-        view->assembleButton()->click();
+        if (window->state()->selection() != StudioScreen::findings) window->bus().navigate(QStringLiteral("findings"));
         settle(*window);
-        QTextEdit* editor = view->editor();
-        if (!editor) fail("nothing assembled");
-        if (!holdsPicture(*editor->document())) fail("the report holds no path diagram");
-        ReportEditorController& controller = ReportEditorController::of(state);
         bench.ResumeTiming();
-
-        StallMeter meter;
-        editor->selectAll();
-        measure(meter, state, [&] { controller.nudgeFontSize(1); });
-        bench.counters["size_step_ms"] = meter.longestMs();
-        bench.counters["size_step_over50"] = meter.over50();
-
-        editor->selectAll();
-        measure(meter, state, [&] { controller.toggleTrait(ReportEditorController::kBoldMask); });
-        bench.counters["bold_ms"] = meter.longestMs();
-        bench.counters["bold_over50"] = meter.over50();
-
-        QTextCursor end(editor->document());
-        end.movePosition(QTextCursor::End);
-        editor->setTextCursor(end);
-        editor->setFocus();
-        const QString text = QStringLiteral("Twenty typed letters");
-        int typed = 0;
-        QElapsedTimer clock;
-        measure(
-            meter, state, [&] { clock.start(); },
-            [&] {
-                // One key every 40 ms, press and release, as the window receives them.
-                while (typed < text.size() && clock.elapsed() >= 40 * typed) {
-                    const QString key(text.at(typed));
-                    QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, key));
-                    QCoreApplication::postEvent(editor, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, key));
-                    ++typed;
-                }
-                return typed < text.size() || !editor->toPlainText().endsWith(text);
-            });
-        bench.counters["typing_ms"] = meter.longestMs();
-        bench.counters["typing_over50"] = meter.over50();
-        if (!editor->toPlainText().endsWith(text)) fail("the typed text is not in the editor");
-        bench.SetLabel("7 bfi findings with a path diagram");
+        measureEditing(bench, "resumed", *window, shownEditor(*window));
+        bench.SetLabel("7 bfi findings with a path diagram, assembled and resumed");
     }
 }
 BENCHMARK(BM_ReportEditorEdits)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -169,6 +169,19 @@ bool isPng(const QByteArray& bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n
 
 std::uint64_t picturesEncoded() { return encodedCount.load(std::memory_order_relaxed); }
 
+QImage drawable(const QImage& image) {
+    if (image.isNull() || image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB32);
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < straight.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+        for (int x = 0; x < straight.width(); ++x)
+            if (qAlpha(line[x]) != 255) return straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return straight.convertToFormat(QImage::Format_RGB32);
+}
+
 QList<QTextTable*> tablesOf(const QTextDocument& document) { return tablesInOrder(document.rootFrame()); }
 
 QByteArray tableRules(const QTextDocument& document) {
@@ -243,9 +256,10 @@ std::unique_ptr<QTextDocument> decode(const QByteArray& bytes) {
         for (const std::string& name : ZipArchiveReader::entryNames(archive, limits)) {
             if (!name.starts_with("images/") || name.ends_with('/')) continue;
             const std::optional<ZipArchiveReader::Bytes> data = ZipArchiveReader::entryData(archive, name, limits);
-            QImage image;
+            QImage read;
             const QByteArray picture = data ? fromBytes(*data) : QByteArray();
-            if (!data || !image.loadFromData(picture)) continue;  // shown as a missing picture
+            if (!data || !read.loadFromData(picture)) continue;  // shown as a missing picture
+            const QImage image = drawable(read);
             // Stored again unchanged, the picture is written from the bytes it was read from.
             if (isPng(picture)) keptPictures().keep(image.cacheKey(), picture);
             document->addResource(QTextDocument::ImageResource, QUrl(QString::fromStdString(name)), image);

@@ -6,6 +6,7 @@
 // fractional widths of table rules, which Qt's HTML reader rounds to whole units).
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,13 @@ QByteArray encode(const QTextDocument& document);
 // Reads a stored report back with the engine's zip reader. Throws ReportStorageError, whose
 // what() names the problem, for bytes that are no readable report; never crashes on them.
 std::unique_ptr<QTextDocument> decode(const QByteArray& bytes);
+
+// A picture in the form the screen draws without converting it first: opaque pixels without an
+// alpha channel (RGB32), others premultiplied. Qt converts a picture in any other form each time
+// it draws it (for an opaque picture with an alpha channel, a pass over every pixel and a copy of
+// the picture), and the report page draws its pictures again on every caret blink. The pixels
+// keep their colours; decode gives its pictures in this form.
+QImage drawable(const QImage& image);
 
 // The tables of a document in the order they stand in it, nested ones included.
 QList<QTextTable*> tablesOf(const QTextDocument& document);
