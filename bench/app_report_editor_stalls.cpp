@@ -1,23 +1,31 @@
-// How long a shown main window stops answering while the user edits an assembled report: a bfi
-// report of seven findings staged from their screens as a user stages them (descriptives of A1, a
-// Welch t-test of A1 by gender, a Welch ANOVA of A1 by education, the correlations of A1-A5, a
+// How long a shown main window stops answering while the user works in a report: a bfi report of
+// seven findings staged from their screens as a user stages them (descriptives of A1, a Welch
+// t-test of A1 by gender, a Welch ANOVA of A1 by education, the correlations of A1-A5, a
 // regression of A1 on age and education, the chi-square test of gender by education and a
-// one-factor CFA of A1-A5 with its path diagram), assembled on Findings. Three events, each timed
-// by the stall meter (a 1-ms timer on the GUI thread; the longest gap between two ticks) from
-// the command until the edited report has reached the window state and 300 ms more:
+// one-factor CFA of A1-A5 with its path diagram), assembled on Findings ("fresh"), and the same
+// report after those edits, kept by the autosave and resumed in a new window through its Resume
+// question as after a kill ("resumed"). The window is active and the editor focused. Each event
+// is timed by the stall meter (a 1-ms timer on the GUI thread; the longest gap between two ticks),
+// the edits from the command until the edited report has reached the window state and 300 ms more:
+//   idle_ms       the caret at the top of the report, nothing selected, 10 s left alone
+//                 (caret_repaints: the paint events of the editor's page meanwhile, one a blink)
+//   page_draw_ms  the mean time of one draw of the editor's page with the path diagram on screen
 //   size_step_ms  the whole report selected, Size "+" once
 //   bold_ms       the whole report selected, Bold once
 //   typing_ms     20 characters typed at the end, one key every 40 ms (a fast typist)
 // "*_over50" counts the gaps over 50 ms of each event.
 //
-// Measured 2026-12-16, release build, offscreen, `taskset -c 4-7`, on a shared 8-core machine
-// (load average 11-12); the diagram is 1280 x 600 pixels. In ms, the longest gap of each event:
-//                  before (every edit stored at once,     after (one edit block a command,
-//                  run by run, the diagram encoded        pictures' bytes kept, stores
-//                  each time), one run                    coalesced), three runs
-//   size step      11,756                                 38.8, 25.6, 30.0
-//   bold            84.3                                  28.7, 21.3, 17.1
-//   typing 20      474.4 (5 gaps over 50 ms)              21.0, 20.7, 13.9
+// Measured 2026-12-16, release build, `taskset -c 4-7`, on a shared 8-core machine (load average
+// 12-30); the diagram is 1280 x 600 pixels. In ms, the longest gap of each event, fresh / resumed,
+// before (the page's shadow a graphics effect, which drew the whole page again into an image and
+// blurred it at every caret blink) and after (the shadow drawn under the page by the screen):
+//                  offscreen before       offscreen after        Xvfb before    Xvfb after
+//   idle           9.5-25.3 / 7.5-25.3    3.2 / 1.8              see the note
+//   page draw      5.5-8.6 / 5.8-7.1      0.84 / 0.66
+//   size step      14.8-17.0 / 15.4-22.1  14.7 / 14.7
+//   bold           13.8-14.2 / 16.3-23.9  12.5 / 15.7
+//   typing 20      9.1-9.7 / 12.4-24.1    9.4 / 12.9
+// Every event of both reports stayed under 50 ms, with 20 caret repaints in each idle event.
 #include <benchmark/benchmark.h>
 
 #include "app/screens/findings/findings_view.h"
@@ -34,6 +42,7 @@
 #include <QKeyEvent>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -132,10 +141,18 @@ bool holdsPicture(const QTextDocument& document) {
                 const QImage image = document.resource(QTextDocument::ImageResource,
                                                        QUrl(it.fragment().charFormat().toImageFormat().name()))
                                          .value<QImage>();
-                std::fprintf(stderr, "figure %d x %d\n", image.width(), image.height());
+                std::fprintf(stderr, "figure %d x %d, format %d\n", image.width(), image.height(), int(image.format()));
                 return !image.isNull();
             }
     return false;
+}
+
+// Where the document's first picture stands.
+int figurePosition(const QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) return it.fragment().position();
+    fail("the report holds no picture");
 }
 
 // Runs the event loop from `command` until the stored report has changed, and 300 ms more.
@@ -209,6 +226,20 @@ void measureEditing(benchmark::State& bench, const std::string& prefix, MainWind
     meter.runUntil([&] { return idle.elapsed() >= 10'000; });
     count("idle");
     bench.counters[prefix + "_caret_repaints"] = repaints.count;
+
+    // The page drawn again with the path diagram on screen, as each caret blink draws it there
+    // (the page's shadow redraws the whole page): the mean of 20 draws.
+    QTextCursor figure(editor.document());
+    figure.setPosition(figurePosition(*editor.document()));
+    QScrollBar* scroll = editor.verticalScrollBar();
+    scroll->setValue(scroll->value() + editor.cursorRect(figure).top() - 40);
+    QCoreApplication::processEvents();
+    QElapsedTimer drawing;
+    drawing.start();
+    for (int i = 0; i < 20; ++i) editor.viewport()->repaint();
+    bench.counters[prefix + "_page_draw_ms"] = static_cast<double>(drawing.nsecsElapsed()) / 20e6;
+    scroll->setValue(0);
+    QCoreApplication::processEvents();
 
     editor.selectAll();
     measure(meter, state, [&] { controller.nudgeFontSize(1); });

@@ -19,7 +19,6 @@
 #include "app/state/studio_state.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -36,26 +35,52 @@ namespace zentra {
 
 namespace {
 
-// The white page with its light rounded border.
+// The white page with its light rounded border; its soft shadow is drawn by the content under it.
 class EditorPane final : public QFrame {
 public:
     explicit EditorPane(QWidget* parent) : QFrame(parent) {
         setObjectName(QStringLiteral("reportEditorPane"));
         setMinimumHeight(620);
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(10);
-        shadow->setOffset(0, 3);
-        shadow->setColor(QColor(0, 0, 0, 13));
-        setGraphicsEffect(shadow);
     }
 
 protected:
+    // The shadow around the page moves with it.
+    void moveEvent(QMoveEvent* event) override {
+        if (parentWidget()) parentWidget()->update();
+        QFrame::moveEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        if (parentWidget()) parentWidget()->update();
+        QFrame::resizeEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0, 0, 0, 26), 1));
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+// The screen's content, which draws the soft shadow under the report's page. A graphics effect
+// on the page rendered the whole page into an image again, and blurred it, whenever anything on
+// it changed: every caret blink redrew the whole page, twice over.
+class FindingsContent final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const auto* page = findChild<QWidget*>(QStringLiteral("reportEditorPane"), Qt::FindDirectChildrenOnly);
+        if (!page || page->isHidden()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 3));
+        // Rings growing out from the page moved 3 px down, each adding a little shade.
+        const QRectF under = QRectF(page->geometry()).translated(0, 3);
+        for (int ring = 5; ring >= 1; --ring) p.drawRoundedRect(under.adjusted(-ring, -ring, ring, ring), 8 + ring, 8 + ring);
     }
 };
 
@@ -161,7 +186,7 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
     setPalette(background);
 
     scroll_ = PageScroll::filling(this);
-    auto* content = new QWidget(scroll_);
+    auto* content = new FindingsContent(scroll_);
     content->setObjectName(QStringLiteral("findingsContent"));
     content->setAutoFillBackground(false);
     scroll_->setWidget(content);
