@@ -19,12 +19,13 @@
 // 12-30); the diagram is 1280 x 600 pixels. In ms, the longest gap of each event, fresh / resumed,
 // before (the page's shadow a graphics effect, which drew the whole page again into an image and
 // blurred it at every caret blink) and after (the shadow drawn under the page by the screen):
-//                  offscreen before       offscreen after        Xvfb before    Xvfb after
-//   idle           9.5-25.3 / 7.5-25.3    3.2 / 1.8              see the note
-//   page draw      5.5-8.6 / 5.8-7.1      0.84 / 0.66
-//   size step      14.8-17.0 / 15.4-22.1  14.7 / 14.7
-//   bold           13.8-14.2 / 16.3-23.9  12.5 / 15.7
-//   typing 20      9.1-9.7 / 12.4-24.1    9.4 / 12.9
+//                  offscreen, before        offscreen, after      Xvfb, before   Xvfb, after
+//                  (2 runs)                 (2 runs)              (1 run)        (1 run)
+//   idle           9.5-25.3 / 7.5-25.3      2.4-3.2 / 1.8         9.3 / 7.5      2.4 / 2.8
+//   page draw      5.5-8.6 / 5.8-7.1        0.50-0.84 / 0.46-0.66 6.0 / 5.5      0.71 / 0.66
+//   size step      14.8-17.0 / 15.4-22.1    9.8-14.7 / 11.0-14.7  16.3 / 15.9    10.1 / 11.2
+//   bold           13.8-14.2 / 16.3-23.9    8.5-12.5 / 11.5-15.7  20.8 / 17.7    9.6 / 11.8
+//   typing 20      9.1-9.7 / 12.4-24.1      7.5-9.4 / 9.2-12.9    12.2 / 9.6     8.4 / 11.3
 // Every event of both reports stayed under 50 ms, with 20 caret repaints in each idle event.
 #include <benchmark/benchmark.h>
 
