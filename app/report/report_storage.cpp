@@ -81,9 +81,7 @@ void closeTableSeams(QTextDocument& document) {
 }
 
 // Puts back the exact rule widths when the tables are the ones they were saved from.
-void restoreRules(QTextDocument& document, const QJsonObject& meta) {
-    const QJsonArray saved = meta.value("tables").toArray();
-    const QList<QTextTable*> tables = tablesInOrder(document.rootFrame());
+void restoreRules(const QList<QTextTable*>& tables, const QJsonArray& saved) {
     if (saved.size() != tables.size()) return;
     for (qsizetype t = 0; t < tables.size(); ++t) {
         QTextTable* table = tables[t];
@@ -171,6 +169,31 @@ bool isPng(const QByteArray& bytes) { return bytes.startsWith("\x89PNG\r\n\x1a\n
 
 std::uint64_t picturesEncoded() { return encodedCount.load(std::memory_order_relaxed); }
 
+QImage drawable(const QImage& image) {
+    if (image.isNull() || image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32_Premultiplied)
+        return image;
+    if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB32);
+    const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < straight.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+        for (int x = 0; x < straight.width(); ++x)
+            if (qAlpha(line[x]) != 255) return straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return straight.convertToFormat(QImage::Format_RGB32);
+}
+
+QList<QTextTable*> tablesOf(const QTextDocument& document) { return tablesInOrder(document.rootFrame()); }
+
+QByteArray tableRules(const QTextDocument& document) {
+    QJsonArray tables;
+    for (QTextTable* table : tablesOf(document)) tables.append(tableRules(table));
+    return QJsonDocument(tables).toJson(QJsonDocument::Compact);
+}
+
+void restoreTableRules(const QList<QTextTable*>& tables, const QByteArray& rules) {
+    restoreRules(tables, QJsonDocument::fromJson(rules).array());
+}
+
 QByteArray encode(const QTextDocument& source) {
     std::unique_ptr<QTextDocument> document(source.clone());
     // Pictures get archive names of their own, whatever their resource names were.
@@ -233,9 +256,10 @@ std::unique_ptr<QTextDocument> decode(const QByteArray& bytes) {
         for (const std::string& name : ZipArchiveReader::entryNames(archive, limits)) {
             if (!name.starts_with("images/") || name.ends_with('/')) continue;
             const std::optional<ZipArchiveReader::Bytes> data = ZipArchiveReader::entryData(archive, name, limits);
-            QImage image;
+            QImage read;
             const QByteArray picture = data ? fromBytes(*data) : QByteArray();
-            if (!data || !image.loadFromData(picture)) continue;  // shown as a missing picture
+            if (!data || !read.loadFromData(picture)) continue;  // shown as a missing picture
+            const QImage image = drawable(read);
             // Stored again unchanged, the picture is written from the bytes it was read from.
             if (isPng(picture)) keptPictures().keep(image.cacheKey(), picture);
             document->addResource(QTextDocument::ImageResource, QUrl(QString::fromStdString(name)), image);
@@ -244,7 +268,8 @@ std::unique_ptr<QTextDocument> decode(const QByteArray& bytes) {
         closeTableSeams(*document);
         if (const auto meta = ZipArchiveReader::entryData(archive, "report.json", limits)) {
             const QJsonObject object = QJsonDocument::fromJson(fromBytes(*meta)).object();
-            if (object.value("format").toString() == u"zentra-report") restoreRules(*document, object);
+            if (object.value("format").toString() == u"zentra-report")
+                restoreRules(tablesInOrder(document->rootFrame()), object.value("tables").toArray());
         }
         return document;
     } catch (const ZipArchiveReader::ZipError& error) {

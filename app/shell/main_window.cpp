@@ -492,6 +492,8 @@ void MainWindow::buildShell() {
     buildToolbar();
     drawnDark_ = Palette::appearanceOf(this) == Appearance::dark;
     importTip_ = new ImportTip(this);
+    // The Resume question is asked once the window is up; the tip waits for its answer.
+    resumeQuestionPending_ = platform_.dialogs && state_->hasAutosave();
     for (auto signal : {&StudioState::datasetChanged, &StudioState::selectionChanged, &StudioState::reportChanged,
                         &StudioState::messagesChanged, &StudioState::surveyChanged, &StudioState::inspectorChanged,
                         &StudioState::busyChanged})
@@ -964,6 +966,8 @@ QWidget* MainWindow::importTipAnchor(const ChromeSnapshot& s) const {
     // Data or the toolbar's Import button, whichever is on screen; once data is in, it has nothing
     // left to say.
     if (!state_->dataset().headers.empty()) return nullptr;
+    // Never drawn behind an open question: the tip waits until the Resume question is answered.
+    if (resumeQuestionPending_) return nullptr;
     if (showsStartPage(s)) return startPage_->findChild<QWidget*>(QStringLiteral("startNav_importData"));
     return toolbar_->widgetForAction(toolbarActions_.value(QStringLiteral("import")));
 }
@@ -1049,11 +1053,13 @@ void MainWindow::presentOnTablet() {
 }
 
 void MainWindow::askToResume() {
-    if (!state_ || !state_->dataset().headers.empty() || !state_->hasAutosave()) return;
+    if (!state_) return;
     // Without a way to ask, the autosave is kept for a later window.
-    if (!platform_.dialogs) return;
-    if (platform_.dialogs->ask(this, resumeQuestion())) state_->resumeAutosave();
-    else state_->discardAutosave();
+    if (platform_.dialogs && state_->dataset().headers.empty() && state_->hasAutosave()) {
+        if (platform_.dialogs->ask(this, resumeQuestion())) state_->resumeAutosave();
+        else state_->discardAutosave();
+    }
+    if (std::exchange(resumeQuestionPending_, false)) refreshChrome();
 }
 
 void MainWindow::autosave() {

@@ -184,6 +184,8 @@ private:
     QPointer<AboutDialog> about_;
     QPointer<RecommendationsPanel> recommendations_;
     ImportTip* importTip_ = nullptr;
+    // From the window's start until the Resume question, asked once the window is up, is answered.
+    bool resumeQuestionPending_ = false;
     QWidget* surface_ = nullptr;
     bool adaptiveSurfaces_ = true;
     // The appearance the shell was last drawn in: a palette change to the other one re-tints it.

@@ -12,19 +12,22 @@
 #include "app/kit/symbol_icons.h"
 #include "app/report/apa_format.h"
 #include "app/report/report_document.h"
+#include "app/report/report_storage.h"
 #include "app/screens/findings/report_editor_controller.h"
 #include "app/screens/findings/report_exports.h"
 #include "app/state/shell_questions.h"
 #include "app/state/studio_state.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QTextDocumentFragment>
+#include <QTextTable>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,26 +35,52 @@ namespace zentra {
 
 namespace {
 
-// The white page with its light rounded border.
+// The white page with its light rounded border; its soft shadow is drawn by the content under it.
 class EditorPane final : public QFrame {
 public:
     explicit EditorPane(QWidget* parent) : QFrame(parent) {
         setObjectName(QStringLiteral("reportEditorPane"));
         setMinimumHeight(620);
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setBlurRadius(10);
-        shadow->setOffset(0, 3);
-        shadow->setColor(QColor(0, 0, 0, 13));
-        setGraphicsEffect(shadow);
     }
 
 protected:
+    // The shadow around the page moves with it.
+    void moveEvent(QMoveEvent* event) override {
+        if (parentWidget()) parentWidget()->update();
+        QFrame::moveEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        if (parentWidget()) parentWidget()->update();
+        QFrame::resizeEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(0, 0, 0, 26), 1));
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+// The screen's content, which draws the soft shadow under the report's page. A graphics effect
+// on the page rendered the whole page into an image again, and blurred it, whenever anything on
+// it changed: every caret blink redrew the whole page, twice over.
+class FindingsContent final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const auto* page = findChild<QWidget*>(QStringLiteral("reportEditorPane"), Qt::FindDirectChildrenOnly);
+        if (!page || page->isHidden()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 3));
+        // Rings growing out from the page moved 3 px down, each adding a little shade.
+        const QRectF under = QRectF(page->geometry()).translated(0, 3);
+        for (int ring = 5; ring >= 1; --ring) p.drawRoundedRect(under.adjusted(-ring, -ring, ring, ring), 8 + ring, 8 + ring);
     }
 };
 
@@ -104,18 +133,45 @@ RichTextEditor::RichTextEditor(ReportEditorController& controller, const std::op
     connect(this, &QTextEdit::textChanged, this, [this, onChange = std::move(onChange)] { onChange(*document()); });
 }
 
+namespace {
+
+// The rules of the tables copied from the editor, beside its rich flavour (HTML, which cannot
+// carry them exactly).
+const QString tableRulesFlavour = QStringLiteral("application/x-zentra-table-rules");
+
+}  // namespace
+
 void RichTextEditor::insertFromMimeData(const QMimeData* source) {
+    const bool withRules = source->hasFormat(tableRulesFlavour);
+    QList<QPointer<QTextTable>> before;
+    if (withRules)
+        for (QTextTable* table : ReportStorage::tablesOf(*document())) before << table;
     QTextCursor block(document());
     block.beginEditBlock();
     QTextEdit::insertFromMimeData(source);
+    block.endEditBlock();
+    if (!withRules) return;
+    // The editor's own tables keep their rules: the pasted ones (those not there before, in
+    // order) take the rules they were copied with, in the same step of undo. Qt adds the pasted
+    // tables to the document's frames only once their edit is closed, so this follows it.
+    QList<QTextTable*> pasted;
+    for (QTextTable* table : ReportStorage::tablesOf(*document()))
+        if (!before.contains(table)) pasted << table;
+    if (pasted.isEmpty()) return;
+    block.joinPreviousEditBlock();
+    ReportStorage::restoreTableRules(pasted, source->data(tableRulesFlavour));
     block.endEditBlock();
 }
 
 QMimeData* RichTextEditor::createMimeDataFromSelection() const {
     QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    if (!data) return data;
     // Reading the text first lets the editor fill in its lazily made flavours, which would
     // otherwise overwrite the plain text set here.
-    if (data && data->hasText()) data->setText(APAFormat::plainSpacing(data->text()));
+    if (data->hasText()) data->setText(APAFormat::plainSpacing(data->text()));
+    QTextDocument copied;
+    QTextCursor(&copied).insertFragment(textCursor().selection());
+    if (!ReportStorage::tablesOf(copied).isEmpty()) data->setData(tableRulesFlavour, ReportStorage::tableRules(copied));
     return data;
 }
 
@@ -130,7 +186,7 @@ FindingsView::FindingsView(StudioState& state, std::function<bool(const ShellQue
     setPalette(background);
 
     scroll_ = PageScroll::filling(this);
-    auto* content = new QWidget(scroll_);
+    auto* content = new FindingsContent(scroll_);
     content->setObjectName(QStringLiteral("findingsContent"));
     content->setAutoFillBackground(false);
     scroll_->setWidget(content);

@@ -43,9 +43,11 @@ public:
 
 protected:
     // Copied plain text leaves out the joiners that keep statistics on one line (they would
-    // travel invisibly into whatever the text is pasted in); the rich form keeps them.
+    // travel invisibly into whatever the text is pasted in); the rich form keeps them. Copied
+    // tables carry their exact rules beside the rich form.
     QMimeData* createMimeDataFromSelection() const override;
-    // A paste is one change and one step of undo, however many paragraphs it brings.
+    // A paste is one step of undo, however many paragraphs it brings; tables copied from this
+    // editor get their rules back.
     void insertFromMimeData(const QMimeData* source) override;
 };
 

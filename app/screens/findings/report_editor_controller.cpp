@@ -323,7 +323,7 @@ bool ReportEditorController::insertFigureFile(const QString& path) {
     QImageReader reader(&buffer);
     // A picture is a few thousand pixels a side; a header claiming more is no figure of ours.
     reader.setAllocationLimit(256);
-    const QImage image = reader.read();
+    const QImage image = ReportStorage::drawable(reader.read());
     if (image.isNull()) return false;
     QSizeF size = ReportExporter::naturalSize(bytes, image);
     if (size.width() > kWidestFigure) size = QSizeF(kWidestFigure, size.height() * kWidestFigure / size.width());

@@ -189,3 +189,41 @@ TEST(ReportStorage, APictureIsEncodedAgainOnlyWhenItChanged) {
     EXPECT_EQ(pictureOf(*ReportStorage::decode(third)).pixel(5, 5), qRgb(200, 10, 10));
     EXPECT_EQ(pictureOf(*ReportStorage::decode(second)).pixel(5, 5), pictureOf(*document).pixel(5, 5));
 }
+
+// Pictures are read back in the form the screen draws without converting them on each repaint
+// (the path diagram, drawn opaque on an alpha-channel image, was scanned and copied on every
+// caret blink), with every pixel's colour as stored; the first store after reading them encodes
+// none of them again.
+TEST(ReportStorage, PicturesAreReadInTheFormTheScreenDrawsThemIn) {
+    QImage opaque(48, 32, QImage::Format_ARGB32_Premultiplied);  // as the path diagram is drawn
+    opaque.fill(Qt::white);
+    opaque.setPixel(3, 4, qRgb(20, 90, 200));
+    QImage seeThrough = opaque.convertToFormat(QImage::Format_ARGB32);
+    seeThrough.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    QImage palette = opaque.convertToFormat(QImage::Format_Indexed8);
+    const struct {
+        const char* name;
+        QImage picture;
+        QImage::Format read;
+    } cases[] = {{"opaque with an alpha channel", opaque, QImage::Format_RGB32},
+                 {"with a transparent pixel", seeThrough, QImage::Format_ARGB32_Premultiplied},
+                 {"with a palette", palette, QImage::Format_RGB32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("picture.png")), c.picture);
+        QTextImageFormat format;
+        format.setName(QStringLiteral("picture.png"));
+        format.setWidth(48);
+        format.setHeight(32);
+        QTextCursor(&document).insertImage(format);
+        const QByteArray stored = ReportStorage::encode(document);
+        const auto read = ReportStorage::decode(stored);
+        const QImage picture = pictureOf(*read);
+        EXPECT_EQ(picture.format(), c.read);
+        EXPECT_EQ(picture.convertToFormat(QImage::Format_ARGB32), c.picture.convertToFormat(QImage::Format_ARGB32));
+        const std::uint64_t encoded = ReportStorage::picturesEncoded();
+        ReportStorage::encode(*read);
+        EXPECT_EQ(ReportStorage::picturesEncoded(), encoded);
+    }
+}

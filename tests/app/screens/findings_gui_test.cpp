@@ -665,6 +665,54 @@ TEST_F(ReportWindow, TextTypedBeforeTheAutosaveIsThereInTheResumedSession) {
     EXPECT_TRUE(view->editor()->toPlainText().contains(QStringLiteral("Typed last."))) << view->editor()->toPlainText().toStdString();
 }
 
+// Each cell's four rules of a table, "row,column top right bottom left".
+QStringList cellRules(QTextTable& table) {
+    QStringList rules;
+    for (int r = 0; r < table.rows(); ++r)
+        for (int c = 0; c < table.columns(); ++c) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) continue;
+            const QTextTableCellFormat format = cell.format().toTableCellFormat();
+            rules << QStringLiteral("%1,%2 %3 %4 %5 %6")
+                         .arg(r).arg(c).arg(format.topBorder()).arg(format.rightBorder())
+                         .arg(format.bottomBorder()).arg(format.leftBorder());
+        }
+    return rules;
+}
+
+// The whole report copied and pasted at its end: the pasted tables keep the APA rules of the
+// ones they were copied from (the rich form, HTML, rounds the rules to whole units), in the stored
+// report too; one undo takes the paste back.
+TEST_F(ReportWindow, APastedCopyOfTheReportKeepsItsTablesRules) {
+    stageBfi();
+    FindingsView* view = showFindings();
+    ASSERT_NE(view, nullptr);
+    view->assembleButton()->click();
+    ASSERT_NE(view->editor(), nullptr);
+    QTextEdit& editor = *view->editor();
+    const qsizetype copied = ReportStorage::tablesOf(*editor.document()).size();
+    ASSERT_GE(copied, 2);
+    editor.selectAll();
+    editor.copy();
+    QTextCursor end(editor.document());
+    end.movePosition(QTextCursor::End);
+    editor.setTextCursor(end);
+    editor.paste();
+    state().flushReportEdits();
+
+    const auto stored = ReportStorage::decode(*state().reportRTFData());
+    const QList<QTextTable*> tables = ReportStorage::tablesOf(*stored);
+    ASSERT_EQ(tables.size(), 2 * copied);
+    for (qsizetype t = 0; t < copied; ++t) {
+        SCOPED_TRACE(t);
+        const QStringList original = cellRules(*tables[t]);
+        EXPECT_TRUE(original.join(u' ').contains(QStringLiteral(" 1.5 ")));  // the heavy rule, as assembled
+        EXPECT_EQ(cellRules(*tables[t + copied]), original);
+    }
+    editor.document()->undo();
+    EXPECT_EQ(ReportStorage::tablesOf(*editor.document()).size(), copied);
+}
+
 TEST_F(ReportWindow, OpeningADraftOverEditsAsksFromTheMenuAndFromTheScreen) {
     stageBfi();
     FindingsView* view = showFindings();

@@ -404,6 +404,45 @@ TEST(ImportTip, ShownAtFirstLaunchBeforeAnyImportClosedNeverAgainAlsoAfterAResta
     EXPECT_FALSE(again.importTip()->isVisible());
 }
 
+// On a restart with work to resume, the Resume question comes first: the tip is not drawn behind
+// it, from the window's first paint until the question is answered, and then appears ("Start
+// fresh": still nothing imported) under the Import button on screen.
+TEST(ImportTip, AppearsOnlyOnceTheResumeQuestionIsAnswered) {
+    ShellEnvironment env;
+    WindowPlatform platform = env.platform();
+    platform.showsTips = true;
+    {
+        MainWindow first(platform);
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        ASSERT_TRUE(first.importEntry()->importFile(fixture("study.csv")));
+        first.state()->autosave();
+    }  // gone without its close (as when killed): its autosave is left to resume
+    ASSERT_TRUE(env.dialogs->asked.empty());
+
+    std::optional<bool> tipWhileAsked;
+    MainWindow* asking = nullptr;
+    env.dialogs->whileAsking = [&](const ShellQuestion&) {
+        QApplication::processEvents();
+        tipWhileAsked = asking->importTip()->isVisible();
+    };
+    env.dialogs->answers.push_back(false);  // "Start fresh"
+    MainWindow again(platform);
+    asking = &again;
+    again.show();
+    EXPECT_FALSE(again.importTip()->isVisible());  // shown, the question not asked yet
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    QApplication::processEvents();
+    ASSERT_EQ(env.dialogs->asked.size(), 1u);
+    EXPECT_EQ(env.dialogs->asked[0].title, QStringLiteral("Resume your last session?"));
+    EXPECT_EQ(tipWhileAsked, false);
+    ASSERT_TRUE(again.state()->dataset().headers.empty());
+    ASSERT_TRUE(again.importTip()->isVisible());
+    // The session left off on a screen: the tip stands under the toolbar's Import button.
+    QWidget* import = again.shellToolbar()->widgetForAction(again.shellToolbar()->findChild<QAction*>(QStringLiteral("import")));
+    expectUnder(again, *again.importTip(), *import);
+}
+
 // Once data is in, the tip has done its work: it goes (without counting as closed).
 TEST(ImportTip, GoesOnceDataIsImported) {
     ShellEnvironment env;

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,7 @@ public:
     }
     bool ask(QWidget*, const ShellQuestion& question) override {
         asked.push_back(question);
+        if (whileAsking) whileAsking(question);
         if (answers.empty()) return false;
         const bool answer = answers.front();
         answers.pop_front();
@@ -55,6 +57,7 @@ public:
     };
     std::deque<std::optional<QString>> files;  // the panel's answers; none left = cancelled
     std::deque<bool> answers;                  // questions' answers; none left = cancelled
+    std::function<void(const ShellQuestion&)> whileAsking;  // called while a question is open
     int panelsShown = 0;
     std::vector<ShellQuestion> asked;
     std::vector<Alert> alerts;
