@@ -24,6 +24,7 @@
 using namespace zentra;
 namespace fs = std::filesystem;
 using zentra::testing::TempFolder;
+using zentra::testing::digitsThen;
 
 namespace {
 
@@ -493,21 +494,6 @@ TEST(CSVImporter, MemoryGuardChargesPaddedRowsAndNotBlankLines) {
 }
 
 namespace {
-
-// `columns` one-digit columns in full rows past the guard's head (1 MiB), then `rows` of tail.
-std::string digitsThen(int columns, std::size_t headBytes, int rows, const std::string& tail) {
-    std::string text;
-    for (int c = 0; c < columns; ++c) text += (c > 0 ? ",c" : "c") + std::to_string(c);
-    text += '\n';
-    for (int r = 0; text.size() <= headBytes; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            text += static_cast<char>('0' + (r + c) % 10);
-            text += c + 1 < columns ? ',' : '\n';
-        }
-    }
-    for (int r = 0; r < rows; ++r) text += tail;
-    return text;
-}
 
 // What the guard charges before reading the file: its size at the factor of its first MiB.
 std::uint64_t headCharge(const std::string& text) {

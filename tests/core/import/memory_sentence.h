@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for tests of the import guards' memory sentences and the room an address-space limit
 // leaves.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,22 @@ public:
     AddressLimitForImports(const AddressLimitForImports&) = delete;
     AddressLimitForImports& operator=(const AddressLimitForImports&) = delete;
 };
+
+// `columns` one-digit columns in full rows past `headBytes` (a guard's head), then `rows` of
+// `tail`: a file whose head says little of what follows.
+inline std::string digitsThen(int columns, std::size_t headBytes, int rows, const std::string& tail) {
+    std::string text;
+    for (int c = 0; c < columns; ++c) text += (c > 0 ? ",c" : "c") + std::to_string(c);
+    text += '\n';
+    for (int r = 0; text.size() <= headBytes; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            text += static_cast<char>('0' + (r + c) % 10);
+            text += c + 1 < columns ? ',' : '\n';
+        }
+    }
+    for (int r = 0; r < rows; ++r) text += tail;
+    return text;
+}
 
 // The figure a memory sentence states after `lead` ("3.2 MB", "902 KB", "12 bytes"), in bytes;
 // nothing when the sentence has no such words.

@@ -26,23 +26,9 @@
 using namespace zentra;
 namespace fs = std::filesystem;
 using zentra::testing::TempFolder;
+using zentra::testing::digitsThen;
 
 namespace {
-
-// `columns` one-digit columns in full rows past `headBytes`, then `rows` of `tail`.
-std::string digitsThen(int columns, std::size_t headBytes, int rows, const std::string& tail) {
-    std::string text;
-    for (int c = 0; c < columns; ++c) text += (c > 0 ? ",c" : "c") + std::to_string(c);
-    text += '\n';
-    for (int r = 0; text.size() <= headBytes; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            text += static_cast<char>('0' + (r + c) % 10);
-            text += c + 1 < columns ? ',' : '\n';
-        }
-    }
-    for (int r = 0; r < rows; ++r) text += tail;
-    return text;
-}
 
 // A row of `columns` cells `cell`.
 std::string row(const std::string& cell, int columns) {
