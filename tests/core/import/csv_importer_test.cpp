@@ -607,14 +607,6 @@ TEST(CSVImporter, UnderAnAddressSpaceLimitAFileThatFitsOnOneThreadIsLetIn) {
     EXPECT_EQ(importer().importCSV(file, std::uint64_t{1} << 40).rowLists(), unlimited.rowLists());
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZENTRA_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZENTRA_SANITIZED 1
-#endif
-#endif
-
 // The same under the process's real limit (ulimit -v), in a child process: 200 headers and
 // 900,000 blank lines, which hold next to nothing, under a limit of what the process takes and
 // 120 MB more. A sanitizer reserves terabytes of address space, so this runs in plain builds only.

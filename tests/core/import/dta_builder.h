@@ -132,4 +132,19 @@ struct DtaBuilder {
     }
 };
 
+// A file of `observations` rows, each an id and a note naming one and the same long string of
+// `noteBytes` bytes: a strL is copied into every cell that names it, so its cells are far more
+// than the file.
+inline DtaBuilder longStringInEveryCell(std::int64_t observations, std::size_t noteBytes) {
+    DtaBuilder dta;
+    dta.vars = {{.name = "id", .type = 65528}, {.name = "note", .type = 32768}};
+    dta.observations = observations;
+    for (std::int64_t r = 0; r < observations; ++r) {
+        dta.cellInt(r, 4);
+        dta.cellStrL(1, 1);
+    }
+    dta.gso(1, 1, 129, std::string(noteBytes, 'n'));
+    return dta;
+}
+
 }  // namespace zentra::testing

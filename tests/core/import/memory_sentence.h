@@ -8,6 +8,16 @@
 
 #include "core/import/import_file.h"
 
+// Defined in a build with AddressSanitizer or ThreadSanitizer, whose own reservations of address
+// space leave no real address-space limit to test.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZENTRA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZENTRA_SANITIZED 1
+#endif
+#endif
+
 namespace zentra::testing {
 
 // While it lives, the import guards see an address-space limit of `limit` bytes with `used`

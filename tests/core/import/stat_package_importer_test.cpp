@@ -291,14 +291,7 @@ TEST(StatPackageImporter, SPSSGuardChargesValueLabelsAsTheTablesTheyMake) {
 // A strL is copied into every cell that names it: 400 observations naming one 20,000-byte long
 // string are 8 MB of cells from a 24 KB file. The guard weighs those copies before any is made.
 TEST(StatPackageImporter, StataGuardWeighsLongStringsAtWhatTheyExpandTo) {
-    testing::DtaBuilder dta;
-    dta.vars = {{.name = "id", .type = 65528}, {.name = "note", .type = 32768}};
-    dta.observations = 400;
-    for (std::int64_t r = 0; r < 400; ++r) {
-        dta.cellInt(r, 4);
-        dta.cellStrL(1, 1);
-    }
-    dta.gso(1, 1, 129, std::string(20'000, 'n'));
+    testing::DtaBuilder dta = testing::longStringInEveryCell(400, 20'000);
     const std::vector<std::uint8_t> bytes = dta.build();
     TempFile file("notes.dta", bytes);
     EXPECT_EQ(StataReader::strlCellBytes(bytes), 400u * 20'000u);

@@ -93,14 +93,7 @@ std::vector<Shape> shapes() {
     all.push_back({".sav of numbers", "numbers.sav", bytesOf(sav.bytes)});
     all.push_back({".dta of numbers", "numbers.dta", bytesOf(dta.build())});
     // A strL named by every observation: its copies are far more than the file.
-    zentra::testing::DtaBuilder strl;
-    strl.vars = {{.name = "id", .type = 65528}, {.name = "note", .type = 32768}};
-    strl.observations = 400;
-    for (std::int64_t r = 0; r < 400; ++r) {
-        strl.cellInt(r, 4);
-        strl.cellStrL(1, 1);
-    }
-    strl.gso(1, 1, 129, std::string(20'000, 'n'));
+    zentra::testing::DtaBuilder strl = zentra::testing::longStringInEveryCell(400, 20'000);
     all.push_back({".dta with a long string in every cell", "notes.dta", bytesOf(strl.build())});
     return all;
 }
@@ -163,14 +156,6 @@ TEST(StatedNeed, FollowingTheSentencesLetsEveryShapeInWithinTwoRefusals) {
         });
     }
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZENTRA_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZENTRA_SANITIZED 1
-#endif
-#endif
 
 // The same under the process's real address-space limit, each attempt in a child of its own: the
 // first with 1 byte of room past what the child takes, each next one with the limit the
