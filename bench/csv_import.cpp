@@ -151,6 +151,13 @@
 // 17.6 MB (15,625 rows). The thresholds made imports faster, but every process's peak rose by
 // what the trim threshold keeps at the top of each thread's heap (the import's own peak is the
 // same), and under `ulimit -v` a file that imports without them ran out part way: not set.
+// Beside fread on the merged build (2026-12-16, tools/bench_beside_r.sh, ZENTRA_R_RUNS=2, one
+// round each pinned to `taskset -c 0` and then `-c 0-3`, load average 1.1-1.9 of 8 cores; per
+// import, Zentra / fread on as many threads as the cores, peaks):
+//   1 core    1M x 12 survey 0.91 s / 2.14 s (0.43x), 234 / 497 MB;
+//             fwrite 1M x 50 1.90 s / 2.92 s (0.65x), 568 MB / 1.23 GB
+//   4 cores   1M x 12 survey 0.62 s / 1.72 s (0.36x), 317 / 500 MB;
+//             fwrite 1M x 50 0.70 s / 1.08 s (0.65x), 647 MB / 1.23 GB
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
 // 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
 // 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);
