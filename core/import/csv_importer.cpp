@@ -760,12 +760,6 @@ struct PartStopped {};
 // NUL: it is then decoded and read again (CSVImporter::importCSV).
 struct NotUtf8 {};
 
-// How many of the bytes lie past ASCII (0x80 and above).
-std::size_t bytesPastAscii(std::string_view bytes) {
-    return static_cast<std::size_t>(
-        std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
-}
-
 // Whether the bytes hold no NUL and are well-formed UTF-8.
 bool wellFormedUtf8(std::string_view bytes) {
     return std::memchr(bytes.data(), 0, bytes.size()) == nullptr && TextDecoding::isValidUtf8(bytes);
@@ -1439,7 +1433,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         const std::size_t lastEnd = head.rfind('\n');  // a character may be cut where the head ends
         const bool headDecoded =
             !wellFormedUtf8(std::string_view(head).substr(0, lastEnd == std::string::npos ? head.size() : lastEnd + 1));
-        const std::size_t headPastAscii = headDecoded ? bytesPastAscii(head) : 0;
+        const std::size_t headPastAscii = headDecoded ? TextDecoding::bytesPastAscii(head) : 0;
         std::uint64_t need = error.neededBytes();
         if (headDecoded) {
             need += size + static_cast<std::uint64_t>(std::ceil(2.0 * static_cast<double>(size) *
@@ -1492,7 +1486,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // and only a byte past ASCII to more than one), then at its size. Refused there, the need is
     // at least the file's charge and that text: its rows are not read yet.
     charge.startText(0);
-    const std::uint64_t mostDecoded = view.size() + 2 * static_cast<std::uint64_t>(bytesPastAscii(view));
+    const std::uint64_t mostDecoded = view.size() + 2 * static_cast<std::uint64_t>(TextDecoding::bytesPastAscii(view));
     try {
         charge.change(0, mostDecoded, ImportCharge::Outlook{false, 0});
     } catch (const ImportFileError&) {

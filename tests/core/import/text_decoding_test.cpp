@@ -170,3 +170,23 @@ TEST(TextDecoding, EmptyInputIsEmptyUtf8Text) {
     EXPECT_EQ(decoded->text, "");
     EXPECT_EQ(decoded->encoding, TextEncodingKind::utf8);
 }
+
+TEST(TextDecoding, BytesPastAsciiCountsEveryHighByteOnceWhereverItStands) {
+    // Short texts: high bytes at the ends of the eight-byte words and in the tail after them.
+    EXPECT_EQ(TextDecoding::bytesPastAscii(""), 0U);
+    EXPECT_EQ(TextDecoding::bytesPastAscii("plain,ascii\n"), 0U);
+    EXPECT_EQ(TextDecoding::bytesPastAscii(bytes({0x80, 'a', 'b', 'c', 'd', 'e', 'f', 0xFF, 0x7F, 0xE9})), 3U);
+    EXPECT_EQ(TextDecoding::bytesPastAscii(std::string(9, '\xFF')), 9U);
+    // A text large enough to be counted in parts side by side, its high bytes placed at every
+    // 4,093rd byte (no part boundary is a multiple of it) and in a run across the middle.
+    std::string large(9'000'000, 'x');
+    std::size_t placed = 0;
+    for (std::size_t at = 0; at < large.size(); at += 4093, ++placed) large[at] = '\xE9';
+    for (std::size_t at = 4'499'990; at < 4'500'010; ++at) {
+        if (large[at] == 'x') ++placed;
+        large[at] = '\xFC';
+    }
+    large.back() = '\x80';
+    ++placed;
+    EXPECT_EQ(TextDecoding::bytesPastAscii(large), placed);
+}
