@@ -639,14 +639,37 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     for (std::size_t k = 0; k < parts; ++k) {
         assemblers.push_back(DatasetAssembler::forPart(whole, text.substr(starts[k], starts[k + 1] - starts[k])));
     }
+    // Each thread owns a run of consecutive parts and reads them in order into one assembler,
+    // whose columns are sized once from the run's bytes: an assembler a part made each of its
+    // columns in blocks of their own, mapped afresh and unmapped after the join (some 800 on a
+    // file of 50 columns on four cores, each unmapping a round of interrupts to the other cores).
+    // A thread done with its own run takes the last part left of the run with the most parts
+    // left, read on its own, so that the threads still end together.
+    const std::size_t threadCount = std::min<std::size_t>(threads, parts);
+    struct Run {
+        std::size_t next, end;
+    };
+    std::vector<Run> runs(threadCount);
+    for (std::size_t t = 0; t < threadCount; ++t) runs[t] = {parts * t / threadCount, parts * (t + 1) / threadCount};
+    ImportCharge* const charge = whole.charge();
+    // Under an address-space limit the room reserved counts as much as the room written, and the
+    // charge weighs what is written: a run's columns then start at the size of its first part,
+    // as a part's did, and grow as the run goes on.
+    const bool sizeRuns = !(charge && charge->addressSpaceLimited());
+    for (std::size_t t = 0; t < threadCount && sizeRuns; ++t) {
+        if (runs[t].next == runs[t].end) continue;
+        assemblers[runs[t].next] = DatasetAssembler::forPart(
+            whole, text.substr(starts[runs[t].next], starts[runs[t].end] - starts[runs[t].next]));
+    }
+    std::mutex runsMutex;
+    std::atomic<std::size_t> nextThread{0};
     std::atomic<bool> failed{false};
     std::atomic<bool> notUtf8{false};
     std::exception_ptr refused;
     std::mutex refusedMutex;
-    ImportCharge* const charge = whole.charge();
     if (charge) charge->readingInParts(true);
-    onEveryColumn(parts, [&](std::size_t k) {
-        if (failed.load()) return;
+    // Reads part k into `into`, whose text begins `offset` bytes before the part's.
+    const auto readPart = [&](std::size_t k, DatasetAssembler& into, std::size_t offset) {
         if (mapped && mapped->changed()) {
             {
                 const std::lock_guard lock(refusedMutex);
@@ -667,9 +690,9 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             CSVParser::scanViews(text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
                                  [&](std::vector<std::string_view>& cells, std::size_t consumed) {
                                      if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
-                                     assemblers[k].take(cells, consumed);
+                                     into.take(cells, offset + consumed);
                                  });
-            assemblers[k].weigh(starts[k + 1] - starts[k]);
+            into.weigh(offset + starts[k + 1] - starts[k]);
         } catch (const ImportFileError&) {
             // Past the memory budget: reading the text again in one piece would only say so later.
             {
@@ -687,7 +710,35 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             // (ImportCharge::PartsTooMany): the text is read again in one piece.
             failed.store(true);
         }
-    });
+    };
+    auto worker = [&](const std::atomic<bool>& thrown) {
+        const std::size_t own = nextThread.fetch_add(1);
+        const std::size_t first = parts * own / threadCount;
+        while (!failed.load() && !thrown.load(std::memory_order_relaxed)) {
+            std::size_t k = parts;
+            bool mine = false;
+            {
+                const std::lock_guard lock(runsMutex);
+                if (own < threadCount && runs[own].next < runs[own].end) {
+                    k = runs[own].next++;
+                    mine = true;
+                } else {
+                    Run* most = nullptr;
+                    for (Run& run : runs) {
+                        if (run.next < run.end && (!most || run.end - run.next > most->end - most->next)) most = &run;
+                    }
+                    if (most) k = --most->end;
+                }
+            }
+            if (k == parts) return;
+            if (mine) {
+                readPart(k, assemblers[first], starts[k] - starts[first]);
+            } else {
+                readPart(k, assemblers[k], 0);
+            }
+        }
+    };
+    ParallelWork::run(threadCount, worker);
     if (charge) charge->readingInParts(false);
     if (refused) {
         assemblers.clear();

@@ -64,6 +64,9 @@ public:
     std::uint64_t charged() const { return headCharge_ + beyond_.load(std::memory_order_relaxed); }
     // The threads the charge so far leaves room for.
     unsigned threads() const { return threads_.load(std::memory_order_relaxed); }
+    // Whether an address-space limit sets the room: what is reserved counts there, not only
+    // what is written.
+    bool addressSpaceLimited() const { return room_ && room_->limited(); }
 
     // The text now to be read, of `bytes`, none of it read yet.
     void startText(std::size_t bytes) {
