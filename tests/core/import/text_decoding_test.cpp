@@ -190,3 +190,24 @@ TEST(TextDecoding, BytesPastAsciiCountsEveryHighByteOnceWhereverItStands) {
     ++placed;
     EXPECT_EQ(TextDecoding::bytesPastAscii(large), placed);
 }
+
+TEST(TextDecoding, Utf8SequenceIsFoundAcrossTheStretchesALargeTextIsLookedAtIn) {
+    // ISO-8859-1 text: "é" as the single byte E9 followed by ASCII is no UTF-8 sequence.
+    std::string text(9'000'000, 'a');
+    for (std::size_t at = 0; at < text.size(); at += 1000) text[at] = '\xE9';
+    EXPECT_FALSE(TextDecoding::holdsUtf8Sequence(text));
+    // One "ü" in UTF-8 (C3 BC) whose first byte ends a stretch and whose second begins the
+    // next, for stretches of a sixteenth up to a thirty-second of the text.
+    for (std::size_t parts = 4; parts <= 32; parts += 4) {
+        const std::size_t boundary = text.size() / parts;
+        const char before[2] = {text[boundary - 1], text[boundary]};
+        text[boundary - 1] = '\xC3';
+        text[boundary] = '\xBC';
+        EXPECT_TRUE(TextDecoding::holdsUtf8Sequence(text)) << parts;
+        text[boundary - 1] = before[0];
+        text[boundary] = before[1];
+    }
+    // A lead byte at the very end has no second byte.
+    text.back() = '\xC3';
+    EXPECT_FALSE(TextDecoding::holdsUtf8Sequence(text));
+}
