@@ -39,7 +39,7 @@ pairs="$pairs|BM_ImportSmallDecimalsCSV/15625 small15625.csv|BM_ImportSmallDecim
 [ -n "${ZENTRA_BENCH_LARGE:-}" ] && pairs="$pairs|BM_ImportLargeCSV large.csv"
 
 zentra() {
-    $pin "$1/bench/bench_csv_import" --benchmark_filter="^$2(/|\$)" --benchmark_counters_tabular=true 2>&1 |
+    $pin "$1/bench/bench_csv_import" --benchmark_filter="^$2(/|\$)" 2>&1 |
         grep "^BM_" | sed "s|^|$1 |"
 }
 
@@ -54,7 +54,7 @@ r() {
                        read_sav = function() read_sav(f), read_dta = function() read_dta(f))
         # Sys.time to the microsecond: system.time's elapsed is kept to 0.01 s here, too coarse
         # for the small files.
-        gc(); start <- Sys.time(); d <- read(); took <- as.numeric(Sys.time() - start, units = 'secs')
+        invisible(gc()); start <- Sys.time(); d <- read(); took <- as.numeric(Sys.time() - start, units = 'secs')
         cat(sprintf('$1 $2 (%d threads): %.4f s; object.size %.0f MB\n', threads, took,
                     as.numeric(object.size(d)) / 1e6))"
 }
