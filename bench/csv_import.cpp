@@ -158,6 +158,29 @@
 //             fwrite 1M x 50 1.90 s / 2.92 s (0.65x), 568 MB / 1.23 GB
 //   4 cores   1M x 12 survey 0.62 s / 1.72 s (0.36x), 317 / 500 MB;
 //             fwrite 1M x 50 0.70 s / 1.08 s (0.65x), 647 MB / 1.23 GB
+// Each thread's consecutive parts read into one assembler sized from their bytes, the bytes past
+// ASCII of a file not in UTF-8 counted on the import's threads (2026-12-16, one read a process
+// on both sides, ZENTRA_BENCH_ONE_READ; this build, fread on as many threads as the cores and,
+// for the ISO-8859-1 file, the build before it (63f697b) in turn, file by file; 20 rounds, 44 for
+// the first rows; load average 7-25 of 8 cores, so every time is several times an idle
+// machine's; medians of the per-round ratios to fread's time, ranges in brackets):
+//                          1 core (0)            4 cores (0-3)
+//   fwrite 1M x 50         1.44 [1.00-3.06]      1.23 [0.69-1.86]
+//   1M x 50, 4 decimals    1.53 [0.83-1.87]      1.10 [0.57-1.48]
+//   200k x 205 Likert      1.30 [0.99-2.05]      0.95 [0.57-1.75]
+//   towns, UTF-8           2.05 [1.29-3.37]      1.40 [0.78-2.10]
+//   towns, ISO-8859-1      2.32 [1.64-3.71]      1.93 [0.90-2.79]; 0.92 [0.57-1.21] of 63f697b's
+//                          (63f697b 2.37)        time (1 core 1.03 [0.59-1.32]; 63f697b 2.04)
+//   15,625 rows            1.41 [0.79-2.67]      0.88 [0.54-1.66]
+//   62,500 rows            1.37 [0.83-2.64]      1.07 [0.77-1.69]
+// Peaks of a process holding one result: fwrite 506 MB (1 core), 645-660 MB (4; 63f697b 648 MB),
+// fread 855-859 MB; towns 181-188 MB, fread 188-192 MB. perf stat of the fwrite file on 4 cores
+// (4-7), three reads a build in turn: 8,959-9,002 page faults (63f697b 10,155-10,170), 0.39-0.51 s
+// of system time (0.49-0.84 s), 1,201-2,250 context switches (1,541-2,641); strace: 337 maps and
+// 265 unmaps (934 and 863). What remains on one core is reading the records (takeRecord, with
+// the digits, 39-50 %; scanViews 14-30 %) and, for numbers, the profile's pass over the columns
+// (addNumberCells 22 %); the towns' items, which hold "NA", are columns of texts profiled a cell
+// at a time (ColumnProfile::add 13 %).
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
 // 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
 // 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);
