@@ -158,6 +158,29 @@
 //             fwrite 1M x 50 1.90 s / 2.92 s (0.65x), 568 MB / 1.23 GB
 //   4 cores   1M x 12 survey 0.62 s / 1.72 s (0.36x), 317 / 500 MB;
 //             fwrite 1M x 50 0.70 s / 1.08 s (0.65x), 647 MB / 1.23 GB
+// Each thread's consecutive parts read into one assembler sized from their bytes, the bytes past
+// ASCII of a file not in UTF-8 counted on the import's threads (2026-12-16, one read a process
+// on both sides, ZENTRA_BENCH_ONE_READ; this build, fread on as many threads as the cores and,
+// for the ISO-8859-1 file, the build before it (63f697b) in turn, file by file; 20 rounds, 44 for
+// the first rows; load average 7-25 of 8 cores, so every time is several times an idle
+// machine's; medians of the per-round ratios to fread's time, ranges in brackets):
+//                          1 core (0)            4 cores (0-3)
+//   fwrite 1M x 50         1.44 [1.00-3.06]      1.23 [0.69-1.86]
+//   1M x 50, 4 decimals    1.53 [0.83-1.87]      1.10 [0.57-1.48]
+//   200k x 205 Likert      1.30 [0.99-2.05]      0.95 [0.57-1.75]
+//   towns, UTF-8           2.05 [1.29-3.37]      1.40 [0.78-2.10]
+//   towns, ISO-8859-1      2.32 [1.64-3.71]      1.93 [0.90-2.79]; 0.92 [0.57-1.21] of 63f697b's
+//                          (63f697b 2.37)        time (1 core 1.03 [0.59-1.32]; 63f697b 2.04)
+//   15,625 rows            1.41 [0.79-2.67]      0.88 [0.54-1.66]
+//   62,500 rows            1.37 [0.83-2.64]      1.07 [0.77-1.69]
+// Peaks of a process holding one result: fwrite 506 MB (1 core), 645-660 MB (4; 63f697b 648 MB),
+// fread 855-859 MB; towns 181-188 MB, fread 188-192 MB. perf stat of the fwrite file on 4 cores
+// (4-7), three reads a build in turn: 8,959-9,002 page faults (63f697b 10,155-10,170), 0.39-0.51 s
+// of system time (0.49-0.84 s), 1,201-2,250 context switches (1,541-2,641); strace: 337 maps and
+// 265 unmaps (934 and 863). What remains on one core is reading the records (takeRecord, with
+// the digits, 39-50 %; scanViews 14-30 %) and, for numbers, the profile's pass over the columns
+// (addNumberCells 22 %); the towns' items, which hold "NA", are columns of texts profiled a cell
+// at a time (ColumnProfile::add 13 %).
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
 // 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
 // 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);
@@ -383,6 +406,55 @@ std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, i
     return fs::file_size(path);
 }
 
+// 1,000,000 respondents of a survey in another shape: an id, age, gender, education 1-5, six
+// items 1-6 with about 2 % "NA", a score with two decimals, one of twenty groups and a town
+// with letters past ASCII. `latin1` writes those letters in ISO-8859-1, a byte each, as older
+// spreadsheets export them; else in UTF-8.
+std::uint64_t generateTownsFile(const fs::path& path, bool latin1) {
+    static const char* genders[] = {"female", "male", "diverse"};
+    // In ISO-8859-1: ü FC, è E8, ö F6, Å C5, á E1, ñ F1, ç E7, ø F8.
+    static const char* towns[] = {"M\xFCnchen", "Gen\xE8ve", "G\xF6teborg", "\xC5rhus", "M\xE1laga",
+                                  "Logro\xF1o", "Bra\xE7o", "Troms\xF8", "Z\xFCrich", "Lyon"};
+    Lcg random;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::string line = "id,age,gender,education,A1,A2,A3,A4,A5,A6,score,group,town\n";
+    char score[16];
+    for (int r = 1; r <= kRows; ++r) {
+        line += std::to_string(r) + ',' + std::to_string(18 + random.below(73)) + ',' + genders[random.below(3)] + ',' +
+                std::to_string(1 + random.below(5));
+        for (int i = 0; i < 6; ++i) {
+            line += ',';
+            if (random.below(50) == 0) {
+                line += "NA";
+            } else {
+                line += static_cast<char>('1' + random.below(6));
+            }
+        }
+        const unsigned hundredths = random.below(10000);
+        std::snprintf(score, sizeof score, ",%u.%02u,g", hundredths / 100, hundredths % 100);
+        line += score;
+        line += std::to_string(1 + random.below(20));
+        line += ',';
+        for (const char* c = towns[random.below(10)]; *c != '\0'; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            if (latin1 || byte < 0x80) {
+                line += *c;
+            } else {
+                line += static_cast<char>(0xC0 | (byte >> 6));
+                line += static_cast<char>(0x80 | (byte & 0x3F));
+            }
+        }
+        line += '\n';
+        if (line.size() > (1U << 20)) {
+            std::fwrite(line.data(), 1, line.size(), out);
+            line.clear();
+        }
+    }
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fclose(out);
+    return fs::file_size(path);
+}
+
 // The folder the generated files go to: ZENTRA_BENCH_FILES when set (the files are then kept,
 // for reading them with other programs in the same run), else a temporary folder removed after.
 fs::path benchFolder() {
@@ -394,13 +466,24 @@ void removeUnlessKept(const fs::path& folder) {
     if (!std::getenv("ZENTRA_BENCH_FILES")) fs::remove_all(folder);
 }
 
+// The file made by `generate`, or, in a kept folder, the one a process before made there: a
+// round of one read a process then spends its time on reads, not on writing the same bytes.
+template <typename Generate>
+std::uint64_t madeFile(const fs::path& file, Generate generate) {
+    if (std::getenv("ZENTRA_BENCH_FILES") && fs::exists(file)) return fs::file_size(file);
+    const fs::path writing = file.string() + ".writing";
+    generate(writing);
+    fs::rename(writing, file);
+    return fs::file_size(file);
+}
+
 void importFile(benchmark::State& state, const fs::path& file, std::uint64_t fileBytes, std::int64_t rows);
 
 void BM_ImportGeneratedCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "survey.csv";
-    const std::uint64_t fileBytes = generateFile(file);
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateFile(to); });
     importFile(state, file, fileBytes, kRows);
     removeUnlessKept(folder);
 }
@@ -409,7 +492,7 @@ void BM_ImportLikertCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "likert.csv";
-    const std::uint64_t fileBytes = generateLikertFile(file);
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateLikertFile(to); });
     importFile(state, file, fileBytes, 200'000);
     removeUnlessKept(folder);
 }
@@ -418,7 +501,7 @@ void BM_ImportDecimalsCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "decimals.csv";
-    const std::uint64_t fileBytes = generateNumbersFile(file, 1'000'000, 50, 4);
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, 1'000'000, 50, 4); });
     importFile(state, file, fileBytes, 1'000'000);
     removeUnlessKept(folder);
 }
@@ -428,7 +511,7 @@ void BM_ImportVaryingDecimalsCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "varying.csv";
-    const std::uint64_t fileBytes = generateNumbersFile(file, 2'000'000, 10, 2, true);
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, 2'000'000, 10, 2, true); });
     importFile(state, file, fileBytes, 2'000'000);
     removeUnlessKept(folder);
 }
@@ -439,8 +522,27 @@ void BM_ImportFwriteDecimalsCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "fwrite.csv";
-    const std::uint64_t fileBytes = generateNumbersFile(file, 1'000'000, 50, 4, true, 100);
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, 1'000'000, 50, 4, true, 100); });
     importFile(state, file, fileBytes, 1'000'000);
+    removeUnlessKept(folder);
+}
+
+// The survey of towns in UTF-8, and the same in ISO-8859-1, which is decoded before it is read.
+void BM_ImportTownsCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const fs::path file = folder / "towns.csv";
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateTownsFile(to, false); });
+    importFile(state, file, fileBytes, kRows);
+    removeUnlessKept(folder);
+}
+
+void BM_ImportLatin1TownsCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const fs::path file = folder / "towns_latin1.csv";
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateTownsFile(to, true); });
+    importFile(state, file, fileBytes, kRows);
     removeUnlessKept(folder);
 }
 
@@ -451,7 +553,7 @@ void BM_ImportSmallDecimalsCSV(benchmark::State& state) {
     fs::create_directories(folder);
     const auto rows = static_cast<int>(state.range(0));
     const fs::path file = folder / ("small" + std::to_string(rows) + ".csv");
-    const std::uint64_t fileBytes = generateNumbersFile(file, rows, 50, 4);
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, rows, 50, 4); });
     importFile(state, file, fileBytes, rows);
     removeUnlessKept(folder);
 }
@@ -462,9 +564,69 @@ void BM_ImportLargeCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "large.csv";
-    const std::uint64_t fileBytes = generateNumbersFile(file, 10'000'000, 50, 1, true);
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, 10'000'000, 50, 1, true); });
     importFile(state, file, fileBytes, 10'000'000);
     removeUnlessKept(folder);
+}
+
+// FNV-1a over bytes, for the digests of what an import made.
+struct Digest {
+    std::uint64_t value = 0xcbf29ce484222325ULL;
+    void add(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) value = (value ^ bytes[i]) * 0x100000001b3ULL;
+    }
+    void add(std::string_view text) {
+        const std::uint64_t size = text.size();
+        add(&size, sizeof size);
+        add(text.data(), text.size());
+    }
+    template <typename T>
+    void addValue(T value) {
+        add(&value, sizeof value);
+    }
+};
+
+// Digests of every cell's text, of every column's numbers (and which are missing) and of the
+// import's report (the columns' profiles and the rows' summaries): a faster import must give
+// the same three. Forming the texts of columns kept as digits takes longer than the import:
+// only with ZENTRA_BENCH_DIGEST set.
+std::string digests(const zentra::ImportedDataset& dataset) {
+    Digest cells, numbers, report;
+    for (std::int64_t c = 0; c < dataset.columnCount(); ++c) {
+        cells.add(dataset.headers[static_cast<std::size_t>(c)]);
+        for (std::int64_t r = 0; r < dataset.rowCount(); ++r) cells.add(dataset.cell(r, c));
+        const auto kept = dataset.numbers(c);
+        numbers.add(kept->values.data(), kept->values.size() * sizeof(double));
+        numbers.add(kept->missing.data(), kept->missing.size());
+    }
+    for (const zentra::ImportColumnSummary& column : dataset.importMetadata.columnSummaries) {
+        for (const std::int64_t count : {column.missingCount, column.nonMissingCount, column.uniqueNonMissingCount,
+                                         column.numericCount, column.textCount}) {
+            report.addValue(count);
+        }
+        for (const auto& [marker, count] : column.observedMissingMarkers) {
+            report.add(marker);
+            report.addValue(count);
+        }
+        for (const std::string& sample : column.sampleValues) report.add(sample);
+        if (column.numericSummary) {
+            report.addValue(column.numericSummary->minimum);
+            report.addValue(column.numericSummary->maximum);
+            report.addValue(column.numericSummary->mean);
+        }
+    }
+    for (const zentra::ImportRowSummary& row : dataset.importMetadata.rowSummaries) {
+        report.addValue(row.sourceRowNumber);
+        report.addValue(row.missingCount);
+        report.addValue(row.originalColumnCount);
+    }
+    for (const zentra::ImportReadinessIssue& issue : dataset.importMetadata.issues) report.add(issue.message);
+    char text[96];
+    std::snprintf(text, sizeof text, "cells %016llx numbers %016llx report %016llx",
+                  static_cast<unsigned long long>(cells.value), static_cast<unsigned long long>(numbers.value),
+                  static_cast<unsigned long long>(report.value));
+    return text;
 }
 
 void importFile(benchmark::State& state, const fs::path& file, std::uint64_t fileBytes, std::int64_t rows) {
@@ -491,6 +653,7 @@ void importFile(benchmark::State& state, const fs::path& file, std::uint64_t fil
         if (dataset->rowCount() != rows) state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(dataset->storedColumn(0));
         state.PauseTiming();
+        if (std::getenv("ZENTRA_BENCH_DIGEST")) state.SetLabel(digests(*dataset));
         dataset.reset();
         ::malloc_trim(0);
         state.ResumeTiming();
@@ -506,14 +669,21 @@ void importFile(benchmark::State& state, const fs::path& file, std::uint64_t fil
     state.counters["system_cpu_s_per_100MB"] = spent.system / iterations * 100.0 / megabytes;
 }
 
+// `usual` reads of a file a process, or one with ZENTRA_BENCH_ONE_READ set: a read into a
+// process that read the file before finds its heap grown and its pages made, which fread's
+// figures beside it do not have either.
+int reads(int usual) { return std::getenv("ZENTRA_BENCH_ONE_READ") ? 1 : usual; }
+
 }  // namespace
 
-BENCHMARK(BM_ImportGeneratedCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ImportLikertCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ImportDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ImportVaryingDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ImportFwriteDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ImportSmallDecimalsCSV)->Arg(15'625)->Arg(62'500)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
+BENCHMARK(BM_ImportGeneratedCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
+BENCHMARK(BM_ImportLikertCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
+BENCHMARK(BM_ImportDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
+BENCHMARK(BM_ImportVaryingDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
+BENCHMARK(BM_ImportFwriteDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
+BENCHMARK(BM_ImportTownsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
+BENCHMARK(BM_ImportLatin1TownsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
+BENCHMARK(BM_ImportSmallDecimalsCSV)->Arg(15'625)->Arg(62'500)->Unit(benchmark::kMillisecond)->Iterations(reads(15))->UseRealTime();
 
 int main(int argc, char** argv) {
     if (std::getenv("ZENTRA_BENCH_LARGE"))

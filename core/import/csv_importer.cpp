@@ -1,5 +1,6 @@
 #include "core/import/csv_importer.h"
 
+#include "core/import/import_charge.h"
 #include "core/import/import_file.h"
 #include "core/import/text_decoding.h"
 #include "core/model/column_profile.h"
@@ -148,173 +149,6 @@ double textBytesOfNumbers(const DatasetColumn& column) {
     });
     return bytes;
 }
-
-// The memory a file's import is charged as it goes. Before the file is read its head (the first
-// MiB) gives the charge: the file and, per byte of it, what the head's rows and columns will
-// keep. Past the head a file can keep far more than that (rows narrower than the header, each
-// padded to its width; a column of numbers turned to texts by one cell): each assembler weighs
-// what it holds as rows arrive, and where that is more than the head's charge for the bytes it
-// has read, the difference is added here. Past the budget the import stops with the memory
-// sentence.
-// Measured (release, 4 cores, the import's peak against what its assembler held): read in one
-// piece, columns that grow as rows arrive took 1.28 times the bytes of their cells (the blocks
-// they grew out of), so they are weighed at 1.4; read in parts, the parts' columns and the
-// joined ones are held at once when the file is small beside them (1.38 times what was held
-// before the join, the file being given back), so they are weighed twice.
-// A refusal part way states what the whole file would need, for a user who frees that much must
-// not be refused again: the charge so far, and for the text not yet read what it was charged at
-// the rate the rows weighed last grew by (their shape is the rest's more often than the head's),
-// or at the rate of everything read so far where that is more. Where the rest cannot be judged,
-// the sentence says "at least" that figure.
-// The importer restates such a refusal with the need of the whole text, weighed in one pass
-// that keeps nothing of it (wholeTextBeyond): "about" that, as the rows past the refusal may hold
-// far more than those before it.
-// Under an address-space limit the import runs on as many threads as leave room for its charge:
-// as many as the rows' whole need leaves room for (weighed before any starts, fitThreads), and
-// fewer where the charge still passes their room (rows read in parts side by side are then read
-// again in one piece, PartsTooMany). Only a charge past the room of one thread is refused, with
-// the need of one thread.
-class ImportCharge {
-public:
-    ImportCharge(std::string fileName, std::uint64_t fileBytes, std::uint64_t budget, double perFileByte,
-                 const MemoryRoom* room = nullptr, unsigned threads = 1)
-        : fileName_(std::move(fileName)), fileBytes_(fileBytes), budget_(budget),
-          headCharge_(static_cast<std::uint64_t>(std::ceil(static_cast<double>(fileBytes) * perFileByte))),
-          perFileByte_(perFileByte), room_(room), threads_(std::max(threads, 1u)), textBytes_(fileBytes) {}
-
-    // What a weighing tells of the text still to read: whether its need can be judged, and the
-    // bytes the charge grew by per byte read since the weighing before.
-    struct Outlook {
-        bool judged = true;
-        double growth = 0;
-    };
-
-    // Thrown while rows are read in parts side by side once the charge leaves room for fewer
-    // threads than read them: the rows are read again in one piece.
-    struct PartsTooMany {};
-
-    // What the head's charge counts for each byte of the file.
-    double perFileByte() const { return perFileByte_; }
-    std::uint64_t charged() const { return headCharge_ + beyond_.load(std::memory_order_relaxed); }
-    // The threads the charge so far leaves room for.
-    unsigned threads() const { return threads_.load(std::memory_order_relaxed); }
-
-    // The text now to be read, of `bytes`, none of it read yet.
-    void startText(std::size_t bytes) {
-        textBytes_ = bytes;
-        read_.store(0, std::memory_order_relaxed);
-        rowsBeyond_.store(0, std::memory_order_relaxed);
-    }
-    // `bytes` more of the text were weighed.
-    void progress(std::size_t bytes) { read_.fetch_add(bytes, std::memory_order_relaxed); }
-    // Lowers the threads to those that leave room for `need`, before any is started.
-    void fitThreads(std::uint64_t need) {
-        if (!room_) return;
-        threads_.store(std::max(1u, std::min(threads(), room_->threadsFor(need))), std::memory_order_relaxed);
-    }
-    // Whether rows are being read in parts side by side (on threads()).
-    void readingInParts(bool inParts) { inParts_.store(inParts, std::memory_order_relaxed); }
-
-    // `from` bytes held beyond the head's charge become `to`; throws once the charge passes the
-    // budget. Without an outlook the whole text is read: the charge is the need.
-    void change(std::uint64_t from, std::uint64_t to, std::optional<Outlook> outlook = std::nullopt) {
-        if (to >= from) {
-            beyond_.fetch_add(to - from, std::memory_order_relaxed);
-        } else {
-            beyond_.fetch_sub(from - to, std::memory_order_relaxed);
-        }
-        if (outlook) rowsBeyond_.fetch_add(static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from), std::memory_order_relaxed);
-        const std::uint64_t now = charged();
-        if (now <= budget(threads())) return;
-        if (room_ && now <= budget(1)) {
-            // Fewer threads leave room for it: the rest runs on those.
-            const unsigned fewer = std::max(1u, std::min(threads(), room_->threadsFor(now)));
-            unsigned was = threads();
-            while (was > fewer && !threads_.compare_exchange_weak(was, fewer, std::memory_order_relaxed)) {
-            }
-            if (inParts_.load(std::memory_order_relaxed)) throw PartsTooMany{};
-            return;
-        }
-        bool atLeast = outlook && !outlook->judged;
-        double need = static_cast<double>(now);
-        if (outlook) {
-            const std::size_t read = std::min(read_.load(std::memory_order_relaxed), textBytes_);
-            const double rest = static_cast<double>(textBytes_ - read);
-            // The rate of the text read so far beyond the head's charge: what the rows still to
-            // come hold when they are like all before them.
-            const double soFar = read > 0 ? static_cast<double>(rowsBeyond_.load(std::memory_order_relaxed)) /
-                                                static_cast<double>(read)
-                                          : 0;
-            need += std::max({0.0, outlook->growth, soFar}) * rest;
-        }
-        const std::uint64_t needed = need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need));
-        {
-            const std::lock_guard lock(refusalMutex_);
-            if (!refusal_) refusal_ = Refusal{needed, atLeast};
-        }
-        throw refusedFor(needed, atLeast);
-    }
-
-    // Whether the charge refused the import (a refusal part way).
-    bool refused() const {
-        const std::lock_guard lock(refusalMutex_);
-        return refusal_.has_value();
-    }
-
-    // The refusal made part way, restated with what the whole text holds beyond the head's
-    // charge once read (`wholeBeyond`; nothing when not known) and `besides` charged apart from
-    // the rows (the decoded text): the larger need of the two, "about" where the whole is known.
-    ImportFileError wholeRefusal(std::optional<double> wholeBeyond, std::uint64_t besides) const {
-        Refusal refusal;
-        {
-            const std::lock_guard lock(refusalMutex_);
-            refusal = refusal_.value_or(Refusal{charged(), true});
-        }
-        if (!wholeBeyond) return refusedFor(refusal.needed, refusal.atLeast);
-        const double whole = static_cast<double>(headCharge_) + static_cast<double>(besides) + *wholeBeyond;
-        const std::uint64_t needed =
-            std::max(refusal.needed, whole >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(whole)));
-        return refusedFor(needed, false);
-    }
-
-private:
-    struct Refusal {
-        std::uint64_t needed = 0;
-        bool atLeast = false;
-    };
-
-    std::uint64_t budget(unsigned threads) const { return room_ ? std::min(budget_, room_->budget(threads)) : budget_; }
-
-    // The memory sentence for `needed`, said for one thread: what the import needs on no more.
-    ImportFileError refusedFor(std::uint64_t needed, bool atLeast) const {
-        if (room_) return room_->tooLarge(fileName_, fileBytes_, needed, budget(1), atLeast);
-        return ImportFileError::tooLarge(fileName_, fileBytes_, needed, budget_, atLeast);
-    }
-
-    std::string fileName_;
-    std::uint64_t fileBytes_;
-    std::uint64_t budget_;
-    std::uint64_t headCharge_;
-    double perFileByte_;
-    const MemoryRoom* room_;
-    std::atomic<unsigned> threads_;
-    std::atomic<bool> inParts_{false};
-    std::size_t textBytes_;
-    std::atomic<std::size_t> read_{0};
-    std::atomic<std::uint64_t> beyond_{0};
-    std::atomic<std::int64_t> rowsBeyond_{0};  // the part of beyond_ the rows' weighings charged
-    mutable std::mutex refusalMutex_;
-    std::optional<Refusal> refusal_;  // the first refusal made
-};
-
-// What an import holds per row besides its cells: the row's summary and its missing-cell count.
-constexpr double kHeldRowBytes = 48;
-// Numbers a column of texts keeps when most of its cells are numbers: a double and a mark a cell.
-constexpr double kKeptNumberBytes = 9;
-// What cells are weighed at, against their bytes (see ImportCharge): read in one piece, and read
-// in parts side by side.
-constexpr double kCellsWeight = 1.4;
-constexpr double kPartCellsWeight = 2;
 
 // Builds the data set while the scanner reads: every record is brought to the header width, its
 // cells appended to their columns and profiled column by column one record later, while they
@@ -760,12 +594,6 @@ struct PartStopped {};
 // NUL: it is then decoded and read again (CSVImporter::importCSV).
 struct NotUtf8 {};
 
-// How many of the bytes lie past ASCII (0x80 and above).
-std::size_t bytesPastAscii(std::string_view bytes) {
-    return static_cast<std::size_t>(
-        std::count_if(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
-}
-
 // Whether the bytes hold no NUL and are well-formed UTF-8.
 bool wellFormedUtf8(std::string_view bytes) {
     return std::memchr(bytes.data(), 0, bytes.size()) == nullptr && TextDecoding::isValidUtf8(bytes);
@@ -811,14 +639,37 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     for (std::size_t k = 0; k < parts; ++k) {
         assemblers.push_back(DatasetAssembler::forPart(whole, text.substr(starts[k], starts[k + 1] - starts[k])));
     }
+    // Each thread owns a run of consecutive parts and reads them in order into one assembler,
+    // whose columns are sized once from the run's bytes: an assembler a part made each of its
+    // columns in blocks of their own, mapped afresh and unmapped after the join (some 800 on a
+    // file of 50 columns on four cores, each unmapping a round of interrupts to the other cores).
+    // A thread done with its own run takes the last part left of the run with the most parts
+    // left, read on its own, so that the threads still end together.
+    const std::size_t threadCount = std::min<std::size_t>(threads, parts);
+    struct Run {
+        std::size_t next, end;
+    };
+    std::vector<Run> runs(threadCount);
+    for (std::size_t t = 0; t < threadCount; ++t) runs[t] = {parts * t / threadCount, parts * (t + 1) / threadCount};
+    ImportCharge* const charge = whole.charge();
+    // Under an address-space limit the room reserved counts as much as the room written, and the
+    // charge weighs what is written: a run's columns then start at the size of its first part,
+    // as a part's did, and grow as the run goes on.
+    const bool sizeRuns = !(charge && charge->addressSpaceLimited());
+    for (std::size_t t = 0; t < threadCount && sizeRuns; ++t) {
+        if (runs[t].next == runs[t].end) continue;
+        assemblers[runs[t].next] = DatasetAssembler::forPart(
+            whole, text.substr(starts[runs[t].next], starts[runs[t].end] - starts[runs[t].next]));
+    }
+    std::mutex runsMutex;
+    std::atomic<std::size_t> nextThread{0};
     std::atomic<bool> failed{false};
     std::atomic<bool> notUtf8{false};
     std::exception_ptr refused;
     std::mutex refusedMutex;
-    ImportCharge* const charge = whole.charge();
     if (charge) charge->readingInParts(true);
-    onEveryColumn(parts, [&](std::size_t k) {
-        if (failed.load()) return;
+    // Reads part k into `into`, whose text begins `offset` bytes before the part's.
+    const auto readPart = [&](std::size_t k, DatasetAssembler& into, std::size_t offset) {
         if (mapped && mapped->changed()) {
             {
                 const std::lock_guard lock(refusedMutex);
@@ -839,9 +690,9 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             CSVParser::scanViews(text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
                                  [&](std::vector<std::string_view>& cells, std::size_t consumed) {
                                      if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
-                                     assemblers[k].take(cells, consumed);
+                                     into.take(cells, offset + consumed);
                                  });
-            assemblers[k].weigh(starts[k + 1] - starts[k]);
+            into.weigh(offset + starts[k + 1] - starts[k]);
         } catch (const ImportFileError&) {
             // Past the memory budget: reading the text again in one piece would only say so later.
             {
@@ -859,7 +710,35 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             // (ImportCharge::PartsTooMany): the text is read again in one piece.
             failed.store(true);
         }
-    });
+    };
+    auto worker = [&](const std::atomic<bool>& thrown) {
+        const std::size_t own = nextThread.fetch_add(1);
+        const std::size_t first = parts * own / threadCount;
+        while (!failed.load() && !thrown.load(std::memory_order_relaxed)) {
+            std::size_t k = parts;
+            bool mine = false;
+            {
+                const std::lock_guard lock(runsMutex);
+                if (own < threadCount && runs[own].next < runs[own].end) {
+                    k = runs[own].next++;
+                    mine = true;
+                } else {
+                    Run* most = nullptr;
+                    for (Run& run : runs) {
+                        if (run.next < run.end && (!most || run.end - run.next > most->end - most->next)) most = &run;
+                    }
+                    if (most) k = --most->end;
+                }
+            }
+            if (k == parts) return;
+            if (mine) {
+                readPart(k, assemblers[first], starts[k] - starts[first]);
+            } else {
+                readPart(k, assemblers[k], 0);
+            }
+        }
+    };
+    ParallelWork::run(threadCount, worker);
     if (charge) charge->readingInParts(false);
     if (refused) {
         assemblers.clear();
@@ -1280,79 +1159,6 @@ double widenedRowBytes(std::string_view head) {
 
 }  // namespace
 
-// What the charge holds beyond the head's charge once every row of `text` is read (see
-// DatasetAssembler::weigh and chargeJoin), from one pass over its records that keeps nothing of
-// them: for a refusal part way, whose rows past the refusal may hold far more than those before
-// it (a last row that widens every column, or turns it to texts). With `inParts`, the more of
-// the text read in one piece and in parts. Nothing when its records cannot be read.
-std::optional<double> wholeTextBeyond(std::string_view text, char delimiter, double perFileByte, bool inParts) {
-    struct Column {
-        std::size_t cells = 0, numbers = 0, values = 0;
-        double bytes = 0;  // of all its cells as texts
-        std::uint64_t largest = 0;
-        int decimals = -1;
-        bool decimalsVary = false;
-        bool text = false;
-    };
-    std::vector<Column> columns;
-    std::size_t rows = 0, oddWidths = 0;
-    bool header = true;
-    try {
-        CSVParser::scanViews(text, delimiter, [&](std::vector<std::string_view>& cells, std::size_t) {
-            if (header) {
-                header = false;
-                columns.resize(cells.size());
-                return;
-            }
-            if (std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return MissingValue::isMissing(c); })) return;
-            ++rows;
-            if (cells.size() != columns.size()) ++oddWidths;
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                Column& column = columns[c];
-                ++column.cells;
-                if (c >= cells.size() || cells[c].empty()) continue;
-                const std::string_view cell = cells[c];
-                column.bytes += static_cast<double>(cell.size());
-                if (!MissingValue::isMissing(cell)) {
-                    ++column.values;
-                    if (MissingValue::numberIn(cell)) ++column.numbers;
-                }
-                if (column.text) continue;
-                if (const auto number = DatasetColumn::plainNumber(cell)) {
-                    const std::int64_t digits = number->digits;
-                    column.largest = std::max(column.largest, static_cast<std::uint64_t>(digits < 0 ? -digits : digits));
-                    column.decimalsVary = column.decimalsVary || (column.decimals >= 0 && column.decimals != number->decimals);
-                    column.decimals = number->decimals;
-                } else {
-                    column.text = true;
-                }
-            }
-        });
-    } catch (const CSVParserError&) {
-        return std::nullopt;
-    }
-    double cells = 0, joined = 0;
-    double held = kHeldRowBytes * static_cast<double>(rows) + 24.0 * static_cast<double>(oddWidths);
-    for (const Column& column : columns) {
-        const auto size = static_cast<double>(column.cells);
-        held += size / 8;
-        if (!column.text) {
-            const int width = column.largest < 0x7F ? 1 : column.largest < 0x7FFF ? 2 : column.largest < 0x7FFF'FFFF ? 4 : 8;
-            cells += size * (width + (column.decimalsVary ? 1 : 0));
-            continue;
-        }
-        cells += column.bytes + 4 * size;
-        if (column.numbers > 0 && static_cast<double>(column.numbers) >= 0.85 * static_cast<double>(column.values)) {
-            held += kKeptNumberBytes * size;
-        }
-        // Read in parts, a part of numbers keeps digits until the join makes them texts.
-        if (column.numbers > 0) joined += column.bytes + 4 * size;
-    }
-    double weighed = held + kCellsWeight * cells;
-    if (inParts) weighed = std::max(weighed, held + kPartCellsWeight * cells + joined);
-    return std::max(0.0, weighed - perFileByte * static_cast<double>(text.size()));
-}
-
 // Files below this size are charged without judging their head when memory is plentiful.
 constexpr std::uint64_t kSmallFileBytes = std::uint64_t{32} << 20;
 
@@ -1439,7 +1245,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         const std::size_t lastEnd = head.rfind('\n');  // a character may be cut where the head ends
         const bool headDecoded =
             !wellFormedUtf8(std::string_view(head).substr(0, lastEnd == std::string::npos ? head.size() : lastEnd + 1));
-        const std::size_t headPastAscii = headDecoded ? bytesPastAscii(head) : 0;
+        const std::size_t headPastAscii = headDecoded ? TextDecoding::bytesPastAscii(head) : 0;
         std::uint64_t need = error.neededBytes();
         if (headDecoded) {
             need += size + static_cast<std::uint64_t>(std::ceil(2.0 * static_cast<double>(size) *
@@ -1492,7 +1298,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // and only a byte past ASCII to more than one), then at its size. Refused there, the need is
     // at least the file's charge and that text: its rows are not read yet.
     charge.startText(0);
-    const std::uint64_t mostDecoded = view.size() + 2 * static_cast<std::uint64_t>(bytesPastAscii(view));
+    const std::uint64_t mostDecoded = view.size() + 2 * static_cast<std::uint64_t>(TextDecoding::bytesPastAscii(view));
     try {
         charge.change(0, mostDecoded, ImportCharge::Outlook{false, 0});
     } catch (const ImportFileError&) {

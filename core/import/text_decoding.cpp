@@ -160,9 +160,40 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
     return out;
 }
 
+// The bytes past ASCII of one stretch, eight at a time: each byte's top bit moved to its lowest,
+// and the eight summed by one multiplication into the top byte.
+std::size_t countPastAscii(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        count += static_cast<std::size_t>((((word >> 7) & 0x0101010101010101ULL) * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < n; ++i) count += s[i] >> 7;
+    return count;
+}
+
 }  // namespace
 
 namespace TextDecoding {
+
+std::size_t bytesPastAscii(std::string_view bytes) {
+    // On the threads the decoding after it runs on: on one, the count over the whole file held
+    // up every import of a file not in UTF-8.
+    const std::size_t threads = bytes.size() >= kPartsFrom ? usableCores() : 1;
+    if (threads <= 1) return countPastAscii(bytes);
+    const std::size_t partCount = threads * 4;
+    std::atomic<std::size_t> total{0};
+    ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
+        const std::size_t begin = bytes.size() / partCount * k;
+        const std::size_t end = k + 1 == partCount ? bytes.size() : bytes.size() / partCount * (k + 1);
+        total.fetch_add(countPastAscii(bytes.substr(begin, end - begin)), std::memory_order_relaxed);
+    });
+    return total.load();
+}
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -226,17 +257,21 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
-bool holdsUtf8Sequence(std::string_view bytes) {
+namespace {
+
+// Whether a well-formed sequence of two or more bytes starts at some byte of [begin, end); its
+// later bytes may lie past `end`.
+bool holdsUtf8SequenceStarting(std::string_view bytes, std::size_t begin, std::size_t end) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     const auto cont = [&](std::size_t at, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
         return at < n && s[at] >= lo && s[at] <= hi;
     };
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         // Runs of ASCII, eight bytes at a time (a byte at a time, this pass took a fifth of the
         // decoding of a large file).
-        i = asciiWordsEnd(s, i, n);
-        if (i >= n) break;
+        i = asciiWordsEnd(s, i, end);
+        if (i >= end) break;
         const unsigned char b = s[i];
         if (b < 0xC2) continue;
         bool sequence = false;
@@ -250,6 +285,24 @@ bool holdsUtf8Sequence(std::string_view bytes) {
         if (sequence) return true;
     }
     return false;
+}
+
+}  // namespace
+
+bool holdsUtf8Sequence(std::string_view bytes) {
+    // Whether a sequence starts at a byte does not depend on the bytes before it: a large text is
+    // looked at in stretches side by side, each reading past its end for the sequence's rest.
+    const std::size_t threads = bytes.size() >= kPartsFrom ? usableCores() : 1;
+    if (threads <= 1) return holdsUtf8SequenceStarting(bytes, 0, bytes.size());
+    const std::size_t partCount = threads * 4;
+    std::atomic<bool> found{false};
+    ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
+        if (found.load(std::memory_order_relaxed)) return;
+        const std::size_t begin = bytes.size() / partCount * k;
+        const std::size_t end = k + 1 == partCount ? bytes.size() : bytes.size() / partCount * (k + 1);
+        if (holdsUtf8SequenceStarting(bytes, begin, end)) found.store(true, std::memory_order_relaxed);
+    });
+    return found.load();
 }
 
 std::optional<std::string> decodeUtf8(std::string bytes) {

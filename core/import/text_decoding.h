@@ -34,6 +34,10 @@ bool isValidUtf8(std::string_view bytes);
 // text that is not UTF-8 as a whole, the sign that part of it is.
 bool holdsUtf8Sequence(std::string_view bytes);
 
+// How many of the bytes lie past ASCII (0x80 and above); a large text is counted in parts side
+// by side, each a stretch of the bytes where they lie, allocating nothing for them.
+std::size_t bytesPastAscii(std::string_view bytes);
+
 // Appends one code point (assumed valid) as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
 

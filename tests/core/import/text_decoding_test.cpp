@@ -170,3 +170,44 @@ TEST(TextDecoding, EmptyInputIsEmptyUtf8Text) {
     EXPECT_EQ(decoded->text, "");
     EXPECT_EQ(decoded->encoding, TextEncodingKind::utf8);
 }
+
+TEST(TextDecoding, BytesPastAsciiCountsEveryHighByteOnceWhereverItStands) {
+    // Short texts: high bytes at the ends of the eight-byte words and in the tail after them.
+    EXPECT_EQ(TextDecoding::bytesPastAscii(""), 0U);
+    EXPECT_EQ(TextDecoding::bytesPastAscii("plain,ascii\n"), 0U);
+    EXPECT_EQ(TextDecoding::bytesPastAscii(bytes({0x80, 'a', 'b', 'c', 'd', 'e', 'f', 0xFF, 0x7F, 0xE9})), 3U);
+    EXPECT_EQ(TextDecoding::bytesPastAscii(std::string(9, '\xFF')), 9U);
+    // A text large enough to be counted in parts side by side, its high bytes placed at every
+    // 4,093rd byte (no part boundary is a multiple of it) and in a run across the middle.
+    std::string large(9'000'000, 'x');
+    std::size_t placed = 0;
+    for (std::size_t at = 0; at < large.size(); at += 4093, ++placed) large[at] = '\xE9';
+    for (std::size_t at = 4'499'990; at < 4'500'010; ++at) {
+        if (large[at] == 'x') ++placed;
+        large[at] = '\xFC';
+    }
+    large.back() = '\x80';
+    ++placed;
+    EXPECT_EQ(TextDecoding::bytesPastAscii(large), placed);
+}
+
+TEST(TextDecoding, Utf8SequenceIsFoundAcrossTheStretchesALargeTextIsLookedAtIn) {
+    // ISO-8859-1 text: "é" as the single byte E9 followed by ASCII is no UTF-8 sequence.
+    std::string text(9'000'000, 'a');
+    for (std::size_t at = 0; at < text.size(); at += 1000) text[at] = '\xE9';
+    EXPECT_FALSE(TextDecoding::holdsUtf8Sequence(text));
+    // One "ü" in UTF-8 (C3 BC) whose first byte ends a stretch and whose second begins the
+    // next, for stretches of a sixteenth up to a thirty-second of the text.
+    for (std::size_t parts = 4; parts <= 32; parts += 4) {
+        const std::size_t boundary = text.size() / parts;
+        const char before[2] = {text[boundary - 1], text[boundary]};
+        text[boundary - 1] = '\xC3';
+        text[boundary] = '\xBC';
+        EXPECT_TRUE(TextDecoding::holdsUtf8Sequence(text)) << parts;
+        text[boundary - 1] = before[0];
+        text[boundary] = before[1];
+    }
+    // A lead byte at the very end has no second byte.
+    text.back() = '\xC3';
+    EXPECT_FALSE(TextDecoding::holdsUtf8Sequence(text));
+}
