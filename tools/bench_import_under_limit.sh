@@ -18,6 +18,18 @@
 #   LIMIT_SURVEY   the survey's limits in KiB, "none" for no limit (default "none 67108864 545000 760000")
 #   LIMIT_FWRITE   the fwrite file's (default "none 67108864 1540000")
 #   LIMIT_RESULTS  a file the runs are added to and kept in (default: a temporary one)
+#
+# 2026-12-16, release, five rounds, the machine shared (load average 17-27 on 8 cores, so every
+# figure is 2-5 times a quiet machine's); wall ms median [range], four cores (taskset -c 0-3),
+# the build before (weighing the rows' whole need on one thread under any limit) / this one:
+#   survey  no limit     2,032 [1,350-2,387] / 2,042 [1,603-2,664]
+#           64 GiB       3,142 [2,605-6,446] / 1,647 [1,159-3,272]
+#           545,000 KiB  4,714 [3,582-6,386] / 2,564 [2,051-5,982]
+#           760,000 KiB  4,635 [2,671-6,671] / 1,971 [1,319-2,397]
+#   fwrite  no limit     3,948 [2,076-4,249] / 3,353 [2,385-4,351]
+#           64 GiB      10,776 [8,723-14,425] / 2,688 [2,602-3,699]
+#           1,540,000   13,897 [9,713-17,398] / 3,647 [1,490-4,523]
+# On one core (taskset -c 0) the two builds took alike at every limit (no weighing either way).
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [BUILD_DIR...]" >&2; exit 2; }

@@ -1151,7 +1151,15 @@ double csvMemoryPerFileByte(std::string_view head) {
 ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     // A file that changes while it is read is refused, whatever was made of it.
     if (!FileChangeWatch::active()) {
-        return importUnchanged(file.filename().string(), [&] { return importCSV(file, availableBytes); });
+        try {
+            return importUnchanged(file.filename().string(), [&] { return importCSV(file, availableBytes); });
+        } catch (const std::bad_alloc&) {
+            // Ran out before its charge was set up (mapping the file, judging its head).
+            const std::uint64_t size = fileSize(file).value_or(0);
+            const MemoryRoom room(size, availableBytes);
+            if (!room.limited()) throw;
+            throw room.ranOut(file.filename().string(), size, size * kCSVMemoryPerFileByte);
+        }
     }
     const std::string extension = lowercasedExtension(file);
     if (!extension.empty() && extension != "csv" && extension != "txt" && extension != "tsv") {
@@ -1223,26 +1231,30 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // A refusal part way weighs what the rows not read yet hold, in one pass over the text that
     // keeps nothing of them (the text read is still mapped, its pages read again from the file):
     // rows past the refusal may hold far more than those before it.
-    const auto wholeRefusal = [&](std::string_view text, std::uint64_t besides) {
+    const auto wholeBeyond = [&](std::string_view text) {
         const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
-        return charge.wholeRefusal(
-            wholeTextBeyond(text, chosen, perFileByte, text.size() >= kPartsFrom && charge.threads() > 1), besides);
+        return wholeTextBeyond(text, chosen, perFileByte, text.size() >= kPartsFrom && charge.threads() > 1);
+    };
+    const auto wholeRefusal = [&](std::string_view text, std::uint64_t besides) {
+        return charge.wholeRefusal(wholeBeyond(text), besides);
     };
     // Under an address-space limit, a thread keeps the room of its heap arena once started,
     // to the end of the import (the rows then read again on one would find it taken): where the
     // room is tight for the threads the head's charge leaves room for (that charge, with the
-    // margin rows past the head mostly stay within, does not fit them), the rows' whole need is
+    // margin rows past the head mostly stay within, does not fit them), or samples of the rows
+    // past the head do not look like its rows (restLikeHead), the rows' whole need is
     // weighed first, in parts side by side that keep nothing (in processes of their own, which
     // take none of this one's room), and no more threads start than leave room for it. Where
     // the room is ample the import costs what it costs without a limit.
     const auto fitThreads = [&](std::string_view text, std::uint64_t besides) {
         if (!room.limited() || charge.threads() <= 1 || text.size() < kPartsFrom) return;
         const double headNeed = kAmpleRoomMargin * static_cast<double>(headCharge + besides);
+        const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
         if (room.threadsFor(headNeed >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(headNeed))) >=
-            charge.threads()) {
+                charge.threads() &&
+            restLikeHead(text, chosen, perFileByte, kAmpleRoomMargin)) {
             return;
         }
-        const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
         if (const auto beyond = wholeTextBeyond(text, chosen, perFileByte, true, charge.threads())) {
             const double need = static_cast<double>(headCharge + besides) + *beyond;
             charge.fitThreads(need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need)));
@@ -1260,7 +1272,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         throw wholeRefusal(view.substr(offset), 0);
     } catch (const std::bad_alloc&) {
         if (!room.limited()) throw;
-        throw charge.ranOut();
+        throw charge.ranOut(wholeBeyond(view.substr(offset)), 0);
     }
     // The mark itself is a UTF-8 sequence: whether the rest holds any is what tells a mixed file.
     const bool markedUtf8 = view.starts_with(kUtf8ByteOrderMark);
@@ -1284,7 +1296,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         throw ImportFileError::changedWhileRead(file.filename().string());
     } catch (const std::bad_alloc&) {
         if (!room.limited()) throw;
-        throw charge.ranOut();
+        throw charge.ranOut(wholeBeyond(view), mostDecoded);
     }
     bytes = ImportBuffer();
     if (!decoded) throw CSVImportError::unreadableTextEncoding();
@@ -1298,7 +1310,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         throw wholeRefusal(decoded->text, decoded->text.size());
     } catch (const std::bad_alloc&) {
         if (!room.limited()) throw;
-        throw charge.ranOut();
+        throw charge.ranOut(wholeBeyond(decoded->text), decoded->text.size());
     }
 }
 

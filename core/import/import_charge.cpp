@@ -1,5 +1,6 @@
 #include "core/import/import_charge.h"
 
+#include "core/import/csv_importer.h"
 #include "core/import/csv_parser.h"
 #include "core/model/dataset_column.h"
 #include "core/model/missing_value.h"
@@ -59,17 +60,24 @@ ImportFileError ImportCharge::wholeRefusal(std::optional<double> wholeBeyond, st
         refusal = refusal_.value_or(Refusal{charged(), true});
     }
     if (!wholeBeyond) return refusedFor(refusal.needed, refusal.atLeast);
-    const double whole = static_cast<double>(headCharge_) + static_cast<double>(besides) + *wholeBeyond;
+    const double whole =
+        kWholeNeedAllowance * (static_cast<double>(headCharge_) + static_cast<double>(besides) + *wholeBeyond);
     const std::uint64_t needed =
         std::max(refusal.needed, whole >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(whole)));
     return refusedFor(needed, false);
 }
 
-ImportFileError ImportCharge::ranOut() const {
+ImportFileError ImportCharge::ranOut(std::optional<double> wholeBeyond, std::uint64_t besides) const {
     const std::size_t read = std::min(read_.load(std::memory_order_relaxed), textBytes_);
     const double rest = perFileByte_ * static_cast<double>(textBytes_ - read);
-    const double need = static_cast<double>(std::max(charged(), budget(1))) + rest;
-    return refusedFor(need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need)), true);
+    const double floor = static_cast<double>(std::max(charged(), budget(1))) + rest;
+    const auto bytes = [](double need) { return need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need)); };
+    if (wholeBeyond) {
+        const double whole =
+            kWholeNeedAllowance * (static_cast<double>(headCharge_) + static_cast<double>(besides) + *wholeBeyond);
+        if (whole > floor) return refusedFor(bytes(whole), false);
+    }
+    return refusedFor(bytes(floor), true);
 }
 
 ImportFileError ImportCharge::refusedFor(std::uint64_t needed, bool atLeast) const {
@@ -106,9 +114,14 @@ struct ColumnTally {
 };
 
 struct TextTally {
-    std::size_t rows = 0, oddWidths = 0;
+    std::size_t rows = 0, oddWidths = 0, paddedCells = 0;
     std::vector<ColumnTally> columns;
 };
+
+// The digits' width a column keeps for numbers up to `largest`.
+int digitWidth(std::uint64_t largest) {
+    return largest < 0x7F ? 1 : largest < 0x7FFF ? 2 : largest < 0x7FFF'FFFF ? 4 : 8;
+}
 
 // The cells of `text`'s records, the first its header where `header` (else every record is a
 // row of `width` columns). False when its records cannot be read.
@@ -123,6 +136,7 @@ bool tallyText(std::string_view text, char delimiter, bool header, TextTally& ta
             if (std::all_of(cells.begin(), cells.end(), [](std::string_view c) { return MissingValue::isMissing(c); })) return;
             ++tally.rows;
             if (cells.size() != tally.columns.size()) ++tally.oddWidths;
+            if (cells.size() < tally.columns.size()) tally.paddedCells += tally.columns.size() - cells.size();
             for (std::size_t c = 0; c < tally.columns.size(); ++c) {
                 ColumnTally& column = tally.columns[c];
                 ++column.cells;
@@ -185,6 +199,7 @@ bool tallyText(std::string_view text, char delimiter, bool header, TextTally& ta
 void addTally(TextTally& tally, const TextTally& later) {
     tally.rows += later.rows;
     tally.oddWidths += later.oddWidths;
+    tally.paddedCells += later.paddedCells;
     for (std::size_t c = 0; c < tally.columns.size() && c < later.columns.size(); ++c) {
         ColumnTally& column = tally.columns[c];
         const ColumnTally& next = later.columns[c];
@@ -211,13 +226,18 @@ void addTally(TextTally& tally, const TextTally& later) {
 double beyondOfTally(const TextTally& tally, std::size_t textBytes, double perFileByte, bool inParts) {
     RowsHeld held;
     held.rows = static_cast<double>(tally.rows);
-    held.otherBytes = 24.0 * static_cast<double>(tally.oddWidths);
+    // A row of another width than the header's: its note, and its share of the report's
+    // sentences, as the head's charge counts it.
+    held.otherBytes = kWidenedRowBytes * static_cast<double>(tally.oddWidths);
+    // A cell a row is padded with costs what the head's charge counts for it (measured), beyond
+    // the cell it is weighed as below.
+    held.otherBytes += (kPaddedCellBytes - kCellsWeight) * static_cast<double>(tally.paddedCells);
     double joined = 0;
     for (const ColumnTally& column : tally.columns) {
         const auto size = static_cast<double>(column.cells);
         held.cells += size;
         if (!column.text) {
-            const int width = column.largest < 0x7F ? 1 : column.largest < 0x7FFF ? 2 : column.largest < 0x7FFF'FFFF ? 4 : 8;
+            const int width = digitWidth(column.largest);
             held.cellBytes += size * (width + (column.decimalsVary ? 1 : 0)) + column.oddBytes;
             continue;
         }
@@ -275,7 +295,6 @@ std::optional<TextTally> tallyInProcesses(std::string_view text, char delimiter,
         int channel = -1;
     };
     std::vector<Part> parts(starts.size() - 1);
-    std::vector<std::uint8_t> buffer((whole.columns.size() * sizeof(ColumnTally) + 3 * sizeof(std::size_t)) * parts.size());
     bool started = true;
     for (std::size_t p = 0; p < parts.size() && started; ++p) {
         int ends[2];
@@ -289,7 +308,7 @@ std::optional<TextTally> tallyInProcesses(std::string_view text, char delimiter,
             TextTally tally;
             tally.columns.resize(whole.columns.size());
             const bool read = tallyText(text.substr(starts[p], starts[p + 1] - starts[p]), delimiter, false, tally);
-            const std::size_t head[3] = {read ? std::size_t{1} : std::size_t{0}, tally.rows, tally.oddWidths};
+            const std::size_t head[4] = {read ? std::size_t{1} : std::size_t{0}, tally.rows, tally.oddWidths, tally.paddedCells};
             std::string_view out(reinterpret_cast<const char*>(head), sizeof head);
             std::string_view cells(reinterpret_cast<const char*>(tally.columns.data()), tally.columns.size() * sizeof(ColumnTally));
             for (std::string_view piece : {out, cells}) {
@@ -326,7 +345,7 @@ std::optional<TextTally> tallyInProcesses(std::string_view text, char delimiter,
         int status = 0;
         while (::waitpid(parts[p].process, &status, 0) < 0 && errno == EINTR) {
         }
-        std::size_t head[3] = {0, 0, 0};
+        std::size_t head[4] = {0, 0, 0, 0};
         const std::size_t expected = sizeof head + whole.columns.size() * sizeof(ColumnTally);
         if (!weighed || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.size() != expected) {
             weighed = false;
@@ -340,6 +359,7 @@ std::optional<TextTally> tallyInProcesses(std::string_view text, char delimiter,
         TextTally part;
         part.rows = head[1];
         part.oddWidths = head[2];
+        part.paddedCells = head[3];
         part.columns.resize(whole.columns.size());
         std::memcpy(static_cast<void*>(part.columns.data()), got.data() + sizeof head, whole.columns.size() * sizeof(ColumnTally));
         addTally(whole, part);
@@ -349,6 +369,40 @@ std::optional<TextTally> tallyInProcesses(std::string_view text, char delimiter,
 }
 
 }  // namespace
+
+bool restLikeHead(std::string_view text, char delimiter, double perFileByte, double margin) {
+    constexpr std::size_t kSample = std::size_t{1} << 20;
+    const auto completeLines = [&](std::size_t from, std::size_t bytes) {
+        const std::string_view piece = text.substr(from, bytes);
+        const std::size_t end = from + bytes >= text.size() ? piece.size() : piece.rfind('\n');
+        return end == std::string_view::npos ? std::string_view() : piece.substr(0, end == piece.size() ? end : end + 1);
+    };
+    const std::string_view head = completeLines(0, kSample);
+    TextTally headTally;
+    if (head.empty() || !tallyText(head, delimiter, true, headTally) || headTally.columns.empty()) return false;
+    const std::size_t headerEnd = text.find('\n');
+    const std::string_view header = text.substr(0, headerEnd + 1);
+    for (const std::size_t at : {text.size() / 2, text.size() > kSample ? text.size() - kSample : 0}) {
+        const std::size_t start = text.find('\n', std::max(at, head.size()) - 1);
+        if (start == std::string_view::npos || start + 1 >= text.size()) continue;
+        const std::string_view sample = completeLines(start + 1, kSample);
+        if (sample.empty()) continue;
+        TextTally tally;
+        tally.columns.resize(headTally.columns.size());
+        if (!tallyText(sample, delimiter, false, tally)) return false;
+        if (tally.oddWidths > 0 && headTally.oddWidths == 0) return false;
+        for (std::size_t c = 0; c < tally.columns.size(); ++c) {
+            const ColumnTally& here = tally.columns[c];
+            const ColumnTally& first = headTally.columns[c];
+            if (first.text) continue;
+            // A column of numbers in the head that turns to texts, or keeps wider digits, past it:
+            // the change costs every cell the column holds, which no byte rate of the head says.
+            if (here.text || digitWidth(here.largest) > digitWidth(first.largest * 4)) return false;
+        }
+        if (csvMemoryPerFileByte(std::string(header) + std::string(sample)) > margin * perFileByte) return false;
+    }
+    return true;
+}
 
 std::optional<double> wholeTextBeyond(std::string_view text, char delimiter, double perFileByte, bool inParts,
                                       unsigned processes) {

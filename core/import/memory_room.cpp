@@ -230,11 +230,18 @@ ImportFileError MemoryRoom::tooLarge(std::string fileName, std::uint64_t sizeByt
     // address space, with what the process takes besides the import.
     const std::uint64_t limitRoom = space_ && space_->limit > space_->used + overhead(1) ? space_->limit - space_->used - overhead(1) : 0;
     if (space_ && (budget < availableBytes_ || limitRoom <= availableBytes_) && budget <= space_->limit) {
-        const std::uint64_t beside = space_->limit - budget;
+        // What the process takes besides the import: where the limit leaves no room at all, more
+        // than the limit itself.
+        const std::uint64_t beside = std::max(space_->limit - budget, space_->used + overhead(1));
         const std::uint64_t need = neededBytes > UINT64_MAX - beside ? UINT64_MAX : neededBytes + beside;
         return ImportFileError::tooLargeForAddressLimit(std::move(fileName), sizeBytes, need, space_->limit, atLeast);
     }
     return ImportFileError::tooLarge(std::move(fileName), sizeBytes, neededBytes, budget, atLeast);
+}
+
+ImportFileError MemoryRoom::ranOut(std::string fileName, std::uint64_t sizeBytes, std::uint64_t moreBytes) const {
+    const std::uint64_t room = budget(1);
+    return tooLarge(std::move(fileName), sizeBytes, moreBytes > UINT64_MAX - room ? UINT64_MAX : room + moreBytes, room, true);
 }
 
 ImportFileError MemoryRoom::restated(const ImportFileError& error) const {
