@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Zentra's single entry script.
 #   ./zentra.sh run    install what is missing, build the release preset and start the app
-#   ./zentra.sh test   install what is missing, build the dev preset (ASan+UBSan) and run every test
+#   ./zentra.sh test   install what is missing, build the dev preset (ASan+UBSan) and run every test,
+#                      then the import tests under a real address-space limit (the limits preset)
 #   ./zentra.sh bench  build the release preset and run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -76,6 +77,10 @@ case "${1:-}" in
         install_npm_assets
         configure_and_build dev
         QT_QPA_PLATFORM=offscreen ctest --preset dev
+        # The sanitizers reserve terabytes of address space: the imports under a real
+        # address-space limit run in a plain release build of the import tests (a few minutes).
+        configure_and_build limits
+        ctest --preset limits
         ;;
     bench)
         install_debian_packages

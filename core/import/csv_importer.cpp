@@ -260,23 +260,22 @@ public:
         cellsSinceWeighed_ = 0;
         if (!charge_) return;
         if (plainCells_.size() < columns_.size()) plainCells_.resize(columns_.size(), 0);
-        double cells = 0;
-        double held = kHeldRowBytes * static_cast<double>(rowCount_) +
-                      static_cast<double>(oddWidths_.size() * sizeof(OddWidth) + runs_.size() * sizeof(RecordRun));
+        RowsHeld rows;
+        rows.rows = static_cast<double>(rowCount_);
+        rows.otherBytes = static_cast<double>(oddWidths_.size() * sizeof(OddWidth) + runs_.size() * sizeof(RecordRun));
         for (std::size_t c = 0; c < columns_.size(); ++c) {
             const DatasetColumn& column = columns_[c];
-            cells += heldBytes(column);
-            // A missing-cell mark a cell while the columns are profiled.
-            held += static_cast<double>(column.size()) / 8;
+            rows.cellBytes += heldBytes(column);
+            rows.cells += static_cast<double>(column.size());
             // A column turned from numbers to texts keeps every cell's number as well when most
             // of its cells are numbers: those it held as numbers are, at least.
             if (column.holdsNumbers()) {
                 plainCells_[c] = column.size();
             } else if (plainCells_[c] > 0 && static_cast<double>(plainCells_[c]) >= 0.85 * static_cast<double>(column.size())) {
-                held += kKeptNumberBytes * static_cast<double>(column.size());
+                rows.keptNumberCells += static_cast<double>(column.size());
             }
         }
-        held += (part_ ? kPartCellsWeight : kCellsWeight) * cells;
+        const double held = rows.weighed(part_);
         // The head's charge for these bytes already counts what they were expected to keep.
         const double charged = charge_->perFileByte() * static_cast<double>(consumed);
         const double surplus = held - charged;
@@ -1159,6 +1158,10 @@ double widenedRowBytes(std::string_view head) {
 
 }  // namespace
 
+// How far past the head's charge the room for an import's threads must reach for the rows'
+// whole need not to be weighed before they start.
+constexpr double kAmpleRoomMargin = 1.25;
+
 // Files below this size are charged without judging their head when memory is plentiful.
 constexpr std::uint64_t kSmallFileBytes = std::uint64_t{32} << 20;
 
@@ -1193,7 +1196,15 @@ double csvMemoryPerFileByte(std::string_view head) {
 ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     // A file that changes while it is read is refused, whatever was made of it.
     if (!FileChangeWatch::active()) {
-        return importUnchanged(file.filename().string(), [&] { return importCSV(file, availableBytes); });
+        try {
+            return importUnchanged(file.filename().string(), [&] { return importCSV(file, availableBytes); });
+        } catch (const std::bad_alloc&) {
+            // Ran out before its charge was set up (mapping the file, judging its head).
+            const std::uint64_t size = fileSize(file).value_or(0);
+            const MemoryRoom room(size, availableBytes);
+            if (!room.limited()) throw;
+            throw room.ranOut(file.filename().string(), size, size * kCSVMemoryPerFileByte);
+        }
     }
     const std::string extension = lowercasedExtension(file);
     if (!extension.empty() && extension != "csv" && extension != "txt" && extension != "tsv") {
@@ -1242,7 +1253,8 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
             head = readFileHead(file, judged);
         } catch (const std::bad_alloc&) {
         }
-        const std::size_t lastEnd = head.rfind('\n');  // a character may be cut where the head ends
+        // A character may be cut where the head ends, unless the head is the whole file.
+        const std::size_t lastEnd = judged < size ? head.rfind('\n') : std::string::npos;
         const bool headDecoded =
             !wellFormedUtf8(std::string_view(head).substr(0, lastEnd == std::string::npos ? head.size() : lastEnd + 1));
         const std::size_t headPastAscii = headDecoded ? TextDecoding::bytesPastAscii(head) : 0;
@@ -1264,31 +1276,48 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     // A refusal part way weighs what the rows not read yet hold, in one pass over the text that
     // keeps nothing of them (the text read is still mapped, its pages read again from the file):
     // rows past the refusal may hold far more than those before it.
-    const auto wholeRefusal = [&](std::string_view text, std::uint64_t besides) {
+    const auto wholeBeyond = [&](std::string_view text) {
         const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
-        return charge.wholeRefusal(
-            wholeTextBeyond(text, chosen, perFileByte, text.size() >= kPartsFrom && charge.threads() > 1), besides);
+        return wholeTextBeyond(text, chosen, perFileByte, text.size() >= kPartsFrom && charge.threads() > 1);
+    };
+    const auto wholeRefusal = [&](std::string_view text, std::uint64_t besides) {
+        return charge.wholeRefusal(wholeBeyond(text), besides);
     };
     // Under an address-space limit, a thread keeps the room of its heap arena once started,
     // to the end of the import (the rows then read again on one would find it taken): where the
-    // head's charge leaves room for more than one, the rows' whole need is weighed first, in one
-    // pass that keeps nothing, and no more threads start than leave room for it.
+    // room is tight for the threads the head's charge leaves room for (that charge, with the
+    // margin rows past the head mostly stay within, does not fit them), or samples of the rows
+    // past the head do not look like its rows (restLikeHead), the rows' whole need is
+    // weighed first, in parts side by side that keep nothing (in processes of their own, which
+    // take none of this one's room), and no more threads start than leave room for it. Where
+    // the room is ample the import costs what it costs without a limit.
     const auto fitThreads = [&](std::string_view text, std::uint64_t besides) {
         if (!room.limited() || charge.threads() <= 1 || text.size() < kPartsFrom) return;
+        const double headNeed = kAmpleRoomMargin * static_cast<double>(headCharge + besides);
         const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
-        if (const auto beyond = wholeTextBeyond(text, chosen, perFileByte, true)) {
+        if (room.threadsFor(headNeed >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(headNeed))) >=
+                charge.threads() &&
+            restLikeHead(text, chosen, perFileByte, kAmpleRoomMargin)) {
+            return;
+        }
+        if (const auto beyond = wholeTextBeyond(text, chosen, perFileByte, true, charge.threads())) {
             const double need = static_cast<double>(headCharge + besides) + *beyond;
             charge.fitThreads(need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need)));
         }
     };
     const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
     fitThreads(view.substr(offset), 0);
+    // Under a limit, memory that runs out part way is a refusal too, with what the import needs
+    // at least: an allocation fails where the limit is reached, whatever the charge said.
     try {
         return assemble(file.filename().string(), view.substr(offset), delimiter, &bytes, offset, {}, &charge, true);
     } catch (const NotUtf8&) {
     } catch (const ImportFileError& error) {
         if (error.kind() != ImportFileError::Kind::tooLarge || !charge.refused()) throw;
         throw wholeRefusal(view.substr(offset), 0);
+    } catch (const std::bad_alloc&) {
+        if (!room.limited()) throw;
+        throw charge.ranOut(wholeBeyond(view.substr(offset)), 0);
     }
     // The mark itself is a UTF-8 sequence: whether the rest holds any is what tells a mixed file.
     const bool markedUtf8 = view.starts_with(kUtf8ByteOrderMark);
@@ -1310,6 +1339,9 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         decoded = TextDecoding::decodeBytes(view);
     } catch (const TextDecoding::BytesChanged&) {
         throw ImportFileError::changedWhileRead(file.filename().string());
+    } catch (const std::bad_alloc&) {
+        if (!room.limited()) throw;
+        throw charge.ranOut(wholeBeyond(view), mostDecoded);
     }
     bytes = ImportBuffer();
     if (!decoded) throw CSVImportError::unreadableTextEncoding();
@@ -1321,6 +1353,9 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     } catch (const ImportFileError& error) {
         if (error.kind() != ImportFileError::Kind::tooLarge || !charge.refused()) throw;
         throw wholeRefusal(decoded->text, decoded->text.size());
+    } catch (const std::bad_alloc&) {
+        if (!room.limited()) throw;
+        throw charge.ranOut(wholeBeyond(decoded->text), decoded->text.size());
     }
 }
 

@@ -36,10 +36,11 @@ namespace zentra {
 // that keeps nothing of it (wholeTextBeyond): "about" that, as the rows past the refusal may hold
 // far more than those before it.
 // Under an address-space limit the import runs on as many threads as leave room for its charge:
-// as many as the rows' whole need leaves room for (weighed before any starts, fitThreads), and
-// fewer where the charge still passes their room (rows read in parts side by side are then read
-// again in one piece, PartsTooMany). Only a charge past the room of one thread is refused, with
-// the need of one thread.
+// where the room is tight, as many as the rows' whole need leaves room for (weighed before any
+// starts, fitThreads), and fewer where the charge still passes their room (rows read in parts
+// side by side are then read again in one piece, PartsTooMany). Only a charge past the room of
+// one thread is refused, with the need of one thread; memory that runs out all the same is a
+// refusal too, with what the import needs at least (ranOut).
 class ImportCharge {
 public:
     ImportCharge(std::string fileName, std::uint64_t fileBytes, std::uint64_t budget, double perFileByte,
@@ -99,6 +100,11 @@ public:
     // the rows (the decoded text): the larger need of the two, "about" where the whole is known.
     ImportFileError wholeRefusal(std::optional<double> wholeBeyond, std::uint64_t besides) const;
 
+    // The refusal of an import that ran out of memory part way although its charge fitted: it
+    // needs at least the room it ran out in, and what the text not yet read is charged at; or,
+    // where the whole text's need (as wholeRefusal takes it) is more than that, about that need.
+    ImportFileError ranOut(std::optional<double> wholeBeyond, std::uint64_t besides) const;
+
 private:
     struct Refusal {
         std::uint64_t needed = 0;
@@ -135,11 +141,44 @@ inline constexpr double kKeptNumberBytes = 9;
 inline constexpr double kCellsWeight = 1.4;
 inline constexpr double kPartCellsWeight = 2;
 
+// How far an import's peak was measured above the whole text's need as weighed (release, one
+// thread, files whose last row turns every column to texts or widens it: up to 1.06 times, and
+// 1.21 before padded cells were weighed as the head weighs them): the need a refusal states
+// "about" counts that much more, so that the file is let in at it.
+inline constexpr double kWholeNeedAllowance = 1.1;
+
+// What rows read so far hold, as the charge weighs them: the model of the need that the charge
+// while rows are read (DatasetAssembler::weigh), the weighing of a whole text before threads
+// start and every refusal's figure share.
+struct RowsHeld {
+    double rows = 0;             // rows kept
+    double otherBytes = 0;       // what notes of the rows take (rows of another width, runs)
+    double cells = 0;            // cells kept, each with a missing-cell mark while profiled
+    double cellBytes = 0;        // bytes the columns keep for their cells
+    double keptNumberCells = 0;  // cells of texts whose numbers are kept as well
+
+    // The bytes they are weighed at, read in one piece or in parts side by side.
+    double weighed(bool inParts) const;
+};
+
+// What `weighed` bytes held for `bytesRead` bytes of text cost beyond the head's charge for them.
+double chargeBeyondHead(double weighed, double perFileByte, std::size_t bytesRead);
+
 // What the charge holds beyond the head's charge once every row of `text` is read (see
 // DatasetAssembler::weigh and chargeJoin), from one pass over its records that keeps nothing of
 // them: for a refusal part way, whose rows past the refusal may hold far more than those before
 // it (a last row that widens every column, or turns it to texts). With `inParts`, the more of
 // the text read in one piece and in parts. Nothing when its records cannot be read.
-std::optional<double> wholeTextBeyond(std::string_view text, char delimiter, double perFileByte, bool inParts);
+// Whether the rows past the head look like the head's, by two samples of a MiB (the middle of
+// the text and its end): no column of numbers in the head turns to texts or keeps wider
+// digits there, no row there is narrower or wider than the header where the head's are not,
+// and their bytes cost no more than `margin` times the head's `perFileByte`. A few MB read, for
+// an import whose room is ample to be let on its threads without weighing its whole text.
+bool restLikeHead(std::string_view text, char delimiter, double perFileByte, double margin);
+
+// With `processes`, the text is weighed in as many parts side by side, each in a process of its
+// own (under an address-space limit a thread would keep room of its own to the end).
+std::optional<double> wholeTextBeyond(std::string_view text, char delimiter, double perFileByte, bool inParts,
+                                      unsigned processes = 1);
 
 }  // namespace zentra

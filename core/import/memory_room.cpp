@@ -225,14 +225,23 @@ unsigned MemoryRoom::threadsFor(std::uint64_t need) const {
 
 ImportFileError MemoryRoom::tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t neededBytes,
                                      std::uint64_t budget, bool atLeast) const {
-    // The limit set the budget where it left less than the memory there is: the need is then
-    // said as address space, with what the process takes besides the import.
-    if (space_ && budget < availableBytes_ && budget <= space_->limit) {
-        const std::uint64_t beside = space_->limit - budget;
+    // The limit set the budget where it left no more than the memory there is (the memory
+    // given counts the limit's room already where it is the smaller): the need is then said as
+    // address space, with what the process takes besides the import.
+    const std::uint64_t limitRoom = space_ && space_->limit > space_->used + overhead(1) ? space_->limit - space_->used - overhead(1) : 0;
+    if (space_ && (budget < availableBytes_ || limitRoom <= availableBytes_) && budget <= space_->limit) {
+        // What the process takes besides the import: where the limit leaves no room at all, more
+        // than the limit itself.
+        const std::uint64_t beside = std::max(space_->limit - budget, space_->used + overhead(1));
         const std::uint64_t need = neededBytes > UINT64_MAX - beside ? UINT64_MAX : neededBytes + beside;
         return ImportFileError::tooLargeForAddressLimit(std::move(fileName), sizeBytes, need, space_->limit, atLeast);
     }
     return ImportFileError::tooLarge(std::move(fileName), sizeBytes, neededBytes, budget, atLeast);
+}
+
+ImportFileError MemoryRoom::ranOut(std::string fileName, std::uint64_t sizeBytes, std::uint64_t moreBytes) const {
+    const std::uint64_t room = budget(1);
+    return tooLarge(std::move(fileName), sizeBytes, moreBytes > UINT64_MAX - room ? UINT64_MAX : room + moreBytes, room, true);
 }
 
 ImportFileError MemoryRoom::restated(const ImportFileError& error) const {

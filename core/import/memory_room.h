@@ -63,6 +63,9 @@ public:
     // The memory sentence for a need past `budget`, saying where the budget comes from.
     ImportFileError tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t neededBytes,
                              std::uint64_t budget, bool atLeast = false) const;
+    // The refusal of an import that ran out of memory part way although this room let it in:
+    // it needs at least the room it had and `moreBytes`.
+    ImportFileError ranOut(std::string fileName, std::uint64_t sizeBytes, std::uint64_t moreBytes) const;
     // A refusal made against one of budget()'s figures, said as tooLarge says it; any other
     // error as it is.
     ImportFileError restated(const ImportFileError& error) const;

@@ -206,6 +206,11 @@ std::string NumbersImporter::checkedPackage(std::span<const std::uint8_t> docume
 }
 
 ImportedDataset NumbersImporter::importNumbers(const std::filesystem::path& file, std::uint64_t availableBytes) const {
+    const MemoryRoom room(fileSize(file).value_or(0), availableBytes);
+    return room.guarded([&] { return importWithin(file, room.budget()); });
+}
+
+ImportedDataset NumbersImporter::importWithin(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     const std::string fileName = file.filename().string();
     // The file is a lower bound of what it unpacks to; the cap then holds the rest.
     if (const auto size = fileSize(file); size && numbersMemoryNeed(*size) > availableBytes) {

@@ -78,6 +78,7 @@ struct NumbersImporter {
     // script never unpacks anything by a size the file declares. The cap is the smaller of
     // kNumbersMaxUnpackedBytes and what the available memory allows; the file itself, which
     // unpacks to no less than its own size, is measured against the memory before it is read.
+    // Under an address-space limit the memory is the room left there, as for a workbook.
     ImportedDataset importNumbers(const std::filesystem::path& file,
                                   std::uint64_t availableBytes = availableMemory()) const;
 
@@ -86,6 +87,9 @@ struct NumbersImporter {
     static std::string checkedPackage(std::span<const std::uint8_t> document, const std::string& fileName,
                                       std::uint64_t availableBytes,
                                       std::uint64_t maxUnpackedBytes = kNumbersMaxUnpackedBytes);
+
+private:
+    ImportedDataset importWithin(const std::filesystem::path& file, std::uint64_t availableBytes) const;
 };
 
 }  // namespace zentra

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <new>
 #include <span>
 
 #include "core/import/import_file.h"
@@ -148,12 +149,28 @@ ImportBuffer readBeforeWeighing(const MemoryRoom& room, Read&& read, std::uint64
     }
 }
 
+// import(), where memory runs out part way under an address-space limit refused with what the
+// file needs at least: the room it had, and its bytes at the importer's factor.
+template <typename Import>
+ImportedDataset refusedWhenRunOut(const std::filesystem::path& file, std::uint64_t availableBytes, std::uint64_t perFileByte,
+                                  Import&& import) {
+    try {
+        return import();
+    } catch (const std::bad_alloc&) {
+        const std::uint64_t size = fileSize(file).value_or(0);
+        const MemoryRoom room(size, availableBytes);
+        if (!room.limited()) throw;
+        throw room.ranOut(file.filename().string(), size, size > UINT64_MAX / perFileByte ? UINT64_MAX : size * perFileByte);
+    }
+}
+
 }  // namespace
 
 ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     // A file that changes while it is read is refused, whatever its reader made of it.
     if (!FileChangeWatch::active()) {
-        return importUnchanged(file.filename().string(), [&] { return importSPSS(file, availableBytes); });
+        return refusedWhenRunOut(file, availableBytes, kSPSSMemoryPerFileByte,
+                                 [&] { return importUnchanged(file.filename().string(), [&] { return importSPSS(file, availableBytes); }); });
     }
     // Under an address-space limit the room must also hold the mapped file and what each thread
     // takes: let in where it fits on one thread, run on as many as leave room (MemoryRoom).
@@ -207,7 +224,8 @@ std::uint64_t stataMemoryNeed(std::uint64_t fileBytes, std::uint64_t strlBytes) 
 
 ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& file, std::uint64_t availableBytes) const {
     if (!FileChangeWatch::active()) {
-        return importUnchanged(file.filename().string(), [&] { return importStata(file, availableBytes); });
+        return refusedWhenRunOut(file, availableBytes, kStataMemoryPerFileByte,
+                                 [&] { return importUnchanged(file.filename().string(), [&] { return importStata(file, availableBytes); }); });
     }
     // Under an address-space limit, as the .sav importer (MemoryRoom).
     const MemoryRoom room(fileSize(file).value_or(0), availableBytes);

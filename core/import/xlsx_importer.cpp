@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 #include "core/import/xlsx_import_error.h"
@@ -51,6 +52,45 @@ bool isInside(const fs::path& candidate, const fs::path& root) {
 bool isRegularFile(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+// What the parts the import holds at once declare they unpack to, from the archive's
+// directory (read from the file's end, nothing else of it): the shared strings and the largest
+// worksheet. Nothing where the directory cannot be found or is not small; a declared size may
+// lie, so this only tells a refusal made before unpacking how much more than the archive the
+// import needs at least.
+std::optional<std::uint64_t> declaredPartBytes(const fs::path& archive, std::uint64_t archiveBytes) {
+    constexpr std::uint64_t kEndRecord = 22, kLongestComment = 0xFFFF, kLargestDirectory = std::uint64_t{4} << 20;
+    std::ifstream in(archive, std::ios::binary);
+    const std::uint64_t tailBytes = std::min(archiveBytes, kEndRecord + kLongestComment);
+    if (!in || tailBytes < kEndRecord) return std::nullopt;
+    std::string tail(tailBytes, '\0');
+    in.seekg(static_cast<std::streamoff>(archiveBytes - tailBytes));
+    if (!in.read(tail.data(), static_cast<std::streamsize>(tailBytes))) return std::nullopt;
+    const auto number = [](std::string_view bytes, std::size_t at, int width) {
+        std::uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return value;
+    };
+    const std::size_t end = tail.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos || end + kEndRecord > tail.size()) return std::nullopt;
+    const std::uint64_t directoryBytes = number(tail, end + 12, 4), directoryAt = number(tail, end + 16, 4);
+    if (directoryBytes > kLargestDirectory || directoryAt + directoryBytes > archiveBytes) return std::nullopt;
+    std::string directory(directoryBytes, '\0');
+    in.seekg(static_cast<std::streamoff>(directoryAt));
+    if (!in.read(directory.data(), static_cast<std::streamsize>(directoryBytes))) return std::nullopt;
+    std::uint64_t strings = 0, largestSheet = 0;
+    for (std::size_t at = 0; at + 46 <= directory.size() && directory.compare(at, 4, "PK\x01\x02") == 0;) {
+        const std::uint64_t unpacked = number(directory, at + 24, 4);
+        const std::size_t nameBytes = number(directory, at + 28, 2);
+        const std::size_t skipped = nameBytes + number(directory, at + 30, 2) + number(directory, at + 32, 2);
+        if (at + 46 + nameBytes > directory.size()) break;
+        const std::string_view name = std::string_view(directory).substr(at + 46, nameBytes);
+        if (name == "xl/sharedStrings.xml") strings = unpacked;
+        if (name.starts_with("xl/worksheets/") && name.ends_with(".xml")) largestSheet = std::max(largestSheet, unpacked);
+        at += 46 + skipped;
+    }
+    return strings + largestSheet;
 }
 
 }  // namespace
@@ -164,14 +204,28 @@ ImportedDataset XLSXImporter::dataset(const std::vector<WorksheetRow>& rows,
 }
 
 ImportedDataset XLSXImporter::importXLSX(const fs::path& file, std::uint64_t availableBytes) const {
+    const MemoryRoom room(fileSize(file).value_or(0), availableBytes);
+    return room.guarded([&] { return importWithin(file, room.budget()); });
+}
+
+ImportedDataset XLSXImporter::importWithin(const fs::path& file, std::uint64_t availableBytes) const {
     const std::string sourceName = file.filename().string();
     // The archive is read whole before it is unpacked; its parts are parsed one at a time.
     const std::uint64_t archiveBytes = fileSize(file).value_or(0);
-    if (archiveBytes > availableBytes) throw ImportFileError::tooLarge(sourceName, archiveBytes, archiveBytes, availableBytes);
+    // The archive, the shared strings and the worksheet they are parsed with are each checked
+    // before they are held; what the worksheet's cells expand to is known only as they are
+    // read. Those checks' figures are floors of the need, said "at least".
+    const auto partsNeed = [](std::uint64_t partBytes) {
+        return partBytes > UINT64_MAX / kXLSXMemoryPerPartByte ? UINT64_MAX : partBytes * kXLSXMemoryPerPartByte;
+    };
+    if (archiveBytes > availableBytes) {
+        // Refused unread: the parts it declares tell how much more it needs at least.
+        const std::uint64_t needed = std::max(archiveBytes, partsNeed(declaredPartBytes(file, archiveBytes).value_or(0)));
+        throw ImportFileError::tooLarge(sourceName, archiveBytes, needed, availableBytes, true);
+    }
     const auto checkMemory = [&](std::uint64_t partBytes) {
-        const std::uint64_t needed =
-            partBytes > UINT64_MAX / kXLSXMemoryPerPartByte ? UINT64_MAX : partBytes * kXLSXMemoryPerPartByte;
-        if (needed > availableBytes) throw ImportFileError::tooLarge(sourceName, archiveBytes, needed, availableBytes);
+        const std::uint64_t needed = partsNeed(partBytes);
+        if (needed > availableBytes) throw ImportFileError::tooLarge(sourceName, archiveBytes, needed, availableBytes, true);
     };
     const auto partSize = [](const fs::path& part) -> std::uint64_t {
         std::error_code ec;

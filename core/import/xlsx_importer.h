@@ -35,6 +35,8 @@ struct XLSXImporter {
     // be made or a part cannot be read, or ImportFileError when the archive, or the shared
     // strings with the worksheet about to be parsed, would need more memory than availableBytes
     // (kXLSXMemoryPerPartByte per unpacked byte).
+    // Under an address-space limit the memory is the room left there (MemoryRoom), and a
+    // refusal's need counts what the program takes besides the import.
     ImportedDataset importXLSX(const std::filesystem::path& file, std::uint64_t availableBytes = availableMemory()) const;
 
     // Sheets whose name does not contain "codebook" (any letter case) first, then the others,
@@ -60,6 +62,8 @@ struct XLSXImporter {
     // the package root, others from xl/, ".." resolved. nullopt when it would leave the folder.
     static std::optional<std::filesystem::path> worksheetPath(const std::filesystem::path& workFolder,
                                                               const std::string& target);
+private:
+    ImportedDataset importWithin(const std::filesystem::path& file, std::uint64_t availableBytes) const;
 };
 
 }  // namespace zentra

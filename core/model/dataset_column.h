@@ -277,6 +277,9 @@ public:
     // of its plain writing ("0.0009", "-1500"), where those hold it exactly within the digits
     // plain numbers may have; nothing for any other text.
     static std::optional<PlainNumber> exponentNumber(std::string_view text);
+    // Cells written otherwise a column of numbers keeps beside its digits: this many, and one
+    // in 256 of its cells more.
+    static constexpr std::size_t kOddCellsAllowed = 16;
     // What MissingValue::numberIn reads from the plain number's text.
     static double plainValue(std::int64_t digits, unsigned decimals) {
         // Both operands are exact (fewer than 2^53 digits, at most 10^22), so the one rounding
@@ -445,9 +448,6 @@ private:
     // Plain numbers are below this: every decimal text of fewer digits reads as a double that
     // gives the same digits back.
     static constexpr std::uint64_t kPlainDigitsLimit = 1'000'000'000'000'000ULL;
-    // Cells written otherwise a column of numbers keeps beside its digits: this many, and one
-    // in 256 of its cells more.
-    static constexpr std::size_t kOddCellsAllowed = 16;
     void appendDigits(std::int64_t digits);
     void appendBlankDigits();
     void appendNumber(const PlainNumber& number);

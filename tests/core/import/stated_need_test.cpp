@@ -3,8 +3,10 @@
 // more (what the process's own growth may take) as the next budget, every shape the guards know
 // is let in within two refusals, and a need said to be "about" a figure is never refused at it.
 #include "core/import/csv_importer.h"
+#include "core/import/import_charge.h"
 #include "core/import/import_file.h"
 #include "core/import/stat_package_importer.h"
+#include "core/import/xlsx_importer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +25,7 @@
 #include "tests/core/import/dta_builder.h"
 #include "tests/core/import/memory_sentence.h"
 #include "tests/core/import/sav_builder.h"
+#include "tests/core/import/zip_test_support.h"
 #include "tests/support/temp_folder.h"
 
 using namespace zentra;
@@ -80,6 +85,47 @@ std::vector<Shape> shapes() {
              return rows;
          }()},
     };
+    // Ten one-digit columns, then 600,000 full rows of them and a last row that widens every
+    // column, or turns it to texts.
+    all.push_back({"600,000 rows, then ten 15-digit numbers", "lasthuge.csv",
+                   digitsThen(10, kHead, 600'000, row("1", 10)) + row("123456789012345", 10)});
+    all.push_back({"600,000 rows, then ten letters", "lastletters.csv", digitsThen(10, kHead, 600'000, row("1", 10)) + row("a", 10)});
+    // UTF-16 with its mark: decoded whole before its rows are read.
+    all.push_back({"UTF-16 numbers beside texts", "utf16.csv", [] {
+                       std::string utf8 = "name,n\n";
+                       for (int r = 0; utf8.size() < (std::size_t{1} << 20); ++r) utf8 += "k" + std::to_string(r % 50) + "," + std::to_string(r) + "\n";
+                       std::string wide = "\xFF\xFE";
+                       for (const char c : utf8) wide += std::string{c, '\0'};
+                       return wide;
+                   }()});
+    // Small enough to be its own head, its one byte past ASCII (ISO-8859-1) in a last line
+    // without a line end.
+    all.push_back({"one ISO-8859-1 byte in an unended last line", "lastline.csv",
+                   digitsThen(20, 300'000, 0, "") + "caf\xE9"});
+    // Windows-1252, its first accented byte past the head, read in parts once decoded.
+    all.push_back({"Windows-1252 texts accented past the head", "late1252.csv", "name,n\n" + [] {
+                       std::string rows;
+                       for (int r = 0; rows.size() < (std::size_t{4} << 20); ++r) {
+                           rows += (rows.size() > (std::size_t{3} << 19) ? "caf\xE9 " : "cafe ") + std::to_string(r % 1000) + "," +
+                                   std::to_string(r % 9) + "\n";
+                       }
+                       return rows;
+                   }()});
+    // A workbook whose cells name 100,000 shared strings: they are held as texts, and copied
+    // into the cells.
+    all.push_back({".xlsx of many shared strings", "shared.xlsx", [] {
+                       using zentra::testsupport::zipEntry;
+                       std::string strings = "<sst>", rows = R"(<row r="1"><c t="inlineStr"><is><t>n</t></is></c><c t="inlineStr"><is><t>s</t></is></c></row>)";
+                       for (int r = 0; r < 100'000; ++r) {
+                           strings += "<si><t>answer " + std::to_string(r) + "</t></si>";
+                           rows += "<row><c><v>" + std::to_string(r) + "</v></c><c t=\"s\"><v>" + std::to_string(r) + "</v></c></row>";
+                       }
+                       return bytesOf(zentra::testsupport::buildZip(
+                           {zipEntry("xl/workbook.xml", R"(<workbook xmlns:r="urn:r"><sheets><sheet name="S" r:id="r1"/></sheets></workbook>)"),
+                            zipEntry("xl/_rels/workbook.xml.rels", R"(<Relationships><Relationship Id="r1" Target="worksheets/s.xml"/></Relationships>)"),
+                            zipEntry("xl/sharedStrings.xml", strings + "</sst>"),
+                            zipEntry("xl/worksheets/s.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>")}));
+                   }()});
     zentra::testing::SavBuilder sav;
     sav.header(0).variable({.name = "A"}).variable({.name = "B"}).end();
     zentra::testing::DtaBuilder dta;
@@ -105,6 +151,8 @@ void importWith(const fs::path& file, std::uint64_t availableBytes) {
         (void)StatPackageImporter{}.importSPSS(file, availableBytes);
     } else if (extension == "dta") {
         (void)StatPackageImporter{}.importStata(file, availableBytes);
+    } else if (extension == "xlsx") {
+        (void)XLSXImporter{}.importXLSX(file, availableBytes);
     } else {
         (void)CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV(file, availableBytes);
     }
@@ -157,14 +205,51 @@ TEST(StatedNeed, FollowingTheSentencesLetsEveryShapeInWithinTwoRefusals) {
     }
 }
 
-// The same under the process's real address-space limit, each attempt in a child of its own: the
-// first with 1 byte of room past what the child takes, each next one with the limit the
-// sentence names as the need, and a twentieth more. A sanitizer reserves terabytes of address
-// space, so this runs in plain builds only.
+// The rows' whole need, weighed in parts side by side (each in a process of its own), is what
+// one pass over the text weighs: whatever the part a column turns to texts in, widens in or
+// holds its exponent forms in.
+TEST(StatedNeed, TheWholeNeedWeighedInPartsIsWhatOnePassWeighs) {
+    constexpr std::size_t kHead = std::size_t{1} << 20;
+    const std::string survey = [] {
+        std::string text = "a,b,c,d\n";
+        for (int r = 0; text.size() < (std::size_t{3} << 20); ++r) {
+            text += std::to_string(r % 10) + "," + (r % 40 == 7 ? "NA" : std::to_string(r % 5)) + ",\"x, " +
+                    std::to_string(r % 13) + "\"," + (r % 100 == 0 ? "9e-04" : "0.25") + "\n";
+        }
+        return text;
+    }();
+    const struct {
+        const char* name;
+        std::string text;
+    } texts[] = {
+        {"a last row of letters", digitsThen(20, 3 * kHead, 1, row("a", 20))},
+        {"a row of letters in the middle", digitsThen(20, kHead, 20'000, row("1", 20)) + row("b", 20) + digitsThen(20, kHead, 0, "")},
+        {"a last row of 15-digit numbers", digitsThen(20, 3 * kHead, 1, row("123456789012345", 20))},
+        {"short rows after a head of digits", digitsThen(50, kHead, 400'000, "1\n")},
+        {"markers, quoted texts and exponent forms throughout", survey},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        for (const bool inParts : {false, true}) {
+            const auto onePass = wholeTextBeyond(text, ',', 2.0, inParts);
+            ASSERT_TRUE(onePass.has_value());
+            const auto sideBySide = wholeTextBeyond(text, ',', 2.0, inParts, 4);
+            ASSERT_TRUE(sideBySide.has_value());
+            EXPECT_NEAR(*sideBySide, *onePass, 1e-6 * std::max(1.0, *onePass)) << "in parts: " << inParts;
+        }
+    }
+}
+
+// The same under a real address-space limit, each attempt in a process of its own started
+// afresh (so that what this process mapped before does not count): the first with a few MB of
+// room past what that process takes once started, each next one with the limit the sentence
+// names as the need, and a twentieth more. A sanitizer reserves terabytes of address space, so
+// this runs in plain builds only (the CI runs it in such a build of this program).
 TEST(StatedNeed, UnderARealAddressSpaceLimitFollowingTheSentencesLetsEveryShapeIn) {
 #ifdef ZENTRA_SANITIZED
     GTEST_SKIP() << "a sanitizer's own address space leaves no limit to test";
 #else
+    constexpr std::uint64_t kAboveStart = std::uint64_t{3} << 20;
     TempFolder folder;
     for (const Shape& shape : shapes()) {
         SCOPED_TRACE(shape.name);
@@ -173,23 +258,18 @@ TEST(StatedNeed, UnderARealAddressSpaceLimitFollowingTheSentencesLetsEveryShapeI
         followTheSentences([&](std::uint64_t budget) -> std::optional<std::string> {
             int channel[2];
             if (::pipe(channel) != 0) return "no pipe";
+            const std::string limit = first ? "+" + std::to_string(kAboveStart) : std::to_string(budget);
             const pid_t child = ::fork();
             if (child == 0) {
                 ::close(channel[0]);
-                std::uint64_t pages = 0;
-                std::ifstream("/proc/self/statm") >> pages;
-                const rlim_t limit = first ? pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) + budget : budget;
-                const struct rlimit cap {limit, limit};
-                if (::setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(3);
-                std::string message;
-                try {
-                    importWith(file, std::uint64_t{1} << 50);
-                    ::_exit(0);
-                } catch (const std::exception& error) {
-                    message = error.what();
-                }
-                (void)!::write(channel[1], message.data(), message.size());
-                ::_exit(1);
+                if (::dup2(channel[1], 3) < 0) ::_exit(4);
+                ::setenv("ZENTRA_LIMITED_IMPORT_FILE", file.c_str(), 1);
+                ::setenv("ZENTRA_LIMITED_IMPORT_LIMIT", limit.c_str(), 1);
+                const int quiet = ::open("/dev/null", O_WRONLY);
+                if (quiet >= 0) ::dup2(quiet, 1);
+                ::execl("/proc/self/exe", "core_import_tests", "--gtest_also_run_disabled_tests",
+                        "--gtest_filter=StatedNeed.DISABLED_OneImportUnderTheLimitItIsGiven", static_cast<char*>(nullptr));
+                ::_exit(5);
             }
             ::close(channel[1]);
             first = false;
@@ -199,9 +279,34 @@ TEST(StatedNeed, UnderARealAddressSpaceLimitFollowingTheSentencesLetsEveryShapeI
             ::close(channel[0]);
             int status = 0;
             ::waitpid(child, &status, 0);
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
-            return message.empty() ? std::string("(the child ended without a sentence)") : message;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && message.empty()) return std::nullopt;
+            return message.empty() ? "(the process ended without a sentence, status " + std::to_string(status) + ")" : message;
         });
     }
 #endif
+}
+
+// One attempt of the test above, in the process it starts: sets the limit it is given (with a
+// leading '+': that much past what the process takes now), imports the file and writes the
+// sentence of a refusal to descriptor 3.
+TEST(StatedNeed, DISABLED_OneImportUnderTheLimitItIsGiven) {
+    const char* file = std::getenv("ZENTRA_LIMITED_IMPORT_FILE");
+    const char* given = std::getenv("ZENTRA_LIMITED_IMPORT_LIMIT");
+    if (!file || !given) GTEST_SKIP() << "run by UnderARealAddressSpaceLimitFollowingTheSentencesLetsEveryShapeIn";
+    std::uint64_t limit = std::strtoull(given + (given[0] == '+' ? 1 : 0), nullptr, 10);
+    if (given[0] == '+') {
+        std::uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        limit += pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    }
+    const struct rlimit cap {limit, limit};
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &cap), 0);
+    std::string message;
+    try {
+        importWith(file, std::uint64_t{1} << 50);
+        return;
+    } catch (const std::exception& error) {
+        message = error.what();
+    }
+    (void)!::write(3, message.data(), message.size());
 }

@@ -267,7 +267,8 @@ TEST_F(XLSXImporterTest, MemoryGuardCountsTheUnpackedParts) {
         FAIL() << "imported";
     } catch (const ImportFileError& error) {
         EXPECT_EQ(error.kind(), ImportFileError::Kind::tooLarge);
-        EXPECT_NE(std::string(error.what()).find("needs about " + byteCountText(needed, ByteRounding::up)),
+        // A floor: the cells the worksheet names may expand past its parts.
+        EXPECT_NE(std::string(error.what()).find("needs at least " + byteCountText(needed, ByteRounding::up)),
                   std::string::npos)
             << error.what();
     }
