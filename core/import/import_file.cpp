@@ -1,5 +1,7 @@
 #include "core/import/import_file.h"
 
+#include "core/import/import_test_hooks.h"
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -50,11 +52,6 @@ ImportFileError errorFor(int errorNumber, const std::string& fileName) {
 // every byte into fresh pages of the buffer, which for a file of a few megabytes was a tenth of
 // its import.
 constexpr std::uint64_t kMappedFrom = kImportMappedFrom;
-
-std::function<void(const std::filesystem::path&)>& openedHook() {
-    static std::function<void(const std::filesystem::path&)> hook;
-    return hook;
-}
 
 // The first `count` bytes of an open file, read from its start.
 std::string headOf(int descriptor, std::size_t count) {
@@ -116,7 +113,7 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, d
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         throw tooLarge(fileName, static_cast<std::uint64_t>(info.st_size));
     }
-    if (openedHook()) openedHook()(path);
+    importFileOpened(path);
     if (mapped) return;
     content.reserve(static_cast<std::size_t>(info.st_size) + (std::size_t{1} << 20));
     constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -192,7 +189,5 @@ ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::ui
     readInto(path, availableBytes, kImportMemoryPerFileByte, content, &headFactor);
     return content;
 }
-
-void setImportFileOpenedHook(std::function<void(const std::filesystem::path&)> hook) { openedHook() = std::move(hook); }
 
 }  // namespace zentra

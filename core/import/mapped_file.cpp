@@ -1,10 +1,7 @@
 #include "core/import/mapped_file.h"
 
-#include "core/model/large_pages.h"
-
 #include <algorithm>
 #include <atomic>
-#include <new>
 #include <utility>
 #include <fcntl.h>
 #include <sched.h>
@@ -21,21 +18,6 @@ bool fileChangedSince(int descriptor, const struct stat& before) {
     return now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
            now.st_mtim.tv_nsec != before.st_mtim.tv_nsec || now.st_ctim.tv_sec != before.st_ctim.tv_sec ||
            now.st_ctim.tv_nsec != before.st_ctim.tv_nsec;
-}
-
-namespace {
-
-std::function<void()>& betweenPassesHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
-}  // namespace
-
-void setImportBetweenPassesHook(std::function<void()> hook) { betweenPassesHook() = std::move(hook); }
-
-void betweenImportPasses() {
-    if (betweenPassesHook()) betweenPassesHook()();
 }
 
 namespace {
@@ -184,85 +166,35 @@ void FileChangeWatch::watch(std::shared_ptr<file_watch::WatchedFile> file) {
     if (innermostWatch) innermostWatch->files_.push_back(std::move(file));
 }
 
-bool ImportBuffer::changed() const { return mapped_ && mapped_->changed(); }
-
 bool FileChangeWatch::changed() const {
     return std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file->changed(); });
 }
 
-ImportBuffer::~ImportBuffer() { unmap(); }
+namespace file_watch {
 
-ImportBuffer::ImportBuffer(ImportBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      released_(std::exchange(other.released_, 0)),
-      mapped_(std::move(other.mapped_)) {}
-
-ImportBuffer& ImportBuffer::operator=(ImportBuffer&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        capacity_ = std::exchange(other.capacity_, 0);
-        released_ = std::exchange(other.released_, 0);
-        mapped_ = std::move(other.mapped_);
-    }
-    return *this;
-}
-
-void ImportBuffer::unmap() {
-    if (!data_) return;
-    // Unguarded first: a mapping made later at the same address is none of this file's.
-    if (mapped_) unguardMapping(mapped_->slot);
-    ::munmap(data_, capacity_);
-    mapped_.reset();
-    data_ = nullptr;
-}
-
-void ImportBuffer::reserve(std::size_t capacity) {
-    if (capacity <= capacity_) return;
-    capacity = (capacity + mappedPageSize() - 1) / mappedPageSize() * mappedPageSize();
-    void* memory = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
-                         : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<char*>(memory);
-    capacity_ = capacity;
-    adviseLargePages(data_, capacity_);  // the buffer is filled whole straight away
-}
-
-bool ImportBuffer::mapFile(int descriptor, std::size_t size) {
+Mapping mapGuarded(int descriptor, std::size_t size) {
     // Without a watch nobody would learn that the file was cut short and read as zeros.
-    if (data_ || size == 0 || !FileChangeWatch::active() || !busErrorsGuarded()) return false;
-    auto file = std::make_shared<file_watch::WatchedFile>();
+    if (size == 0 || !FileChangeWatch::active() || !busErrorsGuarded()) return {};
+    auto file = std::make_shared<WatchedFile>();
     file->descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (file->descriptor < 0 || ::fstat(file->descriptor, &file->opened) != 0) return false;
+    if (file->descriptor < 0 || ::fstat(file->descriptor, &file->opened) != 0) return {};
     file->opened.st_size = static_cast<off_t>(size);  // what is mapped, whatever the file holds now
     void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    if (memory == MAP_FAILED) return false;
+    if (memory == MAP_FAILED) return {};
     const std::size_t pages = (size + mappedPageSize() - 1) / mappedPageSize() * mappedPageSize();
     file->slot = guardMapping(static_cast<const char*>(memory), pages, &file->cut);
     if (file->slot < 0) {
         ::munmap(memory, size);
-        return false;
+        return {};
     }
-    data_ = static_cast<char*>(memory);
-    size_ = capacity_ = size;
-    mapped_ = file;
-    FileChangeWatch::watch(std::move(file));
-    return true;
+    FileChangeWatch::watch(file);
+    return {static_cast<char*>(memory), std::move(file)};
 }
 
-void ImportBuffer::resize(std::size_t size) {
-    if (size > capacity_) reserve(std::max(size, capacity_ * 2));
-    size_ = size;
-}
+void unguard(const WatchedFile& file) { unguardMapping(file.slot); }
 
-void ImportBuffer::release(std::size_t offset) {
-    const std::size_t end = std::min(offset, size_) / mappedPageSize() * mappedPageSize();
-    if (end <= released_) return;
-    ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
-    released_ = end;
-}
+bool changed(const WatchedFile& file) { return file.changed(); }
+
+}  // namespace file_watch
 
 }  // namespace zentra

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "core/import/import_file.h"
+#include "core/import/import_test_hooks.h"
 #include "core/import/ordo_field_reader.h"
 #include "core/import/ordo_reader.h"
 #include "core/import/package_json.h"

@@ -3,7 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
-#include "core/import/mapped_file.h"
+#include "core/import/import_test_hooks.h"
 #include "core/model/parallel_work.h"
 #include "core/model/usable_cores.h"
 

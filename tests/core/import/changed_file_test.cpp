@@ -2,6 +2,7 @@
 // sentence, never in a bus error, whichever thread reads the missing pages.
 #include "core/import/csv_importer.h"
 #include "core/import/import_file.h"
+#include "core/import/import_test_hooks.h"
 #include "core/import/stat_package_importer.h"
 
 #include <algorithm>
