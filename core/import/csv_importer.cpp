@@ -1,6 +1,7 @@
 #include "core/import/csv_importer.h"
 
 #include "core/import/import_file.h"
+#include "core/import/import_test_hooks.h"
 #include "core/import/text_decoding.h"
 #include "core/model/column_profile.h"
 #include "core/model/import_readiness_builder.h"
@@ -391,6 +392,9 @@ public:
             part.oddWidths_ = {};
         }
     }
+
+    // The data rows taken so far.
+    std::size_t rowCount() const { return rowCount_; }
 
     template <typename Cell>
     void take(std::vector<Cell>& cells, std::size_t consumed) {
@@ -817,8 +821,10 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     std::mutex refusedMutex;
     ImportCharge* const charge = whole.charge();
     if (charge) charge->readingInParts(true);
+    std::atomic<std::size_t> rowsTaken{0};  // by the parts read to their end
     onEveryColumn(parts, [&](std::size_t k) {
         if (failed.load()) return;
+        if (mapped) importWatchLooked(rowsTaken.load());
         if (mapped && mapped->changed()) {
             {
                 const std::lock_guard lock(refusedMutex);
@@ -842,6 +848,7 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
                                      assemblers[k].take(cells, consumed);
                                  });
             assemblers[k].weigh(starts[k + 1] - starts[k]);
+            rowsTaken.fetch_add(assemblers[k].rowCount());
         } catch (const ImportFileError&) {
             // Past the memory budget: reading the text again in one piece would only say so later.
             {
@@ -937,9 +944,17 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
     if (checkUtf8 && !isUtf8WithoutNul(text)) throw NotUtf8{};
     if (charge) charge->startText(text.size());  // the parts' reading, if any, was of no use
     DatasetAssembler assembler(text, buffer, textOffset, std::move(decimalComma), std::move(mixedDecimals), charge);
+    // A file that changes while it is read, such as one being added to, stops the reading at the
+    // next block of rows, rather than be read to its end and then refused.
+    constexpr std::size_t kRecordsBetweenLooks = std::size_t{1} << 14;
+    std::size_t records = 0;
     try {
         CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
             assembler.take(cells, consumed);
+            if (++records % kRecordsBetweenLooks == 0 && FileChangeWatch::active()) {
+                importWatchLooked(assembler.rowCount());
+                if (FileChangeWatch::changedSoFar()) throw ImportFileError::changedWhileRead(name);
+            }
         });
         assembler.weigh(text.size());
     } catch (const CSVParserError& error) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <type_traits>
 #include <utility>
 #include <fcntl.h>
@@ -82,11 +83,23 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, d
     // Without waiting: opening a FIFO for reading would block until someone writes to it.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) throw errorFor(errno, fileName);
+    struct timespec openedAt {};
+    ::clock_gettime(CLOCK_REALTIME, &openedAt);
 
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) throw errorFor(errno, fileName);
     if (S_ISDIR(info.st_mode)) throw ImportFileError::notAFile(fileName);
     if (!S_ISREG(info.st_mode)) throw ImportFileError::notRegularFile(fileName);
+    // A write under way as the file was opened moves neither its size nor its times again while
+    // its bytes land; the program doing it holds the file open for writing.
+    const auto judgeWriters = [&] {
+        switch (fileWriters(fd.get(), openedAt)) {
+        case FileWriters::beingWritten: throw ImportFileError::changedWhileRead(fileName);
+        case FileWriters::heldIdle: FileChangeWatch::noteHeldForWriting(); break;
+        case FileWriters::none: break;
+        }
+    };
+    judgeWriters();
 
     // A large file for the releasable buffer is mapped, not read: nothing of it is read until
     // its head is looked at, and a file refused below is never read further.
@@ -132,6 +145,7 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, d
     content.resize(used);
     // What was read of a file that changed meanwhile may be half the old file and half the new.
     if (fileChangedSince(fd.get(), info)) throw ImportFileError::changedWhileRead(fileName);
+    judgeWriters();
 }
 
 }  // namespace

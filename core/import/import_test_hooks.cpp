@@ -16,6 +16,11 @@ std::function<void()>& betweenPassesHook() {
     return hook;
 }
 
+std::function<void(std::size_t)>& watchLookHook() {
+    static std::function<void(std::size_t)> hook;
+    return hook;
+}
+
 }  // namespace
 
 void setImportFileOpenedHook(std::function<void(const std::filesystem::path&)> hook) { openedHook() = std::move(hook); }
@@ -28,6 +33,12 @@ void setImportBetweenPassesHook(std::function<void()> hook) { betweenPassesHook(
 
 void betweenImportPasses() {
     if (betweenPassesHook()) betweenPassesHook()();
+}
+
+void setImportWatchLookHook(std::function<void(std::size_t)> hook) { watchLookHook() = std::move(hook); }
+
+void importWatchLooked(std::size_t rowsTaken) {
+    if (watchLookHook()) watchLookHook()(rowsTaken);
 }
 
 }  // namespace zentra

@@ -3,6 +3,7 @@
 // Points inside an import where a test may act as another program would (rewrite or cut the
 // file). Each hook is empty unless a test sets it; an empty hook is not called.
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 
@@ -18,5 +19,10 @@ void importFileOpened(const std::filesystem::path& path);
 // which another program may rewrite in between.
 void setImportBetweenPassesHook(std::function<void()> hook);
 void betweenImportPasses();
+
+// Called where a reader, between blocks of rows, looks whether its file has changed so far (to
+// stop there rather than read the rest), with the rows it had taken.
+void setImportWatchLookHook(std::function<void(std::size_t rowsTaken)> hook);
+void importWatchLooked(std::size_t rowsTaken);
 
 }  // namespace zentra

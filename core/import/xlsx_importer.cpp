@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <span>
 #include <system_error>
 
 #include "core/import/xlsx_import_error.h"
@@ -164,10 +165,19 @@ ImportedDataset XLSXImporter::dataset(const std::vector<WorksheetRow>& rows,
 }
 
 ImportedDataset XLSXImporter::importXLSX(const fs::path& file, std::uint64_t availableBytes) const {
+    // A workbook that changes while it is read is refused, whatever was made of it.
+    if (!FileChangeWatch::active()) {
+        return importUnchanged(file.filename().string(), [&] { return importXLSX(file, availableBytes); });
+    }
     const std::string sourceName = file.filename().string();
     // The archive is read whole before it is unpacked; its parts are parsed one at a time.
     const std::uint64_t archiveBytes = fileSize(file).value_or(0);
     if (archiveBytes > availableBytes) throw ImportFileError::tooLarge(sourceName, archiveBytes, archiveBytes, availableBytes);
+    try {
+        ZipArchiveReader::checkArchiveSize(archiveBytes);
+    } catch (const ZipArchiveReader::ZipError& error) {
+        throw XLSXImportError::unzipFailed(error.what());
+    }
     const auto checkMemory = [&](std::uint64_t partBytes) {
         const std::uint64_t needed =
             partBytes > UINT64_MAX / kXLSXMemoryPerPartByte ? UINT64_MAX : partBytes * kXLSXMemoryPerPartByte;
@@ -184,7 +194,12 @@ ImportedDataset XLSXImporter::importXLSX(const fs::path& file, std::uint64_t ava
     const fs::path& root = work.path();
 
     try {
-        ZipArchiveReader::extract(file, root);
+        // Read as every import file is, its size and times compared once it is read, and refused
+        // when another program is writing it: the parts unpacked are then of one file. Held only
+        // while it is unpacked.
+        const std::string archive = readImportFile(file, availableBytes, 1);
+        ZipArchiveReader::extract(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()), root);
     } catch (const ZipArchiveReader::ZipError& error) {
         throw XLSXImportError::unzipFailed(error.what());
     }
