@@ -155,7 +155,10 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
     for (std::size_t k = 0; k < partCount; ++k) at[k + 1] = at[k] + lengths[k];
     // A mapped file that changed while it was measured, such as one being added to, is not
     // decoded at all.
-    if (FileChangeWatch::changedSoFar()) throw TextDecoding::BytesChanged();
+    if (FileChangeWatch::active()) {
+        importWatchLooked(0);
+        if (FileChangeWatch::changedSoFar()) throw TextDecoding::BytesChanged();
+    }
     std::string out(at[partCount], '\0');
     betweenImportPasses();
     std::atomic<bool> changed{false};
