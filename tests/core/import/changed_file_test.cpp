@@ -29,7 +29,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/import/dta_builder.h"
-#include "tests/core/import/memory_sentence.h"
 #include "tests/core/import/sav_builder.h"
 #include "tests/core/import/zip_test_support.h"
 #include "tests/support/temp_folder.h"
@@ -263,7 +262,12 @@ TEST(ChangedFile, ABusErrorOutsideAnImportStillEndsTheProcess) {
         if (::truncate(other.c_str(), 0) != 0) return "not cut";
         return "read past the end: " + std::to_string(bytes[std::size_t{1} << 15]);
     }, true);
-    EXPECT_TRUE(said.starts_with("ended by signal") || said.starts_with("exited with")) << said;
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's own handler, the action before the guard here, reports the fault and exits.
+    EXPECT_EQ(said, "exited with 1");
+#else
+    EXPECT_EQ(said, "ended by signal " + std::to_string(SIGBUS));
+#endif
 }
 
 // A file rewritten in place between two passes of its reader over the mapped bytes: the first
@@ -578,8 +582,10 @@ TEST(ChangedFile, AReaderStopsAtItsFirstLookOnceTheFileChanged) {
         EXPECT_EQ(importOutcome(file), kFileChangedSentence);
         setImportFileOpenedHook({});
         setImportWatchLookHook({});
-        ASSERT_FALSE(looks.empty());
-        EXPECT_EQ(*std::max_element(looks.begin(), looks.end()), looks.front());
+        EXPECT_FALSE(looks.empty());
+        if (!looks.empty()) {
+            EXPECT_EQ(*std::max_element(looks.begin(), looks.end()), looks.front());
+        }
     }
 }
 
@@ -633,6 +639,12 @@ TEST(ChangedFile, ABusErrorSentByAnotherProgramLeavesTheGuardInPlace) {
             if (c.previous == Previous::handler || c.previous == Previous::handlerResetOnce) {
                 previous.sa_sigaction = [](int, siginfo_t* info, void*) {
                     calls = calls + 1;
+                    if (calls > 2) {
+                        // Called on every repeat of a fault, which would never end.
+                        constexpr char again[] = "handler called again and again\n";
+                        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, again, sizeof again - 1);
+                        ::_exit(3);
+                    }
                     lastCode = info->si_code;
                     lastValue = info->si_code == SI_QUEUE ? info->si_value.sival_int : 0;
                 };
