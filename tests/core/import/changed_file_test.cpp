@@ -262,9 +262,12 @@ TEST(ChangedFile, ABusErrorOutsideAnImportStillEndsTheProcess) {
         if (::truncate(other.c_str(), 0) != 0) return "not cut";
         return "read past the end: " + std::to_string(bytes[std::size_t{1} << 15]);
     }, true);
+    // A sanitizer's own handler, the action before the guard there, reports the fault and exits
+    // with the sanitizer's exit code (by default 1 for AddressSanitizer, 66 for ThreadSanitizer).
 #if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer's own handler, the action before the guard here, reports the fault and exits.
     EXPECT_EQ(said, "exited with 1");
+#elif defined(__SANITIZE_THREAD__)
+    EXPECT_EQ(said, "exited with 66");
 #else
     EXPECT_EQ(said, "ended by signal " + std::to_string(SIGBUS));
 #endif
