@@ -2,6 +2,7 @@
 
 #include "core/import/import_charge.h"
 #include "core/import/import_file.h"
+#include "core/import/import_test_hooks.h"
 #include "core/import/text_decoding.h"
 #include "core/model/column_profile.h"
 #include "core/model/import_readiness_builder.h"
@@ -225,6 +226,9 @@ public:
             part.oddWidths_ = {};
         }
     }
+
+    // The data rows taken so far.
+    std::size_t rowCount() const { return rowCount_; }
 
     template <typename Cell>
     void take(std::vector<Cell>& cells, std::size_t consumed) {
@@ -667,8 +671,10 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     std::exception_ptr refused;
     std::mutex refusedMutex;
     if (charge) charge->readingInParts(true);
+    std::atomic<std::size_t> rowsTaken{0};  // by the parts read to their end
     // Reads part k into `into`, whose text begins `offset` bytes before the part's.
     const auto readPart = [&](std::size_t k, DatasetAssembler& into, std::size_t offset) {
+        if (mapped) importWatchLooked(rowsTaken.load());
         if (mapped && mapped->changed()) {
             {
                 const std::lock_guard lock(refusedMutex);
@@ -683,6 +689,7 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             failed.store(true);
             return;
         }
+        const std::size_t rowsBefore = into.rowCount();
         try {
             // Once a part has failed the others are of no use: each stops at its next record
             // rather than build rows from text that may lie inside a quoted field.
@@ -692,6 +699,7 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
                                      into.take(cells, offset + consumed);
                                  });
             into.weigh(offset + starts[k + 1] - starts[k]);
+            rowsTaken.fetch_add(into.rowCount() - rowsBefore);
         } catch (const ImportFileError&) {
             // Past the memory budget: reading the text again in one piece would only say so later.
             {
@@ -815,9 +823,17 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
     if (checkUtf8 && !isUtf8WithoutNul(text)) throw NotUtf8{};
     if (charge) charge->startText(text.size());  // the parts' reading, if any, was of no use
     DatasetAssembler assembler(text, buffer, textOffset, std::move(decimalComma), std::move(mixedDecimals), charge);
+    // A file that changes while it is read, such as one being added to, stops the reading at the
+    // next block of rows, rather than be read to its end and then refused.
+    constexpr std::size_t kRecordsBetweenLooks = std::size_t{1} << 14;
+    std::size_t records = 0;
     try {
         CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
             assembler.take(cells, consumed);
+            if (++records % kRecordsBetweenLooks == 0 && FileChangeWatch::active()) {
+                importWatchLooked(assembler.rowCount());
+                if (FileChangeWatch::changedSoFar()) throw ImportFileError::changedWhileRead(name);
+            }
         });
         assembler.weigh(text.size());
     } catch (const CSVParserError& error) {

@@ -1,5 +1,7 @@
 #include "core/import/import_error.h"
 
+#include "core/import/memory_room.h"
+
 #include <charconv>
 #include <utility>
 
@@ -39,6 +41,61 @@ ImportFileError ImportFileError::readFailed(std::string fileName, int errorNumbe
 ImportFileError ImportFileError::changedWhileRead(std::string fileName) {
     return {Kind::changedWhileRead, std::move(fileName),
             "The file changed while it was being read. Import it again once the program writing it has finished."};
+}
+
+namespace {
+
+constexpr const char* kMemoryAdvice =
+    " Close other programs, or split the file or remove columns you do not need, then import it again.";
+
+}  // namespace
+
+ImportFileError ImportFileError::tooLarge(std::string fileName, std::uint64_t sizeBytes, std::uint64_t neededBytes,
+                                          std::uint64_t availableBytes, bool atLeast) {
+    std::string message = "The file is " + byteCountText(sizeBytes) + "; importing it needs " +
+                          (atLeast ? "at least " : "about ") + byteCountText(neededBytes, ByteRounding::up) +
+                          " of memory, but this computer has " + byteCountText(availableBytes, ByteRounding::down) +
+                          " available." + kMemoryAdvice;
+    return memoryShort(std::move(fileName), std::move(message), sizeBytes, neededBytes, availableBytes, atLeast, false);
+}
+
+ImportFileError ImportFileError::tooLargeForAddressLimit(std::string fileName, std::uint64_t sizeBytes,
+                                                         std::uint64_t neededBytes, std::uint64_t limitBytes,
+                                                         bool atLeast) {
+    std::string message = "The file is " + byteCountText(sizeBytes) + "; importing it needs " +
+                          (atLeast ? "at least " : "about ") + byteCountText(neededBytes, ByteRounding::up) +
+                          " of memory, but this program may use only " + byteCountText(limitBytes, ByteRounding::down) +
+                          " (its address-space limit). Raise that limit, or split the file or remove columns you do "
+                          "not need, then import it again.";
+    return memoryShort(std::move(fileName), std::move(message), sizeBytes, neededBytes, limitBytes, atLeast, true);
+}
+
+ImportFileError ImportFileError::memoryShort(std::string fileName, std::string message, std::uint64_t sizeBytes,
+                                             std::uint64_t neededBytes, std::uint64_t availableBytes, bool atLeast,
+                                             bool addressLimit) {
+    ImportFileError error(Kind::tooLarge, std::move(fileName), std::move(message));
+    error.sizeBytes_ = sizeBytes;
+    error.neededBytes_ = neededBytes;
+    error.availableBytes_ = availableBytes;
+    error.atLeast_ = atLeast;
+    error.addressLimit_ = addressLimit;
+    return error;
+}
+
+ImportFileError ImportFileError::outOfMemory(std::string fileName, std::uint64_t sizeBytes) {
+    // Under an address-space limit an allocation fails where the limit is reached, whatever the
+    // computer has: the sentence names the limit, as the guard's does.
+    if (const auto space = importAddressSpace()) {
+        std::string message = "The file is " + byteCountText(sizeBytes) +
+                              "; importing it needed more memory than this program may use, which is only " +
+                              byteCountText(space->limit, ByteRounding::down) +
+                              " (its address-space limit). Raise that limit, or split the file or remove columns "
+                              "you do not need, then import it again.";
+        return {Kind::outOfMemory, std::move(fileName), std::move(message)};
+    }
+    std::string message = "The file is " + byteCountText(sizeBytes) +
+                          "; importing it needed more memory than this computer could give." + kMemoryAdvice;
+    return {Kind::outOfMemory, std::move(fileName), std::move(message)};
 }
 
 std::string byteCountText(std::uint64_t bytes, ByteRounding rounding) {

@@ -1,11 +1,14 @@
 #include "core/import/import_file.h"
 
+#include "core/import/import_test_hooks.h"
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ctime>
 #include <type_traits>
 #include <utility>
 #include <fcntl.h>
@@ -51,11 +54,6 @@ ImportFileError errorFor(int errorNumber, const std::string& fileName) {
 // its import.
 constexpr std::uint64_t kMappedFrom = kImportMappedFrom;
 
-std::function<void(const std::filesystem::path&)>& openedHook() {
-    static std::function<void(const std::filesystem::path&)> hook;
-    return hook;
-}
-
 // The first `count` bytes of an open file, read from its start.
 std::string headOf(int descriptor, std::size_t count) {
     std::string head(count, '\0');
@@ -85,11 +83,23 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, d
     // Without waiting: opening a FIFO for reading would block until someone writes to it.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) throw errorFor(errno, fileName);
+    struct timespec openedAt {};
+    ::clock_gettime(CLOCK_REALTIME, &openedAt);
 
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) throw errorFor(errno, fileName);
     if (S_ISDIR(info.st_mode)) throw ImportFileError::notAFile(fileName);
     if (!S_ISREG(info.st_mode)) throw ImportFileError::notRegularFile(fileName);
+    // A write under way as the file was opened moves neither its size nor its times again while
+    // its bytes land; the program doing it holds the file open for writing.
+    const auto judgeWriters = [&] {
+        switch (fileWriters(fd.get(), openedAt)) {
+        case FileWriters::beingWritten: throw ImportFileError::changedWhileRead(fileName);
+        case FileWriters::heldIdle: FileChangeWatch::noteHeldForWriting(); break;
+        case FileWriters::none: break;
+        }
+    };
+    judgeWriters();
 
     // A large file for the releasable buffer is mapped, not read: nothing of it is read until
     // its head is looked at, and a file refused below is never read further.
@@ -116,7 +126,7 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, d
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         throw tooLarge(fileName, static_cast<std::uint64_t>(info.st_size));
     }
-    if (openedHook()) openedHook()(path);
+    importFileOpened(path);
     if (mapped) return;
     content.reserve(static_cast<std::size_t>(info.st_size) + (std::size_t{1} << 20));
     constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -135,6 +145,7 @@ void readInto(const std::filesystem::path& path, std::uint64_t availableBytes, d
     content.resize(used);
     // What was read of a file that changed meanwhile may be half the old file and half the new.
     if (fileChangedSince(fd.get(), info)) throw ImportFileError::changedWhileRead(fileName);
+    judgeWriters();
 }
 
 }  // namespace
@@ -192,7 +203,5 @@ ImportBuffer readImportFileReleasable(const std::filesystem::path& path, std::ui
     readInto(path, availableBytes, kImportMemoryPerFileByte, content, &headFactor);
     return content;
 }
-
-void setImportFileOpenedHook(std::function<void(const std::filesystem::path&)> hook) { openedHook() = std::move(hook); }
 
 }  // namespace zentra

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/import/import_error.h"
-#include "core/import/mapped_file.h"
+#include "core/import/import_buffer.h"
 #include "core/import/memory_room.h"
 
 #include <cstdint>
@@ -31,11 +31,6 @@ std::string readFileHead(const std::filesystem::path& path, std::size_t count);
 // only added to as well: they cannot tell it from one rewritten in place).
 std::string readImportFile(const std::filesystem::path& path, std::uint64_t availableBytes = availableMemory(),
                            std::uint64_t memoryPerFileByte = kImportMemoryPerFileByte);
-
-// For tests: called once an import has opened its file, judged its head and decided to read it,
-// before the rest of it is read (a mapped file's bytes are read by the importer afterwards).
-// Empty: none.
-void setImportFileOpenedHook(std::function<void(const std::filesystem::path&)> hook);
 
 // readImportFile, into a buffer that can be given back as it is read; its need per byte of the
 // file may be a fraction. A large file is mapped rather than read only while a FileChangeWatch

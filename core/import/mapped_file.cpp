@@ -1,12 +1,16 @@
 #include "core/import/mapped_file.h"
 
-#include "core/model/large_pages.h"
+#include "core/model/imported_dataset.h"
+#include "core/model/import_readiness_builder.h"
 
 #include <algorithm>
 #include <atomic>
-#include <new>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <utility>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -23,19 +27,33 @@ bool fileChangedSince(int descriptor, const struct stat& before) {
            now.st_ctim.tv_nsec != before.st_ctim.tv_nsec;
 }
 
-namespace {
-
-std::function<void()>& betweenPassesHook() {
-    static std::function<void()> hook;
-    return hook;
+std::optional<bool> openForWriting(int descriptor) {
+    // A lease held makes a writer that opens the file wait, and its break is told by a signal,
+    // SIGIO unless another is named, whose default ends the process: SIGURG, which is ignored
+    // unless handled, is named (on the open file, not the process). The lease is given back at
+    // once, so a writer waits no longer than these calls.
+    if (::fcntl(descriptor, F_SETSIG, SIGURG) != 0) return std::nullopt;
+    if (::fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0) {
+        ::fcntl(descriptor, F_SETLEASE, F_UNLCK);
+        return false;
+    }
+    // EAGAIN: open for writing somewhere. Anything else (EACCES for a file of another owner,
+    // EINVAL where leases cannot be had) tells nothing.
+    if (errno == EAGAIN) return true;
+    return std::nullopt;
 }
 
-}  // namespace
-
-void setImportBetweenPassesHook(std::function<void()> hook) { betweenPassesHook() = std::move(hook); }
-
-void betweenImportPasses() {
-    if (betweenPassesHook()) betweenPassesHook()();
+FileWriters fileWriters(int descriptor, const struct timespec& openedAt) {
+    const std::optional<bool> writers = openForWriting(descriptor);
+    if (!writers || !*writers) return FileWriters::none;
+    struct stat now {};
+    if (::fstat(descriptor, &now) != 0) return FileWriters::beingWritten;
+    const auto nanoseconds = [](const struct timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    const std::int64_t lastWritten = std::max(nanoseconds(now.st_mtim), nanoseconds(now.st_ctim));
+    const std::int64_t windowStart = nanoseconds(openedAt) - std::int64_t{kRecentWriteSeconds} * 1'000'000'000;
+    return lastWritten >= windowStart ? FileWriters::beingWritten : FileWriters::heldIdle;
 }
 
 namespace {
@@ -53,6 +71,7 @@ namespace file_watch {
 struct WatchedFile {
     int descriptor = -1;
     struct stat opened {};
+    struct timespec openedAt {};
     std::atomic<bool> cut{false};  // a read past its end found no page there
     int slot = -1;                 // its entry among the guarded mappings
 
@@ -115,19 +134,50 @@ bool zeroFillGuarded(std::uintptr_t address) {
     return false;
 }
 
-void onBusError(int signal, siginfo_t* info, void*) {
-    // Only a fault the kernel raised (si_code > 0) has an address to judge: one sent by a program
-    // (kill, sigqueue) is no read of a mapped file.
-    if (info->si_code > 0 && zeroFillGuarded(reinterpret_cast<std::uintptr_t>(info->si_addr))) return;
-    // Anything else as if this handler were not there: the action before it is put back, and the
-    // fault, once this handler returns, is raised again under it with its own flags and mask (a
-    // fault under SIG_IGN ends the process as the default does). A signal that was sent is sent
-    // again, as it came, for the action put back to take.
-    ::sigaction(SIGBUS, &previousBusAction, nullptr);
-    if (info->si_code <= 0) {
+// A bus error sent by a program (kill, sigqueue) rather than raised by a read, taken as the action
+// before the guard would take it, the guard staying in place: the default ends the process (the
+// action is put back and the signal sent again, to be taken once this handler returns), an
+// ignored signal is dropped, and a handler is called with the signal's own information and
+// context under its own mask, once only where it asked to be reset.
+void passSentBusError(int signal, siginfo_t* info, void* context) {
+    const struct sigaction previous = previousBusAction;
+    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) return;
+    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL) {
+        ::sigaction(SIGBUS, &previous, nullptr);
         siginfo_t again = *info;
         if (::syscall(SYS_rt_tgsigqueueinfo, ::getpid(), ::syscall(SYS_gettid), signal, &again) != 0) ::raise(signal);
+        return;
     }
+    if ((previous.sa_flags & SA_RESETHAND) != 0) {
+        // Reset as the system resets it on entry: later bus errors take the default.
+        previousBusAction.sa_flags = 0;
+        previousBusAction.sa_handler = SIG_DFL;
+    }
+    sigset_t mask = previous.sa_mask;
+    if ((previous.sa_flags & SA_NODEFER) == 0) sigaddset(&mask, signal);
+    sigset_t before;
+    ::pthread_sigmask(SIG_BLOCK, &mask, &before);
+    if ((previous.sa_flags & SA_SIGINFO) != 0) {
+        previous.sa_sigaction(signal, info, context);
+    } else {
+        previous.sa_handler(signal);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+    const int savedErrno = errno;
+    if (info->si_code <= 0) {
+        // Sent by a program: no read of a mapped file, so nothing to judge by an address.
+        passSentBusError(signal, info, context);
+    } else if (!zeroFillGuarded(reinterpret_cast<std::uintptr_t>(info->si_addr))) {
+        // A fault outside every guarded mapping, as if this handler were not there: the action
+        // before it is put back, and the fault, once this handler returns, is raised again under
+        // it with its own flags and mask (a fault under SIG_IGN ends the process as the default
+        // does).
+        ::sigaction(SIGBUS, &previousBusAction, nullptr);
+    }
+    errno = savedErrno;
 }
 
 // Whether the bus error handler is in place: installed once, and not replaced since.
@@ -184,85 +234,66 @@ void FileChangeWatch::watch(std::shared_ptr<file_watch::WatchedFile> file) {
     if (innermostWatch) innermostWatch->files_.push_back(std::move(file));
 }
 
-bool ImportBuffer::changed() const { return mapped_ && mapped_->changed(); }
-
-bool FileChangeWatch::changed() const {
-    return std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file->changed(); });
+void FileChangeWatch::noteHeldForWriting() {
+    if (innermostWatch) innermostWatch->heldForWriting_ = true;
 }
 
-ImportBuffer::~ImportBuffer() { unmap(); }
+bool FileChangeWatch::changedSoFar() {
+    return innermostWatch && std::any_of(innermostWatch->files_.begin(), innermostWatch->files_.end(),
+                                         [](const auto& file) { return file->changed(); });
+}
 
-ImportBuffer::ImportBuffer(ImportBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      released_(std::exchange(other.released_, 0)),
-      mapped_(std::move(other.mapped_)) {}
-
-ImportBuffer& ImportBuffer::operator=(ImportBuffer&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        capacity_ = std::exchange(other.capacity_, 0);
-        released_ = std::exchange(other.released_, 0);
-        mapped_ = std::move(other.mapped_);
+void FileChangeWatch::judge(const std::string& fileName) {
+    for (const auto& file : files_) {
+        if (fileChangedSince(file->descriptor, file->opened)) throw ImportFileError::changedWhileRead(fileName);
     }
-    return *this;
+    for (const auto& file : files_) {
+        // A page that could not be read, in a file whose size and times are as they were: no cut
+        // but a read error, such as a disk's, which a second import may not meet.
+        if (file->cut.load()) throw ImportFileError::readFailed(fileName, EIO);
+    }
+    for (const auto& file : files_) {
+        switch (fileWriters(file->descriptor, file->openedAt)) {
+        case FileWriters::beingWritten: throw ImportFileError::changedWhileRead(fileName);
+        case FileWriters::heldIdle: heldForWriting_ = true; break;
+        case FileWriters::none: break;
+        }
+    }
 }
 
-void ImportBuffer::unmap() {
-    if (!data_) return;
-    // Unguarded first: a mapping made later at the same address is none of this file's.
-    if (mapped_) unguardMapping(mapped_->slot);
-    ::munmap(data_, capacity_);
-    mapped_.reset();
-    data_ = nullptr;
+bool FileChangeWatch::heldForWriting() const { return heldForWriting_; }
+
+void addHeldForWritingNote(ImportedDataset& dataset) {
+    auto& issues = dataset.importMetadata.issues;
+    issues.insert(issues.begin(), ImportReadinessBuilder::fileNoteIssue(kHeldForWritingNote));
 }
 
-void ImportBuffer::reserve(std::size_t capacity) {
-    if (capacity <= capacity_) return;
-    capacity = (capacity + mappedPageSize() - 1) / mappedPageSize() * mappedPageSize();
-    void* memory = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
-                         : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<char*>(memory);
-    capacity_ = capacity;
-    adviseLargePages(data_, capacity_);  // the buffer is filled whole straight away
-}
+namespace file_watch {
 
-bool ImportBuffer::mapFile(int descriptor, std::size_t size) {
+Mapping mapGuarded(int descriptor, std::size_t size) {
     // Without a watch nobody would learn that the file was cut short and read as zeros.
-    if (data_ || size == 0 || !FileChangeWatch::active() || !busErrorsGuarded()) return false;
-    auto file = std::make_shared<file_watch::WatchedFile>();
+    if (size == 0 || !FileChangeWatch::active() || !busErrorsGuarded()) return {};
+    auto file = std::make_shared<WatchedFile>();
     file->descriptor = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-    if (file->descriptor < 0 || ::fstat(file->descriptor, &file->opened) != 0) return false;
+    if (file->descriptor < 0 || ::fstat(file->descriptor, &file->opened) != 0) return {};
+    ::clock_gettime(CLOCK_REALTIME, &file->openedAt);
     file->opened.st_size = static_cast<off_t>(size);  // what is mapped, whatever the file holds now
     void* memory = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0);
-    if (memory == MAP_FAILED) return false;
+    if (memory == MAP_FAILED) return {};
     const std::size_t pages = (size + mappedPageSize() - 1) / mappedPageSize() * mappedPageSize();
     file->slot = guardMapping(static_cast<const char*>(memory), pages, &file->cut);
     if (file->slot < 0) {
         ::munmap(memory, size);
-        return false;
+        return {};
     }
-    data_ = static_cast<char*>(memory);
-    size_ = capacity_ = size;
-    mapped_ = file;
-    FileChangeWatch::watch(std::move(file));
-    return true;
+    FileChangeWatch::watch(file);
+    return {static_cast<char*>(memory), std::move(file)};
 }
 
-void ImportBuffer::resize(std::size_t size) {
-    if (size > capacity_) reserve(std::max(size, capacity_ * 2));
-    size_ = size;
-}
+void unguard(const WatchedFile& file) { unguardMapping(file.slot); }
 
-void ImportBuffer::release(std::size_t offset) {
-    const std::size_t end = std::min(offset, size_) / mappedPageSize() * mappedPageSize();
-    if (end <= released_) return;
-    ::madvise(data_ + released_, end - released_, MADV_DONTNEED);
-    released_ = end;
-}
+bool changed(const WatchedFile& file) { return file.changed(); }
+
+}  // namespace file_watch
 
 }  // namespace zentra

@@ -4,10 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <type_traits>
 #include <vector>
 #include <sys/stat.h>
 
@@ -26,21 +27,65 @@ inline constexpr std::uint64_t kImportMappedFrom = std::uint64_t{64} << 10;
 // the same size on a file system that keeps no change times, within one tick of its clock.
 bool fileChangedSince(int descriptor, const struct stat& before);
 
-// For tests: called where a reader of a mapped file has measured what it will read (the length
-// of its decoded text, the memory its dictionary needs) and is about to read the same bytes again,
-// which another program may rewrite in between. Empty: none.
-void setImportBetweenPassesHook(std::function<void()> hook);
-// Calls that hook, if any.
-void betweenImportPasses();
+// Whether another descriptor, in this process or another, has the open file open for writing (a
+// writable shared mapping counts): told by a read lease taken on `descriptor`, which must be open
+// read-only, and given back at once. Nothing where no lease can be had: a file of another owner,
+// a file system without leases (NFS, some FUSE ones), leases turned off.
+std::optional<bool> openForWriting(int descriptor);
+
+// A file held open for writing is taken as being written when its modification or change time
+// lies within this many seconds before it was opened, or later.
+inline constexpr std::time_t kRecentWriteSeconds = 2;
+
+// What the writers of an open file say of what was read of it. The kernel sets a file's times as
+// a write begins and its bytes land afterwards; a program storing through pages of a shared
+// mapping it had already written moves no time at all. Neither shows in the file's size or
+// times (fileChangedSince), but both hold the file open for writing.
+enum class FileWriters {
+    none,            // nobody has it open for writing, or that cannot be told
+    heldIdle,        // held open for writing, last written long before it was opened
+    beingWritten,    // held open for writing, and written lately: what was read may be mixed
+};
+// `openedAt`: when the file was opened (CLOCK_REALTIME, as file times are).
+FileWriters fileWriters(int descriptor, const struct timespec& openedAt);
+
+// What remains unseen: a program holding the file open for writing, on a file system without
+// leases or in a file of another owner, whose write began before the file was opened, or that
+// stores through pages of a shared mapping it had already written; and on any file system, such
+// a program whose last write began before the window above (it then imports, with a note that
+// another program had it open for writing), or one that opens the file for writing, writes and
+// closes it again, all between the two looks, within one tick of the file system's clock.
+
+// The sentence added to the report of a file imported while another program held it open for
+// writing, though it had not written to it lately.
+inline constexpr const char* kHeldForWritingNote =
+    "Another program had the file open for writing while it was imported, though it had not changed it lately. "
+    "If that program saves the file again, import it again.";
 
 namespace file_watch {
+
 struct WatchedFile;
-}
+
+// Maps the first `size` bytes of the open file read-only, under the bus error guard, and has the
+// thread's innermost FileChangeWatch watch it (ImportBuffer::mapFile); nothing where it cannot.
+struct Mapping {
+    char* data = nullptr;
+    std::shared_ptr<WatchedFile> file;
+};
+Mapping mapGuarded(int descriptor, std::size_t size);
+// Takes the guard off a file mapped so, before its range is unmapped.
+void unguard(const WatchedFile& file);
+// Whether the file was cut short, or changed since it was mapped, by its size and times: cheap
+// enough to ask between blocks of rows, from any thread.
+bool changed(const WatchedFile& file);
+
+}  // namespace file_watch
 
 // Watches the files mapped on this thread (ImportBuffer::mapFile) while it lives: whether any was
 // cut short (its pages past the new end then read as zeros rather than end the process), rewritten
-// or added to since it was opened, by its size and times (fileChangedSince). Watches nest; a file
-// is watched by the innermost. Files are mapped only while a watch lives on the thread.
+// or added to since it was opened, by its size and times (fileChangedSince), or is being written
+// by a program that holds it open (fileWriters). Watches nest; a file is watched by the
+// innermost. Files are mapped only while a watch lives on the thread.
 class FileChangeWatch {
 public:
     FileChangeWatch();
@@ -52,67 +97,49 @@ public:
     static bool active();
     // Adds a file mapped on this thread to the innermost watch (none: not watched).
     static void watch(std::shared_ptr<file_watch::WatchedFile> file);
-    bool changed() const;
+    // Notes on the innermost watch that a file read under it was held open for writing by a
+    // program that had not written it lately (none: nothing noted).
+    static void noteHeldForWriting();
+    // Whether a file watched by this thread's innermost watch has changed by its size and times
+    // so far (none: false): for a reader to stop early between blocks of rows.
+    static bool changedSoFar();
+
+    // Throws what the files watched say once read: changedWhileRead for a file cut short,
+    // rewritten, added to or being written by a program that holds it open; readFailed for one
+    // whose pages could not be read while it stayed as it was (an I/O error).
+    void judge(const std::string& fileName);
+    // Whether a file read under this watch was held open for writing, though not written lately.
+    bool heldForWriting() const;
 
 private:
     std::vector<std::shared_ptr<file_watch::WatchedFile>> files_;
     FileChangeWatch* outer_;
+    bool heldForWriting_ = false;
 };
+
+struct ImportedDataset;
+// Adds kHeldForWritingNote to the data set's report, first among its notes.
+void addHeldForWritingNote(ImportedDataset& dataset);
 
 // What `import` returns, unless a file it mapped changed before it returned: then whatever it
 // returned or threw is dropped and changedWhileRead is thrown, as its reader may have read half
-// the old file and half the new one, or zeros where the file was cut.
+// the old file and half the new one, or zeros where the file was cut (readFailed where the file
+// stayed as it was and its pages could not be read). A data set from a file that another
+// program held open for writing, though it had not written it lately, says so in its report.
 template <typename Import>
 auto importUnchanged(const std::string& fileName, Import&& import) -> decltype(import()) {
     FileChangeWatch watch;
     try {
         auto result = import();
-        if (watch.changed()) throw ImportFileError::changedWhileRead(fileName);
+        watch.judge(fileName);
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(result)>, ImportedDataset>) {
+            if (watch.heldForWriting()) addHeldForWritingNote(result);
+        }
         return result;
     } catch (...) {
-        if (watch.changed()) throw ImportFileError::changedWhileRead(fileName);
+        watch.judge(fileName);
         throw;
     }
 }
-// A file's bytes in memory of their own, which can be given back from the front as they are
-// used up: an importer that turns the text into cells need not hold the whole file and all its
-// cells at once.
-class ImportBuffer {
-public:
-    ImportBuffer() = default;
-    ~ImportBuffer();
-    ImportBuffer(ImportBuffer&& other) noexcept;
-    ImportBuffer& operator=(ImportBuffer&& other) noexcept;
-    ImportBuffer(const ImportBuffer&) = delete;
-    ImportBuffer& operator=(const ImportBuffer&) = delete;
-
-    std::string_view bytes() const { return {data_, size_}; }
-    // Whether the mapped file changed since it was mapped (FileChangeWatch); false for bytes read,
-    // which are judged once read. May be asked on any thread, to stop a long read early.
-    bool changed() const;
-    // Gives back the whole pages before `offset`; the bytes there must not be read afterwards.
-    void release(std::size_t offset);
-
-    // For filling the buffer.
-    char* data() { return data_; }
-    std::size_t size() const { return size_; }
-    void reserve(std::size_t capacity);
-    void resize(std::size_t size);
-    // Maps the first `size` bytes of the open file, read-only, instead of copying them: the
-    // pages are the system's file cache's, so nothing is copied or cleared. The file is watched
-    // by the thread's FileChangeWatch: should it be cut short, its pages past the new end read
-    // as zeros. False when the file cannot be mapped, or cannot be guarded so, or no watch lives
-    // on this thread to tell of a change (it is then to be read).
-    bool mapFile(int descriptor, std::size_t size);
-
-private:
-    void unmap();
-
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-    std::size_t released_ = 0;
-    std::shared_ptr<file_watch::WatchedFile> mapped_;  // the file mapped; none for bytes read
-};
 
 }  // namespace zentra

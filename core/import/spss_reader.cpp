@@ -592,7 +592,7 @@ std::string labelText(Bytes bytes, Encoding encoding, std::size_t* fallbacks = n
 
 class Assembler {
 public:
-    Assembler(const Dictionary& dict, const std::function<void()>& everyBlock) : dict_(dict), everyBlock_(everyBlock) {
+    Assembler(const Dictionary& dict, const std::function<void(std::size_t)>& everyBlock) : dict_(dict), everyBlock_(everyBlock) {
         buildVariables();
     }
 
@@ -611,7 +611,7 @@ public:
         if (columns_.size() != vars_.size()) reserveRows(0);
         if (everyBlock_ && ++rowsInBlock_ == kBlockRows) {
             rowsInBlock_ = 0;
-            everyBlock_();
+            everyBlock_(rowCount_);
         }
         for (std::size_t v = 0; v < vars_.size(); ++v) {
             const RealVar& var = vars_[v];
@@ -862,7 +862,7 @@ private:
     mutable std::size_t fallbacks_ = 0;  // texts the file's encoding could not read
     bool incompleteCase_ = false;
     std::vector<std::uint8_t> buffer_;
-    const std::function<void()>& everyBlock_;
+    const std::function<void(std::size_t)>& everyBlock_;
     static constexpr std::size_t kBlockRows = 4096;
     std::size_t rowsInBlock_ = 0;
 };
@@ -942,7 +942,7 @@ bool readCompressed(ByteReader& reader, Assembler& out, const Dictionary& dict) 
     }
 }
 
-std::optional<TabularImport> readRaw(Bytes bytes, const std::function<void()>& everyBlock) {
+std::optional<TabularImport> readRaw(Bytes bytes, const std::function<void(std::size_t)>& everyBlock) {
     ByteReader reader{bytes};
     const auto dict = readDictionary(reader);
     if (!dict) return std::nullopt;
@@ -1068,7 +1068,8 @@ bool isZlibCompressed(std::span<const std::uint8_t> bytes) {
 
 std::optional<TabularImport> read(std::span<const std::uint8_t> bytes) { return read(bytes, {}); }
 
-std::optional<TabularImport> read(std::span<const std::uint8_t> bytes, const std::function<void()>& everyBlock) {
+std::optional<TabularImport> read(std::span<const std::uint8_t> bytes,
+                                  const std::function<void(std::size_t)>& everyBlock) {
     if (auto result = readRaw(bytes, everyBlock)) return result;
     // A binary file once passed through a text converter from ISO-8859-1 to UTF-8 can be
     // restored by encoding its text back.

@@ -14,9 +14,10 @@ namespace zentra::SPSSReader {
 // The variables, labels, value labels, user-missing descriptions, the cases as text cells and
 // notes about the file; nothing when the bytes are not a readable system file.
 std::optional<TabularImport> read(std::span<const std::uint8_t> bytes);
-// The same, calling `everyBlock` between blocks of a few thousand cases, which may throw to stop
-// the read (the file the bytes lie in changed).
-std::optional<TabularImport> read(std::span<const std::uint8_t> bytes, const std::function<void()>& everyBlock);
+// The same, calling `everyBlock` between blocks of a few thousand cases with the cases taken so
+// far; it may throw to stop the read (the file the bytes lie in changed).
+std::optional<TabularImport> read(std::span<const std::uint8_t> bytes,
+                                  const std::function<void(std::size_t)>& everyBlock);
 
 // What the dictionary makes the reader build besides the cases, for weighing an import before it
 // is read: the variables, and the value labels once each variable has its table (variables that

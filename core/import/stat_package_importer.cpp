@@ -9,6 +9,7 @@
 #include <span>
 
 #include "core/import/import_file.h"
+#include "core/import/import_test_hooks.h"
 #include "core/import/ordo_field_reader.h"
 #include "core/import/ordo_reader.h"
 #include "core/import/package_json.h"
@@ -204,7 +205,10 @@ ImportedDataset StatPackageImporter::importSPSS(const std::filesystem::path& fil
     const auto stopIfChanged = [&] {
         if (content.changed()) throw ImportFileError::changedWhileRead(file.filename().string());
     };
-    auto result = SPSSReader::read(bytes, stopIfChanged);
+    auto result = SPSSReader::read(bytes, [&](std::size_t rows) {
+        importWatchLooked(rows);
+        stopIfChanged();
+    });
     stopIfChanged();
     if (!result) throw StatPackageImportError::unreadableSPSS();
     content = ImportBuffer();  // the columns hold everything now; not both at the peak
@@ -252,7 +256,8 @@ ImportedDataset StatPackageImporter::importStata(const std::filesystem::path& fi
         if (content.changed()) throw ImportFileError::changedWhileRead(file.filename().string());
     };
     auto result = StataReader::read({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
-                                    [&](std::size_t offset) {
+                                    [&](std::size_t offset, std::size_t rows) {
+                                        importWatchLooked(rows);
                                         stopIfChanged();
                                         content.release(offset);
                                     });

@@ -448,7 +448,8 @@ bool readsHeader(std::string_view bytes) {
 
 std::optional<StataImport> read(std::span<const std::uint8_t> bytes) { return read(bytes, {}); }
 
-std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::function<void(std::size_t)>& consumed) {
+std::optional<StataImport> read(std::span<const std::uint8_t> bytes,
+                                const std::function<void(std::size_t offset, std::size_t rows)>& consumed) {
     if (bytes.size() < 11 || std::memcmp(bytes.data(), "<stata_dta>", 11) != 0) return std::nullopt;
     if (const auto release = peekRelease(bytes); release && !supportedReleases.contains(*release)) {
         StataImport unsupported;
@@ -505,6 +506,10 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::
         exact[v] = kind == Kind::byte || kind == Kind::int16 || kind == Kind::int32 || kind == Kind::float64;
         columns[v].reserve(static_cast<std::size_t>(n), v < strlBytes.size() ? static_cast<std::size_t>(strlBytes[v]) : 0);
     }
+    // Long strings copied into cells since the caller was last told: a file of a megabyte can
+    // name strings that take a gigabyte in its cells, in a few rows.
+    std::size_t copied = 0;
+    constexpr std::size_t kCopiedBetweenCalls = std::size_t{1} << 20;
     for (std::uint64_t r = 0; r < n; ++r) {
         for (std::size_t v = 0; v < variables; ++v) {
             const VarType& t = (*types)[v];
@@ -512,6 +517,7 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::
             if (!cell) return std::nullopt;
             std::optional<double> number;
             const std::string text = readCell(*cell, t, *header, strls, exact[v] ? &number : nullptr);
+            if (t.kind == Kind::strL) copied += text.size();
             if (t.kind == Kind::str || t.kind == Kind::strL) {
                 columns[v].append(text);
             } else {
@@ -520,7 +526,10 @@ std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::
             if (exact[v]) columns[v].keepNumberOfLastCell(numbers[v], number);
         }
         // Rows already taken are never read again; every few thousand rows their bytes can go.
-        if (consumed && (r + 1) % 4096 == 0) consumed(data->position);
+        if (consumed && ((r + 1) % 4096 == 0 || copied >= kCopiedBetweenCalls)) {
+            copied = 0;
+            consumed(data->position, static_cast<std::size_t>(r + 1));
+        }
     }
     if (!data->peekMatches("</data>")) return std::nullopt;  // rows and section disagree
     for (std::size_t v = 0; v < variables; ++v) {

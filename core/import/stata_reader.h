@@ -46,9 +46,11 @@ inline const std::set<std::int64_t> supportedReleases = {117, 118, 119};
 
 std::optional<StataImport> read(std::span<const std::uint8_t> bytes);
 // The same, telling `consumed` now and then the offset before which the file's bytes will not be
-// read again (the data rows already taken), so that the caller can give those pages back; it may
-// throw to stop the read (the file the bytes lie in changed).
-std::optional<StataImport> read(std::span<const std::uint8_t> bytes, const std::function<void(std::size_t)>& consumed);
+// read again (the data rows already taken), so that the caller can give those pages back, and the
+// rows taken so far: every few thousand rows, and after each megabyte of long strings copied into
+// cells. It may throw to stop the read (the file the bytes lie in changed).
+std::optional<StataImport> read(std::span<const std::uint8_t> bytes,
+                                const std::function<void(std::size_t offset, std::size_t rows)>& consumed);
 
 // The bytes of text the strL cells of a file hold once every cell has its own copy of the long
 // string it names: a file of kilobytes expands to gigabytes when many observations name one long

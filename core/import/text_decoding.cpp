@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include "core/import/import_test_hooks.h"
 #include "core/import/mapped_file.h"
 #include "core/model/parallel_work.h"
 #include "core/model/usable_cores.h"
@@ -96,13 +97,18 @@ bool decodeInto(std::string_view bytes, const ByteTable& table, char* out, char*
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        if (const std::size_t ascii = asciiWordsEnd(s, i, n); ascii > i) {
-            if (ascii - i > static_cast<std::size_t>(end - out)) return false;
-            std::memcpy(out, s + i, ascii - i);
-            out += ascii - i;
-            i = ascii;
-            if (i >= n) break;
+        // Runs of ASCII, each word written from the copy that was tested: the bytes may be a
+        // mapped file's, which another program can rewrite between a test and a second read.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            if (end - out < 8) return false;
+            std::memcpy(out, &word, 8);
+            out += 8;
+            i += 8;
         }
+        if (i >= n) break;
         // Only the character's own bytes: the parts are written side by side, and a byte past
         // this part's end is the next part's first.
         const unsigned char b = s[i++];
@@ -147,6 +153,12 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
     if (unmapped.load()) return std::nullopt;
     std::vector<std::size_t> at(partCount + 1, 0);
     for (std::size_t k = 0; k < partCount; ++k) at[k + 1] = at[k] + lengths[k];
+    // A mapped file that changed while it was measured, such as one being added to, is not
+    // decoded at all.
+    if (FileChangeWatch::active()) {
+        importWatchLooked(0);
+        if (FileChangeWatch::changedSoFar()) throw TextDecoding::BytesChanged();
+    }
     std::string out(at[partCount], '\0');
     betweenImportPasses();
     std::atomic<bool> changed{false};

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <system_error>
 
 #include "core/import/xlsx_import_error.h"
@@ -204,6 +205,10 @@ ImportedDataset XLSXImporter::dataset(const std::vector<WorksheetRow>& rows,
 }
 
 ImportedDataset XLSXImporter::importXLSX(const fs::path& file, std::uint64_t availableBytes) const {
+    // A workbook that changes while it is read is refused, whatever was made of it.
+    if (!FileChangeWatch::active()) {
+        return importUnchanged(file.filename().string(), [&] { return importXLSX(file, availableBytes); });
+    }
     const MemoryRoom room(fileSize(file).value_or(0), availableBytes);
     return room.guarded([&] { return importWithin(file, room.budget()); });
 }
@@ -223,6 +228,11 @@ ImportedDataset XLSXImporter::importWithin(const fs::path& file, std::uint64_t a
         const std::uint64_t needed = std::max(archiveBytes, partsNeed(declaredPartBytes(file, archiveBytes).value_or(0)));
         throw ImportFileError::tooLarge(sourceName, archiveBytes, needed, availableBytes, true);
     }
+    try {
+        ZipArchiveReader::checkArchiveSize(archiveBytes);
+    } catch (const ZipArchiveReader::ZipError& error) {
+        throw XLSXImportError::unzipFailed(error.what());
+    }
     const auto checkMemory = [&](std::uint64_t partBytes) {
         const std::uint64_t needed = partsNeed(partBytes);
         if (needed > availableBytes) throw ImportFileError::tooLarge(sourceName, archiveBytes, needed, availableBytes, true);
@@ -238,7 +248,12 @@ ImportedDataset XLSXImporter::importWithin(const fs::path& file, std::uint64_t a
     const fs::path& root = work.path();
 
     try {
-        ZipArchiveReader::extract(file, root);
+        // Read as every import file is, its size and times compared once it is read, and refused
+        // when another program is writing it: the parts unpacked are then of one file. Held only
+        // while it is unpacked.
+        const std::string archive = readImportFile(file, availableBytes, 1);
+        ZipArchiveReader::extract(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(archive.data()), archive.size()), root);
     } catch (const ZipArchiveReader::ZipError& error) {
         throw XLSXImportError::unzipFailed(error.what());
     }

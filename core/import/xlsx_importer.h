@@ -32,7 +32,8 @@ struct XLSXImporter {
     std::filesystem::path temporaryDirectory{};
 
     // Throws XLSXImportError, or std::filesystem::filesystem_error when the work folder cannot
-    // be made or a part cannot be read, or ImportFileError when the archive, or the shared
+    // be made or a part cannot be read, or ImportFileError when the archive cannot be read (as
+    // readImportFile says why) or changed while it was read, or when the archive, or the shared
     // strings with the worksheet about to be parsed, would need more memory than availableBytes
     // (kXLSXMemoryPerPartByte per unpacked byte).
     // Under an address-space limit the memory is the room left there (MemoryRoom), and a

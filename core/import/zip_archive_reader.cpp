@@ -377,12 +377,16 @@ std::optional<std::string> sanitizedPath(std::string_view name) {
     return joined;
 }
 
-void extract(std::span<const std::uint8_t> archive, const std::filesystem::path& destination,
-             const ZipLimits& limits) {
-    if (static_cast<std::int64_t>(archive.size()) > limits.maxArchiveBytes) {
+void checkArchiveSize(std::uint64_t bytes, const ZipLimits& limits) {
+    if (bytes > static_cast<std::uint64_t>(std::max<std::int64_t>(limits.maxArchiveBytes, 0))) {
         throw ZipError::corruptArchive("The archive is larger than the limit of " +
                                        sizeText(limits.maxArchiveBytes) + ".");
     }
+}
+
+void extract(std::span<const std::uint8_t> archive, const std::filesystem::path& destination,
+             const ZipLimits& limits) {
+    checkArchiveSize(archive.size(), limits);
     const std::vector<Entry> entries = centralDirectoryEntries(archive, limits);
     const std::filesystem::path root = std::filesystem::absolute(destination).lexically_normal();
     Budget budget{limits, static_cast<std::int64_t>(archive.size())};

@@ -55,6 +55,10 @@ struct ZipLimits {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Throws ZipError for an archive of `bytes` past limits.maxArchiveBytes, as every reader here
+// would once it had it in memory: for a caller that reads the archive itself, to refuse it unread.
+void checkArchiveSize(std::uint64_t bytes, const ZipLimits& limits = {});
+
 // Unpacks every file entry of the archive below `destination` (which must exist or be
 // creatable). Throws ZipError for a bad archive, std::filesystem::filesystem_error when a file
 // cannot be read or written. Files written before an error stay; the caller removes the folder.

@@ -3,7 +3,7 @@
 // arrives after the window moved to other data is dropped.
 
 #include "app/state/studio_state.h"
-#include "core/import/import_file.h"
+#include "core/import/import_test_hooks.h"
 
 #include "project_test_support.h"
 #include "state_test_support.h"

@@ -318,7 +318,7 @@ TEST(StataReaderRelease, GivesBackOnlyRowsAlreadyTaken) {
 
     std::vector<std::uint8_t> copy = file;
     std::vector<std::size_t> offsets;
-    const auto released = StataReader::read(copy, [&](std::size_t offset) {
+    const auto released = StataReader::read(copy, [&](std::size_t offset, std::size_t) {
         ASSERT_TRUE(offsets.empty() || offset > offsets.back());
         offsets.push_back(offset);
         std::fill(copy.begin(), copy.begin() + static_cast<std::ptrdiff_t>(offset), std::uint8_t{0});

@@ -331,7 +331,14 @@ TEST_F(XLSXImporterTest, WorkbookErrorTexts) {
     EXPECT_EQ(errorOf(fixtures / "bomb.zip"),
               "The Excel workbook could not be opened as an .xlsx file. The archive is damaged. "
               "Entry zeros.bin is compressed more than 200 to 1, as in a zip bomb.");
-    EXPECT_THROW(import(files.path() / "absent.xlsx"), fs::filesystem_error);
+    // A workbook that is not there is said to be missing, as any import file is.
+    try {
+        import(files.path() / "absent.xlsx");
+        ADD_FAILURE() << "imported a file that is not there";
+    } catch (const ImportFileError& error) {
+        EXPECT_EQ(error.kind(), ImportFileError::Kind::notFound);
+        EXPECT_STREQ(error.what(), "The file does not exist.");
+    }
 }
 
 TEST_F(XLSXImporterTest, WithoutSharedStringsStringCellsAreEmpty) {
