@@ -484,13 +484,14 @@ bool saysWhen(const std::vector<std::string>& words) {
 
 std::span<const Row> table() { return rows; }
 
-bool keptOutOfPreview(std::string_view header, std::optional<VariableKind> role, std::span<const std::string_view> cells) {
+bool keptOutOfPreview(std::string_view header, std::optional<VariableKind> role, std::span<const std::string_view> cells,
+                      RoleSetBy setBy) {
     if (role == VariableKind::exclude) return true;
     const NameForms forms = formsOf(header);
     // Administrative columns (identifiers, addresses, names) stay behind, except the plain dates
     // and times that say when a response came in; there the words of the table count whatever
     // the cells hold, as they always did for this role.
-    const bool administrative = role == VariableKind::administrative;
+    const bool administrative = role == VariableKind::administrative && setBy == RoleSetBy::user;
     if (administrative && !saysWhen(forms.words)) return true;
 
     std::optional<std::vector<std::string_view>> counted;

@@ -54,9 +54,12 @@ struct Row {
 // The table's rows, in the order they are written.
 std::span<const Row> table();
 
+// Who gave a column its role: the user, or the classifier when the data came in.
+enum class RoleSetBy { user, classifier };
+
 // Whether the preview leaves a column out, from its name, its role (none for a column without a
-// variable record) and its preview cells as stored, missing ones included.
+// variable record) and who set it, and its preview cells as stored, missing ones included.
 bool keptOutOfPreview(std::string_view header, std::optional<VariableKind> role,
-                      std::span<const std::string_view> cells);
+                      std::span<const std::string_view> cells, RoleSetBy setBy = RoleSetBy::user);
 
 }  // namespace zentra::IdentifyingColumns
