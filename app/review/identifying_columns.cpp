@@ -212,6 +212,7 @@ constexpr Row rows[] = {
     {"identifiant", identifier, word, fr, Needs::textOrDistinct},
     {"identificador", identifier, word, es, Needs::textOrDistinct},
     {"uuid", identifier, abbreviation, anyLanguage, Needs::textOrDistinct},
+    {"folio", identifier, word, es, Needs::textOrDistinct},
     {"user name", identifier, phrase},
     {"matrikel", identifier, stem, de},
     {"matricule", identifier, stem, fr},
@@ -229,6 +230,7 @@ constexpr Row rows[] = {
     {"securite sociale", identifier, joined},
     {"secu", identifier, joined},
     {"nif", identifier, abbreviation},
+    {"nie", identifier, wholeName},
     {"nie", identifier, joined},
     {"nss", identifier, abbreviation},
     {"seguridad social", identifier, joined},
@@ -267,10 +269,13 @@ unsigned roleOfWord(std::string_view word) {
         add(code, {"code", "codigo", "cod", "kode"});
         add(nameWord, {"name", "nom", "nombre"});
         add(addressWord, {"address", "adresse", "direccion", "addr", "adr"});
-        add(identifierWord, {"id", "identifier", "identifiant", "identificador", "ident", "kennung", "uuid", "key"});
+        add(identifierWord, {"id", "identifier", "identifiant", "identificador", "ident", "kennung", "uuid", "key", "folio"});
         add(dateWord, {"date", "datum", "fecha", "dt", "dat", "fec", "f", "year", "jahr", "annee", "ano", "anio",
                        "an", "yr", "day", "tag", "jour", "dia"});
-        add(link, {"of", "von", "vom", "de", "del", "du", "des", "d", "da"});
+        // With the prepositions that put a head before what it is about ("age_at_birth").
+        add(link, {"of", "von", "vom", "de", "del", "du", "des", "d", "da", "at", "in", "on", "for", "per", "with",
+                   "from", "by", "im", "am", "bei", "mit", "fur", "nach", "au", "aux", "en", "par", "pour", "avec",
+                   "sur", "al", "por", "para", "con"});
         add(filler, {"the", "a", "and", "der", "die", "das", "und", "le", "la", "l", "les", "et", "el", "los", "las", "y"});
         add(qualifier, {"home",      "work",     "private",    "personal",  "business",   "office",     "mobile",
                         "cell",      "main",     "primary",    "secondary", "alternative", "alternate", "alt",
@@ -293,6 +298,8 @@ unsigned roleOfWord(std::string_view word) {
 bool pluralEnding(std::string_view rest) {
     return rest == "s" || rest == "es" || rest == "en" || rest == "n" || rest == "e" || rest == "x";
 }
+
+bool countsMany(std::string_view rest) { return rest == "s" || rest == "es" || rest == "x"; }
 
 // A word's role, also for the plural of a full word ("Nummern", "numbers", "noms").
 unsigned roleOfWordOrPlural(std::string_view word) {
@@ -387,7 +394,8 @@ std::uint32_t lettersOf(std::string_view form) {
     return letters;
 }
 
-// Where a row's form stands in a name: the words it covers, whether it was a plural, and
+// Where a row's form stands in a name: the words it covers, whether it was a plural that counts
+// many (-s, -es, -x: "participants"; a German -en or -n also joins a compound, "Probanden-ID"), and
 // whether a word naming the thing follows it inside the same word.
 struct Hit {
     std::size_t first, last;
@@ -441,7 +449,7 @@ void findPhrase(const Name& name, const Row& row, std::vector<Hit>& hits) {
             const std::size_t pos = w.find(run);
             if (pos == std::string::npos) continue;
             const std::string_view rest = std::string_view(w).substr(pos + run.size());
-            if (rest.empty() || pluralEnding(rest)) hits.push_back({i, i, !rest.empty()});
+            if (rest.empty() || pluralEnding(rest)) hits.push_back({i, i, countsMany(rest)});
             else if (const unsigned t = thingAfter(rest)) hits.push_back({i, i, false, t});
         }
     }
@@ -461,14 +469,17 @@ std::vector<Hit> hitsOf(const Name& name, const Row& row) {
             const std::string_view rest = w.substr(pos + row.form.size());
             const bool whole = rest.empty() || (fullWord && pluralEnding(rest));
             if (pos == 0 && whole) {
-                hits.push_back({i, i, !rest.empty()});
+                hits.push_back({i, i, countsMany(rest)});
                 continue;
             }
             const bool inCompound = row.match == stem || row.match == person || row.match == joined;
             if (!inCompound && !(pos == 0 && row.match == abbreviation)) continue;
-            // The head of a compound: a full word of five letters or more, never a birth.
-            if (pos > 0 && whole && row.match != joined && row.form.size() >= 5 && row.identifies != birthDate) {
-                hits.push_back({i, i, !rest.empty()});
+            // The head of a compound: a full word of five letters or more, never a birth
+            // ("Frühgeburt") nor a phone or mail ("smartphone", "francophone"), whose cells show
+            // themselves.
+            if (pos > 0 && whole && row.match != joined && row.form.size() >= 5 && row.identifies != birthDate &&
+                row.identifies != contact) {
+                hits.push_back({i, i, countsMany(rest)});
                 continue;
             }
             // The first part of a compound whose head names the thing.
@@ -517,8 +528,8 @@ bool isHead(const Name& name, const Hit& hit, unsigned char languages, bool pers
     for (std::size_t i = 0; i < end; ++i)
         if (name.counts[i]) part.push_back(i);
     if (part.empty()) return true;
+    // The hit itself may be such a word ("mobile" in "internet_mobile").
     const auto aside = [&](std::size_t i) {
-        if (i >= hit.first && i <= hit.last) return false;
         return (name.roles[i] & qualifier) != 0 || (personsQualify && isPersonWord(name.words[i]));
     };
     std::size_t a = 0, b = part.size() - 1;
@@ -530,11 +541,11 @@ bool isHead(const Name& name, const Hit& hit, unsigned char languages, bool pers
     return false;
 }
 
-// Whether the name alone, its qualifiers and persons aside, is the hit.
+// Whether the name alone, the words that say whose or which one aside, is the hit.
 bool isWholeName(const Name& name, const Hit& hit) {
     for (std::size_t i = 0; i < name.words.size(); ++i) {
         if (!name.counts[i] || (i >= hit.first && i <= hit.last)) continue;
-        if (!(name.roles[i] & qualifier) && !isPersonWord(name.words[i])) return false;
+        if (!(name.roles[i] & qualifier)) return false;
     }
     return name.wordsCounted > 0;
 }
