@@ -185,6 +185,14 @@ const std::vector<Column>& cases() {
         {"Telefon_privat", numbers, true},
         {"telefono_movil", numbers, true},
         {"segundo_apellido", {"Berg", "Cole", "Dunn", "Eck"}, true},
+        {"internet_mobile", {"oui", "non", "oui", "oui"}, false},
+        {"owns_smartphone", {"yes", "no", "yes", "yes"}, false},
+        {"Nom_Prenom", names, true},
+        {"Nombre del alumno", names, true},
+        {"Nombre de la escuela", {"Colegio A", "Colegio B", "Colegio A", "Colegio C"}, false},
+        {"Age at birth of first child", {"24", "31", "28", "35"}, false},
+        {"contact_by_email", {"yes", "no", "yes", "yes"}, false},
+        {"PLZ_Ort", {"10115 Berlin", "20095 Hamburg", "80331 München", "50667 Köln"}, true},
         // A stem inflected into another word, and a plural of a whole-name word.
         {"concerns_addressed", {"yes", "no", "partly", "yes"}, false},
         {"mailing_list", {"yes", "no", "yes", "no"}, false},
@@ -199,6 +207,7 @@ const std::vector<Column>& cases() {
         {"DDN", dates, true},
         {"F_Nac", dates, true},
         {"yob", {"1990", "1985", "2001", "1979"}, true},
+        {"date_naiss", dates, true},
         {"late", {"0.5", "1.25", "3.75", "0.0"}, false},
         {"lone", {"yes", "no", "no", "yes"}, false},
         // The people a survey asks: alone with text, or beside a name, number, code or
@@ -207,6 +216,7 @@ const std::vector<Column>& cases() {
         {"Entrevistado", numbers, false},
         {"Befragte", names, true},
         {"repondant", names, true},
+        {"enquêté", names, true},
         {"id_encuestado", {"7", "8", "7", "9"}, true},
         {"Teilnehmernummer", numbers, true},
         {"nom_eleve", names, true},
@@ -217,6 +227,11 @@ const std::vector<Column>& cases() {
         {"participant_age", {"34", "29", "51", "42"}, false},
         {"number_of_participants", {"3", "4", "3", "5"}, false},
         {"Teilnehmerzahl", {"3", "4", "3", "5"}, false},
+        {"numero_participante", numbers, true},
+        {"numero_participantes", {"3", "4", "3", "5"}, false},
+        {"nombre_participants", {"3", "4", "3", "5"}, false},
+        {"Probanden_ID", {"7", "8", "7", "9"}, true},
+        {"folio_encuestado", distinctNumbers(), true},
         // National person numbers.
         {"NINO", {"QQ123456C", "AB654321D", "CD112233A", "EF445566B"}, true},
         {"NIR", {"1 84 12 75 123 456 78", "2 90 01 13 456 789 12"}, true},
@@ -224,10 +239,13 @@ const std::vector<Column>& cases() {
         {"Steuernummer", {"21/815/08150", "93/123/45678"}, true},
         {"Sozialversicherungsnummer", {"12 150485 M 123", "65 170839 J 003"}, true},
         {"Steuerklasse", {"1", "3", "4", "5"}, false},
+        {"NIE", {"X1234567L", "Y7654321G", "Z1122334K", "X9988776M"}, true},
+        {"nie_geraucht", {"ja", "nein", "ja", "ja"}, false},
         // Identifiers by their cells: ten or more counted cells, all distinct, each mixing
         // letters and digits in one shape.
         {"identifiant", codes("FR", 24), true},
         {"ref_dossier", dashedCodes(), true},
+        {"immatriculation", codes("FR", 24), true},
         {"groupe", {"A1", "B2", "A1", "B2"}, false},
         {"code_court", threeCodes(), false},
         // Where someone is: coordinates within range; an ordinary decimal column beside them.
@@ -239,6 +257,7 @@ const std::vector<Column>& cases() {
         {"weight_kg", {"72.5", "81.25", "64.0", "90.75"}, false},
         // A range of two ordinary numbers is no phone number; a number after a leading 0 is.
         {"income_band", {"1.000 - 2.000", "2.000 - 3.000", "3.000 - 4.500", "4.500 - 6.000"}, false},
+        {"income_band_en", {"1,000 - 2,000", "2,000 - 3,000", "3,000 - 4,500", "4,500 - 6,000"}, false},
         {"contacto", {"0531 - 123456", "0531 - 654321", "0511 - 998877", "0531 - 112233"}, true},
     };
     return columns;
