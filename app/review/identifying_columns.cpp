@@ -224,7 +224,8 @@ constexpr Row rows[] = {
     {"ssn", identifier, abbreviation},
     {"social security", identifier, joined},
     {"national insurance", identifier, joined},
-    {"nino", identifier, abbreviation},
+    {"nino", identifier, wholeName},  // alone: "niño" is a child
+    {"nino", identifier, joined},
     {"ni", identifier, joined},
     {"nir", identifier, abbreviation},
     {"securite sociale", identifier, joined},
@@ -288,7 +289,10 @@ unsigned roleOfWord(std::string_view word) {
                         "seconde",   "deuxieme", "actuel",     "actuelle",  "ancien",     "ancienne",   "nouveau",
                         "nouvelle",  "mere",     "pere",       "fixe",      "casa",       "trabajo",    "movil",
                         "celular",   "primer",   "primero",    "segundo",   "actual",     "anterior",   "nuevo",
-                        "nueva",     "madre",    "padre",      "tutor",     "contacto",   "fijo"});
+                        "nueva",     "madre",    "padre",      "tutor",     "contacto",   "fijo",       "last",
+                        "middle",    "full",     "child",      "kind",      "kindes",     "enfant",     "hijo",
+                        "hija",      "nino",     "nina",       "residence", "job",        "wohnort",    "arbeit",
+                        "arbeitsplatz"});
         return map;
     }();
     const auto found = roles.find(word);
@@ -351,22 +355,38 @@ Name nameOf(std::string_view header) {
         if (!current.isEmpty()) name.words.push_back(current.toLower().toStdString());
         current.clear();
     };
+    // Words in brackets only remark on the name ("Email (optional)"), unless the name is all
+    // in brackets.
+    std::vector<bool> remark;
+    int depth = 0;
+    const auto flushWord = flush;
+    const auto flushRemark = [&] {
+        if (!current.isEmpty()) remark.push_back(depth > 0);
+        flushWord();
+    };
     enum { none, lower, upper, digit } last = none;
     for (qsizetype i = 0; i < plain.size(); ++i) {
         const QChar ch = plain[i];
+        if (ch == u'(' || ch == u'[' || ch == u'{') {
+            flushRemark();
+            ++depth;
+        } else if ((ch == u')' || ch == u']' || ch == u'}') && depth > 0) {
+            flushRemark();
+            --depth;
+        }
         const auto kind = ch.isDigit() ? digit : ch.isLetter() ? (ch.isUpper() ? upper : lower) : none;
         if (kind == none) {
-            flush();
+            flushRemark();
         } else {
             const bool nextLower = i + 1 < plain.size() && plain[i + 1].isLower();
             if ((last == lower && kind == upper) || (last == digit) != (kind == digit) ||
                 (last == upper && kind == upper && nextLower))
-                if (last != none) flush();
+                if (last != none) flushRemark();
             current += ch;
         }
         last = kind;
     }
-    flush();
+    flushRemark();
     name.roles.reserve(name.words.size());
     for (const std::string& w : name.words) {
         name.runTogether += w;
@@ -380,6 +400,9 @@ Name nameOf(std::string_view header) {
         if (isDigits(name.words[i]) || (name.roles[i] & (link | filler))) name.counts[i] = false;
         if ((name.roles[i] & link) && name.firstLink == std::string::npos && i > 0) name.firstLink = i;
     }
+    if (std::find(remark.begin(), remark.end(), false) != remark.end())
+        for (std::size_t i = 0; i < name.words.size(); ++i)
+            if (remark[i]) name.counts[i] = false;
     // A question number in front ("Q12_email", "p5_telefono"), when more words follow.
     if (name.words.size() > 2 && name.words[0].size() <= 3 && isDigits(name.words[1]) && !isDigits(name.words[0]))
         name.counts[0] = false;
@@ -482,8 +505,9 @@ std::vector<Hit> hitsOf(const Name& name, const Row& row) {
                 hits.push_back({i, i, countsMany(rest)});
                 continue;
             }
-            // The first part of a compound whose head names the thing.
-            if (pos == 0 || row.form.size() >= 5)
+            // The first part of a compound whose head names the thing; not for two letters
+            // ("ni" is no part of "nino").
+            if ((pos == 0 && row.form.size() >= 3) || row.form.size() >= 5)
                 if (const unsigned t = thingAfter(rest) & thingsFor(row)) hits.push_back({i, i, false, t});
         }
     }

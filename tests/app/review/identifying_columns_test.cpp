@@ -193,6 +193,10 @@ const std::vector<Column>& cases() {
         {"Age at birth of first child", {"24", "31", "28", "35"}, false},
         {"contact_by_email", {"yes", "no", "yes", "yes"}, false},
         {"PLZ_Ort", {"10115 Berlin", "20095 Hamburg", "80331 München", "50667 Köln"}, true},
+        {"Postleitzahl_Wohnort", {"10115", "20095", "80331", "50667"}, true},
+        {"name_last", {"Berg", "Cole", "Dunn", "Eck"}, true},
+        {"Name (optional)", names, true},
+        {"edad_nino", {"4", "7", "11", "9"}, false},
         // A stem inflected into another word, and a plural of a whole-name word.
         {"concerns_addressed", {"yes", "no", "partly", "yes"}, false},
         {"mailing_list", {"yes", "no", "yes", "no"}, false},
