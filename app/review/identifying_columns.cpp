@@ -908,9 +908,10 @@ bool holdsContactDetails(const std::vector<std::string_view>& counted) {
 
 // Ten or more counted cells, all distinct, each mixing letters and digits in one shape (the
 // same letters, digits and marks at the same places: "FR0001", "M-0017"): an identifier, however
-// the column is named. Ordinary codes repeat ("A1", "B2"); three cells tell nothing yet.
+// the column is named. Ordinary codes repeat ("A1", "B2"); three cells tell nothing yet; times
+// ("10:30am", "2024-03-01T10:00Z") and amounts with a unit ("72kg", "3.5h") are no codes.
 bool distinctCodes(const std::vector<std::string_view>& counted) {
-    if (counted.size() < 10) return false;
+    if (counted.size() < 10 || beginsWithDate(counted.front())) return false;
     const auto shapeOf = [](std::string_view cell, std::string& shape) {
         shape.clear();
         bool letters = false, digits = false;
@@ -922,13 +923,17 @@ bool distinctCodes(const std::vector<std::string_view>& counted) {
             } else if ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') {
                 letters = true;
                 shape += 'a';
-            } else if (u == ' ' || u >= 0x80) {
-                return false;  // words, not a code
+            } else if (u == ' ' || u == ':' || u >= 0x80) {
+                return false;  // words or a time, not a code
             } else {
                 shape += c;
             }
         }
-        return letters && digits;
+        // An amount with a unit: digits, a decimal part or none, then letters only.
+        const std::size_t firstLetter = shape.find('a');
+        const bool amount = shape.front() == '9' && shape.find_first_not_of('a', firstLetter) == std::string::npos &&
+                            shape.find_first_not_of("9.,", 0) == firstLetter;
+        return letters && digits && !amount;
     };
     std::string first, other;
     if (!shapeOf(counted.front(), first)) return false;

@@ -55,6 +55,12 @@ std::vector<std::string> dashedCodes() {
     for (const std::string& code : codes("", 24)) out.push_back(std::string(1, static_cast<char>('K' + out.size() % 4)) + "-" + code);
     return out;
 }
+// 24 distinct cells, "10" to "33" between `before` and `after`.
+std::vector<std::string> around(const std::string& before, const std::string& after) {
+    std::vector<std::string> out;
+    for (int i = 10; i < 34; ++i) out.push_back(before + std::to_string(i) + after);
+    return out;
+}
 // Three distinct codes and nothing else: too few to tell an identifier.
 std::vector<std::string> threeCodes() {
     std::vector<std::string> out{"FR0001", "FR0002", "FR0003"};
@@ -252,6 +258,8 @@ const std::vector<Column>& cases() {
         {"immatriculation", codes("FR", 24), true},
         {"groupe", {"A1", "B2", "A1", "B2"}, false},
         {"code_court", threeCodes(), false},
+        {"submitted", around("2024-03-01T10:", ":00Z"), false},
+        {"weight", around("", "kg"), false},
         // Where someone is: coordinates within range; an ordinary decimal column beside them.
         {"LocationLatitude", {"48.1372", "52.5200", "40.4168", "51.5072"}, true},
         {"LocationLongitude", {"11.5756", "13.4050", "-3.7038", "-0.1276"}, true},
