@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <string>
 #include <cstdint>
@@ -338,7 +339,11 @@ struct Name {
     std::size_t wordsCounted = 0;
     std::string runTogether;
     std::uint32_t letters = 0;       // which of a-z occur
+    std::bitset<26 * 26> pairs;      // which two letters a-z occur one after the other
 };
+
+std::size_t pairOf(char a, char b) { return static_cast<std::size_t>(a - 'a') * 26 + static_cast<std::size_t>(b - 'a'); }
+bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
 
 Name nameOf(std::string_view header) {
     QString plain;
@@ -391,8 +396,13 @@ Name nameOf(std::string_view header) {
     for (const std::string& w : name.words) {
         name.runTogether += w;
         name.roles.push_back(roleOfWord(w));
-        for (const char c : w)
-            if (c >= 'a' && c <= 'z') name.letters |= 1u << (c - 'a');
+    }
+    // Over the name run together, so that "D.O.B." holds "do".
+    const std::string& run = name.runTogether;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        if (!isAsciiLower(run[i])) continue;
+        name.letters |= 1u << (run[i] - 'a');
+        if (i + 1 < run.size() && isAsciiLower(run[i + 1])) name.pairs.set(pairOf(run[i], run[i + 1]));
     }
     const auto isDigits = [](const std::string& w) { return std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }); };
     name.counts.assign(name.words.size(), true);
@@ -596,10 +606,16 @@ Counts countsOf(const Name& name, const Row& row, const Hit& hit) {
     return Counts::no;
 }
 
+// What a name must hold for a row to be looked for in it: the letters of the row's form, and
+// the first two letters of its first word.
 struct RowLetters {
     std::array<std::uint32_t, std::size(rows)> letters{};
+    std::array<std::size_t, std::size(rows)> firstPair{};
     RowLetters() {
-        for (std::size_t i = 0; i < std::size(rows); ++i) letters[i] = lettersOf(rows[i].form);
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            letters[i] = lettersOf(rows[i].form);
+            firstPair[i] = pairOf(rows[i].form[0], rows[i].form[1]);
+        }
     }
 };
 
@@ -986,7 +1002,7 @@ bool keptOutOfPreview(std::string_view header, std::optional<VariableKind> role,
     };
     static const RowLetters rowLetters;
     for (std::size_t r = 0; r < std::size(rows); ++r) {
-        if ((rowLetters.letters[r] & ~name.letters) != 0) continue;  // a letter of the form is missing
+        if ((rowLetters.letters[r] & ~name.letters) != 0 || !name.pairs.test(rowLetters.firstPair[r])) continue;
         const Row& row = rows[r];
         for (const Hit& hit : hitsOf(name, row)) {
             const Counts counts = countsOf(name, row, hit);

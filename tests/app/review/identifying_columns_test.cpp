@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -215,6 +216,7 @@ const std::vector<Column>& cases() {
         {"CP", {"75001", "69002", "13003", "31000"}, true},
         {"GebDat", dates, true},
         {"DDN", dates, true},
+        {"D.O.B.", dates, true},
         {"F_Nac", dates, true},
         {"yob", {"1990", "1985", "2001", "1979"}, true},
         {"date_naiss", dates, true},
@@ -318,6 +320,10 @@ TEST(IdentifyingColumns, RolesKeepOutIgnoredAndAdministrativeColumnsOtherThanDat
         if (row.match == IdentifyingColumns::Match::stem) {
             EXPECT_GE(row.form.size(), 4u) << row.form;
         }
+        // Names are read in plain lower case: a form written otherwise would never be found.
+        EXPECT_GE(row.form.size(), 2u) << row.form;
+        EXPECT_TRUE(std::all_of(row.form.begin(), row.form.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == ' '; }))
+            << row.form;
     }
 }
 
