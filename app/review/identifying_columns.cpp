@@ -2,7 +2,6 @@
 
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
-#include "core/model/variable_classifier.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -11,9 +10,9 @@
 #include <array>
 #include <bitset>
 #include <cmath>
-#include <string>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -33,8 +32,10 @@ constexpr unsigned char en = english, de = german, fr = french, es = spanish;
 // kept out when its name holds a row's form as the row says, or when its preview cells show
 // what identifies (the patterns further down): more than a quarter of the counted cells (not
 // "none", "-99" and the like) hold an e-mail address, a phone number or a network address
-// wherever it stands in the cell, or ten or more counted cells are all distinct codes of
-// letters and digits in one shape ("FR0001", "M-0017").
+// wherever it stands in the cell (two ordinary numbers joined by a dash are a range, not a
+// phone number), or ten or more counted cells are all distinct codes of letters and digits in
+// one shape ("FR0001", "M-0017"). A latitude or longitude counts by its name with numbers in
+// range in its cells.
 //
 // How a name is read (see Match for the words): a word of the table counts where it is what the
 // name is about, its head. In English and German that is the last word and the last part of a
@@ -52,9 +53,13 @@ constexpr unsigned char en = english, de = german, fr = french, es = spanish;
 // - an address written to slip past readers ("ann at example dot org"), a phone number spelled
 //   in words, a name in a column whose name says nothing of it (such a column's free text is
 //   sent, as the respondents' answers are);
-// - the heads that are something else than they seem: "smartphone" and "headphones" are kept
-//   out as phones, "direccion_viento" (wind direction) as an address, which costs the preview a
-//   column but sends nothing it should not.
+// - a phone or mail at the head of a compound ("Mobiltelefon"): its cells show it if it holds
+//   numbers or addresses, and "smartphone" or "francophone" are no such column;
+// - names whose head the words cannot tell: a word of two languages counts first or last
+//   ("telephone" in "usage_telephone"), a word after another that names no thing counts last
+//   ("Zufriedenheit_Strasse"), an abbreviation first or last ("id_card_holder"), and
+//   "direccion_viento" (wind direction) is an address; such a column is kept out, which costs
+//   the preview a column but sends nothing it should not.
 // "name", "id", "identifier" and "uuid" count with cells that show them naming or singling out
 // someone; a person the survey asks ("respondent", "Befragte") counts alone only with text,
 // since such columns often hold a plain number.
@@ -435,8 +440,6 @@ struct Hit {
     bool plural = false;
     unsigned thingInWord = 0;
 };
-
-bool isPersonWord(std::string_view word);
 
 // The things a row's word stands beside to count: a birth also by a date, year or day; a
 // person by a name, number, code or identifier.
