@@ -219,6 +219,7 @@ constexpr Row rows[] = {
     {"identificador", identifier, word, es, Needs::textOrDistinct},
     {"uuid", identifier, abbreviation, anyLanguage, Needs::textOrDistinct},
     {"folio", identifier, word, es, Needs::textOrDistinct},
+    {"token", identifier, word, en | de, Needs::textOrDistinct},
     {"user name", identifier, phrase},
     {"matrikel", identifier, stem, de},
     {"matricule", identifier, stem, fr},
@@ -272,7 +273,7 @@ unsigned roleOfWord(std::string_view word) {
         const auto add = [&](unsigned role, std::initializer_list<std::string_view> words) {
             for (const std::string_view w : words) map[w] |= role;
         };
-        add(number, {"number", "nummer", "numero", "nr", "no", "num", "nro", "nbr"});
+        add(number, {"number", "nummer", "numero", "nr", "no", "num", "nro", "nbr", "serial"});
         add(code, {"code", "codigo", "cod", "kode"});
         add(nameWord, {"name", "nom", "nombre"});
         add(addressWord, {"address", "adresse", "direccion", "addr", "adr"});

@@ -244,6 +244,8 @@ const std::vector<Column>& cases() {
         {"nombre_participants", {"3", "4", "3", "5"}, false},
         {"Probanden_ID", {"7", "8", "7", "9"}, true},
         {"folio_encuestado", distinctNumbers(), true},
+        {"respondent_serial", {"7", "8", "7", "9"}, true},
+        {"token", {"a8Xk2q", "Zr41mP", "q0Lw7T", "9hYtE3"}, true},
         // National person numbers.
         {"NINO", {"QQ123456C", "AB654321D", "CD112233A", "EF445566B"}, true},
         {"NIR", {"1 84 12 75 123 456 78", "2 90 01 13 456 789 12"}, true},
