@@ -15,6 +15,18 @@
 //   the whole packet                               36-41         137-344
 //   the whole packet before, one rule spread
 //   over the builder (words split per cell)          200       3420-3570
+// Names read by their heads (words split, plurals and compounds, words that say whose, a row
+// looked for only in names that hold its first two letters), measured 2026-12-16 beside the
+// rule before it, both pinned to one core, three rounds of 5 interleaved repetitions, load
+// average 5 to 13, medians in ms:
+//                                        one-word cells   80-word cells
+//   the rule before                            48-83           60-100
+//   the rule                                   28-62           43-81
+//   the whole packet before                    84-120         150-224
+//   the whole packet                           61-111         134-247
+// On 5,000 names of ordinary columns that hold the table's words ("street_lighting",
+// "number_of_participants", "Geburtsland"), measured once the same way, the two rules cost the
+// same (41-93 before, 42-63 now).
 // The rule reads every byte of a cell once, 16 at a time, and runs a pattern only on a cell that
 // holds an '@', a ':' or digits. With the cells in cache the two cases cost about the same (4%
 // apart); what the 80-word cells add at 5,000 columns is reading their 43 MB from memory, so on

@@ -2,14 +2,18 @@
 
 #include "core/model/missing_value.h"
 #include "core/model/text.h"
-#include "core/model/variable_classifier.h"
 
 #include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -20,119 +24,334 @@ namespace {
 using enum Identifies;
 using enum Match;
 
+constexpr unsigned char en = english, de = german, fr = french, es = spanish;
+
 // The words that mark a column whose values identify a respondent, in English, German, French
-// and Spanish, whatever role the column was given. A column is kept out of the preview when its
-// name holds one of them as the row says, or when more than a quarter of its counted preview
-// cells (placeholders such as "none" or "-99" not counted) hold an e-mail address, a phone
-// number or a network address wherever it stands in the cell (the patterns further down).
+// and Spanish, whatever role the column was given. The preview's rows reach whoever pairs with
+// the live link or opens a saved packet, so such a column stays on this computer. A column is
+// kept out when its name holds a row's form as the row says, or when its preview cells show
+// what identifies (the patterns further down): more than a quarter of the counted cells (not
+// "none", "-99" and the like) hold an e-mail address, a phone number or a network address
+// wherever it stands in the cell (two ordinary numbers joined by a dash are a range, not a
+// phone number), or ten or more counted cells are all distinct codes of letters and digits in
+// one shape ("FR0001", "M-0017"). A latitude or longitude counts by its name with numbers in
+// range in its cells.
 //
-// The rule judges names and contact patterns. It knowingly leaves:
+// How a name is read (see Match for the words): a word of the table counts where it is what the
+// name is about, its head. In English and German that is the last word and the last part of a
+// compound ("home_address", "Geburtsdatum"; not "birth_weight", "Geburtsgewicht"), in French
+// and Spanish and before a linking word ("of", "de", "von") the first ("numero_telephone",
+// "date_of_birth"; not "eclairage_rue", "country_of_birth"). Words that only say whose or which
+// one ("phone_home", "Telefon_privat", "segundo_apellido") stand aside. A word also counts beside
+// one that names the thing: a number, code, name, address or identifier, and for a birth a date,
+// year or day ("phone_nr", "Adresse_Nr", "year_born"). A form followed by anything but a plural
+// ending or such a word is another word ("addressed", "mailing", "Strassenbahn").
+//
+// The rule knowingly leaves:
 // - a date of birth under a neutral name ("d1", "started_on"): dates are sent, since most of
 //   them say when a response came in, and a date alone cannot tell the two apart;
 // - an address written to slip past readers ("ann at example dot org"), a phone number spelled
 //   in words, a name in a column whose name says nothing of it (such a column's free text is
 //   sent, as the respondents' answers are);
-// - ordinary names that merely contain a stem when run together: "automobile" (mobile),
-//   "recalled" and "times_called" (calle), "headphones" (phone), "mailing_list" (mail),
-//   "birth_order" (birth), "Straßenbahn" (strasse), "address_count" and "direccion_viento"
-//   (wind direction) are kept out, which costs the preview a column but sends nothing it
-//   should not.
-// Short stems and words that are ordinary in another language count only as whole words or as
-// the whole name ("nom" is no part of "nominal", "nombre" of "nombre_de_enfants", "rue" of
-// "rueda", "naissance" of the French "connaissance"). "name", "id", "identifier" and "uuid"
-// count with cells that show them naming or singling out someone; the respondents' own column
-// ("respondent", "participant") counts only as the whole name and only with text, since such
-// columns often hold a plain number.
+// - a phone or mail at the head of a compound ("Mobiltelefon"): its cells show it if it holds
+//   numbers or addresses, and "smartphone" or "francophone" are no such column;
+// - names whose head the words cannot tell: a word of two languages counts first or last
+//   ("telephone" in "usage_telephone"), a word after another that names no thing counts last
+//   ("Zufriedenheit_Strasse"), an abbreviation first or last ("id_card_holder"), and
+//   "direccion_viento" (wind direction) is an address; such a column is kept out, which costs
+//   the preview a column but sends nothing it should not.
+// "name", "id", "identifier" and "uuid" count with cells that show them naming or singling out
+// someone; a person the survey asks ("respondent", "Befragte") counts alone only with text,
+// since such columns often hold a plain number.
 constexpr Row rows[] = {
     // Names.
-    {"name", name, word, Needs::text},
-    {"surname", name, stem},
-    {"lastname", name, stem},
-    {"firstname", name, stem},
-    {"fullname", name, stem},
-    {"forename", name, stem},
-    {"givenname", name, stem},
-    {"nachname", name, stem},
-    {"vorname", name, stem},
-    {"familienname", name, stem},
-    {"prenom", name, stem},
+    {"name", name, word, en | de, Needs::text},
+    {"surname", name, stem, en},
+    {"last name", name, phrase},
+    {"first name", name, phrase},
+    {"full name", name, phrase},
+    {"given name", name, phrase},
+    {"family name", name, phrase},
+    {"middle name", name, phrase},
+    {"forename", name, stem, en},
+    {"nachname", name, stem, de},
+    {"vorname", name, stem, de},
+    {"familienname", name, stem, de},
+    {"prenom", name, stem, fr},
     {"nom", name, wholeName},
     {"nom de famille", name, phrase},
     {"nom complet", name, phrase},
-    {"apellido", name, stem},
+    {"apellido", name, stem, es},
     {"nombre", name, wholeName},
     {"nombre completo", name, phrase},
     {"nombre de pila", name, phrase},
-    {"respondent", name, wholeName, Needs::text},
-    {"respondents", name, wholeName, Needs::text},
-    {"participant", name, wholeName, Needs::text},
-    {"participants", name, wholeName, Needs::text},
-    {"participante", name, wholeName, Needs::text},
-    {"participantes", name, wholeName, Needs::text},
+    // The people a survey asks.
+    {"respondent", identifier, person},
+    {"participant", identifier, person},
+    {"interviewee", identifier, person},
+    {"pupil", identifier, person},
+    {"student", identifier, person},
+    {"employee", identifier, person},
+    {"personnel", identifier, person},
+    {"staff", identifier, person},
+    {"befragte", identifier, person},
+    {"befragter", identifier, person},
+    {"teilnehmer", identifier, person},
+    {"teilnehmerin", identifier, person},
+    {"teilnehmende", identifier, person},
+    {"proband", identifier, person},
+    {"probandin", identifier, person},
+    {"schuler", identifier, person},
+    {"schueler", identifier, person},
+    {"schulerin", identifier, person},
+    {"schuelerin", identifier, person},
+    {"studentin", identifier, person},
+    {"studierende", identifier, person},
+    {"mitarbeiter", identifier, person},
+    {"mitarbeiterin", identifier, person},
+    {"mitarbeitende", identifier, person},
+    {"personal", identifier, joined},
+    {"repondant", identifier, person},
+    {"repondante", identifier, person},
+    {"participante", identifier, person},
+    {"enquete", identifier, person},
+    {"enquetee", identifier, person},
+    {"eleve", identifier, person},
+    {"etudiant", identifier, person},
+    {"etudiante", identifier, person},
+    {"employe", identifier, person},
+    {"salarie", identifier, person},
+    {"encuestado", identifier, person},
+    {"encuestada", identifier, person},
+    {"entrevistado", identifier, person},
+    {"entrevistada", identifier, person},
+    {"alumno", identifier, person},
+    {"alumna", identifier, person},
+    {"estudiante", identifier, person},
+    {"empleado", identifier, person},
+    {"empleada", identifier, person},
+    {"resp", identifier, joined},
+    {"tn", identifier, joined},
+    {"pers", identifier, joined},
     // How to reach someone.
-    {"mail", contact, stem},
-    {"courriel", contact, stem},
-    {"correo", contact, stem},
-    {"phone", contact, stem},
-    {"telefon", contact, stem},
-    {"tel", contact, word},
-    {"mobile", contact, stem},
-    {"movil", contact, word},
-    {"handy", contact, word},
-    {"handynummer", contact, stem},
-    {"fax", contact, word},
+    {"mail", contact, stem, en | de},
+    {"email", contact, stem, en | de},
+    {"courriel", contact, stem, fr},
+    {"correo", contact, stem, es},
+    {"phone", contact, stem, en},
+    {"telephone", contact, stem, en | fr},
+    {"telefon", contact, stem, de},
+    {"telefono", contact, stem, es},
+    {"tel", contact, abbreviation},
+    {"mobile", contact, stem, en},
+    {"mobil", contact, joined},
+    {"portable", contact, word, fr},
+    {"movil", contact, word, es},
+    {"celular", contact, word, es},
+    {"handy", contact, stem, de},
+    {"festnetz", contact, joined},
+    {"fax", contact, abbreviation},
     // Where someone lives.
-    {"address", address, stem},
-    {"adresse", address, stem},
-    {"anschrift", address, stem},
-    {"direccion", address, stem},
-    {"street", address, stem},
-    {"strasse", address, stem},
-    {"rue", address, word},
-    {"calle", address, stem},
-    {"zip", address, word},
-    {"zipcode", address, stem},
-    {"postcode", address, stem},
-    {"postalcode", address, stem},
-    {"postal", address, stem},
-    {"postleitzahl", address, stem},
-    {"plz", address, word},
+    {"address", address, stem, en},
+    {"addr", address, abbreviation},
+    {"adr", address, abbreviation},
+    {"adresse", address, stem, de | fr},
+    {"anschrift", address, stem, de},
+    {"direccion", address, stem, es},
+    {"domicilio", address, stem, es},
+    {"street", address, stem, en},
+    {"strasse", address, stem, de},
+    {"str", address, joined},
+    {"hausnummer", address, stem, de},
+    {"hausnr", address, abbreviation},
+    {"rue", address, word, fr},
+    {"calle", address, stem, es},
+    {"zip", address, abbreviation},
+    {"zip code", address, phrase},
+    {"post code", address, phrase},
+    {"postal code", address, phrase},
+    {"postal", address, stem, en | fr | es},
+    {"postleitzahl", address, stem, de},
+    {"plz", address, abbreviation},
+    {"cp", address, abbreviation},
     {"code postal", address, phrase},
     {"codigo postal", address, phrase},
+    // Where someone is.
+    {"latitude", location, stem, en | fr, Needs::latitude},
+    {"latitud", location, stem, es, Needs::latitude},
+    {"breitengrad", location, stem, de, Needs::latitude},
+    {"lat", location, abbreviation, anyLanguage, Needs::latitude},
+    {"longitude", location, stem, en | fr, Needs::longitude},
+    {"longitud", location, stem, es, Needs::longitude},
+    {"langengrad", location, stem, de, Needs::longitude},
+    {"laengengrad", location, stem, de, Needs::longitude},
+    {"lon", location, abbreviation, anyLanguage, Needs::longitude},
+    {"lng", location, abbreviation, anyLanguage, Needs::longitude},
     // When someone was born.
-    {"birth", birthDate, stem},
-    {"dob", birthDate, word},
-    {"geburt", birthDate, stem},
-    {"naissance", birthDate, word},
-    {"nacimiento", birthDate, stem},
+    {"birth", birthDate, stem, en},
+    {"born", birthDate, joined},
+    {"birthday", birthDate, stem, en},
+    {"geburt", birthDate, stem, de},
+    {"geb", birthDate, joined},
+    {"jahrgang", birthDate, stem, de},
+    {"naissance", birthDate, word, fr},
+    {"naiss", birthDate, joined},
+    {"nais", birthDate, joined},
+    {"nacimiento", birthDate, stem, es},
+    {"nac", birthDate, joined},
+    {"cumpleanos", birthDate, stem, es},
+    {"date of birth", birthDate, phrase},
+    {"year of birth", birthDate, phrase},
     {"date de naissance", birthDate, phrase},
     {"fecha de nacimiento", birthDate, phrase},
+    {"dob", birthDate, abbreviation},
+    {"yob", birthDate, abbreviation},
+    {"bday", birthDate, abbreviation},
+    {"ddn", birthDate, abbreviation},
+    {"fnac", birthDate, abbreviation},
     // Which machine someone answered from.
-    {"ip", networkAddress, word},
-    {"hostname", networkAddress, stem},
+    {"ip", networkAddress, abbreviation},
+    {"host name", networkAddress, phrase},
     // What singles someone out.
-    {"id", identifier, word, Needs::textOrDistinct},
-    {"identifier", identifier, word, Needs::textOrDistinct},
-    {"uuid", identifier, word, Needs::textOrDistinct},
-    {"username", identifier, stem},
-    {"ssn", identifier, word},
-    {"passport", identifier, stem},
-    {"reisepass", identifier, stem},
-    {"passeport", identifier, stem},
-    {"pasaporte", identifier, stem},
-    {"dni", identifier, word},
+    {"id", identifier, abbreviation, anyLanguage, Needs::textOrDistinct},
+    {"identifier", identifier, word, en, Needs::textOrDistinct},
+    {"identifiant", identifier, word, fr, Needs::textOrDistinct},
+    {"identificador", identifier, word, es, Needs::textOrDistinct},
+    {"uuid", identifier, abbreviation, anyLanguage, Needs::textOrDistinct},
+    {"folio", identifier, word, es, Needs::textOrDistinct},
+    {"token", identifier, word, en | de, Needs::textOrDistinct},
+    {"user name", identifier, phrase},
+    {"matrikel", identifier, stem, de},
+    {"matricule", identifier, stem, fr},
+    {"passport", identifier, stem, en},
+    {"reisepass", identifier, stem, de},
+    {"passeport", identifier, stem, fr},
+    {"pasaporte", identifier, stem, es},
+    // National person numbers.
+    {"ssn", identifier, abbreviation},
+    {"social security", identifier, joined},
+    {"national insurance", identifier, joined},
+    {"nino", identifier, wholeName},  // alone: "niño" is a child
+    {"nino", identifier, joined},
+    {"ni", identifier, joined},
+    {"nir", identifier, abbreviation},
+    {"securite sociale", identifier, joined},
+    {"secu", identifier, joined},
+    {"nif", identifier, abbreviation},
+    {"nie", identifier, wholeName},
+    {"nie", identifier, joined},
+    {"nss", identifier, abbreviation},
+    {"seguridad social", identifier, joined},
+    {"dni", identifier, abbreviation},
+    {"steuer", identifier, joined},
+    {"steuerid", identifier, abbreviation},
+    {"sozialversicherung", identifier, joined},
+    {"rentenversicherung", identifier, joined},
+    {"sv", identifier, joined},
 };
 
-// Words that join the words of a phrase and may be left out of a name.
-bool linksWords(std::string_view word) { return word == "de" || word == "of" || word == "del" || word == "du"; }
+// ---------------------------------------------------------------------------------------------
+// The words of a name.
 
-// The words of a column's name, and the name run together, both in lower case without accents.
-struct NameForms {
-    std::vector<std::string> words;
+// What a word of a name says of the others.
+enum WordRole : unsigned {
+    number = 1 << 0,     // names the thing as a number: "nr", "Nummer", "numéro"
+    code = 1 << 1,       // "code", "código"
+    nameWord = 1 << 2,   // "name", "nom", "nombre"
+    addressWord = 1 << 3,
+    identifierWord = 1 << 4,
+    dateWord = 1 << 5,   // a date, year or day: names the thing only for a birth
+    link = 1 << 6,       // joins a head to what it is of: "of", "de", "von"
+    filler = 1 << 7,     // an article or "and": no word of the thing
+    qualifier = 1 << 8,  // says whose or which one: "home", "privat", "segundo", "madre"
+    thing = number | code | nameWord | addressWord | identifierWord,
+};
+
+unsigned roleOfWord(std::string_view word) {
+    static const std::unordered_map<std::string_view, unsigned> roles = [] {
+        std::unordered_map<std::string_view, unsigned> map;
+        const auto add = [&](unsigned role, std::initializer_list<std::string_view> words) {
+            for (const std::string_view w : words) map[w] |= role;
+        };
+        add(number, {"number", "nummer", "numero", "nr", "no", "num", "nro", "nbr", "serial"});
+        add(code, {"code", "codigo", "cod", "kode"});
+        add(nameWord, {"name", "nom", "nombre"});
+        add(addressWord, {"address", "adresse", "direccion", "addr", "adr"});
+        add(identifierWord, {"id", "identifier", "identifiant", "identificador", "ident", "kennung", "uuid", "key", "folio"});
+        add(dateWord, {"date", "datum", "fecha", "dt", "dat", "fec", "f", "year", "jahr", "annee", "ano", "anio",
+                       "an", "yr", "day", "tag", "jour", "dia"});
+        // With the prepositions that put a head before what it is about ("age_at_birth").
+        add(link, {"of", "von", "vom", "de", "del", "du", "des", "d", "da", "at", "in", "on", "for", "per", "with",
+                   "from", "by", "im", "am", "bei", "mit", "fur", "nach", "au", "aux", "en", "par", "pour", "avec",
+                   "sur", "al", "por", "para", "con"});
+        add(filler, {"the", "a", "and", "der", "die", "das", "und", "le", "la", "l", "les", "et", "el", "los", "las", "y"});
+        add(qualifier, {"home",      "work",     "private",    "personal",  "business",   "office",     "mobile",
+                        "cell",      "main",     "primary",    "secondary", "alternative", "alternate", "alt",
+                        "other",     "current",  "previous",   "new",       "old",        "line",       "first",
+                        "second",    "mother",   "father",     "parent",    "parents",    "guardian",   "partner",
+                        "spouse",    "emergency", "contact",   "privat",    "dienstlich", "geschaftlich", "beruflich",
+                        "mobil",     "haupt",    "erste",      "zweite",    "aktuell",    "neu",        "mutter",
+                        "vater",     "eltern",   "kontakt",    "notfall",   "domicile",   "travail",    "personnel",
+                        "perso",     "professionnel", "pro",   "portable",  "principal",  "premier",    "premiere",
+                        "seconde",   "deuxieme", "actuel",     "actuelle",  "ancien",     "ancienne",   "nouveau",
+                        "nouvelle",  "mere",     "pere",       "fixe",      "casa",       "trabajo",    "movil",
+                        "celular",   "primer",   "primero",    "segundo",   "actual",     "anterior",   "nuevo",
+                        "nueva",     "madre",    "padre",      "tutor",     "contacto",   "fijo",       "last",
+                        "middle",    "full",     "child",      "kind",      "kindes",     "enfant",     "hijo",
+                        "hija",      "nino",     "nina",       "residence", "job",        "wohnort",    "arbeit",
+                        "arbeitsplatz"});
+        return map;
+    }();
+    const auto found = roles.find(word);
+    return found == roles.end() ? 0 : found->second;
+}
+
+bool pluralEnding(std::string_view rest) {
+    return rest == "s" || rest == "es" || rest == "en" || rest == "n" || rest == "e" || rest == "x";
+}
+
+bool countsMany(std::string_view rest) { return rest == "s" || rest == "es" || rest == "x"; }
+
+// A word's role, also for the plural of a full word ("Nummern", "numbers", "noms").
+unsigned roleOfWordOrPlural(std::string_view word) {
+    if (const unsigned role = roleOfWord(word)) return role;
+    for (const std::size_t cut : {1, 2}) {
+        if (word.size() < cut + 4) break;
+        if (pluralEnding(word.substr(word.size() - cut)))
+            if (const unsigned role = roleOfWord(word.substr(0, word.size() - cut)); role & (thing | dateWord)) return role;
+    }
+    return 0;
+}
+
+// What follows a form inside one word names the thing: a word of that kind after the linking
+// letters of a German compound or none ("Geburts|datum", "Straßen|name", "Telefon|nummer"), or
+// a longer compound that ends in one ("Steuer|identifikationsnummer").
+unsigned thingAfter(std::string_view rest) {
+    if (rest.empty()) return 0;
+    for (const std::string_view linker : {"", "s", "n", "en", "es", "e"}) {
+        if (!rest.starts_with(linker) || rest.size() == linker.size()) continue;
+        if (const unsigned role = roleOfWordOrPlural(rest.substr(linker.size())) & (thing | dateWord)) return role;
+    }
+    for (const std::string_view head : {"nummer", "number", "numero", "datum", "adresse", "address", "name", "code"})
+        if (rest.size() > head.size() && rest.ends_with(head)) return roleOfWord(head);
+    return 0;
+}
+
+struct Name {
+    std::vector<std::string> words;  // in order, lower case, without accents
+    std::vector<unsigned> roles;     // roleOfWord of each word
+    std::vector<bool> counts;        // a word of the thing named: no digits, link, filler or question number
+    std::size_t firstLink = std::string::npos;
+    std::size_t wordsCounted = 0;
     std::string runTogether;
+    std::uint32_t letters = 0;       // which of a-z occur
+    std::bitset<26 * 26> pairs;      // which two letters a-z occur one after the other
 };
 
-NameForms formsOf(std::string_view header) {
+std::size_t pairOf(char a, char b) { return static_cast<std::size_t>(a - 'a') * 26 + static_cast<std::size_t>(b - 'a'); }
+bool isAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
+
+Name nameOf(std::string_view header) {
     QString plain;
     for (const QChar ch : QString::fromUtf8(header.data(), static_cast<qsizetype>(header.size()))
                               .normalized(QString::NormalizationForm_D)) {
@@ -141,56 +360,268 @@ NameForms formsOf(std::string_view header) {
         else if (ch == u'ẞ') plain += QStringLiteral("SS");
         else plain += ch;
     }
-    NameForms forms;
-    // Split before lower-casing, so "LastName" keeps its two words.
-    forms.words = VariableClassifier::tokenize(plain.toStdString());
-    QString run;
-    for (const QChar ch : plain.toLower())
-        if (ch.isLetterOrNumber()) run += ch;
-    forms.runTogether = run.toStdString();
-    return forms;
+    Name name;
+    QString current;
+    const auto flush = [&] {
+        if (!current.isEmpty()) name.words.push_back(current.toLower().toStdString());
+        current.clear();
+    };
+    // Words in brackets only remark on the name ("Email (optional)"), unless the name is all
+    // in brackets.
+    std::vector<bool> remark;
+    int depth = 0;
+    const auto flushWord = flush;
+    const auto flushRemark = [&] {
+        if (!current.isEmpty()) remark.push_back(depth > 0);
+        flushWord();
+    };
+    enum { none, lower, upper, digit } last = none;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const QChar ch = plain[i];
+        if (ch == u'(' || ch == u'[' || ch == u'{') {
+            flushRemark();
+            ++depth;
+        } else if ((ch == u')' || ch == u']' || ch == u'}') && depth > 0) {
+            flushRemark();
+            --depth;
+        }
+        const auto kind = ch.isDigit() ? digit : ch.isLetter() ? (ch.isUpper() ? upper : lower) : none;
+        if (kind == none) {
+            flushRemark();
+        } else {
+            const bool nextLower = i + 1 < plain.size() && plain[i + 1].isLower();
+            if ((last == lower && kind == upper) || (last == digit) != (kind == digit) ||
+                (last == upper && kind == upper && nextLower))
+                if (last != none) flushRemark();
+            current += ch;
+        }
+        last = kind;
+    }
+    flushRemark();
+    name.roles.reserve(name.words.size());
+    for (const std::string& w : name.words) {
+        name.runTogether += w;
+        name.roles.push_back(roleOfWord(w));
+    }
+    // Over the name run together, so that "D.O.B." holds "do".
+    const std::string& run = name.runTogether;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        if (!isAsciiLower(run[i])) continue;
+        name.letters |= 1u << (run[i] - 'a');
+        if (i + 1 < run.size() && isAsciiLower(run[i + 1])) name.pairs.set(pairOf(run[i], run[i + 1]));
+    }
+    const auto isDigits = [](const std::string& w) { return std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+    name.counts.assign(name.words.size(), true);
+    for (std::size_t i = 0; i < name.words.size(); ++i) {
+        if (isDigits(name.words[i]) || (name.roles[i] & (link | filler))) name.counts[i] = false;
+        if ((name.roles[i] & link) && name.firstLink == std::string::npos && i > 0) name.firstLink = i;
+    }
+    if (std::find(remark.begin(), remark.end(), false) != remark.end())
+        for (std::size_t i = 0; i < name.words.size(); ++i)
+            if (remark[i]) name.counts[i] = false;
+    // A question number in front ("Q12_email", "p5_telefono"), when more words follow.
+    if (name.words.size() > 2 && name.words[0].size() <= 3 && isDigits(name.words[1]) && !isDigits(name.words[0]))
+        name.counts[0] = false;
+    name.wordsCounted = static_cast<std::size_t>(std::count(name.counts.begin(), name.counts.end(), true));
+    return name;
 }
 
-std::vector<std::string_view> splitPhrase(std::string_view phrase, bool withLinks) {
+std::uint32_t lettersOf(std::string_view form) {
+    std::uint32_t letters = 0;
+    for (const char c : form)
+        if (c >= 'a' && c <= 'z') letters |= 1u << (c - 'a');
+    return letters;
+}
+
+// Where a row's form stands in a name: the words it covers, whether it was a plural that counts
+// many (-s, -es, -x: "participants"; a German -en or -n also joins a compound, "Probanden-ID"), and
+// whether a word naming the thing follows it inside the same word.
+struct Hit {
+    std::size_t first, last;
+    bool plural = false;
+    unsigned thingInWord = 0;
+};
+
+// The things a row's word stands beside to count: a birth also by a date, year or day; a
+// person by a name, number, code or identifier.
+unsigned thingsFor(const Row& row) {
+    if (row.match == person) return number | code | nameWord | identifierWord;
+    if (row.identifies == birthDate) return thing | dateWord;
+    return thing;
+}
+
+// The words of a phrase, with the linking words or without them.
+std::vector<std::string_view> phraseWords(std::string_view phrase, bool withLinks) {
     std::vector<std::string_view> words;
     while (!phrase.empty()) {
         const std::size_t blank = phrase.find(' ');
         const std::string_view word = phrase.substr(0, blank);
-        if (withLinks || !linksWords(word)) words.push_back(word);
+        if (withLinks || !(roleOfWord(word) & link)) words.push_back(word);
         phrase = blank == std::string_view::npos ? std::string_view() : phrase.substr(blank + 1);
     }
     return words;
 }
 
-bool phraseIn(const NameForms& forms, std::string_view phrase) {
+void findPhrase(const Name& name, const Row& row, std::vector<Hit>& hits) {
     for (const bool withLinks : {true, false}) {
-        const std::vector<std::string_view> wanted = splitPhrase(phrase, withLinks);
-        std::vector<std::string_view> words;
-        for (const std::string& w : forms.words)
-            if (withLinks || !linksWords(w)) words.push_back(w);
-        if (std::search(words.begin(), words.end(), wanted.begin(), wanted.end()) != words.end()) return true;
+        const std::vector<std::string_view> wanted = phraseWords(row.form, withLinks);
+        // One after another, skipping the words that do not count (or only digits and fillers).
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < name.words.size(); ++i)
+            if (name.counts[i] || (withLinks && (name.roles[i] & link))) at.push_back(i);
+        for (std::size_t s = 0; s + wanted.size() <= at.size(); ++s) {
+            bool same = true;
+            for (std::size_t k = 0; same && k < wanted.size(); ++k) {
+                const std::string_view w = name.words[at[s + k]];
+                same = w == wanted[k] ||
+                       (k + 1 == wanted.size() && w.starts_with(wanted[k]) && pluralEnding(w.substr(wanted[k].size())));
+            }
+            if (same) hits.push_back({at[s], at[s + wanted.size() - 1]});
+        }
+        // Run together inside one word ("firstname", "dateofbirth", "zipcode5").
         std::string run;
-        for (std::string_view w : wanted) run += w;
-        if (forms.runTogether.find(run) != std::string::npos) return true;
+        for (const std::string_view w : wanted) run += w;
+        for (std::size_t i = 0; i < name.words.size(); ++i) {
+            const std::string& w = name.words[i];
+            const std::size_t pos = w.find(run);
+            if (pos == std::string::npos) continue;
+            const std::string_view rest = std::string_view(w).substr(pos + run.size());
+            if (rest.empty() || pluralEnding(rest)) hits.push_back({i, i, countsMany(rest)});
+            else if (const unsigned t = thingAfter(rest)) hits.push_back({i, i, false, t});
+        }
+    }
+}
+
+std::vector<Hit> hitsOf(const Name& name, const Row& row) {
+    std::vector<Hit> hits;
+    if (row.form.find(' ') != std::string_view::npos) {
+        findPhrase(name, row, hits);
+        return hits;
+    }
+    const bool fullWord = row.match != abbreviation && !(row.match == joined && row.form.size() <= 4);
+    for (std::size_t i = 0; i < name.words.size(); ++i) {
+        if (!name.counts[i]) continue;
+        const std::string_view w = name.words[i];
+        for (std::size_t pos = w.find(row.form); pos != std::string_view::npos; pos = w.find(row.form, pos + 1)) {
+            const std::string_view rest = w.substr(pos + row.form.size());
+            const bool whole = rest.empty() || (fullWord && pluralEnding(rest));
+            if (pos == 0 && whole) {
+                hits.push_back({i, i, countsMany(rest)});
+                continue;
+            }
+            const bool inCompound = row.match == stem || row.match == person || row.match == joined;
+            if (!inCompound && !(pos == 0 && row.match == abbreviation)) continue;
+            // The head of a compound: a full word of five letters or more, never a birth
+            // ("Frühgeburt") nor a phone or mail ("smartphone", "francophone"), whose cells show
+            // themselves.
+            if (pos > 0 && whole && row.match != joined && row.form.size() >= 5 && row.identifies != birthDate &&
+                row.identifies != contact) {
+                hits.push_back({i, i, countsMany(rest)});
+                continue;
+            }
+            // The first part of a compound whose head names the thing; not for two letters
+            // ("ni" is no part of "nino").
+            if ((pos == 0 && row.form.size() >= 3) || row.form.size() >= 5)
+                if (const unsigned t = thingAfter(rest) & thingsFor(row)) hits.push_back({i, i, false, t});
+        }
+    }
+    // An abbreviation spelled with stops or blanks ("D.O.B.", "F_Nac").
+    if ((row.match == abbreviation || row.match == word) && name.words.size() > 1 && name.runTogether == row.form)
+        hits.push_back({0, name.words.size() - 1});
+    return hits;
+}
+
+bool isPersonWord(std::string_view word) {
+    for (const Row& row : rows) {
+        if (row.match != person || !word.starts_with(row.form)) continue;
+        const std::string_view rest = word.substr(row.form.size());
+        if (rest.empty() || pluralEnding(rest)) return true;
     }
     return false;
 }
 
-bool nameHolds(const NameForms& forms, const Row& row) {
-    const auto isWord = [&](std::string_view form) {
-        return std::find(forms.words.begin(), forms.words.end(), form) != forms.words.end();
-    };
-    switch (row.match) {
-    case stem:
-        // A word that starts with the stem is part of the name run together, so one search
-        // finds both.
-        return forms.runTogether.find(row.form) != std::string::npos;
-    case word: return isWord(row.form) || forms.runTogether == row.form;
-    case wholeName: return forms.runTogether == row.form;
-    case phrase: return phraseIn(forms, row.form);
+// Whether a word of the name other than the hit's names the thing: in the head before a linking
+// word when the hit stands after it ("date_of_birth", but not "number_of_births", a count),
+// anywhere else otherwise.
+bool besideThing(const Name& name, const Hit& hit, unsigned things) {
+    if (hit.thingInWord & things) return true;
+    const bool afterLink = name.firstLink != std::string::npos && hit.first > name.firstLink;
+    const std::size_t end = afterLink ? name.firstLink : name.words.size();
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!name.counts[i] || (i >= hit.first && i <= hit.last)) continue;
+        if (roleOfWordOrPlural(name.words[i]) & things) {
+            if (afterLink && name.words[name.firstLink] == "of" && (name.roles[i] & number)) return false;
+            return true;
+        }
     }
     return false;
 }
+
+// Whether the hit is the name's head, the words that say whose or which one set aside.
+bool isHead(const Name& name, const Hit& hit, unsigned char languages, bool personsQualify) {
+    std::vector<std::size_t> part;
+    const bool afterLink = name.firstLink != std::string::npos && hit.first > name.firstLink;
+    if (afterLink) return false;
+    const std::size_t end = name.firstLink == std::string::npos ? name.words.size() : name.firstLink;
+    for (std::size_t i = 0; i < end; ++i)
+        if (name.counts[i]) part.push_back(i);
+    if (part.empty()) return true;
+    // The hit itself may be such a word ("mobile" in "internet_mobile").
+    const auto aside = [&](std::size_t i) {
+        return (name.roles[i] & qualifier) != 0 || (personsQualify && isPersonWord(name.words[i]));
+    };
+    std::size_t a = 0, b = part.size() - 1;
+    while (a < b && aside(part[a])) ++a;
+    while (b > a && aside(part[b])) --b;
+    if (part[a] >= hit.first && part[b] <= hit.last) return true;  // the hit alone
+    if ((languages & (french | spanish)) && part[a] >= hit.first && part[a] <= hit.last) return true;
+    if ((languages & (english | german)) && part[b] >= hit.first && part[b] <= hit.last) return true;
+    return false;
+}
+
+// Whether the name alone, the words that say whose or which one aside, is the hit.
+bool isWholeName(const Name& name, const Hit& hit) {
+    for (std::size_t i = 0; i < name.words.size(); ++i) {
+        if (!name.counts[i] || (i >= hit.first && i <= hit.last)) continue;
+        if (!(name.roles[i] & qualifier)) return false;
+    }
+    return name.wordsCounted > 0;
+}
+
+// How a row's hit counts: not at all, whatever the cells, or only with the cells the row needs
+// (a person alone: text).
+enum class Counts { no, always, withNeeds, withText };
+
+Counts countsOf(const Name& name, const Row& row, const Hit& hit) {
+    switch (row.match) {
+    case phrase: return Counts::withNeeds;
+    case joined: return besideThing(name, hit, thingsFor(row)) ? Counts::withNeeds : Counts::no;
+    case wholeName: return isWholeName(name, hit) ? Counts::withNeeds : Counts::no;
+    case person:
+        if (!hit.plural && besideThing(name, hit, thingsFor(row))) return Counts::always;
+        return isWholeName(name, hit) && name.wordsCounted == 1 ? Counts::withText : Counts::no;
+    case stem:
+    case word:
+    case abbreviation:
+        if (row.identifies == location) return Counts::withNeeds;  // the cells decide
+        if (besideThing(name, hit, thingsFor(row))) return Counts::withNeeds;
+        return isHead(name, hit, row.languages, true) ? Counts::withNeeds : Counts::no;
+    }
+    return Counts::no;
+}
+
+// What a name must hold for a row to be looked for in it: the letters of the row's form, and
+// the first two letters of its first word.
+struct RowLetters {
+    std::array<std::uint32_t, std::size(rows)> letters{};
+    std::array<std::size_t, std::size(rows)> firstPair{};
+    RowLetters() {
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            letters[i] = lettersOf(rows[i].form);
+            firstPair[i] = pairOf(rows[i].form[0], rows[i].form[1]);
+        }
+    }
+};
 
 // ---------------------------------------------------------------------------------------------
 // The cells. A column is judged from its preview cells alone, and most cells of a survey hold
@@ -295,8 +726,28 @@ bool readsAsNumber(std::string_view cell) {
 // One stretch of a run judged as one phone number: 7 to 15 digits; written with a separator,
 // a leading '+' or 0, or after a "Tel." word; not a number as tables write it, nor a date
 // ("visited on 05.03.2024").
+// Two numbers that read as ordinary numbers on their own (no leading 0 or '+') joined by one
+// dash: a range ("1.000 - 2.000", "1500–2000"), where "0531 - 123456" is a phone number.
+bool isRange(QStringView text) {
+    qsizetype dash = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].category() != QChar::Punctuation_Dash) continue;
+        if (dash >= 0) return false;
+        dash = i;
+    }
+    if (dash < 0) return false;
+    const auto ordinary = [](QStringView side) {
+        side = side.trimmed();
+        if (side.isEmpty() || side.front() == u'+' || (side.size() > 1 && side[0] == u'0' && side[1].isDigit())) return false;
+        if (std::all_of(side.begin(), side.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; })) return true;
+        return patterns().ordinaryNumber.match(side.toString()).hasMatch();
+    };
+    return ordinary(text.first(dash)) && ordinary(text.sliced(dash + 1));
+}
+
 bool isPhoneNumber(QStringView text, bool prefixed) {
     while (!text.isEmpty() && !text.back().isDigit()) text.chop(1);
+    if (!prefixed && isRange(text)) return false;
     int digits = 0;
     bool separated = false;
     for (const QChar ch : text) {
@@ -475,6 +926,59 @@ bool holdsContactDetails(const std::vector<std::string_view>& counted) {
     return hits >= needed;
 }
 
+// Ten or more counted cells, all distinct, each mixing letters and digits in one shape (the
+// same letters, digits and marks at the same places: "FR0001", "M-0017"): an identifier, however
+// the column is named. Ordinary codes repeat ("A1", "B2"); three cells tell nothing yet; times
+// ("10:30am", "2024-03-01T10:00Z") and amounts with a unit ("72kg", "3.5h") are no codes.
+bool distinctCodes(const std::vector<std::string_view>& counted) {
+    if (counted.size() < 10 || beginsWithDate(counted.front())) return false;
+    const auto shapeOf = [](std::string_view cell, std::string& shape) {
+        shape.clear();
+        bool letters = false, digits = false;
+        for (const char c : cell) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u >= '0' && u <= '9') {
+                digits = true;
+                shape += '9';
+            } else if ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') {
+                letters = true;
+                shape += 'a';
+            } else if (u == ' ' || u == ':' || u >= 0x80) {
+                return false;  // words or a time, not a code
+            } else {
+                shape += c;
+            }
+        }
+        // An amount with a unit: digits, a decimal part or none, then letters only.
+        const std::size_t firstLetter = shape.find('a');
+        const bool amount = shape.front() == '9' && shape.find_first_not_of('a', firstLetter) == std::string::npos &&
+                            shape.find_first_not_of("9.,", 0) == firstLetter;
+        return letters && digits && !amount;
+    };
+    std::string first, other;
+    if (!shapeOf(counted.front(), first)) return false;
+    for (std::size_t i = 1; i < counted.size(); ++i)
+        if (!shapeOf(counted[i], other) || other != first) return false;
+    return allDistinct(counted);
+}
+
+// Numbers, at least 85% of the counted cells, every one within [-limit, limit].
+bool coordinatesWithin(const std::vector<std::string_view>& counted, double limit) {
+    std::size_t numbers = 0;
+    for (const std::string_view cell : counted) {
+        std::optional<double> value = MissingValue::numberIn(cell);
+        if (!value && cell.find(',') != std::string_view::npos) {
+            std::string dotted(cell);
+            std::replace(dotted.begin(), dotted.end(), ',', '.');
+            value = MissingValue::numberIn(dotted);
+        }
+        if (!value) continue;
+        if (std::abs(*value) > limit) return false;
+        ++numbers;
+    }
+    return numbers > 0 && static_cast<double>(numbers) >= 0.85 * static_cast<double>(counted.size());
+}
+
 bool saysWhen(const std::vector<std::string>& words) {
     static const std::unordered_set<std::string_view> when{"date", "time", "timestamp", "datetime", "day", "month", "year"};
     return std::any_of(words.begin(), words.end(), [](const std::string& w) { return when.contains(w); });
@@ -484,27 +988,52 @@ bool saysWhen(const std::vector<std::string>& words) {
 
 std::span<const Row> table() { return rows; }
 
-bool keptOutOfPreview(std::string_view header, std::optional<VariableKind> role, std::span<const std::string_view> cells) {
+bool keptOutOfPreview(std::string_view header, std::optional<VariableKind> role, std::span<const std::string_view> cells,
+                      RoleSetBy setBy) {
     if (role == VariableKind::exclude) return true;
-    const NameForms forms = formsOf(header);
-    // Administrative columns (identifiers, addresses, names) stay behind, except the plain dates
-    // and times that say when a response came in; there the words of the table count whatever
-    // the cells hold, as they always did for this role.
-    const bool administrative = role == VariableKind::administrative;
-    if (administrative && !saysWhen(forms.words)) return true;
+    const Name name = nameOf(header);
+    // Administrative columns the user marked (identifiers, addresses, names) stay behind, except
+    // the plain dates and times that say when a response came in; there the words of the table
+    // count whatever the cells hold. The classifier files a column Administrative by a few words
+    // of its own ("date", "name", "id"), so a column it filed is judged like any other.
+    const bool administrative = role == VariableKind::administrative && setBy == RoleSetBy::user;
+    if (administrative && !saysWhen(name.words)) return true;
 
     std::optional<std::vector<std::string_view>> counted;
     const auto cellsOnce = [&]() -> const std::vector<std::string_view>& {
         if (!counted) counted = countedCells(cells);
         return *counted;
     };
-    for (const Row& row : rows) {
-        if (!nameHolds(forms, row)) continue;
-        if (administrative || row.needs == Needs::nothing) return true;
-        if (hasText(cellsOnce())) return true;
-        if (row.needs == Needs::textOrDistinct && allDistinct(cellsOnce())) return true;
+    static const RowLetters rowLetters;
+    for (std::size_t r = 0; r < std::size(rows); ++r) {
+        if ((rowLetters.letters[r] & ~name.letters) != 0 || !name.pairs.test(rowLetters.firstPair[r])) continue;
+        const Row& row = rows[r];
+        for (const Hit& hit : hitsOf(name, row)) {
+            const Counts counts = countsOf(name, row, hit);
+            if (counts == Counts::no) continue;
+            if (administrative || counts == Counts::always) return true;
+            if (counts == Counts::withText) {
+                if (hasText(cellsOnce())) return true;
+                continue;
+            }
+            switch (row.needs) {
+            case Needs::nothing: return true;
+            case Needs::text:
+                if (hasText(cellsOnce())) return true;
+                break;
+            case Needs::textOrDistinct:
+                if (hasText(cellsOnce()) || allDistinct(cellsOnce())) return true;
+                break;
+            case Needs::latitude:
+                if (coordinatesWithin(cellsOnce(), 90)) return true;
+                break;
+            case Needs::longitude:
+                if (coordinatesWithin(cellsOnce(), 180)) return true;
+                break;
+            }
+        }
     }
-    return holdsContactDetails(cellsOnce());
+    return holdsContactDetails(cellsOnce()) || distinctCodes(cellsOnce());
 }
 
 }  // namespace zentra::IdentifyingColumns

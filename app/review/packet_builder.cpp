@@ -167,10 +167,13 @@ ReviewBundlePayload build(const PacketSource& state, bool includeDataPreview) {
         for (std::int64_t c = 0; c < dataset.columnCount(); ++c) {
             const auto& header = dataset.headers[static_cast<std::size_t>(c)];
             const auto variable = variables.find(header);
-            const std::optional<VariableKind> role =
-                variable != variables.end() ? std::optional(variable->second->assignedType) : std::nullopt;
+            const DataVariable* record = variable != variables.end() ? variable->second : nullptr;
+            const std::optional<VariableKind> role = record ? std::optional(record->assignedType) : std::nullopt;
+            // A role in force that is the one inferred is taken as the classifier's.
+            const auto setBy = record && record->assignedType == record->inferredType ? IdentifyingColumns::RoleSetBy::classifier
+                                                                                      : IdentifyingColumns::RoleSetBy::user;
             for (std::int64_t r = 0; r < count; ++r) cells[static_cast<std::size_t>(r)] = dataset.cell(r, c);
-            if (IdentifyingColumns::keptOutOfPreview(header, role, cells)) continue;
+            if (IdentifyingColumns::keptOutOfPreview(header, role, cells, setBy)) continue;
             headers << QString::fromStdString(header);
             for (std::size_t r = 0; r < cells.size(); ++r) rows[r] << q(cells[r]);
         }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,31 @@ std::vector<std::string> distinctNumbers() {
     return out;
 }
 const std::vector<std::string> dates{"1990-04-02", "1985-11-30", "2001-01-15", "1979-07-07"};
+
+// `count` distinct codes in one shape: "FR0001", "FR0002", ...
+std::vector<std::string> codes(const std::string& prefix, int count) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= count; ++i) out.push_back(prefix + std::string(i < 10 ? "000" : "00") + std::to_string(i));
+    return out;
+}
+// "M-0017" and the like, every cell distinct.
+std::vector<std::string> dashedCodes() {
+    std::vector<std::string> out;
+    for (const std::string& code : codes("", 24)) out.push_back(std::string(1, static_cast<char>('K' + out.size() % 4)) + "-" + code);
+    return out;
+}
+// 24 distinct cells, "10" to "33" between `before` and `after`.
+std::vector<std::string> around(const std::string& before, const std::string& after) {
+    std::vector<std::string> out;
+    for (int i = 10; i < 34; ++i) out.push_back(before + std::to_string(i) + after);
+    return out;
+}
+// Three distinct codes and nothing else: too few to tell an identifier.
+std::vector<std::string> threeCodes() {
+    std::vector<std::string> out{"FR0001", "FR0002", "FR0003"};
+    out.resize(24);
+    return out;
+}
 
 // Free text in 24 rows whose first `hits` rows hold `value` among other words.
 std::vector<std::string> amongText(int hits, const std::string& value) {
@@ -131,18 +157,142 @@ const std::vector<Column>& cases() {
         {"ratio", {"1:2", "3:4", "2:3", "1:1"}, false},
         {"class_id", {"1", "2", "1", "2"}, false},
         // Ordinary names that hold a stem: they go either way; these stay behind.
-        {"address_count", {"1", "2", "0", "3"}, true},
         {"direccion_viento", {"N", "NO", "S", "SO"}, true},
+
+        // A word of the table counts where it is the name's head: the last part in English and
+        // German, the first in French and Spanish and before "of", "de", "von"; or where it
+        // stands beside a word that names the thing (a date, number, code, name or address; for
+        // a birth also a year or day).
+        {"Geburtsdatum", dates, true},
+        {"Geburtsgewicht", {"3200", "2900", "3650", "4100"}, false},
+        {"birthweight", {"3200", "2900", "3650", "4100"}, false},
+        {"birth_weight", {"3200", "2900", "3650", "4100"}, false},
+        {"homeaddress", {"12 Oak Rd", "3 Elm St", "9 Ash Way", "1 Yew Ct"}, true},
+        {"phone_nr", numbers, true},
+        {"Adresse_Nr", numbers, true},
+        {"address_count", {"1", "2", "0", "3"}, false},
+        {"numero_telephone", numbers, true},
+        {"eclairage_rue", {"bon", "mauvais", "bon", "moyen"}, false},
+        {"date_of_birth", dates, true},
+        {"country_of_birth", {"DE", "FR", "ES", "GB"}, false},
+        {"fecha_de_nacimiento", dates, true},
+        {"pais_de_nacimiento", {"Chile", "Peru", "Chile", "Cuba"}, false},
+        {"Geburtsland", {"Polen", "Italien", "Polen", "Spanien"}, false},
+        {"birthyear", {"1990", "1985", "2001", "1979"}, true},
+        {"year_born", {"1990", "1985", "2001", "1979"}, true},
+        {"Geburtsjahr", {"1990", "1985", "2001", "1979"}, true},
+        {"annee_naissance", {"1990", "1985", "2001", "1979"}, true},
+        {"ano_nacimiento", {"1990", "1985", "2001", "1979"}, true},
+        {"Strassenbewertung", numbers, false},
+        {"valoracion_calle", {"1", "4", "5", "2"}, false},
+        {"Strassenbahn", words, false},
+        {"mobile_internet", {"yes", "no", "yes", "yes"}, false},
+        {"internet_movil", {"si", "no", "si", "si"}, false},
+        {"phone_home", numbers, true},
+        {"Telefon_privat", numbers, true},
+        {"telefono_movil", numbers, true},
+        {"segundo_apellido", {"Berg", "Cole", "Dunn", "Eck"}, true},
+        {"internet_mobile", {"oui", "non", "oui", "oui"}, false},
+        {"owns_smartphone", {"yes", "no", "yes", "yes"}, false},
+        {"Nom_Prenom", names, true},
+        {"Nombre del alumno", names, true},
+        {"Nombre de la escuela", {"Colegio A", "Colegio B", "Colegio A", "Colegio C"}, false},
+        {"Age at birth of first child", {"24", "31", "28", "35"}, false},
+        {"contact_by_email", {"yes", "no", "yes", "yes"}, false},
+        {"PLZ_Ort", {"10115 Berlin", "20095 Hamburg", "80331 München", "50667 Köln"}, true},
+        {"Postleitzahl_Wohnort", {"10115", "20095", "80331", "50667"}, true},
+        {"name_last", {"Berg", "Cole", "Dunn", "Eck"}, true},
+        {"Name (optional)", names, true},
+        {"edad_nino", {"4", "7", "11", "9"}, false},
+        // A stem inflected into another word, and a plural of a whole-name word.
+        {"concerns_addressed", {"yes", "no", "partly", "yes"}, false},
+        {"mailing_list", {"yes", "no", "yes", "no"}, false},
+        {"nombres", {"Ana", "Luis", "Eva", "Juan"}, true},
+        {"Vornamen", {"Anna", "Ben", "Cy", "Di"}, true},
+        {"domicilio", {"Calle Mayor 1", "Av. Sol 2", "Plaza 3", "Rua 4"}, true},
+        // Abbreviations count as whole words only, and make no plurals.
+        {"addr", {"12 Oak Rd", "3 Elm St", "9 Ash Way", "1 Yew Ct"}, true},
+        {"zip5", {"10115", "20095", "80331", "50667"}, true},
+        {"CP", {"75001", "69002", "13003", "31000"}, true},
+        {"GebDat", dates, true},
+        {"DDN", dates, true},
+        {"D.O.B.", dates, true},
+        {"F_Nac", dates, true},
+        {"yob", {"1990", "1985", "2001", "1979"}, true},
+        {"date_naiss", dates, true},
+        {"late", {"0.5", "1.25", "3.75", "0.0"}, false},
+        {"lone", {"yes", "no", "no", "yes"}, false},
+        // The people a survey asks: alone with text, or beside a name, number, code or
+        // identifier word whatever the cells; a count of them is no identifier.
+        {"entrevistado", names, true},
+        {"Entrevistado", numbers, false},
+        {"Befragte", names, true},
+        {"repondant", names, true},
+        {"enquêté", names, true},
+        {"id_encuestado", {"7", "8", "7", "9"}, true},
+        {"Teilnehmernummer", numbers, true},
+        {"nom_eleve", names, true},
+        {"nombre_alumno", names, true},
+        {"Matrikelnummer", numbers, true},
+        {"student_number", numbers, true},
+        {"personnel_no", numbers, true},
+        {"participant_age", {"34", "29", "51", "42"}, false},
+        {"number_of_participants", {"3", "4", "3", "5"}, false},
+        {"Teilnehmerzahl", {"3", "4", "3", "5"}, false},
+        {"numero_participante", numbers, true},
+        {"numero_participantes", {"3", "4", "3", "5"}, false},
+        {"nombre_participants", {"3", "4", "3", "5"}, false},
+        {"Probanden_ID", {"7", "8", "7", "9"}, true},
+        {"folio_encuestado", distinctNumbers(), true},
+        {"respondent_serial", {"7", "8", "7", "9"}, true},
+        {"token", {"a8Xk2q", "Zr41mP", "q0Lw7T", "9hYtE3"}, true},
+        // National person numbers.
+        {"NINO", {"QQ123456C", "AB654321D", "CD112233A", "EF445566B"}, true},
+        {"NIR", {"1 84 12 75 123 456 78", "2 90 01 13 456 789 12"}, true},
+        {"nif_nie", {"12345678Z", "X1234567L", "87654321X", "Y7654321G"}, true},
+        {"Steuernummer", {"21/815/08150", "93/123/45678"}, true},
+        {"Sozialversicherungsnummer", {"12 150485 M 123", "65 170839 J 003"}, true},
+        {"Steuerklasse", {"1", "3", "4", "5"}, false},
+        {"NIE", {"X1234567L", "Y7654321G", "Z1122334K", "X9988776M"}, true},
+        {"nie_geraucht", {"ja", "nein", "ja", "ja"}, false},
+        // Identifiers by their cells: ten or more counted cells, all distinct, each mixing
+        // letters and digits in one shape.
+        {"identifiant", codes("FR", 24), true},
+        {"ref_dossier", dashedCodes(), true},
+        {"immatriculation", codes("FR", 24), true},
+        {"groupe", {"A1", "B2", "A1", "B2"}, false},
+        {"code_court", threeCodes(), false},
+        {"submitted", around("2024-03-01T10:", ":00Z"), false},
+        {"weight", around("", "kg"), false},
+        // Where someone is: coordinates within range; an ordinary decimal column beside them.
+        {"LocationLatitude", {"48.1372", "52.5200", "40.4168", "51.5072"}, true},
+        {"LocationLongitude", {"11.5756", "13.4050", "-3.7038", "-0.1276"}, true},
+        {"latitude", {"48.1372", "52.5200", "40.4168", "51.5072"}, true},
+        {"gps_lat", {"48.1372", "52.5200", "40.4168", "51.5072"}, true},
+        {"Latitude", {"123.5", "140.25", "99.75", "180.0"}, false},
+        {"weight_kg", {"72.5", "81.25", "64.0", "90.75"}, false},
+        // A range of two ordinary numbers is no phone number; a number after a leading 0 is.
+        {"income_band", {"1.000 - 2.000", "2.000 - 3.000", "3.000 - 4.500", "4.500 - 6.000"}, false},
+        {"income_band_en", {"1,000 - 2,000", "2,000 - 3,000", "3,000 - 4,500", "4,500 - 6,000"}, false},
+        {"contacto", {"0531 - 123456", "0531 - 654321", "0511 - 998877", "0531 - 112233"}, true},
     };
     return columns;
 }
 
-TEST(IdentifyingColumns, TheRuleJudgesEachColumnByNameAndCells) {
+// Every role but Ignore and an Administrative the user set, and no role at all, judges alike;
+// so does Administrative as the classifier filed it.
+TEST(IdentifyingColumns, TheRuleJudgesEachColumnByNameAndCellsInEveryRole) {
+    using IdentifyingColumns::RoleSetBy;
+    std::vector<std::pair<std::optional<VariableKind>, RoleSetBy>> roles{{std::nullopt, RoleSetBy::user},
+                                                                         {VariableKind::administrative, RoleSetBy::classifier}};
+    for (const VariableKind kind : allVariableKinds())
+        if (kind != VariableKind::exclude && kind != VariableKind::administrative) roles.emplace_back(kind, RoleSetBy::user);
     for (const Column& column : cases()) {
         const std::vector<std::string> cells = rows24(column.cells);
         const std::vector<std::string_view> views(cells.begin(), cells.end());
-        EXPECT_EQ(IdentifyingColumns::keptOutOfPreview(column.name, VariableKind::status, views), column.keptOut)
-            << column.name;
+        for (const auto& [role, setBy] : roles)
+            EXPECT_EQ(IdentifyingColumns::keptOutOfPreview(column.name, role, views, setBy), column.keptOut)
+                << column.name << " as " << (role ? rawValue(*role) : "no role");
     }
 }
 
@@ -158,12 +308,24 @@ TEST(IdentifyingColumns, RolesKeepOutIgnoredAndAdministrativeColumnsOtherThanDat
     EXPECT_TRUE(kept("class_id", VariableKind::administrative));
     EXPECT_TRUE(kept("birth_year", VariableKind::administrative));
     EXPECT_FALSE(kept("StartDate", VariableKind::administrative));
+    // Filed Administrative by the classifier, not by the user: judged by the table alone.
+    const auto filed = [&](const char* name, std::optional<VariableKind> role) {
+        return IdentifyingColumns::keptOutOfPreview(name, role, views, IdentifyingColumns::RoleSetBy::classifier);
+    };
+    EXPECT_FALSE(filed("class_id", VariableKind::administrative));
+    EXPECT_FALSE(filed("interview_date", VariableKind::administrative));
+    EXPECT_TRUE(filed("birth_year", VariableKind::administrative));
+    EXPECT_TRUE(filed("q1", VariableKind::exclude));
     EXPECT_FALSE(kept("batch", std::nullopt));
     EXPECT_FALSE(kept("class_id", VariableKind::grouping));
     for (const IdentifyingColumns::Row& row : IdentifyingColumns::table()) {
         if (row.match == IdentifyingColumns::Match::stem) {
             EXPECT_GE(row.form.size(), 4u) << row.form;
         }
+        // Names are read in plain lower case: a form written otherwise would never be found.
+        EXPECT_GE(row.form.size(), 2u) << row.form;
+        EXPECT_TRUE(std::all_of(row.form.begin(), row.form.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == ' '; }))
+            << row.form;
     }
 }
 
@@ -173,11 +335,15 @@ TEST(IdentifyingColumns, APacketLeavesOutEveryIdentifyingColumnInWhateverRole) {
     std::vector<std::pair<std::string, std::vector<std::string>>> columns{{"age", rows24({"34", "29", "51", "42"})}};
     for (const Column& column : cases()) columns.push_back({column.name, rows24(column.cells)});
     ImportedDataset data = datasetOf(columns);
-    const VariableKind roles[] = {VariableKind::grouping, VariableKind::textResponse, VariableKind::status};
+    // Administrative as the classifier files it: the kind in force is the kind inferred.
+    const VariableKind roles[] = {VariableKind::grouping, VariableKind::textResponse, VariableKind::status,
+                                  VariableKind::administrative};
     QStringList expected{QStringLiteral("age")};
     for (std::size_t i = 0; i < cases().size(); ++i) {
         const Column& column = cases()[i];
-        variableNamed(data, column.name).assignedType = roles[i % std::size(roles)];
+        DataVariable& variable = variableNamed(data, column.name);
+        variable.assignedType = roles[i % std::size(roles)];
+        if (variable.assignedType == VariableKind::administrative) variable.inferredType = VariableKind::administrative;
         if (!column.keptOut) expected << QString::fromUtf8(column.name);
     }
     StudioState state;
