@@ -1,5 +1,6 @@
 #include "app/kit/cards.h"
 
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 #include "app/kit/wrapping_button.h"
@@ -177,6 +178,36 @@ private:
     int maxLines_;
 };
 
+// A card's title on one line: where the card is narrower than the title (a variable's long name
+// in it), the title is shortened in its middle, the whole title its tooltip, rather than
+// widening the card past its page. A screen that wraps its titles (setWordWrap) gets a plain
+// wrapped label.
+class CardTitleLabel final : public QLabel {
+public:
+    CardTitleLabel(QString title, const QFont& font, QWidget* parent) : QLabel(parent), whole_(std::move(title)) {
+        setFont(font);
+        setTextFormat(Qt::PlainText);
+        setText(whole_);
+    }
+
+    QSize minimumSizeHint() const override {
+        if (wordWrap()) return QLabel::minimumSizeHint();
+        const QFontMetrics metrics(font());
+        return {std::min(metrics.horizontalAdvance(whole_) + 1, 10 * metrics.averageCharWidth()), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString shown = wordWrap() ? whole_ : elidedName(QFontMetrics(font()), whole_, contentsRect().width());
+        setToolTip(shown == whole_ ? QString() : whole_);
+        if (shown != text()) setText(shown);
+    }
+
+private:
+    QString whole_;
+};
+
 }  // namespace
 
 // ---- StatusPill ----
@@ -239,7 +270,7 @@ StudioCard::StudioCard(QString title, std::optional<QString> tag, QWidget* paren
     header_ = new QWidget(this);
     headerLayout_ = new QHBoxLayout(header_);
     headerLayout_->setContentsMargins(16, 12, 16, 13);
-    auto* titleLabel = makeLabel(title_, kitFont(15, QFont::DemiBold), header_);
+    auto* titleLabel = new CardTitleLabel(title_, kitFont(15, QFont::DemiBold), header_);
     titleLabel->setObjectName(QStringLiteral("cardTitle"));
     headerLayout_->addWidget(titleLabel);
     headerLayout_->addStretch(1);
