@@ -190,6 +190,12 @@ public:
         setText(whole_);
     }
 
+    void setWhole(const QString& title) {
+        whole_ = title;
+        setText(title);
+        updateGeometry();
+    }
+
     QSize minimumSizeHint() const override {
         if (wordWrap()) return QLabel::minimumSizeHint();
         const QFontMetrics metrics(font());
@@ -199,8 +205,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
-        const QString shown = wordWrap() ? whole_ : elidedName(QFontMetrics(font()), whole_, contentsRect().width());
-        setToolTip(shown == whole_ ? QString() : whole_);
+        const QString shown = wordWrap() ? wrappableText(whole_) : elidedName(QFontMetrics(font()), whole_, contentsRect().width());
+        setToolTip(shown == whole_ || wordWrap() ? QString() : whole_);
         if (shown != text()) setText(shown);
     }
 
@@ -292,14 +298,14 @@ void StudioCard::setTag(std::optional<QString> tag) {
         return;
     }
     if (!tagLabel_) {
-        tagLabel_ = makeLabel(QString(), kitFont(12, QFont::Bold), header_);
+        tagLabel_ = new CardTitleLabel(QString(), kitFont(12, QFont::Bold), header_);
         tagLabel_->setObjectName(QStringLiteral("cardTag"));
         tagLabel_->setContentsMargins(9, 4, 9, 4);
         tagLabel_->setAutoFillBackground(false);
         setSecondaryText(tagLabel_);
         headerLayout_->addWidget(tagLabel_);
     }
-    tagLabel_->setText(*tag_);
+    static_cast<CardTitleLabel*>(tagLabel_)->setWhole(*tag_);
     tagLabel_->setAccessibleName(QStringLiteral("Tag: ") + *tag_);
     tagLabel_->setMinimumHeight(QFontMetrics(tagLabel_->font()).height() + 8);
     update();
@@ -408,7 +414,7 @@ EvidenceLine::EvidenceLine(QString symbol, QString title, QString detail, ColorS
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28 + 11, 0, 0, 0);
     layout->setSpacing(3);
-    title_ = makeLabel(title, kitFont(13, QFont::DemiBold), this, true);
+    title_ = makeLabel(wrappableText(title), kitFont(13, QFont::DemiBold), this, true);
     title_->setObjectName(QStringLiteral("evidenceTitle"));
     layout->addWidget(title_);
     if (statistic_) {
@@ -420,7 +426,7 @@ EvidenceLine::EvidenceLine(QString symbol, QString title, QString detail, ColorS
         setSecondaryText(stat);
         layout->addWidget(stat);
     }
-    detail_ = makeLabel(detail, kitFont(12), this, true);
+    detail_ = makeLabel(wrappableText(detail), kitFont(12), this, true);
     detail_->setObjectName(QStringLiteral("evidenceDetail"));
     setSecondaryText(detail_);
     layout->addWidget(detail_);
@@ -432,8 +438,8 @@ EvidenceLine::EvidenceLine(QString symbol, QString title, QString detail, ColorS
     setAccessibleDescription(detail);
 }
 
-QString EvidenceLine::titleText() const { return title_->text(); }
-QString EvidenceLine::detailText() const { return detail_->text(); }
+QString EvidenceLine::titleText() const { return title_->text().remove(QChar(0x200B)); }
+QString EvidenceLine::detailText() const { return detail_->text().remove(QChar(0x200B)); }
 
 void EvidenceLine::paintEvent(QPaintEvent*) {
     QPainter p(this);

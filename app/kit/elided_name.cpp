@@ -17,6 +17,30 @@ QString elidedName(const QFontMetrics& metrics, const QString& name, int width) 
     return metrics.elidedText(name, Qt::ElideMiddle, std::max(width, 0));
 }
 
+QString wrappableText(const QString& text) {
+    // Words up to this length fit every column they are shown in.
+    constexpr qsizetype longWord = 24;
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype wordStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace()) continue;
+        const QStringView word = QStringView(text).mid(wordStart, i - wordStart);
+        if (word.size() > longWord) {
+            for (qsizetype j = 0; j < word.size(); ++j) {
+                out += word[j];
+                const bool breakAfter = word[j] == u'_' || word[j] == u'/' || word[j] == u'.';
+                if (breakAfter && j + 1 < word.size()) out += QChar(0x200B);
+            }
+        } else {
+            out += word;
+        }
+        if (i < text.size()) out += text[i];
+        wordStart = i + 1;
+    }
+    return out;
+}
+
 void showElidedName(QLabel* label, const QString& name, int width) {
     label->setText(elidedName(label->fontMetrics(), name, width));
     label->setToolTip(name);

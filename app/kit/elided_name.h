@@ -19,6 +19,11 @@ namespace zentra {
 // `name` shortened in its middle to at most `width` pixels of `metrics` (whole when it fits).
 QString elidedName(const QFontMetrics& metrics, const QString& name, int width);
 
+// `text` for a wrapped label: a word too long for a narrow column (a long variable name) may
+// break after its "_", "/" or "." (a zero-width space is put there; shorter words are left as
+// they are). Use it only for what is shown, never for text a user copies or a test compares.
+QString wrappableText(const QString& text);
+
 // Shows `name` in `label` shortened to `width` pixels, the whole name as its tooltip.
 void showElidedName(QLabel* label, const QString& name, int width);
 

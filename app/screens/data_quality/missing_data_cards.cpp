@@ -223,7 +223,7 @@ QWidget* cleaningPillRow(const std::vector<PillText>& pills, const QString& name
 }
 
 QLabel* imputationCaptionLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(wrappableText(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(kitFont(14, QFont::DemiBold));
