@@ -184,7 +184,9 @@ private:
 // wrapped label.
 class CardTitleLabel final : public QLabel {
 public:
-    CardTitleLabel(QString title, const QFont& font, QWidget* parent) : QLabel(parent), whole_(std::move(title)) {
+    // Shortened, it keeps at least `keptCharacters` characters' width (all of a shorter text).
+    CardTitleLabel(QString title, const QFont& font, int keptCharacters, QWidget* parent)
+        : QLabel(parent), whole_(std::move(title)), keptCharacters_(keptCharacters) {
         setFont(font);
         setTextFormat(Qt::PlainText);
         setText(whole_);
@@ -199,7 +201,9 @@ public:
     QSize minimumSizeHint() const override {
         if (wordWrap()) return QLabel::minimumSizeHint();
         const QFontMetrics metrics(font());
-        return {std::min(metrics.horizontalAdvance(whole_) + 1, 10 * metrics.averageCharWidth()), QLabel::minimumSizeHint().height()};
+        const QMargins m = contentsMargins();
+        return {std::min(metrics.horizontalAdvance(whole_) + 1, keptCharacters_ * metrics.averageCharWidth()) + m.left() + m.right(),
+                QLabel::minimumSizeHint().height()};
     }
 
 protected:
@@ -212,6 +216,7 @@ protected:
 
 private:
     QString whole_;
+    int keptCharacters_;
 };
 
 }  // namespace
@@ -276,7 +281,7 @@ StudioCard::StudioCard(QString title, std::optional<QString> tag, QWidget* paren
     header_ = new QWidget(this);
     headerLayout_ = new QHBoxLayout(header_);
     headerLayout_->setContentsMargins(16, 12, 16, 13);
-    auto* titleLabel = new CardTitleLabel(title_, kitFont(15, QFont::DemiBold), header_);
+    auto* titleLabel = new CardTitleLabel(title_, kitFont(15, QFont::DemiBold), 10, header_);
     titleLabel->setObjectName(QStringLiteral("cardTitle"));
     headerLayout_->addWidget(titleLabel);
     headerLayout_->addStretch(1);
@@ -298,7 +303,8 @@ void StudioCard::setTag(std::optional<QString> tag) {
         return;
     }
     if (!tagLabel_) {
-        tagLabel_ = new CardTitleLabel(QString(), kitFont(12, QFont::Bold), header_);
+        // A tag of a word or two stays whole beside a long title, which gives way first.
+        tagLabel_ = new CardTitleLabel(QString(), kitFont(12, QFont::Bold), 18, header_);
         tagLabel_->setObjectName(QStringLiteral("cardTag"));
         tagLabel_->setContentsMargins(9, 4, 9, 4);
         tagLabel_->setAutoFillBackground(false);

@@ -46,49 +46,6 @@ void showElidedName(QLabel* label, const QString& name, int width) {
     label->setToolTip(name);
 }
 
-// ---- Label ----
-
-ElidedNameLabel::ElidedNameLabel(const QString& name, QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setName(name);
-}
-
-void ElidedNameLabel::setName(const QString& name) {
-    name_ = name;
-    setToolTip(name);
-    elide();
-    updateGeometry();
-}
-
-QSize ElidedNameLabel::sizeHint() const {
-    const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(name_) + m.left() + m.right() + 2 * margin() + 1,
-            QLabel::sizeHint().height()};
-}
-
-QSize ElidedNameLabel::minimumSizeHint() const {
-    // A few characters and the ellipsis.
-    const int few = std::min(fontMetrics().horizontalAdvance(name_), 6 * fontMetrics().averageCharWidth());
-    const QMargins m = contentsMargins();
-    return {few + m.left() + m.right() + 2 * margin() + 1, QLabel::minimumSizeHint().height()};
-}
-
-void ElidedNameLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void ElidedNameLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) elide();
-}
-
-void ElidedNameLabel::elide() {
-    const QString shown = elidedName(fontMetrics(), name_, contentsRect().width() - 2 * margin());
-    if (shown != text()) QLabel::setText(shown);
-}
-
 // ---- Tick row ----
 
 namespace {

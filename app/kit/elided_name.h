@@ -27,28 +27,6 @@ QString wrappableText(const QString& text);
 // Shows `name` in `label` shortened to `width` pixels, the whole name as its tooltip.
 void showElidedName(QLabel* label, const QString& name, int width);
 
-// A one-line label for a name that takes the width its layout gives it (up to the whole name's)
-// and shortens the name in its middle when that is less; the whole name is its tooltip.
-class ElidedNameLabel final : public QLabel {
-    Q_OBJECT
-public:
-    explicit ElidedNameLabel(const QString& name, QWidget* parent = nullptr);
-
-    void setName(const QString& name);
-    QString name() const { return name_; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void elide();
-
-    QString name_;
-};
-
 // A row of a list of names to tick: the tick box, then the name, drawn shortened in its middle
 // where the row is narrower than it. The row asks for the whole name's width but makes do with
 // a few characters', so a long name never widens the list.
