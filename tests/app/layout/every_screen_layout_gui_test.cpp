@@ -218,6 +218,27 @@ const std::vector<ScreenVisit>& visits() {
          }},
         {QStringLiteral("correlation"), mtcarsCsv, none, true},
         {QStringLiteral("regression"), mtcarsCsv, [](MainWindow& w, const Named&) { w.state()->runRegression(); }, true},
+        // The outcome chosen in the panel, a predictor ticked and Run pressed there, as a user does:
+        // the panel keeps its column after each.
+        {QStringLiteral("regression"), mtcarsCsv,
+         [](MainWindow& w, const Named& n) {
+             auto* outcome = w.findChild<QComboBox*>(QStringLiteral("regressionOutcomePicker"));
+             ASSERT_NE(outcome, nullptr);
+             const int index = outcome->findData(n(QStringLiteral("mpg")));
+             ASSERT_GE(index, 0);
+             outcome->setCurrentIndex(index);
+             emit outcome->activated(index);
+             zentra::test::settleLayouts();
+             auto* predictors = w.findChild<QWidget*>(QStringLiteral("regressionPredictors"));
+             ASSERT_NE(predictors, nullptr);
+             for (QToolButton* row : predictors->findChildren<QToolButton*>())
+                 if (row->accessibleName() == QStringLiteral("wt")) row->click();
+             zentra::test::settleLayouts();
+             auto* run = w.findChild<QPushButton*>(QStringLiteral("runRegression"));
+             ASSERT_NE(run, nullptr);
+             run->click();
+         },
+         true},
         {QStringLiteral("dataReduction"), mtcarsCsv,
          [](MainWindow& w, const Named& n) {
              StudioState& s = *w.state();
