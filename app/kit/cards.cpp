@@ -1,5 +1,6 @@
 #include "app/kit/cards.h"
 
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 #include "app/kit/wrapping_button.h"
@@ -177,6 +178,47 @@ private:
     int maxLines_;
 };
 
+// A card's title on one line: where the card is narrower than the title (a variable's long name
+// in it), the title is shortened in its middle, the whole title its tooltip, rather than
+// widening the card past its page. A screen that wraps its titles (setWordWrap) gets a plain
+// wrapped label.
+class CardTitleLabel final : public QLabel {
+public:
+    // Shortened, it keeps at least `keptCharacters` characters' width (all of a shorter text).
+    CardTitleLabel(QString title, const QFont& font, int keptCharacters, QWidget* parent)
+        : QLabel(parent), whole_(std::move(title)), keptCharacters_(keptCharacters) {
+        setFont(font);
+        setTextFormat(Qt::PlainText);
+        setText(whole_);
+    }
+
+    void setWhole(const QString& title) {
+        whole_ = title;
+        setText(title);
+        updateGeometry();
+    }
+
+    QSize minimumSizeHint() const override {
+        if (wordWrap()) return QLabel::minimumSizeHint();
+        const QFontMetrics metrics(font());
+        const QMargins m = contentsMargins();
+        return {std::min(metrics.horizontalAdvance(whole_) + 1, keptCharacters_ * metrics.averageCharWidth()) + m.left() + m.right(),
+                QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString shown = wordWrap() ? wrappableText(whole_) : elidedName(QFontMetrics(font()), whole_, contentsRect().width());
+        setToolTip(shown == whole_ || wordWrap() ? QString() : whole_);
+        if (shown != text()) setText(shown);
+    }
+
+private:
+    QString whole_;
+    int keptCharacters_;
+};
+
 }  // namespace
 
 // ---- StatusPill ----
@@ -239,7 +281,7 @@ StudioCard::StudioCard(QString title, std::optional<QString> tag, QWidget* paren
     header_ = new QWidget(this);
     headerLayout_ = new QHBoxLayout(header_);
     headerLayout_->setContentsMargins(16, 12, 16, 13);
-    auto* titleLabel = makeLabel(title_, kitFont(15, QFont::DemiBold), header_);
+    auto* titleLabel = new CardTitleLabel(title_, kitFont(15, QFont::DemiBold), 10, header_);
     titleLabel->setObjectName(QStringLiteral("cardTitle"));
     headerLayout_->addWidget(titleLabel);
     headerLayout_->addStretch(1);
@@ -261,14 +303,15 @@ void StudioCard::setTag(std::optional<QString> tag) {
         return;
     }
     if (!tagLabel_) {
-        tagLabel_ = makeLabel(QString(), kitFont(12, QFont::Bold), header_);
+        // A tag of a word or two stays whole beside a long title, which gives way first.
+        tagLabel_ = new CardTitleLabel(QString(), kitFont(12, QFont::Bold), 18, header_);
         tagLabel_->setObjectName(QStringLiteral("cardTag"));
         tagLabel_->setContentsMargins(9, 4, 9, 4);
         tagLabel_->setAutoFillBackground(false);
         setSecondaryText(tagLabel_);
         headerLayout_->addWidget(tagLabel_);
     }
-    tagLabel_->setText(*tag_);
+    static_cast<CardTitleLabel*>(tagLabel_)->setWhole(*tag_);
     tagLabel_->setAccessibleName(QStringLiteral("Tag: ") + *tag_);
     tagLabel_->setMinimumHeight(QFontMetrics(tagLabel_->font()).height() + 8);
     update();
@@ -377,7 +420,7 @@ EvidenceLine::EvidenceLine(QString symbol, QString title, QString detail, ColorS
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28 + 11, 0, 0, 0);
     layout->setSpacing(3);
-    title_ = makeLabel(title, kitFont(13, QFont::DemiBold), this, true);
+    title_ = makeLabel(wrappableText(title), kitFont(13, QFont::DemiBold), this, true);
     title_->setObjectName(QStringLiteral("evidenceTitle"));
     layout->addWidget(title_);
     if (statistic_) {
@@ -389,7 +432,7 @@ EvidenceLine::EvidenceLine(QString symbol, QString title, QString detail, ColorS
         setSecondaryText(stat);
         layout->addWidget(stat);
     }
-    detail_ = makeLabel(detail, kitFont(12), this, true);
+    detail_ = makeLabel(wrappableText(detail), kitFont(12), this, true);
     detail_->setObjectName(QStringLiteral("evidenceDetail"));
     setSecondaryText(detail_);
     layout->addWidget(detail_);
@@ -401,8 +444,8 @@ EvidenceLine::EvidenceLine(QString symbol, QString title, QString detail, ColorS
     setAccessibleDescription(detail);
 }
 
-QString EvidenceLine::titleText() const { return title_->text(); }
-QString EvidenceLine::detailText() const { return detail_->text(); }
+QString EvidenceLine::titleText() const { return title_->text().remove(QChar(0x200B)); }
+QString EvidenceLine::detailText() const { return detail_->text().remove(QChar(0x200B)); }
 
 void EvidenceLine::paintEvent(QPaintEvent*) {
     QPainter p(this);

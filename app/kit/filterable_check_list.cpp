@@ -1,14 +1,13 @@
 #include "app/kit/filterable_check_list.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 #include "app/kit/tab_order.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -64,28 +63,6 @@ void FilterableCheckList::refresh() { rebuild(); }
 
 namespace {
 
-// A row of the list: a long name is drawn cut with an ellipsis rather than widening the list (and
-// with it the inspector) past its column; the whole name is in the tooltip.
-class FilterableCheckRow final : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-    QSize minimumSizeHint() const override {
-        return {iconSize().width() + 3 * fontMetrics().averageCharWidth() + 12, QToolButton::minimumSizeHint().height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QStylePainter painter(this);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        // Icon, the gap after it and the button's margins, as the style lays them out.
-        const int room = width() - iconSize().width() - 12;
-        option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
-        painter.drawComplexControl(QStyle::CC_ToolButton, option);
-    }
-};
-
 void showSelection(QToolButton* row, bool isSelected) {
     if (row->property("selected").isValid() && row->property("selected").toBool() == isSelected) return;
     const QColor tint = Palette::tickText(isSelected, row);
@@ -134,10 +111,10 @@ void FilterableCheckList::rebuild() {
     }
     for (std::size_t i = 0; i < visible.size(); ++i) {
         const QString name = QString::fromStdString(visible[i].name);
-        auto* row = new FilterableCheckRow(rows);
+        // A long name is drawn shortened rather than widening the list (and with it the
+        // inspector) past its column; the whole name is in the tooltip.
+        auto* row = new NameTickRow(rows);
         row->setObjectName(QStringLiteral("checkRow"));
-        row->setAutoRaise(true);
-        row->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         row->setText(texts[static_cast<qsizetype>(i)]);
         row->setCheckable(false);

@@ -116,7 +116,7 @@ QScrollArea* sidewaysScroll(QWidget* content, QWidget* parent) {
 
 // ---- Picker ----
 
-VariablePicker::VariablePicker(const QString& accessibleName, QWidget* parent) : QComboBox(parent) {
+VariablePicker::VariablePicker(const QString& accessibleName, QWidget* parent) : NameComboBox(parent) {
     setAccessibleName(accessibleName);
     // The inspector is narrow: long names are cut in the closed picker, never widen the panel.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -10,8 +10,9 @@
 //   SetupForm::caption / field / note / divider
 //                     a capitalised caption, a caption over its control, a secondary paragraph,
 //                     a rule between sections.
-//   VariablePicker    a one-of-many combo box that takes the panel's width, is refilled without
-//                     announcing it and reports only a user's pick (`chosen`).
+//   VariablePicker    a one-of-many combo box that takes the panel's width (a long name shows
+//                     shortened in its middle), is refilled without announcing it and reports
+//                     only a user's pick (`chosen`).
 //   SegmentedChoice   checkable segments side by side, exactly one chosen; `chosen` fires once per
 //                     change a user makes.
 //   RunButton         the filled run button with a ready state (the choices allow a run) and a
@@ -24,6 +25,7 @@
 // knows neither the window's state nor any screen: panels read their state and call the state's
 // setters from the signals here.
 
+#include "app/kit/elided_name.h"
 #include "app/kit/filterable_check_list.h"
 #include "app/kit/wrapping_button.h"
 
@@ -89,7 +91,7 @@ public:
 // column widths): never vertically, as tall as the content and a scroll bar.
 QScrollArea* sidewaysScroll(QWidget* content, QWidget* parent);
 
-class VariablePicker final : public QComboBox {
+class VariablePicker final : public NameComboBox {
     Q_OBJECT
 public:
     explicit VariablePicker(const QString& accessibleName, QWidget* parent = nullptr);

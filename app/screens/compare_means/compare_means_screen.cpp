@@ -3,6 +3,7 @@
 #include "app/kit/assumption_checks_view.h"
 #include "app/kit/bayes_factor_line.h"
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
@@ -126,7 +127,7 @@ QWidget* tableWidget(const CmTable& table, QWidget* parent) {
             }
             if (column.width > 0) {
                 label->setFixedWidth(column.width);
-                if (!header) label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, column.width - 6));
+                if (!header) label->setText(elidedName(label->fontMetrics(), text, column.width - 6));
                 label->setToolTip(text);
                 layout->addWidget(label);
             } else {

@@ -1,6 +1,7 @@
 #include "app/screens/data_quality/data_quality_view.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
 #include "app/kit/setup_form.h"
@@ -47,7 +48,7 @@ QLabel* pickerLabel(const QString& text, QWidget* parent) {
 }
 
 QComboBox* namePicker(QWidget* parent) {
-    auto* picker = new QComboBox(parent);
+    auto* picker = new NameComboBox(parent);
     picker->setMaximumWidth(260);
     picker->setMinimumWidth(160);
     picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/ruled_row.h"
@@ -184,7 +185,7 @@ class PooledCoefficientTable final : public QWidget {
             QLabel* term = line.cells[0];
             if (!term) continue;
             term->setFixedWidth(room);
-            const QString shown = term->fontMetrics().elidedText(line.term, Qt::ElideRight, room - 1);
+            const QString shown = elidedName(term->fontMetrics(), line.term, room - 1);
             term->setText(shown);
             term->setToolTip(shown == line.term ? QString() : line.term);
         }
@@ -222,7 +223,7 @@ QWidget* cleaningPillRow(const std::vector<PillText>& pills, const QString& name
 }
 
 QLabel* imputationCaptionLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(wrappableText(text), parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(kitFont(14, QFont::DemiBold));
@@ -353,7 +354,7 @@ void MissingDataCard::showModel(MissingDataCardModel model, MissingDataCardPrese
         for (const MissingRowText& row : model_.rows) {
             auto* line = new MissingCardRuledLine(list);
             line->setObjectName(QStringLiteral("missingRow_") + row.name);
-            line->addCell(row.name, 180, Qt::AlignLeft, kitFont(14, QFont::Medium));
+            showElidedName(line->addCell(QString(), 180, Qt::AlignLeft, kitFont(14, QFont::Medium)), row.name, 180);
             line->addCell(row.count, 70, Qt::AlignRight, missingCardTabularFont(14, QFont::Normal));
             line->addCell(row.percent, 80, Qt::AlignRight,
                           missingCardTabularFont(14, QFont::Normal));

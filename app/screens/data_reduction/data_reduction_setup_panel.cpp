@@ -1,6 +1,7 @@
 #include "app/screens/data_reduction/data_reduction_setup_panel.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 
@@ -20,8 +21,7 @@ const DataReductionMethod kDrMethods[] = {DataReductionMethod::pca, DataReductio
 // A variable row: a flat button with a tick box symbol, brand blue while ticked.
 QPushButton* drVariableRow(const QString& name, bool checked, QWidget* parent) {
     const QColor tint = Palette::tickText(checked, parent);
-    auto* button = new QPushButton(tickBoxIcon(checked, parent),
-                                   name, parent);
+    auto* button = new ElidedNameButton(tickBoxIcon(checked, parent), name, parent);
     button->setObjectName(QStringLiteral("variable_") + name);
     button->setFlat(true);
     button->setCheckable(true);

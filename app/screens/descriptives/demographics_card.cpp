@@ -1,6 +1,7 @@
 #include "app/screens/descriptives/demographics_card.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 #include "app/kit/tab_order.h"
@@ -132,7 +133,7 @@ void DemographicsCard::rebuild() {
         auto* groupRow = new QHBoxLayout;
         groupRow->setSpacing(8);
         groupRow->addWidget(smallCaps(QStringLiteral("GROUP BY"), fresh));
-        auto* picker = new QComboBox(fresh);
+        auto* picker = new NameComboBox(fresh);
         picker->setObjectName(QStringLiteral("demographicsGroupPicker"));
         picker->setMaximumWidth(240);
         fillNamePicker(picker, QStringLiteral("Full sample only"), offered, state_.demoGroup());

@@ -2,6 +2,7 @@
 
 #include "app/kit/box_plot_chart.h"
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/histogram_chart.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
@@ -137,7 +138,7 @@ public:
         if (labelsOf(row) != labels_) return false;
         if (row.name != name_->toolTip()) {
             setAccessibleName(row.name);
-            name_->setText(name_->fontMetrics().elidedText(row.name, Qt::ElideRight, nameColumnWidth));
+            name_->setText(elidedName(name_->fontMetrics(), row.name, nameColumnWidth));
             name_->setToolTip(row.name);
         }
         for (std::size_t i = 0; i < values_.size(); ++i) {
@@ -243,7 +244,7 @@ QWidget* groupedTableWidget(const DescriptivesGroupedTable& table, QWidget* pare
                 setTertiaryText(label);
             } else {
                 label->setFont(c == 0 ? kitFont(13, QFont::DemiBold) : kitDigitsFont(12));
-                if (c == 0) label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, widths[c] - 8));
+                if (c == 0) label->setText(elidedName(label->fontMetrics(), cells[c], widths[c] - 8));
                 if (c == 0 && small) {
                     QPalette palette = label->palette();
                     palette.setColor(QPalette::WindowText, descriptivesTintColor(EvidenceTint::orange));

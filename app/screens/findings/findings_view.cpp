@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/setup_form.h"
@@ -377,7 +378,7 @@ void FindingsView::rebuildStagedList() {
         number->setFixedWidth(22);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(1);
-        auto* title = new QLabel(row.title, line);
+        auto* title = new QLabel(wrappableText(row.title), line);
         title->setTextFormat(Qt::PlainText);
         title->setFont(kitFont(13, QFont::DemiBold));
         title->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "app/screens/multivariate/multivariate_setup_panel.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/symbol_icons.h"
 
@@ -26,13 +27,11 @@ QLabel* mvSetupCaption(const QString& text, int pixelSize, QWidget* parent) {
 // A ticked row: a flat button with a tick box symbol, brand blue while ticked.
 QPushButton* mvRow(const QString& list, const MultivariateSetupModel::Row& row, QWidget* parent) {
     const QColor tint = Palette::tickText(row.checked, parent);
-    auto* button = new QPushButton(
-        tickBoxIcon(row.checked, parent), row.name, parent);
+    auto* button = new ElidedNameButton(tickBoxIcon(row.checked, parent), row.name, parent);
     button->setObjectName(list + QLatin1Char('_') + row.name);
     button->setFlat(true);
     button->setCheckable(true);
     button->setChecked(row.checked);
-    button->setToolTip(row.name);
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 2px 0; color: %1; }").arg(tint.name()));
     return button;
 }
@@ -94,7 +93,7 @@ void MultivariateSetupPanel::rebuild() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         layout->addWidget(mvSetupCaption(QStringLiteral("GROUP FACTOR"), 12, section));
-        group_ = new QComboBox(section);
+        group_ = new NameComboBox(section);
         group_->setAccessibleName(QStringLiteral("Group factor"));
         group_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         group_->setMinimumContentsLength(8);

@@ -1,6 +1,7 @@
 #include "app/screens/nonparametric/nonparametric_screen.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/setup_form.h"
 #include "app/screens/shared/evidence_screen_view.h"
 #include "app/screens/shared/evidence_screens.h"
@@ -45,7 +46,7 @@ public:
                 checkColumn->setContentsMargins(0, 0, 0, 0);
                 checkColumn->setSpacing(5);
                 for (const auto& name : control.options) {
-                    auto* check = new QCheckBox(name, checks);
+                    auto* check = new ElidedNameCheckBox(name, checks);
                     check->setFont(kitFont(13));
                     check->setChecked(control.checked.contains(name));
                     connect(check, &QCheckBox::toggled, this,

@@ -1,6 +1,7 @@
 #include "app/screens/prepare_data/computed_score_card.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/ruled_row.h"
 #include "app/kit/wrap_row.h"
@@ -40,8 +41,9 @@ public:
         auto* names = new QWidget(this);
         names->setFixedWidth(230);
         auto* nameStack = prepColumn(names, 2);
-        auto* name = new QLabel(row.name, names);
+        auto* name = new QLabel(names);
         name->setFont(kitFont(13, QFont::DemiBold));
+        showElidedName(name, row.name, 230);
         nameStack->addWidget(name);
         auto* samples = new QLabel(row.samples, names);
         samples->setFont(kitFont(12));

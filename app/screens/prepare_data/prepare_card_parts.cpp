@@ -1,6 +1,7 @@
 #include "app/screens/prepare_data/prepare_card_parts.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/screens/shared/data_screen_widgets.h"
 
 #include <QComboBox>
@@ -76,7 +77,7 @@ void prepSetNameItems(QComboBox* combo, const QStringList& names, const QString&
 }
 
 QComboBox* prepPicker(QWidget* parent) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new NameComboBox(parent);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(8);
     return combo;

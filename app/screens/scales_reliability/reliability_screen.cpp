@@ -4,6 +4,7 @@
 #include "app/state/screens/evidence_setup_presenter.h"
 #include "app/state/screens/reliability_presenter.h"
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/setup_form.h"
 #include "app/kit/tab_order.h"
@@ -220,7 +221,7 @@ private:
                 auto* layout = new QHBoxLayout(line);
                 layout->setContentsMargins(0, 5, 0, 5);
                 layout->setSpacing(8);
-                auto* check = new QCheckBox(row.name, line);
+                auto* check = new ElidedNameCheckBox(row.name, line);
                 check->setFont(kitFont(13));
                 const Uuid id = row.id;
                 connect(check, &QCheckBox::toggled, this, [this, id](bool on) { state_.setReliabilityIncluded(on, id); });

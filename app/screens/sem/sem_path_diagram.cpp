@@ -1,6 +1,7 @@
 #include "app/screens/sem/sem_path_diagram.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 
 #include <QBuffer>
 #include <QFontDatabase>
@@ -88,7 +89,9 @@ void paintSemDiagram(QPainter& painter, const SemDiagramLayout& layout) {
         case Kind::text: {
             painter.setFont(semDiagramFont(step.font));
             const QRectF box(step.from.x() - 100, step.from.y() - 20, 200, 40);
-            painter.drawText(box, Qt::AlignCenter, step.text);
+            painter.drawText(box, Qt::AlignCenter,
+                             step.textWidth > 0 ? elidedName(painter.fontMetrics(), step.text, static_cast<int>(step.textWidth))
+                                                : step.text);
             break;
         }
         }

@@ -1,6 +1,7 @@
 #include "app/screens/sem/sem_screen.h"
 
 #include "app/kit/bayes_factor_line.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/cards.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
@@ -87,7 +88,7 @@ QWidget* semTableWidget(const SemParamTable& table, QWidget* parent) {
                 label->setText(cells[c]);
             } else {
                 label->setFont(c == 0 ? kitFont(13, QFont::Medium) : kitDigitsFont(13));
-                label->setText(c == 0 ? label->fontMetrics().elidedText(cells[c], Qt::ElideRight, table.widths[c] - 6) : cells[c]);
+                label->setText(c == 0 ? elidedName(label->fontMetrics(), cells[c], table.widths[c] - 6) : cells[c]);
                 label->setToolTip(cells[c]);
             }
             layout->addWidget(label);
@@ -461,7 +462,7 @@ void SemSetupPanel::rebuildChips(const QStringList& fields) {
     const QColor blue = Palette::veritraceBlue();
     const QColor text = Palette::veritraceBlueText(chips_);
     for (const QString& name : fields) {
-        auto* chip = new QPushButton(name, chips_);
+        auto* chip = new ElidedNameButton(QIcon(), name, chips_);
         chip->setProperty("fieldName", name);
         chip->setObjectName(QStringLiteral("semField"));
         chip->setAccessibleName(QStringLiteral("Insert ") + name);

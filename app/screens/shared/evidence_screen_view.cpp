@@ -3,6 +3,7 @@
 #include "app/kit/bayes_factor_line.h"
 #include "app/kit/box_plot_chart.h"
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/screens/shared/data_screen_widgets.h"
 #include "app/kit/reflow_grid.h"
@@ -118,7 +119,7 @@ QWidget* fixedTable(const EvidenceTable& table, QWidget* parent) {
                 label = evidenceCell(QString(), row,
                                      c == 0 ? kitFont(13, bold ? QFont::Bold : QFont::DemiBold) : kitDigitsFont(12),
                                      Qt::AlignLeft);
-                label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, width - 8));
+                label->setText(elidedName(label->fontMetrics(), cells[c], width - 8));
                 label->setToolTip(cells[c]);
             }
             label->setFixedWidth(width);
@@ -158,7 +159,7 @@ QWidget* ruledRows(const EvidenceRuledRows& block, QWidget* parent) {
                 setSecondaryText(label);
             }
             if (cell.width > 0) {
-                label->setText(label->fontMetrics().elidedText(cell.text, Qt::ElideRight, cell.width - 8));
+                label->setText(elidedName(label->fontMetrics(), cell.text, cell.width - 8));
                 label->setFixedWidth(cell.width);
                 width += cell.width;
                 layout->addWidget(label);
@@ -348,7 +349,7 @@ QWidget* EvidenceScreenView::block(const EvidenceBlock& b, QWidget* parent) {
             caption->setFont(kitFont(11, QFont::Bold));
             setTertiaryText(caption);
             column->addWidget(caption);
-            auto* combo = new QComboBox(box);
+            auto* combo = new NameComboBox(box);
             combo->setAccessibleName(picker.caption);
             combo->addItems(picker.options);
             combo->setCurrentIndex(static_cast<int>(picker.options.indexOf(picker.current)));

@@ -1,6 +1,7 @@
 #include "app/screens/shared/fit_result_view.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/screens/shared/data_screen_widgets.h"
 #include "app/kit/reflow_grid.h"
@@ -65,7 +66,7 @@ QWidget* fitTableWidget(const FitTable& table, QWidget* parent,
                 label->setFont(c == 0 ? kitFont(upper ? 14 : 13, upper ? QFont::DemiBold : QFont::Normal)
                                       : kitDigitsFont(upper ? 14 : 13));
                 if (c == 0 && bold) label->setFont(kitFont(upper ? 14 : 13, QFont::Bold));
-                if (c == 0) label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, table.widths[c] - 6));
+                if (c < table.leadingColumns) label->setText(elidedName(label->fontMetrics(), cells[c], table.widths[c] - 6));
                 label->setToolTip(cells[c]);
                 if (brand.value(c)) {
                     QPalette palette = label->palette();

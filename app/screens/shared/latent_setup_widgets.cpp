@@ -1,6 +1,7 @@
 #include "app/screens/shared/latent_setup_widgets.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/setup_form.h"
 #include "app/kit/symbol_icons.h"
@@ -96,7 +97,7 @@ QWidget* segmented(const QStringList& texts, int chosen, std::vector<QPushButton
 }
 
 QComboBox* picker(const QStringList& entries, int index, const QString& accessibleName, QWidget* parent) {
-    auto* box = new QComboBox(parent);
+    auto* box = new NameComboBox(parent);
     box->setAccessibleName(accessibleName);
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(8);
@@ -112,12 +113,11 @@ QWidget* tickRow(const QString& name, bool checked, const QString& detail, QPush
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    button = new QPushButton(tickBoxIcon(checked, parent), name, row);
+    button = new ElidedNameButton(tickBoxIcon(checked, parent), name, row);
     button->setObjectName(QStringLiteral("item_") + name);
     button->setFlat(true);
     button->setCheckable(true);
     button->setChecked(checked);
-    button->setToolTip(name);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 2px 0; color: %1; }").arg(tint.name()));
     layout->addWidget(button, 1);

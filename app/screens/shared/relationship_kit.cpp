@@ -2,6 +2,7 @@
 
 #include "app/kit/assumption_checks_view.h"
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/palette.h"
 #include "app/kit/reflow_grid.h"
 #include "app/kit/result_actions.h"
@@ -81,8 +82,12 @@ QWidget* famTable(const QStringList& headers, const QList<QStringList>& rows, QW
             label->setFont(relationship_kit_detail::famDigitsFont(13, c == 0 ? QFont::DemiBold : QFont::Normal));
             label->setFixedWidth(width);
             label->setAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-            label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, width - 4));
-            label->setToolTip(cells[c]);
+            if (c == 0) {
+                showElidedName(label, cells[c], width - 4);
+            } else {
+                label->setText(label->fontMetrics().elidedText(cells[c], Qt::ElideRight, width - 4));
+                label->setToolTip(cells[c]);
+            }
             layout->addWidget(label);
         }
         layout->addStretch();
@@ -104,9 +109,7 @@ QWidget* tileGrid(const std::vector<TileText>& tiles, QWidget* parent) {
 }
 
 QWidget* checkRow(const QString& name, bool ticked, std::function<void()> toggle, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* button = new NameTickRow(parent);
     const QColor tint = Palette::tickText(ticked, parent);
     button->setIcon(tickBoxIcon(ticked, parent));
     button->setText(name);

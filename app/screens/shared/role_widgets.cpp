@@ -1,6 +1,7 @@
 #include "app/screens/shared/role_widgets.h"
 
 #include "app/kit/cards.h"
+#include "app/kit/elided_name.h"
 #include "app/kit/result_actions.h"
 #include "app/report/report_clipboard.h"
 #include "app/state/studio_state.h"
@@ -49,7 +50,7 @@ QLabel* cellLabel(const QString& text, int width, int pixelSize, QFont::Weight w
     label->setFont(kitFont(pixelSize, weight));
     label->setFixedWidth(width);
     label->setAlignment(align | Qt::AlignVCenter);
-    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, width);
+    const QString shown = elidedName(label->fontMetrics(), text, width);
     label->setText(shown);
     if (shown != text) label->setToolTip(text);
     return label;

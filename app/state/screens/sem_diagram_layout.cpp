@@ -390,6 +390,7 @@ SemDiagramLayout layout(const SEMParsedSpec& spec, const std::optional<std::vect
         }
         steps.push_back(semShapeStep(Kind::box, QRectF(boxLeft, y - 15, 150, 30), 1.2));
         steps.push_back(semTextStep(QPointF(boxLeft + 75, y), semName(name), Font::name));
+        steps.back().textWidth = 150 - 12;
     }
     for (const auto& [latent, indicators] : g.groups) {
         const auto ly = latentY.find(latent);
@@ -447,6 +448,7 @@ SemDiagramLayout layout(const SEMParsedSpec& spec, const std::optional<std::vect
         if (ly == latentY.end()) continue;
         steps.push_back(semShapeStep(Kind::ellipse, QRectF(ellipseLeft, ly->second - 30, 132, 60), 1.4));
         steps.push_back(semTextStep(QPointF(ellipseCentre, ly->second), semName(latent), Font::latent));
+        steps.back().textWidth = 132 - 20;
     }
     return out;
 }

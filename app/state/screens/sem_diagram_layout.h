@@ -57,6 +57,9 @@ struct SemDiagramStep {
     bool arrow = false;
     QString text;
     Font font = Font::name;
+    // The most width a text may take (its box's or ellipse's room), or 0 for no limit: a longer
+    // name is drawn shortened in its middle.
+    double textWidth = 0;
     QList<QPointF> points;
 
     bool operator==(const SemDiagramStep&) const = default;

@@ -3,7 +3,9 @@
 // scroll bar), with a data set loaded and results shown where the screen has a Run: nothing
 // drawn over anything else, nothing reaching past its parent, no label, button or pill text cut,
 // anywhere in the window (page, setup panel, sidebar, toolbar; tests/support/layout_checks.h
-// says what is checked), and no page or setup panel scrolling sideways.
+// says what is checked), and no page or setup panel scrolling sideways. The walk runs once more
+// at the three widths with each data set's first variable bearing a 62-character name: setup
+// panels and result cards shorten it in place rather than growing past their column.
 
 #include "app/kit/palette.h"
 #include "app/kit/result_actions.h"
@@ -23,6 +25,9 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,10 +60,19 @@ const QString apiclusCsv = QStringLiteral(ZENTRA_FIXTURES_DIR "/screens/survey/a
 // A screen to look at: the data it is shown with, and what a user would have done on it
 // (choices made, Run pressed) before looking. A screen with a result shows it with its actions
 // bar (Add to report, copy), which the walk checks is there.
+// The walk runs once more with the data sets' first variables renamed to a long name, as survey
+// tools export question text; a visit names its variables through `Named`, which gives the name
+// a variable has in the data set shown.
+struct Named {
+    QString from;
+    QString to;
+    QString operator()(const QString& name) const { return name == from ? to : name; }
+};
+
 struct ScreenVisit {
     QString screen;
     QString data;
-    std::function<void(MainWindow&)> act;
+    std::function<void(MainWindow&, const Named&)> act;
     bool result = false;
 };
 
@@ -139,7 +153,7 @@ QStringList coveredByTheFeedbackTab(MainWindow& window) {
 // The sidebar's screens, grouped by the data they are shown with. Compare Means is left to its
 // own test (tests/app/screens/compare_means_gui_test.cpp), which walks its tests at these widths.
 const std::vector<ScreenVisit>& visits() {
-    const auto none = std::function<void(MainWindow&)>();
+    const auto none = std::function<void(MainWindow&, const Named&)>();
     static const std::vector<ScreenVisit> list{
         {QStringLiteral("overview"), bfiCsv, none},
         {QStringLiteral("importData"), bfiCsv, none},
@@ -148,11 +162,11 @@ const std::vector<ScreenVisit>& visits() {
         {QStringLiteral("variableTypes"), bfiCsv, none},
         {QStringLiteral("dataPrep"), bfiCsv, none},
         {QStringLiteral("scalesReliability"), bfiCsv,
-         [](MainWindow& w) { w.state()->selectLikertCandidateItemsForReliability(); }, true},
+         [](MainWindow& w, const Named&) { w.state()->selectLikertCandidateItemsForReliability(); }, true},
         {QStringLiteral("descriptives"), bfiCsv,
-         [](MainWindow& w) { w.state()->selectedDescriptiveVariableName.set(QStringLiteral("age")); }, true},
+         [](MainWindow& w, const Named&) { w.state()->selectedDescriptiveVariableName.set(QStringLiteral("age")); }, true},
         {QStringLiteral("nonparametric"), bfiCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named&) {
              StudioState& s = *w.state();
              s.npTest.set(NPTest::chiSquare);
              s.npRowCat.set(QStringLiteral("gender"));
@@ -161,14 +175,14 @@ const std::vector<ScreenVisit>& visits() {
          },
          true},
         {QStringLiteral("dataReduction"), bfiCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named& n) {
              StudioState& s = *w.state();
-             s.drItems.set({"A1", "A2", "A3", "A4", "A5", "C1", "C2", "C3", "C4", "C5"});
+             s.drItems.set({n(QStringLiteral("A1")), "A2", "A3", "A4", "A5", "C1", "C2", "C3", "C4", "C5"});
              s.runDataReduction();
          },
          true},
         {QStringLiteral("dataReduction"), bfiCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named&) {
              StudioState& s = *w.state();
              s.drEdit([](DataReductionChoices& c) {
                  c.drMethod = DataReductionMethod::efa;
@@ -186,7 +200,7 @@ const std::vector<ScreenVisit>& visits() {
         // The staged findings, then the report assembled from them.
         {QStringLiteral("findings"), bfiCsv, none},
         {QStringLiteral("findings"), bfiCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named&) {
              auto* findings = w.findChild<FindingsView*>();
              ASSERT_NE(findings, nullptr);
              findings->assembleButton()->click();
@@ -195,40 +209,61 @@ const std::vector<ScreenVisit>& visits() {
         {QStringLiteral("export"), bfiCsv, none},
         // Missing values, pooled imputation and the cleaning card's pills.
         {QStringLiteral("dataQuality"), airqualityCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named& n) {
              StudioState& s = *w.state();
-             s.impRegOutcome.set(QStringLiteral("Ozone"));
+             s.impRegOutcome.set(n(QStringLiteral("Ozone")));
              s.impRegPredictors.set({QStringLiteral("Temp"), QStringLiteral("Wind")});
              s.clUpper.set(QStringLiteral("100"));
              s.runImputation();
          }},
         {QStringLiteral("correlation"), mtcarsCsv, none, true},
-        {QStringLiteral("regression"), mtcarsCsv, [](MainWindow& w) { w.state()->runRegression(); }, true},
+        {QStringLiteral("regression"), mtcarsCsv, [](MainWindow& w, const Named&) { w.state()->runRegression(); }, true},
+        // The outcome chosen in the panel, a predictor ticked and Run pressed there, as a user does:
+        // the panel keeps its column after each.
+        {QStringLiteral("regression"), mtcarsCsv,
+         [](MainWindow& w, const Named& n) {
+             auto* outcome = w.findChild<QComboBox*>(QStringLiteral("regressionOutcomePicker"));
+             ASSERT_NE(outcome, nullptr);
+             const int index = outcome->findData(n(QStringLiteral("mpg")));
+             ASSERT_GE(index, 0);
+             outcome->setCurrentIndex(index);
+             emit outcome->activated(index);
+             zentra::test::settleLayouts();
+             auto* predictors = w.findChild<QWidget*>(QStringLiteral("regressionPredictors"));
+             ASSERT_NE(predictors, nullptr);
+             for (QToolButton* row : predictors->findChildren<QToolButton*>())
+                 if (row->accessibleName() == QStringLiteral("wt")) row->click();
+             zentra::test::settleLayouts();
+             auto* run = w.findChild<QPushButton*>(QStringLiteral("runRegression"));
+             ASSERT_NE(run, nullptr);
+             run->click();
+         },
+         true},
         {QStringLiteral("dataReduction"), mtcarsCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named& n) {
              StudioState& s = *w.state();
-             s.drEdit([](DataReductionChoices& c) {
+             s.drEdit([&n](DataReductionChoices& c) {
                  c.drMethod = DataReductionMethod::hierarchical;
-                 c.drItems = {"mpg", "hp", "wt", "qsec"};
+                 c.drItems = {n(QStringLiteral("mpg")), "hp", "wt", "qsec"};
              });
              s.runDataReduction();
          },
          true},
         {QStringLiteral("survival"), lungCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named&) {
              w.state()->survGroup.set(QStringLiteral("sex"));
              w.state()->runSurvival();
          },
          true},
-        {QStringLiteral("mediation"), mediationCsv, [](MainWindow& w) { w.state()->runMediationScreen(); }, true},
+        {QStringLiteral("mediation"), mediationCsv, [](MainWindow& w, const Named&) { w.state()->runMediationScreen(); }, true},
         {QStringLiteral("invariance"), schoolCsv,
-         [](MainWindow& w) {
-             w.state()->invItems.set({QStringLiteral("x1"), QStringLiteral("x2"), QStringLiteral("x3")});
+         [](MainWindow& w, const Named& n) {
+             w.state()->invItems.set({n(QStringLiteral("x1")), QStringLiteral("x2"), QStringLiteral("x3")});
              w.state()->runInvariance();
          },
          true},
         {QStringLiteral("latentClass"), irisCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named&) {
              w.state()->runLatentSweep();
              waitForRuns(*w.state());
              w.state()->lcClassCount.set(3);
@@ -237,30 +272,30 @@ const std::vector<ScreenVisit>& visits() {
          true},
         // The three multivariate tests, each with its result.
         {QStringLiteral("multivariate"), multivariateIrisCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named& n) {
              StudioState& s = *w.state();
              s.mvChooseGroup(QStringLiteral("Species"));
-             s.mvVars.set({QStringLiteral("Sepal.Length"), QStringLiteral("Sepal.Width"), QStringLiteral("Petal.Length"),
+             s.mvVars.set({n(QStringLiteral("Sepal.Length")), QStringLiteral("Sepal.Width"), QStringLiteral("Petal.Length"),
                            QStringLiteral("Petal.Width")});
              s.runMV();
          },
          true},
         {QStringLiteral("multivariate"), multivariateIrisCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named&) {
              w.state()->mvChooseTest(MVTest::discriminant);
              w.state()->runMV();
          },
          true},
         {QStringLiteral("multivariate"), multivariateIrisCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named&) {
              w.state()->mvChooseTest(MVTest::canonical);
              w.state()->runMV();
          },
          true},
         {QStringLiteral("multilevel"), sleepstudyCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named& n) {
              StudioState& s = *w.state();
-             s.mlOutcome.set(QStringLiteral("Reaction"));
+             s.mlOutcome.set(n(QStringLiteral("Reaction")));
              s.mlCluster.set(QStringLiteral("Subject"));
              s.mlRandomSlope.set(QStringLiteral("Days"));
              s.mlDFMethod.set(MultilevelDFMethod::satterthwaite);
@@ -269,24 +304,25 @@ const std::vector<ScreenVisit>& visits() {
          true},
         // A weighted mean of a cluster sample, with the design's cautions.
         {QStringLiteral("survey"), apiclusCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named& n) {
              StudioState& s = *w.state();
              s.svChoose(StudioState::SvField::weight, QStringLiteral("pw"));
-             s.svChoose(StudioState::SvField::cluster, QStringLiteral("dnum"));
+             s.svChoose(StudioState::SvField::cluster, n(QStringLiteral("dnum")));
              s.svChoose(StudioState::SvField::variable, QStringLiteral("api00"));
              s.surveyWeightsActive.set(true);
              s.runSurvey();
          },
          true},
         {QStringLiteral("sem"), semCsv,
-         [](MainWindow& w) {
-             w.state()->setSemModel(QStringLiteral("visual =~ x1 + x2 + x3\ntextual =~ x4 + x5 + x6\nspeed =~ x7 + x8 + x9"));
+         [](MainWindow& w, const Named& n) {
+             w.state()->setSemModel(QStringLiteral("visual =~ ") + n(QStringLiteral("x1")) +
+                                    QStringLiteral(" + x2 + x3\ntextual =~ x4 + x5 + x6\nspeed =~ x7 + x8 + x9"));
              w.state()->runSEM();
          },
          true},
         // Last, as it replaces the data: a blank grid with its table panel in the inspector.
         {QStringLiteral("dataPreview"), semCsv,
-         [](MainWindow& w) {
+         [](MainWindow& w, const Named&) {
              w.state()->clearReport();
              w.state()->markWorkSaved();
              w.bus().action(QStringLiteral("createDataset"));
@@ -298,7 +334,29 @@ const std::vector<ScreenVisit>& visits() {
 struct WindowSize {
     int width;
     int height;
+    // Whether each data set's first variable carries `longName`.
+    bool longNames = false;
 };
+
+// A name as a survey tool exports an item's question text.
+const QString longName = QStringLiteral("A1_indifferent_to_the_feelings_of_others_reverse_keyed_item_v2");
+
+// A copy of the CSV file at `path` in `folder` with its first variable named `name`; `renamed`
+// is told which variable that was.
+QString withFirstVariableNamed(const QString& path, const QString& name, const QDir& folder, Named& renamed) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    QString text = QString::fromUtf8(in.readAll());
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    const qsizetype fieldEnd = text.indexOf(QLatin1Char(','));
+    if (fieldEnd < 0 || fieldEnd > lineEnd) return {};
+    renamed = {text.left(fieldEnd).remove(QLatin1Char('"')), name};
+    text.replace(0, fieldEnd, name);
+    const QString copy = folder.filePath(QFileInfo(path).dir().dirName() + QLatin1Char('_') + QFileInfo(path).fileName());
+    QFile out(copy);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0) return {};
+    return copy;
+}
 
 class EveryScreen : public ::testing::TestWithParam<WindowSize> {
 protected:
@@ -323,9 +381,16 @@ TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     StudioState& state = *window.state();
     QString loaded;
+    Named named;
     for (const ScreenVisit& visit : visits()) {
         if (visit.data != loaded) {
-            state.importData(visit.data);
+            QString file = visit.data;
+            named = {};
+            if (GetParam().longNames) {
+                file = withFirstVariableNamed(visit.data, longName, QDir(dir_.path()), named);
+                ASSERT_FALSE(file.isEmpty()) << visit.data.toStdString();
+            }
+            state.importData(file);
             waitForRuns(state);
             ASSERT_FALSE(state.importError().has_value()) << visit.data.toStdString();
             loaded = visit.data;
@@ -333,11 +398,12 @@ TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
         window.bus().navigate(visit.screen);
         QApplication::processEvents();
         if (visit.act) {
-            visit.act(window);
+            visit.act(window, named);
             waitForRuns(state);
         }
         zentra::test::settleLayouts();
-        const std::string where = visit.screen.toStdString() + " at " + std::to_string(width) + " x " + std::to_string(height);
+        const std::string where = visit.screen.toStdString() + " at " + std::to_string(width) + " x " + std::to_string(height) +
+                                  (GetParam().longNames ? " with a long name" : "");
         if (visit.result) {
             EXPECT_FALSE(shownResults(window).isEmpty()) << where << ": no result shown";
         }
@@ -356,9 +422,12 @@ TEST_P(EveryScreen, NothingOverlapsReachesOutOrIsCut) {
 INSTANTIATE_TEST_SUITE_P(Sizes, EveryScreen,
                          ::testing::Values(WindowSize{1024, MainWindow::defaultHeight}, WindowSize{1320, MainWindow::defaultHeight},
                                            WindowSize{1920, MainWindow::defaultHeight}, WindowSize{1024, MainWindow::minimumHeight},
-                                           WindowSize{1024, 768}),
+                                           WindowSize{1024, 768}, WindowSize{1024, MainWindow::defaultHeight, true},
+                                           WindowSize{1320, MainWindow::defaultHeight, true},
+                                           WindowSize{1920, MainWindow::defaultHeight, true}),
                          [](const ::testing::TestParamInfo<WindowSize>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+                                    (info.param.longNames ? "_longName" : "");
                          });
 
 }  // namespace
