@@ -596,11 +596,16 @@ bool nameBreaksAllowedAt(QChar before, QChar after) {
     return before == u'_' || (before.isLower() && after.isUpper());
 }
 
-// Each long name as a laid-out text shows it, lines or pages apart: every break inside it where
-// nameBreaksAllowedAt allows, and `headings` headings ("N. Descriptives: name") on one page.
+// Each long name as a laid-out text shows it `occurrences` times, lines or pages apart: every
+// break inside it where nameBreaksAllowedAt allows, and its heading ("Descriptives: name") whole
+// on one page.
 void expectNamesBrokenOnlyAtTheirBreaks(const QString& laidOut, int occurrences, const std::string& what) {
     QString text = laidOut;
     text.remove(QChar(0x200B));
+    // Ligatures read as their letters ("indifferent", "Satisfied").
+    text.replace(QChar(0xFB00), QStringLiteral("ff")).replace(QChar(0xFB01), QStringLiteral("fi"));
+    text.replace(QChar(0xFB02), QStringLiteral("fl")).replace(QChar(0xFB03), QStringLiteral("ffi"));
+    text.replace(QChar(0xFB04), QStringLiteral("ffl"));
     for (const QString& name : {kLongItemName, kLongCamelCaseName}) {
         QString pattern;
         for (const QChar c : name) pattern += QRegularExpression::escape(QString(c)) + QStringLiteral("(\\s*)");
