@@ -158,15 +158,19 @@ QString keptWhole(const QString& text) {
                        "(?:\u00A0\\([^()]{1,40}\\))?\u00A0[=<>≤≥≈≠]\u00A0)"),
         QRegularExpression::CaseInsensitiveOption);
     out.replace(twoWordName, QStringLiteral("\\1") + nbsp);
-    // A range's last number stays with its "to" ("range 1 to 6.").
+    // A range is one piece: its first number and its last stay with their "to" ("range 1 to 6.",
+    // "range 398 to 893").
     static const QRegularExpression rangeEnd(QStringLiteral("(?<=[0-9] to) (?=[-−+.\u2060]*[0-9])"));
+    static const QRegularExpression rangeStart(QStringLiteral("(?<=[0-9]) (?=to\u00A0)"));
     out.replace(rangeEnd, nbsp);
+    out.replace(rangeStart, nbsp);
     return out;
 }
 
 QString plainSpacing(QString text) {
     text.replace(QChar(0x00A0), u' ');
     text.remove(QChar(kWordJoiner));
+    text.remove(QChar(0x200B));
     return text;
 }
 

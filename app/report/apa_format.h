@@ -22,9 +22,10 @@ ReportTable normalize(const ReportTable& table);
 // interval and its name ("95% CI [-0.58, -0.36]"), a qualifier in parentheses before a
 // relation with the word before it ("design effect (vs. weights only) = 0.99"), a statistic
 // named in two words before its relation ("design effect", "odds ratio", "Cronbach's α") and a
-// range's last number with its "to" ("range 1 to 6"). Applying it twice changes nothing more.
+// range's two numbers with their "to" ("range 1 to 6"). Applying it twice changes nothing more.
 QString keptWhole(const QString& text);
-// Back to ordinary spaces and without word joiners, for text that is never wrapped.
+// Back to ordinary spaces, without word joiners and without the zero-width spaces that break
+// long names, for text that is never wrapped.
 QString plainSpacing(QString text);
 
 inline constexpr char16_t kWordJoiner = 0x2060;

@@ -28,11 +28,13 @@ constexpr double kTextHeightPoints = 792 - 2 * 72;
 constexpr double kEmuPerPoint = 12700;
 
 // `keepNext` keeps the paragraph on the page of the next one (in a table row: the row on the
-// page of the next row).
-QString paragraphXML(const ReportParagraph& paragraph, bool inCell, bool keepNext, Pictures* pictures) {
+// page of the next row); `keepLines` keeps its lines on one page.
+QString paragraphXML(const ReportParagraph& paragraph, bool inCell, bool keepNext, Pictures* pictures,
+                     bool keepLines = false) {
     QString runs = runsXML(paragraph, pictures);
     QString properties;
     if (keepNext) properties += QStringLiteral("<w:keepNext/>");
+    if (keepLines) properties += QStringLiteral("<w:keepLines/>");
     if (inCell && paragraph.centred) properties += QStringLiteral(R"(<w:jc w:val="center"/>)");
     if (!properties.isEmpty()) properties = QStringLiteral("<w:pPr>") + properties + QStringLiteral("</w:pPr>");
     if (inCell) {
@@ -91,8 +93,8 @@ QString Pictures::drawingXML(const ReportRun& run) {
     QSizeF size = run.imageSize;
     if (!(size.width() > 0 && size.height() > 0)) size = run.image.size();
     // Shown at its size in the report, made smaller to fit the page's text when it is wider or
-    // taller.
-    const double fit = std::min({kTextWidthTwips / 20.0 / size.width(), kTextHeightPoints / size.height(), 1.0});
+    // taller: the width the tables are fitted to, so the document prints on A4 as on Letter.
+    const double fit = std::min({ReportColumnWidths::kTextWidth / size.width(), kTextHeightPoints / size.height(), 1.0});
     const int part = add(run.image);
     if (part == 0) return QString();
     ++drawings;
@@ -142,10 +144,10 @@ QString runsXML(const ReportParagraph& paragraph, Pictures* pictures) {
 }
 
 QString tableXML(const ReportGrid& given, const QString& fontFamily, Pictures* pictures) {
-    // Sized for the narrower A4 text, as the columns are: a table too wide for it has its type
-    // made smaller (ReportColumnWidths::fit). A reader draws every run in one family.
+    // Sized for the narrower of Letter's and A4's text, as pictures are: a table too wide for it has
+    // its type made smaller (ReportColumnWidths::fit). A reader draws every run in one family.
     const ReportGrid grid = ReportColumnWidths::fitted(ReportColumnWidths::inOneFamily(given), fontFamily,
-                                                       kDocxDefaultPointSize, ReportColumnWidths::kA4TextWidth);
+                                                       kDocxDefaultPointSize, ReportColumnWidths::kTextWidth);
     int columns = grid.columns;
     for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
     if (columns < 1) return QString();
@@ -153,7 +155,8 @@ QString tableXML(const ReportGrid& given, const QString& fontFamily, Pictures* p
     // Readers lay a grid without widths out row by row, so a row of column spans (the grouped
     // header of an APA table) drifts away from the columns below it: the grid is fixed, its
     // columns sized from their content so no word breaks inside itself.
-    const QList<double> widths = ReportColumnWidths::letterWidths(grid, fontFamily, kDocxDefaultPointSize);
+    const QList<double> widths =
+        ReportColumnWidths::widths(grid, fontFamily, kDocxDefaultPointSize, ReportColumnWidths::kTextWidth);
     QList<int> edges{0};  // twips, rounded once so the columns add up to the table
     double sum = 0;
     for (const double width : widths) edges.push_back(int(std::lround((sum += width) * 20)));
@@ -225,11 +228,15 @@ Parts build(const QList<ReportBlock>& blocks, const QString& fontFamily) {
                   QStringLiteral(
                       R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)") +
                   QStringLiteral("\n<w:body>\n");
-    // A table's number and caption stay with it.
-    const QList<bool> leads = ReportBlocks::tableLeads(blocks);
+    // A heading stays whole and with what follows it; a table's or figure's number and caption
+    // stay with the table or picture.
+    const QList<bool> kept = ReportBlocks::keptWithNext(blocks);
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         if (const auto* paragraph = std::get_if<ReportParagraph>(&blocks[i]))
-            xml += paragraphXML(*paragraph, false, leads[i], &pictures);
+            xml += paragraphXML(ReportColumnWidths::withLongNameBreaks(*paragraph, fontFamily, kDocxDefaultPointSize,
+                                                                       ReportColumnWidths::kLongNameWidth,
+                                                                       ReportColumnWidths::NameBreaks::caseChanges),
+                                false, kept[i], &pictures, ReportBlocks::isHeading(*paragraph));
         else
             xml += tableXML(std::get<ReportGrid>(blocks[i]), fontFamily, &pictures);
     }

@@ -93,20 +93,15 @@ void preparePictures(QTextDocument& document, double deviceScale) {
     }
 }
 
-bool isFigureNumber(const QString& text) {
-    static const QRegularExpression number(QStringLiteral("^Figure \\d+$"));
-    return number.match(text.trimmed()).hasMatch();
-}
-
 // A paragraph with nothing to show: no text and no picture.
 bool isEmptyParagraph(const QTextBlock& block) {
     return APAFormat::plainSpacing(block.text()).trimmed().isEmpty();
 }
 
 // A heading: a paragraph set in bold throughout (a finding's heading, a "Table N" or "Figure N"
-// line, the report's title) of at most two lines.
+// line, the report's title) no longer than a heading runs, as the other writers take it.
 bool isHeading(const QTextBlock& block) {
-    if (isEmptyParagraph(block) || !block.layout() || block.layout()->lineCount() > 2) return false;
+    if (isEmptyParagraph(block) || !block.layout() || block.text().size() > ReportBlocks::kLongestHeading) return false;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid() || fragment.text().trimmed().isEmpty()) continue;
@@ -159,7 +154,7 @@ void keepOpeningsTogether(QTextDocument& document) {
         if (before < 0 || after >= entries.size() || entries[before].table) return false;
         const QString number = entries[before].block.text();
         if (ReportBlocks::isTableNumber(number)) return bool(entries[after].table);
-        return isFigureNumber(number) && !entries[after].table && holdsPicture(entries[after].block);
+        return ReportBlocks::isFigureNumber(number) && !entries[after].table && holdsPicture(entries[after].block);
     };
 
     for (qsizetype j = 0; j < entries.size(); ++j) {
@@ -229,6 +224,33 @@ void shrinkJoiners(QTextDocument& document) {
     }
 }
 
+// Gives each name too long for a line of the page body its breaks (ReportColumnWidths::
+// longNameBreaks), so a heading, caption or sentence breaks such a name after a "_", "/" or "."
+// rather than anywhere; a word with neither kind of break Qt breaks between letters itself.
+// Table cells have theirs from fitTables.
+void breakLongNames(QTextDocument& document) {
+    const QList<ReportBlock> blocks = ReportBlocks::fromDocument(document);
+    QList<QTextBlock> entries;  // an invalid block for a table
+    for (auto it = document.rootFrame()->begin(); !it.atEnd(); ++it) entries.push_back(it.currentBlock());
+    if (entries.size() != blocks.size()) return;
+    const QFont base = document.defaultFont();
+    const double defaultSize = base.pointSizeF() > 0 ? base.pointSizeF() : 12;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    // From the end, so the positions before each break stay as they were.
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        const auto* paragraph = std::get_if<ReportParagraph>(&blocks[i]);
+        if (!paragraph || !entries[i].isValid()) continue;
+        const QList<qsizetype> breaks = ReportColumnWidths::longNameBreaks(
+            *paragraph, base.family(), defaultSize, kBodyWidth - 2, ReportColumnWidths::NameBreaks::caseChanges);
+        for (auto at = breaks.rbegin(); at != breaks.rend(); ++at) {
+            cursor.setPosition(entries[i].position() + int(*at) + 1);
+            cursor.insertText(QString(kBreakOpportunity));
+        }
+    }
+    cursor.endEditBlock();
+}
+
 // Splits every paragraph whose lines run over a page break into one paragraph a page, the lines
 // staying where they were. Asked to draw a page, Qt draws each paragraph that reaches into it
 // whole, and the lines of the page before land in the PDF's text layer although the clip hides
@@ -291,11 +313,11 @@ void fitTables(QTextDocument& document) {
         if (how == ReportColumnWidths::TableFit{} && fitted == grid &&
             !ReportColumnWidths::spansWrap(grid, base.family(), defaultSize, kBodyWidth))
             continue;
-        // A table whose group header wraps, whose names break or whose pictures were made smaller
-        // is given the columns these were fitted to. Left to itself, Qt rounds its columns past the
+        // A table whose type was made smaller, whose group header wraps, whose names break or whose
+        // pictures were made smaller is given the columns these were fitted to. Left to itself, Qt rounds its columns past the
         // page body, lays the table out again breaking words anywhere, and shares the width out by
         // the header's whole line, which leaves a column narrower than its word.
-        if (how.identifierBreaks || fitted != ReportColumnWidths::scaled(grid, how.scale, defaultSize) ||
+        if (how != ReportColumnWidths::TableFit{} || fitted != grid ||
             ReportColumnWidths::spansWrap(fitted, base.family(), defaultSize, kBodyWidth)) {
             const QList<double> widths = ReportColumnWidths::widths(fitted, base.family(), defaultSize, kBodyWidth);
             const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
@@ -361,9 +383,8 @@ void fitTables(QTextDocument& document) {
                         cursor.setPosition(block.position());
                         cursor.mergeBlockCharFormat(scaledFormat(block.charFormat()));
                     }
-                    if (!how.identifierBreaks) continue;
                     // From the end, so the positions before each break stay as they were.
-                    const QList<qsizetype> breaks = ReportColumnWidths::identifierBreaks(block.text());
+                    const QList<qsizetype> breaks = ReportColumnWidths::nameBreaks(block.text(), how.names);
                     for (auto at = breaks.rbegin(); at != breaks.rend(); ++at) {
                         cursor.setPosition(block.position() + int(*at) + 1);
                         cursor.insertText(QString(kBreakOpportunity));
@@ -426,6 +447,7 @@ std::unique_ptr<QTextDocument> paginated(const QTextDocument& source, QPdfWriter
     ReportExporter::keepStatisticsWhole(*document);
     // Tables are fitted in the pictures' sizes in points, before those are made device sizes.
     fitTables(*document);
+    breakLongNames(*document);
     preparePictures(*document, pictureScale(&writer));
     shrinkJoiners(*document);
     keepOpeningsTogether(*document);

@@ -184,6 +184,8 @@ QString plainText(const QList<ReportBlock>& blocks) {
     // The joiners that keep a statistic on one line are invisible where text is laid out, but
     // some plain-text editors show them as codes; the no-break spaces read as spaces.
     text.remove(QChar(APAFormat::kWordJoiner));
+    // So too the zero-width spaces that break long names.
+    text.remove(QChar(0x200B));
     text.replace(QChar::LineSeparator, u'\n');
     text.replace(QChar::ParagraphSeparator, u'\n');
     return text;
@@ -194,25 +196,49 @@ bool isTableNumber(const QString& paragraphText) {
     return number.match(paragraphText.trimmed()).hasMatch();
 }
 
-QList<bool> tableLeads(const QList<ReportBlock>& blocks) {
-    QList<bool> leads(blocks.size(), false);
-    const auto numberAt = [&blocks](qsizetype i) {
-        const auto* paragraph = i >= 0 ? std::get_if<ReportParagraph>(&blocks[i]) : nullptr;
-        return paragraph && isTableNumber(paragraph->text());
+bool isFigureNumber(const QString& paragraphText) {
+    static const QRegularExpression number(QStringLiteral("^Figure \\d+$"));
+    return number.match(paragraphText.trimmed()).hasMatch();
+}
+
+bool isHeading(const ReportParagraph& paragraph) {
+    bool text = false;
+    for (const ReportRun& run : paragraph.runs) {
+        if (!run.image.isNull()) return false;
+        if (APAFormat::plainSpacing(run.text).trimmed().isEmpty()) continue;
+        if (!run.bold) return false;
+        text = true;
+    }
+    return text && paragraph.text().size() <= kLongestHeading;
+}
+
+QList<bool> keptWithNext(const QList<ReportBlock>& blocks) {
+    QList<bool> kept(blocks.size(), false);
+    const auto paragraphAt = [&blocks](qsizetype i) {
+        return i >= 0 && i < blocks.size() ? std::get_if<ReportParagraph>(&blocks[i]) : nullptr;
+    };
+    const auto holdsPicture = [&](qsizetype i) {
+        const ReportParagraph* paragraph = paragraphAt(i);
+        return paragraph &&
+               std::any_of(paragraph->runs.begin(), paragraph->runs.end(), [](const ReportRun& run) { return !run.image.isNull(); });
     };
     for (qsizetype i = 0; i < blocks.size(); ++i) {
-        if (!std::holds_alternative<ReportGrid>(blocks[i])) continue;
-        const auto isParagraph = [&blocks](qsizetype at) {
-            return at >= 0 && std::holds_alternative<ReportParagraph>(blocks[at]);
+        if (const ReportParagraph* paragraph = paragraphAt(i); paragraph && isHeading(*paragraph)) kept[i] = true;
+        // What the number lines open: a table, or the paragraph of a picture.
+        const bool table = std::holds_alternative<ReportGrid>(blocks[i]);
+        if (!table && !holdsPicture(i)) continue;
+        const auto numberAt = [&](qsizetype at) {
+            const ReportParagraph* paragraph = paragraphAt(at);
+            return paragraph && (table ? isTableNumber(paragraph->text()) : isFigureNumber(paragraph->text()));
         };
         if (numberAt(i - 1)) {
-            leads[i - 1] = true;
-        } else if (isParagraph(i - 1) && numberAt(i - 2)) {
-            leads[i - 2] = true;
-            leads[i - 1] = true;
+            kept[i - 1] = true;
+        } else if (paragraphAt(i - 1) && !holdsPicture(i - 1) && numberAt(i - 2)) {
+            kept[i - 2] = true;
+            kept[i - 1] = true;
         }
     }
-    return leads;
+    return kept;
 }
 
 }  // namespace ReportBlocks

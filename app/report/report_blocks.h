@@ -78,10 +78,20 @@ QString plainText(const QList<ReportBlock>& blocks);
 
 // A table's "Table N" line, as the report numbers its tables.
 bool isTableNumber(const QString& paragraphText);
-// For each block, whether it opens the table after it: a "Table N" line standing right before
-// the table or before its caption, and that caption. The writers keep these on the page of the
-// table's first rows.
-QList<bool> tableLeads(const QList<ReportBlock>& blocks);
+// A figure's "Figure N" line, as the report numbers its figures.
+bool isFigureNumber(const QString& paragraphText);
+// A heading: a paragraph with text, set in bold throughout, no longer than a heading runs (a
+// finding's heading, a "Table N" or "Figure N" line, the report's title). A writer keeps its
+// lines together and keeps it with the paragraph after it.
+bool isHeading(const ReportParagraph& paragraph);
+// Longer than this many characters, a bold paragraph is emphasis rather than a heading, and
+// holding all of its lines together could leave most of a page empty.
+inline constexpr qsizetype kLongestHeading = 300;
+// For each block, whether a writer keeps it on the page of the block after it: a heading; a
+// "Table N" line standing right before its table or before its caption, and that caption; a
+// "Figure N" line standing right before the paragraph of its picture or before its caption, and
+// that caption.
+QList<bool> keptWithNext(const QList<ReportBlock>& blocks);
 
 }  // namespace ReportBlocks
 }  // namespace zentra

@@ -199,8 +199,9 @@ void forEachParagraph(ReportGrid& grid, Visit visit) {
 
 }  // namespace
 
-QList<qsizetype> identifierBreaks(const QString& text) {
+QList<qsizetype> nameBreaks(const QString& text, NameBreaks how) {
     QList<qsizetype> at;
+    if (how == NameBreaks::none) return at;
     const auto joinsIdentifier = [](QChar c) { return c.isLetterOrNumber(); };
     qsizetype start = 0;
     for (qsizetype end = 0; end <= text.size(); ++end) {
@@ -209,44 +210,108 @@ QList<qsizetype> identifierBreaks(const QString& text) {
         // A name holds a letter; a bracketed interval is one piece, whatever it holds.
         const bool name = std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isLetter(); }) &&
                           !piece.contains(u'[') && !piece.contains(u']');
-        for (qsizetype i = start + 1; name && i + 1 < end; ++i) {
+        // Only a word as long as a name run together breaks inside its letters: a header's or
+        // label's ordinary words stay whole.
+        const bool runTogether = piece.size() >= kShortestRunTogetherName;
+        for (qsizetype i = start; name && i + 1 < end; ++i) {
             const QChar c = text[i];
-            if (c != u'_' && c != u'/' && c != u'.') continue;
-            const QChar before = text[i - 1];
             const QChar after = text[i + 1];
-            // Inside the name, and never inside a number ("2.5" in "v2.5").
-            if (!joinsIdentifier(before) || !(joinsIdentifier(after) || after == u'_')) continue;
-            if (before.isDigit() && after.isDigit()) continue;
-            at.push_back(i);
+            if (c == u'_' || c == u'/' || c == u'.') {
+                if (i == start) continue;
+                const QChar before = text[i - 1];
+                // Inside the name, and never inside a number ("2.5" in "v2.5").
+                if (!joinsIdentifier(before) || !(joinsIdentifier(after) || after == u'_')) continue;
+                if (before.isDigit() && after.isDigit()) continue;
+                at.push_back(i);
+            } else if (runTogether && how >= NameBreaks::caseChanges && c.isLower() && after.isUpper()) {
+                at.push_back(i);
+            } else if (runTogether && how >= NameBreaks::letters && c.isLetterOrNumber() && after.isLetterOrNumber() &&
+                       !(c.isDigit() && after.isDigit())) {
+                at.push_back(i);
+            }
         }
         start = end + 1;
     }
     return at;
 }
 
-ReportGrid withIdentifierBreaks(const ReportGrid& grid) {
-    ReportGrid out = grid;
-    forEachParagraph(out, [](ReportCell&, ReportParagraph& paragraph) {
-        const QList<qsizetype> breaks = identifierBreaks(paragraph.text());
-        if (breaks.isEmpty()) return;
-        qsizetype offset = 0;  // of the run in the paragraph's text
-        qsizetype next = 0;    // the first break not yet placed
-        for (ReportRun& run : paragraph.runs) {
-            const qsizetype length = run.text.size();
-            QString text;
-            for (qsizetype i = 0; i < length; ++i) {
-                text += run.text[i];
-                if (next < breaks.size() && breaks[next] == offset + i) {
-                    text += kBreakOpportunity;
-                    ++next;
-                }
+QList<qsizetype> identifierBreaks(const QString& text) { return nameBreaks(text, NameBreaks::separators); }
+
+namespace {
+
+// A zero-width space after each of `breaks`, positions in the paragraph's text.
+void insertBreaks(ReportParagraph& paragraph, const QList<qsizetype>& breaks) {
+    if (breaks.isEmpty()) return;
+    qsizetype offset = 0;  // of the run in the paragraph's text
+    qsizetype next = 0;    // the first break not yet placed
+    for (ReportRun& run : paragraph.runs) {
+        const qsizetype length = run.text.size();
+        QString text;
+        for (qsizetype i = 0; i < length; ++i) {
+            text += run.text[i];
+            if (next < breaks.size() && breaks[next] == offset + i) {
+                text += kBreakOpportunity;
+                ++next;
             }
-            if (run.image.isNull()) run.text = text;
-            offset += length;
         }
-    });
+        if (run.image.isNull()) run.text = text;
+        offset += length;
+    }
+}
+
+}  // namespace
+
+ReportGrid withNameBreaks(const ReportGrid& grid, NameBreaks how) {
+    ReportGrid out = grid;
+    if (how == NameBreaks::none) return out;
+    forEachParagraph(out, [how](ReportCell&, ReportParagraph& paragraph) { insertBreaks(paragraph, nameBreaks(paragraph.text(), how)); });
     return out;
 }
+
+QList<qsizetype> longNameBreaks(const ReportParagraph& paragraph, const QString& fontFamily, double defaultPointSize,
+                                double width, NameBreaks deepest) {
+    QList<qsizetype> at;
+    const QString text = paragraph.text();
+    QList<const ReportRun*> runOf;  // the run of each character
+    for (const ReportRun& run : paragraph.runs)
+        for (qsizetype i = 0; i < run.text.size(); ++i) runOf.push_back(&run);
+    ColumnTextMeasurer measurer(fontFamily);
+    qsizetype start = 0;
+    for (qsizetype end = 0; end <= text.size(); ++end) {
+        if (end < text.size() && !breaksCellTextAt(text[end]) && !endsCellLine(text[end])) continue;
+        const ReportRun* run = start < end ? runOf[start] : nullptr;
+        const QString piece = text.mid(start, end - start);
+        // No character is as wide as one and a half times the type's size: a shorter word is not measured.
+        const bool couldBeWider = run && double(piece.size()) * 1.5 * run->pointSize.value_or(defaultPointSize) > width;
+        if (couldBeWider && run->image.isNull() && measurer.width(*run, piece, defaultPointSize) > width) {
+            for (const NameBreaks how : {NameBreaks::separators, NameBreaks::caseChanges, NameBreaks::letters}) {
+                if (how > deepest) break;
+                const QList<qsizetype> breaks = nameBreaks(piece, how);
+                qsizetype from = 0;
+                double widest = 0;
+                for (qsizetype i = 0; i <= breaks.size(); ++i) {
+                    const qsizetype to = i < breaks.size() ? breaks[i] + 1 : piece.size();
+                    widest = std::max(widest, measurer.width(*run, piece.mid(from, to - from), defaultPointSize));
+                    from = to;
+                }
+                if (breaks.isEmpty() || (widest > width && how < deepest)) continue;
+                for (const qsizetype i : breaks) at.push_back(start + i);
+                break;
+            }
+        }
+        start = end + 1;
+    }
+    return at;
+}
+
+ReportParagraph withLongNameBreaks(const ReportParagraph& paragraph, const QString& fontFamily, double defaultPointSize,
+                                   double width, NameBreaks deepest) {
+    ReportParagraph out = paragraph;
+    insertBreaks(out, longNameBreaks(paragraph, fontFamily, defaultPointSize, width, deepest));
+    return out;
+}
+
+ReportGrid withIdentifierBreaks(const ReportGrid& grid) { return withNameBreaks(grid, NameBreaks::separators); }
 
 QList<ColumnRange> measure(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, bool spansWrap) {
     Counting counting;
@@ -308,29 +373,30 @@ TableFit fit(const ReportGrid& grid, const QString& fontFamily, double defaultPo
             for (const ReportRun& run : paragraph.runs)
                 if (run.image.isNull() && !run.text.isEmpty()) largest = std::max(largest, run.pointSize.value_or(defaultPointSize));
     if (!(largest > 0)) return {};
-    const auto needs = [&](double size, double ColumnRange::*field, const Counting& counting, bool breaks) {
+    const auto needs = [&](double size, const Counting& counting, NameBreaks breaks) {
         const ReportGrid at = scaled(grid, size / largest, defaultPointSize);
-        return sumOf(measureCounting(breaks ? withIdentifierBreaks(at) : at, fontFamily, defaultPointSize, counting), field);
+        return sumOf(measureCounting(withNameBreaks(at, breaks), fontFamily, defaultPointSize, counting), &ColumnRange::minimum);
     };
-    // Half-point steps down from the table's size to the floor: above it the text is made small
-    // enough to keep every line whole.
+    // Half-point steps down from the table's size to the floor: the largest size at which every
+    // word fits, the cells wrapping between words. Whole lines are what the width left over gives.
     for (double size = std::ceil(largest * 2) / 2 - 0.5; size > kTableFloorPointSize + kSlack; size -= 0.5)
-        if (needs(size, &ColumnRange::natural, text, false) <= available + kSlack) return {size / largest, false};
-    // At the floor, every word whole; else names broken after their "_", "/" and ".".
+        if (needs(size, text, NameBreaks::none) <= available + kSlack) return {size / largest, NameBreaks::none};
+    // At the floor, every word whole; else names broken, each way only when the one before does
+    // not fit.
     const double floor = std::min(largest, kTableFloorPointSize);
-    if (needs(floor, &ColumnRange::minimum, text, false) <= available + kSlack) return {floor / largest, false};
-    if (needs(floor, &ColumnRange::minimum, text, true) <= available + kSlack) return {floor / largest, true};
+    for (const NameBreaks breaks : {NameBreaks::none, NameBreaks::separators, NameBreaks::caseChanges, NameBreaks::letters})
+        if (needs(floor, text, breaks) <= available + kSlack) return {floor / largest, breaks};
     // Only a table whose numbers alone do not fit at the floor is set smaller still, until its
     // pieces fit, down to the lowest size.
     Counting numbers = text;
     numbers.numbersOnly = true;
-    if (needs(floor, &ColumnRange::minimum, numbers, false) <= available + kSlack) return {floor / largest, true};
+    if (needs(floor, numbers, NameBreaks::none) <= available + kSlack) return {floor / largest, NameBreaks::letters};
     double scale = floor / largest;
     for (double size = floor - 0.5; size >= kTableLowestPointSize - kSlack; size -= 0.5) {
         scale = size / largest;
-        if (needs(size, &ColumnRange::minimum, text, true) <= available + kSlack) break;
+        if (needs(size, text, NameBreaks::letters) <= available + kSlack) break;
     }
-    return {scale, true};
+    return {scale, NameBreaks::letters};
 }
 
 double fittingScale(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
@@ -340,7 +406,7 @@ double fittingScale(const ReportGrid& grid, const QString& fontFamily, double de
 ReportGrid fitted(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
     const TableFit how = fit(grid, fontFamily, defaultPointSize, available);
     ReportGrid out = scaled(grid, how.scale, defaultPointSize);
-    if (how.identifierBreaks) out = withIdentifierBreaks(out);
+    out = withNameBreaks(out, how.names);
     // Each picture no wider than its cell's share of the width, less the cell's padding.
     bool pictures = false;
     for (const ReportCell& cell : out.cells)
@@ -374,15 +440,6 @@ bool spansWrap(const ReportGrid& grid, const QString& fontFamily, double default
 QList<double> widths(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize, double available) {
     return distribute(measure(grid, fontFamily, defaultPointSize, spansWrap(grid, fontFamily, defaultPointSize, available)),
                       available);
-}
-
-QList<double> letterWidths(const ReportGrid& grid, const QString& fontFamily, double defaultPointSize) {
-    QList<double> widths = ReportColumnWidths::widths(grid, fontFamily, defaultPointSize, kA4TextWidth);
-    const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
-    // A table wider than A4's text keeps its minimums: stretching it would gain nothing.
-    if (total <= kA4TextWidth + 1e-6)
-        for (double& width : widths) width *= kLetterTextWidth / kA4TextWidth;
-    return widths;
 }
 
 }  // namespace zentra::ReportColumnWidths

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "app/report/apa_format.h"
+#include "app/report/report_column_widths.h"
 
 namespace zentra {
 
@@ -21,9 +22,32 @@ ReportComposer::ReportComposer(QTextDocument& document)
     fresh_ = document.isEmpty();
 }
 
+namespace {
+
+// A name wider than this in a heading, caption or sentence is given its breaks (after its "_",
+// "/" and ".", else where a lower-case letter meets a capital) as it is composed: the editor's
+// page, narrower than a printed page's text or enlarged, would otherwise break it anywhere.
+constexpr double kWidestUnbrokenName = 0.5 * ReportColumnWidths::kTextWidth;
+
+QString withNameBreaks(const QString& text, const QTextCharFormat& font, const QFont& documentFont) {
+    ReportRun run;
+    run.text = text;
+    const QFont resolved = font.font().resolve(documentFont);
+    run.pointSize = resolved.pointSizeF() > 0 ? resolved.pointSizeF() : 12;
+    run.bold = resolved.weight() >= QFont::DemiBold;
+    run.italic = resolved.italic();
+    ReportParagraph paragraph;
+    paragraph.runs = {run};
+    const ReportParagraph broken = ReportColumnWidths::withLongNameBreaks(
+        paragraph, resolved.family(), *run.pointSize, kWidestUnbrokenName, ReportColumnWidths::NameBreaks::caseChanges);
+    return broken.runs.front().text;
+}
+
+}  // namespace
+
 void ReportComposer::paragraph(const QString& given, const QTextCharFormat& font,
                                const QTextBlockFormat& block) {
-    const QString text = APAFormat::keptWhole(given);
+    const QString text = withNameBreaks(APAFormat::keptWhole(given), font, document_.defaultFont());
     if (fresh_) {
         cursor_.setBlockFormat(block);
         cursor_.setBlockCharFormat(font);

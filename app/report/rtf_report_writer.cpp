@@ -18,6 +18,9 @@ constexpr double kRtfDefaultPointSize = 12;
 // Half the gap between two cells, in twips: the cell padding of the report's tables.
 constexpr int kRtfHalfGap = int(ReportColumnWidths::kCellPadding * 20);
 
+// Letter's text height less one-inch margins: a picture taller than the page would be cut.
+constexpr double kTextHeight = 792 - 2 * 72;
+
 int twips(double points) { return int(std::lround(points * 20)); }
 
 class Writer {
@@ -25,13 +28,18 @@ public:
     explicit Writer(const QString& family) : family_(family) {}
 
     QByteArray finish(const QList<ReportBlock>& blocks) {
-        // A table's number and caption stay with it.
-        const QList<bool> leads = ReportBlocks::tableLeads(blocks);
+        // A heading stays whole and with what follows it; a table's or figure's number and caption
+        // stay with the table or picture.
+        const QList<bool> kept = ReportBlocks::keptWithNext(blocks);
         for (qsizetype i = 0; i < blocks.size(); ++i) {
             const ReportBlock& block = blocks[i];
             if (const auto* paragraph = std::get_if<ReportParagraph>(&block)) {
-                body_ += leads[i] ? "\\pard\\plain\\keepn" : "\\pard\\plain";
-                paragraphBody(*paragraph);
+                body_ += "\\pard\\plain";
+                if (kept[i]) body_ += "\\keepn";
+                if (ReportBlocks::isHeading(*paragraph)) body_ += "\\keep";
+                paragraphBody(ReportColumnWidths::withLongNameBreaks(*paragraph, family_, kRtfDefaultPointSize,
+                                                                     ReportColumnWidths::kLongNameWidth,
+                                                                     ReportColumnWidths::NameBreaks::caseChanges));
                 body_ += "\\par\n";
             } else {
                 grid(std::get<ReportGrid>(block));
@@ -82,10 +90,14 @@ private:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (!run.image.save(&buffer, "PNG")) return;
+        QSizeF size = run.imageSize;
+        if (!(size.width() > 0 && size.height() > 0)) size = run.image.size();
+        // Made smaller to fit the text when wider or taller: the width the tables are fitted to,
+        // so the document prints on A4 as on Letter.
+        size *= std::min({ReportColumnWidths::kTextWidth / size.width(), kTextHeight / size.height(), 1.0});
         body_ += "{\\pict\\pngblip\\picw" + QByteArray::number(run.image.width()) + "\\pich" +
-                 QByteArray::number(run.image.height()) + "\\picwgoal" +
-                 QByteArray::number(twips(run.imageSize.width())) + "\\pichgoal" +
-                 QByteArray::number(twips(run.imageSize.height())) + "\n";
+                 QByteArray::number(run.image.height()) + "\\picwgoal" + QByteArray::number(twips(size.width())) +
+                 "\\pichgoal" + QByteArray::number(twips(size.height())) + "\n";
         const QByteArray hex = png.toHex();
         for (qsizetype at = 0; at < hex.size(); at += 128) body_ += hex.mid(at, 128) + '\n';
         body_ += '}';
@@ -103,7 +115,7 @@ private:
         // A table too wide for the text has its type made smaller (ReportColumnWidths::fit). Every
         // run is written in the one family of the font table.
         const ReportGrid grid = ReportColumnWidths::fitted(ReportColumnWidths::inOneFamily(given), family_,
-                                                           kRtfDefaultPointSize, ReportColumnWidths::kA4TextWidth);
+                                                           kRtfDefaultPointSize, ReportColumnWidths::kTextWidth);
         int columns = grid.columns;
         for (const ReportCell& cell : grid.cells) columns = std::max(columns, cell.col + std::max(cell.span, 1));
         if (columns < 1) return;
@@ -111,7 +123,7 @@ private:
         const int black = colourIndex(Qt::black);
         // Columns sized from their text, so no word breaks inside itself; right edges in
         // twips, rounded once so the columns add up to the table.
-        const QList<double> widths = ReportColumnWidths::letterWidths(grid, family_, kRtfDefaultPointSize);
+        const QList<double> widths = ReportColumnWidths::widths(grid, family_, kRtfDefaultPointSize, ReportColumnWidths::kTextWidth);
         QList<long> edges{0};
         double sum = 0;
         for (const double width : widths) edges.push_back(std::lround((sum += width) * 20));

@@ -106,7 +106,8 @@ TEST(DocxReportExporter, TablesCarryRulesSpansAndCentring) {
     const QList<int> columns = twipsOf(xml, "gridCol");
     const QList<int> cells = twipsOf(xml, "tcW");
     ASSERT_EQ(columns.size(), 4);
-    EXPECT_EQ(std::accumulate(columns.begin(), columns.end(), 0), 9360);  // the Letter text width
+    // The narrower of A4's and Letter's text widths: 451.28 points.
+    EXPECT_EQ(std::accumulate(columns.begin(), columns.end(), 0), 9026);
     EXPECT_EQ(cells, (QList<int>{columns[0], columns[1] + columns[2] + columns[3], columns[0]}));
     EXPECT_EQ(withoutWidths(xml),
               R"(<w:tbl><w:tblPr><w:tblW w:w="5000" w:type="pct"/><w:tblLayout w:type="fixed"/>)"
@@ -131,10 +132,10 @@ TEST(DocxReportExporter, TablesCarryRulesSpansAndCentring) {
     seven.columns = 7;
     seven.cells = {ReportCell{0, 0, 2, {}, 0, 0}, ReportCell{0, 2, 5, {}, 0, 0}};
     const QString sevenXML = DocxReportExporter::tableXML(seven);
-    EXPECT_EQ(sevenXML.count(R"(<w:gridCol w:w="1337"/>)"), 6) << sevenXML.toStdString();
-    EXPECT_EQ(sevenXML.count(R"(<w:gridCol w:w="1338"/>)"), 1) << sevenXML.toStdString();
-    EXPECT_TRUE(sevenXML.contains(R"(<w:tcW w:w="2674" w:type="dxa"/><w:gridSpan w:val="2"/>)")) << sevenXML.toStdString();
-    EXPECT_TRUE(sevenXML.contains(R"(<w:tcW w:w="6686" w:type="dxa"/><w:gridSpan w:val="5"/>)")) << sevenXML.toStdString();
+    EXPECT_EQ(sevenXML.count(R"(<w:gridCol w:w="1289"/>)"), 4) << sevenXML.toStdString();
+    EXPECT_EQ(sevenXML.count(R"(<w:gridCol w:w="1290"/>)"), 3) << sevenXML.toStdString();
+    EXPECT_TRUE(sevenXML.contains(R"(<w:tcW w:w="2579" w:type="dxa"/><w:gridSpan w:val="2"/>)")) << sevenXML.toStdString();
+    EXPECT_TRUE(sevenXML.contains(R"(<w:tcW w:w="6447" w:type="dxa"/><w:gridSpan w:val="5"/>)")) << sevenXML.toStdString();
 
     // Two tables in a row have nothing between them; the last one precedes the section.
     const QString twice = body(DocxReportExporter::buildDocumentXML({grid, grid}));
@@ -154,18 +155,38 @@ TEST(DocxReportExporter, ReportPackageIsAValidDeterministicDocument) {
     EXPECT_TRUE(xml.contains(R"(<w:bottom w:val="single" w:sz="6")"));
     EXPECT_TRUE(xml.contains(R"(<w:jc w:val="center"/></w:pPr>)"));
     // The group and column header rows repeat on a new page and stay with the first two rows;
-    // "Table 1" and the caption stay with the table.
+    // "Table 1" and the caption stay with the table, "Figure 1" and its caption with the picture,
+    // and a heading, its lines together, with the paragraph after it.
     EXPECT_EQ(xml.count("<w:trPr><w:cantSplit/><w:tblHeader/></w:trPr>"), 2);
     const auto keptWithNext = [&xml](const QString& text) {
         const qsizetype at = xml.indexOf(">" + text + "</w:t>");
         return at > 0 && xml.lastIndexOf("<w:p>", at) == xml.lastIndexOf("<w:p><w:pPr><w:keepNext/>", at);
     };
-    EXPECT_TRUE(keptWithNext("Table 1"));
-    EXPECT_TRUE(keptWithNext("Agreement &amp; outcome"));  // the caption
-    EXPECT_FALSE(keptWithNext("1. Agreement &amp; outcome"));
-    EXPECT_TRUE(keptWithNext("Control"));  // the first body row, kept with the second
-    EXPECT_FALSE(keptWithNext("Treatment"));
-    EXPECT_EQ(xml.count("<w:keepNext/>"), 2 + 4 + 7 + 7);  // the group row has four cells
+    const auto linesKept = [&xml](const QString& text) {
+        const qsizetype at = xml.indexOf(">" + text + "</w:t>");
+        return at > 0 && xml.lastIndexOf("<w:p>", at) == xml.lastIndexOf("<w:p><w:pPr><w:keepNext/><w:keepLines/>", at);
+    };
+    struct Kept {
+        const char* text;
+        bool withNext;
+        bool lines;
+    };
+    const Kept kept[] = {
+        {"Veritrace Zentra Report", true, true},
+        {"1. Agreement &amp; outcome", true, true},  // the finding's heading
+        {"Table 1", true, true},
+        {"Agreement &amp; outcome", true, false},  // the table's caption
+        {"Control", true, false},  // the first body row, kept with the second
+        {"Treatment", false, false},
+        {"Figure 1", true, true},
+        {"Mean agreement by group", true, false},  // the figure's caption
+        {"Caution: Groups were not randomly assigned.", false, false},
+    };
+    for (const Kept& k : kept) {
+        EXPECT_EQ(keptWithNext(k.text), k.withNext) << k.text;
+        EXPECT_EQ(linesKept(k.text), k.lines) << k.text;
+    }
+    EXPECT_EQ(xml.count("<w:keepNext/>"), 6 + 4 + 7 + 7);  // the group row has four cells
     EXPECT_EQ(xml.count("<w:tbl>"), 1);
     EXPECT_EQ(xml.count("<w:tr>"), 4);
 
@@ -174,6 +195,15 @@ TEST(DocxReportExporter, ReportPackageIsAValidDeterministicDocument) {
     EXPECT_EQ(QImage::fromData(parts.pictures[0], "PNG").size(), QSize(640, 360));
     EXPECT_EQ(xml.count("<w:drawing>"), 1);
     EXPECT_TRUE(xml.contains(R"(<a:blip r:embed="rId1"/>)"));
+    // The 460-point figure and the table fitted to one width, the narrower of A4's and Letter's
+    // text (twips and EMUs over 20 and 12,700 to the point), so both print inside on either paper.
+    QList<qint64> extents;
+    static const QRegularExpression extent(R"re(<wp:extent cx="(\d+)")re");
+    for (auto it = extent.globalMatch(xml); it.hasNext();) extents.push_back(it.next().captured(1).toLongLong());
+    ASSERT_EQ(extents.size(), 1);
+    const QList<int> columns = twipsOf(xml, "gridCol");
+    EXPECT_NEAR(extents[0] / 12700.0, 595.2756 - 2 * 72, 0.05);
+    EXPECT_NEAR(std::accumulate(columns.begin(), columns.end(), 0) / 20.0, 595.2756 - 2 * 72, 0.05);
     EXPECT_FALSE(xml.contains(QChar(QChar::ObjectReplacementCharacter)));
     const QByteArray docx = DocxReportExporter::package(parts);
     EXPECT_EQ(docx, DocxReportExporter::docx(*document));

@@ -13,6 +13,7 @@
 
 #include "app/report/docx_report_exporter.h"
 #include "app/report/report_blocks.h"
+#include "app/report/report_column_widths.h"
 #include "app/report/report_document.h"
 #include "app/report/pdf_report_exporter.h"
 #include "app/report/rtf_report_writer.h"
@@ -127,7 +128,8 @@ TEST_P(LibreOfficeReader, ShowsEveryParagraphAndTableRowInOrder) {
         ASSERT_GE(fields.size(), 14);
         EXPECT_EQ(fields[3], "640");
         EXPECT_EQ(fields[4], "360");
-        EXPECT_NEAR(fields[12].toDouble(), 100, 1);  // shown 460 points wide, as in the report
+        // The report's 460 points made the width the tables are fitted to.
+        EXPECT_NEAR(fields[12].toDouble(), 640 / (ReportColumnWidths::kTextWidth / 72), 1);
     }
     if (!tool("pdfinfo").isEmpty()) {
         const QString info = QString::fromUtf8(run(tool("pdfinfo"), {pdf}).out);
@@ -143,6 +145,15 @@ INSTANTIATE_TEST_SUITE_P(Formats, LibreOfficeReader, ::testing::Values("docx", "
 namespace {
 
 class LibreOfficeKeepsTables : public ::testing::TestWithParam<const char*> {};
+
+// The page (from 1) of the first page of a PDF whose text holds `needle`; 0 when none does.
+int pageHolding(const QString& pdf, const QString& needle) {
+    const QStringList pages = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out)
+                                  .split(u'\f');
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (pages[i].contains(needle)) return int(i) + 1;
+    return 0;
+}
 
 // "Table N" and its caption brought to the foot of a page by 36 to 50 lines before them: another
 // office suite moves them to the next page with the table rather than leave them behind.
@@ -183,6 +194,42 @@ TEST_P(LibreOfficeKeepsTables, KeepsATablesNumberAndCaptionWithTheTable) {
     EXPECT_EQ(tablesOnTheirNumbersPage, inputs.size());
 }
 
+// "Figure 1" and its caption brought to the foot of a page by 20 to 46 lines before them: another
+// office suite moves them to the next page with the picture rather than leave them behind.
+TEST_P(LibreOfficeKeepsTables, KeepsAFiguresNumberAndCaptionWithThePicture) {
+    const QString soffice = tool("soffice");
+    if (soffice.isEmpty() || tool("pdftotext").isEmpty() || tool("pdfimages").isEmpty())
+        GTEST_SKIP() << "needs LibreOffice (soffice) and poppler's pdftotext and pdfimages on PATH";
+    const QString format = QString::fromLatin1(GetParam());
+    QTemporaryDir dir;
+    QStringList inputs;
+    for (int lines = 20; lines <= 46; lines += 2) {
+        QTextDocument document;
+        document.setDefaultFont(ReportExporter::baseFont());
+        ReportComposer composer(document);
+        for (int i = 0; i < lines; ++i) composer.paragraph(QStringLiteral("Filler line %1").arg(i), ReportStyle::font(12));
+        composer.paragraph(QStringLiteral("Figure 1"), ReportStyle::font(12, ReportStyle::Weight::Bold));
+        composer.paragraph(QStringLiteral("Mean agreement by group"), ReportStyle::font(12, ReportStyle::Weight::Italic));
+        composer.picture(QImage::fromData(chartPng(640, 360)), QSizeF(400, 225), ReportStyle::font(12));
+        const QByteArray bytes = format == "docx" ? DocxReportExporter::docx(document) : RtfReportWriter::rtf(document);
+        inputs << writeFile(dir, QStringLiteral("lines%1.%2").arg(lines).arg(format), bytes);
+    }
+    libreOfficeToPdf(soffice, dir.filePath("profile"), inputs, dir.filePath("out"));
+    int moved = 0;  // figures that went over to a later page
+    for (const QString& input : inputs) {
+        SCOPED_TRACE(QFileInfo(input).fileName().toStdString());
+        const QString pdf = dir.filePath(QStringLiteral("out/%1.pdf").arg(QFileInfo(input).completeBaseName()));
+        if (!QFile::exists(pdf)) GTEST_SKIP() << "LibreOffice converted nothing here";
+        const int number = pageHolding(pdf, QStringLiteral("Figure 1"));
+        EXPECT_EQ(pageHolding(pdf, QStringLiteral("Mean agreement by group")), number);
+        const QStringList images = QString::fromUtf8(run(tool("pdfimages"), {"-list", pdf}).out).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(images.size(), 3) << images.join(u'\n').toStdString();
+        EXPECT_EQ(images[2].simplified().split(u' ').value(0).toInt(), number);
+        moved += number > 1;
+    }
+    EXPECT_GT(moved, 0);  // the sweep did bring figures to a page's foot
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, LibreOfficeKeepsTables, ::testing::Values("docx", "rtf"),
                          [](const auto& info) { return std::string(info.param); });
 
@@ -205,14 +252,6 @@ std::unique_ptr<QTextDocument> bfiReportWithDiagram() {
     return ReportExporter::attributed(items, QStringLiteral("bfi"), 2800);
 }
 
-// The page (from 1) of the first page of a PDF whose text holds `needle`; 0 when none does.
-int pageHolding(const QString& pdf, const QString& needle) {
-    const QStringList pages = QString::fromUtf8(run(tool(QStringLiteral("pdftotext")), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out)
-                                  .split(u'\f');
-    for (qsizetype i = 0; i < pages.size(); ++i)
-        if (pages[i].contains(needle)) return int(i) + 1;
-    return 0;
-}
 
 }  // namespace
 
@@ -231,10 +270,14 @@ TEST(ReportPictures, TheWordExportCarriesThePathDiagramAndNoWriterItsPlaceholder
     ASSERT_GT(number, 0);
     EXPECT_GT(caption, number);
     EXPECT_GT(drawing, caption);
-    // In the paragraph after the caption's, shown 460 points wide as in the report (in EMU).
+    // In the paragraph after the caption's, the report's 460 points made the width the tables are
+    // fitted to (in EMU).
     EXPECT_EQ(xml.mid(caption, drawing - caption).count(QStringLiteral("<w:p>")), 1);
     EXPECT_TRUE(xml.mid(drawing).startsWith(QStringLiteral("<w:drawing><wp:inline")));
-    EXPECT_TRUE(xml.contains(QStringLiteral(R"(<wp:extent cx="%1" cy="%2"/>)").arg(460 * 12700).arg(std::llround(460.0 * 600 / 1280 * 12700))))
+    constexpr double shownWidth = ReportColumnWidths::kTextWidth;
+    EXPECT_TRUE(xml.contains(QStringLiteral(R"(<wp:extent cx="%1" cy="%2"/>)")
+                                 .arg(std::llround(shownWidth * 12700))
+                                 .arg(std::llround(shownWidth * 600 / 1280 * 12700))))
         << xml.mid(drawing, 600).toStdString();
 
     QTemporaryDir dir;
@@ -286,7 +329,7 @@ TEST(ReportPictures, TheWordExportCarriesThePathDiagramAndNoWriterItsPlaceholder
         EXPECT_EQ(fields[0].toInt(), page);
         EXPECT_EQ(fields[3], "1280");
         EXPECT_EQ(fields[4], "600");
-        EXPECT_NEAR(fields[12].toDouble(), 1280 / (460 / 72.0), 1);  // shown 460 points wide
+        EXPECT_NEAR(fields[12].toDouble(), 1280 / (shownWidth / 72), 1);
     }
     EXPECT_EQ(shownImages, 1) << images.join(u'\n').toStdString();
 }

@@ -160,7 +160,7 @@ QList<double> runSizesOf(const QString& text, const QString& pattern) {
 }
 
 // Equal shares broke "Agreeable|ness" and "Missi|ng" in a reader. Each column now holds its
-// widest word at A4, and the Letter grid is that grid widened in proportion. A table whose words
+// widest word in the narrower of A4's and Letter's text, which the grid fills. A table whose words
 // cannot fit A4 at its size has its type made smaller until they do (not below 8 pt, where these
 // ten columns still fit) and fills the text width like any other: no table runs past the margin.
 TEST(ReportColumnWidths, WordAndRtfColumnsHoldTheirWidestWordOnA4AndLetter) {
@@ -183,10 +183,9 @@ TEST(ReportColumnWidths, WordAndRtfColumnsHoldTheirWidestWordOnA4AndLetter) {
                 Widths::measure(Widths::fitted(grid, family, defaultPointSize, Widths::kA4TextWidth), family, defaultPointSize);
             ASSERT_EQ(columns.size(), 10) << format;
             const double total = std::accumulate(columns.begin(), columns.end(), 0.0);
-            const double toA4 = Widths::kA4TextWidth / Widths::kLetterTextWidth;
-            EXPECT_NEAR(total, Widths::kLetterTextWidth, 0.05) << format;
+            EXPECT_NEAR(total, Widths::kA4TextWidth, 0.05) << format;
             for (qsizetype c = 0; c < columns.size(); ++c)
-                EXPECT_GE(columns[c] * toA4 + 0.05, ranges[c].minimum) << format << " column " << c;
+                EXPECT_GE(columns[c] + 0.05, ranges[c].minimum) << format << " column " << c;
             // The first column needs more room than "N".
             EXPECT_GT(columns[0], columns[1]) << format;
             // The cells' type: 11 pt as given when the words fit, else smaller but not below the floor.
@@ -225,13 +224,30 @@ double sumOf(const QList<Widths::ColumnRange>& ranges, double Widths::ColumnRang
     return std::accumulate(ranges.begin(), ranges.end(), 0.0, [&](double s, const Widths::ColumnRange& r) { return s + r.*field; });
 }
 
+// A name of `length` characters run together from the words of a survey question, each word
+// after the first capitalised (camelCase), or all in lower case.
+QString runTogetherName(qsizetype length, bool camelCase) {
+    const QStringList words = QStringLiteral(
+        "how satisfied were you with the overall quality of the service provided by our team during your most "
+        "recent visit to the store and would you recommend it to a friend")
+                                  .split(u' ');
+    QString name;
+    for (QString word : words) {
+        if (camelCase && !name.isEmpty()) word[0] = word[0].toUpper();
+        name += word;
+    }
+    return name.left(length);
+}
+
 }  // namespace
 
-// The 11-pt cells of seven tables in the A4 text: left alone when their words fit (a group
-// header wrapping between its words, a picture made smaller to its column); else made smaller
-// half a point at a time, to the first size at which every line is whole, but not below the 8-pt
-// floor, where the cells wrap between words and a long name breaks after its underscores; and
-// below the floor only for a table whose numbers do not fit even there.
+// The 11-pt cells of tables in the A4 text: left alone when their words fit (a group header
+// wrapping between its words, a picture made smaller to its column); else made smaller half a
+// point at a time, to the largest size at which every word fits with the cells wrapping between
+// words, but not below the 8-pt floor, where a name too long for its column breaks inside itself
+// (after its underscores, else between a lower-case letter and a capital, else between letters);
+// and below the floor only for a table whose numbers do not fit even there. Whatever the table,
+// the columns the writers are given add up to no more than the text.
 TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
     const QString sentence = QStringLiteral("Agreeableness measured by five items of the personality inventory");
     QStringList numbers;
@@ -250,17 +266,37 @@ TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
     picture.image = QImage(800, 300, QImage::Format_RGB32);
     picture.imageSize = QSizeF(400, 150);
     pictured.cells[7].paragraphs[0].runs.push_back(picture);
+    // A variable label beside the numbers of a regression table.
+    const QString label = QStringLiteral("Agreeableness with strangers at work and at home");
+    const QStringList sixEstimates{"-1763.042", "1763.042", "-12.345", "0.001", "[-0.58, -0.36]", "1763.0"};
+    const QStringList estimateHeaders{"Predictor", "b", "SE", "t", "p", "95% CI", "df"};
+    using Breaks = Widths::NameBreaks;
     struct Case {
         const char* what;
         ReportGrid grid;
-        enum { leftAlone, wholeLines, floorWrapping, floorBreakingNames, belowFloor } outcome;
+        enum { leftAlone, wordsFitSmaller, floorWrapping, floorBreakingNames, belowFloor } outcome;
+        Breaks breaks = Breaks::none;
     };
     const Case cases[] = {
         {"words fit", gridOfCells({{"Variable", "n", "M"}, {sentence, "919", "4.39"}}), Case::leftAlone},
-        {"nine numbers", gridOfCells({numbers, numbers}), Case::wholeLines},
+        {"nine numbers", gridOfCells({numbers, numbers}), Case::wordsFitSmaller},
         {"long labels", gridOfCells({eight + QStringList{sentence + " " + sentence}}), Case::floorWrapping},
-        {"fifteen numbers", gridOfCells({many}), Case::belowFloor},
-        {"long snake_case name", gridOfCells({headers, QStringList{zentra::testing::kLongSnakeCaseName} + row}), Case::floorBreakingNames},
+        {"a label beside six numbers", gridOfCells({estimateHeaders, QStringList{label} + sixEstimates}), Case::wordsFitSmaller},
+        {"a label beside seven numbers",
+         gridOfCells({estimateHeaders + QStringList{"N"}, QStringList{label} + sixEstimates + QStringList{"2784"}}),
+         Case::wordsFitSmaller},
+        {"fifteen numbers", gridOfCells({many}), Case::belowFloor, Breaks::letters},
+        {"long snake_case name", gridOfCells({headers, QStringList{zentra::testing::kLongSnakeCaseName} + row}),
+         Case::floorBreakingNames, Breaks::separators},
+        {"camelCase name of 60 characters", gridOfCells({headers, QStringList{runTogetherName(60, true)} + row}),
+         Case::floorBreakingNames, Breaks::caseChanges},
+        {"camelCase name of 100 characters", gridOfCells({headers, QStringList{runTogetherName(100, true)} + row}),
+         Case::floorBreakingNames, Breaks::caseChanges},
+        {"lower-case name of 100 characters", gridOfCells({headers, QStringList{runTogetherName(100, false)} + row}),
+         Case::floorBreakingNames, Breaks::letters},
+        // A compound word of 41 letters fits whole.
+        {"German compound", gridOfCells({headers, QStringList{"Kundenzufriedenheitsbewertungsskalenwerte"} + row}),
+         Case::wordsFitSmaller},
         {"long group header", grouped, Case::leftAlone},
         {"picture in a cell", pictured, Case::leftAlone},
     };
@@ -269,9 +305,10 @@ TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
         SCOPED_TRACE(c.what);
         const double scale = Widths::fittingScale(c.grid, {}, 12, available);
         const double size = Widths::scaledPointSize(11, scale);
-        const auto at = [&](double s) { return Widths::measure(Widths::scaled(c.grid, s / 11, 12), {}, 12); };
-        EXPECT_EQ(Widths::fit(c.grid, {}, 12, available).identifierBreaks, c.outcome == Case::floorBreakingNames ||
-                                                                              c.outcome == Case::belowFloor);
+        const auto at = [&](double s, Breaks breaks = Breaks::none) {
+            return Widths::measure(Widths::withNameBreaks(Widths::scaled(c.grid, s / 11, 12), breaks), {}, 12);
+        };
+        EXPECT_EQ(Widths::fit(c.grid, {}, 12, available).names, c.breaks);
         switch (c.outcome) {
             case Case::leftAlone:
                 EXPECT_EQ(scale, 1);
@@ -279,22 +316,38 @@ TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
                 break;
             case Case::floorBreakingNames: {
                 EXPECT_EQ(size, Widths::kTableFloorPointSize);
-                EXPECT_GT(sumOf(at(size), &Widths::ColumnRange::minimum), available);  // the name whole does not fit
+                // The name whole does not fit, nor broken at the places tried before.
+                const Breaks before = Breaks(int(c.breaks) - 1);
+                EXPECT_GT(sumOf(at(size, before), &Widths::ColumnRange::minimum), available);
                 const ReportGrid broken = Widths::fitted(c.grid, {}, 12, available);
                 EXPECT_LE(sumOf(Widths::measure(broken, {}, 12), &Widths::ColumnRange::minimum), available);
-                // A zero-width space after each underscore of the name, and nowhere in a number.
+                // Zero-width spaces inside the name only, where its kind of break allows, and
+                // nowhere in a number.
+                const QString original = c.grid.cells[7].paragraphs[0].runs[0].text;
                 const QString name = broken.cells[7].paragraphs[0].runs[0].text;
-                EXPECT_EQ(name.count(QChar(0x200B)), zentra::testing::kLongSnakeCaseName.count(u'_'));
-                EXPECT_EQ(QString(name).remove(QChar(0x200B)), zentra::testing::kLongSnakeCaseName);
+                EXPECT_EQ(QString(name).remove(QChar(0x200B)), original);
+                EXPECT_GT(name.count(QChar(0x200B)), 0);
+                for (qsizetype i = name.indexOf(QChar(0x200B)); i >= 0; i = name.indexOf(QChar(0x200B), i + 1)) {
+                    const QChar left = name[i - 1];
+                    const QChar right = name[i + 1];
+                    const bool allowed = c.breaks == Breaks::separators    ? left == u'_'
+                                         : c.breaks == Breaks::caseChanges ? left.isLower() && right.isUpper()
+                                                                           : left.isLetter() && right.isLetter();
+                    EXPECT_TRUE(allowed) << i;
+                }
+                if (c.breaks == Breaks::separators) {
+                    EXPECT_EQ(name.count(QChar(0x200B)), zentra::testing::kLongSnakeCaseName.count(u'_'));
+                }
                 for (const ReportCell& cell : broken.cells)
                     EXPECT_EQ(cell.col > 0 && cell.paragraphs[0].text().contains(QChar(0x200B)), false);
                 break;
             }
-            case Case::wholeLines:
+            case Case::wordsFitSmaller:
+                // The largest half-point size at which every word fits, the cells wrapping.
                 EXPECT_LT(size, 11);
                 EXPECT_GT(size, Widths::kTableFloorPointSize);
-                EXPECT_LE(sumOf(at(size), &Widths::ColumnRange::natural), available);
-                EXPECT_GT(sumOf(at(size + 0.5), &Widths::ColumnRange::natural), available);
+                EXPECT_LE(sumOf(at(size), &Widths::ColumnRange::minimum), available);
+                EXPECT_GT(sumOf(at(size + 0.5), &Widths::ColumnRange::minimum), available);
                 break;
             case Case::floorWrapping:
                 EXPECT_EQ(size, Widths::kTableFloorPointSize);
@@ -303,8 +356,8 @@ TEST(ReportColumnWidths, TypeOfATableTooWideIsMadeSmallerDownToTheFloor) {
                 break;
             case Case::belowFloor:
                 EXPECT_LT(size, Widths::kTableFloorPointSize);
-                EXPECT_LE(sumOf(at(size), &Widths::ColumnRange::minimum), available);
-                EXPECT_GT(sumOf(at(size + 0.5), &Widths::ColumnRange::minimum), available);
+                EXPECT_LE(sumOf(at(size, Breaks::letters), &Widths::ColumnRange::minimum), available);
+                EXPECT_GT(sumOf(at(size + 0.5, Breaks::letters), &Widths::ColumnRange::minimum), available);
                 break;
         }
         // What the writers are given: every run at that size, in half points, and the picture no
@@ -339,4 +392,21 @@ TEST(ReportColumnWidths, NamesBreakAfterUnderscoreSlashAndPointOnly) {
         {"[a_b]", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Widths::identifierBreaks(QString::fromUtf8(c.text)), c.breaks) << c.text;
+    // A long name without them breaks where a lower-case letter meets a capital, else between any
+    // two of its letters (or a letter and a digit); a number, a statistic and an interval still not.
+    struct Deeper {
+        const char* text;
+        Widths::NameBreaks how;
+        QList<qsizetype> breaks;
+    };
+    const Deeper deeper[] = {
+        {"overallQualityOfService", Widths::NameBreaks::caseChanges, {6, 13, 15}},
+        // With the separators; not in a word shorter than twelve characters.
+        {"a_b McDonald overallQuality", Widths::NameBreaks::caseChanges, {1, 19}},
+        {"abcdefghijk12 abcdefghijk", Widths::NameBreaks::letters, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"4.39 < .001*** [-0.58, -0.36] 1763.04", Widths::NameBreaks::letters, {}},
+        {"[aBc]", Widths::NameBreaks::letters, {}},
+        {"aB", Widths::NameBreaks::none, {}},
+    };
+    for (const Deeper& c : deeper) EXPECT_EQ(Widths::nameBreaks(QString::fromUtf8(c.text), c.how), c.breaks) << c.text;
 }

@@ -88,6 +88,12 @@ inline const QString kLongSnakeCaseName = QStringLiteral("agreeableness_items_re
 inline const QString kLongGroupHeader =
     QStringLiteral("Mean agreement with items A1 to A5 on a 6-point scale in the first and last waves");
 
+// Names as survey tools export question text: a 62-character item name in snake_case, and 100
+// characters of question run together in camelCase.
+inline const QString kLongItemName = QStringLiteral("A1_indifferent_to_the_feelings_of_others_reverse_keyed_item_v2");
+inline const QString kLongCamelCaseName = QStringLiteral(
+    "howSatisfiedWereYouWithTheOverallQualityOfTheServiceProvidedByOurTeamDuringYourMostRecentVisitToTh");
+
 inline ReportTable sevenColumnTable(const QString& firstCell) {
     ReportTable table;
     table.headers = {"Variable", "n", "M", "SD", "Mdn", "Min", "Max"};

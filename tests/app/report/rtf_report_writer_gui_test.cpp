@@ -98,7 +98,38 @@ TEST(RtfReportWriter, ReportReadsAsTheSameTextAsThePlainExport) {
     EXPECT_GT(rtf.count("\\brdrcf2"), 0);
     EXPECT_EQ(rtf.count("\\brdrcf"), rtf.count("\\brdrcf2"));
     EXPECT_TRUE(rtf.contains("\\clbrdrb\\brdrs\\brdrw15"));  // 0.75-point rule
-    EXPECT_TRUE(rtf.contains("{\\pict\\pngblip\\picw640\\pich360\\picwgoal9200\\pichgoal5175"));
+    // The 460-point figure fitted to the width the tables are (the narrower of A4's and Letter's
+    // text, 451.28 points: 9,026 twips), so both print inside on either paper.
+    EXPECT_TRUE(rtf.contains("{\\pict\\pngblip\\picw640\\pich360\\picwgoal9026\\pichgoal5077"));
+    int widest = 0;
+    static const QRegularExpression cellx(R"(\\cellx(\d+))");
+    for (auto it = cellx.globalMatch(QString::fromLatin1(rtf)); it.hasNext();) widest = std::max(widest, it.next().captured(1).toInt());
+    EXPECT_EQ(widest, 9026);
+    // A heading (its lines together), a table's and a figure's number and caption stay with what
+    // follows them.
+    const auto paragraphOf = [&rtf](const QByteArray& text) {
+        const qsizetype at = rtf.indexOf(text);
+        return at < 0 ? QByteArray() : rtf.mid(rtf.lastIndexOf("\\pard", at), at - rtf.lastIndexOf("\\pard", at));
+    };
+    struct Kept {
+        const char* text;
+        bool withNext;
+        bool lines;
+    };
+    const Kept kept[] = {
+        {"\\b 1. Agreement \\{by\\} group}", true, true},
+        {"\\b Table 1}", true, true},
+        {"\\i Agreement \\{by\\} group}", true, false},  // the table's caption
+        {"\\b Figure 1}", true, true},
+        {"\\i Mean agreement by group}", true, false},  // the figure's caption
+        {" Caution: Groups", false, false},
+    };
+    for (const Kept& k : kept) {
+        const QString paragraph = QString::fromLatin1(paragraphOf(k.text));
+        ASSERT_FALSE(paragraph.isEmpty()) << k.text;
+        EXPECT_EQ(paragraph.contains("\\keepn"), k.withNext) << k.text << paragraph.toStdString();
+        EXPECT_EQ(paragraph.contains(QRegularExpression(R"(\\keep(?!n))")), k.lines) << k.text << paragraph.toStdString();
+    }
     EXPECT_TRUE(rtf.contains("\\fs40\\b "));
     EXPECT_EQ(rtfText(rtf), ReportBlocks::plainText(ReportBlocks::fromDocument(*document)));
 }

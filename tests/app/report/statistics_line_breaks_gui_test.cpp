@@ -45,6 +45,7 @@ const QStringList kSentences{
                    "95% CI [643.481, 681.093]), design effect (vs. weights only) = 0.99, bounds [643.481, 681.093]."),
     // A range's two numbers, as the descriptives screen stages them.
     QStringLiteral("Descriptive statistics for A1: M = 2.41, SD = 1.41, N = 2784, range 1 to 6."),
+    QStringLiteral("The weighted totals: M = 662.29, SD = 98.40, range 398 to 893, and the ages range 3 to 86."),
 };
 
 // The statistic's characters that stay in a line's text: joiners are invisible.
@@ -60,7 +61,7 @@ double narrowestLine() {
     double widest = 0;
     for (const char* statistic : {"χ²(35) = 2231.12,", "F(3, 683) = 165.29,", "r(2434) = -.340,", "χ²(4, N = 2577) = 21.67.",
                                   "z = −2.41,", "SRMR = .065.", "chi-square(4, N = 2577) = 21.67,", "95% CI [-0.58, -0.36],",
-                                  "95% CI [643.481, 681.093]),", "design effect (vs. weights only) = 0.99,", "to 6."})
+                                  "95% CI [643.481, 681.093]),", "design effect (vs. weights only) = 0.99,", "1 to 6.", "398 to 893,"})
         widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(statistic)));
     return std::ceil(widest) + 1;
 }
@@ -80,6 +81,8 @@ std::optional<QString> breaksAStatistic(const QString& line, const QString& next
     static const QRegularExpression qualifierEnd(QStringLiteral("^[^()]*\\)[\\s\\x{00A0}]*[=<>≤≥]"));
     static const QRegularExpression wholeQualifier(QStringLiteral("^\\([^()]*\\)[\\s\\x{00A0}]*[=<>≤≥]"));
     static const QRegularExpression rangeTo(QStringLiteral("[0-9][\\s\\x{00A0}]+to$"));
+    static const QRegularExpression rangeFrom(QStringLiteral("[0-9]$"));
+    static const QRegularExpression toNumber(QStringLiteral("^to[\\s\\x{00A0}]+[-−+.]*[0-9]"));
     const QString end = visible(line).trimmed();
     const QString start = visible(next).trimmed();
     if (hyphenatedName.match(end).hasMatch()) return QStringLiteral("breaks a statistic's name at its hyphen");
@@ -92,6 +95,8 @@ std::optional<QString> breaksAStatistic(const QString& line, const QString& next
     if (end.endsWith(QStringLiteral("design")) && start.startsWith(QStringLiteral("effect")))
         return QStringLiteral("parts a two-word statistic's name");
     if (rangeTo.match(end).hasMatch() && number.match(start).hasMatch()) return QStringLiteral("parts a range's last number from \"to\"");
+    if (rangeFrom.match(end).hasMatch() && toNumber.match(start).hasMatch())
+        return QStringLiteral("parts a range's first number from \"to\"");
     if (dangling.match(end).hasMatch()) return QStringLiteral("ends in a relation or parenthesis");
     if (barePoint.match(end).hasMatch()) return QStringLiteral("ends in a bare point");
     if (sign.match(end).hasMatch() && number.match(start).hasMatch()) return QStringLiteral("ends in a sign");
@@ -235,7 +240,7 @@ void expectPdfLinesWhole(const QStringList& lines, const std::string& what) {
     for (const char* statistic : {"χ²(35) = 2231.12", "p < .001", "SRMR = .065", "F(3, 683) = 165.29", "r(2434) = -.340",
                                   "χ²(4, N = 2577) = 21.67", "b = −0.35", "+.12", "chi-square(4, N = 2577) = 21.67",
                                   "chi-square(35) = 2231.12", "95% CI [-0.58, -0.36]", "95% CI [643.481, 681.093]",
-                                  "design effect (vs. weights only) = 0.99", "range 1 to 6."})
+                                  "design effect (vs. weights only) = 0.99", "range 1 to 6.", "range 398 to 893,"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(statistic))) << what << ": " << statistic;
 }
 
@@ -562,5 +567,113 @@ TEST(StatisticsKeptWhole, EnlargedWordAndRtfTablesAsAnOfficeSuiteLaysThemOut) {
             EXPECT_LT(shown, 468 - 60) << images.join(u'\n').toStdString();
             EXPECT_GT(shown, 36) << images.join(u'\n').toStdString();
         }
+    }
+}
+
+namespace {
+
+// A report naming two long variables in headings, sentences and figure captions, behind a first
+// finding of `fillerWords` words, so across the reports a heading comes to a page's foot.
+std::unique_ptr<QTextDocument> longNamesReport(int fillerWords) {
+    ReportItem filler;
+    filler.title = QStringLiteral("Sample");
+    filler.apaSummary = QStringList(fillerWords + 1, QStringLiteral("filler")).join(u' ') + u'.';
+    QList<ReportItem> items{filler};
+    for (const QString& name : {kLongItemName, kLongCamelCaseName}) {
+        ReportItem item;
+        item.title = QStringLiteral("Descriptives: ") + name;
+        item.apaSummary = name + QStringLiteral(" had M = 4.65, SD = 1.24, range 1 to 6.");
+        item.figure = chartPng(320, 120);
+        item.figureCaption = QStringLiteral("Distribution of ") + name;
+        items.push_back(item);
+    }
+    return ReportExporter::attributed(items, QStringLiteral("bfi"), 2800);
+}
+
+// Where a line may end inside the long names: after "_" in the snake_case name, between a
+// lower-case letter and a capital in the camelCase one.
+bool nameBreaksAllowedAt(QChar before, QChar after) {
+    return before == u'_' || (before.isLower() && after.isUpper());
+}
+
+// Each long name as a laid-out text shows it `occurrences` times, lines or pages apart: every
+// break inside it where nameBreaksAllowedAt allows, and its heading ("Descriptives: name") whole
+// on one page.
+void expectNamesBrokenOnlyAtTheirBreaks(const QString& laidOut, int occurrences, const std::string& what) {
+    QString text = laidOut;
+    text.remove(QChar(0x200B));
+    // Ligatures read as their letters ("indifferent", "Satisfied").
+    text.replace(QChar(0xFB00), QStringLiteral("ff")).replace(QChar(0xFB01), QStringLiteral("fi"));
+    text.replace(QChar(0xFB02), QStringLiteral("fl")).replace(QChar(0xFB03), QStringLiteral("ffi"));
+    text.replace(QChar(0xFB04), QStringLiteral("ffl"));
+    for (const QString& name : {kLongItemName, kLongCamelCaseName}) {
+        QString pattern;
+        for (const QChar c : name) pattern += QRegularExpression::escape(QString(c)) + QStringLiteral("(\\s*)");
+        pattern.chop(5);
+        int found = 0;
+        for (auto it = QRegularExpression(pattern).globalMatch(text); it.hasNext(); ++found) {
+            const QRegularExpressionMatch match = it.next();
+            for (int i = 1; i <= match.lastCapturedIndex(); ++i) {
+                if (match.captured(i).isEmpty()) continue;
+                EXPECT_TRUE(nameBreaksAllowedAt(name[i - 1], name[i]))
+                    << what << ": \"" << name.left(i).toStdString() << "\" | \"" << name.mid(i).toStdString() << "\"";
+            }
+        }
+        EXPECT_EQ(found, occurrences) << what << ": " << name.toStdString();
+        // The heading on one page.
+        int headings = 0;
+        for (const QString& page : text.split(u'\f'))
+            headings += page.contains(QRegularExpression(QStringLiteral("Descriptives:\\s+") + pattern));
+        EXPECT_EQ(headings, 1) << what << ": " << name.toStdString();
+    }
+}
+
+}  // namespace
+
+// A long name in a heading, sentence or caption breaks only after its "_" (or, without one,
+// between a lower-case letter and a capital): as the report document lays it out at any width
+// (the editor), in the PDF, and in Word and RTF as another office suite lays them out, at the
+// default size and seven steps larger; and its heading is never split across two pages.
+TEST(LongNames, BreakOnlyAtTheirBreaksAndHeadingsStayOnOnePage) {
+    const auto plain = longNamesReport(0);
+    for (double width = 200; width <= 520; width += 10) {
+        plain->setTextWidth(width);
+        plain->pageCount();
+        for (QTextBlock block = plain->begin(); block.isValid(); block = block.next())
+            for (int i = 1; i < block.layout()->lineCount(); ++i) {
+                const QString text = block.text();
+                const int start = block.layout()->lineAt(i).textStart();
+                const auto word = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+                EXPECT_FALSE(word(text[start - 1]) && word(text[start]))
+                    << width << " pt: \"" << text.left(start).toStdString() << "\" | \"" << text.mid(start).toStdString() << "\"";
+            }
+        if (::testing::Test::HasFailure()) return;
+    }
+    QTemporaryDir dir;
+    QStringList inputs;
+    for (int words = 0; words <= 300; words += 30)
+        for (const int steps : {0, 7}) {
+            if (steps == 0 && words > 0) continue;
+            const auto document = enlarged(*longNamesReport(words), steps);
+            const QString stem = QStringLiteral("names%1_plus%2").arg(words).arg(steps);
+            const QString pdf = writeFile(dir, stem + QStringLiteral("_ours.pdf"), PDFReportExporter::pdf(*document));
+            if (!tool("pdftotext").isEmpty())
+                expectNamesBrokenOnlyAtTheirBreaks(
+                    QString::fromUtf8(run(tool("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out), 3,
+                    stem.toStdString() + " PDF");
+            inputs << writeFile(dir, stem + QStringLiteral("_docx.docx"), DocxReportExporter::docx(*document))
+                   << writeFile(dir, stem + QStringLiteral("_rtf.rtf"), RtfReportWriter::rtf(*document));
+        }
+    const QString soffice = tool("soffice");
+    if (soffice.isEmpty() || tool("pdftotext").isEmpty())
+        GTEST_SKIP() << "needs LibreOffice (soffice) and poppler's pdftotext on PATH";
+    libreOfficeToPdf(soffice, dir.filePath("profile"), inputs, dir.filePath("out"));
+    for (const QString& input : inputs) {
+        const QString name = QFileInfo(input).completeBaseName();
+        const QString pdf = dir.filePath(QStringLiteral("out/%1.pdf").arg(name));
+        ASSERT_TRUE(QFile::exists(pdf)) << name.toStdString();
+        expectNamesBrokenOnlyAtTheirBreaks(
+            QString::fromUtf8(run(tool("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).out), 3,
+            name.toStdString());
     }
 }
