@@ -173,6 +173,29 @@ public:
         return std::min(CSVParser::recordCountBound(text), text.size() / 2 + 1);
     }
 
+    // recordBound over the whole text, counted in stretches that look at the watch first (the
+    // text may be a mapped file's: TextDecoding::BytesChanged once it has changed) and whose
+    // pages are given back once counted: read again by the rows' reading, a file's pages are not
+    // all held at once before it. A stretch ends after a carriage return's next byte, which
+    // tells whether the return ends a line: the count is recordBound's.
+    std::size_t recordBoundWatched() const {
+        if (text_.empty()) return 0;
+        std::size_t lineEnds = 0;
+        passWatched(
+            FileChangeWatch::innermost(), 0, text_.size(),
+            [&](std::size_t from, std::size_t to) {
+                lineEnds += CSVParser::recordCountBound(text_.substr(from, to - from)) - 1;
+                if (buffer_) buffer_->giveBackMapped(textOffset_ + from, textOffset_ + to);
+                return true;
+            },
+            [] { throw TextDecoding::BytesChanged(); },
+            [&](std::size_t at) {
+                while (at < text_.size() && text_[at - 1] == '\r') ++at;
+                return at;
+            });
+        return std::min(lineEnds + 1, text_.size() / 2 + 1);
+    }
+
     // An assembler that takes the header row of `text` and then the rows of its parts.
     static DatasetAssembler forHeader(std::string_view text, std::vector<bool> decimalComma,
                                       std::vector<bool> mixedDecimals, ImportCharge* charge = nullptr) {
@@ -518,7 +541,7 @@ private:
     void makeColumns() {
         columns_.resize(headers_.headers.size());
         const std::size_t cells =
-            columns_.empty() ? 0 : std::min(recordBound(text_), text_.size() / columns_.size() + 1);
+            columns_.empty() ? 0 : std::min(recordBoundWatched(), text_.size() / columns_.size() + 1);
         for (DatasetColumn& column : columns_) column.reserve(cells, 0);
     }
 
@@ -601,7 +624,8 @@ struct NotUtf8 {};
 bool wellFormedUtf8(std::string_view bytes) {
     return std::memchr(bytes.data(), 0, bytes.size()) == nullptr && TextDecoding::isValidUtf8(bytes);
 }
-bool isUtf8WithoutNul(std::string_view bytes);
+bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, ImportBuffer* buffer = nullptr,
+                      std::size_t bufferOffset = 0);
 
 // Reads the records after the header row in parts side by side, each part beginning at a line
 // start. Where a part began inside a quoted field (a line end within quotes), the part before
@@ -820,7 +844,7 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
             return whole.finish(std::move(name), std::move(fileNotes));
         }
     }
-    if (checkUtf8 && !isUtf8WithoutNul(text)) throw NotUtf8{};
+    if (checkUtf8 && !isUtf8WithoutNul(text, name, buffer, textOffset)) throw NotUtf8{};
     if (charge) charge->startText(text.size());  // the parts' reading, if any, was of no use
     DatasetAssembler assembler(text, buffer, textOffset, std::move(decimalComma), std::move(mixedDecimals), charge);
     // A file that changes while it is read, such as one being added to, stops the reading at the
@@ -836,6 +860,8 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
             }
         });
         assembler.weigh(text.size());
+    } catch (const TextDecoding::BytesChanged&) {
+        throw ImportFileError::changedWhileRead(name);
     } catch (const CSVParserError& error) {
         // The scanner counts lines over the text from its start, which may have been given back.
         if (error.kind() != CSVParserError::Kind::tooManyColumns) throw;
@@ -869,23 +895,40 @@ std::vector<std::string> encodingNotes(TextEncodingKind encoding, bool holdsUtf8
 }
 
 // Whether the bytes hold no NUL and are well-formed UTF-8; a large text is looked at in parts side
-// by side, each beginning where a character begins.
-bool isUtf8WithoutNul(std::string_view bytes) {
-    if (bytes.size() < kPartsFrom || usableCores() <= 1) return wellFormedUtf8(bytes);
-    const std::size_t partCount = usableCores() * std::size_t{4};
+// by side, and every part in stretches, each beginning where a character begins. Before each
+// stretch the watch is looked at (passWatched): where the bytes are those of the file
+// `fileName`, mapped, and it has changed, changedWhileRead is thrown. Where they lie in
+// `buffer`, mapped, at `bufferOffset`, each stretch's pages are given back once checked: read
+// again from the file's cache by the rows' reading, they are not all held at once before it.
+bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, ImportBuffer* buffer,
+                      std::size_t bufferOffset) {
+    // A continuation byte (10xxxxxx) never begins a character.
+    const auto characterStart = [&](std::size_t at) {
+        while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) ++at;
+        return at;
+    };
+    const std::size_t partCount = bytes.size() < kPartsFrom || usableCores() <= 1 ? 1 : usableCores() * std::size_t{4};
     std::vector<std::size_t> starts{0};
     for (std::size_t k = 1; k < partCount; ++k) {
-        std::size_t at = std::max(starts.back(), bytes.size() / partCount * k);
-        // A continuation byte (10xxxxxx) never begins a character.
-        while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) ++at;
+        const std::size_t at = characterStart(std::max(starts.back(), bytes.size() / partCount * k));
         if (at > starts.back() && at < bytes.size()) starts.push_back(at);
     }
     starts.push_back(bytes.size());
+    const FileChangeWatch* const watch = FileChangeWatch::innermost();
     std::atomic<bool> bad{false};
     onEveryColumn(starts.size() - 1, [&](std::size_t k) {
-        if (!bad.load(std::memory_order_relaxed) && !wellFormedUtf8(bytes.substr(starts[k], starts[k + 1] - starts[k]))) {
-            bad.store(true);
-        }
+        passWatched(
+            watch, starts[k], starts[k + 1],
+            [&](std::size_t from, std::size_t to) {
+                if (bad.load(std::memory_order_relaxed)) return false;
+                if (!wellFormedUtf8(bytes.substr(from, to - from))) {
+                    bad.store(true);
+                    return false;
+                }
+                if (buffer) buffer->giveBackMapped(bufferOffset + from, bufferOffset + to);
+                return true;
+            },
+            [&] { throw ImportFileError::changedWhileRead(fileName); }, characterStart);
     });
     return !bad.load();
 }
@@ -1337,13 +1380,22 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     }
     // The mark itself is a UTF-8 sequence: whether the rest holds any is what tells a mixed file.
     const bool markedUtf8 = view.starts_with(kUtf8ByteOrderMark);
-    const bool holdsUtf8 = TextDecoding::holdsUtf8Sequence(view.substr(markedUtf8 ? kUtf8ByteOrderMark.size() : 0));
+    // These passes over the whole file, and the decoder's, stop once it has changed.
+    const auto changed = [&] { return ImportFileError::changedWhileRead(file.filename().string()); };
+    bool holdsUtf8 = false;
+    std::size_t pastAscii = 0;
+    try {
+        holdsUtf8 = TextDecoding::holdsUtf8Sequence(view.substr(markedUtf8 ? kUtf8ByteOrderMark.size() : 0));
+        pastAscii = TextDecoding::bytesPastAscii(view);
+    } catch (const TextDecoding::BytesChanged&) {
+        throw changed();
+    }
     // The decoded text is held whole while its rows are read, beside the file while it is made:
     // charged before it is made at the most it can take (a byte decodes to three bytes at most,
     // and only a byte past ASCII to more than one), then at its size. Refused there, the need is
     // at least the file's charge and that text: its rows are not read yet.
     charge.startText(0);
-    const std::uint64_t mostDecoded = view.size() + 2 * static_cast<std::uint64_t>(TextDecoding::bytesPastAscii(view));
+    const std::uint64_t mostDecoded = view.size() + 2 * static_cast<std::uint64_t>(pastAscii);
     try {
         charge.change(0, mostDecoded, ImportCharge::Outlook{false, 0});
     } catch (const ImportFileError&) {
@@ -1354,7 +1406,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     try {
         decoded = TextDecoding::decodeBytes(view);
     } catch (const TextDecoding::BytesChanged&) {
-        throw ImportFileError::changedWhileRead(file.filename().string());
+        throw changed();
     } catch (const std::bad_alloc&) {
         if (!room.limited()) throw;
         throw charge.ranOut(wholeBeyond(view), mostDecoded);

@@ -84,4 +84,12 @@ void ImportBuffer::release(std::size_t offset) {
     released_ = end;
 }
 
+void ImportBuffer::giveBackMapped(std::size_t from, std::size_t to) {
+    if (!mapped_) return;
+    const std::size_t begin = std::max(from, released_) + bufferPageSize() - 1;
+    const std::size_t first = begin / bufferPageSize() * bufferPageSize();
+    const std::size_t end = std::min(to, size_) / bufferPageSize() * bufferPageSize();
+    if (end > first) ::madvise(data_ + first, end - first, MADV_DONTNEED);
+}
+
 }  // namespace zentra

@@ -26,6 +26,10 @@ public:
     bool changed() const;
     // Gives back the whole pages before `offset`; the bytes there must not be read afterwards.
     void release(std::size_t offset);
+    // Gives back this process's memory of the whole pages within [from, to) of a mapped file, which
+    // stay in the system's file cache: unlike release, the bytes there may be read again, from the
+    // file. Nothing for bytes read, which have no other copy.
+    void giveBackMapped(std::size_t from, std::size_t to);
 
     // For filling the buffer.
     char* data() { return data_; }

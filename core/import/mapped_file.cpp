@@ -238,9 +238,12 @@ void FileChangeWatch::noteHeldForWriting() {
     if (innermostWatch) innermostWatch->heldForWriting_ = true;
 }
 
-bool FileChangeWatch::changedSoFar() {
-    return innermostWatch && std::any_of(innermostWatch->files_.begin(), innermostWatch->files_.end(),
-                                         [](const auto& file) { return file->changed(); });
+bool FileChangeWatch::changedSoFar() { return innermostWatch && innermostWatch->changed(); }
+
+const FileChangeWatch* FileChangeWatch::innermost() { return innermostWatch; }
+
+bool FileChangeWatch::changed() const {
+    return std::any_of(files_.begin(), files_.end(), [](const auto& file) { return file->changed(); });
 }
 
 void FileChangeWatch::judge(const std::string& fileName) {

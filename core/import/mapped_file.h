@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/import/import_error.h"
+#include "core/import/import_test_hooks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -103,6 +105,11 @@ public:
     // Whether a file watched by this thread's innermost watch has changed by its size and times
     // so far (none: false): for a reader to stop early between blocks of rows.
     static bool changedSoFar();
+    // This thread's innermost watch (none: nullptr), for the threads of a pass over a mapped
+    // file's bytes that this thread waits for to ask whether a file it watches has changed.
+    static const FileChangeWatch* innermost();
+    // Whether a file watched has changed by its size and times so far; may be asked on any thread.
+    bool changed() const;
 
     // Throws what the files watched say once read: changedWhileRead for a file cut short,
     // rewritten, added to or being written by a program that holds it open; readFailed for one
@@ -116,6 +123,40 @@ private:
     FileChangeWatch* outer_;
     bool heldForWriting_ = false;
 };
+
+// Passes over the whole of a text that may lie in a mapped file (the checks of its encoding
+// before its rows are read or it is decoded) look at the file's watch before every stretch of
+// this many bytes, on whichever thread reads the stretch: a file being added to then stops the
+// import within a few MiB rather than once the pass has read every page of it, each of which
+// counts in the import's size while the file stays mapped. A look is one fstat.
+inline constexpr std::size_t kBytesBetweenWatchLooks = std::size_t{4} << 20;
+
+// Calls stretch(from, to) over [begin, end) in stretches of kBytesBetweenWatchLooks, each end
+// moved on to boundary(end) (at most `end`), until one returns false (then false). With a watch
+// (`watch`: FileChangeWatch::innermost() on the thread that started the pass), each stretch is
+// first looked at (importWatchLooked, no rows taken), and stopped(), which throws, is called once
+// a file the watch watches has changed.
+template <typename Stretch, typename Stopped, typename Boundary>
+bool passWatched(const FileChangeWatch* watch, std::size_t begin, std::size_t end, Stretch&& stretch,
+                 Stopped&& stopped, Boundary&& boundary) {
+    for (std::size_t from = begin; from < end;) {
+        if (watch) {
+            importWatchLooked(0);
+            if (watch->changed()) stopped();
+        }
+        std::size_t to = end - from > kBytesBetweenWatchLooks ? boundary(from + kBytesBetweenWatchLooks) : end;
+        if (to <= from || to > end) to = end;
+        if (!stretch(from, to)) return false;
+        from = to;
+    }
+    return true;
+}
+template <typename Stretch, typename Stopped>
+bool passWatched(const FileChangeWatch* watch, std::size_t begin, std::size_t end, Stretch&& stretch,
+                 Stopped&& stopped) {
+    return passWatched(watch, begin, end, std::forward<Stretch>(stretch), std::forward<Stopped>(stopped),
+                       [](std::size_t at) { return at; });
+}
 
 struct ImportedDataset;
 // Adds kHeldForWritingNote to the data set's report, first among its notes.

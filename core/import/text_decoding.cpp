@@ -33,7 +33,14 @@ std::size_t asciiWordsEnd(const unsigned char* s, std::size_t i, std::size_t n) 
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-bool hasNul(std::string_view text) { return std::memchr(text.data(), 0, text.size()) != nullptr; }
+[[noreturn]] void bytesChanged() { throw TextDecoding::BytesChanged(); }
+
+// Looking at the watch every few MiB (passWatched): the text may be a mapped file's.
+bool hasNul(std::string_view text) {
+    return !passWatched(FileChangeWatch::innermost(), 0, text.size(), [&](std::size_t from, std::size_t to) {
+        return std::memchr(text.data() + from, 0, to - from) == nullptr;
+    }, bytesChanged);
+}
 
 
 struct ConverterCloser {
@@ -141,14 +148,18 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
     starts[partCount] = bytes.size();
     std::vector<std::size_t> lengths(partCount, 0);
     std::atomic<bool> unmapped{false};
+    const FileChangeWatch* const watch = FileChangeWatch::innermost();
     ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
-        if (unmapped.load(std::memory_order_relaxed)) return;
-        const auto length = decodedLength(bytes.substr(starts[k], starts[k + 1] - starts[k]), table);
-        if (!length) {
-            unmapped.store(true);
-            return;
-        }
-        lengths[k] = *length;
+        passWatched(watch, starts[k], starts[k + 1], [&](std::size_t from, std::size_t to) {
+            if (unmapped.load(std::memory_order_relaxed)) return false;
+            const auto length = decodedLength(bytes.substr(from, to - from), table);
+            if (!length) {
+                unmapped.store(true);
+                return false;
+            }
+            lengths[k] += *length;
+            return true;
+        }, bytesChanged);
     });
     if (unmapped.load()) return std::nullopt;
     std::vector<std::size_t> at(partCount + 1, 0);
@@ -195,14 +206,18 @@ namespace TextDecoding {
 std::size_t bytesPastAscii(std::string_view bytes) {
     // On the threads the decoding after it runs on: on one, the count over the whole file held
     // up every import of a file not in UTF-8.
+    // Each part looks at the watch every few MiB: the bytes may be a mapped file's.
     const std::size_t threads = bytes.size() >= kPartsFrom ? usableCores() : 1;
-    if (threads <= 1) return countPastAscii(bytes);
-    const std::size_t partCount = threads * 4;
+    const std::size_t partCount = threads > 1 ? threads * 4 : 1;
+    const FileChangeWatch* const watch = FileChangeWatch::innermost();
     std::atomic<std::size_t> total{0};
     ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
         const std::size_t begin = bytes.size() / partCount * k;
         const std::size_t end = k + 1 == partCount ? bytes.size() : bytes.size() / partCount * (k + 1);
-        total.fetch_add(countPastAscii(bytes.substr(begin, end - begin)), std::memory_order_relaxed);
+        passWatched(watch, begin, end, [&](std::size_t from, std::size_t to) {
+            total.fetch_add(countPastAscii(bytes.substr(from, to - from)), std::memory_order_relaxed);
+            return true;
+        }, bytesChanged);
     });
     return total.load();
 }
@@ -304,15 +319,20 @@ bool holdsUtf8SequenceStarting(std::string_view bytes, std::size_t begin, std::s
 bool holdsUtf8Sequence(std::string_view bytes) {
     // Whether a sequence starts at a byte does not depend on the bytes before it: a large text is
     // looked at in stretches side by side, each reading past its end for the sequence's rest.
+    // Each stretch looks at the watch first, every few MiB: the bytes may be a mapped file's.
     const std::size_t threads = bytes.size() >= kPartsFrom ? usableCores() : 1;
-    if (threads <= 1) return holdsUtf8SequenceStarting(bytes, 0, bytes.size());
-    const std::size_t partCount = threads * 4;
+    const std::size_t partCount = threads > 1 ? threads * 4 : 1;
+    const FileChangeWatch* const watch = FileChangeWatch::innermost();
     std::atomic<bool> found{false};
     ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
-        if (found.load(std::memory_order_relaxed)) return;
         const std::size_t begin = bytes.size() / partCount * k;
         const std::size_t end = k + 1 == partCount ? bytes.size() : bytes.size() / partCount * (k + 1);
-        if (holdsUtf8SequenceStarting(bytes, begin, end)) found.store(true, std::memory_order_relaxed);
+        passWatched(watch, begin, end, [&](std::size_t from, std::size_t to) {
+            if (found.load(std::memory_order_relaxed)) return false;
+            if (!holdsUtf8SequenceStarting(bytes, from, to)) return true;
+            found.store(true, std::memory_order_relaxed);
+            return false;
+        }, bytesChanged);
     });
     return found.load();
 }

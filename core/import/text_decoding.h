@@ -32,6 +32,8 @@ bool isValidUtf8(std::string_view bytes);
 
 // True when the bytes hold at least one well-formed UTF-8 sequence of two or more bytes: in
 // text that is not UTF-8 as a whole, the sign that part of it is.
+// Like every pass below over bytes that may be a mapped file's, it looks at the calling thread's
+// FileChangeWatch every few MiB (passWatched) and throws BytesChanged once a file it watches changed.
 bool holdsUtf8Sequence(std::string_view bytes);
 
 // How many of the bytes lie past ASCII (0x80 and above); a large text is counted in parts side

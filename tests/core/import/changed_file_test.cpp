@@ -6,6 +6,7 @@
 #include "core/import/spreadsheet_importer.h"
 #include "core/import/stat_package_importer.h"
 #include "core/import/xlsx_importer.h"
+#include "core/model/usable_cores.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,8 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -549,45 +552,96 @@ TEST(ChangedFile, AFileAnotherProgramHoldsOpenForWriting) {
     EXPECT_EQ(importOutcome(idle[1]), "imported " + std::to_string(rowsOf(shapes[1])) + " rows");
 }
 
+// The pages of `file` this process holds where it has mapped it (the Rss of its mappings in
+// /proc/self/smaps), in KiB.
+std::size_t mappedKilobytes(const std::filesystem::path& file) {
+    std::ifstream maps("/proc/self/smaps");
+    std::size_t kilobytes = 0;
+    bool inFile = false;
+    for (std::string line; std::getline(maps, line);) {
+        // A mapping's first line begins with its address range, in lowercase hexadecimal.
+        if (const std::size_t dash = line.find('-');
+            dash != std::string::npos && dash > 0 && line.find_first_not_of("0123456789abcdef") == dash) {
+            inFile = line.ends_with(" " + file.string());
+        } else if (inFile && line.starts_with("Rss:")) {
+            kilobytes += std::stoull(line.substr(4));
+        }
+    }
+    return kilobytes;
+}
+
 // Each reader that looks between blocks of rows whether its file has changed stops at its first
 // look once it has: a file being added to is not read to its end and refused only then. The
 // rows it had taken at each look are counted: the file changed before any was read, so every
-// look finds the same count, the one the first found.
+// look finds the same count, the one the first found. So do the passes over the whole text
+// before a delimited file's rows are read or it is decoded (whether it is UTF-8, whether it holds
+// UTF-8 sequences, how much of it lies past ASCII, how many lines it has): each looks every few
+// MiB, so that what the import has read of the file when it stops, in the pages of it its
+// process holds, is a small part of it, not the whole file read by a pass that did not look.
 TEST(ChangedFile, AReaderStopsAtItsFirstLookOnceTheFileChanged) {
     struct Case {
         const char* name;
         std::string content;
+        // Stops before a pass over the whole file has read it: told on files of several MiB, where
+        // what the system maps at a fault (up to a large folio of the file's cache) is far less.
+        bool beforeAnyPass;
+        unsigned cores = 0;  // the most the import may use; 0: as many as there are
     };
-    std::string latin1 = changingCsvText(1'500'000);
-    latin1.replace(0, latin1.find('\n'), "id,caf\xE9,group");
+    const auto latin1 = [](std::size_t size) {
+        std::string text = changingCsvText(size);
+        text.replace(0, text.find('\n'), "id,caf\xE9,group");
+        return text;
+    };
     const std::vector<uint8_t> longStrings = testing::longStringInEveryCell(10'000, 10'000).build();
     const std::vector<Case> cases = {
-        {"one-piece.csv", changingCsvText(1'500'000)},
-        {"parts.csv", changingCsvText(std::size_t{6} << 20)},
-        {"decoded.csv", latin1},
-        {"data.sav", changingSavBytes(150'000)},
-        {"data.dta", changingDtaBytes(150'000)},
-        {"strings.dta", std::string(longStrings.begin(), longStrings.end())},
+        {"one-piece.csv", changingCsvText(1'500'000), false},
+        {"parts.csv", changingCsvText(std::size_t{6} << 20), false},
+        // Checked to be UTF-8 before it is read in one piece.
+        {"one core.csv", changingCsvText(std::size_t{12} << 20), true, 1},
+        {"decoded.csv", latin1(1'500'000), false},
+        // Decoded in parts side by side, where there are cores for them.
+        {"decoded in parts.csv", latin1(std::size_t{12} << 20), true},
+        {"decoded, one core.csv", latin1(std::size_t{12} << 20), true, 1},
+        {"data.sav", changingSavBytes(150'000), false},
+        {"data.dta", changingDtaBytes(150'000), false},
+        {"strings.dta", std::string(longStrings.begin(), longStrings.end()), false},
     };
     const testing::TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path file = folder.write(c.name, c.content);
+        std::mutex looked;  // looks are taken on the threads of a pass too
         std::vector<std::size_t> looks;
-        setImportWatchLookHook([&](std::size_t rows) { looks.push_back(rows); });
+        std::size_t mappedAtOpen = 0;
+        std::size_t mappedAtLastLook = 0;
+        setImportWatchLookHook([&](std::size_t rows) {
+            const std::size_t mapped = mappedKilobytes(file);
+            const std::lock_guard lock(looked);
+            looks.push_back(rows);
+            mappedAtLastLook = std::max(mappedAtLastLook, mapped);
+        });
         setImportFileOpenedHook([&](const std::filesystem::path& opened) {
             if (opened != file) return;
             const int fd = ::open(opened.c_str(), O_WRONLY | O_APPEND);
             ASSERT_GE(fd, 0);
             ASSERT_EQ(::write(fd, "1,2,3\n", 6), 6);
             ::close(fd);
+            mappedAtOpen = mappedKilobytes(file);
         });
-        EXPECT_EQ(importOutcome(file), kFileChangedSentence);
+        {
+            std::optional<CoreLimit> cores;
+            if (c.cores > 0) cores.emplace(c.cores);
+            EXPECT_EQ(importOutcome(file), kFileChangedSentence);
+        }
         setImportFileOpenedHook({});
         setImportWatchLookHook({});
         EXPECT_FALSE(looks.empty());
         if (!looks.empty()) {
             EXPECT_EQ(*std::max_element(looks.begin(), looks.end()), looks.front());
+        }
+        if (c.beforeAnyPass) {
+            EXPECT_LT(mappedAtLastLook - std::min(mappedAtLastLook, mappedAtOpen), c.content.size() / 1024 / 2)
+                << "KiB of the file's pages held at the last look";
         }
     }
 }
