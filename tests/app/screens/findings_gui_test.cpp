@@ -740,6 +740,79 @@ TEST_F(ReportWindow, OpeningADraftOverEditsAsksFromTheMenuAndFromTheScreen) {
     EXPECT_TRUE(view->editor()->toPlainText().contains(QStringLiteral("An edit.")));  // the panel was cancelled
 }
 
+// Each line of each table cell that the editor lays out and starts inside a word or number
+// ("Variab | le", "2, | 784"): a cell line may end only at a space or a zero-width space.
+QStringList cellLinesBrokenInsideAWord(QTextDocument& document) {
+    QStringList broken;
+    for (QTextTable* table : tablesOf(document))
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                for (QTextBlock block = cell.firstCursorPosition().block();
+                     block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next()) {
+                    const QString text = block.text();
+                    for (int i = 1; i < block.layout()->lineCount(); ++i) {
+                        const int start = block.layout()->lineAt(i).textStart();
+                        const QChar before = text[start - 1];
+                        if (!before.isSpace() && before != QChar(0x200B))
+                            broken << QStringLiteral("\"%1\" | \"%2\"").arg(text.left(start), text.mid(start));
+                    }
+                }
+            }
+    return broken;
+}
+
+// The editor's tables are fitted as the writers fit theirs: at the widths the window is used at,
+// with the bfi findings and a table naming a long variable, no cell breaks inside a word or a
+// number, as assembled and after eight Size steps over the whole report; and the steps remain
+// the only edits to undo. With ZENTRA_WRITE_SCREENSHOTS set, the editor is written there.
+// Disabled while the editor leaves its tables to Qt's own column sharing, which squeezes columns
+// below their words ("Variab | le", "2, | 784") in every case here but the widest window at +8.
+TEST_F(ReportWindow, DISABLED_EditorTablesBreakNoWordOrNumberInsideACell) {
+    stageBfi();
+    ReportItem named;
+    named.title = QStringLiteral("Descriptives: long names");
+    named.apaSummary = QStringLiteral("Agreement was high, M = 4.65, SD = 1.24, range 1 to 6.");
+    named.table = testing::sevenColumnTable(testing::kLongItemName);
+    named.table->rows.push_back({testing::kLongCamelCaseName, "2790", "4.15", "1.44", "4.00", "1.00", "6.00"});
+    state().addToReport(named);
+    FindingsView* view = showFindings();
+    ASSERT_NE(view, nullptr);
+    view->assembleButton()->click();
+    RichTextEditor* editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    ReportEditorController& controller = ReportEditorController::of(state());
+    for (const int steps : {0, 8}) {
+        if (steps > 0) {
+            editor->selectAll();
+            for (int i = 0; i < steps; ++i) controller.nudgeFontSize(1);
+        }
+        for (const int width : {1024, 1320, 1920}) {
+            window->resize(width, 900);
+            QApplication::processEvents();
+            editor->document()->pageCount();  // lays the whole document out now
+            SCOPED_TRACE(QStringLiteral("%1 px, Size + %2, text %3 px").arg(width).arg(steps).arg(editor->document()->textWidth()).toStdString());
+            const QStringList broken = cellLinesBrokenInsideAWord(*editor->document());
+            EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
+            // The page scrolled to its first table, and to its last (the long names).
+            for (const QTextTable* table : {tablesOf(*editor->document()).front(), tablesOf(*editor->document()).back()}) {
+                QTextCursor at(editor->document());
+                at.setPosition(table->firstPosition());
+                editor->setTextCursor(at);
+                editor->ensureCursorVisible();
+                zentra::test::writeScreenshot(*editor, QStringLiteral("findings_editor_table%1_%2_plus%3.png")
+                                                           .arg(table == tablesOf(*editor->document()).front() ? 1 : 2)
+                                                           .arg(width)
+                                                           .arg(steps));
+            }
+        }
+    }
+    // The fitting is no edit: undoing the eight steps brings the assembled sizes back, and
+    // nothing is left to undo after them.
+    for (int i = 0; i < 8; ++i) editor->document()->undo();
+    EXPECT_FALSE(editor->document()->isUndoAvailable());
+}
+
 
 // Numbers without their leading zero (".813") must not wrap after their point, nor a statistic
 // around its "=", nor a statistic's hyphenated or two-word name, an interval, a qualifier before
