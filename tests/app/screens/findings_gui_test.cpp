@@ -6,6 +6,7 @@
 // at 1024, 1320 and 1920 pixels and two pages of the exported PDF are written there.
 #include "app/kit/cards.h"
 #include "app/report/apa_format.h"
+#include "app/report/report_column_widths.h"
 #include "app/report/report_document.h"
 #include "app/report/report_document_service.h"
 #include "app/report/report_storage.h"
@@ -741,7 +742,9 @@ TEST_F(ReportWindow, OpeningADraftOverEditsAsksFromTheMenuAndFromTheScreen) {
 }
 
 // Each line of each table cell that the editor lays out and starts inside a word or number
-// ("Variab | le", "2, | 784"): a cell line may end only at a space or a zero-width space.
+// ("Variab | le", "2, | 784"): a cell line may end only at a space, a zero-width space or the
+// hyphen between two words; and, as the writers break names, inside a word as long as a name
+// only in a table whose type is already at the floor.
 QStringList cellLinesBrokenInsideAWord(QTextDocument& document) {
     QStringList broken;
     for (QTextTable* table : tablesOf(document))
@@ -754,7 +757,17 @@ QStringList cellLinesBrokenInsideAWord(QTextDocument& document) {
                     for (int i = 1; i < block.layout()->lineCount(); ++i) {
                         const int start = block.layout()->lineAt(i).textStart();
                         const QChar before = text[start - 1];
-                        if (!before.isSpace() && before != QChar(0x200B))
+                        const bool hyphen = before == u'-' && start >= 2 && text[start - 2].isLetter() && text[start].isLetter();
+                        qsizetype from = start;
+                        while (from > 0 && !text[from - 1].isSpace()) --from;
+                        qsizetype to = start;
+                        while (to < text.size() && !text[to].isSpace()) ++to;
+                        QTextCursor at(&document);
+                        at.setPosition(block.position() + start);
+                        const bool nameAtTheFloor =
+                            to - from >= ReportColumnWidths::kShortestRunTogetherName &&
+                            at.charFormat().fontPointSize() <= ReportColumnWidths::kTableFloorPointSize;
+                        if (!before.isSpace() && before != QChar(0x200B) && !hyphen && !nameAtTheFloor)
                             broken << QStringLiteral("\"%1\" | \"%2\"").arg(text.left(start), text.mid(start));
                     }
                 }
@@ -766,9 +779,7 @@ QStringList cellLinesBrokenInsideAWord(QTextDocument& document) {
 // with the bfi findings and a table naming a long variable, no cell breaks inside a word or a
 // number, as assembled and after eight Size steps over the whole report; and the steps remain
 // the only edits to undo. With ZENTRA_WRITE_SCREENSHOTS set, the editor is written there.
-// Disabled while the editor leaves its tables to Qt's own column sharing, which squeezes columns
-// below their words ("Variab | le", "2, | 784") in every case here but the widest window at +8.
-TEST_F(ReportWindow, DISABLED_EditorTablesBreakNoWordOrNumberInsideACell) {
+TEST_F(ReportWindow, EditorTablesBreakNoWordOrNumberInsideACell) {
     stageBfi();
     ReportItem named;
     named.title = QStringLiteral("Descriptives: long names");
