@@ -106,8 +106,8 @@ QTextCharFormat shownFormat(const QTextCharFormat& format, double scale, const Q
     return shown;
 }
 
-// Sets every character of [from, to) of `block`, and the block's own character format when
-// `whole`, to `change(format)` wherever that differs from what it is.
+// Sets each character of `block`, and the block's own character format (an empty cell's type),
+// to `change(format)` wherever that differs from what it is.
 template <class Change>
 void reformatBlock(QTextCursor& cursor, const QTextBlock& block, Change change) {
     struct Piece {
@@ -589,21 +589,20 @@ void ReportEditorController::refitTables() {
     const std::pair<double, int> now{available, document.revision()};
     if (fittedFor_ == now) return;
     // Not the user's edit: the page is told nothing, and there is no step to undo. Joined to the
-    // last edit when there is one (the fit it undoes is the one shown before it); a document
-    // with nothing to undo or redo is fitted outside the undo history. A document whose edits
-    // were all undone is fitted at its next edit, so what it can redo is kept.
+    // last edit when there is one (undoing it brings back the fit shown before it); a document
+    // with nothing to undo or redo is fitted outside the undo history. A document with edits to
+    // redo keeps the fit it shows until its next edit, so that nothing it could redo is lost.
+    if (document.isRedoAvailable()) return;
     const QSignalBlocker block(view_);
     if (document.isUndoAvailable()) {
         QTextCursor join(&document);
         join.joinPreviousEditBlock();
         fitTables(document, available);
         join.endEditBlock();
-    } else if (!document.isRedoAvailable()) {
+    } else {
         document.setUndoRedoEnabled(false);
         fitTables(document, available);
         document.setUndoRedoEnabled(true);
-    } else {
-        return;
     }
     fittedFor_ = {available, document.revision()};
 }

@@ -805,10 +805,21 @@ TEST_F(ReportWindow, EditorTablesBreakNoWordOrNumberInsideACell) {
             SCOPED_TRACE(QStringLiteral("%1 px, Size + %2, text %3 px").arg(width).arg(steps).arg(editor->document()->textWidth()).toStdString());
             const QStringList broken = cellLinesBrokenInsideAWord(*editor->document());
             EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
-            // The page scrolled to its first table, and to its last (the long names).
+            if (width == 1024 && steps == 8) {
+                // Shown smaller, stored as given: 11 + 8 points.
+                controller.flushEdits();
+                const auto stored = ReportStorage::decode(*state().reportRTFData());
+                QTextCursor cell = tablesOf(*stored).front()->cellAt(1, 0).firstCursorPosition();
+                cell.movePosition(QTextCursor::NextCharacter);
+                EXPECT_EQ(cell.charFormat().fontPointSize(), 19);
+                cell = tablesOf(*editor->document()).front()->cellAt(1, 0).firstCursorPosition();
+                cell.movePosition(QTextCursor::NextCharacter);
+                EXPECT_LT(cell.charFormat().fontPointSize(), 19);
+            }
+            // The page scrolled to its first table, and to the end of its last (the long names).
             for (const QTextTable* table : {tablesOf(*editor->document()).front(), tablesOf(*editor->document()).back()}) {
                 QTextCursor at(editor->document());
-                at.setPosition(table->firstPosition());
+                at.setPosition(table == tablesOf(*editor->document()).front() ? table->firstPosition() : table->lastPosition());
                 editor->setTextCursor(at);
                 editor->ensureCursorVisible();
                 zentra::test::writeScreenshot(*editor, QStringLiteral("findings_editor_table%1_%2_plus%3.png")
