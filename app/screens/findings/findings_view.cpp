@@ -107,7 +107,7 @@ QToolButton* rowButton(const QString& symbol, const QString& accessible, QWidget
 
 RichTextEditor::RichTextEditor(ReportEditorController& controller, const std::optional<QByteArray>& initial,
                                std::function<void(const QTextDocument&)> onChange, QWidget* parent)
-    : QTextEdit(parent) {
+    : QTextEdit(parent), controller_(&controller) {
     setObjectName(QStringLiteral("reportEditor"));
     setAccessibleName(QStringLiteral("Report document"));
     setAcceptRichText(true);
@@ -132,6 +132,11 @@ RichTextEditor::RichTextEditor(ReportEditorController& controller, const std::op
     controller.setTextView(this);
     if (initial && !initial->isEmpty()) controller.showDocument(initial);
     connect(this, &QTextEdit::textChanged, this, [this, onChange = std::move(onChange)] { onChange(*document()); });
+}
+
+void RichTextEditor::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    if (controller_ && controller_->textView() == this) controller_->refitTables();
 }
 
 namespace {

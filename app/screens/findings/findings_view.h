@@ -49,6 +49,11 @@ protected:
     // A paste is one step of undo, however many paragraphs it brings; tables copied from this
     // editor get their rules back.
     void insertFromMimeData(const QMimeData* source) override;
+    // The tables are fitted again to the page's new width.
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<ReportEditorController> controller_;
 };
 
 class DraftingCardView;

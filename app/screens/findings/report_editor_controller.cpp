@@ -1,12 +1,15 @@
 #include "app/screens/findings/report_editor_controller.h"
 
 #include "app/kit/palette.h"
+#include "app/report/report_blocks.h"
+#include "app/report/report_column_widths.h"
 #include "app/report/report_document.h"
 #include "app/report/report_storage.h"
 #include "app/report/report_style.h"
 #include "app/state/regular_file.h"
 #include "app/state/studio_state.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QImageReader>
 #include <QSignalBlocker>
@@ -20,6 +23,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -65,9 +69,142 @@ QTextCharFormat firstSelectedFormat(const QTextCursor& selection) {
     return first.charFormat();
 }
 
+// The editor fits its tables to its page as the writers fit theirs to the paper: the type of a
+// table too wide for the page is shown smaller, and its columns are given the widths the fitting
+// shares out. That is how the page shows the document, not an edit of it: a run shown smaller
+// keeps the size it was given beside, and a fitted table its own column widths, and every
+// document leaving the editor has them back (documentAsWritten).
+constexpr int kGivenPointSize = QTextFormat::UserProperty + 0x5a01;  // a size, or -1 for none of its own
+constexpr int kFittedColumns = QTextFormat::UserProperty + 0x5a02;   // the table's columns are the editor's
+constexpr int kGivenColumns = QTextFormat::UserProperty + 0x5a03;    // the table's own column widths
+
 double pointsOf(const QTextCharFormat& format) {
+    if (format.hasProperty(kGivenPointSize) && format.doubleProperty(kGivenPointSize) > 0)
+        return format.doubleProperty(kGivenPointSize);
     return format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
                                                           : ReportEditorController::kFallbackPoints;
+}
+
+// A character format as the document holds it: at the size it was given.
+QTextCharFormat givenFormat(QTextCharFormat format) {
+    if (!format.hasProperty(kGivenPointSize)) return format;
+    const double given = format.doubleProperty(kGivenPointSize);
+    if (given > 0) format.setFontPointSize(given);
+    else format.clearProperty(QTextFormat::FontPointSize);
+    format.clearProperty(kGivenPointSize);
+    return format;
+}
+
+// The character format shown for `format` (as given) with its type scaled by `scale`.
+QTextCharFormat shownFormat(const QTextCharFormat& format, double scale, const QFont& base) {
+    QTextCharFormat shown = givenFormat(format);
+    if (scale == 1 || shown.isImageFormat()) return shown;
+    const double own = shown.hasProperty(QTextFormat::FontPointSize) ? shown.fontPointSize() : -1;
+    const double given = shown.font().resolve(base).pointSizeF();
+    shown.setProperty(kGivenPointSize, own);
+    shown.setFontPointSize(ReportColumnWidths::scaledPointSize(given > 0 ? given : 12, scale));
+    return shown;
+}
+
+// Sets each character of `block`, and the block's own character format (an empty cell's type),
+// to `change(format)` wherever that differs from what it is.
+template <class Change>
+void reformatBlock(QTextCursor& cursor, const QTextBlock& block, Change change) {
+    struct Piece {
+        int from;
+        int to;
+        QTextCharFormat format;
+    };
+    QList<Piece> pieces;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid()) continue;
+        const QTextCharFormat now = fragment.charFormat();
+        const QTextCharFormat wanted = change(now);
+        if (wanted != now) pieces.push_back({fragment.position(), fragment.position() + fragment.length(), wanted});
+    }
+    for (const Piece& piece : pieces) {
+        cursor.setPosition(piece.from);
+        cursor.setPosition(piece.to, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(piece.format);
+    }
+    const QTextCharFormat own = block.charFormat();
+    if (const QTextCharFormat wanted = change(own); wanted != own) {
+        cursor.setPosition(block.position());
+        cursor.setBlockCharFormat(wanted);
+    }
+}
+
+// Whether the document shows any table fitted to the page.
+bool showsFittedTables(const QTextDocument& document) {
+    for (QTextTable* table : ReportStorage::tablesOf(document))
+        if (table->format().hasProperty(kFittedColumns)) return true;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.charFormat().hasProperty(kGivenPointSize)) return true;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().hasProperty(kGivenPointSize)) return true;
+    }
+    return false;
+}
+
+// The document with its tables as given: their runs at their sizes, their own column widths.
+void unfitTables(QTextDocument& document) {
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (QTextTable* table : ReportStorage::tablesOf(document)) {
+        QTextTableFormat format = table->format();
+        if (!format.hasProperty(kFittedColumns)) continue;
+        if (format.hasProperty(kGivenColumns)) format.setColumnWidthConstraints(format.lengthVectorProperty(kGivenColumns));
+        else format.clearColumnWidthConstraints();
+        format.clearProperty(kFittedColumns);
+        format.clearProperty(kGivenColumns);
+        table->setFormat(format);
+    }
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        reformatBlock(cursor, block, [](const QTextCharFormat& format) { return givenFormat(format); });
+    cursor.endEditBlock();
+}
+
+// Fits each table of `document` to `available` points as the writers fit theirs: its type shown
+// at the fitting's scale and its columns at the widths the fitting shares out. Changes only what
+// differs from what is shown.
+void fitTables(QTextDocument& document, double available) {
+    const QList<QTextTable*> tables = ReportStorage::tablesOf(document);
+    if (tables.isEmpty() || !(available > 0)) return;
+    std::unique_ptr<QTextDocument> given(document.clone());
+    unfitTables(*given);
+    const QList<QTextTable*> givenTables = ReportStorage::tablesOf(*given);
+    if (givenTables.size() != tables.size()) return;
+    const QFont base = document.defaultFont();
+    const double defaultSize = base.pointSizeF() > 0 ? base.pointSizeF() : 12;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        QTextTable* table = tables[i];
+        const ReportGrid grid = ReportBlocks::gridOf(*given, givenTables[i]);
+        const ReportColumnWidths::TableFit how = ReportColumnWidths::fit(grid, base.family(), defaultSize, available);
+        const ReportGrid fitted = ReportColumnWidths::fitted(grid, base.family(), defaultSize, available);
+        const QList<double> widths = ReportColumnWidths::widths(fitted, base.family(), defaultSize, available);
+        const double total = std::accumulate(widths.begin(), widths.end(), 0.0);
+        if (widths.size() == table->columns() && total > 0) {
+            QList<QTextLength> shares;
+            for (const double width : widths) shares.push_back(QTextLength(QTextLength::PercentageLength, 100 * width / total));
+            QTextTableFormat format = table->format();
+            if (!format.hasProperty(kFittedColumns)) {
+                format.setProperty(kFittedColumns, true);
+                if (format.hasProperty(QTextFormat::TableColumnWidthConstraints))
+                    format.setProperty(kGivenColumns, format.columnWidthConstraints());
+            }
+            if (format.columnWidthConstraints() != shares || !table->format().hasProperty(kFittedColumns)) {
+                format.setColumnWidthConstraints(shares);
+                table->setFormat(format);
+            }
+        }
+        for (QTextBlock block = table->firstCursorPosition().block(); block.isValid() && block.position() < table->lastPosition();
+             block = block.next())
+            reformatBlock(cursor, block, [&](const QTextCharFormat& format) { return shownFormat(format, how.scale, base); });
+    }
+    cursor.endEditBlock();
 }
 
 // Calls `apply` with a cursor over each run of one character format inside the selection.
@@ -145,7 +282,8 @@ void ReportEditorController::flushEdits() {
     if (!view_) return;
     const QTextDocument& document = *view_->document();
     try {
-        state_.updateReportDocument(ReportStorage::encode(showsCautions(document) ? *documentAsWritten(document) : document));
+        const bool shownOtherwise = showsCautions(document) || showsFittedTables(document);
+        state_.updateReportDocument(ReportStorage::encode(shownOtherwise ? *documentAsWritten(document) : document));
     } catch (const std::exception& failure) {
         state_.projectError.set(QStringLiteral("The edited report could not be kept: ") + QString::fromUtf8(failure.what()));
     }
@@ -170,6 +308,7 @@ std::unique_ptr<QTextDocument> ReportEditorController::liveDocument() const {
 std::unique_ptr<QTextDocument> ReportEditorController::documentAsWritten(const QTextDocument& shown) {
     std::unique_ptr<QTextDocument> copy(shown.clone());
     recolour(*copy, stretchesIn(*copy, shownCaution()), ReportStyle::systemOrange());
+    unfitTables(*copy);
     return copy;
 }
 
@@ -212,8 +351,11 @@ void ReportEditorController::applyFont(double points, bool bold) {
     change.setFontPointSize(points);
     change.setFontWeight(bold ? QFont::Bold : QFont::Normal);
     change.setFontItalic(false);
+    change.setProperty(kGivenPointSize, points);
     const OneEdit edit(view_->document());
     cursor.mergeCharFormat(change);
+    fitTables(*view_->document(), availablePoints());
+    fittedFor_ = {};
 }
 
 void ReportEditorController::nudgeFontSize(double delta) {
@@ -224,8 +366,12 @@ void ReportEditorController::nudgeFontSize(double delta) {
     forEachRun(selection, [delta](QTextCursor& run, const QTextCharFormat& format) {
         QTextCharFormat change;
         change.setFontPointSize(std::max(pointsOf(format) + delta, kSmallestPoints));
+        // A run shown smaller in a fitted table is given the new size; the fit below shows it.
+        if (format.hasProperty(kGivenPointSize)) change.setProperty(kGivenPointSize, change.fontPointSize());
         run.mergeCharFormat(change);
     });
+    fitTables(*view_->document(), availablePoints());
+    fittedFor_ = {};
 }
 
 void ReportEditorController::toggleUnderline() {
@@ -421,6 +567,44 @@ void ReportEditorController::showDocument(const std::optional<QByteArray>& bytes
     document->setParent(view_);
     view_->setDocument(document.release());
     if (old && old->parent() == view_) delete old;
+    fittedFor_ = {};
+    refitTables();
+}
+
+double ReportEditorController::availablePoints() const {
+    if (!view_) return 0;
+    const QTextDocument& document = *view_->document();
+    const double pixels = view_->viewport()->width() - 2 * document.documentMargin();
+    // Type on the screen is drawn in whole pixels, wider than it is measured: tables are fitted
+    // to a narrower width, and their columns share out the whole width in proportion, each
+    // keeping its part of the difference.
+    return 0.96 * (pixels - 2) * 72.0 / std::max(view_->logicalDpiX(), 1);
+}
+
+void ReportEditorController::refitTables() {
+    if (!view_) return;
+    QTextDocument& document = *view_->document();
+    const double available = availablePoints();
+    if (!(available > 0)) return;
+    const std::pair<double, int> now{available, document.revision()};
+    if (fittedFor_ == now) return;
+    // Not the user's edit: the page is told nothing, and there is no step to undo. Joined to the
+    // last edit when there is one (undoing it brings back the fit shown before it); a document
+    // with nothing to undo or redo is fitted outside the undo history. A document with edits to
+    // redo keeps the fit it shows until its next edit, so that nothing it could redo is lost.
+    if (document.isRedoAvailable()) return;
+    const QSignalBlocker block(view_);
+    if (document.isUndoAvailable()) {
+        QTextCursor join(&document);
+        join.joinPreviousEditBlock();
+        fitTables(document, available);
+        join.endEditBlock();
+    } else {
+        document.setUndoRedoEnabled(false);
+        fitTables(document, available);
+        document.setUndoRedoEnabled(true);
+    }
+    fittedFor_ = {available, document.revision()};
 }
 
 }  // namespace zentra

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QTextDocument;
 
@@ -59,8 +60,9 @@ public:
     // document without an editor.
     std::unique_ptr<QTextDocument> liveDocument() const;
     // The editor draws cautions in a darker orange than documents write them, so that they can be
-    // read on its white page: a copy of a shown document with the documents' colours back, and
-    // whether a shown document holds any text that needs it.
+    // read on its white page, and fits its tables to the page (refitTables): a copy of a shown
+    // document with the documents' colours, table sizes and column widths back, and whether a
+    // shown document holds any caution that needs it.
     static std::unique_ptr<QTextDocument> documentAsWritten(const QTextDocument& shown);
     static bool showsCautions(const QTextDocument& shown);
 
@@ -99,9 +101,16 @@ public:
     void flushEdits() override;
     bool hasPendingEdits() const { return pending_; }
 
+    // Fits the editor's tables to its page, as the writers fit theirs to the paper, when the
+    // page's width or the document changed since they were last fitted: a table too wide for
+    // the page is shown in smaller type, never an edit of the document's (see documentAsWritten).
+    void refitTables();
+
 private:
     explicit ReportEditorController(StudioState& state);
     void dropPendingEdits();
+    // The width of the editor's text in points.
+    double availablePoints() const;
 
     StudioState& state_;
     QPointer<QTextEdit> view_;
@@ -109,6 +118,8 @@ private:
     int figures_ = 0;
     QTimer storeTimer_;
     bool pending_ = false;
+    // The width and document revision the tables were last fitted for.
+    std::pair<double, int> fittedFor_;
 };
 
 }  // namespace zentra

@@ -6,6 +6,7 @@
 // at 1024, 1320 and 1920 pixels and two pages of the exported PDF are written there.
 #include "app/kit/cards.h"
 #include "app/report/apa_format.h"
+#include "app/report/report_column_widths.h"
 #include "app/report/report_document.h"
 #include "app/report/report_document_service.h"
 #include "app/report/report_storage.h"
@@ -738,6 +739,100 @@ TEST_F(ReportWindow, OpeningADraftOverEditsAsksFromTheMenuAndFromTheScreen) {
     view->button(QStringLiteral("Open draft"))->click();
     EXPECT_EQ(env.fakes.dialogs->shown.size(), 2);
     EXPECT_TRUE(view->editor()->toPlainText().contains(QStringLiteral("An edit.")));  // the panel was cancelled
+}
+
+// Each line of each table cell that the editor lays out and starts inside a word or number
+// ("Variab | le", "2, | 784"): a cell line may end only at a space, a zero-width space or the
+// hyphen between two words; and, as the writers break names, inside a word as long as a name
+// only in a table whose type is already at the floor.
+QStringList cellLinesBrokenInsideAWord(QTextDocument& document) {
+    QStringList broken;
+    for (QTextTable* table : tablesOf(document))
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                for (QTextBlock block = cell.firstCursorPosition().block();
+                     block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next()) {
+                    const QString text = block.text();
+                    for (int i = 1; i < block.layout()->lineCount(); ++i) {
+                        const int start = block.layout()->lineAt(i).textStart();
+                        const QChar before = text[start - 1];
+                        const bool hyphen = before == u'-' && start >= 2 && text[start - 2].isLetter() && text[start].isLetter();
+                        qsizetype from = start;
+                        while (from > 0 && !text[from - 1].isSpace()) --from;
+                        qsizetype to = start;
+                        while (to < text.size() && !text[to].isSpace()) ++to;
+                        QTextCursor at(&document);
+                        at.setPosition(block.position() + start);
+                        const bool nameAtTheFloor =
+                            to - from >= ReportColumnWidths::kShortestRunTogetherName &&
+                            at.charFormat().fontPointSize() <= ReportColumnWidths::kTableFloorPointSize;
+                        if (!before.isSpace() && before != QChar(0x200B) && !hyphen && !nameAtTheFloor)
+                            broken << QStringLiteral("\"%1\" | \"%2\"").arg(text.left(start), text.mid(start));
+                    }
+                }
+            }
+    return broken;
+}
+
+// The editor's tables are fitted as the writers fit theirs: at the widths the window is used at,
+// with the bfi findings and a table naming a long variable, no cell breaks inside a word or a
+// number, as assembled and after eight Size steps over the whole report; and the steps remain
+// the only edits to undo. With ZENTRA_WRITE_SCREENSHOTS set, the editor is written there.
+TEST_F(ReportWindow, EditorTablesBreakNoWordOrNumberInsideACell) {
+    stageBfi();
+    ReportItem named;
+    named.title = QStringLiteral("Descriptives: long names");
+    named.apaSummary = QStringLiteral("Agreement was high, M = 4.65, SD = 1.24, range 1 to 6.");
+    named.table = testing::sevenColumnTable(testing::kLongItemName);
+    named.table->rows.push_back({testing::kLongCamelCaseName, "2790", "4.15", "1.44", "4.00", "1.00", "6.00"});
+    state().addToReport(named);
+    FindingsView* view = showFindings();
+    ASSERT_NE(view, nullptr);
+    view->assembleButton()->click();
+    RichTextEditor* editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    ReportEditorController& controller = ReportEditorController::of(state());
+    for (const int steps : {0, 8}) {
+        if (steps > 0) {
+            editor->selectAll();
+            for (int i = 0; i < steps; ++i) controller.nudgeFontSize(1);
+        }
+        for (const int width : {1024, 1320, 1920}) {
+            window->resize(width, 900);
+            QApplication::processEvents();
+            editor->document()->pageCount();  // lays the whole document out now
+            SCOPED_TRACE(QStringLiteral("%1 px, Size + %2, text %3 px").arg(width).arg(steps).arg(editor->document()->textWidth()).toStdString());
+            const QStringList broken = cellLinesBrokenInsideAWord(*editor->document());
+            EXPECT_TRUE(broken.isEmpty()) << broken.join(u'\n').toStdString();
+            if (width == 1024 && steps == 8) {
+                // Shown smaller, stored as given: 11 + 8 points.
+                controller.flushEdits();
+                const auto stored = ReportStorage::decode(*state().reportRTFData());
+                QTextCursor cell = tablesOf(*stored).front()->cellAt(1, 0).firstCursorPosition();
+                cell.movePosition(QTextCursor::NextCharacter);
+                EXPECT_EQ(cell.charFormat().fontPointSize(), 19);
+                cell = tablesOf(*editor->document()).front()->cellAt(1, 0).firstCursorPosition();
+                cell.movePosition(QTextCursor::NextCharacter);
+                EXPECT_LT(cell.charFormat().fontPointSize(), 19);
+            }
+            // The page scrolled to its first table, and to the end of its last (the long names).
+            for (const QTextTable* table : {tablesOf(*editor->document()).front(), tablesOf(*editor->document()).back()}) {
+                QTextCursor at(editor->document());
+                at.setPosition(table == tablesOf(*editor->document()).front() ? table->firstPosition() : table->lastPosition());
+                editor->setTextCursor(at);
+                editor->ensureCursorVisible();
+                zentra::test::writeScreenshot(*editor, QStringLiteral("findings_editor_table%1_%2_plus%3.png")
+                                                           .arg(table == tablesOf(*editor->document()).front() ? 1 : 2)
+                                                           .arg(width)
+                                                           .arg(steps));
+            }
+        }
+    }
+    // The fitting is no edit: undoing the eight steps brings the assembled sizes back, and
+    // nothing is left to undo after them.
+    for (int i = 0; i < 8; ++i) editor->document()->undo();
+    EXPECT_FALSE(editor->document()->isUndoAvailable());
 }
 
 
