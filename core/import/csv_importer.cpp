@@ -680,9 +680,9 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     for (std::size_t t = 0; t < threadCount; ++t) runs[t] = {parts * t / threadCount, parts * (t + 1) / threadCount};
     ImportCharge* const charge = whole.charge();
     // Under an address-space limit the room reserved counts as much as the room written, and the
-    // charge weighs what is written: a run's columns then start at the size of its first part,
-    // as a part's did, and grow as the run goes on.
-    const bool sizeRuns = !(charge && charge->addressSpaceLimited());
+    // charge weighs what is written: unless the room was judged ample, a run's columns then start
+    // at the size of its first part, as a part's did, and grow as the run goes on.
+    const bool sizeRuns = !(charge && charge->addressSpaceLimited() && !charge->roomAmple());
     for (std::size_t t = 0; t < threadCount && sizeRuns; ++t) {
         if (runs[t].next == runs[t].end) continue;
         assemblers[runs[t].next] = DatasetAssembler::forPart(
@@ -1357,6 +1357,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         if (room.threadsFor(headNeed >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(headNeed))) >=
                 charge.threads() &&
             restLikeHead(text, chosen, perFileByte, kAmpleRoomMargin)) {
+            charge.roomJudgedAmple();
             return;
         }
         if (const auto beyond = wholeTextBeyond(text, chosen, perFileByte, true, charge.threads())) {

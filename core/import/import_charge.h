@@ -82,6 +82,11 @@ public:
         if (!room_) return;
         threads_.store(std::max(1u, std::min(threads(), room_->threadsFor(need))), std::memory_order_relaxed);
     }
+    // The room was judged ample for every thread, with a margin, and the rows past the head
+    // like the head's: columns reserved for a thread's whole run of parts at once then cannot
+    // take the room the charge counts on.
+    void roomJudgedAmple() { ample_ = true; }
+    bool roomAmple() const { return ample_; }
     // Whether rows are being read in parts side by side (on threads()).
     void readingInParts(bool inParts) { inParts_.store(inParts, std::memory_order_relaxed); }
 
@@ -123,6 +128,7 @@ private:
     double perFileByte_;
     const MemoryRoom* room_;
     std::atomic<unsigned> threads_;
+    bool ample_ = false;
     std::atomic<bool> inParts_{false};
     std::size_t textBytes_;
     std::atomic<std::size_t> read_{0};
