@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -298,7 +299,9 @@ std::optional<TextTally> tallyInProcesses(std::string_view text, char delimiter,
     bool started = true;
     for (std::size_t p = 0; p < parts.size() && started; ++p) {
         int ends[2];
-        if (::pipe(ends) != 0) {
+        // Closed on exec: a program another thread starts meanwhile must not hold a write end,
+        // or the read below would wait for that program to end.
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
             started = false;
             break;
         }
