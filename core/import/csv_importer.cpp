@@ -1217,9 +1217,9 @@ double widenedRowBytes(std::string_view head) {
 
 }  // namespace
 
-// How far past the head's charge the room for an import's threads must reach for the rows'
-// whole need not to be weighed before they start.
-constexpr double kAmpleRoomMargin = 1.25;
+// How much more per byte than the head a sample of the rows past it may cost for them to count
+// as like the head's; past it their whole need is weighed before threads start.
+constexpr double kRestLikeHeadMargin = 1.25;
 
 // Files below this size are charged without judging their head when memory is plentiful.
 constexpr std::uint64_t kSmallFileBytes = std::uint64_t{32} << 20;
@@ -1328,6 +1328,9 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     const std::string_view view = bytes.bytes();
     const auto headCharge = static_cast<std::uint64_t>(std::ceil(static_cast<double>(view.size()) * perFileByte));
     const unsigned threads = room.threadsFor(headCharge);
+    // The processes that weigh the rows' whole need take none of this one's room: they run on
+    // every core the import may use, however few threads its room leaves.
+    const unsigned weighingProcesses = usableCores();
     const CoreLimit cores(threads);
     ImportCharge charge(file.filename().string(), view.size(), availableBytes, perFileByte, &room, threads);
     // Well-formed UTF-8 (the usual case) is read where it lies, checked as it is read; other
@@ -1343,26 +1346,27 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
         return charge.wholeRefusal(wholeBeyond(text), besides);
     };
     // Under an address-space limit, a thread keeps the room of its heap arena once started,
-    // to the end of the import (the rows then read again on one would find it taken): where the
-    // room is tight for the threads the head's charge leaves room for (that charge, with the
-    // margin rows past the head mostly stay within, does not fit them), or samples of the rows
-    // past the head do not look like its rows (restLikeHead), the rows' whole need is
-    // weighed first, in parts side by side that keep nothing (in processes of their own, which
-    // take none of this one's room), and no more threads start than leave room for it. Where
-    // the room is ample the import costs what it costs without a limit.
+    // to the end of the import (the rows then read again on one would find it taken). Samples of
+    // the rows past the head (restAgainstHead) tell whether they look like its rows and what
+    // they cost per byte against it: where they do and the head's charge at the samples' rate
+    // leaves room for the threads, the room is ample and the import costs what it costs without
+    // a limit (the charge itself is a bound: a survey of 1M rows imported on one thread under
+    // about four fifths of the limit its charge asks for, and rows that still turn out heavier are weighed as they
+    // arrive). Else the rows' whole need is weighed first, in parts side by side that keep
+    // nothing (in processes of their own, on every core, which take none of this one's room),
+    // and no more threads start than leave room for it.
     const auto fitThreads = [&](std::string_view text, std::uint64_t besides) {
         if (!room.limited() || charge.threads() <= 1 || text.size() < kPartsFrom) return;
-        const double headNeed = kAmpleRoomMargin * static_cast<double>(headCharge + besides);
+        const auto bytes = [](double need) { return need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need)); };
         const char chosen = delimiter ? *delimiter : CSVParser::detectDelimiter(text);
-        if (room.threadsFor(headNeed >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(headNeed))) >=
-                charge.threads() &&
-            restLikeHead(text, chosen, perFileByte, kAmpleRoomMargin)) {
+        if (const auto rate = restAgainstHead(text, chosen, perFileByte, kRestLikeHeadMargin);
+            rate && room.threadsFor(bytes(*rate * static_cast<double>(headCharge) + static_cast<double>(besides))) >=
+                        charge.threads()) {
             charge.roomJudgedAmple();
             return;
         }
-        if (const auto beyond = wholeTextBeyond(text, chosen, perFileByte, true, charge.threads())) {
-            const double need = static_cast<double>(headCharge + besides) + *beyond;
-            charge.fitThreads(need >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(std::ceil(need)));
+        if (const auto beyond = wholeTextBeyond(text, chosen, perFileByte, true, weighingProcesses)) {
+            charge.fitThreads(bytes(static_cast<double>(headCharge + besides) + *beyond));
         }
     };
     const std::size_t offset = view.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;

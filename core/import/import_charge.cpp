@@ -281,8 +281,14 @@ std::optional<TextTally> tallyInProcesses(std::string_view text, char delimiter,
         return std::nullopt;
     }
     if (headerEnd == 0 || headerEnd >= text.size()) return std::nullopt;
-    // What the parts call once is set up here, before any process is started.
+    // The processes are forked from a process whose other threads may hold locks: each takes
+    // none it can find held. What the parts call once (statics set up under a guard) is set up
+    // here, and each part's tally made here, so that a process allocates only the records'
+    // cells the parser builds (the C library takes every heap lock across the fork and makes
+    // them anew in the child, so that much is safe there); whatever it meets, it ends there.
+    (void)MissingValue::isMissing("NA");
     (void)MissingValue::numberIn("1.5");
+    (void)DatasetColumn::plainNumber("1.5");
     (void)DatasetColumn::exponentNumber("1e-4");
     std::vector<std::size_t> starts{headerEnd};
     for (unsigned p = 1; p < count; ++p) {
@@ -296,6 +302,8 @@ std::optional<TextTally> tallyInProcesses(std::string_view text, char delimiter,
         int channel = -1;
     };
     std::vector<Part> parts(starts.size() - 1);
+    std::vector<TextTally> tallies(parts.size());
+    for (TextTally& tally : tallies) tally.columns.resize(whole.columns.size());
     bool started = true;
     for (std::size_t p = 0; p < parts.size() && started; ++p) {
         int ends[2];
@@ -308,9 +316,14 @@ std::optional<TextTally> tallyInProcesses(std::string_view text, char delimiter,
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(ends[0]);
-            TextTally tally;
-            tally.columns.resize(whole.columns.size());
-            const bool read = tallyText(text.substr(starts[p], starts[p + 1] - starts[p]), delimiter, false, tally);
+            TextTally& tally = tallies[p];
+            bool read = false;
+            try {
+                read = tallyText(text.substr(starts[p], starts[p + 1] - starts[p]), delimiter, false, tally);
+            } catch (...) {
+                // Never back into the code of the process it was forked from.
+                ::_exit(1);
+            }
             const std::size_t head[4] = {read ? std::size_t{1} : std::size_t{0}, tally.rows, tally.oddWidths, tally.paddedCells};
             std::string_view out(reinterpret_cast<const char*>(head), sizeof head);
             std::string_view cells(reinterpret_cast<const char*>(tally.columns.data()), tally.columns.size() * sizeof(ColumnTally));
@@ -373,7 +386,7 @@ std::optional<TextTally> tallyInProcesses(std::string_view text, char delimiter,
 
 }  // namespace
 
-bool restLikeHead(std::string_view text, char delimiter, double perFileByte, double margin) {
+std::optional<double> restAgainstHead(std::string_view text, char delimiter, double perFileByte, double margin) {
     constexpr std::size_t kSample = std::size_t{1} << 20;
     const auto completeLines = [&](std::size_t from, std::size_t bytes) {
         const std::string_view piece = text.substr(from, bytes);
@@ -382,29 +395,36 @@ bool restLikeHead(std::string_view text, char delimiter, double perFileByte, dou
     };
     const std::string_view head = completeLines(0, kSample);
     TextTally headTally;
-    if (head.empty() || !tallyText(head, delimiter, true, headTally) || headTally.columns.empty()) return false;
-    const std::size_t headerEnd = text.find('\n');
-    const std::string_view header = text.substr(0, headerEnd + 1);
-    for (const std::size_t at : {text.size() / 2, text.size() > kSample ? text.size() - kSample : 0}) {
+    if (head.empty() || !tallyText(head, delimiter, true, headTally) || headTally.columns.empty()) return std::nullopt;
+    // What rows cost against the head's charge for their bytes, weighed as the charge weighs
+    // them while they are read (in parts side by side, the more of the two).
+    const auto rate = [&](const TextTally& tally, std::size_t bytes) {
+        return 1 + beyondOfTally(tally, bytes, perFileByte, true) / (perFileByte * static_cast<double>(bytes));
+    };
+    double most = std::max(1.0, rate(headTally, head.size()));
+    if (most > margin) return std::nullopt;
+    for (const std::size_t at : {text.size() / 4, text.size() / 2, text.size() / 4 * 3,
+                                 text.size() > kSample ? text.size() - kSample : 0}) {
         const std::size_t start = text.find('\n', std::max(at, head.size()) - 1);
         if (start == std::string_view::npos || start + 1 >= text.size()) continue;
         const std::string_view sample = completeLines(start + 1, kSample);
         if (sample.empty()) continue;
         TextTally tally;
         tally.columns.resize(headTally.columns.size());
-        if (!tallyText(sample, delimiter, false, tally)) return false;
-        if (tally.oddWidths > 0 && headTally.oddWidths == 0) return false;
+        if (!tallyText(sample, delimiter, false, tally)) return std::nullopt;
+        if (tally.oddWidths > 0 && headTally.oddWidths == 0) return std::nullopt;
         for (std::size_t c = 0; c < tally.columns.size(); ++c) {
             const ColumnTally& here = tally.columns[c];
             const ColumnTally& first = headTally.columns[c];
             if (first.text) continue;
             // A column of numbers in the head that turns to texts, or keeps wider digits, past it:
             // the change costs every cell the column holds, which no byte rate of the head says.
-            if (here.text || digitWidth(here.largest) > digitWidth(first.largest * 4)) return false;
+            if (here.text || digitWidth(here.largest) > digitWidth(first.largest * 4)) return std::nullopt;
         }
-        if (csvMemoryPerFileByte(std::string(header) + std::string(sample)) > margin * perFileByte) return false;
+        most = std::max(most, rate(tally, sample.size()));
+        if (most > margin) return std::nullopt;
     }
-    return true;
+    return most;
 }
 
 std::optional<double> wholeTextBeyond(std::string_view text, char delimiter, double perFileByte, bool inParts,

@@ -170,18 +170,20 @@ struct RowsHeld {
 // What `weighed` bytes held for `bytesRead` bytes of text cost beyond the head's charge for them.
 double chargeBeyondHead(double weighed, double perFileByte, std::size_t bytesRead);
 
+// How much more the rows past the head cost per byte than the head's `perFileByte`, by samples
+// of a MiB (at a quarter, half and three quarters of the text, and its end): the most of their
+// rates against the head's, at least 1. Nothing where they do not look like the head's rows: a
+// column of numbers in the head turns to texts or keeps wider digits there, a row there is
+// narrower or wider than the header where the head's are not, or a sample costs more than
+// `margin` times the head's rate. A few MB read, for an import whose room is ample to be let on
+// its threads without weighing its whole text.
+std::optional<double> restAgainstHead(std::string_view text, char delimiter, double perFileByte, double margin);
+
 // What the charge holds beyond the head's charge once every row of `text` is read (see
 // DatasetAssembler::weigh and chargeJoin), from one pass over its records that keeps nothing of
 // them: for a refusal part way, whose rows past the refusal may hold far more than those before
 // it (a last row that widens every column, or turns it to texts). With `inParts`, the more of
 // the text read in one piece and in parts. Nothing when its records cannot be read.
-// Whether the rows past the head look like the head's, by two samples of a MiB (the middle of
-// the text and its end): no column of numbers in the head turns to texts or keeps wider
-// digits there, no row there is narrower or wider than the header where the head's are not,
-// and their bytes cost no more than `margin` times the head's `perFileByte`. A few MB read, for
-// an import whose room is ample to be let on its threads without weighing its whole text.
-bool restLikeHead(std::string_view text, char delimiter, double perFileByte, double margin);
-
 // With `processes`, the text is weighed in as many parts side by side, each in a process of its
 // own (under an address-space limit a thread would keep room of its own to the end).
 std::optional<double> wholeTextBeyond(std::string_view text, char delimiter, double perFileByte, bool inParts,

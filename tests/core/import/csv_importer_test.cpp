@@ -1,19 +1,23 @@
 #include "core/import/csv_importer.h"
 
 #include "core/import/import_file.h"
+#include "core/import/memory_room.h"
 #include "core/model/missing_value.h"
+#include "core/model/usable_cores.h"
 
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <random>
 #include <sstream>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -605,6 +609,55 @@ TEST(CSVImporter, UnderAnAddressSpaceLimitAFileThatFitsOnOneThreadIsLetIn) {
     ASSERT_TRUE(need) << message;
     const zentra::testing::AddressLimitForImports raised(need->bytes, kUsed);
     EXPECT_EQ(importer().importCSV(file, std::uint64_t{1} << 40).rowLists(), unlimited.rowLists());
+}
+
+// Under an address-space limit whose room holds the head's charge on two threads with a tenth to
+// spare, a file whose rows past the head are like its rows is read on both without its whole
+// text weighed first (which forks a process a part and costs a pass over the text); rows past
+// the head unlike its rows are weighed. Each imports as without the limit.
+TEST(CSVImporter, UnderATightLimitOnlyRowsUnlikeTheHeadAreWeighedBeforeThreadsStart) {
+    if (usableCores() < 2) GTEST_SKIP() << "one core: no threads to fit";
+    static std::atomic<int> forks{0};
+    static const bool counting = ::pthread_atfork(nullptr, [] { forks.fetch_add(1); }, nullptr) == 0;
+    ASSERT_TRUE(counting);
+    constexpr std::size_t kHead = std::size_t{1} << 20;
+    const auto row = [](const std::string& cell) {
+        std::string text;
+        for (int c = 0; c < 10; ++c) text += cell + (c < 9 ? "," : "\n");
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        bool weighed;
+    } cases[] = {
+        {"rows like the head's", digitsThen(10, 3 * kHead, 0, ""), false},
+        {"a last row of letters", digitsThen(10, 3 * kHead, 1, row("a")), true},
+        {"a last row of 15-digit numbers", digitsThen(10, 3 * kHead, 1, row("123456789012345")), true},
+        {"short rows in the last MiB", digitsThen(10, 2 * kHead, 200'000, "1\n"), true},
+    };
+    constexpr std::uint64_t kUsed = std::uint64_t{1} << 30;
+    constexpr std::uint64_t kMemory = std::uint64_t{1} << 40;
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder.write("rows.csv", c.text);
+        const ImportedDataset unlimited = importer().importCSV(file, kMemory);
+        // What the room takes besides the import on two threads (the mapped file, a thread's
+        // stack and arena), and the head's charge as the guard judges the first MiB.
+        constexpr std::uint64_t kProbe = std::uint64_t{1} << 34;
+        const MemoryRoom probe(c.text.size(), kMemory, AddressSpace{kUsed + kProbe, kUsed});
+        const std::uint64_t besides = kProbe - probe.budget(2);
+        const double charge = csvMemoryPerFileByte(std::string_view(c.text).substr(0, kHead)) * static_cast<double>(c.text.size());
+        const zentra::testing::AddressLimitForImports limit(kUsed + besides + static_cast<std::uint64_t>(1.1 * charge), kUsed);
+        const int forksBefore = forks.load();
+        const ImportedDataset limited = importer().importCSV(file, kMemory);
+        EXPECT_EQ(forks.load() > forksBefore, c.weighed);
+        ASSERT_EQ(limited.rowCount(), unlimited.rowCount());
+        for (int column = 0; column < 10; ++column) {
+            EXPECT_EQ(limited.cell(limited.rowCount() - 1, column), unlimited.cell(unlimited.rowCount() - 1, column));
+        }
+    }
 }
 
 // The same under the process's real limit (ulimit -v), in a child process: 200 headers and

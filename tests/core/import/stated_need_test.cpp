@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -238,6 +240,31 @@ TEST(StatedNeed, TheWholeNeedWeighedInPartsIsWhatOnePassWeighs) {
             EXPECT_NEAR(*sideBySide, *onePass, 1e-6 * std::max(1.0, *onePass)) << "in parts: " << inParts;
         }
     }
+}
+
+// The weighing's processes are forked while other threads of this one allocate and free: none
+// waits on a lock such a thread held at the fork, and each weighs what one pass weighs.
+TEST(StatedNeed, TheWholeNeedIsWeighedInProcessesBesideThreadsThatAllocate) {
+    const std::string text = digitsThen(20, std::size_t{3} << 20, 1, row("a", 20));
+    const auto onePass = wholeTextBeyond(text, ',', 2.0, true);
+    ASSERT_TRUE(onePass.has_value());
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (int t = 0; t < 3; ++t) {
+        busy.emplace_back([&done] {
+            while (!done.load()) {
+                std::vector<std::string> held;
+                for (int i = 0; i < 64; ++i) held.emplace_back(static_cast<std::size_t>(100 + 97 * i), 'x');
+            }
+        });
+    }
+    for (int round = 0; round < 10; ++round) {
+        const auto sideBySide = wholeTextBeyond(text, ',', 2.0, true, 4);
+        ASSERT_TRUE(sideBySide.has_value());
+        EXPECT_NEAR(*sideBySide, *onePass, 1e-6 * std::max(1.0, *onePass));
+    }
+    done.store(true);
+    for (std::thread& thread : busy) thread.join();
 }
 
 // The same under a real address-space limit, each attempt in a process of its own started
