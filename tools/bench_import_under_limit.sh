@@ -19,17 +19,32 @@
 #   LIMIT_FWRITE   the fwrite file's (default "none 67108864 1540000")
 #   LIMIT_RESULTS  a file the runs are added to and kept in (default: a temporary one)
 #
-# 2026-12-16, release, five rounds, the machine shared (load average 17-27 on 8 cores, so every
-# figure is 2-5 times a quiet machine's); wall ms median [range], four cores (taskset -c 0-3),
-# the build before (weighing the rows' whole need on one thread under any limit) / this one:
-#   survey  no limit     2,032 [1,350-2,387] / 2,042 [1,603-2,664]
-#           64 GiB       3,142 [2,605-6,446] / 1,647 [1,159-3,272]
-#           545,000 KiB  4,714 [3,582-6,386] / 2,564 [2,051-5,982]
-#           760,000 KiB  4,635 [2,671-6,671] / 1,971 [1,319-2,397]
-#   fwrite  no limit     3,948 [2,076-4,249] / 3,353 [2,385-4,351]
-#           64 GiB      10,776 [8,723-14,425] / 2,688 [2,602-3,699]
-#           1,540,000   13,897 [9,713-17,398] / 3,647 [1,490-4,523]
-# On one core (taskset -c 0) the two builds took alike at every limit (no weighing either way).
+# 2026-12-16, release, two runs of five rounds (ten imports a setting), the machine shared (load
+# average 7.6-19.7 on 8 cores during the runs, so figures are up to 2-3 times a quiet machine's
+# and differences under a tenth are noise); wall ms median [range], the build before the rows'
+# whole need was weighed (b050996) / this one, with the threads each read the rows on:
+#   four cores (taskset -c 0-3)
+#   survey  no limit     1,878 [1,240-2,902] / 1,888 [1,356-2,071]  4 / 4
+#           64 GiB       1,692 [1,101-2,250] / 1,685 [1,268-2,174]  4 / 4
+#           545,000 KiB  1,571 [1,073-2,595] / 1,597 [995-2,158]    2 / 2 (not weighed: samples)
+#           760,000 KiB  1,565 [1,062-2,577] / 1,748 [948-3,135]    4 / 4
+#   fwrite  no limit     3,218 [1,740-6,492] / 3,136 [1,836-5,520]  4 / 4
+#           64 GiB       3,169 [1,669-6,910] / 3,441 [2,046-5,581]  4 / 4
+#           1,540,000    3,153 [2,565-4,294] / 3,568 [2,711-4,356]  4 / 4
+#   one core (taskset -c 0)
+#   survey  no limit     2,186 [1,583-4,507] / 2,430 [1,330-3,889]
+#           64 GiB       2,778 [1,957-4,310] / 2,447 [1,973-8,175]
+#           545,000 KiB  2,356 [1,336-4,271] / 2,173 [1,284-4,724]
+#           760,000 KiB  2,720 [1,350-6,955] / 2,417 [1,291-6,913]
+#   fwrite  no limit     5,564 [3,092-14,974] / 7,345 [3,345-16,168]
+#           64 GiB       6,143 [4,697-16,564] / 6,427 [4,387-11,962]
+#           1,540,000    6,098 [3,557-10,733] / 6,119 [4,184-12,589]
+# Between them, four cores, three rounds: the survey at 500,000-800,000 KiB in steps of 50,000
+# took 0.81-1.21 times the build before (700,000 and 800,000 again over five rounds: 1.16 and
+# 1.11), fwrite at 1,220,000 and 1,300,000 1.08 times (1,400,000 over five rounds: 0.98), on
+# as many threads. The build before the samples (weighing the
+# whole text on the import's threads wherever the head's charge with a quarter more did not fit)
+# took 2,268 ms [2,141-2,592] at 545,000 KiB beside 1,386 [1,063-1,755] before the weighing.
 set -euo pipefail
 
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [BUILD_DIR...]" >&2; exit 2; }
