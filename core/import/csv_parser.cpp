@@ -484,13 +484,27 @@ std::size_t CSVParser::recordCountBound(std::string_view text) {
     const __m128i carriageReturn = _mm_set1_epi8('\r');
     // Each byte of `counts` counts the line ends at its place in up to 255 blocks (a match is
     // all ones, -1, so subtracting it adds one); the bytes are then summed.
+    // A stretch without carriage returns, the common case, counts its line feeds alone; one
+    // with any is counted again, each return looked at with the byte after it.
     while (i + 17 <= n) {
+        const std::size_t from = i;
         __m128i counts = _mm_setzero_si128();
+        __m128i returns = _mm_setzero_si128();
         for (int block = 0; block < 255 && i + 17 <= n; ++block, i += 16) {
             const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
-            const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(here, carriageReturn));
-            counts = _mm_sub_epi8(counts, _mm_or_si128(_mm_cmpeq_epi8(here, lineFeed), lone));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(here, lineFeed));
+            returns = _mm_or_si128(returns, _mm_cmpeq_epi8(here, carriageReturn));
+        }
+        if (_mm_movemask_epi8(returns) != 0) {
+            i = from;
+            counts = _mm_setzero_si128();
+            for (int block = 0; block < 255 && i + 17 <= n; ++block, i += 16) {
+                const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+                const __m128i lone =
+                    _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(here, carriageReturn));
+                counts = _mm_sub_epi8(counts, _mm_or_si128(_mm_cmpeq_epi8(here, lineFeed), lone));
+            }
         }
         const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
         lineEnds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
