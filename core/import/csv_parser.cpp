@@ -200,8 +200,6 @@ public:
 private:
     static constexpr std::size_t kBlock = 64;
 
-    // Bit k is set where byte `base` + k is a quote, a CR, an LF or the delimiter (`base` + 64
-    // may lie past the end: the bytes there count as none of them).
     // Makes the block from `base` the one whose bits are kept.
     void loadBlock(std::size_t base) {
         blockBase_ = base;
@@ -209,6 +207,8 @@ private:
         blockBits_ = specialBits(base, blockDelimiters_);
     }
 
+    // Bit k is set where byte `base` + k is a quote, a CR, an LF or the delimiter (`base` + 64
+    // may lie past the end: the bytes there count as none of them).
     // `delimiters` gets the bits of the delimiters that are delimiters whatever the rest of
     // the text: tabs, or bytes whose neighbours, both within the block, are ASCII (see
     // standsAlone). Others may be too, and are looked at byte by byte.

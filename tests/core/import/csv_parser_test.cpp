@@ -97,6 +97,21 @@ TEST(CSVParser, ADelimiterJoinedByACombiningMarkIsText) {
     // Likewise a quote with a combining mark does not open a quoted field.
     const CSVParseResult quoted = parse("a,b\n\"\xCC\x81x,y\n");
     EXPECT_EQ(quoted.rows, (Rows{{"\"\xCC\x81x", "y"}}));
+
+    // Such a comma, and commas beside letters past ASCII that stay commas, at every offset of
+    // the blocks the text is looked at in, the first and last byte of a block among them.
+    Rows expected;
+    std::string text;
+    for (std::size_t shift = 0; shift < 140; ++shift) {
+        const std::string lead(shift, 'x');
+        text += lead + ",\xCC\x81" "b,\xC3\xA9,c\xC3\xA9,\xC3\xA9" + lead + "\n";
+        expected.push_back({lead + ",\xCC\x81" "b", "\xC3\xA9", "c\xC3\xA9", "\xC3\xA9" + lead});
+    }
+    Rows found;
+    CSVParser::scanViews(text, ',', [&](std::vector<std::string_view>& cells, std::size_t) {
+        found.emplace_back(cells.begin(), cells.end());
+    });
+    EXPECT_EQ(found, expected);
 }
 
 TEST(CSVParser, FailuresCarryTheirKind) {
