@@ -430,7 +430,6 @@ public:
 private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
     static constexpr std::size_t kSizingBytes = std::size_t{1} << 20;
-    static constexpr std::size_t kEstimateSampleBytes = std::size_t{1} << 20;
 
     // Once the first megabyte is read, each column of texts is given room for as many bytes as
     // its share of it promises for the whole text, and an eighth more: grown a half at a time
@@ -542,23 +541,8 @@ private:
     void makeColumns() {
         columns_.resize(headers_.headers.size());
         const std::size_t cells =
-            columns_.empty() ? 0 : std::min(recordEstimate(), text_.size() / columns_.size() + 1);
+            columns_.empty() ? 0 : std::min(recordBoundWatched(), text_.size() / columns_.size() + 1);
         for (DatasetColumn& column : columns_) column.reserve(cells, 0);
-    }
-
-    // The records the columns are sized for: the line ends of the text's first MiB scaled to
-    // its whole size, and an eighth more, within recordBound's bound. A pass over the whole text
-    // to count them took a twentieth of a number-heavy import on one core; columns that find
-    // more rows grow by remapping, and room reserved for rows that never come takes no memory
-    // until written. Under an address-space limit, where what is reserved counts as much as what
-    // is written, the whole text is counted.
-    std::size_t recordEstimate() const {
-        if (text_.size() <= 2 * kEstimateSampleBytes || (charge_ && charge_->addressSpaceLimited())) {
-            return recordBoundWatched();
-        }
-        const double lineEnds = static_cast<double>(CSVParser::lineEndCount(text_.substr(0, kEstimateSampleBytes)));
-        const double scaled = lineEnds * static_cast<double>(text_.size()) / static_cast<double>(kEstimateSampleBytes);
-        return std::min(static_cast<std::size_t>(scaled * 1.125) + 64, text_.size() / 2 + 1);
     }
 
     template <typename Cell>
