@@ -549,7 +549,11 @@ private:
     void takeRecord(std::vector<Cell>& cells) {
         // A record without any value, even past the header width, is left out; it still had
         // its line, so later rows keep their source row numbers.
-        if (std::all_of(cells.begin(), cells.end(), [](const Cell& cell) { return MissingValue::isMissing(cell); })) {
+        // No missing marker begins with a digit: a record whose first cell does, the common
+        // case, is not looked at further.
+        const bool firstHeld = !cells.empty() && !cells[0].empty() && static_cast<unsigned>(cells[0][0] - '0') < 10;
+        if (!firstHeld &&
+            std::all_of(cells.begin(), cells.end(), [](const Cell& cell) { return MissingValue::isMissing(cell); })) {
             return;
         }
         if (rowCount_ == 0) makeColumns();

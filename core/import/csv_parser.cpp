@@ -200,9 +200,19 @@ public:
 private:
     static constexpr std::size_t kBlock = 64;
 
+    // Makes the block from `base` the one whose bits are kept.
+    void loadBlock(std::size_t base) {
+        blockBase_ = base;
+        blockEnd_ = base + kBlock;
+        blockBits_ = specialBits(base, blockDelimiters_);
+    }
+
     // Bit k is set where byte `base` + k is a quote, a CR, an LF or the delimiter (`base` + 64
     // may lie past the end: the bytes there count as none of them).
-    std::uint64_t specialBits(std::size_t base) const {
+    // `delimiters` gets the bits of the delimiters that are delimiters whatever the rest of
+    // the text: tabs, or bytes whose neighbours, both within the block, are ASCII (see
+    // standsAlone). Others may be too, and are looked at byte by byte.
+    std::uint64_t specialBits(std::size_t base, std::uint64_t& delimiters) const {
         const std::size_t available = text_.size() - base;
         const char* bytes = text_.data() + base;
         char padded[kBlock];
@@ -212,23 +222,33 @@ private:
             bytes = padded;
         }
         std::uint64_t bits = 0;
+        delimiters = 0;
 #if defined(__SSE2__)
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i lineFeed = _mm_set1_epi8('\n');
         const __m128i carriageReturn = _mm_set1_epi8('\r');
         const __m128i delimiter = _mm_set1_epi8(delimiter_);
+        std::uint64_t high = 0;  // bytes past ASCII
         for (std::size_t k = 0; k < kBlock / 16; ++k) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+            const __m128i delimiterHits = _mm_cmpeq_epi8(v, delimiter);
             const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, lineFeed)),
-                                              _mm_or_si128(_mm_cmpeq_epi8(v, carriageReturn), _mm_cmpeq_epi8(v, delimiter)));
+                                              _mm_or_si128(_mm_cmpeq_epi8(v, carriageReturn), delimiterHits));
             bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * k);
+            delimiters |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(delimiterHits))) << (16 * k);
+            high |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << (16 * k);
         }
+        // The first and last byte's outer neighbours lie outside the block.
+        if (delimiter_ != '\t') delimiters &= ~((high << 1) | (high >> 1) | 1 | (std::uint64_t{1} << 63));
 #else
         for (std::size_t k = 0; k < kBlock; ++k) {
             bits |= static_cast<std::uint64_t>(special_[static_cast<unsigned char>(bytes[k])]) << k;
         }
 #endif
-        if (available < kBlock) bits &= (std::uint64_t{1} << available) - 1;
+        if (available < kBlock) {
+            bits &= (std::uint64_t{1} << available) - 1;
+            delimiters &= bits;
+        }
         return bits;
     }
 
@@ -241,9 +261,7 @@ private:
             // (A field that began in an earlier block is read again from its start.)
             if (i >= blockEnd_ || i < blockBase_) {
                 if (i >= n) return n;
-                blockBase_ = i;
-                blockEnd_ = i + kBlock;
-                blockBits_ = specialBits(i);
+                loadBlock(i);
             }
             const std::uint64_t ahead = blockBits_ & (~std::uint64_t{0} << (i - blockBase_));
             if (ahead != 0) return blockBase_ + static_cast<std::size_t>(std::countr_zero(ahead));
@@ -262,15 +280,22 @@ private:
         for (;;) {
             if (from >= blockEnd_ || from < blockBase_) {
                 if (from >= n) return i;
-                blockBase_ = from;
-                blockEnd_ = from + kBlock;
-                blockBits_ = specialBits(from);
+                loadBlock(from);
             }
             // The block's special bytes one after the other, each bit cleared as it is taken.
             std::uint64_t bits = blockBits_ & (~std::uint64_t{0} << (from - blockBase_));
+            const std::size_t base = blockBase_;
+            const std::uint64_t delimiters = blockDelimiters_;
             while (bits != 0) {
-                const std::size_t j = blockBase_ + static_cast<std::size_t>(std::countr_zero(bits));
+                const auto at = static_cast<unsigned>(std::countr_zero(bits));
+                const std::size_t j = base + at;
                 bits &= bits - 1;
+                if ((delimiters >> at) & 1) {
+                    if (row_.size() >= CSVParser::maxColumnCount) return i;
+                    row_.emplace_back(text_.data() + i, j - i);
+                    i = j + 1;
+                    continue;
+                }
                 const char c = text_[j];
                 if (c == delimiter_ && (delimiter_ == '\t' || standsAlone(text_, j))) {
                     if (row_.size() >= CSVParser::maxColumnCount) return i;
@@ -396,6 +421,7 @@ private:
     std::size_t blockBase_ = 0;  // the block of bytes whose bits are kept
     std::size_t blockEnd_ = 0;
     std::uint64_t blockBits_ = 0;
+    std::uint64_t blockDelimiters_ = 0;  // see specialBits
     std::vector<Cell> row_;
     std::deque<std::string> joined_;  // the fields put together, for views
     std::string field_;
@@ -484,13 +510,27 @@ std::size_t CSVParser::recordCountBound(std::string_view text) {
     const __m128i carriageReturn = _mm_set1_epi8('\r');
     // Each byte of `counts` counts the line ends at its place in up to 255 blocks (a match is
     // all ones, -1, so subtracting it adds one); the bytes are then summed.
+    // A stretch without carriage returns, the common case, counts its line feeds alone; one
+    // with any is counted again, each return looked at with the byte after it.
     while (i + 17 <= n) {
+        const std::size_t from = i;
         __m128i counts = _mm_setzero_si128();
+        __m128i returns = _mm_setzero_si128();
         for (int block = 0; block < 255 && i + 17 <= n; ++block, i += 16) {
             const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
-            const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(here, carriageReturn));
-            counts = _mm_sub_epi8(counts, _mm_or_si128(_mm_cmpeq_epi8(here, lineFeed), lone));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(here, lineFeed));
+            returns = _mm_or_si128(returns, _mm_cmpeq_epi8(here, carriageReturn));
+        }
+        if (_mm_movemask_epi8(returns) != 0) {
+            i = from;
+            counts = _mm_setzero_si128();
+            for (int block = 0; block < 255 && i + 17 <= n; ++block, i += 16) {
+                const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+                const __m128i lone =
+                    _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(here, carriageReturn));
+                counts = _mm_sub_epi8(counts, _mm_or_si128(_mm_cmpeq_epi8(here, lineFeed), lone));
+            }
         }
         const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
         lineEnds += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +

@@ -13,6 +13,7 @@
 // writes 0.0009): they keep the digits of their number, and their own text beside them.
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -359,15 +360,22 @@ private:
             if (wholeDigits == 0 || wholeDigits + decimals > 18 || (wholeDigits > 1 && p[first] == '0')) return false;
             std::uint64_t digits = 0;
             unsigned notDigits = 0;
-            for (std::size_t k = first; k < point; ++k) {
-                const auto digit = static_cast<unsigned>(p[k] - '0');
-                notDigits |= digit > 9 ? 1u : 0u;
-                digits = digits * 10 + digit;
-            }
-            for (std::size_t k = point + 1; k < size; ++k) {
-                const auto digit = static_cast<unsigned>(p[k] - '0');
-                notDigits |= digit > 9 ? 1u : 0u;
-                digits = digits * 10 + digit;
+            if (size - first <= 8) {
+                // Eight bytes or fewer after the sign: read as one word, the point taken out.
+                std::uint64_t word = shortWord(p + first, size - first);
+                if (decimals != 0) word = withoutByte(word, static_cast<unsigned>(wholeDigits));
+                if (!wordDigits(word, static_cast<unsigned>(wholeDigits + decimals), digits)) return false;
+            } else {
+                for (std::size_t k = first; k < point; ++k) {
+                    const auto digit = static_cast<unsigned>(p[k] - '0');
+                    notDigits |= digit > 9 ? 1u : 0u;
+                    digits = digits * 10 + digit;
+                }
+                for (std::size_t k = point + 1; k < size; ++k) {
+                    const auto digit = static_cast<unsigned>(p[k] - '0');
+                    notDigits |= digit > 9 ? 1u : 0u;
+                    digits = digits * 10 + digit;
+                }
             }
             if (notDigits != 0 || digits >= kPlainDigitsLimit || (negative && digits == 0)) return false;
             value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
@@ -392,15 +400,31 @@ private:
         std::size_t point = size;
         std::uint64_t digits = 0;
         unsigned notDigits = 0;
-        for (std::size_t k = first; k < size; ++k) {
-            if (p[k] == '.') {
-                notDigits |= point != size ? 1u : 0u;
-                point = k;
-                continue;
+        if (size - first <= 8) {
+            // Eight bytes or fewer after the sign: read as one word. Its first point (a zero
+            // byte once every byte is XORed with '.') is taken out; a second is no digit.
+            std::uint64_t word = shortWord(p + first, size - first);
+            const std::uint64_t dots = word ^ 0x2E2E2E2E2E2E2E2EULL;
+            const std::uint64_t zeroBytes = (dots - 0x0101010101010101ULL) & ~dots & 0x8080808080808080ULL;
+            unsigned count = static_cast<unsigned>(size - first);
+            if (zeroBytes != 0) {
+                const auto at = static_cast<unsigned>(std::countr_zero(zeroBytes) / 8);
+                point = first + at;
+                word = withoutByte(word, at);
+                --count;
             }
-            const auto digit = static_cast<unsigned>(p[k] - '0');
-            notDigits |= digit > 9 ? 1u : 0u;
-            digits = digits * 10 + digit;
+            if (count == 0 || !wordDigits(word, count, digits)) return false;
+        } else {
+            for (std::size_t k = first; k < size; ++k) {
+                if (p[k] == '.') {
+                    notDigits |= point != size ? 1u : 0u;
+                    point = k;
+                    continue;
+                }
+                const auto digit = static_cast<unsigned>(p[k] - '0');
+                notDigits |= digit > 9 ? 1u : 0u;
+                digits = digits * 10 + digit;
+            }
         }
         const std::size_t wholeDigits = point - first;
         if (notDigits != 0 || wholeDigits == 0 || point + 1 == size || (wholeDigits > 1 && p[first] == '0') ||
@@ -410,6 +434,41 @@ private:
         const auto value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
         if (!pushDigits(value, false)) return false;
         decimals_.push_back(static_cast<std::uint8_t>(point == size ? 0 : size - point - 1));
+        return true;
+    }
+    // The `count` bytes from `p` (1 to 8) as one little-endian word, zero past them; read without
+    // looking at any byte outside them.
+    [[gnu::always_inline]] static std::uint64_t shortWord(const char* p, std::size_t count) {
+        if (count >= 4) {
+            std::uint32_t low, high;
+            std::memcpy(&low, p, 4);
+            std::memcpy(&high, p + count - 4, 4);
+            // The two halves overlap where count < 8: the bytes they share are the same.
+            return low | (std::uint64_t{high} << (8 * (count - 4)));
+        }
+        const auto byte = [p](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(p[k])}; };
+        return byte(0) | (byte(count / 2) << (8 * (count / 2))) | (byte(count - 1) << (8 * (count - 1)));
+    }
+    // The word with its byte `at` taken out, the bytes above it moved down one.
+    [[gnu::always_inline]] static std::uint64_t withoutByte(std::uint64_t word, unsigned at) {
+        const std::uint64_t below = (std::uint64_t{1} << (8 * at)) - 1;
+        return (word & below) | ((word >> 8) & ~below);
+    }
+    // The whole number `count` decimal digits (1 to 8) at the bottom of `word` write, the rest
+    // of the word zero; false where one of them is no digit.
+    [[gnu::always_inline]] static bool wordDigits(std::uint64_t word, unsigned count, std::uint64_t& digits) {
+        // Moved to the top of the word with '0's below them: eight digits, the first the lowest byte.
+        const unsigned pad = 8 * (8 - count);
+        const std::uint64_t zeros = 0x3030303030303030ULL & ((std::uint64_t{1} << pad) - 1);
+        std::uint64_t v = (word << pad) | zeros;
+        // A byte below '0' borrows into its top bit, one above '9' carries into it: the lowest
+        // byte that is no digit always shows, whatever happens above it.
+        if ((((v + 0x4646464646464646ULL) | (v - 0x3030303030303030ULL)) & 0x8080808080808080ULL) != 0) return false;
+        v -= 0x3030303030303030ULL;
+        v = v * 10 + (v >> 8);  // pairs of digits
+        v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+             (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+        digits = static_cast<std::uint32_t>(v);
         return true;
     }
     // Appends a cell's digits (`blank`: a blank cell) if they fit the width kept.

@@ -97,6 +97,21 @@ TEST(CSVParser, ADelimiterJoinedByACombiningMarkIsText) {
     // Likewise a quote with a combining mark does not open a quoted field.
     const CSVParseResult quoted = parse("a,b\n\"\xCC\x81x,y\n");
     EXPECT_EQ(quoted.rows, (Rows{{"\"\xCC\x81x", "y"}}));
+
+    // Such a comma, and commas beside letters past ASCII that stay commas, at every offset of
+    // the blocks the text is looked at in, the first and last byte of a block among them.
+    Rows expected;
+    std::string text;
+    for (std::size_t shift = 0; shift < 140; ++shift) {
+        const std::string lead(shift, 'x');
+        text += lead + ",\xCC\x81" "b,\xC3\xA9,c\xC3\xA9,\xC3\xA9" + lead + "\n";
+        expected.push_back({lead + ",\xCC\x81" "b", "\xC3\xA9", "c\xC3\xA9", "\xC3\xA9" + lead});
+    }
+    Rows found;
+    CSVParser::scanViews(text, ',', [&](std::vector<std::string_view>& cells, std::size_t) {
+        found.emplace_back(cells.begin(), cells.end());
+    });
+    EXPECT_EQ(found, expected);
 }
 
 TEST(CSVParser, FailuresCarryTheirKind) {
@@ -194,4 +209,25 @@ TEST(CSVParser, TheRecordBoundCountsEveryKindOfLineEnd) {
     EXPECT_EQ(CSVParser::recordCountBound(std::string(10000, '\n')), 10001u);
     EXPECT_EQ(CSVParser::recordCountBound("a\r\nb"), 2u);
     EXPECT_EQ(CSVParser::recordCountBound(""), 1u);
+
+    // Long texts of LF line ends with a few carriage returns, lone or before an LF, at and
+    // around every edge of 16 and of 4,080 bytes, where a stretch without any is counted apart.
+    const auto counted = [](const std::string& t) {
+        std::size_t ends = 0;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            ends += t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n'));
+        }
+        return ends + 1;
+    };
+    std::string lines;
+    for (std::size_t line = 0; lines.size() < 40'000; ++line) lines += std::string(line % 29, 'y') + "\n";
+    for (const std::size_t edge : {std::size_t{16}, std::size_t{4080}, std::size_t{8160}, std::size_t{32640}}) {
+        for (const std::size_t offset : {edge - 2, edge - 1, edge, edge + 1}) {
+            for (const std::string_view kind : {"\r", "\r\n", "\r\r"}) {
+                std::string t = lines;
+                t.replace(offset, kind.size(), kind);
+                EXPECT_EQ(CSVParser::recordCountBound(t), counted(t)) << offset << " " << kind.size();
+            }
+        }
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -89,6 +90,39 @@ TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
             const DatasetColumn uniform = readColumn(after);
             EXPECT_FALSE(uniform.holdsNumbers()) << odd;
             expectCellsAre(uniform, after);
+        }
+    }
+}
+
+// Short cells are read eight bytes at a time: one byte of every place in cells of one to ten
+// bytes, put in turn to each neighbour of the digits, a point, a sign, a space, NUL and bytes
+// past ASCII, after cells of shared decimals (none, one, four, six) and of varying decimals.
+TEST(DatasetColumn, EveryByteOfAShortCellIsLookedAt) {
+    const std::vector<std::vector<std::string>> heads = {
+        {"7", "12", ""}, {"1.5", "-22.0", ""}, {"79.6944", "-0.1829"}, {"3.141593", ""}, {"1.5", "2", "-0.25"}};
+    const std::vector<std::string> shapes = {"5", "42", "-7", "1.5", "-3.25", "0.1829", "79.6944", "-79.6944",
+                                             "1234567", "12345678", "-1234567", "123456.78", "1234567.8", "0.000001",
+                                             "99999999", "-9999999.9", "123456789", "1.23456789"};
+    for (const std::vector<std::string>& head : heads) {
+        for (const std::string& shape : shapes) {
+            for (std::size_t at = 0; at < shape.size(); ++at) {
+                for (const char byte : {'/', ':', '.', '-', '0', '9', ' ', 'e', '\0', '\x80', '\xff'}) {
+                    std::string cell = shape;
+                    cell[at] = byte;
+                    std::vector<std::string> texts = head;
+                    texts.push_back(cell);
+                    texts.push_back(shape);
+                    const DatasetColumn column = readColumn(texts);
+                    SCOPED_TRACE(cell);
+                    // Kept as numbers exactly where the general reading of each cell allows.
+                    const bool plain = std::all_of(texts.begin(), texts.end(), [](const std::string& t) {
+                        return t.empty() || DatasetColumn::plainNumber(t) || DatasetColumn::exponentNumber(t);
+                    });
+                    EXPECT_EQ(column.holdsNumbers(), plain);
+                    expectCellsAre(column, texts);
+                    EXPECT_EQ(column, textColumn(texts));
+                }
+            }
         }
     }
 }
