@@ -140,8 +140,8 @@ TEST(DatasetColumn, MissingMarkersStayAmongDigitsAndReadBackAsWritten) {
                                               "BLANK", "missing", "  ",  "No Response", "not answered",
                                               "Not Applicable", "not available"};
     std::vector<std::string> marked;
-    for (std::size_t i = 0; i < 300; ++i) {
-        marked.push_back(i % 15 == 7 ? markers[i / 15] : i % 11 == 0 ? "" : i == 100 ? "-99" : std::to_string(i % 9));
+    for (std::size_t i = 0; i < 1000; ++i) {
+        marked.push_back(i % 50 == 7 ? markers[i / 50 % markers.size()] : i % 11 == 0 ? "" : i == 100 ? "-99" : std::to_string(i % 9));
     }
     for (const auto& texts : {marked, std::vector<std::string>{"NA", "1.5", "-2", "", "n/a", "12.25"}}) {
         const DatasetColumn column = readColumn(texts);
