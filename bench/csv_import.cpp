@@ -179,8 +179,9 @@
 // of system time (0.49-0.84 s), 1,201-2,250 context switches (1,541-2,641); strace: 337 maps and
 // 265 unmaps (934 and 863). What remains on one core is reading the records (takeRecord, with
 // the digits, 39-50 %; scanViews 14-30 %) and, for numbers, the profile's pass over the columns
-// (addNumberCells 22 %); the towns' items, which hold "NA", are columns of texts profiled a cell
-// at a time (ColumnProfile::add 13 %).
+// (addNumberCells 22 %). The towns' items keep their "NA" cells beside their digits (one core:
+// 0.58x the CPU time of keeping them as texts, peak 108 MB from 181); what remains there besides
+// reading is the columns of texts (gender, group, town: append, ColumnProfile::add).
 // Also imported: 200,000 x 205 Likert answers, 1,000,000 x 50 numbers with four decimals,
 // 2,000,000 x 10 with up to two as fwrite writes them and, with ZENTRA_BENCH_LARGE set,
 // 10,000,000 x 50 numbers with one decimal as fwrite writes them (about 2.35 GB);

@@ -130,12 +130,19 @@ void onEveryColumn(std::size_t count, Work work) {
     ParallelWork::forEach(count, usableCores(), work);
 }
 
-// Bytes a column's cells take as kept now: digits and decimals, or texts and where each ends.
+// Bytes the table of a column's cells written otherwise (numbers in exponent form, markers)
+// takes beside its digits.
+double oddCellBytes(const DatasetColumn& column) {
+    return static_cast<double>(column.oddCells().capacity() * sizeof(DatasetColumn::OddCell));
+}
+
+// Bytes a column's cells take as kept now: digits and decimals with the cells written
+// otherwise, or texts and where each ends.
 double heldBytes(const DatasetColumn& column) {
     if (!column.holdsNumbers()) return static_cast<double>(column.textBytes() + 4 * column.size());
     double width = 0;
     column.visitDigits([&](const auto* digits, auto) { width = sizeof *digits; });
-    return static_cast<double>(column.size()) * (width + (column.sharesDecimals() ? 0 : 1));
+    return static_cast<double>(column.size()) * (width + (column.sharesDecimals() ? 0 : 1)) + oddCellBytes(column);
 }
 
 // Bytes of text the cells of a column kept as numbers take once it turns to texts.
@@ -143,9 +150,17 @@ double textBytesOfNumbers(const DatasetColumn& column) {
     if (!column.holdsNumbers()) return 0;
     double bytes = 0;
     char written[24];
+    const std::vector<DatasetColumn::OddCell>& odd = column.oddCells();
     column.visitDigits([&](const auto* all, auto none) {
         for (std::size_t r = 0; r < column.size(); ++r) {
             if (all[r] != none) bytes += static_cast<double>(DatasetColumn::writePlainNumber(all[r], column.decimalsAt(r), written));
+        }
+        // Cells written otherwise are their own texts, a marker's among them (its digits are a blank's).
+        for (const DatasetColumn::OddCell& cell : odd) {
+            bytes += static_cast<double>(cell.text.size());
+            if (all[cell.row] != none) {
+                bytes -= static_cast<double>(DatasetColumn::writePlainNumber(all[cell.row], column.decimalsAt(cell.row), written));
+            }
         }
     });
     return bytes;
@@ -341,7 +356,7 @@ public:
         double added = 0;
         for (std::size_t c = 0; c < headers_.headers.size(); ++c) {
             std::size_t numberCells = 0, allCells = 0;
-            double digitBytes = 0, textBytes = 0;
+            double digitBytes = 0, textBytes = 0, oddBytes = 0;
             bool anyText = false;
             std::size_t widest = 0;
             bool decimalsVary = false;
@@ -352,6 +367,7 @@ public:
                 if (column.holdsNumbers()) {
                     numberCells += column.size();
                     digitBytes += heldBytes(column);
+                    oddBytes += oddCellBytes(column);
                     column.visitDigits([&](const auto* digits, auto) { widest = std::max(widest, sizeof *digits); });
                     decimalsVary = decimalsVary || !column.sharesDecimals();
                 } else if (column.size() > 0) {
@@ -359,7 +375,8 @@ public:
                 }
             }
             if (!anyText) {
-                const double joined = static_cast<double>(numberCells) * static_cast<double>(widest + (decimalsVary ? 1 : 0));
+                const double joined =
+                    static_cast<double>(numberCells) * static_cast<double>(widest + (decimalsVary ? 1 : 0)) + oddBytes;
                 added += std::max(0.0, joined - digitBytes);
                 continue;
             }

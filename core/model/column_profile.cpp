@@ -268,9 +268,13 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
             // any order (every partial sum is a whole number far below 2^53), and equal values
             // are the same double, so the minimum, maximum and sum are those of the cell-by-cell
             // pass.
-            if (shared && odd.empty() && numericCount_ == 0 && (rows == 0 || column.decimalsAt(0) == 0)) {
+            // Cells of a missing-value marker hold a blank's digits: only those may be odd here.
+            const bool markersOnly = std::all_of(odd.begin(), odd.end(),
+                                                 [&](const DatasetColumn::OddCell& cell) { return all[cell.row] == none; });
+            if (shared && markersOnly && numericCount_ == 0 && (rows == 0 || column.decimalsAt(0) == 0)) {
                 addSmallWholeNumbers(all, none, rows);
                 markerCounts_[blank] += static_cast<std::int64_t>(rows) - numericCount_;
+                countMarkerCells(odd, all, none, blank);
                 return;
             }
         }
@@ -339,8 +343,10 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
             sum_ = sum;
             numericCount_ = count;
             allWhole_ = allWhole;
-            // The cells written otherwise have their own lengths (plain ASCII: a character a byte).
+            // The cells written otherwise have their own lengths (plain ASCII: a character a byte);
+            // markers count none.
             for (const DatasetColumn::OddCell& cell : odd) {
+                if (all[cell.row] == none) continue;
                 char written[24];
                 const std::size_t plain = DatasetColumn::writePlainNumber(all[cell.row], decimalsOf(cell.row), written);
                 characters += static_cast<std::int64_t>(cell.text.size()) - static_cast<std::int64_t>(plain);
@@ -424,11 +430,15 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
         cellCount_ += static_cast<std::int64_t>(rows);
         nonMissingCount_ += present;
         markerCounts_[blank] += static_cast<std::int64_t>(rows) - present;
+        countMarkerCells(odd, all, none, blank);
         if (!odd.empty()) {
             // Distinct as texts are compared: trimmed (they hold no spaces) and lower-cased.
+            // Markers are missing, none of the distinct values.
             std::vector<std::string> texts;
             texts.reserve(odd.size());
-            for (const DatasetColumn::OddCell& cell : odd) texts.push_back(Text::trimmedLowercased(cell.text));
+            for (const DatasetColumn::OddCell& cell : odd) {
+                if (all[cell.row] != none) texts.push_back(Text::trimmedLowercased(cell.text));
+            }
             std::sort(texts.begin(), texts.end());
             numberTexts_ += std::unique(texts.begin(), texts.end()) - texts.begin();
         }
@@ -439,6 +449,20 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
             countKeys(ownForEach, present);
         }
     });
+}
+
+template <typename T>
+void ColumnProfile::countMarkerCells(const std::vector<DatasetColumn::OddCell>& odd, const T* all, T none,
+                                     std::size_t blank) {
+    // Cells of a missing-value marker ("NA") hold a blank's digits, and were counted as blanks.
+    for (const DatasetColumn::OddCell& cell : odd) {
+        if (all[cell.row] != none) continue;
+        // In the normal form add() finds markers in.
+        const std::optional<std::size_t> marker = markerTable().find(Text::trimmedLowercased(cell.text));
+        if (!marker || *marker == blank) continue;
+        --markerCounts_[blank];
+        ++markerCounts_[*marker];
+    }
 }
 
 void ColumnProfile::addSmallWholeNumbers(const std::int8_t* all, std::int8_t none, std::size_t rows) {

@@ -89,6 +89,10 @@ public:
 private:
     // addNumberCells() for a fresh profile of one-byte whole numbers (`none` a blank cell).
     void addSmallWholeNumbers(const std::int8_t* all, std::int8_t none, std::size_t rows);
+    // Moves the cells of a column of numbers that hold a missing-value marker's text from the
+    // blanks (as their digits counted them) to their own marker.
+    template <typename T>
+    void countMarkerCells(const std::vector<DatasetColumn::OddCell>& odd, const T* all, T none, std::size_t blank);
 
     // Distinct texts. Texts of up to sixteen bytes are their own key, so a column of codes, ages,
     // ids or dates is compared without reading any cell again. Longer texts are kept by position:

@@ -64,6 +64,7 @@ DatasetColumn& DatasetColumn::operator=(DatasetColumn other) noexcept {
     decimalsSet_ = other.decimalsSet_;
     reservedCells_ = other.reservedCells_;
     odd_ = std::move(other.odd_);
+    textsCounted_ = other.textsCounted_;
     delete texts_.exchange(other.texts_.exchange(nullptr));
     other.numeric_ = false;
     other.numberCells_ = 0;
@@ -225,6 +226,7 @@ void DatasetColumn::startNumbers() {
     decimalsSet_ = false;
     uniformDecimals_ = 0;
     odd_.clear();
+    textsCounted_ = {};
     forgetNumbers();
 }
 
@@ -432,9 +434,60 @@ void DatasetColumn::appendReadingAnyhow(std::string_view text) {
                 return;
             }
         }
+        // A missing-value marker (R writes every missing value as "NA") holds no number: a
+        // blank's digits, its text kept beside them, while that costs no more than texts would.
+        if (MissingValue::isMissing(text) && keepsMarker(text)) {
+            appendBlankDigits();
+            odd_.push_back({numberCells_ - 1, std::string(text)});
+            return;
+        }
         becomeText();
     }
     append(text);
+}
+
+namespace {
+
+// The length of a plain number's text (see writePlainNumber).
+std::size_t plainLength(std::int64_t digits, unsigned decimals) {
+    auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
+    std::size_t length = 1;
+    for (; magnitude >= 10; magnitude /= 10) ++length;
+    if (decimals > 0) length = std::max<std::size_t>(length, decimals + 1) + 1;
+    return length + (digits < 0 ? 1 : 0);
+}
+
+}  // namespace
+
+bool DatasetColumn::keepsMarker(std::string_view text) {
+    if (odd_.size() < kOddCellsAllowed + numberCells_ / 256) return true;
+    // Past the few any column may keep, the column with this cell must hold no more than its
+    // cells would as texts, each its bytes and a four-byte end: its digits, decimals and the
+    // table of cells written otherwise, counted as allocated (a text past the string's own room
+    // takes a block of its own).
+    const std::size_t cells = numberCells_ + 1;
+    const std::size_t slots = odd_.size() < odd_.capacity() ? odd_.capacity() : odd_.capacity() + odd_.capacity() / 2 + 16;
+    const std::size_t ownBlock = text.size() > std::string().capacity() ? text.size() + 1 : 0;
+    const std::size_t held = cells * (width_ + (decimals_.size() ? 1 : 0)) + slots * sizeof(OddCell) + ownBlock;
+    // The ends alone and a byte for each cell written otherwise mostly settle it; else the
+    // texts' bytes are counted on from where they were last.
+    if (held > 4 * cells + odd_.size() + text.size()) {
+        visitDigits([&](const auto* all, auto none) {
+            for (std::size_t r = textsCounted_.cells; r < numberCells_; ++r) {
+                if (all[r] != none) textsCounted_.bytes += plainLength(all[r], decimalsAt(r));
+            }
+            for (std::size_t k = textsCounted_.odd; k < odd_.size(); ++k) {
+                const OddCell& cell = odd_[k];
+                textsCounted_.bytes += cell.text.size();
+                if (all[cell.row] != none) textsCounted_.bytes -= plainLength(all[cell.row], decimalsAt(cell.row));
+            }
+        });
+        textsCounted_.cells = numberCells_;
+        textsCounted_.odd = odd_.size();
+        if (held > textsCounted_.bytes + text.size() + 4 * cells) return false;
+    }
+    if (odd_.size() == odd_.capacity()) odd_.reserve(slots);
+    return true;
 }
 
 void DatasetColumn::appendBlankDigits() {

@@ -10,7 +10,8 @@
 // give back the very text, which is formed a thousand cells at a time when first asked for and
 // kept until the column changes. Its numbers are made from the digits on first request. A few
 // cells of such a column may hold a number written otherwise (in exponent form, "9e-04", as R
-// writes 0.0009): they keep the digits of their number, and their own text beside them.
+// writes 0.0009): they keep the digits of their number, and their own text beside them. So do
+// cells of a missing-value marker ("NA", as R writes every missing value), with a blank's digits.
 
 #include <atomic>
 #include <bit>
@@ -246,7 +247,8 @@ public:
     // Each cell's decimals where they vary (see sharesDecimals), else null.
     const std::uint8_t* cellDecimals() const { return decimals_.size() ? decimals_.data() : nullptr; }
     // The cells of a column kept as numbers whose text is not the plain writing of their digits
-    // and decimals, in row order.
+    // and decimals, in row order: numbers written otherwise, and missing-value markers, which
+    // hold a blank's digits.
     struct OddCell {
         std::size_t row;
         std::string text;
@@ -279,7 +281,8 @@ public:
     // plain numbers may have; nothing for any other text.
     static std::optional<PlainNumber> exponentNumber(std::string_view text);
     // Cells written otherwise a column of numbers keeps beside its digits: this many, and one
-    // in 256 of its cells more.
+    // in 256 of its cells more; missing-value markers more while the column holds no more than
+    // its cells would as texts.
     static constexpr std::size_t kOddCellsAllowed = 16;
     // What MissingValue::numberIn reads from the plain number's text.
     static double plainValue(std::int64_t digits, unsigned decimals) {
@@ -335,6 +338,8 @@ private:
     // Starts keeping this empty column as numbers.
     void startNumbers();
     void appendReadingAnyhow(std::string_view text);
+    // Whether a missing-value marker `text` may join the cells written otherwise (see oddCells).
+    bool keepsMarker(std::string_view text);
     // Appends a blank cell or a plain number with this column's decimals whose digits fit the
     // width kept, as appendReadingAnyhow would; false (nothing appended) for any other text.
     [[gnu::always_inline]] bool appendSameShape(std::string_view text) {
@@ -541,6 +546,12 @@ private:
     std::size_t reservedCells_ = 0;
     // Cells of a column kept as numbers written otherwise than plainly (see oddCells), by row.
     std::vector<OddCell> odd_;
+    // The bytes of text of a column kept as numbers, counted by keepsMarker over its first
+    // `cells` cells and `odd` cells written otherwise (a copy counts afresh).
+    struct CountedTexts {
+        std::size_t cells = 0, odd = 0, bytes = 0;
+    };
+    CountedTexts textsCounted_;
     mutable std::atomic<BlockTable*> texts_{nullptr};
 };
 

@@ -769,9 +769,9 @@ TEST(CSVImporter, PartsReadSideBySideGiveTheCellsAndNumbersOfTheWholeText) {
             text += "." + std::to_string(random() % 10);
         }
         text += ",";
-        text += r == kRows - 3 ? std::string("NA") : std::to_string(random() % 100000);
+        text += r == kRows - 3 ? std::string("unknown") : std::to_string(random() % 100000);
         text += ",";
-        text += r == 0 ? std::string("n/a") : std::to_string(random() % 7);
+        text += r == 0 ? std::string("?") : std::to_string(random() % 7);
         text += ",";
         text += r % 50'000 == 17 ? std::string("9e-04") : r + 1 == kRows ? std::string("1e+05")
                 : r % 3 == 0     ? std::string()

@@ -86,6 +86,59 @@ TEST(ImportProfile, DistinctTextsAreCountedInLargeColumns) {
     }
 }
 
+TEST(ImportProfile, ColumnsOfNumbersWithMissingMarkersReportAsTheirTexts) {
+    // As R writes a data frame: "NA" for every missing value, here also other markers in any
+    // case and with spaces around. Enough rows to be read in parts side by side.
+    const char* markers[] = {"NA", "n/a", "N/A", ".", "-", "NaN", " NA ", "null", "#N/A", "Not Applicable", "--"};
+    std::string text = "id,item,score,small,sparse,dense,listed\n";
+    std::uint32_t state = 7;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1'103'515'245U + 12'345U;
+        return (state >> 8) % below;
+    };
+    for (int r = 0; text.size() < (std::size_t{9} << 20); ++r) {
+        const auto marker = [&] { return std::string(markers[next(11)]); };
+        text += std::to_string(r + 1) + ",";
+        text += (next(50) == 0 ? marker() : std::to_string(1 + next(6))) + ",";                       // 1-6, 2 % markers
+        text += (next(40) == 0 ? std::string("NA") : std::to_string(next(10'000)) + "." + std::to_string(next(10))) + ",";
+        text += (next(30) == 0 ? marker() : std::to_string(next(50)) + ".5") + ",";
+        text += (next(2'000) == 0 ? std::string("NA") : next(3) == 0 ? std::string() : std::to_string(next(100'000))) + ",";
+        text += (next(3) == 0 ? std::string("NA") : std::to_string(next(6))) + ",";  // too many to keep beside digits
+        text += (r % 40 == 4 ? marker() : std::to_string(r % 7)) + "\n";
+    }
+    const CSVParseResult parsed = CSVParser{}.parse(text, ',');
+    const ImportedDataset dataset = CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("markers.csv", text, ',');
+    ASSERT_EQ(dataset.rowCount(), static_cast<std::int64_t>(parsed.rows.size()));
+    // The columns of numbers keep their digits, markers and all; one of a third markers does not.
+    for (const std::int64_t c : {1, 2, 3, 4, 6}) EXPECT_TRUE(dataset.storedColumn(c)->holdsNumbers()) << c;
+    EXPECT_FALSE(dataset.storedColumn(5)->holdsNumbers());
+
+    // The same cells as texts: every cell, number, column summary and variable the same.
+    ImportedDataset texts;
+    texts.headers = parsed.headers;
+    texts.setRows(parsed.rows);
+    const ImportReadinessMetadata report = ImportReadinessBuilder::metadata(
+        ImportSourceKind::csv, std::nullopt, texts, ImportReadinessBuilder::rowReports(texts), {});
+    for (std::int64_t c = 0; c < dataset.columnCount(); ++c) {
+        const auto numbers = dataset.numbers(c);
+        const auto expected = texts.numbers(c);
+        for (std::int64_t r = 0; r < dataset.rowCount(); ++r) {
+            ASSERT_EQ(dataset.cell(r, c), texts.cell(r, c)) << "column " << c << " row " << r;
+            const auto row = static_cast<std::size_t>(r);
+            ASSERT_EQ(numbers->at(row), expected->at(row)) << "column " << c << " row " << r;
+        }
+        const auto cIndex = static_cast<std::size_t>(c);
+        EXPECT_EQ(dataset.importMetadata.columnSummaries[cIndex], report.columnSummaries[cIndex]) << "column " << c;
+        DataVariable variable =
+            VariableClassifier::classify(texts.headers[cIndex], ImportReadinessBuilder::columnProfile(texts, c));
+        variable.id = dataset.variables[cIndex].id;
+        EXPECT_EQ(dataset.variables[cIndex], variable) << "column " << c;
+    }
+    for (std::size_t r = 0; r < report.rowSummaries.size(); ++r) {
+        ASSERT_EQ(dataset.importMetadata.rowSummaries[r].missingCount, report.rowSummaries[r].missingCount) << r;
+    }
+}
+
 TEST(ImportProfile, RaggedRowsCountOnlyTheCellsTheyHave) {
     // A short row counts the cells it has; a long one also its cells past the header.
     ImportedDataset dataset;

@@ -73,7 +73,7 @@ TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
     // Each of these reads as a number or a missing marker but could not be written back from
     // digits: the column turns to texts where it meets one, before or after plain numbers.
     for (const std::string odd : {"-0", "-0.0", "007", "+1", ".5", "1.", " 1", "1000000000000000",
-                                  "0.1234567890123456", "NA", "1,5", "x", "-", "1.2.3", "1.5.5", "--1", "1-2", "9a", "-.5", "12345678901234567.5",
+                                  "0.1234567890123456", "1,5", "x", "1.2.3", "1.5.5", "--1", "1-2", "9a", "-.5", "12345678901234567.5",
                                   // exponent forms no plain digits hold exactly: too many digits,
                                   // too small, too large, a negative zero, half-written
                                   "1e15", "1.5e-16", "1234567890123456789e0", "-0e0", "1e", "e5", "1.e3", "1e+"}) {
@@ -153,9 +153,9 @@ TEST(DatasetColumn, NumbersInExponentFormStayAmongDigitsAndReadBackAsWritten) {
     all[1] = "x";
     expectCellsAre(joined, all);
     DatasetColumn turned = readColumn(texts);
-    turned.appendReading("n/a");
+    turned.appendReading("n/b");
     std::vector<std::string> withText = texts;
-    withText.push_back("n/a");
+    withText.push_back("n/b");
     EXPECT_FALSE(turned.holdsNumbers());
     expectCellsAre(turned, withText);
     // Past a few in every 256 cells the texts are kept as texts.
@@ -163,6 +163,97 @@ TEST(DatasetColumn, NumbersInExponentFormStayAmongDigitsAndReadBackAsWritten) {
     for (int i = 1; i <= 40; ++i) exponents.push_back(std::to_string(i) + "e-04");
     EXPECT_FALSE(readColumn(exponents).holdsNumbers());
     expectCellsAre(readColumn(exponents), exponents);
+}
+
+TEST(DatasetColumn, MissingMarkersStayAmongDigitsAndReadBackAsWritten) {
+    // Every marker, in any case and with spaces around ("  " trims to the blank marker); the
+    // texts beside them that are no marker ("Inf", "n.a", "NA1") still turn the column to texts,
+    // and "-99" is a number.
+    const std::vector<std::string> markers = {"NA",  "n/a",   "N/A",     ".",       "-",           "--",
+                                              "NaN", " NA",   "null ",   "#N/A",    "nil",         "n.a.",
+                                              "BLANK", "missing", "  ",  "No Response", "not answered",
+                                              "Not Applicable", "not available"};
+    std::vector<std::string> marked;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        marked.push_back(i % 50 == 7 ? markers[i / 50 % markers.size()] : i % 11 == 0 ? "" : i == 100 ? "-99" : std::to_string(i % 9));
+    }
+    for (const auto& texts : {marked, std::vector<std::string>{"NA", "1.5", "-2", "", "n/a", "12.25"}}) {
+        const DatasetColumn column = readColumn(texts);
+        EXPECT_TRUE(column.holdsNumbers()) << texts.size();
+        expectCellsAre(column, texts);
+        EXPECT_EQ(column, textColumn(texts));
+    }
+    for (const std::string other : {"Inf", "n.a", "NA1", "N A", "nana", "x"}) {
+        const std::vector<std::string> texts = {"1", "NA", other, "2"};
+        EXPECT_FALSE(readColumn(texts).holdsNumbers()) << other;
+        expectCellsAre(readColumn(texts), texts);
+    }
+
+    // Joined, copied, edited and turned to texts, every cell stays as written.
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; ++i) many.push_back(i % 47 == 3 ? "NA" : i % 13 == 0 ? "" : std::to_string(i % 90) + ".5");
+    DatasetColumn joined = readColumn(many);
+    ASSERT_TRUE(joined.holdsNumbers());
+    joined.appendColumn(readColumn(marked));
+    std::vector<std::string> all = many;
+    all.insert(all.end(), marked.begin(), marked.end());
+    EXPECT_TRUE(joined.holdsNumbers());
+    expectCellsAre(joined, all);
+    const DatasetColumn copy = joined;
+    EXPECT_EQ(copy, joined);
+    EXPECT_EQ(copy, textColumn(all));
+    DatasetColumn edited = joined;
+    edited.set(4, "7");
+    edited.insertBlanks(2, 2);
+    edited.erase(100, 3);
+    std::vector<std::string> editedTexts = all;
+    editedTexts[4] = "7";
+    editedTexts.insert(editedTexts.begin() + 2, 2, "");
+    editedTexts.erase(editedTexts.begin() + 100, editedTexts.begin() + 103);
+    expectCellsAre(edited, editedTexts);
+    joined.appendReading("x");
+    all.push_back("x");
+    EXPECT_FALSE(joined.holdsNumbers());
+    expectCellsAre(joined, all);
+}
+
+TEST(DatasetColumn, AColumnWithMarkersHoldsNoMoreThanItsTexts) {
+    // Columns of several widths and decimals, a marker every `every` cells: kept as numbers or
+    // not, what the column holds is never more than its cells would take as texts (their bytes
+    // and a four-byte end each), and the sparse ones keep their numbers.
+    struct Case {
+        const char* name;
+        int every;
+        std::string (*number)(int);
+        bool kept;
+    };
+    const Case cases[] = {
+        {"codes, 1 in 50", 50, [](int i) { return std::to_string(1 + i % 6); }, true},
+        {"codes, 1 in 20", 20, [](int i) { return std::to_string(1 + i % 6); }, true},
+        {"codes, 1 in 8", 8, [](int i) { return std::to_string(1 + i % 6); }, false},
+        {"codes, every one", 1, [](int i) { return std::to_string(1 + i % 6); }, false},
+        {"scores, 1 in 20", 20, [](int i) { return std::to_string(i % 100'000) + "." + std::to_string(i % 10); }, true},
+        {"own decimals, 1 in 30", 30, [](int i) { return i % 2 ? std::to_string(i) : std::to_string(i) + ".25"; }, true},
+        {"large, 1 in 3", 3, [](int i) { return std::to_string(3'000'000'000LL + i); }, false},
+        {"large, 1 in 20", 20, [](int i) { return std::to_string(3'000'000'000LL + i); }, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> texts;
+        std::size_t asTexts = 0;
+        for (int i = 0; i < 20'000; ++i) {
+            texts.push_back(i % c.every == c.every / 2 ? "NA" : c.number(i));
+            asTexts += texts.back().size() + 4;
+        }
+        const DatasetColumn column = readColumn(texts);
+        EXPECT_EQ(column.holdsNumbers(), c.kept) << c.name;
+        expectCellsAre(column, texts);
+        if (!column.holdsNumbers()) continue;
+        std::size_t width = 0;
+        column.visitDigits([&](const auto* digits, auto) { width = sizeof *digits; });
+        const std::size_t held = column.size() * (width + (column.sharesDecimals() ? 0 : 1)) +
+                                 column.oddCells().capacity() * sizeof(DatasetColumn::OddCell);
+        EXPECT_LE(held, asTexts) << c.name;
+    }
 }
 
 TEST(DatasetColumn, EditsAndJoinsOfNumberColumnsMatchThoseOfTexts) {
@@ -283,6 +374,18 @@ TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
     for (int i = 0; i < 300; ++i) codes.push_back(i % 97 == 5 ? "1e1" : i % 13 == 5 ? "" : std::to_string(i % 11));
     columns.push_back(codes);
     columns.push_back({"1e-4", "2e-4"});
+    // Missing-value markers among the numbers count as their own markers, not as blanks, and
+    // add no characters, distinct texts or samples: among one-byte codes (past 64 cells), among
+    // decimals that differ, beside numbers in exponent form, and first of all.
+    std::vector<std::string> markedCodes;
+    const char* markers[] = {"NA", "n/a", " N/A ", ".", "-", "NaN", "null", "  ", "Not Applicable"};
+    for (int i = 0; i < 3000; ++i) markedCodes.push_back(i % 31 == 2 ? markers[i % 9] : i % 13 == 5 ? "" : std::to_string(i % 7));
+    columns.push_back(markedCodes);
+    std::vector<std::string> markedDecimals;
+    for (int i = 0; i < 3000; ++i) markedDecimals.push_back(i % 23 == 2 ? markers[i % 9] : std::to_string(i * 37 % 5000) + (i % 3 ? ".5" : ""));
+    columns.push_back(markedDecimals);
+    columns.push_back({"NA", "0.0009", "9e-04", "", "NA", "9E-04", "n/a", "1e+05", "-"});
+    columns.push_back({"NA", "NA", "n/a"});
     for (const auto& texts : columns) {
         const DatasetColumn numeric = readColumn(texts);
         ASSERT_TRUE(numeric.holdsNumbers());
