@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <type_traits>
 
 namespace zentra {
@@ -221,7 +222,7 @@ bool ColumnProfile::addFresh(std::string_view cell, std::uint32_t position, Rece
 
 namespace {
 
-constexpr std::uint64_t kTens[] = {1ULL,
+constexpr std::uint64_t kTensOf[] = {1ULL,
                                    10ULL,
                                    100ULL,
                                    1000ULL,
@@ -291,6 +292,10 @@ void NumberTally::add(const DatasetColumn& column, std::size_t to) {
         return;
     }
     spill();
+    if (column.sharesDecimals()) {
+        column.visitDigits([&](const auto* all, auto none) { addSharedDecimals(column, all, none, from, to); });
+        return;
+    }
     visitNumberCells(column, [&](const auto* all, auto none, auto decimalsOf, auto varies) {
         // Kept in locals, not members, so that they stay in registers.
         double minimum = minimum_, maximum = maximum_, rangeMaximum = rangeMaximum_, sum = sum_;
@@ -325,7 +330,7 @@ void NumberTally::add(const DatasetColumn& column, std::size_t to) {
             const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
             // A plain number is whole exactly when its decimals are all zero (a fraction of
             // fifteen digits or fewer never reads as a whole double).
-            allWhole = allWhole && (decimals == 0 || magnitude % kTens[decimals] == 0);
+            allWhole = allWhole && (decimals == 0 || magnitude % kTensOf[decimals] == 0);
             const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
             if constexpr (decltype(varies)::value) {
                 lowest_[decimals] = std::min(lowest_[decimals], offset);
@@ -337,7 +342,7 @@ void NumberTally::add(const DatasetColumn& column, std::size_t to) {
             // The sign, the whole digits (at least one), and the point with the decimals.
             // Digits of the magnitude (at least one): from its bit length, then one check.
             const auto estimate = static_cast<unsigned>(((64 - std::countl_zero(magnitude | 1)) * 1233) >> 12);
-            const unsigned length = std::max(1u, estimate + (magnitude >= kTens[estimate] ? 1u : 0u));
+            const unsigned length = std::max(1u, estimate + (magnitude >= kTensOf[estimate] ? 1u : 0u));
             characters += (digits < 0 ? 1 : 0) + std::max(1, static_cast<int>(length) - static_cast<int>(decimals)) +
                           (decimals > 0 ? 1 + static_cast<int>(decimals) : 0);
         }
@@ -356,6 +361,102 @@ void NumberTally::add(const DatasetColumn& column, std::size_t to) {
         allWhole_ = allWhole;
         characters_ += characters;
     });
+}
+
+template <typename T>
+void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T none, std::size_t from, std::size_t to) {
+    const unsigned decimals = column.size() > 0 ? column.decimalsAt(0) : 0;
+    for (std::size_t r = from; r < to && samples_.size() < 4; ++r) {
+        if (all[r] == none) continue;
+        if (const std::string* text = column.oddText(r)) {
+            samples_.push_back(*text);
+        } else {
+            char written[24];
+            samples_.emplace_back(written, DatasetColumn::writePlainNumber(all[r], decimals, written));
+        }
+    }
+    // Each figure in a loop of its own, over rows still in the cache, so that the compiler can
+    // take several rows a step in all but the sum.
+    // A number's text is its sign, its whole digits (at least one), and with decimals the point
+    // and the decimals: the sign, max(digits of the magnitude, decimals + 1), and the point. The
+    // magnitude's digits past the decimals + 1 are counted against 9, 99, 999...
+    constexpr int kTens = std::numeric_limits<T>::digits10;  // every magnitude is below 10^(kTens + 1)
+    std::array<T, kTens> below{};
+    for (int j = 0; j < kTens; ++j) {
+        below[static_cast<std::size_t>(j)] = static_cast<unsigned>(j + 1) <= decimals
+                                                 ? std::numeric_limits<T>::max()
+                                                 : static_cast<T>(kTensOf[j + 1] - 1);
+    }
+    T lowest = std::numeric_limits<T>::max();
+    T highest = std::numeric_limits<T>::min();
+    std::int64_t blanks = 0;
+    std::int64_t characters = 0;
+    constexpr std::size_t kChunk = 4096;
+    for (std::size_t begin = from; begin < to; begin += kChunk) {
+        const std::size_t end = std::min(to, begin + kChunk);
+        std::uint32_t chunkBlanks = 0;
+        std::uint32_t chunkCharacters = 0;
+        for (std::size_t r = begin; r < end; ++r) {
+            const T x = all[r];
+            const bool blank = x == none;
+            const T safe = blank ? T{0} : x;
+            const T magnitude = static_cast<T>(safe < 0 ? -safe : safe);
+            std::uint32_t length = safe < 0 ? 1u : 0u;
+            for (int j = 0; j < kTens; ++j) length += magnitude > below[static_cast<std::size_t>(j)] ? 1u : 0u;
+            chunkCharacters += blank ? 0u : length;
+            chunkBlanks += blank ? 1u : 0u;
+            lowest = std::min(lowest, blank ? std::numeric_limits<T>::max() : x);
+            highest = std::max(highest, x);  // a blank holds the lowest value
+        }
+        blanks += chunkBlanks;
+        characters += chunkCharacters;
+    }
+    const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
+    if (present == 0) return;
+    characters += present * (1 + static_cast<std::int64_t>(decimals) + (decimals > 0 ? 1 : 0));
+    // A plain number is whole exactly when its decimals are all zero (a fraction of fifteen
+    // digits or fewer never reads as a whole double).
+    if (allWhole_ && decimals > 0) {
+        const std::uint64_t ten = kTensOf[decimals];
+        for (std::size_t r = from; r < to; ++r) {
+            if (all[r] == none) continue;
+            const std::int64_t digits = all[r];
+            if (static_cast<std::uint64_t>(digits < 0 ? -digits : digits) % ten != 0) {
+                allWhole_ = false;
+                break;
+            }
+        }
+    }
+    if (sums_) {
+        // Summed first to last, as ever; the numbers are read a stretch at a time first, several
+        // divisions a step. A blank adds zero, which leaves the sum as it is.
+        double sum = sum_;
+        constexpr std::size_t kStretch = 256;
+        double values[kStretch];
+        for (std::size_t begin = from; begin < to; begin += kStretch) {
+            const std::size_t n = std::min(kStretch, to - begin);
+            for (std::size_t i = 0; i < n; ++i) {
+                const T x = all[begin + i];
+                values[i] = x == none ? 0.0 : DatasetColumn::plainValue(x, decimals);
+            }
+            for (std::size_t i = 0; i < n; ++i) sum += values[i];
+        }
+        sum_ = sum;
+    }
+    const double low = DatasetColumn::plainValue(lowest, decimals);
+    const double high = DatasetColumn::plainValue(highest, decimals);
+    if (count_ == 0) {
+        minimum_ = low;
+        maximum_ = rangeMaximum_ = high;
+    } else {
+        minimum_ = std::min(minimum_, low);
+        maximum_ = std::max(maximum_, high);
+        if (!(high < rangeMaximum_)) rangeMaximum_ = high;
+    }
+    count_ += present;
+    characters_ += characters;
+    lowest_[decimals] = std::min(lowest_[decimals], static_cast<std::uint64_t>(std::int64_t{lowest}) + kDigitsOffset);
+    highest_[decimals] = std::max(highest_[decimals], static_cast<std::uint64_t>(std::int64_t{highest}) + kDigitsOffset);
 }
 
 void NumberTally::spill() {

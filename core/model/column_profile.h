@@ -67,6 +67,9 @@ private:
     bool countable(const DatasetColumn& column) const;
     // Turns the counts into the figures, as the cell-by-cell pass finds them.
     void spill();
+    // add() for a column whose cells share their decimals.
+    template <typename T>
+    void addSharedDecimals(const DatasetColumn& column, const T* all, T none, std::size_t from, std::size_t to);
     // Sums rows [from, to) of `column` after `sum_`.
     void sumRows(const DatasetColumn& column, std::size_t from, std::size_t to);
 

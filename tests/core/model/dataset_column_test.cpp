@@ -217,6 +217,7 @@ std::vector<std::vector<std::string>> numberColumns() {
         {"1", "2", "", "5", "3", "3", "", "1"},                       // codes with blanks
         {"1.5", "2", "2.50", "-3", "-3.0", "0.25", "", "2"},        // decimals that differ
         {"", ""},                                                    // all blank
+        {"0.0009", "0.0120", "", "-0.0100", "0.1270"},              // more decimals than one byte's digits
     };
     // One-byte whole numbers of both signs and every length, past 64 cells, blanks between.
     std::vector<std::string> bytes;
