@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace zentra {
 
@@ -387,10 +388,15 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
                                                  ? std::numeric_limits<T>::max()
                                                  : static_cast<T>(kTensOf[j + 1] - 1);
     }
+    using U = std::make_unsigned_t<T>;
     T lowest = std::numeric_limits<T>::max();
     T highest = std::numeric_limits<T>::min();
     std::int64_t blanks = 0;
     std::int64_t characters = 0;
+    // The comparisons written out, so that nothing but the rows is looped over.
+    const auto digitsPast = [&below]<std::size_t... J>(T magnitude, std::index_sequence<J...>) {
+        return ((magnitude > below[J] ? 1u : 0u) + ...);
+    };
     constexpr std::size_t kChunk = 4096;
     for (std::size_t begin = from; begin < to; begin += kChunk) {
         const std::size_t end = std::min(to, begin + kChunk);
@@ -398,19 +404,20 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
         std::uint32_t chunkCharacters = 0;
         for (std::size_t r = begin; r < end; ++r) {
             const T x = all[r];
-            const bool blank = x == none;
-            const T safe = blank ? T{0} : x;
+            const T safe = x == none ? T{0} : x;
             const T magnitude = static_cast<T>(safe < 0 ? -safe : safe);
-            std::uint32_t length = safe < 0 ? 1u : 0u;
-            for (int j = 0; j < kTens; ++j) length += magnitude > below[static_cast<std::size_t>(j)] ? 1u : 0u;
-            chunkCharacters += blank ? 0u : length;
-            chunkBlanks += blank ? 1u : 0u;
-            lowest = std::min(lowest, blank ? std::numeric_limits<T>::max() : x);
-            highest = std::max(highest, x);  // a blank holds the lowest value
+            chunkBlanks += x == none ? 1u : 0u;
+            chunkCharacters += (safe < 0 ? 1u : 0u) + digitsPast(magnitude, std::make_index_sequence<std::size_t{kTens}>{});
         }
         blanks += chunkBlanks;
         characters += chunkCharacters;
+        // The least and the greatest each in a loop of its own: in one, neither is taken
+        // several rows a step. The least of the digits less one, wrapping, where a blank (the
+        // lowest value) becomes the highest.
+        for (std::size_t r = begin; r < end; ++r) lowest = std::min(lowest, static_cast<T>(static_cast<U>(all[r]) - U{1}));
+        for (std::size_t r = begin; r < end; ++r) highest = std::max(highest, all[r]);  // a blank holds the lowest value
     }
+    lowest = static_cast<T>(static_cast<U>(lowest) + U{1});
     const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
     if (present == 0) return;
     characters += present * (1 + static_cast<std::int64_t>(decimals) + (decimals > 0 ? 1 : 0));
@@ -433,11 +440,13 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
         double sum = sum_;
         constexpr std::size_t kStretch = 256;
         double values[kStretch];
+        // What plainValue() divides by: 10^decimals, exact as a double.
+        const auto divisor = static_cast<double>(kTensOf[decimals]);
         for (std::size_t begin = from; begin < to; begin += kStretch) {
             const std::size_t n = std::min(kStretch, to - begin);
             for (std::size_t i = 0; i < n; ++i) {
                 const T x = all[begin + i];
-                values[i] = x == none ? 0.0 : DatasetColumn::plainValue(x, decimals);
+                values[i] = static_cast<double>(x == none ? T{0} : x) / divisor;
             }
             for (std::size_t i = 0; i < n; ++i) sum += values[i];
         }
