@@ -499,11 +499,18 @@ void NumberTally::spill() {
 
 void NumberTally::sumRows(const DatasetColumn& column, std::size_t from, std::size_t to) {
     visitNumberCells(column, [&](const auto* all, auto none, auto decimalsOf, auto) {
+        using T = std::remove_cvref_t<decltype(*all)>;
+        // As addSharedDecimals sums: the numbers of a stretch first, then added first to last.
         double sum = sum_;
-        for (std::size_t r = from; r < to; ++r) {
-            if (all[r] == none) continue;
-            const unsigned decimals = decimalsOf(r);
-            sum += decimals == 0 ? static_cast<double>(all[r]) : DatasetColumn::plainValue(all[r], decimals);
+        constexpr std::size_t kStretch = 256;
+        double values[kStretch];
+        for (std::size_t begin = from; begin < to; begin += kStretch) {
+            const std::size_t n = std::min(kStretch, to - begin);
+            for (std::size_t i = 0; i < n; ++i) {
+                const T x = all[begin + i];
+                values[i] = DatasetColumn::plainValue(x == none ? T{0} : x, decimalsOf(begin + i));
+            }
+            for (std::size_t i = 0; i < n; ++i) sum += values[i];
         }
         sum_ = sum;
     });
