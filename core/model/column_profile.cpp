@@ -263,36 +263,10 @@ void visitNumberCells(const DatasetColumn& column, Work&& work) {
 
 }  // namespace
 
-bool NumberTally::countable(const DatasetColumn& column) const {
-    if (!counting_ || !column.sharesDecimals() || !column.oddCells().empty()) return false;
-    if (column.size() > 0 && column.decimalsAt(0) != 0) return false;
-    bool oneByte = false;
-    column.visitDigits([&](const auto* all, auto) { oneByte = sizeof(*all) == 1; });
-    return oneByte;
-}
-
 void NumberTally::add(const DatasetColumn& column, std::size_t to) {
     const std::size_t from = rows_;
     if (to <= from) return;
     rows_ = to;
-    if (countable(column)) {
-        // Whole numbers of one byte each (codes, ratings, counts): counted a value, the figures
-        // made from the counts once (spill).
-        if (!counts_) counts_ = std::make_unique<Counts>();
-        column.visitDigits([&](const auto* all, auto none) {
-            if constexpr (sizeof(*all) == 1) {
-                std::uint64_t* const cells = counts_->cells.data();
-                for (std::size_t r = from; r < to; ++r) ++cells[static_cast<std::uint8_t>(all[r])];
-                for (std::size_t r = from; r < to && samples_.size() < 4; ++r) {
-                    if (all[r] == none) continue;
-                    char written[24];
-                    samples_.emplace_back(written, DatasetColumn::writePlainNumber(all[r], 0, written));
-                }
-            }
-        });
-        return;
-    }
-    spill();
     if (column.sharesDecimals()) {
         column.visitDigits([&](const auto* all, auto none) { addSharedDecimals(column, all, none, from, to); });
         return;
@@ -434,6 +408,22 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
             }
         }
     }
+    if constexpr (sizeof(T) <= 2) {
+        // Whole numbers this small after a sum that is a whole number far below 2^53: every
+        // partial sum is a whole number far below 2^53 too, so the sum is the same in any
+        // order, taken several rows a step.
+        if (sums_ && decimals == 0 && std::abs(sum_) < 0x1p52 && sum_ == std::trunc(sum_)) {
+            std::int64_t total = 0;
+            for (std::size_t begin = from; begin < to; begin += kChunk) {
+                const std::size_t end = std::min(to, begin + kChunk);
+                std::int32_t chunkTotal = 0;
+                for (std::size_t r = begin; r < end; ++r) chunkTotal += all[r] == none ? 0 : all[r];
+                total += chunkTotal;
+            }
+            sum_ += static_cast<double>(total);
+            return finishSharedDecimals(lowest, highest, present, characters, decimals);
+        }
+    }
     if (sums_) {
         // Summed first to last, as ever; the numbers are read a stretch at a time first, several
         // divisions a step. A blank adds zero, which leaves the sum as it is.
@@ -452,6 +442,12 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
         }
         sum_ = sum;
     }
+    finishSharedDecimals(lowest, highest, present, characters, decimals);
+}
+
+template <typename T>
+void NumberTally::finishSharedDecimals(T lowest, T highest, std::int64_t present, std::int64_t characters,
+                                       unsigned decimals) {
     const double low = DatasetColumn::plainValue(lowest, decimals);
     const double high = DatasetColumn::plainValue(highest, decimals);
     if (count_ == 0) {
@@ -466,35 +462,6 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
     characters_ += characters;
     lowest_[decimals] = std::min(lowest_[decimals], static_cast<std::uint64_t>(std::int64_t{lowest}) + kDigitsOffset);
     highest_[decimals] = std::max(highest_[decimals], static_cast<std::uint64_t>(std::int64_t{highest}) + kDigitsOffset);
-}
-
-void NumberTally::spill() {
-    if (!counting_) return;
-    counting_ = false;
-    if (!counts_) return;
-    std::int64_t count = 0, sum = 0, characters = 0;
-    int lowest = 128, highest = -129;
-    for (int value = -127; value <= 127; ++value) {
-        const auto cells = static_cast<std::int64_t>(counts_->cells[static_cast<std::uint8_t>(static_cast<std::int8_t>(value))]);
-        if (cells == 0) continue;
-        lowest = std::min(lowest, value);
-        highest = std::max(highest, value);
-        count += cells;
-        sum += cells * value;
-        const int magnitude = value < 0 ? -value : value;
-        characters += cells * ((value < 0 ? 1 : 0) + (magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1));
-    }
-    counts_.reset();
-    if (count == 0) return;
-    // Every partial sum of these is a whole number far below 2^53, so the sum is the same in
-    // any order, and equal values are the same double: the figures of the cell-by-cell pass.
-    minimum_ = static_cast<double>(lowest);
-    maximum_ = rangeMaximum_ = static_cast<double>(highest);
-    sum_ = static_cast<double>(sum);
-    count_ = count;
-    characters_ += characters;
-    lowest_[0] = static_cast<std::uint64_t>(std::int64_t{lowest}) + kDigitsOffset;
-    highest_[0] = static_cast<std::uint64_t>(std::int64_t{highest}) + kDigitsOffset;
 }
 
 void NumberTally::sumRows(const DatasetColumn& column, std::size_t from, std::size_t to) {
@@ -522,16 +489,6 @@ void NumberTally::join(NumberTally&& next, const DatasetColumn& joined) {
     for (std::string& sample : next.samples_) {
         if (samples_.size() < 4) samples_.push_back(std::move(sample));
     }
-    if (counting_ && next.counting_) {
-        if (!counts_) {
-            counts_ = std::move(next.counts_);
-        } else if (next.counts_) {
-            for (std::size_t v = 0; v < counts_->cells.size(); ++v) counts_->cells[v] += next.counts_->cells[v];
-        }
-        return;
-    }
-    spill();
-    next.spill();
     if (next.count_ == 0) return;
     if (count_ == 0) {
         minimum_ = next.minimum_;
@@ -573,7 +530,6 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
     }
     // The figures go on from those already taken.
     NumberTally tally;
-    tally.counting_ = false;
     tally.count_ = numericCount_;
     tally.minimum_ = minimum_;
     tally.maximum_ = maximum_;
@@ -604,21 +560,14 @@ void ColumnProfile::takeTally(const DatasetColumn& column, const NumberTally& ta
         std::uint64_t* const missingBits = missingBits_.empty() ? nullptr : missingBits_.data();
         const auto noteBlanks = [&] {
             if (!missingBits) return;
-            for (std::size_t r = 0; r < rows; ++r) {
-                missingBits[r >> 6] |= static_cast<std::uint64_t>(all[r] == none) << (r & 63);
+            // A word of 64 rows at a time, made in a register.
+            for (std::size_t first = 0; first < rows; first += 64) {
+                const std::size_t count = std::min<std::size_t>(64, rows - first);
+                std::uint64_t bits = 0;
+                for (std::size_t k = 0; k < count; ++k) bits |= static_cast<std::uint64_t>(all[first + k] == none) << k;
+                missingBits[first >> 6] |= bits;
             }
         };
-        if (tally.counting_) {
-            const std::array<std::uint64_t, 256>* cells = tally.counts_ ? &tally.counts_->cells : nullptr;
-            if (!cells) {
-                static const std::array<std::uint64_t, 256> noCells{};
-                cells = &noCells;
-            }
-            addCountedWholeNumbers(*cells, rows);
-            if (numericCount_ < static_cast<std::int64_t>(rows)) noteBlanks();
-            markerCounts_[blank] += static_cast<std::int64_t>(rows) - numericCount_;
-            return;
-        }
         const std::int64_t before = numericCount_;
         minimum_ = tally.minimum_;
         maximum_ = tally.maximum_;

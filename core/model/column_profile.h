@@ -59,22 +59,16 @@ public:
 
 private:
     friend class ColumnProfile;
-    // Figures of whole numbers of one byte each, kept as counts a value while every cell is one.
-    struct Counts {
-        std::array<std::uint64_t, 256> cells{};
-    };
-    // Whether rows [rows(), to) of `column` may be counted a value.
-    bool countable(const DatasetColumn& column) const;
-    // Turns the counts into the figures, as the cell-by-cell pass finds them.
-    void spill();
     // add() for a column whose cells share their decimals.
     template <typename T>
     void addSharedDecimals(const DatasetColumn& column, const T* all, T none, std::size_t from, std::size_t to);
+    // Takes a stretch's least and greatest digits, its numbers and their lengths.
+    template <typename T>
+    void finishSharedDecimals(T lowest, T highest, std::int64_t present, std::int64_t characters, unsigned decimals);
     // Sums rows [from, to) of `column` after `sum_`.
     void sumRows(const DatasetColumn& column, std::size_t from, std::size_t to);
 
     bool sums_ = true;
-    bool summed_ = true;  // sum_ is the sum of every number added
     std::size_t rows_ = 0;
     std::int64_t count_ = 0;
     double minimum_ = 0;
@@ -88,8 +82,6 @@ private:
     std::array<std::uint64_t, 20> lowest_ = filledKeys(~std::uint64_t{0});
     std::array<std::uint64_t, 20> highest_ = filledKeys(0);
     std::vector<std::string> samples_;
-    std::unique_ptr<Counts> counts_;
-    bool counting_ = true;  // no figures yet but counts_
 
     static constexpr std::array<std::uint64_t, 20> filledKeys(std::uint64_t value) {
         std::array<std::uint64_t, 20> keys{};
