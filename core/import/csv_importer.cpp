@@ -236,15 +236,19 @@ public:
                 for (DatasetAssembler& part : parts) {
                     if (c >= part.columns_.size()) continue;
                     std::optional<NumberTally>& tally = part.tallyColumn(c);
+                    const std::size_t partRows = part.columns_[c].size();
                     columns_[c].appendColumn(part.columns_[c]);
                     part.columns_[c] = DatasetColumn();
                     if (tallies_[c] && tally && columns_[c].holdsNumbers()) {
-                        tallies_[c]->join(std::move(*tally), columns_[c]);
+                        tallies_[c]->join(std::move(*tally), columns_[c], partRows);
                     } else {
                         tallies_[c].reset();
                     }
                     tally.reset();
                 }
+                // Rows a part left untallied, and those after (a column that is no longer of
+                // one-byte whole numbers once joined), are tallied here, side by side.
+                tallyColumn(c);
             });
         }
         // A part counts its records from 2 and its rows from 1; the rows' summaries are made

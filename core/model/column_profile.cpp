@@ -261,11 +261,23 @@ void visitNumberCells(const DatasetColumn& column, Work&& work) {
     });
 }
 
+// Every cell so far blank or a whole number of one byte: a fresh profile counts those per value
+// (ColumnProfile::addSmallWholeNumbers), faster than any tally of them as they come.
+bool holdsSmallWholeNumbers(const DatasetColumn& column) {
+    if (!column.sharesDecimals() || !column.oddCells().empty()) return false;
+    if (column.size() > 0 && column.decimalsAt(0) != 0) return false;
+    bool oneByte = false;
+    column.visitDigits([&](const auto* all, auto) { oneByte = sizeof(*all) == 1; });
+    return oneByte;
+}
+
 }  // namespace
 
 void NumberTally::add(const DatasetColumn& column, std::size_t to) {
     const std::size_t from = rows_;
     if (to <= from) return;
+    // Left to the profile while the column stays so; taken from the first row once it does not.
+    if (holdsSmallWholeNumbers(column)) return;
     rows_ = to;
     if (column.sharesDecimals()) {
         column.visitDigits([&](const auto* all, auto none) { addSharedDecimals(column, all, none, from, to); });
@@ -367,9 +379,11 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
     T highest = std::numeric_limits<T>::min();
     std::int64_t blanks = 0;
     std::int64_t characters = 0;
-    // The comparisons written out, so that nothing but the rows is looped over.
-    const auto digitsPast = [&below]<std::size_t... J>(T magnitude, std::index_sequence<J...>) {
-        return ((magnitude > below[J] ? 1u : 0u) + ...);
+    // The comparisons written out, so that nothing but the rows is looped over; narrow digits
+    // are compared as 32-bit numbers, which the compiler takes several a step.
+    using W = std::conditional_t<(sizeof(T) == 1), std::int16_t, std::conditional_t<(sizeof(T) < 4), std::int32_t, T>>;
+    const auto digitsPast = [&below]<std::size_t... J>(W magnitude, std::index_sequence<J...>) {
+        return ((magnitude > W{below[J]} ? 1u : 0u) + ...);
     };
     constexpr std::size_t kChunk = 4096;
     for (std::size_t begin = from; begin < to; begin += kChunk) {
@@ -377,10 +391,10 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
         std::uint32_t chunkBlanks = 0;
         std::uint32_t chunkCharacters = 0;
         for (std::size_t r = begin; r < end; ++r) {
-            const T x = all[r];
-            const T safe = x == none ? T{0} : x;
-            const T magnitude = static_cast<T>(safe < 0 ? -safe : safe);
-            chunkBlanks += x == none ? 1u : 0u;
+            const W x = all[r];
+            const W safe = x == W{none} ? W{0} : x;
+            const W magnitude = safe < 0 ? -safe : safe;
+            chunkBlanks += x == W{none} ? 1u : 0u;
             chunkCharacters += (safe < 0 ? 1u : 0u) + digitsPast(magnitude, std::make_index_sequence<std::size_t{kTens}>{});
         }
         blanks += chunkBlanks;
@@ -483,8 +497,10 @@ void NumberTally::sumRows(const DatasetColumn& column, std::size_t from, std::si
     });
 }
 
-void NumberTally::join(NumberTally&& next, const DatasetColumn& joined) {
+void NumberTally::join(NumberTally&& next, const DatasetColumn& joined, std::size_t nextRows) {
     const std::size_t from = rows_;
+    // Either left rows to the profile: the rest is added later (add), from this tally's last row.
+    if (from + nextRows != joined.size() || next.rows_ != nextRows) return;
     rows_ += next.rows_;
     for (std::string& sample : next.samples_) {
         if (samples_.size() < 4) samples_.push_back(std::move(sample));
@@ -516,8 +532,7 @@ void NumberTally::join(NumberTally&& next, const DatasetColumn& joined) {
 
 void ColumnProfile::addNumberCells(const DatasetColumn& column) {
     const std::size_t rows = column.size();
-    if (column.sharesDecimals() && column.oddCells().empty() && numericCount_ == 0 &&
-        (rows == 0 || column.decimalsAt(0) == 0)) {
+    if (numericCount_ == 0 && holdsSmallWholeNumbers(column)) {
         bool done = false;
         column.visitDigits([&](const auto* all, auto none) {
             if constexpr (sizeof(*all) == 1) {
@@ -664,14 +679,14 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
             }
         }
         if (span < 64) {
-            // Codes: one word, kept in a register.
-            std::uint64_t seen = 0;
+            // Codes: a byte each, written without being read (a blank's is the last).
+            std::array<std::uint8_t, 65> seen{};
             overPlainRows([&](std::size_t begin, std::size_t end) {
                 for (std::size_t r = begin; r < end; ++r) {
-                    if (all[r] != none) seen |= std::uint64_t{1} << (keyOf(all[r], decimalsOf(r)) - low);
+                    seen[all[r] == none ? 64 : static_cast<std::size_t>(keyOf(all[r], decimalsOf(r)) - low)] = 1;
                 }
             });
-            numberTexts_ += std::popcount(seen);
+            numberTexts_ += std::count(seen.begin(), seen.begin() + 64, std::uint8_t{1});
             return;
         }
         if (span < bitmapBound) {

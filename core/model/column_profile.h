@@ -50,10 +50,13 @@ public:
     explicit NumberTally(bool sums = true) : sums_(sums) {}
 
     // Adds rows [rows(), `to`) of `column`, which holds numbers and keeps them from the rows
-    // added before (the same digits, whatever its width since).
+    // added before (the same digits, whatever its width since). A column of one-byte whole
+    // numbers is left to the profile, which counts them faster: nothing is added while it is one.
     void add(const DatasetColumn& column, std::size_t to);
-    // Adds the rows of `next`, which follow; `joined` holds them from row rows() on.
-    void join(NumberTally&& next, const DatasetColumn& joined);
+    // Adds the `nextRows` rows of `next`, which follow, where both tallies hold all their rows;
+    // `joined` holds them from row rows() on, and the rows of this tally before. Otherwise
+    // nothing: add() takes the rest from the joined column.
+    void join(NumberTally&& next, const DatasetColumn& joined, std::size_t nextRows);
     // The rows added so far.
     std::size_t rows() const { return rows_; }
 
