@@ -42,7 +42,8 @@ struct CellSource {
 // kept while its digits are appended: an importer adds each stretch of rows just read, while
 // their digits are still in the cache, and joins the tallies of parts read side by side in row
 // order. The distinct numbers are not among them: counting those over a wide span takes a large
-// table, which is made once, after the read.
+// table, which is made once, after the read. Nor are columns of one-byte whole numbers, which
+// the profile counts per value faster than they could be tallied.
 class NumberTally {
 public:
     // `sums`: whether the numbers are summed as they come. The sum is taken first to last, so a
@@ -147,8 +148,7 @@ public:
 private:
     // addNumberCells() for a fresh profile of one-byte whole numbers (`none` a blank cell).
     void addSmallWholeNumbers(const std::int8_t* all, std::int8_t none, std::size_t rows);
-    // The figures of a fresh profile of whole numbers from their counts (`cells`: a count per
-    // value, indexed by the value's byte).
+    // Its figures from the count of each value (`cells`, indexed by the value's byte).
     void addCountedWholeNumbers(const std::array<std::uint64_t, 256>& cells, std::size_t rows);
     // Takes the figures of every row of `column` from `tally`, and counts what it does not keep.
     void takeTally(const DatasetColumn& column, const NumberTally& tally);
