@@ -278,6 +278,16 @@ void NumberTally::add(const DatasetColumn& column, std::size_t to) {
     if (to <= from) return;
     // Left to the profile while the column stays so; taken from the first row once it does not.
     if (holdsSmallWholeNumbers(column)) return;
+    // Numbers whose decimals vary from cell to cell (as R writes them, 12 for 12.0) are left to
+    // the profile too: taken a row at a time, each with its own divisor, they cost as much here
+    // as there.
+    if (!column.sharesDecimals()) return;
+    addRows(column, to);
+}
+
+void NumberTally::addRows(const DatasetColumn& column, std::size_t to) {
+    const std::size_t from = rows_;
+    if (to <= from) return;
     rows_ = to;
     if (column.sharesDecimals()) {
         column.visitDigits([&](const auto* all, auto none) { addSharedDecimals(column, all, none, from, to); });
@@ -551,7 +561,7 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
     tally.rangeMaximum_ = rangeMaximum_;
     tally.sum_ = sum_;
     tally.allWhole_ = allWhole_;
-    tally.add(column, rows);
+    tally.addRows(column, rows);
     takeTally(column, tally);
 }
 

@@ -43,7 +43,8 @@ struct CellSource {
 // their digits are still in the cache, and joins the tallies of parts read side by side in row
 // order. The distinct numbers are not among them: counting those over a wide span takes a large
 // table, which is made once, after the read. Nor are columns of one-byte whole numbers, which
-// the profile counts per value faster than they could be tallied.
+// the profile counts per value faster than they could be tallied, or of numbers whose decimals
+// vary from cell to cell.
 class NumberTally {
 public:
     // `sums`: whether the numbers are summed as they come. The sum is taken first to last, so a
@@ -52,7 +53,8 @@ public:
 
     // Adds rows [rows(), `to`) of `column`, which holds numbers and keeps them from the rows
     // added before (the same digits, whatever its width since). A column of one-byte whole
-    // numbers is left to the profile, which counts them faster: nothing is added while it is one.
+    // numbers is left to the profile, which counts them faster: nothing is added while it is
+    // one; nor once its cells' decimals vary.
     void add(const DatasetColumn& column, std::size_t to);
     // Adds the `nextRows` rows of `next`, which follow, where both tallies hold all their rows;
     // `joined` holds them from row rows() on, and the rows of this tally before. Otherwise
@@ -63,6 +65,8 @@ public:
 
 private:
     friend class ColumnProfile;
+    // add() for a column of any numbers.
+    void addRows(const DatasetColumn& column, std::size_t to);
     // add() for a column whose cells share their decimals.
     template <typename T>
     void addSharedDecimals(const DatasetColumn& column, const T* all, T none, std::size_t from, std::size_t to);
