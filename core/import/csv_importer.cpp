@@ -224,11 +224,15 @@ public:
         DatasetAssembler assembler(part, nullptr, 0, whole.decimalComma_, whole.mixedDecimals_, whole.charge_);
         assembler.recordCount_ = 1;
         assembler.part_ = true;
+        assembler.sumsNumbers_ = false;
         assembler.start_ = static_cast<std::size_t>(part.data() - whole.text_.data());
         assembler.width_ = whole.width_;
         assembler.headers_.headers = whole.headers_.headers;
         return assembler;
     }
+
+    // This assembler reads the first rows: it sums its columns' numbers as it reads them.
+    void takesFirstRows() { sumsNumbers_ = true; }
 
     // The rows of parts read side by side, in the order of the text; `this` took the header row.
     void takeParts(std::vector<DatasetAssembler>& parts) {
@@ -236,17 +240,30 @@ public:
         for (const DatasetAssembler& part : parts) rows += part.rowCount_;
         if (rows > 0) {
             columns_.resize(headers_.headers.size());
+            makeTallies();
             std::vector<std::size_t> bytes(columns_.size(), 0);
-            for (const DatasetAssembler& part : parts) {
+            for (DatasetAssembler& part : parts) {
+                part.makeTallies();
                 for (std::size_t c = 0; c < part.columns_.size(); ++c) bytes[c] += part.columns_[c].textBytes();
             }
             onEveryColumn(columns_.size(), [&](std::size_t c) {
                 columns_[c].reserve(rows, bytes[c]);
                 for (DatasetAssembler& part : parts) {
                     if (c >= part.columns_.size()) continue;
+                    std::optional<NumberTally>& tally = part.tallyColumn(c);
+                    const std::size_t partRows = part.columns_[c].size();
                     columns_[c].appendColumn(part.columns_[c]);
                     part.columns_[c] = DatasetColumn();
+                    if (tallies_[c] && tally && columns_[c].holdsNumbers()) {
+                        tallies_[c]->join(std::move(*tally), columns_[c], partRows);
+                    } else {
+                        tallies_[c].reset();
+                    }
+                    tally.reset();
                 }
+                // Rows a part left untallied, and those after (a column that is no longer of
+                // one-byte whole numbers once joined), are tallied here, side by side.
+                tallyColumn(c);
             });
         }
         // A part counts its records from 2 and its rows from 1; the rows' summaries are made
@@ -281,6 +298,7 @@ public:
             takeHeaders(texts);
         } else {
             takeRecord(cells);
+            if ((rowCount_ - talliedRows_) * columns_.size() >= kTallyCells) tallyNumbers();
             if (!textSized_ && consumed >= kSizingBytes) sizeTextColumns(consumed);
             if (charge_ && cellsSinceWeighed_ >= kWeighedEvery) weigh(consumed);
         }
@@ -410,10 +428,12 @@ public:
         ImportedDataset dataset;
         dataset.name = std::move(name);
         dataset.headers = std::move(headers_.headers);
+        tallyNumbers();
         dataset.setColumns(std::move(columns_));
-        // The columns are profiled once, side by side on all cores, when every cell is in.
+        // The columns are profiled once, side by side on all cores, when every cell is in, from
+        // the figures their numbers were tallied to as they were read.
         const ImportReadinessBuilder::ProfiledColumns profiled =
-            ImportReadinessBuilder::profileColumnsKeepingNumbers(dataset);
+            ImportReadinessBuilder::profileColumnsKeepingNumbers(dataset, &tallies_);
         std::vector<ImportRowSummary> rowSummaries = summarizeRows(profiled.rowMissing);
 
         std::vector<DataVariable> variables;
@@ -446,6 +466,28 @@ public:
 
 private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+    // Numbers are tallied this many cells at a time (a few hundred kilobytes of digits at most),
+    // while the rows just read are still in the cache.
+    static constexpr std::size_t kTallyCells = std::size_t{1} << 16;
+
+    // A tally for every column, each from its first row.
+    void makeTallies() {
+        tallies_.reserve(columns_.size());
+        while (tallies_.size() < columns_.size()) tallies_.emplace_back(std::in_place, sumsNumbers_);
+    }
+    // Column c's tally of every row taken, or nothing where the column holds texts.
+    std::optional<NumberTally>& tallyColumn(std::size_t c) {
+        std::optional<NumberTally>& tally = tallies_[c];
+        if (tally && !columns_[c].holdsNumbers()) tally.reset();
+        if (tally) tally->add(columns_[c], columns_[c].size());
+        return tally;
+    }
+    // Every column's numbers tallied up to the last row taken.
+    void tallyNumbers() {
+        talliedRows_ = rowCount_;
+        makeTallies();
+        for (std::size_t c = 0; c < columns_.size(); ++c) tallyColumn(c);
+    }
     static constexpr std::size_t kSizingBytes = std::size_t{1} << 20;
 
     // Once the first megabyte is read, each column of texts is given room for as many bytes as
@@ -619,6 +661,10 @@ private:
     bool textSized_ = false;  // sizeTextColumns has run
     ImportCharge* charge_ = nullptr;
     bool part_ = false;  // one of several parts read side by side, joined after
+    // Each column's figures of its numbers, taken up to row talliedRows_ (nothing: texts).
+    std::vector<std::optional<NumberTally>> tallies_;
+    std::size_t talliedRows_ = 0;
+    bool sumsNumbers_ = true;
     // Rows are weighed every so many cells (a row counts its cells and eight more).
     static constexpr std::size_t kWeighedEvery = std::size_t{1} << 20;
     std::size_t cellsSinceWeighed_ = 0;
@@ -709,6 +755,7 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         assemblers[runs[t].next] = DatasetAssembler::forPart(
             whole, text.substr(starts[runs[t].next], starts[runs[t].end] - starts[runs[t].next]));
     }
+    if (!assemblers.empty()) assemblers.front().takesFirstRows();
     std::mutex runsMutex;
     std::atomic<std::size_t> nextThread{0};
     std::atomic<bool> failed{false};

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace zentra {
 
@@ -219,218 +221,409 @@ bool ColumnProfile::addFresh(std::string_view cell, std::uint32_t position, Rece
     return false;
 }
 
-void ColumnProfile::addNumberCells(const DatasetColumn& column) {
-    const std::size_t rows = column.size();
-    const std::size_t blank = *markerTable().find(std::string_view());
-    const bool shared = column.sharesDecimals();
-    constexpr std::uint64_t kTens[] = {1ULL,
-                                       10ULL,
-                                       100ULL,
-                                       1000ULL,
-                                       10000ULL,
-                                       100000ULL,
-                                       1000000ULL,
-                                       10000000ULL,
-                                       100000000ULL,
-                                       1000000000ULL,
-                                       10000000000ULL,
-                                       100000000000ULL,
-                                       1000000000000ULL,
-                                       10000000000000ULL,
-                                       100000000000000ULL,
-                                       1000000000000000ULL,
-                                       10000000000000000ULL,
-                                       100000000000000000ULL,
-                                       1000000000000000000ULL,
-                                       10000000000000000000ULL};
-    // A plain number's text is its digits and decimals, so distinct texts are distinct pairs:
-    // the digits alone where every cell has the same decimals.
-    constexpr std::uint64_t kDigitsOffset = std::uint64_t{1} << 50;
-    const auto keyOf = [shared](std::int64_t digits, unsigned decimals) {
-        const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
-        return shared ? offset : (std::uint64_t{decimals} << 52) | offset;
-    };
-    // Cells written otherwise than their digits ("9e-04"): their texts count as themselves.
-    const std::vector<DatasetColumn::OddCell>& odd = column.oddCells();
-    // Calls body(begin, end) for the stretches of rows between those cells.
-    const auto overPlainRows = [&odd, rows](auto body) {
-        std::size_t from = 0;
-        for (const DatasetColumn::OddCell& cell : odd) {
-            body(from, cell.row);
-            from = cell.row + 1;
+namespace {
+
+constexpr std::uint64_t kTensOf[] = {1ULL,
+                                   10ULL,
+                                   100ULL,
+                                   1000ULL,
+                                   10000ULL,
+                                   100000ULL,
+                                   1000000ULL,
+                                   10000000ULL,
+                                   100000000ULL,
+                                   1000000000ULL,
+                                   10000000000ULL,
+                                   100000000000ULL,
+                                   1000000000000ULL,
+                                   10000000000000ULL,
+                                   100000000000000ULL,
+                                   1000000000000000ULL,
+                                   10000000000000000ULL,
+                                   100000000000000000ULL,
+                                   1000000000000000000ULL,
+                                   10000000000000000000ULL};
+// Digits made unsigned, in their order: a plain number has fewer than 2^50.
+constexpr std::uint64_t kDigitsOffset = std::uint64_t{1} << 50;
+
+// Calls work(all, none, decimalsOf, varies) for a column kept as numbers: its digits, what a
+// blank cell holds, each row's decimals, and whether they vary (a std::bool_constant).
+template <typename Work>
+void visitNumberCells(const DatasetColumn& column, Work&& work) {
+    column.visitDigits([&](const auto* all, auto none) {
+        if (column.sharesDecimals()) {
+            const unsigned shared = column.size() > 0 ? column.decimalsAt(0) : 0;
+            work(all, none, [shared](std::size_t) { return shared; }, std::false_type{});
+        } else {
+            const std::uint8_t* const cellDecimals = column.cellDecimals();
+            work(all, none, [cellDecimals](std::size_t r) { return unsigned{cellDecimals[r]}; }, std::true_type{});
         }
-        body(from, rows);
-    };
+    });
+}
+
+// Every cell so far blank or a whole number of one byte: a fresh profile counts those per value
+// (ColumnProfile::addSmallWholeNumbers), faster than any tally of them as they come.
+bool holdsSmallWholeNumbers(const DatasetColumn& column) {
+    if (!column.sharesDecimals()) return false;
+    if (column.size() > 0 && column.decimalsAt(0) != 0) return false;
+    bool oneByte = false;
     column.visitDigits([&](const auto* all, auto none) {
         if constexpr (sizeof(*all) == 1) {
-            // Whole numbers of one byte each (codes, ratings, counts) into a fresh profile:
-            // counted per value, and the figures made from the counts. Their sum is exact in
-            // any order (every partial sum is a whole number far below 2^53), and equal values
-            // are the same double, so the minimum, maximum and sum are those of the cell-by-cell
-            // pass.
             // Cells of a missing-value marker hold a blank's digits: only those may be odd here.
-            const bool markersOnly = std::all_of(odd.begin(), odd.end(),
-                                                 [&](const DatasetColumn::OddCell& cell) { return all[cell.row] == none; });
-            if (shared && markersOnly && numericCount_ == 0 && (rows == 0 || column.decimalsAt(0) == 0)) {
-                addSmallWholeNumbers(all, none, rows);
-                markerCounts_[blank] += static_cast<std::int64_t>(rows) - numericCount_;
-                countMarkerCells(odd, all, none, blank);
-                return;
-            }
+            const std::vector<DatasetColumn::OddCell>& odd = column.oddCells();
+            oneByte = std::all_of(odd.begin(), odd.end(), [&](const DatasetColumn::OddCell& cell) { return all[cell.row] == none; });
         }
+    });
+    return oneByte;
+}
+
+}  // namespace
+
+void NumberTally::add(const DatasetColumn& column, std::size_t to) {
+    const std::size_t from = rows_;
+    if (to <= from) return;
+    // Left to the profile while the column stays so; taken from the first row once it does not.
+    if (holdsSmallWholeNumbers(column)) return;
+    // Numbers whose decimals vary from cell to cell (as R writes them, 12 for 12.0) are left to
+    // the profile too: taken a row at a time, each with its own divisor, they cost as much here
+    // as there.
+    if (!column.sharesDecimals()) return;
+    addRows(column, to);
+}
+
+void NumberTally::addRows(const DatasetColumn& column, std::size_t to) {
+    const std::size_t from = rows_;
+    if (to <= from) return;
+    rows_ = to;
+    if (column.sharesDecimals()) {
+        column.visitDigits([&](const auto* all, auto none) { addSharedDecimals(column, all, none, from, to); });
+        return;
+    }
+    visitNumberCells(column, [&](const auto* all, auto none, auto decimalsOf, auto varies) {
+        // Kept in locals, not members, so that they stay in registers.
+        double minimum = minimum_, maximum = maximum_, rangeMaximum = rangeMaximum_, sum = sum_;
+        std::int64_t count = count_;
+        std::int64_t characters = 0;
+        bool allWhole = allWhole_;
+        const bool sums = sums_;
         std::uint64_t lowest = ~std::uint64_t{0};
         std::uint64_t highest = 0;
-        const std::int64_t before = numericCount_;
-        // The figures countNumber() keeps, here with the digits at hand: a plain number is whole
-        // exactly when its decimals are all zero (a fraction of fifteen digits or fewer never
-        // reads as a whole double).
-        // Where the decimals vary, each count of decimals keeps its own lowest and highest key.
-        std::array<std::uint64_t, 20> groupLowest, groupHighest;
-        groupLowest.fill(~std::uint64_t{0});
-        groupHighest.fill(0);
-        const auto take = [&](auto decimalsOf, auto varies) {
-            // Kept in locals, not members, so that they stay in registers.
-            double minimum = minimum_, maximum = maximum_, rangeMaximum = rangeMaximum_, sum = sum_;
-            std::int64_t count = numericCount_;
-            std::int64_t characters = 0;
-            bool allWhole = allWhole_;
-            std::uint64_t* const missingBits = missingBits_.empty() ? nullptr : missingBits_.data();
-            for (std::size_t r = 0; r < rows; ++r) {
-                const std::int64_t digits = all[r];
-                if (all[r] == none) {
-                    if (missingBits) missingBits[r >> 6] |= std::uint64_t{1} << (r & 63);
-                    continue;
-                }
-                const unsigned decimals = decimalsOf(r);
-                if (samples_.size() < 4) [[unlikely]] {
-                    if (const std::string* text = column.oddText(r)) {
-                        samples_.push_back(*text);
-                    } else {
-                        char written[24];
-                        samples_.emplace_back(written, DatasetColumn::writePlainNumber(digits, decimals, written));
-                    }
-                }
-                const double value = decimals == 0 ? static_cast<double>(digits) : DatasetColumn::plainValue(digits, decimals);
-                if (count == 0) [[unlikely]] {
-                    minimum = maximum = rangeMaximum = value;
+        for (std::size_t r = from; r < to; ++r) {
+            const std::int64_t digits = all[r];
+            if (all[r] == none) continue;
+            const unsigned decimals = decimalsOf(r);
+            if (samples_.size() < 4) [[unlikely]] {
+                if (const std::string* text = column.oddText(r)) {
+                    samples_.push_back(*text);
                 } else {
-                    minimum = std::min(minimum, value);
-                    maximum = std::max(maximum, value);
-                    if (!(value < rangeMaximum)) rangeMaximum = value;
-                }
-                sum += value;
-                ++count;
-                const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
-                allWhole = allWhole && (decimals == 0 || magnitude % kTens[decimals] == 0);
-                const std::uint64_t key = keyOf(digits, decimals);
-                lowest = std::min(lowest, key);
-                highest = std::max(highest, key);
-                if constexpr (decltype(varies)::value) {
-                    const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
-                    groupLowest[decimals] = std::min(groupLowest[decimals], offset);
-                    groupHighest[decimals] = std::max(groupHighest[decimals], offset);
-                }
-                // The sign, the whole digits (at least one), and the point with the decimals.
-                // Digits of the magnitude (at least one): from its bit length, then one check.
-                const auto estimate = static_cast<unsigned>(((64 - std::countl_zero(magnitude | 1)) * 1233) >> 12);
-                const unsigned length = std::max(1u, estimate + (magnitude >= kTens[estimate] ? 1u : 0u));
-                characters += (digits < 0 ? 1 : 0) + std::max(1, static_cast<int>(length) - static_cast<int>(decimals)) +
-                              (decimals > 0 ? 1 + static_cast<int>(decimals) : 0);
-            }
-            minimum_ = minimum;
-            maximum_ = maximum;
-            rangeMaximum_ = rangeMaximum;
-            sum_ = sum;
-            numericCount_ = count;
-            allWhole_ = allWhole;
-            // The cells written otherwise have their own lengths (plain ASCII: a character a byte);
-            // markers count none.
-            for (const DatasetColumn::OddCell& cell : odd) {
-                if (all[cell.row] == none) continue;
-                char written[24];
-                const std::size_t plain = DatasetColumn::writePlainNumber(all[cell.row], decimalsOf(cell.row), written);
-                characters += static_cast<std::int64_t>(cell.text.size()) - static_cast<std::int64_t>(plain);
-            }
-            characterTotal_ += characters;
-        };
-        // The distinct keys: within a span of a few bits a cell on a bitmap, else sorted.
-        const std::uint64_t bitmapBound = std::max<std::uint64_t>(std::uint64_t{1} << 20, 16 * static_cast<std::uint64_t>(rows));
-        const auto countKeys = [&](auto decimalsOf, std::int64_t present) {
-            const std::uint64_t span = highest - lowest;
-            const std::uint64_t low = lowest;
-            if (!shared) {
-                // Numbers as R writes them (12 for 12.0): the decimals vary, and the keys of two
-                // counts of decimals lie far apart. Each count gets a stretch of one bitmap as
-                // long as its own digits span.
-                std::array<std::uint64_t, 20> start{};
-                std::uint64_t bits = 0;
-                for (std::size_t d = 0; d < start.size(); ++d) {
-                    if (groupLowest[d] > groupHighest[d]) continue;
-                    start[d] = bits - groupLowest[d];  // wraps: start[d] + offset is the bit
-                    bits += groupHighest[d] - groupLowest[d] + 1;
-                    if (bits > bitmapBound) break;
-                }
-                if (bits <= bitmapBound) {
-                    std::vector<std::uint64_t> seen(bits / 64 + 1, 0);
-                    overPlainRows([&](std::size_t begin, std::size_t end) {
-                        for (std::size_t r = begin; r < end; ++r) {
-                            if (all[r] == none) continue;
-                            const std::uint64_t bit =
-                                start[decimalsOf(r)] + static_cast<std::uint64_t>(std::int64_t{all[r]}) + kDigitsOffset;
-                            seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-                        }
-                    });
-                    numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));
-                    return;
+                    char written[24];
+                    samples_.emplace_back(written, DatasetColumn::writePlainNumber(digits, decimals, written));
                 }
             }
-            if (span < 64) {
-                // Codes: one word, kept in a register.
-                std::uint64_t seen = 0;
-                overPlainRows([&](std::size_t begin, std::size_t end) {
-                    for (std::size_t r = begin; r < end; ++r) {
-                        if (all[r] != none) seen |= std::uint64_t{1} << (keyOf(all[r], decimalsOf(r)) - low);
-                    }
-                });
-                numberTexts_ += std::popcount(seen);
-                return;
+            const double value = decimals == 0 ? static_cast<double>(digits) : DatasetColumn::plainValue(digits, decimals);
+            if (count == 0) [[unlikely]] {
+                minimum = maximum = rangeMaximum = value;
+            } else {
+                minimum = std::min(minimum, value);
+                maximum = std::max(maximum, value);
+                if (!(value < rangeMaximum)) rangeMaximum = value;
             }
-            if (span < bitmapBound) {
-                std::vector<std::uint64_t> seen(span / 64 + 1, 0);
-                overPlainRows([&](std::size_t begin, std::size_t end) {
-                    for (std::size_t r = begin; r < end; ++r) {
-                        if (all[r] == none) continue;
-                        const std::uint64_t offset = keyOf(all[r], decimalsOf(r)) - lowest;
-                        seen[offset >> 6] |= std::uint64_t{1} << (offset & 63);
-                    }
-                });
-                numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));
-                return;
+            if (sums) sum += value;
+            ++count;
+            const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
+            // A plain number is whole exactly when its decimals are all zero (a fraction of
+            // fifteen digits or fewer never reads as a whole double).
+            allWhole = allWhole && (decimals == 0 || magnitude % kTensOf[decimals] == 0);
+            const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
+            if constexpr (decltype(varies)::value) {
+                lowest_[decimals] = std::min(lowest_[decimals], offset);
+                highest_[decimals] = std::max(highest_[decimals], offset);
+            } else {
+                lowest = std::min(lowest, offset);
+                highest = std::max(highest, offset);
             }
-            std::vector<std::uint64_t> keys;
-            keys.reserve(static_cast<std::size_t>(present));
-            overPlainRows([&](std::size_t begin, std::size_t end) {
-                for (std::size_t r = begin; r < end; ++r) {
-                    if (all[r] != none) keys.push_back(keyOf(all[r], decimalsOf(r)));
-                }
-            });
-            DistinctPositions::sortKeys(keys, 0);
-            numberTexts_ += std::unique(keys.begin(), keys.end()) - keys.begin();
-        };
-        const unsigned sharedDecimals = rows > 0 ? column.decimalsAt(0) : 0;
-        const auto sameForAll = [sharedDecimals](std::size_t) { return sharedDecimals; };
-        const std::uint8_t* const cellDecimals = column.cellDecimals();
-        const auto ownForEach = [cellDecimals](std::size_t r) { return unsigned{cellDecimals[r]}; };
-        if (shared) {
-            take(sameForAll, std::false_type{});
-        } else {
-            take(ownForEach, std::true_type{});
+            // The sign, the whole digits (at least one), and the point with the decimals.
+            // Digits of the magnitude (at least one): from its bit length, then one check.
+            const auto estimate = static_cast<unsigned>(((64 - std::countl_zero(magnitude | 1)) * 1233) >> 12);
+            const unsigned length = std::max(1u, estimate + (magnitude >= kTensOf[estimate] ? 1u : 0u));
+            characters += (digits < 0 ? 1 : 0) + std::max(1, static_cast<int>(length) - static_cast<int>(decimals)) +
+                          (decimals > 0 ? 1 + static_cast<int>(decimals) : 0);
         }
+        if constexpr (!decltype(varies)::value) {
+            if (count > count_) {
+                const unsigned decimals = decimalsOf(from);
+                lowest_[decimals] = std::min(lowest_[decimals], lowest);
+                highest_[decimals] = std::max(highest_[decimals], highest);
+            }
+        }
+        minimum_ = minimum;
+        maximum_ = maximum;
+        rangeMaximum_ = rangeMaximum;
+        sum_ = sum;
+        count_ = count;
+        allWhole_ = allWhole;
+        characters_ += characters;
+    });
+}
+
+template <typename T>
+void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T none, std::size_t from, std::size_t to) {
+    const unsigned decimals = column.size() > 0 ? column.decimalsAt(0) : 0;
+    for (std::size_t r = from; r < to && samples_.size() < 4; ++r) {
+        if (all[r] == none) continue;
+        if (const std::string* text = column.oddText(r)) {
+            samples_.push_back(*text);
+        } else {
+            char written[24];
+            samples_.emplace_back(written, DatasetColumn::writePlainNumber(all[r], decimals, written));
+        }
+    }
+    // Each figure in a loop of its own, over rows still in the cache, so that the compiler can
+    // take several rows a step in all but the sum.
+    // A number's text is its sign, its whole digits (at least one), and with decimals the point
+    // and the decimals: the sign, max(digits of the magnitude, decimals + 1), and the point. The
+    // magnitude's digits past the decimals + 1 are counted against 9, 99, 999...
+    constexpr int kTens = std::numeric_limits<T>::digits10;  // every magnitude is below 10^(kTens + 1)
+    std::array<T, kTens> below{};
+    for (int j = 0; j < kTens; ++j) {
+        below[static_cast<std::size_t>(j)] = static_cast<unsigned>(j + 1) <= decimals
+                                                 ? std::numeric_limits<T>::max()
+                                                 : static_cast<T>(kTensOf[j + 1] - 1);
+    }
+    using U = std::make_unsigned_t<T>;
+    T lowest = std::numeric_limits<T>::max();
+    T highest = std::numeric_limits<T>::min();
+    std::int64_t blanks = 0;
+    std::int64_t characters = 0;
+    // The comparisons written out, so that nothing but the rows is looped over; narrow digits
+    // are compared as 32-bit numbers, which the compiler takes several a step.
+    using W = std::conditional_t<(sizeof(T) == 1), std::int16_t, std::conditional_t<(sizeof(T) < 4), std::int32_t, T>>;
+    const auto digitsPast = [&below]<std::size_t... J>(W magnitude, std::index_sequence<J...>) {
+        return ((magnitude > W{below[J]} ? 1u : 0u) + ...);
+    };
+    constexpr std::size_t kChunk = 4096;
+    for (std::size_t begin = from; begin < to; begin += kChunk) {
+        const std::size_t end = std::min(to, begin + kChunk);
+        std::uint32_t chunkBlanks = 0;
+        std::uint32_t chunkCharacters = 0;
+        for (std::size_t r = begin; r < end; ++r) {
+            const W x = all[r];
+            const W safe = x == W{none} ? W{0} : x;
+            const W magnitude = safe < 0 ? -safe : safe;
+            chunkBlanks += x == W{none} ? 1u : 0u;
+            chunkCharacters += (safe < 0 ? 1u : 0u) + digitsPast(magnitude, std::make_index_sequence<std::size_t{kTens}>{});
+        }
+        blanks += chunkBlanks;
+        characters += chunkCharacters;
+        // The least and the greatest each in a loop of its own: in one, neither is taken
+        // several rows a step. The least of the digits less one, wrapping, where a blank (the
+        // lowest value) becomes the highest.
+        for (std::size_t r = begin; r < end; ++r) lowest = std::min(lowest, static_cast<T>(static_cast<U>(all[r]) - U{1}));
+        for (std::size_t r = begin; r < end; ++r) highest = std::max(highest, all[r]);  // a blank holds the lowest value
+    }
+    lowest = static_cast<T>(static_cast<U>(lowest) + U{1});
+    const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
+    if (present == 0) return;
+    characters += present * (1 + static_cast<std::int64_t>(decimals) + (decimals > 0 ? 1 : 0));
+    // A plain number is whole exactly when its decimals are all zero (a fraction of fifteen
+    // digits or fewer never reads as a whole double).
+    if (allWhole_ && decimals > 0) {
+        const std::uint64_t ten = kTensOf[decimals];
+        for (std::size_t r = from; r < to; ++r) {
+            if (all[r] == none) continue;
+            const std::int64_t digits = all[r];
+            if (static_cast<std::uint64_t>(digits < 0 ? -digits : digits) % ten != 0) {
+                allWhole_ = false;
+                break;
+            }
+        }
+    }
+    if constexpr (sizeof(T) <= 2) {
+        // Whole numbers this small after a sum that is a whole number far below 2^53: every
+        // partial sum is a whole number far below 2^53 too, so the sum is the same in any
+        // order, taken several rows a step.
+        if (sums_ && decimals == 0 && std::abs(sum_) < 0x1p52 && sum_ == std::trunc(sum_)) {
+            std::int64_t total = 0;
+            for (std::size_t begin = from; begin < to; begin += kChunk) {
+                const std::size_t end = std::min(to, begin + kChunk);
+                std::int32_t chunkTotal = 0;
+                for (std::size_t r = begin; r < end; ++r) chunkTotal += all[r] == none ? 0 : all[r];
+                total += chunkTotal;
+            }
+            sum_ += static_cast<double>(total);
+            return finishSharedDecimals(lowest, highest, present, characters, decimals);
+        }
+    }
+    if (sums_) {
+        // Summed first to last, as ever; the numbers are read a stretch at a time first, several
+        // divisions a step. A blank adds zero, which leaves the sum as it is.
+        double sum = sum_;
+        constexpr std::size_t kStretch = 256;
+        double values[kStretch];
+        // What plainValue() divides by: 10^decimals, exact as a double.
+        const auto divisor = static_cast<double>(kTensOf[decimals]);
+        for (std::size_t begin = from; begin < to; begin += kStretch) {
+            const std::size_t n = std::min(kStretch, to - begin);
+            for (std::size_t i = 0; i < n; ++i) {
+                const T x = all[begin + i];
+                values[i] = static_cast<double>(x == none ? T{0} : x) / divisor;
+            }
+            for (std::size_t i = 0; i < n; ++i) sum += values[i];
+        }
+        sum_ = sum;
+    }
+    finishSharedDecimals(lowest, highest, present, characters, decimals);
+}
+
+template <typename T>
+void NumberTally::finishSharedDecimals(T lowest, T highest, std::int64_t present, std::int64_t characters,
+                                       unsigned decimals) {
+    const double low = DatasetColumn::plainValue(lowest, decimals);
+    const double high = DatasetColumn::plainValue(highest, decimals);
+    if (count_ == 0) {
+        minimum_ = low;
+        maximum_ = rangeMaximum_ = high;
+    } else {
+        minimum_ = std::min(minimum_, low);
+        maximum_ = std::max(maximum_, high);
+        if (!(high < rangeMaximum_)) rangeMaximum_ = high;
+    }
+    count_ += present;
+    characters_ += characters;
+    lowest_[decimals] = std::min(lowest_[decimals], static_cast<std::uint64_t>(std::int64_t{lowest}) + kDigitsOffset);
+    highest_[decimals] = std::max(highest_[decimals], static_cast<std::uint64_t>(std::int64_t{highest}) + kDigitsOffset);
+}
+
+void NumberTally::sumRows(const DatasetColumn& column, std::size_t from, std::size_t to) {
+    visitNumberCells(column, [&](const auto* all, auto none, auto decimalsOf, auto) {
+        using T = std::remove_cvref_t<decltype(*all)>;
+        // As addSharedDecimals sums: the numbers of a stretch first, then added first to last.
+        double sum = sum_;
+        constexpr std::size_t kStretch = 256;
+        double values[kStretch];
+        for (std::size_t begin = from; begin < to; begin += kStretch) {
+            const std::size_t n = std::min(kStretch, to - begin);
+            for (std::size_t i = 0; i < n; ++i) {
+                const T x = all[begin + i];
+                values[i] = DatasetColumn::plainValue(x == none ? T{0} : x, decimalsOf(begin + i));
+            }
+            for (std::size_t i = 0; i < n; ++i) sum += values[i];
+        }
+        sum_ = sum;
+    });
+}
+
+void NumberTally::join(NumberTally&& next, const DatasetColumn& joined, std::size_t nextRows) {
+    const std::size_t from = rows_;
+    // Either left rows to the profile: the rest is added later (add), from this tally's last row.
+    if (from + nextRows != joined.size() || next.rows_ != nextRows) return;
+    rows_ += next.rows_;
+    for (std::string& sample : next.samples_) {
+        if (samples_.size() < 4) samples_.push_back(std::move(sample));
+    }
+    if (next.count_ == 0) return;
+    if (count_ == 0) {
+        minimum_ = next.minimum_;
+        maximum_ = next.maximum_;
+        rangeMaximum_ = next.rangeMaximum_;
+    } else {
+        minimum_ = std::min(minimum_, next.minimum_);
+        maximum_ = std::max(maximum_, next.maximum_);
+        if (!(next.rangeMaximum_ < rangeMaximum_)) rangeMaximum_ = next.rangeMaximum_;
+    }
+    // First to last: a sum from nothing goes on as the next one's, any other over its rows.
+    if (count_ == 0 && next.sums_) {
+        sum_ = next.sum_;
+    } else if (sums_) {
+        sumRows(joined, from, rows_);
+    }
+    count_ += next.count_;
+    allWhole_ = allWhole_ && next.allWhole_;
+    characters_ += next.characters_;
+    for (std::size_t d = 0; d < lowest_.size(); ++d) {
+        lowest_[d] = std::min(lowest_[d], next.lowest_[d]);
+        highest_[d] = std::max(highest_[d], next.highest_[d]);
+    }
+}
+
+void ColumnProfile::addNumberCells(const DatasetColumn& column) {
+    const std::size_t rows = column.size();
+    if (numericCount_ == 0 && holdsSmallWholeNumbers(column)) {
+        bool done = false;
+        column.visitDigits([&](const auto* all, auto none) {
+            if constexpr (sizeof(*all) == 1) {
+                // Whole numbers of one byte each into a fresh profile: counted per value.
+                addSmallWholeNumbers(all, none, rows);
+                countMarkerCells(column.oddCells(), all, none, *markerTable().find(std::string_view()));
+                done = true;
+            }
+        });
+        if (done) return;
+    }
+    // The figures go on from those already taken.
+    NumberTally tally;
+    tally.count_ = numericCount_;
+    tally.minimum_ = minimum_;
+    tally.maximum_ = maximum_;
+    tally.rangeMaximum_ = rangeMaximum_;
+    tally.sum_ = sum_;
+    tally.allWhole_ = allWhole_;
+    tally.addRows(column, rows);
+    takeTally(column, tally);
+}
+
+void ColumnProfile::addNumberCells(const DatasetColumn& column, const NumberTally& tally) {
+    // A tally starts from nothing, and sums from its first row on.
+    if (cellCount_ != 0 || tally.rows() != column.size() || !tally.sums_) {
+        addNumberCells(column);
+        return;
+    }
+    takeTally(column, tally);
+}
+
+void ColumnProfile::takeTally(const DatasetColumn& column, const NumberTally& tally) {
+    const std::size_t rows = column.size();
+    const std::size_t blank = *markerTable().find(std::string_view());
+    for (const std::string& sample : tally.samples_) {
+        if (samples_.size() < 4) samples_.push_back(sample);
+    }
+    column.visitDigits([&](const auto* all, auto none) {
+        // The blank cells, where there are any.
+        std::uint64_t* const missingBits = missingBits_.empty() ? nullptr : missingBits_.data();
+        const auto noteBlanks = [&] {
+            if (!missingBits) return;
+            // A word of 64 rows at a time, made in a register.
+            for (std::size_t first = 0; first < rows; first += 64) {
+                const std::size_t count = std::min<std::size_t>(64, rows - first);
+                std::uint64_t bits = 0;
+                for (std::size_t k = 0; k < count; ++k) bits |= static_cast<std::uint64_t>(all[first + k] == none) << k;
+                missingBits[first >> 6] |= bits;
+            }
+        };
+        const std::int64_t before = numericCount_;
+        minimum_ = tally.minimum_;
+        maximum_ = tally.maximum_;
+        rangeMaximum_ = tally.rangeMaximum_;
+        sum_ = tally.sum_;
+        numericCount_ = tally.count_;
+        allWhole_ = tally.allWhole_;
+        const std::vector<DatasetColumn::OddCell>& odd = column.oddCells();
+        // The cells written otherwise have their own lengths (plain ASCII: a character a byte);
+        // markers count none.
+        std::int64_t characters = tally.characters_;
+        for (const DatasetColumn::OddCell& cell : odd) {
+            if (all[cell.row] == none) continue;
+            char written[24];
+            const std::size_t plain = DatasetColumn::writePlainNumber(all[cell.row], column.decimalsAt(cell.row), written);
+            characters += static_cast<std::int64_t>(cell.text.size()) - static_cast<std::int64_t>(plain);
+        }
+        characterTotal_ += characters;
         const std::int64_t present = numericCount_ - before;
         cellCount_ += static_cast<std::int64_t>(rows);
         nonMissingCount_ += present;
         markerCounts_[blank] += static_cast<std::int64_t>(rows) - present;
         countMarkerCells(odd, all, none, blank);
+        if (present < static_cast<std::int64_t>(rows)) noteBlanks();
         if (!odd.empty()) {
             // Distinct as texts are compared: trimmed (they hold no spaces) and lower-cased.
             // Markers are missing, none of the distinct values.
@@ -443,11 +636,103 @@ void ColumnProfile::addNumberCells(const DatasetColumn& column) {
             numberTexts_ += std::unique(texts.begin(), texts.end()) - texts.begin();
         }
         if (present == 0) return;
-        if (shared) {
-            countKeys(sameForAll, present);
-        } else {
-            countKeys(ownForEach, present);
+        countNumberKeys(column, tally, present);
+    });
+}
+
+void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTally& tally, std::int64_t present) {
+    const std::size_t rows = column.size();
+    const bool shared = column.sharesDecimals();
+    // A plain number's text is its digits and decimals, so distinct texts are distinct pairs:
+    // the digits alone where every cell has the same decimals.
+    const auto keyOf = [shared](std::int64_t digits, unsigned decimals) {
+        const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
+        return shared ? offset : (std::uint64_t{decimals} << 52) | offset;
+    };
+    const std::array<std::uint64_t, 20>& groupLowest = tally.lowest_;
+    const std::array<std::uint64_t, 20>& groupHighest = tally.highest_;
+    std::uint64_t lowest = ~std::uint64_t{0};
+    std::uint64_t highest = 0;
+    for (std::size_t d = 0; d < groupLowest.size(); ++d) {
+        if (groupLowest[d] > groupHighest[d]) continue;
+        const std::uint64_t group = shared ? 0 : std::uint64_t{d} << 52;
+        lowest = std::min(lowest, group | groupLowest[d]);
+        highest = std::max(highest, group | groupHighest[d]);
+    }
+    // Cells written otherwise than their digits ("9e-04"): their texts count as themselves.
+    const std::vector<DatasetColumn::OddCell>& odd = column.oddCells();
+    // Calls body(begin, end) for the stretches of rows between those cells.
+    const auto overPlainRows = [&odd, rows](auto body) {
+        std::size_t from = 0;
+        for (const DatasetColumn::OddCell& cell : odd) {
+            body(from, cell.row);
+            from = cell.row + 1;
         }
+        body(from, rows);
+    };
+    visitNumberCells(column, [&](const auto* all, auto none, auto decimalsOf, auto) {
+        // The distinct keys: within a span of a few bits a cell on a bitmap, else sorted.
+        const std::uint64_t bitmapBound = std::max<std::uint64_t>(std::uint64_t{1} << 20, 16 * static_cast<std::uint64_t>(rows));
+        const std::uint64_t span = highest - lowest;
+        const std::uint64_t low = lowest;
+        if (!shared) {
+            // Numbers as R writes them (12 for 12.0): the decimals vary, and the keys of two
+            // counts of decimals lie far apart. Each count gets a stretch of one bitmap as
+            // long as its own digits span.
+            std::array<std::uint64_t, 20> start{};
+            std::uint64_t bits = 0;
+            for (std::size_t d = 0; d < start.size(); ++d) {
+                if (groupLowest[d] > groupHighest[d]) continue;
+                start[d] = bits - groupLowest[d];  // wraps: start[d] + offset is the bit
+                bits += groupHighest[d] - groupLowest[d] + 1;
+                if (bits > bitmapBound) break;
+            }
+            if (bits <= bitmapBound) {
+                std::vector<std::uint64_t> seen(bits / 64 + 1, 0);
+                overPlainRows([&](std::size_t begin, std::size_t end) {
+                    for (std::size_t r = begin; r < end; ++r) {
+                        if (all[r] == none) continue;
+                        const std::uint64_t bit =
+                            start[decimalsOf(r)] + static_cast<std::uint64_t>(std::int64_t{all[r]}) + kDigitsOffset;
+                        seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+                    }
+                });
+                numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));
+                return;
+            }
+        }
+        if (span < 64) {
+            // Codes: a byte each, written without being read (a blank's is the last).
+            std::array<std::uint8_t, 65> seen{};
+            overPlainRows([&](std::size_t begin, std::size_t end) {
+                for (std::size_t r = begin; r < end; ++r) {
+                    seen[all[r] == none ? 64 : static_cast<std::size_t>(keyOf(all[r], decimalsOf(r)) - low)] = 1;
+                }
+            });
+            numberTexts_ += std::count(seen.begin(), seen.begin() + 64, std::uint8_t{1});
+            return;
+        }
+        if (span < bitmapBound) {
+            std::vector<std::uint64_t> seen(span / 64 + 1, 0);
+            overPlainRows([&](std::size_t begin, std::size_t end) {
+                for (std::size_t r = begin; r < end; ++r) {
+                    if (all[r] == none) continue;
+                    const std::uint64_t offset = keyOf(all[r], decimalsOf(r)) - lowest;
+                    seen[offset >> 6] |= std::uint64_t{1} << (offset & 63);
+                }
+            });
+            numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));
+            return;
+        }
+        std::vector<std::uint64_t> keys;
+        keys.reserve(static_cast<std::size_t>(present));
+        overPlainRows([&](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r) {
+                if (all[r] != none) keys.push_back(keyOf(all[r], decimalsOf(r)));
+            }
+        });
+        DistinctPositions::sortKeys(keys, 0);
+        numberTexts_ += std::unique(keys.begin(), keys.end()) - keys.begin();
     });
 }
 
@@ -491,22 +776,29 @@ void ColumnProfile::addSmallWholeNumbers(const std::int8_t* all, std::int8_t non
         char written[24];
         samples_.emplace_back(written, DatasetColumn::writePlainNumber(all[row], 0, written));
     }
+    std::array<std::uint64_t, 256> cells{};
+    for (std::size_t v = 0; v < cells.size(); ++v) cells[v] = std::uint64_t{tables[0][v]} + tables[1][v] + tables[2][v] + tables[3][v];
+    addCountedWholeNumbers(cells, rows);
+    const std::size_t blank = *markerTable().find(std::string_view());
+    markerCounts_[blank] += static_cast<std::int64_t>(rows) - numericCount_;
+}
+
+void ColumnProfile::addCountedWholeNumbers(const std::array<std::uint64_t, 256>& cells, std::size_t rows) {
     std::int64_t count = 0;
     std::int64_t sum = 0;
     std::int64_t characters = 0;
     std::int64_t distinct = 0;
     int lowest = 128, highest = -129;
     for (int value = -127; value <= 127; ++value) {
-        const auto slot = static_cast<std::uint8_t>(static_cast<std::int8_t>(value));
-        const std::int64_t cells = std::int64_t{tables[0][slot]} + tables[1][slot] + tables[2][slot] + tables[3][slot];
-        if (cells == 0) continue;
+        const auto counted = static_cast<std::int64_t>(cells[static_cast<std::uint8_t>(static_cast<std::int8_t>(value))]);
+        if (counted == 0) continue;
         lowest = std::min(lowest, value);
         highest = std::max(highest, value);
-        count += cells;
-        sum += cells * value;
+        count += counted;
+        sum += counted * value;
         ++distinct;
         const int magnitude = value < 0 ? -value : value;
-        characters += cells * ((value < 0 ? 1 : 0) + (magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1));
+        characters += counted * ((value < 0 ? 1 : 0) + (magnitude >= 100 ? 3 : magnitude >= 10 ? 2 : 1));
     }
     if (count > 0) {
         minimum_ = static_cast<double>(lowest);

@@ -8,6 +8,7 @@
 #include "core/model/dataset_column.h"
 #include "core/model/text.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,6 +38,66 @@ struct CellSource {
     }
 };
 
+// The figures ColumnProfile::addNumberCells finds from a column kept as numbers that can be
+// kept while its digits are appended: an importer adds each stretch of rows just read, while
+// their digits are still in the cache, and joins the tallies of parts read side by side in row
+// order. The distinct numbers are not among them: counting those over a wide span takes a large
+// table, which is made once, after the read. Nor are columns of one-byte whole numbers, which
+// the profile counts per value faster than they could be tallied, or of numbers whose decimals
+// vary from cell to cell.
+class NumberTally {
+public:
+    // `sums`: whether the numbers are summed as they come. The sum is taken first to last, so a
+    // tally of rows that follow others' is summed when it is joined to them, from their sum.
+    explicit NumberTally(bool sums = true) : sums_(sums) {}
+
+    // Adds rows [rows(), `to`) of `column`, which holds numbers and keeps them from the rows
+    // added before (the same digits, whatever its width since). A column of one-byte whole
+    // numbers is left to the profile, which counts them faster: nothing is added while it is
+    // one; nor once its cells' decimals vary.
+    void add(const DatasetColumn& column, std::size_t to);
+    // Adds the `nextRows` rows of `next`, which follow, where both tallies hold all their rows;
+    // `joined` holds them from row rows() on, and the rows of this tally before. Otherwise
+    // nothing: add() takes the rest from the joined column.
+    void join(NumberTally&& next, const DatasetColumn& joined, std::size_t nextRows);
+    // The rows added so far.
+    std::size_t rows() const { return rows_; }
+
+private:
+    friend class ColumnProfile;
+    // add() for a column of any numbers.
+    void addRows(const DatasetColumn& column, std::size_t to);
+    // add() for a column whose cells share their decimals.
+    template <typename T>
+    void addSharedDecimals(const DatasetColumn& column, const T* all, T none, std::size_t from, std::size_t to);
+    // Takes a stretch's least and greatest digits, its numbers and their lengths.
+    template <typename T>
+    void finishSharedDecimals(T lowest, T highest, std::int64_t present, std::int64_t characters, unsigned decimals);
+    // Sums rows [from, to) of `column` after `sum_`.
+    void sumRows(const DatasetColumn& column, std::size_t from, std::size_t to);
+
+    bool sums_ = true;
+    std::size_t rows_ = 0;
+    std::int64_t count_ = 0;
+    double minimum_ = 0;
+    double maximum_ = 0;
+    double rangeMaximum_ = 0;
+    double sum_ = 0;
+    bool allWhole_ = true;
+    // Plain lengths of the numbers added, as written from their digits.
+    std::int64_t characters_ = 0;
+    // Per count of decimals, the lowest and highest digits (offset to be unsigned).
+    std::array<std::uint64_t, 20> lowest_ = filledKeys(~std::uint64_t{0});
+    std::array<std::uint64_t, 20> highest_ = filledKeys(0);
+    std::vector<std::string> samples_;
+
+    static constexpr std::array<std::uint64_t, 20> filledKeys(std::uint64_t value) {
+        std::array<std::uint64_t, 20> keys{};
+        for (auto& key : keys) key = value;
+        return keys;
+    }
+};
+
 class ColumnProfile {
 public:
     explicit ColumnProfile(CellSource source);
@@ -49,6 +110,8 @@ public:
     // Adds every cell of a column kept as numbers (DatasetColumn::holdsNumbers), in row order
     // from position 0: the figures add() would find from their texts, without forming them.
     void addNumberCells(const DatasetColumn& column);
+    // The same from a tally of every one of the column's rows, made as they were read.
+    void addNumberCells(const DatasetColumn& column, const NumberTally& tally);
     // Says that `cell` will be added soon: starts loading the part of the distinct-text table it
     // will look at, so that a column of mostly different texts need not wait for memory on every
     // cell. Changes nothing that the profile reports.
@@ -93,6 +156,12 @@ private:
     // blanks (as their digits counted them) to their own marker.
     template <typename T>
     void countMarkerCells(const std::vector<DatasetColumn::OddCell>& odd, const T* all, T none, std::size_t blank);
+    // Its figures from the count of each value (`cells`, indexed by the value's byte).
+    void addCountedWholeNumbers(const std::array<std::uint64_t, 256>& cells, std::size_t rows);
+    // Takes the figures of every row of `column` from `tally`, and counts what it does not keep.
+    void takeTally(const DatasetColumn& column, const NumberTally& tally);
+    // Counts the distinct numbers of `column`, `present` of its cells, whose digits the tally spans.
+    void countNumberKeys(const DatasetColumn& column, const NumberTally& tally, std::int64_t present);
 
     // Distinct texts. Texts of up to sixteen bytes are their own key, so a column of codes, ages,
     // ids or dates is compared without reading any cell again. Longer texts are kept by position:

@@ -298,7 +298,8 @@ void onAllCores(std::size_t count, std::size_t cellsPerItem, Work work) {
     ParallelWork::forEach(count, threads, work);
 }
 
-ProfiledColumns profile(const ImportedDataset& dataset, std::vector<std::optional<ColumnNumbers>>* numbers) {
+ProfiledColumns profile(const ImportedDataset& dataset, std::vector<std::optional<ColumnNumbers>>* numbers,
+                        const std::vector<std::optional<NumberTally>>* tallies = nullptr) {
     const std::size_t columns = dataset.headers.size();
     const auto rows = static_cast<std::size_t>(dataset.rowCount());
     ProfiledColumns result;
@@ -311,7 +312,9 @@ ProfiledColumns profile(const ImportedDataset& dataset, std::vector<std::optiona
         const std::shared_ptr<const ColumnNumbers> known = stored ? stored->cachedNumbers() : nullptr;
         // The numbers are noted only where they may be kept.
         profile.keepCellResults(rows, known ? known.get() : nullptr, numbers != nullptr && !known);
-        if (stored && stored->holdsNumbers()) {
+        if (stored && stored->holdsNumbers() && tallies && c < tallies->size() && (*tallies)[c]) {
+            profile.addNumberCells(*stored, *(*tallies)[c]);
+        } else if (stored && stored->holdsNumbers()) {
             profile.addNumberCells(*stored);
         } else if (stored) {
             for (std::size_t r = 0; r < rows; ++r) {
@@ -377,9 +380,10 @@ ProfiledColumns profile(const ImportedDataset& dataset, std::vector<std::optiona
 
 ProfiledColumns profileColumns(const ImportedDataset& dataset) { return profile(dataset, nullptr); }
 
-ProfiledColumns profileColumnsKeepingNumbers(ImportedDataset& dataset) {
+ProfiledColumns profileColumnsKeepingNumbers(ImportedDataset& dataset,
+                                             const std::vector<std::optional<NumberTally>>* tallies) {
     std::vector<std::optional<ColumnNumbers>> numbers;
-    ProfiledColumns result = profile(dataset, &numbers);
+    ProfiledColumns result = profile(dataset, &numbers, tallies);
     for (std::size_t c = 0; c < numbers.size(); ++c) {
         if (numbers[c]) dataset.adoptNumbers(static_cast<std::int64_t>(c), std::move(*numbers[c]));
     }

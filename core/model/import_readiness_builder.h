@@ -70,7 +70,10 @@ struct ProfiledColumns {
 ProfiledColumns profileColumns(const ImportedDataset& dataset);
 // The same for a data set just read: the numbers the profiles read go to the columns that are
 // mostly numbers (what analyses ask for), so nobody reads those cells again.
-ProfiledColumns profileColumnsKeepingNumbers(ImportedDataset& dataset);
+// `tallies`, when given, hold for columns kept as numbers the figures kept as their rows were
+// read (one a column, or nothing), which are not read again.
+ProfiledColumns profileColumnsKeepingNumbers(ImportedDataset& dataset,
+                                             const std::vector<std::optional<NumberTally>>* tallies = nullptr);
 
 // The report from profiles already made (profileColumns of the same data set).
 ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std::string> worksheetName,

@@ -2,6 +2,7 @@
 
 #include "core/import/import_file.h"
 #include "core/import/memory_room.h"
+#include "core/model/import_readiness_builder.h"
 #include "core/model/missing_value.h"
 #include "core/model/usable_cores.h"
 
@@ -806,6 +807,21 @@ TEST(CSVImporter, PartsReadSideBySideGiveTheCellsAndNumbersOfTheWholeText) {
     ImportedDataset inMemory = importer().importCSV("parts.csv", text);
     for (std::size_t c = 0; c < inMemory.variables.size(); ++c) inMemory.variables[c].id = fromFile.variables[c].id;
     EXPECT_EQ(fromFile, inMemory);
+    // The columns' figures, tallied as the parts were read and joined, are those of the joined
+    // columns profiled whole (their means bit for bit); so are those of a text read in one piece.
+    const ImportedDataset onePiece = importer().importCSV("head.csv", text.substr(0, text.find('\n', 900'000) + 1));
+    for (const ImportedDataset* dataset : {&fromFile, &onePiece}) {
+        const ImportReadinessBuilder::ProfiledColumns profiled = ImportReadinessBuilder::profileColumns(*dataset);
+        for (std::size_t c = 0; c < profiled.profiles.size(); ++c) {
+            EXPECT_EQ(dataset->importMetadata.columnSummaries[c],
+                      ImportReadinessBuilder::columnSummary(static_cast<std::int64_t>(c), dataset->headers[c],
+                                                            profiled.profiles[c]))
+                << dataset->rowCount() << " rows, column " << c;
+        }
+        for (std::size_t r = 0; r < profiled.rowMissing.size(); ++r) {
+            ASSERT_EQ(dataset->importMetadata.rowSummaries[r].missingCount, profiled.rowMissing[r]) << "row " << r;
+        }
+    }
 }
 
 TEST(CSVImporter, ArbitraryBytesNeverCrashTheImport) {

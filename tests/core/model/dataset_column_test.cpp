@@ -334,11 +334,15 @@ TEST(DatasetColumn, LargeColumnsReadBackAsWrittenWhileTheirPagesAreMadeAhead) {
     }
 }
 
-TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
+namespace {
+
+// Columns of plain numbers of every shape a profile treats apart.
+std::vector<std::vector<std::string>> numberColumns() {
     std::vector<std::vector<std::string>> columns = {
         {"1", "2", "", "5", "3", "3", "", "1"},                       // codes with blanks
         {"1.5", "2", "2.50", "-3", "-3.0", "0.25", "", "2"},        // decimals that differ
         {"", ""},                                                    // all blank
+        {"0.0009", "0.0120", "", "-0.0100", "0.1270"},              // more decimals than one byte's digits
     };
     // One-byte whole numbers of both signs and every length, past 64 cells, blanks between.
     std::vector<std::string> bytes;
@@ -386,7 +390,43 @@ TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
     columns.push_back(markedDecimals);
     columns.push_back({"NA", "0.0009", "9e-04", "", "NA", "9E-04", "n/a", "1e+05", "-"});
     columns.push_back({"NA", "NA", "n/a"});
-    for (const auto& texts : columns) {
+    return columns;
+}
+
+// Every figure of two profiles of the same cells, the numbers' bit for bit.
+void expectSameProfile(ColumnProfile& a, ColumnProfile& b, const std::string& label) {
+    EXPECT_EQ(a.takeMissingBits(), b.takeMissingBits()) << label;
+    EXPECT_EQ(a.uniqueCount(), b.uniqueCount()) << label;
+    EXPECT_EQ(a.missingCount(), b.missingCount()) << label;
+    EXPECT_EQ(a.numericCount(), b.numericCount()) << label;
+    EXPECT_EQ(a.observedMissingMarkers(), b.observedMissingMarkers()) << label;
+    EXPECT_EQ(a.sampleValues(), b.sampleValues()) << label;
+    EXPECT_EQ(a.allNumbersWhole(), b.allNumbersWhole()) << label;
+    EXPECT_EQ(a.looksLikeLongText(), b.looksLikeLongText()) << label;
+    const auto rangeA = a.numberRange();
+    const auto rangeB = b.numberRange();
+    ASSERT_EQ(rangeA.has_value(), rangeB.has_value()) << label;
+    if (rangeA) {
+        EXPECT_EQ(rangeA->minimum, rangeB->minimum) << label;
+        EXPECT_EQ(rangeA->maximum, rangeB->maximum) << label;
+    }
+    const auto summaryA = a.numericSummary();
+    const auto summaryB = b.numericSummary();
+    ASSERT_EQ(summaryA.has_value(), summaryB.has_value()) << label;
+    if (summaryA) {
+        EXPECT_EQ(summaryA->minimum, summaryB->minimum) << label;
+        EXPECT_EQ(summaryA->maximum, summaryB->maximum) << label;
+        EXPECT_EQ(summaryA->mean, summaryB->mean) << label;
+    }
+    a.finish();
+    b.finish();
+    EXPECT_EQ(a.uniqueCount(), b.uniqueCount()) << label;
+}
+
+}  // namespace
+
+TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
+    for (const auto& texts : numberColumns()) {
         const DatasetColumn numeric = readColumn(texts);
         ASSERT_TRUE(numeric.holdsNumbers());
         ColumnProfile fromNumbers(CellSource{.stored = &numeric});
@@ -395,32 +435,59 @@ TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
         ColumnProfile fromTexts(CellSource{.column = &texts});
         fromTexts.keepCellResults(texts.size(), nullptr, false);
         for (std::size_t r = 0; r < texts.size(); ++r) fromTexts.add(texts[r], static_cast<std::uint32_t>(r));
-        const std::string label = texts.front() + " ... (" + std::to_string(texts.size()) + " cells)";
-        EXPECT_EQ(fromNumbers.takeMissingBits(), fromTexts.takeMissingBits()) << label;
-        EXPECT_EQ(fromNumbers.uniqueCount(), fromTexts.uniqueCount()) << label;
-        EXPECT_EQ(fromNumbers.missingCount(), fromTexts.missingCount()) << label;
-        EXPECT_EQ(fromNumbers.numericCount(), fromTexts.numericCount()) << label;
-        EXPECT_EQ(fromNumbers.observedMissingMarkers(), fromTexts.observedMissingMarkers()) << label;
-        EXPECT_EQ(fromNumbers.sampleValues(), fromTexts.sampleValues()) << label;
-        EXPECT_EQ(fromNumbers.allNumbersWhole(), fromTexts.allNumbersWhole()) << label;
-        EXPECT_EQ(fromNumbers.looksLikeLongText(), fromTexts.looksLikeLongText()) << label;
-        const auto rangeA = fromNumbers.numberRange();
-        const auto rangeB = fromTexts.numberRange();
-        ASSERT_EQ(rangeA.has_value(), rangeB.has_value()) << label;
-        if (rangeA) {
-            EXPECT_EQ(rangeA->minimum, rangeB->minimum) << label;
-            EXPECT_EQ(rangeA->maximum, rangeB->maximum) << label;
+        expectSameProfile(fromNumbers, fromTexts, texts.front() + " ... (" + std::to_string(texts.size()) + " cells)");
+    }
+}
+
+TEST(DatasetColumn, NumbersTalliedAsTheyAreReadProfileAsTheWholeColumnDoes) {
+    std::vector<std::vector<std::string>> columns = numberColumns();
+    // Fractions whose sum depends on its order: summed in parts and added up, the mean differs.
+    std::vector<std::string> fractions;
+    for (int i = 0; i < 3000; ++i) fractions.push_back(std::to_string((i * 7919) % 100000 * 13 % 9973) + "." + std::to_string(1000 + i * 37 % 9000));
+    columns.push_back(fractions);
+    // Columns that change shape part way: one-byte codes that widen, take decimals, or meet a
+    // number in exponent form; blanks before the first decimals.
+    std::vector<std::string> widening, gainingDecimals, meetingOdd, blanksFirst;
+    for (int i = 0; i < 900; ++i) {
+        widening.push_back(i % 9 == 4 ? "" : std::to_string(i < 500 ? i % 5 + 1 : i * 97 - 30000));
+        gainingDecimals.push_back(std::to_string(i % 7) + (i > 620 && i % 3 == 0 ? ".25" : ""));
+        meetingOdd.push_back(i == 700 ? "1e5" : i % 11 == 3 ? "" : std::to_string(i % 4));
+        blanksFirst.push_back(i < 300 ? "" : "0." + std::to_string(i % 10));
+    }
+    for (auto* texts : {&widening, &gainingDecimals, &meetingOdd, &blanksFirst}) columns.push_back(*texts);
+    for (const auto& texts : columns) {
+        for (const std::size_t parts : {1, 2, 5}) {
+            for (const std::size_t block : {1, 64, 333, 100000}) {
+                // Read as an import reads parts side by side: each part's rows tallied a block
+                // at a time, only the first part summing as it goes, joined in row order.
+                DatasetColumn joined;
+                NumberTally tally;
+                bool numeric = true;
+                for (std::size_t k = 0; k < parts; ++k) {
+                    DatasetColumn part;
+                    NumberTally partTally(k == 0);
+                    for (std::size_t r = texts.size() * k / parts; r < texts.size() * (k + 1) / parts; ++r) {
+                        part.appendReading(texts[r]);
+                        if (part.size() % block == 0) partTally.add(part, part.size());
+                    }
+                    if (part.size() == 0) continue;  // an import's part of no rows has no columns
+                    partTally.add(part, part.size());
+                    numeric = numeric && part.holdsNumbers();
+                    joined.appendColumn(part);
+                    tally.join(std::move(partTally), joined, part.size());
+                }
+                ASSERT_TRUE(numeric && joined.holdsNumbers()) << texts.back() << " in " << parts;
+                tally.add(joined, joined.size());  // what the parts left to the profile, where they did
+                ColumnProfile fromTally(CellSource{.stored = &joined});
+                fromTally.keepCellResults(texts.size(), nullptr, false);
+                fromTally.addNumberCells(joined, tally);
+                ColumnProfile whole(CellSource{.stored = &joined});
+                whole.keepCellResults(texts.size(), nullptr, false);
+                whole.addNumberCells(joined);
+                expectSameProfile(fromTally, whole,
+                                  texts.back() + " ... in " + std::to_string(parts) + " parts, blocks of " +
+                                      std::to_string(block));
+            }
         }
-        const auto a = fromNumbers.numericSummary();
-        const auto b = fromTexts.numericSummary();
-        ASSERT_EQ(a.has_value(), b.has_value()) << label;
-        if (a) {
-            EXPECT_EQ(a->minimum, b->minimum) << label;
-            EXPECT_EQ(a->maximum, b->maximum) << label;
-            EXPECT_EQ(a->mean, b->mean) << label;
-        }
-        fromNumbers.finish();
-        fromTexts.finish();
-        EXPECT_EQ(fromNumbers.uniqueCount(), fromTexts.uniqueCount()) << label;
     }
 }
