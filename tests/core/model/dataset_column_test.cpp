@@ -114,9 +114,11 @@ TEST(DatasetColumn, EveryByteOfAShortCellIsLookedAt) {
                     texts.push_back(shape);
                     const DatasetColumn column = readColumn(texts);
                     SCOPED_TRACE(cell);
-                    // Kept as numbers exactly where the general reading of each cell allows.
+                    // Kept as numbers exactly where the general reading of each cell allows
+                    // (a missing-value marker, such as "." or "-", is kept beside the digits).
                     const bool plain = std::all_of(texts.begin(), texts.end(), [](const std::string& t) {
-                        return t.empty() || DatasetColumn::plainNumber(t) || DatasetColumn::exponentNumber(t);
+                        return t.empty() || DatasetColumn::plainNumber(t) || DatasetColumn::exponentNumber(t) ||
+                               MissingValue::isMissing(t);
                     });
                     EXPECT_EQ(column.holdsNumbers(), plain);
                     expectCellsAre(column, texts);
