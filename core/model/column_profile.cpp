@@ -263,7 +263,9 @@ void visitNumberCells(const DatasetColumn& column, Work&& work) {
 
 // Every cell so far blank or a whole number of one byte: a fresh profile counts those per value
 // (ColumnProfile::addSmallWholeNumbers), faster than any tally of them as they come.
-bool holdsSmallWholeNumbers(const DatasetColumn& column) {
+// `markersKnown`: the first odd cells, already found to be markers, are not looked at again (a
+// tally asks after every stretch of rows, and a column may keep thousands of markers).
+bool holdsSmallWholeNumbers(const DatasetColumn& column, std::size_t markersKnown = 0) {
     if (!column.sharesDecimals()) return false;
     if (column.size() > 0 && column.decimalsAt(0) != 0) return false;
     bool oneByte = false;
@@ -271,7 +273,8 @@ bool holdsSmallWholeNumbers(const DatasetColumn& column) {
         if constexpr (sizeof(*all) == 1) {
             // Cells of a missing-value marker hold a blank's digits: only those may be odd here.
             const std::vector<DatasetColumn::OddCell>& odd = column.oddCells();
-            oneByte = std::all_of(odd.begin(), odd.end(), [&](const DatasetColumn::OddCell& cell) { return all[cell.row] == none; });
+            oneByte = std::all_of(odd.begin() + static_cast<std::ptrdiff_t>(std::min(markersKnown, odd.size())), odd.end(),
+                                  [&](const DatasetColumn::OddCell& cell) { return all[cell.row] == none; });
         }
     });
     return oneByte;
@@ -283,7 +286,10 @@ void NumberTally::add(const DatasetColumn& column, std::size_t to) {
     const std::size_t from = rows_;
     if (to <= from) return;
     // Left to the profile while the column stays so; taken from the first row once it does not.
-    if (holdsSmallWholeNumbers(column)) return;
+    if (holdsSmallWholeNumbers(column, markersKnown_)) {
+        markersKnown_ = column.oddCells().size();
+        return;
+    }
     // Numbers whose decimals vary from cell to cell (as R writes them, 12 for 12.0) are left to
     // the profile too: taken a row at a time, each with its own divisor, they cost as much here
     // as there.

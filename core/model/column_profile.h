@@ -78,6 +78,8 @@ private:
 
     bool sums_ = true;
     std::size_t rows_ = 0;
+    // The column's first odd cells, all markers, while it held one-byte whole numbers.
+    std::size_t markersKnown_ = 0;
     std::int64_t count_ = 0;
     double minimum_ = 0;
     double maximum_ = 0;
