@@ -8,8 +8,13 @@
 #include "core/model/parallel_work.h"
 #include "core/model/usable_cores.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -19,15 +24,39 @@ namespace zentra {
 
 namespace {
 
-// Where the run of whole eight-byte words of ASCII that starts at `i` ends (`i` itself when the
-// first word holds another byte or fewer than eight bytes are left).
-std::size_t asciiWordsEnd(const unsigned char* s, std::size_t i, std::size_t n) {
-    while (i + 8 <= n) {
+// Where the run of ASCII that starts at `i` ends: the first byte past ASCII from `i` on (with
+// `orNul`, the first such byte or NUL), or `n`. Thirty-two bytes a step: most of a CSV file is ASCII.
+template <bool orNul = false>
+std::size_t asciiEnd(const unsigned char* s, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    for (; i + 32 <= n; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+        __m128i stops = _mm_or_si128(a, b);
+        if constexpr (orNul) {
+            const __m128i zero = _mm_setzero_si128();
+            stops = _mm_or_si128(stops, _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)));
+        }
+        if (_mm_movemask_epi8(stops) == 0) continue;
+        __m128i stopA = a, stopB = b;
+        if constexpr (orNul) {
+            const __m128i zero = _mm_setzero_si128();
+            stopA = _mm_or_si128(a, _mm_cmpeq_epi8(a, zero));
+            stopB = _mm_or_si128(b, _mm_cmpeq_epi8(b, zero));
+        }
+        const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(stopA)) |
+                          (static_cast<std::uint32_t>(_mm_movemask_epi8(stopB)) << 16);
+        return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, s + i, 8);
-        if (word & 0x8080808080808080ULL) break;
-        i += 8;
+        std::uint64_t stops = word & 0x8080808080808080ULL;
+        if constexpr (orNul) stops |= (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+        if (stops) break;
     }
+    while (i < n && s[i] < 0x80 && (!orNul || s[i] != 0)) ++i;
     return i;
 }
 
@@ -84,28 +113,65 @@ const ByteTable& byteTable(const char* codePage) {
     return std::strcmp(codePage, "windows-1252") == 0 ? windows1252 : latin1;
 }
 
-// The UTF-8 bytes of a stretch, or nothing when it holds a byte the table has none for.
-std::optional<std::size_t> decodedLength(std::string_view bytes, const ByteTable& table) {
+// The UTF-8 bytes of a stretch, or nothing when it holds a byte the table has none for (with
+// `refuseNul`, or a NUL: then `nul` is set). ASCII maps to itself (decodeSingleByte): only the
+// bytes past it are looked up.
+template <bool refuseNul>
+std::optional<std::size_t> decodedLength(std::string_view bytes, const ByteTable& table, std::atomic<bool>& nul) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
     std::size_t length = 0;
-    for (const char c : bytes) {
-        const std::uint8_t n = table.length[static_cast<unsigned char>(c)];
-        if (n == 0) return std::nullopt;
-        length += n;
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t run = asciiEnd<refuseNul>(s, i, n);
+        length += run - i;
+        if (run >= n) break;
+        const unsigned char b = s[run];
+        i = run + 1;
+        if (refuseNul && b == 0) {
+            nul.store(true, std::memory_order_relaxed);
+            return std::nullopt;
+        }
+        const std::uint8_t extent = table.length[b];
+        if (extent == 0) return std::nullopt;
+        length += extent;
     }
     return length;
 }
 
-// Writes a stretch's UTF-8 into [out, end), ASCII eight bytes at a time; whether it filled that
-// exactly. Bytes that lie in a mapped file may have been rewritten since they were measured
-// (decodedLength): no write passes `end`, and a stretch that no longer decodes to its measured
-// length fails.
+// Writes a stretch's UTF-8 into [out, end), ASCII sixteen or eight bytes at a time; whether it
+// filled that exactly. Bytes that lie in a mapped file may have been rewritten since they were
+// measured (decodedLength): no write passes `end`, and a stretch that no longer decodes to its
+// measured length fails.
 bool decodeInto(std::string_view bytes, const ByteTable& table, char* out, char* const end) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // While a block and a character's four bytes fit, a step writes sixteen bytes and keeps those
+    // before the first past ASCII, which is then looked up from the copy written (the bytes may
+    // be a mapped file's, which another program can rewrite between two reads).
+    while (i + 16 <= n && end - out >= 20) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+        if (high == 0) {
+            out += 16;
+            i += 16;
+            continue;
+        }
+        const auto ascii = static_cast<std::size_t>(std::countr_zero(high));
+        out += ascii;
+        i += ascii + 1;
+        const auto b = static_cast<unsigned char>(*out);
+        const std::uint8_t length = table.length[b];
+        if (length == 0) return false;
+        std::memcpy(out, table.utf8[b].data(), 4);
+        out += length;
+    }
+#endif
     while (i < n) {
-        // Runs of ASCII, each word written from the copy that was tested: the bytes may be a
-        // mapped file's, which another program can rewrite between a test and a second read.
+        // Runs of ASCII, each word written from the copy that was tested.
         while (i + 8 <= n) {
             std::uint64_t word;
             std::memcpy(&word, s + i, 8);
@@ -134,7 +200,9 @@ bool decodeInto(std::string_view bytes, const ByteTable& table, char* out, char*
 // Texts from this size on are decoded in parts side by side.
 constexpr std::size_t kPartsFrom = std::size_t{4} << 20;
 
-std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* codePage) {
+// With `refuseNul`, text holding a NUL gives nothing and sets `sawNul`.
+std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* codePage, bool refuseNul = false,
+                                            bool* sawNul = nullptr) {
     const ByteTable& table = byteTable(codePage);
     if (!table.usable) return std::nullopt;
     // A control byte in the ASCII range must map to itself for the eight-byte copy to hold.
@@ -148,11 +216,14 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
     starts[partCount] = bytes.size();
     std::vector<std::size_t> lengths(partCount, 0);
     std::atomic<bool> unmapped{false};
+    std::atomic<bool> nul{false};
     const FileChangeWatch* const watch = FileChangeWatch::innermost();
     ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
         passWatched(watch, starts[k], starts[k + 1], [&](std::size_t from, std::size_t to) {
             if (unmapped.load(std::memory_order_relaxed)) return false;
-            const auto length = decodedLength(bytes.substr(from, to - from), table);
+            const std::string_view stretch = bytes.substr(from, to - from);
+            const auto length = refuseNul ? decodedLength<true>(stretch, table, nul)
+                                          : decodedLength<false>(stretch, table, nul);
             if (!length) {
                 unmapped.store(true);
                 return false;
@@ -161,7 +232,10 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
             return true;
         }, bytesChanged);
     });
-    if (unmapped.load()) return std::nullopt;
+    if (unmapped.load()) {
+        if (sawNul && nul.load()) *sawNul = true;
+        return std::nullopt;
+    }
     std::vector<std::size_t> at(partCount + 1, 0);
     for (std::size_t k = 0; k < partCount; ++k) at[k + 1] = at[k] + lengths[k];
     // A mapped file that changed while it was measured, such as one being added to, is not
@@ -183,13 +257,22 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
     return out;
 }
 
-// The bytes past ASCII of one stretch, eight at a time: each byte's top bit moved to its lowest,
-// and the eight summed by one multiplication into the top byte.
+// The bytes past ASCII of one stretch: thirty-two at a time from their top bits, then eight at a
+// time, each byte's top bit moved to its lowest and the eight summed by one multiplication.
 std::size_t countPastAscii(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t count = 0;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 32 <= n; i += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)) == 0) continue;
+        count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(a))) +
+                                          std::popcount(static_cast<unsigned>(_mm_movemask_epi8(b))));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, s + i, 8);
@@ -240,16 +323,20 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-bool isValidUtf8(std::string_view bytes) {
+namespace {
+
+template <bool withoutNul>
+bool validUtf8(std::string_view bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
         // Runs of ASCII are the common case.
-        i = asciiWordsEnd(s, i, n);
+        i = asciiEnd<withoutNul>(s, i, n);
         if (i >= n) break;
         const unsigned char b = s[i];
         if (b < 0x80) {
+            if (withoutNul && b == 0) return false;
             ++i;
             continue;
         }
@@ -284,6 +371,12 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) { return validUtf8<false>(bytes); }
+
+bool isValidUtf8WithoutNul(std::string_view bytes) { return validUtf8<true>(bytes); }
+
 namespace {
 
 // Whether a well-formed sequence of two or more bytes starts at some byte of [begin, end); its
@@ -295,9 +388,9 @@ bool holdsUtf8SequenceStarting(std::string_view bytes, std::size_t begin, std::s
         return at < n && s[at] >= lo && s[at] <= hi;
     };
     for (std::size_t i = begin; i < end; ++i) {
-        // Runs of ASCII, eight bytes at a time (a byte at a time, this pass took a fifth of the
-        // decoding of a large file).
-        i = asciiWordsEnd(s, i, end);
+        // Runs of ASCII skipped whole (a byte at a time, this pass took a fifth of the decoding
+        // of a large file).
+        i = asciiEnd(s, i, end);
         if (i >= end) break;
         const unsigned char b = s[i];
         if (b < 0xC2) continue;
@@ -407,8 +500,25 @@ std::optional<DecodedText> decodeOtherThanUtf8(std::string_view bytes);
 
 }  // namespace
 
+namespace {
+
+// Well-formed UTF-8 without a NUL, in one pass that looks at the watch every few MiB (the bytes
+// may be a mapped file's), its stretches beginning where characters begin.
+bool utf8WithoutNul(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto characterStart = [&](std::size_t at) {
+        while (at < bytes.size() && (s[at] & 0xC0) == 0x80) ++at;
+        return at;
+    };
+    return passWatched(FileChangeWatch::innermost(), 0, bytes.size(), [&](std::size_t from, std::size_t to) {
+        return validUtf8<true>(bytes.substr(from, to - from));
+    }, bytesChanged, characterStart);
+}
+
+}  // namespace
+
 std::optional<DecodedText> decode(std::string bytes) {
-    if (!hasNul(bytes) && isValidUtf8(bytes)) {
+    if (utf8WithoutNul(bytes)) {
         if (auto text = decodeUtf8(std::move(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
         return std::nullopt;  // unreachable: the bytes were just validated
     }
@@ -416,7 +526,7 @@ std::optional<DecodedText> decode(std::string bytes) {
 }
 
 std::optional<DecodedText> decodeBytes(std::string_view bytes) {
-    if (!hasNul(bytes) && isValidUtf8(bytes)) {
+    if (utf8WithoutNul(bytes)) {
         if (auto text = decodeUtf8(std::string(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
         return std::nullopt;  // unreachable: the bytes were just validated
     }
@@ -435,9 +545,13 @@ std::optional<DecodedText> decodeOtherThanUtf8(std::string_view bytes) {
                                                                : TextEncodingKind::utf16BigEndian};
         }
     }
-    if (hasNul(bytes)) return std::nullopt;
-    if (auto text = decodeWindows1252(bytes)) return DecodedText{std::move(*text), TextEncodingKind::windows1252};
-    if (auto text = decodeLatin1(bytes)) return DecodedText{std::move(*text), TextEncodingKind::latin1};
+    // The single-byte decoders look for a NUL as they measure the text.
+    bool nul = false;
+    if (auto text = decodeSingleByte(bytes, "windows-1252", true, &nul)) {
+        return DecodedText{std::move(*text), TextEncodingKind::windows1252};
+    }
+    if (nul) return std::nullopt;
+    if (auto text = decodeSingleByte(bytes, "ISO-8859-1", true)) return DecodedText{std::move(*text), TextEncodingKind::latin1};
     return std::nullopt;
 }
 

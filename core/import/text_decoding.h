@@ -29,6 +29,8 @@ struct BytesChanged : std::runtime_error {
 
 // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
+// The same, and no NUL byte among them, in one pass.
+bool isValidUtf8WithoutNul(std::string_view bytes);
 
 // True when the bytes hold at least one well-formed UTF-8 sequence of two or more bytes: in
 // text that is not UTF-8 as a whole, the sign that part of it is.
