@@ -689,7 +689,7 @@ struct NotUtf8 {};
 
 // Whether the bytes hold no NUL and are well-formed UTF-8.
 bool wellFormedUtf8(std::string_view bytes) {
-    return std::memchr(bytes.data(), 0, bytes.size()) == nullptr && TextDecoding::isValidUtf8(bytes);
+    return TextDecoding::isValidUtf8WithoutNul(bytes);
 }
 bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, ImportBuffer* buffer = nullptr,
                       std::size_t bufferOffset = 0);
@@ -1458,8 +1458,11 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     bool holdsUtf8 = false;
     std::size_t pastAscii = 0;
     try {
-        holdsUtf8 = TextDecoding::holdsUtf8Sequence(view.substr(markedUtf8 ? kUtf8ByteOrderMark.size() : 0));
-        pastAscii = TextDecoding::bytesPastAscii(view);
+        // The mark's own bytes lie past ASCII too.
+        const std::size_t markBytes = markedUtf8 ? kUtf8ByteOrderMark.size() : 0;
+        const TextDecoding::PastAscii past = TextDecoding::pastAscii(view.substr(markBytes));
+        holdsUtf8 = past.holdsUtf8Sequence;
+        pastAscii = past.bytes + markBytes;
     } catch (const TextDecoding::BytesChanged&) {
         throw changed();
     }

@@ -430,6 +430,34 @@ bool holdsUtf8Sequence(std::string_view bytes) {
     return found.load();
 }
 
+PastAscii pastAscii(std::string_view bytes) {
+    // As holdsUtf8Sequence: stretches side by side, each reading past its end for a sequence's
+    // rest, and each looking at the watch every few MiB.
+    const std::size_t threads = bytes.size() >= kPartsFrom ? usableCores() : 1;
+    const std::size_t partCount = threads > 1 ? threads * 4 : 1;
+    const FileChangeWatch* const watch = FileChangeWatch::innermost();
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::atomic<std::size_t> total{0};
+    std::atomic<bool> found{false};
+    ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
+        const std::size_t begin = bytes.size() / partCount * k;
+        const std::size_t end = k + 1 == partCount ? bytes.size() : bytes.size() / partCount * (k + 1);
+        passWatched(watch, begin, end, [&](std::size_t from, std::size_t to) {
+            std::size_t count = 0;
+            bool sequence = found.load(std::memory_order_relaxed);
+            for (std::size_t i = asciiEnd(s, from, to); i < to; i = asciiEnd(s, i + 1, to)) {
+                ++count;
+                // Once one is found, the rest are only counted.
+                if (!sequence && s[i] >= 0xC2) sequence = holdsUtf8SequenceStarting(bytes, i, i + 1);
+            }
+            total.fetch_add(count, std::memory_order_relaxed);
+            if (sequence) found.store(true, std::memory_order_relaxed);
+            return true;
+        }, bytesChanged);
+    });
+    return {total.load(), found.load()};
+}
+
 std::optional<std::string> decodeUtf8(std::string bytes) {
     if (!isValidUtf8(bytes)) return std::nullopt;
     if (bytes.starts_with(kUtf8Bom)) bytes.erase(0, kUtf8Bom.size());

@@ -42,6 +42,13 @@ bool holdsUtf8Sequence(std::string_view bytes);
 // by side, each a stretch of the bytes where they lie, allocating nothing for them.
 std::size_t bytesPastAscii(std::string_view bytes);
 
+// Both of the above in one pass: the bytes past ASCII and whether a UTF-8 sequence is among them.
+struct PastAscii {
+    std::size_t bytes = 0;
+    bool holdsUtf8Sequence = false;
+};
+PastAscii pastAscii(std::string_view bytes);
+
 // Appends one code point (assumed valid) as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
 

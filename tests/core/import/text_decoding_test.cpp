@@ -211,3 +211,147 @@ TEST(TextDecoding, Utf8SequenceIsFoundAcrossTheStretchesALargeTextIsLookedAtIn) 
     text.back() = '\xC3';
     EXPECT_FALSE(TextDecoding::holdsUtf8Sequence(text));
 }
+
+namespace {
+
+// UTF-8 of a code point, written out here rather than taken from the decoder under test.
+std::string utf8Of(char32_t cp) {
+    if (cp < 0x80) return std::string(1, static_cast<char>(cp));
+    if (cp < 0x800) return bytes({static_cast<int>(0xC0 | (cp >> 6)), static_cast<int>(0x80 | (cp & 0x3F))});
+    return bytes({static_cast<int>(0xE0 | (cp >> 12)), static_cast<int>(0x80 | ((cp >> 6) & 0x3F)),
+                  static_cast<int>(0x80 | (cp & 0x3F))});
+}
+
+// Code page 1252's bytes 0x80-0x9F as the Unicode Consortium's mapping table (CP1252.TXT) gives
+// them; its five unassigned bytes read as the Latin-1 characters of the same number.
+constexpr char32_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::string referenceDecoding(std::string_view text, bool windows1252) {
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        out += utf8Of(windows1252 && b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : char32_t{b});
+    }
+    return out;
+}
+
+// ASCII runs of every length around the 8-, 16-, 32- and 64-byte steps, each followed by a byte
+// past ASCII (all of 0x80-0xFF in turn) and ASCII again.
+std::vector<std::string> highBytesAtBlockEdges() {
+    std::vector<std::string> texts;
+    int high = 0x80;
+    for (const std::size_t run : {0, 1, 7, 8, 9, 15, 16, 17, 19, 20, 21, 31, 32, 33, 47, 48, 63, 64, 65}) {
+        for (const std::size_t after : {0, 1, 3, 15, 16, 17, 40}) {
+            std::string text;
+            for (std::size_t i = 0; i < run; ++i) text.push_back(static_cast<char>('a' + i % 26));
+            text.push_back(static_cast<char>(high));
+            text.push_back(static_cast<char>(0xFF - (high - 0x80)));  // a second one straight after
+            for (std::size_t i = 0; i < after; ++i) text.push_back(static_cast<char>('0' + i % 10));
+            texts.push_back(text);
+            high = high == 0xFF ? 0x80 : high + 1;
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+TEST(TextDecoding, SingleByteTextDecodesAlikeWhereverItsHighBytesStandAgainstTheBlocks) {
+    const std::vector<std::string> texts = highBytesAtBlockEdges();
+    std::string all;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        EXPECT_EQ(TextDecoding::decodeLatin1(text), referenceDecoding(text, false));
+        EXPECT_EQ(TextDecoding::decodeWindows1252(text), referenceDecoding(text, true));
+        all += text;
+    }
+    // Large enough to be decoded in parts side by side, whose bounds then fall anywhere. Each
+    // byte decodes alone, so the whole's reference is the pieces' in turn.
+    std::string large, latin1, windows1252;
+    const std::string allLatin1 = referenceDecoding(all, false), allWindows1252 = referenceDecoding(all, true);
+    while (large.size() < (std::size_t{5} << 20)) {
+        large += all;
+        latin1 += allLatin1;
+        windows1252 += allWindows1252;
+    }
+    const auto decoded = TextDecoding::decode(large);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->encoding, TextEncodingKind::windows1252);
+    EXPECT_TRUE(decoded->text == windows1252);
+    EXPECT_TRUE(TextDecoding::decodeLatin1(large) == latin1);
+}
+
+TEST(TextDecoding, NulAnywhereInSingleByteTextMakesItNoText) {
+    // Each text is no UTF-8 (0xE9 alone), so the single-byte decoders are the ones that must
+    // find the NUL, wherever it stands against the blocks they step through.
+    std::string small(80, 'x');
+    small[70] = '\xE9';
+    std::string large(std::size_t{5} << 20, 'y');
+    for (std::size_t at = 0; at < large.size(); at += 997) large[at] = '\xE9';
+    for (std::string* text : {&small, &large}) {
+        ASSERT_TRUE(TextDecoding::decode(*text));
+        for (const std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{31}, std::size_t{32},
+                                     std::size_t{33}, std::size_t{69}, std::size_t{71}, text->size() / 2, text->size() - 1}) {
+            std::string withNul = *text;
+            withNul[at] = '\0';
+            EXPECT_FALSE(TextDecoding::decode(withNul)) << text->size() << " bytes, NUL at " << at;
+            EXPECT_FALSE(TextDecoding::decodeBytes(withNul)) << text->size() << " bytes, NUL at " << at;
+        }
+    }
+}
+
+TEST(TextDecoding, Utf8WithoutNulFindsEitherFaultAtEveryOffset) {
+    const std::string valid = "id,caf\xC3\xA9,\xE2\x82\xAC" + std::string(60, 'a') + "\xF0\x9F\x98\x80" + std::string(40, 'b');
+    EXPECT_TRUE(TextDecoding::isValidUtf8WithoutNul(valid));
+    EXPECT_TRUE(TextDecoding::isValidUtf8WithoutNul(""));
+    for (std::size_t at = 0; at < valid.size(); ++at) {
+        if (static_cast<unsigned char>(valid[at]) >= 0x80) continue;  // ASCII bytes replaced only
+        std::string withNul = valid;
+        withNul[at] = '\0';
+        EXPECT_FALSE(TextDecoding::isValidUtf8WithoutNul(withNul)) << "NUL at " << at;
+        EXPECT_TRUE(TextDecoding::isValidUtf8(withNul)) << "NUL at " << at;
+        std::string latin1 = valid;
+        latin1[at] = '\xE9';
+        if (at + 1 < valid.size() && (static_cast<unsigned char>(valid[at + 1]) & 0xC0) != 0x80) {
+            EXPECT_FALSE(TextDecoding::isValidUtf8WithoutNul(latin1)) << "E9 at " << at;
+        }
+    }
+}
+
+TEST(TextDecoding, PastAsciiCountsAndFindsSequencesAsTheSeparatePassesDo) {
+    struct Case {
+        std::string text;
+        std::size_t pastAscii;
+        bool sequence;
+    };
+    const std::vector<Case> cases = {
+        {"", 0, false},
+        {"plain,ascii\n", 0, false},
+        {"caf\xE9,na\xEFve", 2, false},                      // Latin-1
+        {"caf\xC3\xA9", 2, true},                            // UTF-8
+        {"a\xC3", 1, false},                                 // a lead byte with nothing after it
+        {"\xC0\x80\xE0\x80\x80", 5, false},                  // overlong forms
+        {std::string(40, 'a') + "\xE2\x82\xAC", 3, true},    // past the first 32-byte step
+        {std::string(31, 'a') + "\xE9\xE9" + std::string(33, 'b') + "\xF0\x9F\x98\x80", 6, true},
+    };
+    for (const Case& c : cases) {
+        const TextDecoding::PastAscii past = TextDecoding::pastAscii(c.text);
+        EXPECT_EQ(past.bytes, c.pastAscii) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(past.holdsUtf8Sequence, c.sequence) << ::testing::PrintToString(c.text);
+    }
+    // A large text counted in parts: high bytes every 4,093rd byte, and one "ü" in UTF-8 across
+    // the middle part's bound or none.
+    std::string large(9'000'000, 'x');
+    std::size_t placed = 0;
+    for (std::size_t at = 0; at < large.size(); at += 4093, ++placed) large[at] = '\xE9';
+    EXPECT_EQ(TextDecoding::pastAscii(large).bytes, placed);
+    EXPECT_FALSE(TextDecoding::pastAscii(large).holdsUtf8Sequence);
+    large[large.size() / 2 - 1] = '\xC3';
+    large[large.size() / 2] = '\xBC';
+    const TextDecoding::PastAscii past = TextDecoding::pastAscii(large);
+    EXPECT_EQ(past.bytes, TextDecoding::bytesPastAscii(large));
+    EXPECT_TRUE(past.holdsUtf8Sequence);
+}
