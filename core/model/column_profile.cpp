@@ -115,7 +115,7 @@ ColumnProfile::ColumnProfile(CellSource source)
       markerCounts_(markerTable().markers.size(), 0),
       recent_(std::make_unique<Recent[]>(std::size_t{1} << kRecentBits)) {}
 
-ColumnProfile::RecentKey ColumnProfile::recentKey(std::string_view cell) {
+[[gnu::always_inline]] inline ColumnProfile::RecentKey ColumnProfile::recentKey(std::string_view cell) {
     // The cell's bytes zero-padded to sixteen, read as two words with overlapping loads rather
     // than a copy of odd length.
     RecentKey key;
@@ -150,6 +150,21 @@ void ColumnProfile::prefetch(std::string_view cell) const {
     // Only where the normal form is the trimmed cell as it stands; other cells simply wait.
     const ByteClasses classes = byteClasses(cell);
     if (!classes.nonAscii && !classes.upper) distinct_.prefetch(Text::trimmedView(cell));
+}
+
+void ColumnProfile::addTextCells(const DatasetColumn& column, std::size_t rows) {
+    if (rows == 0) return;
+    // Each cell looked up once, and the distinct-text table's part for the next one loaded early
+    // only where the table is too large for the cache.
+    std::string_view next = column.at(0);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::string_view cell = next;
+        if (r + 1 < rows) {
+            next = column.at(r + 1);
+            if (distinct_.large()) prefetch(next);
+        }
+        add(cell, static_cast<std::uint32_t>(r));
+    }
 }
 
 bool ColumnProfile::add(std::string_view cell, std::uint32_t position) {

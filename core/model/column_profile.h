@@ -114,6 +114,9 @@ public:
     void addNumberCells(const DatasetColumn& column);
     // The same from a tally of every one of the column's rows, made as they were read.
     void addNumberCells(const DatasetColumn& column, const NumberTally& tally);
+    // Adds the first `rows` cells of a column kept as texts, in row order from position 0, as
+    // add() would one by one.
+    void addTextCells(const DatasetColumn& column, std::size_t rows);
     // Says that `cell` will be added soon: starts loading the part of the distinct-text table it
     // will look at, so that a column of mostly different texts need not wait for memory on every
     // cell. Changes nothing that the profile reports.

@@ -503,15 +503,18 @@ void DatasetColumn::appendBlankDigits() {
 }
 
 void DatasetColumn::append(std::string_view text) {
-    becomeText();
-    if (ends_.size() == 0 && ends_.capacity() < reservedCells_) ends_.reserve(reservedCells_);
+    if (numeric_) [[unlikely]] becomeText();
+    if (ends_.size() == 0 && ends_.capacity() < reservedCells_) [[unlikely]] ends_.reserve(reservedCells_);
     const std::uint64_t before = text_.size();
     text_.append(text.data(), text.size());
     const std::uint64_t end = text_.size();
     // Crossing a 4 GB line: the rows from here on end one more 4 GB further.
-    for (std::uint64_t line = (before >> 32) + 1; line <= (end >> 32); ++line) wraps_.push_back(ends_.size());
+    if ((before >> 32) != (end >> 32)) [[unlikely]] {
+        for (std::uint64_t line = (before >> 32) + 1; line <= (end >> 32); ++line) wraps_.push_back(ends_.size());
+    }
     ends_.push_back(static_cast<std::uint32_t>(end));
-    forgetNumbers();
+    // Most cells come before the column's numbers were ever asked for.
+    if (numbers_) [[unlikely]] forgetNumbers();
 }
 
 void DatasetColumn::appendBlanks(std::size_t count) {

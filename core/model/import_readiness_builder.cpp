@@ -317,10 +317,7 @@ ProfiledColumns profile(const ImportedDataset& dataset, std::vector<std::optiona
         } else if (stored && stored->holdsNumbers()) {
             profile.addNumberCells(*stored);
         } else if (stored) {
-            for (std::size_t r = 0; r < rows; ++r) {
-                if (r + 1 < rows) profile.prefetch(stored->at(r + 1));
-                profile.add(stored->at(r), static_cast<std::uint32_t>(r));
-            }
+            profile.addTextCells(*stored, rows);
         } else {
             for (std::size_t r = 0; r < rows; ++r) profile.add(std::string_view(), static_cast<std::uint32_t>(r));
         }
