@@ -447,8 +447,12 @@ PastAscii pastAscii(std::string_view bytes) {
             bool sequence = found.load(std::memory_order_relaxed);
             for (std::size_t i = asciiEnd(s, from, to); i < to; i = asciiEnd(s, i + 1, to)) {
                 ++count;
-                // Once one is found, the rest are only counted.
-                if (!sequence && s[i] >= 0xC2) sequence = holdsUtf8SequenceStarting(bytes, i, i + 1);
+                // Once one is found, the rest are only counted; a sequence's second byte is a
+                // continuation byte, which a lead byte of text in a single-byte code page is
+                // seldom followed by.
+                if (!sequence && s[i] >= 0xC2 && i + 1 < bytes.size() && (s[i + 1] & 0xC0) == 0x80) {
+                    sequence = holdsUtf8SequenceStarting(bytes, i, i + 1);
+                }
             }
             total.fetch_add(count, std::memory_order_relaxed);
             if (sequence) found.store(true, std::memory_order_relaxed);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -502,11 +504,43 @@ void DatasetColumn::appendBlankDigits() {
     ++numberCells_;
 }
 
+namespace {
+
+// Copies a text of at most sixteen bytes with two loads and two stores that may overlap, rather
+// than a call to memcpy for each short cell; no byte outside either range is read or written.
+[[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+}  // namespace
+
 void DatasetColumn::append(std::string_view text) {
     if (numeric_) [[unlikely]] becomeText();
     if (ends_.size() == 0 && ends_.capacity() < reservedCells_) [[unlikely]] ends_.reserve(reservedCells_);
     const std::uint64_t before = text_.size();
-    text_.append(text.data(), text.size());
+    if (text.size() <= 16) {
+        if (before + text.size() > text_.ready()) [[unlikely]] text_.prepare(before + text.size());
+        copyShort(text_.data() + before, text.data(), text.size());
+        text_.grow(text.size());
+    } else {
+        text_.append(text.data(), text.size());
+    }
     const std::uint64_t end = text_.size();
     // Crossing a 4 GB line: the rows from here on end one more 4 GB further.
     if ((before >> 32) != (end >> 32)) [[unlikely]] {
