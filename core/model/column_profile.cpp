@@ -154,6 +154,17 @@ void ColumnProfile::prefetch(std::string_view cell) const {
 
 void ColumnProfile::addTextCells(const DatasetColumn& column, std::size_t rows) {
     if (rows == 0) return;
+    // A cell met before as a text that is neither a marker nor a number, once the samples are
+    // taken, only counts (most cells of a coded text column): counted here in locals, and added
+    // to the profile's counts before any other cell goes through add().
+    std::int64_t seen = 0;
+    std::int64_t characters = 0;
+    const auto settle = [&] {
+        cellCount_ += seen;
+        nonMissingCount_ += seen;
+        if (!hasVeryLongCell_) characterTotal_ += characters;
+        seen = characters = 0;
+    };
     // Each cell looked up once, and the distinct-text table's part for the next one loaded early
     // only where the table is too large for the cache.
     std::string_view next = column.at(0);
@@ -163,8 +174,19 @@ void ColumnProfile::addTextCells(const DatasetColumn& column, std::size_t rows) 
             next = column.at(r + 1);
             if (distinct_.large()) prefetch(next);
         }
+        if (cell.size() <= 16 && samples_.size() >= 4) {
+            const RecentKey key = recentKey(cell);
+            const Recent& recent = recent_[key.index];
+            if (matches(recent, key, cell.size()) && recent.marker < 0 && !recent.hasNumber) {
+                ++seen;
+                characters += recent.characters;
+                continue;
+            }
+        }
+        settle();
         add(cell, static_cast<std::uint32_t>(r));
     }
+    settle();
 }
 
 bool ColumnProfile::add(std::string_view cell, std::uint32_t position) {

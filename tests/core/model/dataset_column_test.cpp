@@ -493,3 +493,44 @@ TEST(DatasetColumn, NumbersTalliedAsTheyAreReadProfileAsTheWholeColumnDoes) {
         }
     }
 }
+
+TEST(DatasetColumn, TheProfileOfATextColumnTakenWholeIsThatOfItsCellsOneByOne) {
+    // Coded texts met again and again, among missing-value markers, numbers, texts of more than
+    // sixteen bytes and of more than 89 characters, letters past ASCII and upper case, cells
+    // repeated before and after the first four non-missing ones.
+    const std::vector<std::string> towns = {"M\xC3\xA1laga", "Troms\xC3\xB8", "Z\xC3\xBCrich", "Logro\xC3\xB1o",
+                                            "Gen\xC3\xA8ve", "G\xC3\xB6teborg", "Bra\xC3\xA7o"};
+    const std::vector<std::string> odd = {"NA", "", " n/a ", "12", "3.5", "GENEVA", "a text of well over sixteen bytes",
+                                          std::string(95, 'x'), "e\xCC\x81t\xC3\xA9", "-"};
+    std::vector<std::vector<std::string>> columns;
+    std::vector<std::string> coded, markersFirst, shortTexts;
+    for (int i = 0; i < 5000; ++i) {
+        coded.push_back(i % 13 == 5 ? odd[static_cast<std::size_t>(i / 13) % odd.size()] : towns[static_cast<std::size_t>(i * 7 % 11) % towns.size()]);
+        markersFirst.push_back(i < 40 ? (i % 2 ? "NA" : "") : i % 3 ? "male" : "female");
+        shortTexts.push_back(i % 2 ? "g" + std::to_string(i % 20) : "x");
+    }
+    columns.push_back(coded);
+    columns.push_back(markersFirst);
+    columns.push_back(shortTexts);
+    columns.push_back({"a", "a", "a"});
+    columns.push_back(odd);
+    // Texts of 88 characters beside one of 16 met again: 52 characters a cell on average, and 44
+    // should the repeated one's characters go uncounted, the side of 45 that makes long text.
+    std::vector<std::string> nearlyLong;
+    for (int i = 0; i < 400; ++i) nearlyLong.push_back(i % 2 ? "sixteen bytes ok" : std::to_string(1000 + i) + std::string(84, 'w'));
+    columns.push_back(nearlyLong);
+    for (const auto& texts : columns) {
+        DatasetColumn stored;
+        for (const std::string& text : texts) stored.append(text);
+        ASSERT_FALSE(stored.holdsNumbers());
+        ColumnProfile whole(CellSource{.stored = &stored});
+        whole.keepCellResults(texts.size(), nullptr, false);
+        whole.addTextCells(stored, texts.size());
+        ColumnProfile oneByOne(CellSource{.column = &texts});
+        oneByOne.keepCellResults(texts.size(), nullptr, false);
+        for (std::size_t r = 0; r < texts.size(); ++r) oneByOne.add(texts[r], static_cast<std::uint32_t>(r));
+        EXPECT_EQ(whole.cellCount(), oneByOne.cellCount());
+        EXPECT_EQ(whole.nonMissingCount(), oneByOne.nonMissingCount());
+        expectSameProfile(whole, oneByOne, texts.front() + " ... (" + std::to_string(texts.size()) + " cells)");
+    }
+}
