@@ -165,27 +165,32 @@ void ColumnProfile::addTextCells(const DatasetColumn& column, std::size_t rows) 
         if (!hasVeryLongCell_) characterTotal_ += characters;
         seen = characters = 0;
     };
-    // Each cell looked up once, and the distinct-text table's part for the next one loaded early
-    // only where the table is too large for the cache.
-    std::string_view next = column.at(0);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::string_view cell = next;
-        if (r + 1 < rows) {
-            next = column.at(r + 1);
-            if (distinct_.large()) prefetch(next);
-        }
+    const auto take = [&](std::string_view cell, std::size_t r) {
         if (cell.size() <= 16 && samples_.size() >= 4) {
             const RecentKey key = recentKey(cell);
             const Recent& recent = recent_[key.index];
             if (matches(recent, key, cell.size()) && recent.marker < 0 && !recent.hasNumber) {
                 ++seen;
                 characters += recent.characters;
-                continue;
+                return;
             }
         }
         settle();
         add(cell, static_cast<std::uint32_t>(r));
-    }
+    };
+    // Each cell is taken one row behind the one met, so that the distinct-text table's part for
+    // that one is loaded early (only where the table is too large for the cache).
+    std::string_view previous;
+    std::size_t row = 0;
+    column.visitCells(rows, [&](std::string_view cell) {
+        if (row > 0) {
+            if (distinct_.large()) prefetch(cell);
+            take(previous, row - 1);
+        }
+        previous = cell;
+        ++row;
+    });
+    take(previous, rows - 1);
     settle();
 }
 

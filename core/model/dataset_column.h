@@ -182,6 +182,24 @@ public:
         const std::uint64_t begin = row == 0 ? 0 : endOf(row - 1);
         return {text_.data() + begin, static_cast<std::size_t>(end - begin)};
     }
+    // Calls visit(at(row)) for each of the first `rows` rows in order; a column of texts finds
+    // where each cell begins from where the one before it ended.
+    template <typename Visit>
+    void visitCells(std::size_t rows, Visit&& visit) const {
+        if (numeric_) {
+            for (std::size_t r = 0; r < rows; ++r) visit(at(r));
+            return;
+        }
+        std::uint64_t begin = 0;
+        std::uint64_t high = 0;
+        auto wrap = wraps_.begin();
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (; wrap != wraps_.end() && *wrap <= r; ++wrap) high += std::uint64_t{1} << 32;
+            const std::uint64_t end = high | ends_[r];
+            visit(std::string_view(text_.data() + begin, static_cast<std::size_t>(end - begin)));
+            begin = end;
+        }
+    }
     // Bytes of text the column holds (none while it is kept as numbers).
     std::size_t textBytes() const { return text_.size(); }
     // The cells the column was last told to expect (reserve()); it grows past them as needed.
