@@ -1132,17 +1132,20 @@ std::optional<PlainNumbersShape> mixedColumnsShape(std::string_view head, char d
                 const std::string_view cell = cells[c];
                 column.bytes += static_cast<double>(cell.size());
                 if (cell.empty()) continue;
-                if (!MissingValue::isMissing(cell)) {
+                // A plain number has a digit, which no marker has, and is a finite number: a
+                // value and a number without looking further (most cells of a head, also in
+                // columns of texts where a marker made them texts).
+                if (const auto number = DatasetColumn::plainNumber(cell)) {
                     column.values += 1;
-                    if (MissingValue::numberIn(cell)) column.numbers += 1;
-                }
-                if (column.text) continue;
-                const auto number = DatasetColumn::plainNumber(cell);
-                if (!number) {
-                    column.text = true;
+                    column.numbers += 1;
+                    if (!column.text) column.take(*number);
                     continue;
                 }
-                column.take(*number);
+                column.text = true;
+                if (!MissingValue::isMissing(cell)) {
+                    column.values += 1;
+                    if (Text::parseFiniteNumber(Text::trimmedView(cell))) column.numbers += 1;
+                }
             }
         });
     } catch (const CSVParserError&) {
