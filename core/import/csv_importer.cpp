@@ -1069,19 +1069,27 @@ std::optional<PlainNumbersShape> plainNumbersShape(std::string_view head, char d
         rest.remove_prefix(end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
         bool anyValue = false;
+        // Cells are short: looked for a byte at a time, not by a call a cell, and a cell of one
+        // digit (answers on a scale) read as it stands.
+        const char* at = line.data();
+        const char* const lineEnd = at + line.size();
         for (std::size_t c = 0;; ++c) {
-            const std::size_t next = line.find(delimiter);
-            const std::string_view cell = line.substr(0, next);
+            const char* cellEnd = at;
+            while (cellEnd != lineEnd && *cellEnd != delimiter) ++cellEnd;
+            const std::string_view cell(at, static_cast<std::size_t>(cellEnd - at));
             if (!cell.empty()) {
-                const auto number = DatasetColumn::plainNumber(cell);
+                const unsigned digit = static_cast<unsigned>(cell[0] - '0');
+                const auto number = cell.size() == 1 && digit < 10
+                                        ? std::optional<PlainNumber>(PlainNumber{static_cast<std::int64_t>(digit), 0})
+                                        : DatasetColumn::plainNumber(cell);
                 if (!number) return std::nullopt;
                 anyValue = true;
                 if (c < width) {
                     columns[c].take(*number);
                 }
             }
-            if (next == std::string_view::npos) break;
-            line.remove_prefix(next + 1);
+            if (cellEnd == lineEnd) break;
+            at = cellEnd + 1;
         }
         // A line without any value is left out, as its record is.
         if (anyValue) ++lines;
