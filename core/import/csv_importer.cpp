@@ -703,18 +703,21 @@ bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, Impor
 // never held at once.
 // With `checkUtf8`, each part is checked before it is read (on the thread that reads it, while
 // the other parts are read): a part that is no UTF-8 stops every part and throws NotUtf8.
-// `mapped`, when given, holds the text of the file `fileName` mapped: should it change, the next
-// part to begin stops every part and changedWhileRead is thrown, rather than read the rest of it.
+// `mapped`, when given, holds the text of the file `fileName` mapped, at `textOffset`: should it
+// change, the next part to begin stops every part and changedWhileRead is thrown, rather than
+// read the rest of it. Each part's pages are given back by the thread that read it, once read.
 template <typename Release>
 bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter,
-                 const Release& release, bool checkUtf8, const ImportBuffer* mapped, const std::string& fileName) {
+                 const Release& release, bool checkUtf8, ImportBuffer* mapped, std::size_t textOffset,
+                 const std::string& fileName) {
     const std::size_t threads = usableCores();
     const std::size_t body = text.size() - headerEnd;
     // Four parts a thread, each of 256 KiB at least, and a whole number of parts a thread: a
     // thread that ends its last part early then waits less for the others (a 6 MB file on four
     // cores took a tenth longer in six parts of a megabyte than in sixteen, and longer in four).
     const std::size_t wanted = body / (std::size_t{256} << 10) + 1;
-    const std::size_t partCount = std::min<std::size_t>(threads * 4, (wanted + threads - 1) / threads * threads);
+    static const std::size_t zper = std::getenv("ZPER") ? std::atoi(std::getenv("ZPER")) : 4;
+    const std::size_t partCount = std::min<std::size_t>(threads * zper, (wanted + threads - 1) / threads * threads);
     std::vector<std::size_t> starts{headerEnd};
     for (std::size_t k = 1; k < partCount; ++k) {
         const std::size_t target = std::max(starts.back(), headerEnd + body / partCount * k);
@@ -792,6 +795,10 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
                                  });
             into.weigh(offset + starts[k + 1] - starts[k]);
             rowsTaken.fetch_add(into.rowCount() - rowsBefore);
+            // Side by side, as the parts end: given back whole after the last, the pages of a
+            // file of a few hundred megabytes took one thread 10-15 ms while the others waited.
+            // The bytes stay readable, should the text be read again in one piece.
+            if (mapped) mapped->giveBackMapped(textOffset + starts[k], textOffset + starts[k + 1]);
         } catch (const ImportFileError&) {
             // Past the memory budget: reading the text again in one piece would only say so later.
             {
@@ -873,7 +880,8 @@ constexpr std::size_t kPartsFrom = std::size_t{2} << 20;
 // `fileNotes` come first among the report's issues.
 // With `checkUtf8` the text is checked to be UTF-8 without NUL, by each part as it is read where
 // it is read in parts (a pass over the whole text less), else before it is read; where it is
-// not, NotUtf8 is thrown before any of it was given back.
+// not, NotUtf8 is thrown before any of it was released (a mapped file's pages given back as its
+// parts are read stay readable).
 ImportedDataset assemble(std::string name, std::string_view text, std::optional<char> delimiter,
                          ImportBuffer* buffer = nullptr, std::size_t textOffset = 0,
                          std::vector<std::string> fileNotes = {}, ImportCharge* charge = nullptr,
@@ -906,7 +914,7 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
         };
         if (checkUtf8 && headerEnd > 0 && !wellFormedUtf8(text.substr(0, headerEnd))) throw NotUtf8{};
         if (headerEnd > 0 && headerEnd < text.size() &&
-            takeInParts(whole, text, headerEnd, chosen, release, checkUtf8, buffer, name)) {
+            takeInParts(whole, text, headerEnd, chosen, release, checkUtf8, buffer, textOffset, name)) {
             cores.reset();
             fitCores();
             return whole.finish(std::move(name), std::move(fileNotes));
