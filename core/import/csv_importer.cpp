@@ -1283,11 +1283,29 @@ double widenedRowBytes(std::string_view head) {
     const std::size_t lastEnd = head.rfind('\n');
     if (lastEnd == std::string_view::npos) return 0;
     head = head.substr(0, lastEnd + 1);
+    const char delimiter = CSVParser::detectDelimiter(head);
+    // Without quotes and returns every line is a record, its cells one more than its delimiters:
+    // where no line has fewer than the first (the header, not blank), no row is narrower, and
+    // the cells need not be read (a pass of the parser over the head, most files).
+    if (head.find_first_of("\"\r") == std::string_view::npos && !Text::trimmedView(head.substr(0, head.find('\n'))).empty()) {
+        const auto delimitersOf = [delimiter](std::string_view line) {
+            return static_cast<std::size_t>(std::count(line.begin(), line.end(), delimiter));
+        };
+        const std::size_t headerEnd = head.find('\n');
+        const std::size_t least = delimitersOf(head.substr(0, headerEnd));
+        bool narrower = false;
+        for (std::size_t at = headerEnd + 1; at < head.size() && !narrower;) {
+            const std::size_t end = head.find('\n', at);
+            narrower = delimitersOf(head.substr(at, end - at)) < least;
+            at = end + 1;
+        }
+        if (!narrower) return 0;
+    }
     std::size_t width = 0;
     bool header = true;
     double bytes = 0;
     try {
-        CSVParser::scanViews(head, CSVParser::detectDelimiter(head), [&](std::vector<std::string_view>& cells, std::size_t) {
+        CSVParser::scanViews(head, delimiter, [&](std::vector<std::string_view>& cells, std::size_t) {
             if (header) {
                 header = false;
                 width = cells.size();
