@@ -796,8 +796,10 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             into.weigh(offset + starts[k + 1] - starts[k]);
             rowsTaken.fetch_add(into.rowCount() - rowsBefore);
             // Side by side, as the parts end: given back whole after the last, the pages of a
-            // file of a few hundred megabytes took one thread 10-15 ms while the others waited.
-            // The bytes stay readable, should the text be read again in one piece.
+            // file of a few hundred megabytes took one thread 10-15 ms while the others waited,
+            // and were all held as the last part ended (386 MB as fwrite writes them, on four
+            // cores: a peak of 650 MB, 460 MB given back part by part). The bytes stay
+            // readable, should the text be read again in one piece.
             if (mapped) mapped->giveBackMapped(textOffset + starts[k], textOffset + starts[k + 1]);
         } catch (const ImportFileError&) {
             // Past the memory budget: reading the text again in one piece would only say so later.
