@@ -1289,7 +1289,9 @@ double widenedRowBytes(std::string_view head) {
     // Without quotes and returns every line is a record, its cells one more than its delimiters:
     // where no line has fewer than the first (the header, not blank), no row is narrower, and
     // the cells need not be read (a pass of the parser over the head, most files).
-    if (head.find_first_of("\"\r") == std::string_view::npos && !Text::trimmedView(head.substr(0, head.find('\n'))).empty()) {
+    // (Two searches for a byte each: find_first_of looks at every byte through a call.)
+    if (head.find('"') == std::string_view::npos && head.find('\r') == std::string_view::npos &&
+        !Text::trimmedView(head.substr(0, head.find('\n'))).empty()) {
         const auto delimitersOf = [delimiter](std::string_view line) {
             return static_cast<std::size_t>(std::count(line.begin(), line.end(), delimiter));
         };
