@@ -703,18 +703,21 @@ bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, Impor
 // never held at once.
 // With `checkUtf8`, each part is checked before it is read (on the thread that reads it, while
 // the other parts are read): a part that is no UTF-8 stops every part and throws NotUtf8.
-// `mapped`, when given, holds the text of the file `fileName` mapped: should it change, the next
-// part to begin stops every part and changedWhileRead is thrown, rather than read the rest of it.
+// `mapped`, when given, holds the text of the file `fileName` mapped, at `textOffset`: should it
+// change, the next part to begin stops every part and changedWhileRead is thrown, rather than
+// read the rest of it. Each part's pages are given back by the thread that read it, once read.
 template <typename Release>
 bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t headerEnd, char delimiter,
-                 const Release& release, bool checkUtf8, const ImportBuffer* mapped, const std::string& fileName) {
+                 const Release& release, bool checkUtf8, ImportBuffer* mapped, std::size_t textOffset,
+                 const std::string& fileName) {
     const std::size_t threads = usableCores();
     const std::size_t body = text.size() - headerEnd;
     // Four parts a thread, each of 256 KiB at least, and a whole number of parts a thread: a
     // thread that ends its last part early then waits less for the others (a 6 MB file on four
     // cores took a tenth longer in six parts of a megabyte than in sixteen, and longer in four).
     const std::size_t wanted = body / (std::size_t{256} << 10) + 1;
-    const std::size_t partCount = std::min<std::size_t>(threads * 4, (wanted + threads - 1) / threads * threads);
+    static const std::size_t zper = std::getenv("ZPER") ? std::atoi(std::getenv("ZPER")) : 4;
+    const std::size_t partCount = std::min<std::size_t>(threads * zper, (wanted + threads - 1) / threads * threads);
     std::vector<std::size_t> starts{headerEnd};
     for (std::size_t k = 1; k < partCount; ++k) {
         const std::size_t target = std::max(starts.back(), headerEnd + body / partCount * k);
@@ -792,6 +795,12 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
                                  });
             into.weigh(offset + starts[k + 1] - starts[k]);
             rowsTaken.fetch_add(into.rowCount() - rowsBefore);
+            // Side by side, as the parts end: given back whole after the last, the pages of a
+            // file of a few hundred megabytes took one thread 10-15 ms while the others waited,
+            // and were all held as the last part ended (386 MB as fwrite writes them, on four
+            // cores: a peak of 650 MB, 460 MB given back part by part). The bytes stay
+            // readable, should the text be read again in one piece.
+            if (mapped) mapped->giveBackMapped(textOffset + starts[k], textOffset + starts[k + 1]);
         } catch (const ImportFileError&) {
             // Past the memory budget: reading the text again in one piece would only say so later.
             {
@@ -873,7 +882,8 @@ constexpr std::size_t kPartsFrom = std::size_t{2} << 20;
 // `fileNotes` come first among the report's issues.
 // With `checkUtf8` the text is checked to be UTF-8 without NUL, by each part as it is read where
 // it is read in parts (a pass over the whole text less), else before it is read; where it is
-// not, NotUtf8 is thrown before any of it was given back.
+// not, NotUtf8 is thrown before any of it was released (a mapped file's pages given back as its
+// parts are read stay readable).
 ImportedDataset assemble(std::string name, std::string_view text, std::optional<char> delimiter,
                          ImportBuffer* buffer = nullptr, std::size_t textOffset = 0,
                          std::vector<std::string> fileNotes = {}, ImportCharge* charge = nullptr,
@@ -906,7 +916,7 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
         };
         if (checkUtf8 && headerEnd > 0 && !wellFormedUtf8(text.substr(0, headerEnd))) throw NotUtf8{};
         if (headerEnd > 0 && headerEnd < text.size() &&
-            takeInParts(whole, text, headerEnd, chosen, release, checkUtf8, buffer, name)) {
+            takeInParts(whole, text, headerEnd, chosen, release, checkUtf8, buffer, textOffset, name)) {
             cores.reset();
             fitCores();
             return whole.finish(std::move(name), std::move(fileNotes));
@@ -1069,19 +1079,27 @@ std::optional<PlainNumbersShape> plainNumbersShape(std::string_view head, char d
         rest.remove_prefix(end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
         bool anyValue = false;
+        // Cells are short: looked for a byte at a time, not by a call a cell, and a cell of one
+        // digit (answers on a scale) read as it stands.
+        const char* at = line.data();
+        const char* const lineEnd = at + line.size();
         for (std::size_t c = 0;; ++c) {
-            const std::size_t next = line.find(delimiter);
-            const std::string_view cell = line.substr(0, next);
+            const char* cellEnd = at;
+            while (cellEnd != lineEnd && *cellEnd != delimiter) ++cellEnd;
+            const std::string_view cell(at, static_cast<std::size_t>(cellEnd - at));
             if (!cell.empty()) {
-                const auto number = DatasetColumn::plainNumber(cell);
+                const unsigned digit = static_cast<unsigned>(cell[0] - '0');
+                const auto number = cell.size() == 1 && digit < 10
+                                        ? std::optional<PlainNumber>(PlainNumber{static_cast<std::int64_t>(digit), 0})
+                                        : DatasetColumn::plainNumber(cell);
                 if (!number) return std::nullopt;
                 anyValue = true;
                 if (c < width) {
                     columns[c].take(*number);
                 }
             }
-            if (next == std::string_view::npos) break;
-            line.remove_prefix(next + 1);
+            if (cellEnd == lineEnd) break;
+            at = cellEnd + 1;
         }
         // A line without any value is left out, as its record is.
         if (anyValue) ++lines;
@@ -1132,17 +1150,20 @@ std::optional<PlainNumbersShape> mixedColumnsShape(std::string_view head, char d
                 const std::string_view cell = cells[c];
                 column.bytes += static_cast<double>(cell.size());
                 if (cell.empty()) continue;
-                if (!MissingValue::isMissing(cell)) {
+                // A plain number has a digit, which no marker has, and is a finite number: a
+                // value and a number without looking further (most cells of a head, also in
+                // columns of texts where a marker made them texts).
+                if (const auto number = DatasetColumn::plainNumber(cell)) {
                     column.values += 1;
-                    if (MissingValue::numberIn(cell)) column.numbers += 1;
-                }
-                if (column.text) continue;
-                const auto number = DatasetColumn::plainNumber(cell);
-                if (!number) {
-                    column.text = true;
+                    column.numbers += 1;
+                    if (!column.text) column.take(*number);
                     continue;
                 }
-                column.take(*number);
+                column.text = true;
+                if (!MissingValue::isMissing(cell)) {
+                    column.values += 1;
+                    if (Text::parseFiniteNumber(Text::trimmedView(cell))) column.numbers += 1;
+                }
             }
         });
     } catch (const CSVParserError&) {
@@ -1264,11 +1285,31 @@ double widenedRowBytes(std::string_view head) {
     const std::size_t lastEnd = head.rfind('\n');
     if (lastEnd == std::string_view::npos) return 0;
     head = head.substr(0, lastEnd + 1);
+    const char delimiter = CSVParser::detectDelimiter(head);
+    // Without quotes and returns every line is a record, its cells one more than its delimiters:
+    // where no line has fewer than the first (the header, not blank), no row is narrower, and
+    // the cells need not be read (a pass of the parser over the head, most files).
+    // (Two searches for a byte each: find_first_of looks at every byte through a call.)
+    if (head.find('"') == std::string_view::npos && head.find('\r') == std::string_view::npos &&
+        !Text::trimmedView(head.substr(0, head.find('\n'))).empty()) {
+        const auto delimitersOf = [delimiter](std::string_view line) {
+            return static_cast<std::size_t>(std::count(line.begin(), line.end(), delimiter));
+        };
+        const std::size_t headerEnd = head.find('\n');
+        const std::size_t least = delimitersOf(head.substr(0, headerEnd));
+        bool narrower = false;
+        for (std::size_t at = headerEnd + 1; at < head.size() && !narrower;) {
+            const std::size_t end = head.find('\n', at);
+            narrower = delimitersOf(head.substr(at, end - at)) < least;
+            at = end + 1;
+        }
+        if (!narrower) return 0;
+    }
     std::size_t width = 0;
     bool header = true;
     double bytes = 0;
     try {
-        CSVParser::scanViews(head, CSVParser::detectDelimiter(head), [&](std::vector<std::string_view>& cells, std::size_t) {
+        CSVParser::scanViews(head, delimiter, [&](std::vector<std::string_view>& cells, std::size_t) {
             if (header) {
                 header = false;
                 width = cells.size();

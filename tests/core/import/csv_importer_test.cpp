@@ -306,6 +306,44 @@ TEST(CSVImporter, MemoryGuardChargesTablesOfNumbersTheirMeasuredNeed) {
     }
 }
 
+// A column of texts whose values are mostly numbers (at least 85 %) is charged the number its
+// profile keeps, nine bytes a row more. Its values are its cells other than blanks and markers;
+// its numbers count plain ones ("5") and those the profile reads after trimming (" 8"), in a
+// column a marker or a word made texts. Heads of the same bytes, one number fewer, tell the
+// nine bytes apart from everything else the factor weighs.
+TEST(CSVImporter, MemoryGuardChargesTheNumbersOfAColumnOfTextsThatKeepsThem) {
+    const auto head = [](std::vector<std::string> answers) {
+        std::string text = "n,t,w\n";
+        for (std::size_t r = 0; r < answers.size(); ++r) {
+            text += std::to_string(r + 1) + "," + answers[r] + "," + std::string(60, 'w') + "\n";
+        }
+        return text;
+    };
+    const auto answers = [](std::vector<std::string> first, int fives, int words) {
+        for (int i = 0; i < fives; ++i) first.emplace_back("5");
+        for (int i = 0; i < words; ++i) first.emplace_back(i % 2 ? "x" : "y");
+        return first;
+    };
+    const struct {
+        const char* shape;
+        std::vector<std::string> kept, notKept;  // 20 rows each, of the same bytes
+    } cases[] = {
+        // 17 of 19 values are numbers (0.89), then 16 of 19 (0.84); "NA" is no value.
+        {"a marker first", answers({"NA", " 8"}, 16, 2), answers({"NA", " 8"}, 15, 3)},
+        // A word first: the plain numbers after it still count.
+        {"a word first", answers({"x", "NA"}, 17, 1), answers({"x", "NA"}, 16, 2)},
+        // Blanks and other markers are no values; "-5" and "0.5" are numbers: 15 of 17, 14 of 17.
+        {"blanks and markers", answers({"", "-", "n/a", "-5", "0.5"}, 13, 2), answers({"", "-", "n/a", "-5", "0.5"}, 12, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::string kept = head(c.kept), notKept = head(c.notKept);
+        ASSERT_EQ(kept.size(), notKept.size());
+        const double dataBytes = static_cast<double>(kept.size() - std::string("n,t,w\n").size());
+        EXPECT_NEAR(csvMemoryPerFileByte(kept) - csvMemoryPerFileByte(notKept), 9.0 * 20 / dataBytes, 1e-12);
+    }
+}
+
 // A file that is not UTF-8 is read as Windows-1252, and the report says so, as the SPSS reader
 // does for its texts; a file mixing UTF-8 with Latin-1 (mixed_utf8_latin1.csv, written by
 // tools/make_hostile_import_fixtures.py) says its UTF-8 letters show wrongly; one marked as UTF-8
