@@ -332,10 +332,6 @@ void NumberTally::add(const DatasetColumn& column, std::size_t to) {
         markersKnown_ = column.oddCells().size();
         return;
     }
-    // Numbers whose decimals vary from cell to cell (as R writes them, 12 for 12.0) are left to
-    // the profile too: taken a row at a time, each with its own divisor, they cost as much here
-    // as there.
-    if (!column.sharesDecimals()) return;
     addRows(column, to);
 }
 
@@ -347,71 +343,125 @@ void NumberTally::addRows(const DatasetColumn& column, std::size_t to) {
         column.visitDigits([&](const auto* all, auto none) { addSharedDecimals(column, all, none, from, to); });
         return;
     }
-    visitNumberCells(column, [&](const auto* all, auto none, auto decimalsOf, auto varies) {
-        // Kept in locals, not members, so that they stay in registers.
-        double minimum = minimum_, maximum = maximum_, rangeMaximum = rangeMaximum_, sum = sum_;
-        std::int64_t count = count_;
-        std::int64_t characters = 0;
-        bool allWhole = allWhole_;
-        const bool sums = sums_;
-        std::uint64_t lowest = ~std::uint64_t{0};
-        std::uint64_t highest = 0;
-        for (std::size_t r = from; r < to; ++r) {
-            const std::int64_t digits = all[r];
-            if (all[r] == none) continue;
-            const unsigned decimals = decimalsOf(r);
-            if (samples_.size() < 4) [[unlikely]] {
-                if (const std::string* text = column.oddText(r)) {
-                    samples_.push_back(*text);
-                } else {
-                    char written[24];
-                    samples_.emplace_back(written, DatasetColumn::writePlainNumber(digits, decimals, written));
-                }
-            }
-            const double value = decimals == 0 ? static_cast<double>(digits) : DatasetColumn::plainValue(digits, decimals);
-            if (count == 0) [[unlikely]] {
-                minimum = maximum = rangeMaximum = value;
-            } else {
-                minimum = std::min(minimum, value);
-                maximum = std::max(maximum, value);
-                if (!(value < rangeMaximum)) rangeMaximum = value;
-            }
-            if (sums) sum += value;
-            ++count;
-            const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
-            // A plain number is whole exactly when its decimals are all zero (a fraction of
-            // fifteen digits or fewer never reads as a whole double).
-            allWhole = allWhole && (decimals == 0 || magnitude % kTensOf[decimals] == 0);
-            const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
-            if constexpr (decltype(varies)::value) {
-                lowest_[decimals] = std::min(lowest_[decimals], offset);
-                highest_[decimals] = std::max(highest_[decimals], offset);
-            } else {
-                lowest = std::min(lowest, offset);
-                highest = std::max(highest, offset);
-            }
-            // The sign, the whole digits (at least one), and the point with the decimals.
-            // Digits of the magnitude (at least one): from its bit length, then one check.
-            const auto estimate = static_cast<unsigned>(((64 - std::countl_zero(magnitude | 1)) * 1233) >> 12);
-            const unsigned length = std::max(1u, estimate + (magnitude >= kTensOf[estimate] ? 1u : 0u));
-            characters += (digits < 0 ? 1 : 0) + std::max(1, static_cast<int>(length) - static_cast<int>(decimals)) +
-                          (decimals > 0 ? 1 + static_cast<int>(decimals) : 0);
+    const std::uint8_t* const decimals = column.cellDecimals();
+    column.visitDigits([&](const auto* all, auto none) { addOwnDecimals(column, all, none, decimals, from, to); });
+}
+
+template <typename T>
+void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T none, const std::uint8_t* decimals,
+                                 std::size_t from, std::size_t to) {
+    for (std::size_t r = from; r < to && samples_.size() < 4; ++r) {
+        if (all[r] == none) continue;
+        if (const std::string* text = column.oddText(r)) {
+            samples_.push_back(*text);
+        } else {
+            char written[24];
+            samples_.emplace_back(written, DatasetColumn::writePlainNumber(all[r], decimals[r], written));
         }
-        if constexpr (!decltype(varies)::value) {
-            if (count > count_) {
-                const unsigned decimals = decimalsOf(from);
-                lowest_[decimals] = std::min(lowest_[decimals], lowest);
-                highest_[decimals] = std::max(highest_[decimals], highest);
+    }
+    // Each figure in a loop of its own over a stretch of rows still in the cache, none with a
+    // branch a row, so that a column of mixed decimals costs no mispredictions and the compiler
+    // can take several rows a step in all but the sum and the extremes. The least and greatest
+    // number come from the extremes of the digits of each count of decimals afterwards (a
+    // division by a power of ten keeps the order of the digits).
+    using U = std::make_unsigned_t<T>;
+    using W = std::conditional_t<(sizeof(T) < 4), std::int32_t, T>;
+    constexpr int kTens = std::numeric_limits<T>::digits10;  // every magnitude is below 10^(kTens + 1)
+    // The least digits less one, wrapping, where a blank (the lowest value) becomes the highest;
+    // the greatest digits as they are, which a blank never is. Two tables, for odd and even
+    // rows, so that rows of the same decimals one after another do not wait on each other.
+    T lowest[2][20];
+    T highest[2][20];
+    for (std::size_t d = 0; d < 20; ++d) {
+        lowest[0][d] = lowest[1][d] = std::numeric_limits<T>::max();
+        highest[0][d] = highest[1][d] = std::numeric_limits<T>::min();
+    }
+    // The magnitude's digits past the first, counted against 9, 99, 999...
+    std::array<W, kTens> below{};
+    for (int j = 0; j < kTens; ++j) below[static_cast<std::size_t>(j)] = static_cast<W>(kTensOf[j + 1] - 1);
+    // In shifts of the differences' signs rather than comparisons, which the compiler would
+    // take as the branches of a search, one row at a time.
+    constexpr int kSignShift = std::numeric_limits<W>::digits;
+    const auto digitsPast = [&below]<std::size_t... J>(W magnitude, std::index_sequence<J...>) {
+        return static_cast<W>(-(((below[J] - magnitude) >> kSignShift) + ...));
+    };
+    std::int64_t blanks = 0;
+    std::int64_t characters = 0;
+    double sum = sum_;
+    constexpr std::size_t kChunk = 2048;
+    for (std::size_t begin = from; begin < to; begin += kChunk) {
+        const std::size_t end = std::min(to, begin + kChunk);
+        if (sums_) {
+            // First to last, as ever; a blank adds zero, which leaves the sum as it is.
+            for (std::size_t r = begin; r < end; ++r) {
+                sum += DatasetColumn::plainValue(all[r] == none ? T{0} : all[r], decimals[r]);
             }
         }
-        minimum_ = minimum;
-        maximum_ = maximum;
-        rangeMaximum_ = rangeMaximum;
-        sum_ = sum;
-        count_ = count;
-        allWhole_ = allWhole;
-        characters_ += characters;
-    });
+        // A number's text is its sign, its whole digits (at least one), and with decimals the
+        // point and the decimals: the sign, max(digits of the magnitude, decimals + 1), and the
+        // point. The magnitude's digits past the first are counted against 9, 99, 999...
+        std::uint32_t chunkBlanks = 0;
+        std::uint32_t chunkCharacters = 0;
+        for (std::size_t r = begin; r < end; ++r) {
+            const W x = all[r];
+            const W d = decimals[r];
+            const W blank = x == W{none} ? 1 : 0;
+            const W safe = x & -(1 - blank);
+            const W magnitude = safe < 0 ? -safe : safe;
+            const W past = digitsPast(magnitude, std::make_index_sequence<std::size_t{kTens}>{});
+            const W over = past - d;
+            const W written = (safe < 0 ? 1 : 0) + 1 + d + (over & ~(over >> kSignShift)) + (d > 0 ? 1 : 0);
+            chunkBlanks += static_cast<std::uint32_t>(blank);
+            chunkCharacters += static_cast<std::uint32_t>(written * (1 - blank));
+        }
+        blanks += chunkBlanks;
+        characters += chunkCharacters;
+        std::size_t r = begin;
+        for (; r + 2 <= end; r += 2) {
+            for (std::size_t k = 0; k < 2; ++k) {
+                const T x = all[r + k];
+                const unsigned d = decimals[r + k];
+                lowest[k][d] = std::min(lowest[k][d], static_cast<T>(static_cast<U>(x) - U{1}));
+                highest[k][d] = std::max(highest[k][d], x);
+            }
+        }
+        if (r < end) {
+            const unsigned d = decimals[r];
+            lowest[0][d] = std::min(lowest[0][d], static_cast<T>(static_cast<U>(all[r]) - U{1}));
+            highest[0][d] = std::max(highest[0][d], all[r]);
+        }
+    }
+    const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
+    if (present == 0) return;
+    if (sums_) sum_ = sum;
+    // A plain number is whole exactly when its decimals are all zero (a fraction of fifteen
+    // digits or fewer never reads as a whole double).
+    for (std::size_t row = from; row < to && allWhole_; ++row) {
+        if (all[row] == none || decimals[row] == 0) continue;
+        const std::int64_t digits = all[row];
+        allWhole_ = static_cast<std::uint64_t>(digits < 0 ? -digits : digits) % kTensOf[decimals[row]] == 0;
+    }
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    for (unsigned d = 0; d < 20; ++d) {
+        const T least = static_cast<T>(static_cast<U>(std::min(lowest[0][d], lowest[1][d])) + U{1});
+        const T greatest = std::max(highest[0][d], highest[1][d]);
+        if (greatest == none) continue;  // no number of these decimals
+        low = std::min(low, DatasetColumn::plainValue(least, d));
+        high = std::max(high, DatasetColumn::plainValue(greatest, d));
+        lowest_[d] = std::min(lowest_[d], static_cast<std::uint64_t>(std::int64_t{least}) + kDigitsOffset);
+        highest_[d] = std::max(highest_[d], static_cast<std::uint64_t>(std::int64_t{greatest}) + kDigitsOffset);
+    }
+    if (count_ == 0) {
+        minimum_ = low;
+        maximum_ = rangeMaximum_ = high;
+    } else {
+        minimum_ = std::min(minimum_, low);
+        maximum_ = std::max(maximum_, high);
+        if (!(high < rangeMaximum_)) rangeMaximum_ = high;
+    }
+    count_ += present;
+    characters_ += characters;
 }
 
 template <typename T>

@@ -43,8 +43,7 @@ struct CellSource {
 // their digits are still in the cache, and joins the tallies of parts read side by side in row
 // order. The distinct numbers are not among them: counting those over a wide span takes a large
 // table, which is made once, after the read. Nor are columns of one-byte whole numbers, which
-// the profile counts per value faster than they could be tallied, or of numbers whose decimals
-// vary from cell to cell.
+// the profile counts per value faster than they could be tallied.
 class NumberTally {
 public:
     // `sums`: whether the numbers are summed as they come. The sum is taken first to last, so a
@@ -54,7 +53,7 @@ public:
     // Adds rows [rows(), `to`) of `column`, which holds numbers and keeps them from the rows
     // added before (the same digits, whatever its width since). A column of one-byte whole
     // numbers is left to the profile, which counts them faster: nothing is added while it is
-    // one; nor once its cells' decimals vary.
+    // one.
     void add(const DatasetColumn& column, std::size_t to);
     // Adds the `nextRows` rows of `next`, which follow, where both tallies hold all their rows;
     // `joined` holds them from row rows() on, and the rows of this tally before. Otherwise
@@ -70,6 +69,10 @@ private:
     // add() for a column whose cells share their decimals.
     template <typename T>
     void addSharedDecimals(const DatasetColumn& column, const T* all, T none, std::size_t from, std::size_t to);
+    // add() for a column whose cells each keep their own decimals (`decimals`, one a row).
+    template <typename T>
+    void addOwnDecimals(const DatasetColumn& column, const T* all, T none, const std::uint8_t* decimals,
+                        std::size_t from, std::size_t to);
     // Takes a stretch's least and greatest digits, its numbers and their lengths.
     template <typename T>
     void finishSharedDecimals(T lowest, T highest, std::int64_t present, std::int64_t characters, unsigned decimals);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -532,5 +533,127 @@ TEST(DatasetColumn, TheProfileOfATextColumnTakenWholeIsThatOfItsCellsOneByOne) {
         EXPECT_EQ(whole.cellCount(), oneByOne.cellCount());
         EXPECT_EQ(whole.nonMissingCount(), oneByOne.nonMissingCount());
         expectSameProfile(whole, oneByOne, texts.front() + " ... (" + std::to_string(texts.size()) + " cells)");
+    }
+}
+
+// Numbers whose decimals vary from cell to cell, tallied as an import reads them (a stretch of
+// rows at a time, in parts side by side joined in row order), profile as their texts do.
+TEST(DatasetColumn, NumbersOfVaryingDecimalsTalliedAsReadProfileAsTheirTexts) {
+    std::vector<std::vector<std::string>> columns;
+    // Whole numbers and one to fifteen decimals, both signs, blanks and markers between, and a
+    // few numbers in exponent form; digits of every width (the fractions below 10^-4 hold
+    // one-byte digits, the fifteen-digit numbers eight-byte ones).
+    std::vector<std::string> mixed;
+    const char* markers[] = {"NA", "", "n/a", ".", "-"};
+    for (int i = 0; i < 5000; ++i) {
+        const int decimals = (i * 7) % 16;
+        std::string digits = std::to_string((static_cast<std::int64_t>(i) * 104729) % 1'000'000'007);
+        if (i % 5 == 1) digits = std::to_string(i % 100);
+        if (i % 9 == 4) digits = std::to_string(123456789012345LL - i);  // fifteen digits
+        std::string text = digits;
+        if (decimals > 0) {
+            if (text.size() <= static_cast<std::size_t>(decimals)) text.insert(0, decimals + 1 - text.size(), '0');
+            text.insert(text.size() - decimals, ".");
+        }
+        if (i % 3 == 2) text = "-" + text;
+        if (text.find('.') != std::string::npos && text.back() == '0') text = text.substr(0, text.size() - 1) + "5";
+        if (i % 151 == 13) text = markers[i % 5];
+        if (i % 701 == 100) text = i % 2 ? "1.5e-07" : "-2.25E+04";
+        mixed.push_back(text);
+    }
+    columns.push_back(mixed);
+    // As R writes its numbers: two decimals at most, trailing zeros dropped, a one-byte
+    // number first so that the digits widen as the column goes on.
+    std::vector<std::string> written = {"1", "", "NA"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = std::to_string((i * 7919) % 99991 - 40000);
+        text.insert(text.size() - (text.size() > 3 ? 2 : 0), text.size() > 3 ? "." : "");
+        while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) text.pop_back();
+        written.push_back(i % 301 == 3 ? "NA" : i % 23 == 5 ? "" : text);
+    }
+    columns.push_back(written);
+    // Eighteen-digit numbers among numbers of varying decimals, and a column whose numbers
+    // turn to texts part way.
+    std::vector<std::string> long18 = written;
+    long18[1500] = "123456789012345678";
+    long18[2900] = "-0.12345678901234567";
+    columns.push_back(long18);
+    std::vector<std::string> turning = written;
+    turning[2000] = "about 12";
+    columns.push_back(turning);
+    // Whole numbers written with and without decimals: every number whole.
+    std::vector<std::string> whole;
+    for (int i = 0; i < 2000; ++i) whole.push_back(std::to_string(i % 300 - 100) + (i % 4 == 1 ? ".0" : i % 4 == 2 ? ".000" : ""));
+    columns.push_back(whole);
+
+    // A few cells whose figures are worked by hand: the least number among the most decimals,
+    // the greatest a whole one; (12 - 0.5 + 3.25 + 0.0001 - 7.1255) / 5 = 1.52492.
+    {
+        const std::vector<std::string> few = {"12", "-0.5", "3.25", "", "NA", "1e-04", "-7.1255"};
+        DatasetColumn column;
+        NumberTally tally;
+        for (const std::string& text : few) {
+            column.appendReading(text);
+            if (column.size() % 3 == 0) tally.add(column, column.size());
+        }
+        tally.add(column, column.size());
+        ASSERT_TRUE(column.holdsNumbers() && !column.sharesDecimals());
+        ColumnProfile profile(CellSource{.stored = &column});
+        profile.addNumberCells(column, tally);
+        EXPECT_EQ(profile.numericCount(), 5);
+        EXPECT_EQ(profile.missingCount(), 2);
+        EXPECT_EQ(profile.uniqueCount(), 5);
+        EXPECT_FALSE(profile.allNumbersWhole());
+        ASSERT_TRUE(profile.numericSummary().has_value());
+        EXPECT_EQ(profile.numericSummary()->minimum, -7.1255);
+        EXPECT_EQ(profile.numericSummary()->maximum, 12.0);
+        EXPECT_DOUBLE_EQ(profile.numericSummary()->mean, 1.52492);
+        EXPECT_EQ(profile.sampleValues(), (std::vector<std::string>{"12", "-0.5", "3.25", "1e-04"}));
+    }
+    for (const auto& texts : columns) {
+        for (const std::size_t parts : {1, 3}) {
+            for (const std::size_t block : {1, 97, 100000}) {
+                const std::string label =
+                    texts[1500] + " ... in " + std::to_string(parts) + " parts, blocks of " + std::to_string(block);
+                // As an import keeps its tallies: dropped once a column holds texts.
+                DatasetColumn joined;
+                std::optional<NumberTally> tally(std::in_place);
+                for (std::size_t k = 0; k < parts; ++k) {
+                    DatasetColumn part;
+                    std::optional<NumberTally> partTally(std::in_place, k == 0);
+                    const auto tallyPart = [&] {
+                        if (partTally && !part.holdsNumbers()) partTally.reset();
+                        if (partTally) partTally->add(part, part.size());
+                    };
+                    for (std::size_t r = texts.size() * k / parts; r < texts.size() * (k + 1) / parts; ++r) {
+                        part.appendReading(texts[r]);
+                        if (part.size() % block == 0) tallyPart();
+                    }
+                    tallyPart();
+                    const std::size_t partRows = part.size();
+                    joined.appendColumn(part);
+                    if (tally && partTally && joined.holdsNumbers()) {
+                        tally->join(std::move(*partTally), joined, partRows);
+                    } else {
+                        tally.reset();
+                    }
+                }
+                ASSERT_EQ(joined.size(), texts.size()) << label;
+                ColumnProfile fromRead(CellSource{.stored = &joined});
+                fromRead.keepCellResults(texts.size(), nullptr, false);
+                if (tally && joined.holdsNumbers()) {
+                    EXPECT_FALSE(joined.sharesDecimals()) << label;
+                    tally->add(joined, joined.size());
+                    fromRead.addNumberCells(joined, *tally);
+                } else {
+                    EXPECT_TRUE(texts == turning || texts == long18) << label;  // numbers past fifteen digits are texts
+                    for (std::size_t r = 0; r < texts.size(); ++r) fromRead.add(joined.at(r), static_cast<std::uint32_t>(r));
+                }
+                ColumnProfile fromTexts(CellSource{.column = &texts});
+                fromTexts.keepCellResults(texts.size(), nullptr, false);
+                for (std::size_t r = 0; r < texts.size(); ++r) fromTexts.add(texts[r], static_cast<std::uint32_t>(r));
+                expectSameProfile(fromRead, fromTexts, label);
+            }
+        }
     }
 }
