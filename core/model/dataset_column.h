@@ -124,6 +124,8 @@ public:
         size_ += count;
     }
     void clear() { size_ = 0; }
+    // Takes back the last `count` values held.
+    void drop(std::size_t count) { size_ -= count; }
     // Counts `count` more values as held, written in place below the capacity.
     void grow(std::size_t count) { size_ += count; }
 
@@ -219,6 +221,24 @@ public:
             return;
         }
         appendReadingAnyhow(text);
+    }
+
+    // Whether appendPlainly may take this column's cells: it keeps plain numbers, their
+    // decimals known (shared or each cell's own), and has formed neither numbers nor texts.
+    bool readsPlainly() const {
+        return numeric_ && (decimalsSet_ || decimals_.size()) && !numbers_ && !texts_.load(std::memory_order_relaxed);
+    }
+    // appendReading for a column that readsPlainly(), for the cells it takes without the
+    // general path: a blank cell or a plain number that fits the column as it is. False, and
+    // nothing appended, for any other text, which appendReading then takes.
+    [[gnu::always_inline]] bool appendPlainly(std::string_view text) {
+        return decimals_.size() ? appendOwnDecimals(text) : appendSameShape(text);
+    }
+    // Takes back the last cell appendPlainly appended.
+    void dropPlainCell() {
+        digits_.drop(width_);
+        --numberCells_;
+        if (decimals_.size()) decimals_.drop(1);
     }
 
     // Editing, each an O(cells) rebuild: grids are edited a cell at a time, analyses never.
