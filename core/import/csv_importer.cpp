@@ -331,8 +331,18 @@ public:
             std::size_t c = 0;
             for (; c < n; ++c) {
                 const bool last = c + 1 == n;
+                const char stop = last ? '\n' : delimiter;
+                if (columns[c].sharesDecimals()) {
+                    // The commonest cells: a short number, its end found as it is read.
+                    const std::ptrdiff_t length = columns[c].appendSharedAt(q, end, stop);
+                    if (length >= 0) {
+                        held |= length != 0;
+                        q += length + 1;
+                        continue;
+                    }
+                }
                 std::size_t length;
-                if (!cellLength(q, end, last ? '\n' : delimiter, length)) break;
+                if (!cellLength(q, end, stop, length)) break;
                 std::string_view cell(q, length);
                 if (last && length != 0 && q[length - 1] == '\r') cell.remove_suffix(1);  // a CR LF
                 if (!columns[c].appendPlainly(cell)) break;
@@ -376,8 +386,15 @@ private:
         return false;
     }
 
-    // After each record that was not the header.
+    // After each record that was not the header: what is done every so many rows, out of the
+    // rows' loop.
     void afterRecord(std::size_t consumed) {
+        if ((rowCount_ - talliedRows_) * columns_.size() >= kTallyCells || (!textSized_ && consumed >= kSizingBytes) ||
+            (charge_ && cellsSinceWeighed_ >= kWeighedEvery)) [[unlikely]] {
+            afterRows(consumed);
+        }
+    }
+    [[gnu::noinline]] void afterRows(std::size_t consumed) {
         if ((rowCount_ - talliedRows_) * columns_.size() >= kTallyCells) tallyNumbers();
         if (!textSized_ && consumed >= kSizingBytes) sizeTextColumns(consumed);
         if (charge_ && cellsSinceWeighed_ >= kWeighedEvery) weigh(consumed);
@@ -385,16 +402,17 @@ private:
 
     // Gives back the text read, a step at a time.
     void releaseRead(std::size_t consumed) {
+        if (buffer_ && consumed >= released_ + kReleaseStep) [[unlikely]] releaseReadSoFar(consumed);
+    }
+    [[gnu::noinline]] void releaseReadSoFar(std::size_t consumed) {
         // The scanner never looks back more than a few bytes past the end of the last record.
-        if (buffer_ && consumed >= released_ + kReleaseStep) {
-            released_ = consumed;
-            std::size_t keep = consumed - 64;
-            if (text_[keep - 1] == '\r') --keep;  // a CR LF is counted whole
-            // The lines of the text given back are counted first: an error further on names its line.
-            linesCounted_ += CSVParser::lineEndCount(text_.substr(countedTo_, keep - countedTo_));
-            countedTo_ = keep;
-            buffer_->release(textOffset_ + keep);
-        }
+        released_ = consumed;
+        std::size_t keep = consumed - 64;
+        if (text_[keep - 1] == '\r') --keep;  // a CR LF is counted whole
+        // The lines of the text given back are counted first: an error further on names its line.
+        linesCounted_ += CSVParser::lineEndCount(text_.substr(countedTo_, keep - countedTo_));
+        countedTo_ = keep;
+        buffer_->release(textOffset_ + keep);
     }
 
 public:

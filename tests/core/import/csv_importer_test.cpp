@@ -964,6 +964,13 @@ TEST(CSVImporter, RecordsOfNumbersReadStraightFromTheTextAreReadAsCellByCell) {
         {"a space before a number", withCell(0, " 5")},
         {"a point without decimals", withCell(2, "12.")},
         {"two points", withCell(1, "1.2.3")},
+        {"a leading zero before the point", withCell(1, "00.1234")},
+        {"a decimal more", withCell(1, "1.23456")},
+        {"a decimal fewer", withCell(1, "1.234")},
+        {"a letter after the decimals", withCell(1, "1.2345x")},
+        {"a space after the decimals", withCell(1, "1.2345 ")},
+        {"many whole digits before the decimals", withCell(1, "-123456.1234")},
+        {"a point before a CR LF", withCell(31, "5.") + "\r"},
         {"a NUL", withCell(2, std::string("1\0" "2", 3))},
         {"an accent after a delimiter", withCell(4, "\xCC\x81" "5")},
         {"a text among numbers", withCell(6, "n/a yet")},
@@ -986,15 +993,17 @@ TEST(CSVImporter, RecordsOfNumbersReadStraightFromTheTextAreReadAsCellByCell) {
     // Whole files of one shape: CR LF throughout, tabs and semicolons, one column, a last
     // record without its line end, and a last cell long enough to reach the end of the text.
     std::vector<std::pair<std::string, std::string>> files;
-    std::string crlf = "a,b\r\n", tabs = "a\tb\tc\n", semicolons = "a;b;c\n", single = "x\n", unended = "a,b\n";
+    std::string crlf = "a,b\r\n", decimalsLast = "a,b\n", tabs = "a\tb\tc\n", semicolons = "a;b;c\n", single = "x\n", unended = "a,b\n";
     for (int r = 0; r < 50; ++r) {
         crlf += std::to_string(r) + "," + std::to_string(r * 3) + ".25\r\n";
+        decimalsLast += std::to_string(r) + "," + std::to_string(r * 3 - 70) + (r == 30 ? ".5\r\n" : ".25\n");
         tabs += std::to_string(r) + "\t\t" + std::to_string(r % 4) + "\n";
         semicolons += std::to_string(r) + ";" + std::to_string(r - 25) + ";" + std::to_string(r * 11) + "\n";
         single += r % 7 == 0 ? "\n" : std::to_string(r * 1001) + "\n";
         unended += std::to_string(r) + "," + std::to_string(r * 17) + "\n";
     }
     files = {{"CR LF throughout", crlf},
+             {"decimals in the last column, one record ending in CR LF", decimalsLast},
              {"tabs", tabs},
              {"semicolons", semicolons},
              {"one column with blank lines", single},
