@@ -332,9 +332,10 @@ public:
             for (; c < n; ++c) {
                 const bool last = c + 1 == n;
                 const char stop = last ? '\n' : delimiter;
-                if (columns[c].sharesDecimals()) {
+                {
                     // The commonest cells: a short number, its end found as it is read.
-                    const std::ptrdiff_t length = columns[c].appendSharedAt(q, end, stop);
+                    const std::ptrdiff_t length = columns[c].sharesDecimals() ? columns[c].appendSharedAt(q, end, stop)
+                                                                              : columns[c].appendOwnAt(q, end, stop);
                     if (length >= 0) {
                         held |= length != 0;
                         q += length + 1;

@@ -264,6 +264,38 @@ public:
         if (!pushDigits(value, false)) return -1;
         return static_cast<std::ptrdiff_t>(count + 1 + (negative ? 1 : 0));
     }
+    // appendSharedAt for a column whose cells keep their own decimals: a blank cell or a plain
+    // number of at most seven digits and any decimals.
+    [[gnu::always_inline]] std::ptrdiff_t appendOwnAt(const char* p, const char* end, char stop) {
+        if (end - p < 9) return -1;
+        if (*p == stop) {
+            if (!pushDigits(std::numeric_limits<std::int64_t>::min(), true)) return -1;
+            decimals_.push_back(0);
+            return 0;
+        }
+        const bool negative = *p == '-';
+        std::uint64_t word;
+        std::memcpy(&word, p + (negative ? 1 : 0), 8);
+        const auto byteAt = [](std::uint64_t w, unsigned k) { return static_cast<char>(w >> (8 * k)); };
+        const auto whole = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
+        if (whole == 0 || whole > 7 || (whole > 1 && byteAt(word, 0) == '0')) return -1;
+        unsigned count = whole;  // the digits
+        unsigned length = whole;  // the bytes after the sign
+        if (byteAt(word, whole) == '.') {
+            // Without the point, the decimals run up to the cell's end; there must be one.
+            word = withoutByte(word, whole);
+            count = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
+            if (count == whole || count > 7) return -1;
+            length = count + 1;
+        }
+        if (byteAt(word, count) != stop) return -1;
+        const std::uint64_t digits = knownDigits(word, count);
+        if (negative && digits == 0) return -1;
+        const auto value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+        if (!pushDigits(value, false)) return -1;
+        decimals_.push_back(static_cast<std::uint8_t>(count - whole));
+        return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
+    }
     // Takes back the last cell appendPlainly appended.
     void dropPlainCell() {
         digits_.drop(width_);

@@ -967,6 +967,9 @@ TEST(CSVImporter, RecordsOfNumbersReadStraightFromTheTextAreReadAsCellByCell) {
         {"a leading zero before the point", withCell(1, "00.1234")},
         {"a decimal more", withCell(1, "1.23456")},
         {"a decimal fewer", withCell(1, "1.234")},
+        {"a point without decimals among decimals", withCell(1, "12.")},
+        {"a whole number among decimals", withCell(1, "-12")},
+        {"seven digits among decimals", withCell(1, "12345.67")},
         {"a letter after the decimals", withCell(1, "1.2345x")},
         {"a space after the decimals", withCell(1, "1.2345 ")},
         {"many whole digits before the decimals", withCell(1, "-123456.1234")},
@@ -975,18 +978,23 @@ TEST(CSVImporter, RecordsOfNumbersReadStraightFromTheTextAreReadAsCellByCell) {
         {"an accent after a delimiter", withCell(4, "\xCC\x81" "5")},
         {"a text among numbers", withCell(6, "n/a yet")},
     };
-    for (const Case& c : cases) {
-        std::string text;
-        for (int k = 0; k < kColumns; ++k) text += (k ? ",v" : "v") + std::to_string(k);
-        text += "\n";
-        for (int r = 0; r < 40; ++r) text += plainRecord(r) + "\n";
-        text += c.odd + "\n";
-        for (int r = 40; r < 80; ++r) text += plainRecord(r) + "\n";
-        expectReadAsCellByCell(importer().importCSV("direct.csv", text), text, c.label);
-        // The odd record last, with and without a line end.
-        const std::string last = text.substr(0, text.find(c.odd + "\n")) + plainRecord(90) + "\n" + c.odd;
-        if (!CSVParser{}.parse(last).rows.empty()) {
-            expectReadAsCellByCell(importer().importCSV("direct.csv", last), last, std::string(c.label) + ", last");
+    // Each with the column of four decimals sharing them, and with its cells keeping their own
+    // from the first row on.
+    for (const bool ownDecimals : {false, true}) {
+        for (const Case& c : cases) {
+            std::string text;
+            for (int k = 0; k < kColumns; ++k) text += (k ? ",v" : "v") + std::to_string(k);
+            text += "\n" + (ownDecimals ? withCell(1, "2.5") : plainRecord(0)) + "\n";
+            for (int r = 1; r < 40; ++r) text += plainRecord(r) + "\n";
+            text += c.odd + "\n";
+            for (int r = 40; r < 80; ++r) text += plainRecord(r) + "\n";
+            const std::string label = std::string(c.label) + (ownDecimals ? ", own decimals" : "");
+            expectReadAsCellByCell(importer().importCSV("direct.csv", text), text, label);
+            // The odd record last, with and without a line end.
+            const std::string last = text.substr(0, text.rfind(c.odd + "\n")) + plainRecord(90) + "\n" + c.odd;
+            if (!CSVParser{}.parse(last).rows.empty()) {
+                expectReadAsCellByCell(importer().importCSV("direct.csv", last), last, label + ", last");
+            }
         }
     }
 
