@@ -307,8 +307,8 @@ public:
     // while every column keeps plain numbers whose cells fit it as it is: each cell's number is
     // read where it stands, the next byte the delimiter or, after the last column, the line
     // end. A record with anything else (a quote, a marker, a lone CR, a cell too wide for its
-    // column, fewer or more cells, no value at all, no line end before the end of the text)
-    // has its cells taken back and is left to the scanner, which reads it as ever. `text`
+    // column, fewer or more cells, no value at all, a cell within a few bytes of the end of
+    // the text) has its cells taken back and is left to the scanner, which reads it as ever. `text`
     // begins `offset` bytes into this assembler's; `taken` gets the records taken.
     std::size_t takeDirectly(std::string_view text, std::size_t from, char delimiter, std::size_t offset,
                              std::size_t most, std::size_t& taken) {

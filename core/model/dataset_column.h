@@ -235,34 +235,42 @@ public:
         return decimals_.size() ? appendOwnDecimals(text) : appendSameShape(text);
     }
     // appendPlainly for the cell that begins at `p` and ends at the first `stop`, in a column
-    // that readsPlainly() and shares decimals other than none, where the cell is blank or a
-    // plain number of at most six digits and the nine bytes from `p` lie before `end`: read in
-    // one word, its end found as it is read. Returns the cell's length, or -1 with nothing
-    // appended for any other cell (which appendPlainly may still take).
+    // that readsPlainly() and shares its decimals, where the cell is blank or a plain number of
+    // at most six digits and the nine bytes from `p` lie before `end`: read in one word, its
+    // end found as it is read. Returns the cell's length, or -1 with nothing appended for any
+    // other cell (which appendPlainly may still take).
     [[gnu::always_inline]] std::ptrdiff_t appendSharedAt(const char* p, const char* end, char stop) {
-        const unsigned decimals = uniformDecimals_;
-        if (decimals == 0 || end - p < 9) return -1;
+        if (end - p < 9) return -1;
         if (*p == stop) return pushDigits(std::numeric_limits<std::int64_t>::min(), true) ? 0 : -1;
+        const unsigned decimals = uniformDecimals_;
+        if (decimals == 0) {
+            // One digit, the commonest cell of survey data.
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+            if (digit < 10 && p[1] == stop) return pushDigits(digit, false) ? 1 : -1;
+        }
         const bool negative = *p == '-';
         std::uint64_t word;
         std::memcpy(&word, p + (negative ? 1 : 0), 8);
         const auto byteAt = [](std::uint64_t w, unsigned k) { return static_cast<char>(w >> (8 * k)); };
-        // The whole digits run up to the first byte that is no digit, which must be the point.
+        // The whole digits run up to the first byte that is no digit: the point, or the end.
         const auto whole = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
-        if (whole == 0 || whole + decimals > 6 || (whole > 1 && byteAt(word, 0) == '0') || byteAt(word, whole) != '.') {
-            return -1;
+        if (whole == 0 || whole + decimals > 6 || (whole > 1 && byteAt(word, 0) == '0')) return -1;
+        unsigned count = whole;   // the digits
+        unsigned length = whole;  // the bytes after the sign
+        if (decimals != 0) {
+            if (byteAt(word, whole) != '.') return -1;
+            // Without the point, the digits run up to the cell's end.
+            word = withoutByte(word, whole);
+            count = whole + decimals;
+            if (static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8 != count) return -1;
+            length = count + 1;
         }
-        // Without the point, the digits run up to the cell's end.
-        word = withoutByte(word, whole);
-        const unsigned count = whole + decimals;
-        if (static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8 != count || byteAt(word, count) != stop) {
-            return -1;
-        }
+        if (byteAt(word, count) != stop) return -1;
         const std::uint64_t digits = knownDigits(word, count);
         if (negative && digits == 0) return -1;
         const auto value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
         if (!pushDigits(value, false)) return -1;
-        return static_cast<std::ptrdiff_t>(count + 1 + (negative ? 1 : 0));
+        return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
     }
     // appendSharedAt for a column whose cells keep their own decimals: a blank cell or a plain
     // number of at most seven digits and any decimals.
