@@ -298,22 +298,125 @@ public:
             takeHeaders(texts);
         } else {
             takeRecord(cells);
-            if ((rowCount_ - talliedRows_) * columns_.size() >= kTallyCells) tallyNumbers();
-            if (!textSized_ && consumed >= kSizingBytes) sizeTextColumns(consumed);
-            if (charge_ && cellsSinceWeighed_ >= kWeighedEvery) weigh(consumed);
+            afterRecord(consumed);
         }
-        // The scanner never looks back more than a few bytes past the end of the last record.
-        if (buffer_ && consumed >= released_ + kReleaseStep) {
-            released_ = consumed;
-            std::size_t keep = consumed - 64;
-            if (text_[keep - 1] == '\r') --keep;  // a CR LF is counted whole
-            // The lines of the text given back are counted first: an error further on names its line.
-            linesCounted_ += CSVParser::lineEndCount(text_.substr(countedTo_, keep - countedTo_));
-            countedTo_ = keep;
-            buffer_->release(textOffset_ + keep);
-        }
+        releaseRead(consumed);
     }
 
+    // Takes records straight from `text` from `from` (CSVParser::RecordReader), at most `most`,
+    // while every column keeps plain numbers whose cells fit it as it is: each cell's number is
+    // read where it stands, the next byte the delimiter or, after the last column, the line
+    // end. A record with anything else (a quote, a marker, a lone CR, a cell too wide for its
+    // column, fewer or more cells, no value at all, a cell within a few bytes of the end of
+    // the text) has its cells taken back and is left to the scanner, which reads it as ever. `text`
+    // begins `offset` bytes into this assembler's; `taken` gets the records taken.
+    std::size_t takeDirectly(std::string_view text, std::size_t from, char delimiter, std::size_t offset,
+                             std::size_t most, std::size_t& taken) {
+        taken = 0;
+        if (rowCount_ == 0) return from;  // the columns are made with the first row
+        const std::size_t n = columns_.size();
+        if (n == 0) return CSVParser::noMoreRecords;
+        DatasetColumn* const columns = columns_.data();
+        for (std::size_t c = 0; c < n; ++c) {
+            // A column of texts never holds numbers again.
+            if (!columns[c].holdsNumbers()) return CSVParser::noMoreRecords;
+            if (!columns[c].readsPlainly()) return from;
+        }
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        const char* p = begin + from;
+        while (taken < most) {
+            const char* q = p;
+            bool held = false;
+            std::size_t c = 0;
+            for (; c < n; ++c) {
+                const bool last = c + 1 == n;
+                const char stop = last ? '\n' : delimiter;
+                {
+                    // The commonest cells: a short number, its end found as it is read.
+                    const std::ptrdiff_t length = columns[c].sharesDecimals() ? columns[c].appendSharedAt(q, end, stop)
+                                                                              : columns[c].appendOwnAt(q, end, stop);
+                    if (length >= 0) {
+                        held |= length != 0;
+                        q += length + 1;
+                        continue;
+                    }
+                }
+                std::size_t length;
+                if (!cellLength(q, end, stop, length)) break;
+                std::string_view cell(q, length);
+                if (last && length != 0 && q[length - 1] == '\r') cell.remove_suffix(1);  // a CR LF
+                if (!columns[c].appendPlainly(cell)) break;
+                held |= !cell.empty();
+                q += length + 1;
+            }
+            if (c < n || !held) {
+                while (c > 0) columns[--c].dropPlainCell();
+                break;
+            }
+            p = q;
+            ++taken;
+            ++recordCount_;
+            cellsSinceWeighed_ += n + 8;
+            noteRun(rowCount_, recordCount_);
+            ++rowCount_;
+            const std::size_t consumed = offset + static_cast<std::size_t>(p - begin);
+            afterRecord(consumed);
+            releaseRead(consumed);
+        }
+        return static_cast<std::size_t>(p - begin);
+    }
+
+private:
+    // The bytes from `p` up to the first `stop`, if it comes within the few bytes a plain
+    // number can take and the text holds that many from `p`; read eight bytes at a time.
+    [[gnu::always_inline]] static bool cellLength(const char* p, const char* end, char stop, std::size_t& length) {
+        const std::uint64_t pattern = 0x0101010101010101ULL * static_cast<unsigned char>(stop);
+        for (std::size_t at = 0; at < 24; at += 8) {
+            if (end - p < static_cast<std::ptrdiff_t>(at + 8)) return false;
+            std::uint64_t word;
+            std::memcpy(&word, p + at, 8);
+            word ^= pattern;
+            // The lowest byte that was `stop` is the lowest that shows.
+            const std::uint64_t hits = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+            if (hits != 0) {
+                length = at + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // After each record that was not the header: what is done every so many rows, out of the
+    // rows' loop.
+    void afterRecord(std::size_t consumed) {
+        if ((rowCount_ - talliedRows_) * columns_.size() >= kTallyCells || (!textSized_ && consumed >= kSizingBytes) ||
+            (charge_ && cellsSinceWeighed_ >= kWeighedEvery)) [[unlikely]] {
+            afterRows(consumed);
+        }
+    }
+    [[gnu::noinline]] void afterRows(std::size_t consumed) {
+        if ((rowCount_ - talliedRows_) * columns_.size() >= kTallyCells) tallyNumbers();
+        if (!textSized_ && consumed >= kSizingBytes) sizeTextColumns(consumed);
+        if (charge_ && cellsSinceWeighed_ >= kWeighedEvery) weigh(consumed);
+    }
+
+    // Gives back the text read, a step at a time.
+    void releaseRead(std::size_t consumed) {
+        if (buffer_ && consumed >= released_ + kReleaseStep) [[unlikely]] releaseReadSoFar(consumed);
+    }
+    [[gnu::noinline]] void releaseReadSoFar(std::size_t consumed) {
+        // The scanner never looks back more than a few bytes past the end of the last record.
+        released_ = consumed;
+        std::size_t keep = consumed - 64;
+        if (text_[keep - 1] == '\r') --keep;  // a CR LF is counted whole
+        // The lines of the text given back are counted first: an error further on names its line.
+        linesCounted_ += CSVParser::lineEndCount(text_.substr(countedTo_, keep - countedTo_));
+        countedTo_ = keep;
+        buffer_->release(textOffset_ + keep);
+    }
+
+public:
     // Weighs what the rows taken so far hold, `consumed` bytes of the text read, against what
     // the head set aside for those bytes, and charges the difference (ImportCharge).
     void weigh(std::size_t consumed) {
@@ -767,6 +870,8 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     std::mutex refusedMutex;
     if (charge) charge->readingInParts(true);
     std::atomic<std::size_t> rowsTaken{0};  // by the parts read to their end
+    // Records taken straight from the text between looks at whether another part failed.
+    constexpr std::size_t kRecordsBetweenStops = 1024;
     // Reads part k into `into`, whose text begins `offset` bytes before the part's.
     const auto readPart = [&](std::size_t k, DatasetAssembler& into, std::size_t offset) {
         if (mapped) importWatchLooked(rowsTaken.load());
@@ -788,11 +893,17 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         try {
             // Once a part has failed the others are of no use: each stops at its next record
             // rather than build rows from text that may lie inside a quoted field.
-            CSVParser::scanViews(text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
-                                 [&](std::vector<std::string_view>& cells, std::size_t consumed) {
-                                     if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
-                                     into.take(cells, offset + consumed);
-                                 });
+            CSVParser::scanViews(
+                text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
+                [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+                    if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
+                    into.take(cells, offset + consumed);
+                },
+                [&](std::string_view part, std::size_t from) {
+                    if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
+                    std::size_t taken = 0;
+                    return into.takeDirectly(part, from, delimiter, offset, kRecordsBetweenStops, taken);
+                });
             into.weigh(offset + starts[k + 1] - starts[k]);
             rowsTaken.fetch_add(into.rowCount() - rowsBefore);
             // Side by side, as the parts end: given back whole after the last, the pages of a
@@ -930,13 +1041,27 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
     constexpr std::size_t kRecordsBetweenLooks = std::size_t{1} << 14;
     std::size_t records = 0;
     try {
-        CSVParser::scanViews(text, chosen, [&](std::vector<std::string_view>& cells, std::size_t consumed) {
-            assembler.take(cells, consumed);
-            if (++records % kRecordsBetweenLooks == 0 && FileChangeWatch::active()) {
+        const auto look = [&] {
+            if (records % kRecordsBetweenLooks == 0 && FileChangeWatch::active()) {
                 importWatchLooked(assembler.rowCount());
                 if (FileChangeWatch::changedSoFar()) throw ImportFileError::changedWhileRead(name);
             }
-        });
+        };
+        CSVParser::scanViews(
+            text, chosen,
+            [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+                assembler.take(cells, consumed);
+                ++records;
+                look();
+            },
+            [&](std::string_view scanned, std::size_t from) {
+                std::size_t taken = 0;
+                const std::size_t next = assembler.takeDirectly(
+                    scanned, from, chosen, 0, kRecordsBetweenLooks - records % kRecordsBetweenLooks, taken);
+                records += taken;
+                if (taken > 0) look();
+                return next;
+            });
         assembler.weigh(text.size());
     } catch (const TextDecoding::BytesChanged&) {
         throw ImportFileError::changedWhileRead(name);

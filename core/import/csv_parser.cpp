@@ -132,11 +132,14 @@ std::array<std::size_t, 3> candidateCounts(std::string_view line) {
 // together in a buffer first.
 // Cell is std::string, or std::string_view for views into the text (and into buffers for the
 // fields put together, kept until the record has been handed over).
+// `reader`, when given, is offered each record that begins after a record's end
+// (CSVParser::RecordReader).
 template <typename Cell, typename Handler>
 class Scanner {
 public:
-    Scanner(std::string_view text, char delimiter, const Handler& onRecord)
-        : text_(text), delimiter_(delimiter), onRecord_(onRecord) {
+    Scanner(std::string_view text, char delimiter, const Handler& onRecord,
+            const CSVParser::RecordReader* reader = nullptr)
+        : text_(text), delimiter_(delimiter), onRecord_(onRecord), reader_(reader) {
         special_.fill(false);
         special_[static_cast<unsigned char>('"')] = true;
         special_[static_cast<unsigned char>('\n')] = true;
@@ -174,10 +177,10 @@ public:
             const char c = text_[i];
             ++i;
             if (c == '\n') {
-                endRecord(i);
+                i = endRecord(i);
             } else if (c == '\r') {
                 if (i < n && text_[i] == '\n') ++i;
-                endRecord(i);
+                i = endRecord(i);
             } else if (c == '"') {
                 if (!standsAlone(text_, i - 1) || fieldLength() != 0) {
                     appendChar('"');
@@ -286,6 +289,7 @@ private:
             std::uint64_t bits = blockBits_ & (~std::uint64_t{0} << (from - blockBase_));
             const std::size_t base = blockBase_;
             const std::uint64_t delimiters = blockDelimiters_;
+            bool jumped = false;
             while (bits != 0) {
                 const auto at = static_cast<unsigned>(std::countr_zero(bits));
                 const std::size_t j = base + at;
@@ -309,12 +313,18 @@ private:
                         ++i;
                         if (j + 1 < blockEnd_) bits &= bits - 1;  // that LF is the next bit
                     }
-                    endRecord(i);
+                    const std::size_t next = endRecord(i);
+                    if (next != i) {
+                        // Records were taken straight from the text: the bits go on from there.
+                        i = next;
+                        jumped = true;
+                        break;
+                    }
                 } else {
                     return i;
                 }
             }
-            from = std::max(blockEnd_, i);
+            from = jumped ? i : std::max(blockEnd_, i);
         }
     }
 
@@ -388,12 +398,22 @@ private:
         spanLength_ = 0;
     }
 
-    void endRecord(std::size_t consumed) {
+    // Returns where the next record begins: past those the reader took, if any.
+    std::size_t endRecord(std::size_t consumed) {
         takeField();
         handOver(consumed);
         row_.clear();
         if constexpr (!std::is_same_v<Cell, std::string>) joined_.clear();
+        if (reader_ && consumed < text_.size()) {
+            const std::size_t next = (*reader_)(text_, consumed);
+            if (next == CSVParser::noMoreRecords) {
+                reader_ = nullptr;
+            } else {
+                consumed = next;
+            }
+        }
         recordStart_ = consumed;
+        return consumed;
     }
 
     // The 1-based line on which the byte at `offset` stands; CR LF and a lone CR end a line as LF does.
@@ -417,6 +437,7 @@ private:
     std::string_view text_;
     char delimiter_;
     const Handler& onRecord_;
+    const CSVParser::RecordReader* reader_;
     std::array<bool, 256> special_{};
     std::size_t blockBase_ = 0;  // the block of bytes whose bits are kept
     std::size_t blockEnd_ = 0;
@@ -549,6 +570,11 @@ void CSVParser::scan(std::string_view text, char delimiter, const RecordHandler&
 
 void CSVParser::scanViews(std::string_view text, char delimiter, const ViewRecordHandler& onRecord) {
     Scanner<std::string_view, ViewRecordHandler>(text, delimiter, onRecord).run();
+}
+
+void CSVParser::scanViews(std::string_view text, char delimiter, const ViewRecordHandler& onRecord,
+                          const RecordReader& reader) {
+    Scanner<std::string_view, ViewRecordHandler>(text, delimiter, onRecord, reader ? &reader : nullptr).run();
 }
 
 CSVParseResult CSVParser::parse(std::string text, std::optional<char> delimiter) const {

@@ -85,6 +85,16 @@ struct CSVParser {
     using ViewRecordHandler = std::function<void(std::vector<std::string_view>& cells, std::size_t consumed)>;
     static void scanViews(std::string_view text, char delimiter, const ViewRecordHandler& onRecord);
 
+    // Takes records straight from the text from `from`, where a record begins outside quotes,
+    // as many as it can, each as onRecord would have taken its cells; returns where the first
+    // record it left begins (`from` for none), which the scanner then reads as usual, or
+    // `noMoreRecords` where it took none and will take none further on.
+    using RecordReader = std::function<std::size_t(std::string_view text, std::size_t from)>;
+    static constexpr std::size_t noMoreRecords = static_cast<std::size_t>(-1);
+    // scanViews offering `reader` every record that begins after a record's end.
+    static void scanViews(std::string_view text, char delimiter, const ViewRecordHandler& onRecord,
+                          const RecordReader& reader);
+
     // More than the records the text can hold: its line ends plus one.
     static std::size_t recordCountBound(std::string_view text);
     // The line ends of a text: LF, and CR not followed by LF (a CR at its very end counts).

@@ -124,6 +124,8 @@ public:
         size_ += count;
     }
     void clear() { size_ = 0; }
+    // Takes back the last `count` values held.
+    void drop(std::size_t count) { size_ -= count; }
     // Counts `count` more values as held, written in place below the capacity.
     void grow(std::size_t count) { size_ += count; }
 
@@ -237,6 +239,94 @@ public:
             return;
         }
         appendReadingAnyhow(text);
+    }
+
+    // Whether appendPlainly may take this column's cells: it keeps plain numbers, their
+    // decimals known (shared or each cell's own), and has formed neither numbers nor texts.
+    bool readsPlainly() const {
+        return numeric_ && (decimalsSet_ || decimals_.size()) && !numbers_ && !texts_.load(std::memory_order_relaxed);
+    }
+    // appendReading for a column that readsPlainly(), for the cells it takes without the
+    // general path: a blank cell or a plain number that fits the column as it is. False, and
+    // nothing appended, for any other text, which appendReading then takes.
+    [[gnu::always_inline]] bool appendPlainly(std::string_view text) {
+        return decimals_.size() ? appendOwnDecimals(text) : appendSameShape(text);
+    }
+    // appendPlainly for the cell that begins at `p` and ends at the first `stop`, in a column
+    // that readsPlainly() and shares its decimals, where the cell is blank or a plain number of
+    // at most six digits and the nine bytes from `p` lie before `end`: read in one word, its
+    // end found as it is read. Returns the cell's length, or -1 with nothing appended for any
+    // other cell (which appendPlainly may still take).
+    [[gnu::always_inline]] std::ptrdiff_t appendSharedAt(const char* p, const char* end, char stop) {
+        if (end - p < 9) return -1;
+        if (*p == stop) return pushDigits(std::numeric_limits<std::int64_t>::min(), true) ? 0 : -1;
+        const unsigned decimals = uniformDecimals_;
+        if (decimals == 0) {
+            // One digit, the commonest cell of survey data.
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
+            if (digit < 10 && p[1] == stop) return pushDigits(digit, false) ? 1 : -1;
+        }
+        const bool negative = *p == '-';
+        std::uint64_t word;
+        std::memcpy(&word, p + (negative ? 1 : 0), 8);
+        const auto byteAt = [](std::uint64_t w, unsigned k) { return static_cast<char>(w >> (8 * k)); };
+        // The whole digits run up to the first byte that is no digit: the point, or the end.
+        const auto whole = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
+        if (whole == 0 || whole + decimals > 6 || (whole > 1 && byteAt(word, 0) == '0')) return -1;
+        unsigned count = whole;   // the digits
+        unsigned length = whole;  // the bytes after the sign
+        if (decimals != 0) {
+            if (byteAt(word, whole) != '.') return -1;
+            // Without the point, the digits run up to the cell's end.
+            word = withoutByte(word, whole);
+            count = whole + decimals;
+            if (static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8 != count) return -1;
+            length = count + 1;
+        }
+        if (byteAt(word, count) != stop) return -1;
+        const std::uint64_t digits = knownDigits(word, count);
+        if (negative && digits == 0) return -1;
+        const auto value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+        if (!pushDigits(value, false)) return -1;
+        return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
+    }
+    // appendSharedAt for a column whose cells keep their own decimals: a blank cell or a plain
+    // number of at most seven digits and any decimals.
+    [[gnu::always_inline]] std::ptrdiff_t appendOwnAt(const char* p, const char* end, char stop) {
+        if (end - p < 9) return -1;
+        if (*p == stop) {
+            if (!pushDigits(std::numeric_limits<std::int64_t>::min(), true)) return -1;
+            decimals_.push_back(0);
+            return 0;
+        }
+        const bool negative = *p == '-';
+        std::uint64_t word;
+        std::memcpy(&word, p + (negative ? 1 : 0), 8);
+        const auto byteAt = [](std::uint64_t w, unsigned k) { return static_cast<char>(w >> (8 * k)); };
+        const auto whole = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
+        if (whole == 0 || whole > 7 || (whole > 1 && byteAt(word, 0) == '0')) return -1;
+        unsigned count = whole;  // the digits
+        unsigned length = whole;  // the bytes after the sign
+        if (byteAt(word, whole) == '.') {
+            // Without the point, the decimals run up to the cell's end; there must be one.
+            word = withoutByte(word, whole);
+            count = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
+            if (count == whole || count > 7) return -1;
+            length = count + 1;
+        }
+        if (byteAt(word, count) != stop) return -1;
+        const std::uint64_t digits = knownDigits(word, count);
+        if (negative && digits == 0) return -1;
+        const auto value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
+        if (!pushDigits(value, false)) return -1;
+        decimals_.push_back(static_cast<std::uint8_t>(count - whole));
+        return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
+    }
+    // Takes back the last cell appendPlainly appended.
+    void dropPlainCell() {
+        digits_.drop(width_);
+        --numberCells_;
+        if (decimals_.size()) decimals_.drop(1);
     }
 
     // Editing, each an O(cells) rebuild: grids are edited a cell at a time, analyses never.
@@ -471,6 +561,23 @@ private:
         }
         const auto byte = [p](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(p[k])}; };
         return byte(0) | (byte(count / 2) << (8 * (count / 2))) | (byte(count - 1) << (8 * (count - 1)));
+    }
+    // The whole number the lowest `count` bytes of `word` write (1 to 8), each known to be a
+    // digit; the bytes above them may be anything.
+    [[gnu::always_inline]] static std::uint64_t knownDigits(std::uint64_t word, unsigned count) {
+        // The digits' values moved to the top of the word, the bytes above them shifted out
+        // (the bytes below borrow nothing from them) and nothing below: eight digits, the first
+        // the lowest byte, as wordDigits combines them.
+        std::uint64_t v = (word - 0x3030303030303030ULL) << (8 * (8 - count));
+        v = v * 10 + (v >> 8);
+        v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+             (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+        return static_cast<std::uint32_t>(v);
+    }
+    // The top bit of each byte of `word` from the lowest that is no decimal digit on (a byte
+    // below '0' borrows, one above '9' carries): only the lowest bit set tells.
+    [[gnu::always_inline]] static std::uint64_t notDigitBytes(std::uint64_t word) {
+        return ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
     }
     // The word with its byte `at` taken out, the bytes above it moved down one.
     [[gnu::always_inline]] static std::uint64_t withoutByte(std::uint64_t word, unsigned at) {

@@ -883,3 +883,209 @@ TEST(CSVImporter, ArbitraryBytesNeverCrashTheImport) {
         }
     }
 }
+
+namespace {
+
+// What the general reading makes of `text`: every row the parser gives, each cell appended to
+// its column one at a time, and each row's source line and width.
+struct CellByCell {
+    std::vector<DatasetColumn> columns;
+    std::vector<ImportRowNormalizationReport> rows;
+};
+
+CellByCell readCellByCell(const std::string& text) {
+    const CSVParseResult parsed = CSVParser{}.parse(text);
+    CellByCell read;
+    read.columns.resize(parsed.headers.size());
+    for (const std::vector<std::string>& row : parsed.rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) read.columns[c].appendReading(row[c]);
+    }
+    read.rows = parsed.rowReports;
+    return read;
+}
+
+// Whether two columns hold the same cells the same way: as texts or as digits of the same width,
+// shared or own decimals, the same cells written otherwise.
+std::string storageDifference(const DatasetColumn& a, const DatasetColumn& b) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    if (a.holdsNumbers() != b.holdsNumbers()) return "numbers and texts";
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        if (a.at(r) != b.at(r)) return "row " + std::to_string(r) + ": \"" + std::string(a.at(r)) + "\" and \"" + std::string(b.at(r)) + "\"";
+    }
+    if (!a.holdsNumbers()) return "";
+    std::size_t widthA = 0, widthB = 0;
+    a.visitDigits([&](const auto* digits, auto) { widthA = sizeof *digits; });
+    b.visitDigits([&](const auto* digits, auto) { widthB = sizeof *digits; });
+    if (widthA != widthB) return "widths " + std::to_string(widthA) + " and " + std::to_string(widthB);
+    if (a.sharesDecimals() != b.sharesDecimals()) return "shared and own decimals";
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        // A blank cell's decimals are any.
+        if (MissingValue::numberIn(a.at(r)) && a.decimalsAt(r) != b.decimalsAt(r)) return "decimals of row " + std::to_string(r);
+    }
+    if (a.oddCells() != b.oddCells()) return "cells written otherwise";
+    return "";
+}
+
+void expectReadAsCellByCell(const ImportedDataset& dataset, const std::string& text, const std::string& label) {
+    const CellByCell expected = readCellByCell(text);
+    ASSERT_EQ(static_cast<std::size_t>(dataset.columnCount()), expected.columns.size()) << label;
+    for (std::size_t c = 0; c < expected.columns.size(); ++c) {
+        EXPECT_EQ(storageDifference(*dataset.storedColumn(static_cast<std::int64_t>(c)), expected.columns[c]), "")
+            << label << ", column " << c;
+    }
+    const auto& summaries = dataset.importMetadata.rowSummaries;
+    ASSERT_EQ(summaries.size(), expected.rows.size()) << label;
+    for (std::size_t r = 0; r < summaries.size(); ++r) {
+        EXPECT_EQ(summaries[r].sourceRowNumber, expected.rows[r].sourceRowNumber) << label << ", row " << r;
+        EXPECT_EQ(summaries[r].originalColumnCount, expected.rows[r].originalColumnCount) << label << ", row " << r;
+    }
+}
+
+}  // namespace
+
+// Records of plain numbers are read straight from the text; a record with anything else in it
+// is read as any other, from its first cell, even where the odd cell comes late in the record.
+// Either way each column must hold what appending the parser's cells one by one makes of it.
+TEST(CSVImporter, RecordsOfNumbersReadStraightFromTheTextAreReadAsCellByCell) {
+    constexpr int kColumns = 32;
+    // Cell c of a plain record r: one-digit answers, four-decimal figures, whole numbers of
+    // several widths and blanks.
+    const auto plainCell = [](int r, int c) -> std::string {
+        switch (c % 4) {
+            case 0: return std::to_string((r * 7 + c) % 10);
+            case 1: return std::to_string((r * 31 + c) % 200 - 100) + "." + std::to_string(1000 + (r * 97 + c) % 9000);
+            case 2: return std::to_string((r * 1237 + c) % 30000);
+            default: return (r + c) % 5 == 0 ? std::string() : std::to_string((r + c) % 100);
+        }
+    };
+    const auto plainRecord = [&](int r, char delimiter = ',') {
+        std::string record;
+        for (int c = 0; c < kColumns; ++c) record += (c ? std::string(1, delimiter) : std::string()) + plainCell(r, c);
+        return record;
+    };
+    // A record like the plain ones with cell `c` replaced.
+    const auto withCell = [&](int c, const std::string& cell) {
+        std::string record;
+        for (int k = 0; k < kColumns; ++k) record += (k ? "," : "") + (k == c ? cell : plainCell(41, k));
+        return record;
+    };
+    struct Case {
+        const char* label;
+        std::string odd;  // the record (or records, or text) set among plain ones
+    };
+    const std::vector<Case> cases = {
+        {"a quote in the 30th cell", withCell(29, "\"12\"")},
+        {"a quoted delimiter in the last cell", withCell(31, "\"1,2\"")},
+        {"a CR LF", withCell(5, "7") + "\r"},
+        {"a lone CR ending a record", plainRecord(3) + "\r" + plainRecord(4)},
+        {"a lone CR within a cell", withCell(9, "1\r2")},
+        {"a one-digit column meeting a long number", withCell(0, "123456789012")},
+        {"a four-decimal column meeting other decimals", withCell(1, "2.5")},
+        {"a whole-number column meeting a decimal", withCell(2, "0.001")},
+        {"a number of eighteen digits", withCell(2, "123456789012345678")},
+        {"a number of nineteen digits", withCell(2, "1234567890123456789")},
+        {"a cell of 25 digits", withCell(2, std::string(25, '7'))},
+        {"too few cells", plainRecord(5).substr(0, plainRecord(5).rfind(','))},
+        {"one cell more", plainRecord(6) + ",8"},
+        {"a trailing delimiter", plainRecord(7) + ","},
+        {"a blank line", ""},
+        {"a line of spaces", "   "},
+        {"a record of blanks", std::string(kColumns - 1, ',')},
+        {"NA", withCell(3, "NA")},
+        {"a dot", withCell(1, ".")},
+        {"a dash", withCell(0, "-")},
+        {"an exponent", withCell(1, "9e-04")},
+        {"a negative zero", withCell(2, "-0")},
+        {"a negative zero with decimals", withCell(1, "-0.0000")},
+        {"leading zeros", withCell(2, "007")},
+        {"a plus sign", withCell(0, "+5")},
+        {"a space before a number", withCell(0, " 5")},
+        {"a point without decimals", withCell(2, "12.")},
+        {"two points", withCell(1, "1.2.3")},
+        {"a leading zero before the point", withCell(1, "00.1234")},
+        {"a decimal more", withCell(1, "1.23456")},
+        {"a decimal fewer", withCell(1, "1.234")},
+        {"a point without decimals among decimals", withCell(1, "12.")},
+        {"a whole number among decimals", withCell(1, "-12")},
+        {"seven digits among decimals", withCell(1, "12345.67")},
+        {"a letter after the decimals", withCell(1, "1.2345x")},
+        {"a space after the decimals", withCell(1, "1.2345 ")},
+        {"many whole digits before the decimals", withCell(1, "-123456.1234")},
+        {"a point before a CR LF", withCell(31, "5.") + "\r"},
+        {"a NUL", withCell(2, std::string("1\0" "2", 3))},
+        {"an accent after a delimiter", withCell(4, "\xCC\x81" "5")},
+        {"a text among numbers", withCell(6, "n/a yet")},
+    };
+    // Each with the column of four decimals sharing them, and with its cells keeping their own
+    // from the first row on.
+    for (const bool ownDecimals : {false, true}) {
+        for (const Case& c : cases) {
+            std::string text;
+            for (int k = 0; k < kColumns; ++k) text += (k ? ",v" : "v") + std::to_string(k);
+            text += "\n" + (ownDecimals ? withCell(1, "2.5") : plainRecord(0)) + "\n";
+            for (int r = 1; r < 40; ++r) text += plainRecord(r) + "\n";
+            text += c.odd + "\n";
+            for (int r = 40; r < 80; ++r) text += plainRecord(r) + "\n";
+            const std::string label = std::string(c.label) + (ownDecimals ? ", own decimals" : "");
+            expectReadAsCellByCell(importer().importCSV("direct.csv", text), text, label);
+            // The odd record last, with and without a line end.
+            const std::string last = text.substr(0, text.rfind(c.odd + "\n")) + plainRecord(90) + "\n" + c.odd;
+            if (!CSVParser{}.parse(last).rows.empty()) {
+                expectReadAsCellByCell(importer().importCSV("direct.csv", last), last, label + ", last");
+            }
+        }
+    }
+
+    // Whole files of one shape: CR LF throughout, tabs and semicolons, one column, a last
+    // record without its line end, and a last cell long enough to reach the end of the text.
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string crlf = "a,b\r\n", decimalsLast = "a,b\n", tabs = "a\tb\tc\n", semicolons = "a;b;c\n", single = "x\n", unended = "a,b\n";
+    for (int r = 0; r < 50; ++r) {
+        crlf += std::to_string(r) + "," + std::to_string(r * 3) + ".25\r\n";
+        decimalsLast += std::to_string(r) + "," + std::to_string(r * 3 - 70) + (r == 30 ? ".5\r\n" : ".25\n");
+        tabs += std::to_string(r) + "\t\t" + std::to_string(r % 4) + "\n";
+        semicolons += std::to_string(r) + ";" + std::to_string(r - 25) + ";" + std::to_string(r * 11) + "\n";
+        single += r % 7 == 0 ? "\n" : std::to_string(r * 1001) + "\n";
+        unended += std::to_string(r) + "," + std::to_string(r * 17) + "\n";
+    }
+    files = {{"CR LF throughout", crlf},
+             {"decimals in the last column, one record ending in CR LF", decimalsLast},
+             {"tabs", tabs},
+             {"semicolons", semicolons},
+             {"one column with blank lines", single},
+             {"a last record without a line end", unended + "7,123456789012345"},
+             {"a last short record without a line end", unended + "7,1"},
+             {"a last blank cell", unended + "7,"}};
+    for (const auto& [label, text] : files) expectReadAsCellByCell(importer().importCSV("direct.csv", text), text, label);
+}
+
+// A record with too many fields after records read straight from the text names its own line.
+TEST(CSVImporter, TooManyFieldsAfterRecordsOfNumbersNamesItsLine) {
+    std::string text = "a,b\n";
+    for (int r = 0; r < 1000; ++r) text += std::to_string(r) + "," + std::to_string(r % 3) + "\r\n";
+    text += "\n";
+    for (std::size_t i = 0; i <= CSVParser::maxColumnCount; ++i) text += "1,";
+    EXPECT_EQ(messageOf<CSVParserError>([&] { importer().importCSV("wide.csv", text); }).substr(0, 11), "Line 1003 o");
+}
+
+// A text read in parts side by side, with odd records anywhere, some at the parts' boundaries.
+TEST(CSVImporter, PartsOfRecordsOfNumbersAreReadAsCellByCell) {
+    std::mt19937 random(106);
+    const std::vector<std::string> odd = {"NA", "", "9e-04", "-0", "\"5\"", "1.5", "12345678901", "x", "-"};
+    std::string text = "a,b,c,d,e,f\n";
+    while (text.size() < (std::size_t{5} << 20)) {
+        for (int c = 0; c < 6; ++c) {
+            if (c) text += ",";
+            if (random() % 20000 == 0) {
+                text += odd[random() % odd.size()];
+            } else if (c % 2 == 0) {
+                text += std::to_string(random() % 10);
+            } else {
+                text += std::to_string(static_cast<int>(random() % 20000) - 10000) + "." + std::to_string(10 + random() % 90);
+            }
+        }
+        text += random() % 50000 == 0 ? "\r\n" : "\n";
+    }
+    TempFolder folder;
+    expectReadAsCellByCell(importer().importCSV(folder.write("parts.csv", text)), text, "parts");
+}
