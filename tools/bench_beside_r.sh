@@ -13,6 +13,7 @@
 #   ZENTRA_BENCH_CORES=4-7   pins every program, both builds and R, to those cores (taskset), so
 #                            that a busy machine gives each side the same cores
 #   ZENTRA_BENCH_ROUNDS=3    reads every file that many times on each side (default 1)
+#   ZENTRA_BENCH_FILES=/tmp/zb keeps the generated files there and reuses them in later runs
 #   ZENTRA_BENCH_FILTER=Small  only the files whose benchmark names match (grep -E); the .sav
 #                            and .dta ones then do not run
 set -eu
@@ -21,8 +22,13 @@ other=${2:-}
 pin=""
 [ -n "${ZENTRA_BENCH_CORES:-}" ] && pin="taskset -c $ZENTRA_BENCH_CORES"
 rounds=${ZENTRA_BENCH_ROUNDS:-1}
-files=$(mktemp -d)
-trap 'rm -rf "$files"' EXIT
+# ZENTRA_BENCH_FILES names a folder whose generated files are kept between runs (made once).
+if [ -n "${ZENTRA_BENCH_FILES:-}" ]; then
+    files=$ZENTRA_BENCH_FILES
+else
+    files=$(mktemp -d)
+    trap 'rm -rf "$files"' EXIT
+fi
 export ZENTRA_BENCH_FILES="$files"
 export ZENTRA_BENCH_ONE_READ=1
 
