@@ -14,6 +14,7 @@
 #                            that a busy machine gives each side the same cores
 #   ZENTRA_BENCH_ROUNDS=3    reads every file that many times on each side (default 1)
 #   ZENTRA_BENCH_FILES=/tmp/zb keeps the generated files there and reuses them in later runs
+#   ZENTRA_BENCH_FREAD=one     fread on one thread only (all: on all threads only; default both)
 #   ZENTRA_BENCH_FILTER=Small  only the files whose benchmark names match (grep -E); the .sav
 #                            and .dta ones then do not run
 set -eu
@@ -78,8 +79,8 @@ while [ "$round" -le "$rounds" ]; do
         fi
         zentra "$build" "$1"
         [ -n "$other" ] && zentra "$other" "$1"
-        r fread1 "$2"
-        r freadAll "$2"
+        [ "${ZENTRA_BENCH_FREAD:-both}" != all ] && r fread1 "$2"
+        [ "${ZENTRA_BENCH_FREAD:-both}" != one ] && r freadAll "$2"
         IFS='|'
     done
     unset IFS
