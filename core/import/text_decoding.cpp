@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <type_traits>
 #include <vector>
 
 namespace zentra {
@@ -200,8 +202,20 @@ bool decodeInto(std::string_view bytes, const ByteTable& table, char* out, char*
 // Texts from this size on are decoded in parts side by side.
 constexpr std::size_t kPartsFrom = std::size_t{4} << 20;
 
+// The decoded text's room, every byte of which the decoder writes: a string (filled with zeros
+// first) where the caller wants one, else a block left unwritten.
+template <class Out>
+Out roomFor(std::size_t size) {
+    if constexpr (std::is_same_v<Out, std::string>) {
+        return std::string(size, '\0');
+    } else {
+        return DecodedString::forOverwrite(size);
+    }
+}
+
 // With `refuseNul`, text holding a NUL gives nothing and sets `sawNul`.
-std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* codePage, bool refuseNul = false,
+template <class Out = std::string>
+std::optional<Out> decodeSingleByte(std::string_view bytes, const char* codePage, bool refuseNul = false,
                                             bool* sawNul = nullptr) {
     const ByteTable& table = byteTable(codePage);
     if (!table.usable) return std::nullopt;
@@ -244,7 +258,7 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
         importWatchLooked(0);
         if (FileChangeWatch::changedSoFar()) throw TextDecoding::BytesChanged();
     }
-    std::string out(at[partCount], '\0');
+    Out out = roomFor<Out>(at[partCount]);
     betweenImportPasses();
     std::atomic<bool> changed{false};
     ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
@@ -283,6 +297,8 @@ std::size_t countPastAscii(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const DecodedString& text) { return out << text.view(); }
 
 namespace TextDecoding {
 
@@ -551,7 +567,7 @@ bool utf8WithoutNul(std::string_view bytes) {
 
 std::optional<DecodedText> decode(std::string bytes) {
     if (utf8WithoutNul(bytes)) {
-        if (auto text = decodeUtf8(std::move(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
+        if (auto text = decodeUtf8(std::move(bytes))) return DecodedText{DecodedString(std::move(*text)), TextEncodingKind::utf8};
         return std::nullopt;  // unreachable: the bytes were just validated
     }
     return decodeOtherThanUtf8(bytes);
@@ -559,7 +575,7 @@ std::optional<DecodedText> decode(std::string bytes) {
 
 std::optional<DecodedText> decodeBytes(std::string_view bytes) {
     if (utf8WithoutNul(bytes)) {
-        if (auto text = decodeUtf8(std::string(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
+        if (auto text = decodeUtf8(std::string(bytes))) return DecodedText{DecodedString(std::move(*text)), TextEncodingKind::utf8};
         return std::nullopt;  // unreachable: the bytes were just validated
     }
     return decodeOtherThanUtf8(bytes);
@@ -573,17 +589,19 @@ std::optional<DecodedText> decodeOtherThanUtf8(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
     if (const auto littleEndian = utf16ByteOrder(bytes)) {
         if (auto text = decodeUtf16(bytes, *littleEndian); text && !hasNul(*text)) {
-            return DecodedText{std::move(*text), *littleEndian ? TextEncodingKind::utf16LittleEndian
+            return DecodedText{DecodedString(std::move(*text)), *littleEndian ? TextEncodingKind::utf16LittleEndian
                                                                : TextEncodingKind::utf16BigEndian};
         }
     }
     // The single-byte decoders look for a NUL as they measure the text.
     bool nul = false;
-    if (auto text = decodeSingleByte(bytes, "windows-1252", true, &nul)) {
+    if (auto text = decodeSingleByte<DecodedString>(bytes, "windows-1252", true, &nul)) {
         return DecodedText{std::move(*text), TextEncodingKind::windows1252};
     }
     if (nul) return std::nullopt;
-    if (auto text = decodeSingleByte(bytes, "ISO-8859-1", true)) return DecodedText{std::move(*text), TextEncodingKind::latin1};
+    if (auto text = decodeSingleByte<DecodedString>(bytes, "ISO-8859-1", true)) {
+        return DecodedText{std::move(*text), TextEncodingKind::latin1};
+    }
     return std::nullopt;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,8 +13,40 @@ namespace zentra {
 // The encodings a delimited file can be read in, in the order they are tried.
 enum class TextEncodingKind { utf8, utf16LittleEndian, utf16BigEndian, windows1252, latin1 };
 
+// Decoded text held either as the string it was read into or as a block written once in place:
+// a text decoded from a single-byte code page is made at its measured size without first being
+// filled with zeros (a serial pass over the whole text before the parallel decode).
+class DecodedString {
+public:
+    DecodedString() = default;
+    explicit DecodedString(std::string text) : string_(std::move(text)) {}
+    // Room for `size` bytes, left unwritten: the caller writes every one of them.
+    static DecodedString forOverwrite(std::size_t size) {
+        DecodedString out;
+        out.block_ = std::make_unique_for_overwrite<char[]>(size);
+        out.blockSize_ = size;
+        return out;
+    }
+
+    const char* data() const { return block_ ? block_.get() : string_.data(); }
+    char* data() { return block_ ? block_.get() : string_.data(); }
+    std::size_t size() const { return block_ ? blockSize_ : string_.size(); }
+    bool empty() const { return size() == 0; }
+    std::string_view view() const { return {data(), size()}; }
+    operator std::string_view() const { return view(); }
+
+    friend bool operator==(const DecodedString& a, const DecodedString& b) { return a.view() == b.view(); }
+    friend bool operator==(const DecodedString& a, std::string_view b) { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const DecodedString& text);
+
+private:
+    std::string string_;
+    std::unique_ptr<char[]> block_;
+    std::size_t blockSize_ = 0;
+};
+
 struct DecodedText {
-    std::string text;  // UTF-8, without a byte-order mark
+    DecodedString text;  // UTF-8, without a byte-order mark
     TextEncodingKind encoding = TextEncodingKind::utf8;
 
     friend bool operator==(const DecodedText&, const DecodedText&) = default;
