@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zentra {
 
@@ -77,10 +79,22 @@ bool holdsUtf8Sequence(std::string_view bytes);
 // by side, each a stretch of the bytes where they lie, allocating nothing for them.
 std::size_t bytesPastAscii(std::string_view bytes);
 
-// Both of the above in one pass: the bytes past ASCII and whether a UTF-8 sequence is among them.
+// What the pass below counted of each part the bytes are decoded in side by side: how often
+// each byte past ASCII stands there, and whether a NUL does. A single-byte decoding given it
+// sizes its text without a pass of its own over the bytes.
+struct PartsCounted {
+    std::size_t size = 0;                              // of the bytes counted
+    std::vector<std::size_t> starts;                   // each part's first byte, then the size
+    std::vector<std::array<std::size_t, 128>> counts;  // per part, of bytes 0x80..0xFF
+    bool nul = false;
+};
+
+// Both of the above in one pass: the bytes past ASCII and whether a UTF-8 sequence is among them,
+// and each part's count of every byte past ASCII.
 struct PastAscii {
     std::size_t bytes = 0;
     bool holdsUtf8Sequence = false;
+    PartsCounted parts;
 };
 PastAscii pastAscii(std::string_view bytes);
 
@@ -118,7 +132,10 @@ std::optional<DecodedText> decode(std::string bytes);
 // The same cascade over bytes that stay where they lie (a mapped file): nothing is copied but
 // for UTF-8, and a single-byte encoding is decoded in parts side by side. Throws BytesChanged
 // where the bytes changed between the decoder's passes over them.
-std::optional<DecodedText> decodeBytes(std::string_view bytes);
+// With `counted` (pastAscii over the bytes, or over those after a UTF-8 byte-order mark), a
+// single-byte decoding is sized from its counts; the decoding still fails with BytesChanged
+// where the bytes no longer decode to that size.
+std::optional<DecodedText> decodeBytes(std::string_view bytes, const PartsCounted* counted = nullptr);
 
 }  // namespace TextDecoding
 
