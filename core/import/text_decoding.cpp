@@ -5,6 +5,7 @@
 
 #include "core/import/import_test_hooks.h"
 #include "core/import/mapped_file.h"
+#include "core/model/large_pages.h"
 #include "core/model/parallel_work.h"
 #include "core/model/usable_cores.h"
 
@@ -281,6 +282,9 @@ std::optional<Out> decodeSingleByte(std::string_view bytes, const char* codePage
         if (FileChangeWatch::changedSoFar()) throw TextDecoding::BytesChanged();
     }
     Out out = roomFor<Out>(at[partCount]);
+    // Large pages for the decoded text, written whole at once: its first touch otherwise takes a
+    // fault every 4 KiB (some 11,000 for a 48 MB text).
+    if constexpr (!std::is_same_v<Out, std::string>) adviseLargePages(out.data(), out.size());
     betweenImportPasses();
     std::atomic<bool> changed{false};
     ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
