@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto decoded = zentra::TextDecoding::decode(std::string(reinterpret_cast<const char*>(data), size));
     if (!decoded) return 0;
     try {
-        (void)zentra::CSVImporter{}.importCSV("fuzz.csv", std::move(decoded->text));
+        (void)zentra::CSVImporter{}.importCSV("fuzz.csv", std::string(decoded->text.view()));
     } catch (const zentra::CSVParserError&) {
     } catch (const zentra::CSVImportError&) {
     }

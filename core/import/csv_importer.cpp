@@ -1623,10 +1623,13 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     const auto changed = [&] { return ImportFileError::changedWhileRead(file.filename().string()); };
     bool holdsUtf8 = false;
     std::size_t pastAscii = 0;
+    // Its counts of the bytes past ASCII size a single-byte decoding, which then takes no pass
+    // of its own to measure the text.
+    TextDecoding::PastAscii past;
     try {
         // The mark's own bytes lie past ASCII too.
         const std::size_t markBytes = markedUtf8 ? kUtf8ByteOrderMark.size() : 0;
-        const TextDecoding::PastAscii past = TextDecoding::pastAscii(view.substr(markBytes));
+        past = TextDecoding::pastAscii(view.substr(markBytes));
         holdsUtf8 = past.holdsUtf8Sequence;
         pastAscii = past.bytes + markBytes;
     } catch (const TextDecoding::BytesChanged&) {
@@ -1646,7 +1649,7 @@ ImportedDataset CSVImporter::importCSV(const std::filesystem::path& file, std::u
     }
     std::optional<DecodedText> decoded;
     try {
-        decoded = TextDecoding::decodeBytes(view);
+        decoded = TextDecoding::decodeBytes(view, &past.parts);
     } catch (const TextDecoding::BytesChanged&) {
         throw changed();
     } catch (const std::bad_alloc&) {

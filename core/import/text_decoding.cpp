@@ -5,6 +5,7 @@
 
 #include "core/import/import_test_hooks.h"
 #include "core/import/mapped_file.h"
+#include "core/model/large_pages.h"
 #include "core/model/parallel_work.h"
 #include "core/model/usable_cores.h"
 
@@ -18,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <type_traits>
 #include <vector>
 
 namespace zentra {
@@ -200,9 +203,21 @@ bool decodeInto(std::string_view bytes, const ByteTable& table, char* out, char*
 // Texts from this size on are decoded in parts side by side.
 constexpr std::size_t kPartsFrom = std::size_t{4} << 20;
 
+// The decoded text's room, every byte of which the decoder writes: a string (filled with zeros
+// first) where the caller wants one, else a block left unwritten.
+template <class Out>
+Out roomFor(std::size_t size) {
+    if constexpr (std::is_same_v<Out, std::string>) {
+        return std::string(size, '\0');
+    } else {
+        return DecodedString::forOverwrite(size);
+    }
+}
+
 // With `refuseNul`, text holding a NUL gives nothing and sets `sawNul`.
-std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* codePage, bool refuseNul = false,
-                                            bool* sawNul = nullptr) {
+template <class Out = std::string>
+std::optional<Out> decodeSingleByte(std::string_view bytes, const char* codePage, bool refuseNul = false,
+                                    bool* sawNul = nullptr, const TextDecoding::PartsCounted* counted = nullptr) {
     const ByteTable& table = byteTable(codePage);
     if (!table.usable) return std::nullopt;
     // A control byte in the ASCII range must map to itself for the eight-byte copy to hold.
@@ -218,7 +233,29 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
     std::atomic<bool> unmapped{false};
     std::atomic<bool> nul{false};
     const FileChangeWatch* const watch = FileChangeWatch::innermost();
-    ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
+    // Counts of these very parts taken in an earlier pass size the text without a pass of its own.
+    const bool useCounts = counted && counted->size == bytes.size() && counted->starts == starts &&
+                           counted->counts.size() == partCount;
+    if (useCounts) {
+        if (refuseNul && counted->nul) {
+            nul.store(true);
+            unmapped.store(true);
+        }
+        for (std::size_t k = 0; k < partCount && !unmapped.load(); ++k) {
+            std::size_t length = starts[k + 1] - starts[k];
+            for (std::size_t j = 0; j < 128; ++j) {
+                const std::size_t times = counted->counts[k][j];
+                if (times == 0) continue;
+                const std::uint8_t extent = table.length[0x80 + j];
+                if (extent == 0) {
+                    unmapped.store(true);
+                    break;
+                }
+                length += times * (extent - std::size_t{1});
+            }
+            lengths[k] = length;
+        }
+    } else ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
         passWatched(watch, starts[k], starts[k + 1], [&](std::size_t from, std::size_t to) {
             if (unmapped.load(std::memory_order_relaxed)) return false;
             const std::string_view stretch = bytes.substr(from, to - from);
@@ -244,7 +281,10 @@ std::optional<std::string> decodeSingleByte(std::string_view bytes, const char* 
         importWatchLooked(0);
         if (FileChangeWatch::changedSoFar()) throw TextDecoding::BytesChanged();
     }
-    std::string out(at[partCount], '\0');
+    Out out = roomFor<Out>(at[partCount]);
+    // Large pages for the decoded text, written whole at once: its first touch otherwise takes a
+    // fault every 4 KiB (some 11,000 for a 48 MB text).
+    if constexpr (!std::is_same_v<Out, std::string>) adviseLargePages(out.data(), out.size());
     betweenImportPasses();
     std::atomic<bool> changed{false};
     ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
@@ -283,6 +323,8 @@ std::size_t countPastAscii(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const DecodedString& text) { return out << text.view(); }
 
 namespace TextDecoding {
 
@@ -437,16 +479,26 @@ PastAscii pastAscii(std::string_view bytes) {
     const std::size_t partCount = threads > 1 ? threads * 4 : 1;
     const FileChangeWatch* const watch = FileChangeWatch::innermost();
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::atomic<std::size_t> total{0};
+    PastAscii result;
+    PartsCounted& parts = result.parts;
+    parts.size = bytes.size();
+    parts.starts.resize(partCount + 1);
+    for (std::size_t k = 0; k <= partCount; ++k) parts.starts[k] = bytes.size() / partCount * k;
+    parts.starts[partCount] = bytes.size();
+    parts.counts.assign(partCount, {});
     std::atomic<bool> found{false};
+    std::atomic<bool> nul{false};
     ParallelWork::forEach(partCount, threads, [&](std::size_t k) {
-        const std::size_t begin = bytes.size() / partCount * k;
-        const std::size_t end = k + 1 == partCount ? bytes.size() : bytes.size() / partCount * (k + 1);
-        passWatched(watch, begin, end, [&](std::size_t from, std::size_t to) {
-            std::size_t count = 0;
+        std::array<std::size_t, 128>& counts = parts.counts[k];
+        passWatched(watch, parts.starts[k], parts.starts[k + 1], [&](std::size_t from, std::size_t to) {
             bool sequence = found.load(std::memory_order_relaxed);
-            for (std::size_t i = asciiEnd(s, from, to); i < to; i = asciiEnd(s, i + 1, to)) {
-                ++count;
+            bool sawNul = false;
+            for (std::size_t i = asciiEnd<true>(s, from, to); i < to; i = asciiEnd<true>(s, i + 1, to)) {
+                if (s[i] == 0) {
+                    sawNul = true;
+                    continue;
+                }
+                ++counts[s[i] - 0x80];
                 // Once one is found, the rest are only counted; a sequence's second byte is a
                 // continuation byte, which a lead byte of text in a single-byte code page is
                 // seldom followed by.
@@ -454,12 +506,17 @@ PastAscii pastAscii(std::string_view bytes) {
                     sequence = holdsUtf8SequenceStarting(bytes, i, i + 1);
                 }
             }
-            total.fetch_add(count, std::memory_order_relaxed);
             if (sequence) found.store(true, std::memory_order_relaxed);
+            if (sawNul) nul.store(true, std::memory_order_relaxed);
             return true;
         }, bytesChanged);
     });
-    return {total.load(), found.load()};
+    for (const auto& counts : parts.counts) {
+        for (const std::size_t times : counts) result.bytes += times;
+    }
+    result.holdsUtf8Sequence = found.load();
+    parts.nul = nul.load();
+    return result;
 }
 
 std::optional<std::string> decodeUtf8(std::string bytes) {
@@ -528,7 +585,7 @@ std::optional<std::string> decodeLatin1(std::string_view bytes) { return decodeS
 namespace {
 
 // The cascade past UTF-8, for bytes already found not to be UTF-8 (or to hold a NUL byte).
-std::optional<DecodedText> decodeOtherThanUtf8(std::string_view bytes);
+std::optional<DecodedText> decodeOtherThanUtf8(std::string_view bytes, const PartsCounted* counted = nullptr);
 
 }  // namespace
 
@@ -551,39 +608,41 @@ bool utf8WithoutNul(std::string_view bytes) {
 
 std::optional<DecodedText> decode(std::string bytes) {
     if (utf8WithoutNul(bytes)) {
-        if (auto text = decodeUtf8(std::move(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
+        if (auto text = decodeUtf8(std::move(bytes))) return DecodedText{DecodedString(std::move(*text)), TextEncodingKind::utf8};
         return std::nullopt;  // unreachable: the bytes were just validated
     }
     return decodeOtherThanUtf8(bytes);
 }
 
-std::optional<DecodedText> decodeBytes(std::string_view bytes) {
+std::optional<DecodedText> decodeBytes(std::string_view bytes, const PartsCounted* counted) {
     if (utf8WithoutNul(bytes)) {
-        if (auto text = decodeUtf8(std::string(bytes))) return DecodedText{std::move(*text), TextEncodingKind::utf8};
+        if (auto text = decodeUtf8(std::string(bytes))) return DecodedText{DecodedString(std::move(*text)), TextEncodingKind::utf8};
         return std::nullopt;  // unreachable: the bytes were just validated
     }
-    return decodeOtherThanUtf8(bytes);
+    return decodeOtherThanUtf8(bytes, counted);
 }
 
 namespace {
 
-std::optional<DecodedText> decodeOtherThanUtf8(std::string_view bytes) {
+std::optional<DecodedText> decodeOtherThanUtf8(std::string_view bytes, const PartsCounted* counted) {
     // A UTF-8 mark on bytes that are not UTF-8 is no character of the text: read in a single-byte
     // encoding it would become three letters glued to the first field (and unquote it).
     if (bytes.starts_with(kUtf8Bom)) bytes.remove_prefix(kUtf8Bom.size());
     if (const auto littleEndian = utf16ByteOrder(bytes)) {
         if (auto text = decodeUtf16(bytes, *littleEndian); text && !hasNul(*text)) {
-            return DecodedText{std::move(*text), *littleEndian ? TextEncodingKind::utf16LittleEndian
+            return DecodedText{DecodedString(std::move(*text)), *littleEndian ? TextEncodingKind::utf16LittleEndian
                                                                : TextEncodingKind::utf16BigEndian};
         }
     }
     // The single-byte decoders look for a NUL as they measure the text.
     bool nul = false;
-    if (auto text = decodeSingleByte(bytes, "windows-1252", true, &nul)) {
+    if (auto text = decodeSingleByte<DecodedString>(bytes, "windows-1252", true, &nul, counted)) {
         return DecodedText{std::move(*text), TextEncodingKind::windows1252};
     }
     if (nul) return std::nullopt;
-    if (auto text = decodeSingleByte(bytes, "ISO-8859-1", true)) return DecodedText{std::move(*text), TextEncodingKind::latin1};
+    if (auto text = decodeSingleByte<DecodedString>(bytes, "ISO-8859-1", true, nullptr, counted)) {
+        return DecodedText{std::move(*text), TextEncodingKind::latin1};
+    }
     return std::nullopt;
 }
 

@@ -1,17 +1,54 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zentra {
 
 // The encodings a delimited file can be read in, in the order they are tried.
 enum class TextEncodingKind { utf8, utf16LittleEndian, utf16BigEndian, windows1252, latin1 };
 
+// Decoded text held either as the string it was read into or as a block written once in place:
+// a text decoded from a single-byte code page is made at its measured size without first being
+// filled with zeros (a serial pass over the whole text before the parallel decode).
+class DecodedString {
+public:
+    DecodedString() = default;
+    explicit DecodedString(std::string text) : string_(std::move(text)) {}
+    // Room for `size` bytes, left unwritten: the caller writes every one of them.
+    static DecodedString forOverwrite(std::size_t size) {
+        DecodedString out;
+        out.block_ = std::make_unique_for_overwrite<char[]>(size);
+        out.blockSize_ = size;
+        return out;
+    }
+
+    const char* data() const { return block_ ? block_.get() : string_.data(); }
+    char* data() { return block_ ? block_.get() : string_.data(); }
+    std::size_t size() const { return block_ ? blockSize_ : string_.size(); }
+    bool empty() const { return size() == 0; }
+    std::string_view view() const { return {data(), size()}; }
+    operator std::string_view() const { return view(); }
+
+    friend bool operator==(const DecodedString& a, const DecodedString& b) { return a.view() == b.view(); }
+    friend bool operator==(const DecodedString& a, std::string_view b) { return a.view() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const DecodedString& text);
+
+private:
+    std::string string_;
+    std::unique_ptr<char[]> block_;
+    std::size_t blockSize_ = 0;
+};
+
 struct DecodedText {
-    std::string text;  // UTF-8, without a byte-order mark
+    DecodedString text;  // UTF-8, without a byte-order mark
     TextEncodingKind encoding = TextEncodingKind::utf8;
 
     friend bool operator==(const DecodedText&, const DecodedText&) = default;
@@ -42,10 +79,22 @@ bool holdsUtf8Sequence(std::string_view bytes);
 // by side, each a stretch of the bytes where they lie, allocating nothing for them.
 std::size_t bytesPastAscii(std::string_view bytes);
 
-// Both of the above in one pass: the bytes past ASCII and whether a UTF-8 sequence is among them.
+// What the pass below counted of each part the bytes are decoded in side by side: how often
+// each byte past ASCII stands there, and whether a NUL does. A single-byte decoding given it
+// sizes its text without a pass of its own over the bytes.
+struct PartsCounted {
+    std::size_t size = 0;                              // of the bytes counted
+    std::vector<std::size_t> starts;                   // each part's first byte, then the size
+    std::vector<std::array<std::size_t, 128>> counts;  // per part, of bytes 0x80..0xFF
+    bool nul = false;
+};
+
+// Both of the above in one pass: the bytes past ASCII and whether a UTF-8 sequence is among them,
+// and each part's count of every byte past ASCII.
 struct PastAscii {
     std::size_t bytes = 0;
     bool holdsUtf8Sequence = false;
+    PartsCounted parts;
 };
 PastAscii pastAscii(std::string_view bytes);
 
@@ -83,7 +132,10 @@ std::optional<DecodedText> decode(std::string bytes);
 // The same cascade over bytes that stay where they lie (a mapped file): nothing is copied but
 // for UTF-8, and a single-byte encoding is decoded in parts side by side. Throws BytesChanged
 // where the bytes changed between the decoder's passes over them.
-std::optional<DecodedText> decodeBytes(std::string_view bytes);
+// With `counted` (pastAscii over the bytes, or over those after a UTF-8 byte-order mark), a
+// single-byte decoding is sized from its counts; the decoding still fails with BytesChanged
+// where the bytes no longer decode to that size.
+std::optional<DecodedText> decodeBytes(std::string_view bytes, const PartsCounted* counted = nullptr);
 
 }  // namespace TextDecoding
 

@@ -16,6 +16,12 @@ std::string bytes(std::initializer_list<int> values) {
     return out;
 }
 
+// The mapped-file cascade sized from the counts the pass before it took of `counted`.
+std::optional<DecodedText> decodeCounted(std::string_view bytes, std::string_view counted) {
+    const TextDecoding::PastAscii past = TextDecoding::pastAscii(counted);
+    return TextDecoding::decodeBytes(bytes, &past.parts);
+}
+
 std::string utf16le(std::u16string_view text, bool bom) {
     std::string out = bom ? bytes({0xFF, 0xFE}) : "";
     for (char16_t u : text) {
@@ -266,6 +272,8 @@ TEST(TextDecoding, SingleByteTextDecodesAlikeWhereverItsHighBytesStandAgainstThe
         SCOPED_TRACE(::testing::PrintToString(text));
         EXPECT_EQ(TextDecoding::decodeLatin1(text), referenceDecoding(text, false));
         EXPECT_EQ(TextDecoding::decodeWindows1252(text), referenceDecoding(text, true));
+        // Sized from the counts of the pass before it, the cascade decodes as it does measuring.
+        EXPECT_EQ(decodeCounted(text, text), TextDecoding::decodeBytes(text));
         all += text;
     }
     // Large enough to be decoded in parts side by side, whose bounds then fall anywhere. Each
@@ -282,6 +290,44 @@ TEST(TextDecoding, SingleByteTextDecodesAlikeWhereverItsHighBytesStandAgainstThe
     EXPECT_EQ(decoded->encoding, TextEncodingKind::windows1252);
     EXPECT_TRUE(decoded->text == windows1252);
     EXPECT_TRUE(TextDecoding::decodeLatin1(large) == latin1);
+    const auto counted = decodeCounted(large, large);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->encoding, TextEncodingKind::windows1252);
+    EXPECT_TRUE(counted->text == windows1252);
+    // Counted past a UTF-8 byte-order mark, as the importer counts a marked file.
+    const std::string marked = "\xEF\xBB\xBF" + all;
+    const auto markedCounted = decodeCounted(marked, all);
+    ASSERT_TRUE(markedCounted);
+    EXPECT_TRUE(markedCounted->text == allWindows1252);
+}
+
+TEST(TextDecoding, SingleByteTextCountedBeforeItChangedIsNeverWrittenPastItsSize) {
+    // The counts are of other bytes of the same size, as those of a mapped file rewritten between
+    // the count and the decoding: each part must decode to the size counted, or nothing is made.
+    // 0xE9 is two bytes in UTF-8, 0x80 (the euro sign in code page 1252) three.
+    const std::size_t large = std::size_t{5} << 20;
+    std::string spreadHigh(large, 'a');
+    for (std::size_t at = 0; at < large; at += 1000) spreadHigh[at] = '\xE9';
+    std::string movedHigh(large, 'a');
+    for (std::size_t at = 0; at < spreadHigh.size() / 1000 + 1; ++at) movedHigh[large - 1 - at] = '\xE9';
+    struct Case {
+        std::string counted, decoded;
+        bool changedWithinParts = true;  // else only the parts' sizes differ (one part: none)
+    };
+    const std::vector<Case> cases = {
+        {std::string(100, '\xE9'), std::string(100, '\x80')},    // grows
+        {std::string(100, '\x80'), std::string(100, '\xE9')},    // shrinks
+        {"x" + std::string(99, '\xE9'), std::string(100, '\xE9')},
+        {std::string(large, '\xE9'), std::string(large, '\x80')},
+        {std::string(large, '\x80'), std::string(large, '\xE9')},
+        {spreadHigh, movedHigh, false},  // as many high bytes in all, in other parts
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.counted.size(), c.decoded.size());
+        if (!c.changedWithinParts && TextDecoding::pastAscii(c.counted).parts.starts.size() <= 2) continue;
+        EXPECT_THROW(decodeCounted(c.decoded, c.counted), TextDecoding::BytesChanged)
+            << c.decoded.size() << " bytes";
+    }
 }
 
 TEST(TextDecoding, NulAnywhereInSingleByteTextMakesItNoText) {
@@ -299,6 +345,8 @@ TEST(TextDecoding, NulAnywhereInSingleByteTextMakesItNoText) {
             withNul[at] = '\0';
             EXPECT_FALSE(TextDecoding::decode(withNul)) << text->size() << " bytes, NUL at " << at;
             EXPECT_FALSE(TextDecoding::decodeBytes(withNul)) << text->size() << " bytes, NUL at " << at;
+            EXPECT_FALSE(decodeCounted(withNul, withNul))
+                << text->size() << " bytes, NUL at " << at;
         }
     }
 }
