@@ -328,6 +328,16 @@ public:
         --numberCells_;
         if (decimals_.size()) decimals_.drop(1);
     }
+    // Whether the column keeps its cells as texts, and append() alone takes the next one.
+    bool keepsTexts() const { return !numeric_ && ends_.size() > 0; }
+    // Takes back the last cell append() appended to a column that keepsTexts().
+    void dropTextCell() {
+        ends_.drop(1);
+        const std::size_t rows = ends_.size();
+        // The cell dropped may have begun a further 4 GB.
+        while (!wraps_.empty() && wraps_.back() >= rows) wraps_.pop_back();
+        text_.drop(text_.size() - static_cast<std::size_t>(rows == 0 ? 0 : endOf(rows - 1)));
+    }
 
     // Editing, each an O(cells) rebuild: grids are edited a cell at a time, analyses never.
     void set(std::size_t row, std::string_view text);
