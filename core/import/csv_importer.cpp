@@ -397,7 +397,7 @@ private:
     [[gnu::always_inline]] static bool textCellLength(const char* p, const char* end, char delimiter, bool last,
                                                       bool first, std::size_t& length, std::size_t& skip) {
         const bool loneDelimiter = delimiter != '\t';
-        if (end - p < 16 || (loneDelimiter && !first && static_cast<unsigned char>(*p) >= 0x80)) return false;
+        if (end - p < 16 || (loneDelimiter && !first && !beginsApart(p))) return false;
         const char* q = p;
         for (;;) {
             if (end - q < 16) return false;
@@ -438,12 +438,34 @@ private:
             return false;
         }
         if (b != delimiter) return false;
-        if (loneDelimiter && ((length != 0 && static_cast<unsigned char>(q[-1]) >= 0x80) ||
-                              static_cast<unsigned char>(q[1]) >= 0x80)) {
-            return false;
-        }
+        if (loneDelimiter && ((length != 0 && !endsApart(p, q)) || !beginsApart(q + 1))) return false;
         skip = length + 1;
         return true;
+    }
+
+    // Whether the character at `p` (at least four bytes before the end) surely joins no
+    // delimiter before it: ASCII, or a letter of the ranges that hold no combining mark
+    // (U+0080-U+02FF, U+0400-U+047F, U+4000-U+9FFF). Others are left to the scanner.
+    [[gnu::always_inline]] static bool beginsApart(const char* p) {
+        const auto lead = static_cast<unsigned char>(*p);
+        return lead < 0x80 || (lead >= 0xC2 && lead <= 0xCB) || lead == 0xD0 || lead == 0xD1 ||
+               (lead >= 0xE4 && lead <= 0xE9);
+    }
+    // Whether the last character of the cell from `p` ending before `q` (not empty) surely
+    // joins no delimiter after it: ASCII, or one of U+0080-U+05FF or U+4000-U+9FFF, where no
+    // character is written before the one it belongs to.
+    [[gnu::always_inline]] static bool endsApart(const char* p, const char* q) {
+        const auto lastByte = static_cast<unsigned char>(q[-1]);
+        if (lastByte < 0x80) return true;
+        if (q - p >= 2) {
+            const auto lead = static_cast<unsigned char>(q[-2]);
+            if (lead >= 0xC2 && lead <= 0xD7) return true;
+        }
+        if (q - p >= 3) {
+            const auto lead = static_cast<unsigned char>(q[-3]);
+            if (lead >= 0xE4 && lead <= 0xE9) return true;
+        }
+        return false;
     }
 
     // The bytes from `p` up to the first `stop`, if it comes within the few bytes a plain
