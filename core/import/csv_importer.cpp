@@ -361,7 +361,11 @@ public:
                 if (!cellLength(q, end, stop, length)) break;
                 std::string_view cell(q, length);
                 if (last && length != 0 && q[length - 1] == '\r') cell.remove_suffix(1);  // a CR LF
-                if (!columns[c].appendPlainly(cell)) break;
+                if (!columns[c].appendPlainly(cell)) {
+                    if (!columns[c].appendMarkerPlainly(cell)) break;
+                    q += length + 1;
+                    continue;
+                }
                 held |= !cell.empty();
                 q += length + 1;
             }

@@ -1112,6 +1112,9 @@ TEST(CSVImporter, RecordsWithTextsReadStraightFromTheTextAreReadAsCellByCell) {
         {"too few cells", plainRecord(5).substr(0, plainRecord(5).rfind(','))},
         {"one cell more", plainRecord(6) + ",more"},
         {"a text in a number column", withCell(2, "about 3")},
+        {"a marker in a number column", withCell(2, "NA")},
+        {"a marker in a number column, a quote later", "41,north,NA,Kyiv,1,\"q\""},
+        {"a marker in a number column, a CR LF", withCell(4, "N/A") + "\r"},
         {"a blank line", ""},
     };
     const auto header = [] {
@@ -1133,7 +1136,11 @@ TEST(CSVImporter, RecordsWithTextsReadStraightFromTheTextAreReadAsCellByCell) {
 
     // Whole files: a text column that holds numbers at first, CR LF throughout, tabs beside
     // accents, a text last without a line end.
-    std::string numbersFirst = header(), crlf = "a,b\r\n", tabs = "a\tb\tc\n";
+    std::string numbersFirst = header(), crlf = "a,b\r\n", tabs = "a\tb\tc\n", markers = "a,b,c\n";
+    for (int r = 0; r < 3000; ++r) {
+        markers += std::to_string(r) + "," + (r % 3 == 0 ? "NA" : std::to_string(r % 97)) + "," +
+                   (r % 2 == 0 ? "NA" : words[r % words.size()]) + "\n";
+    }
     for (int r = 0; r < 60; ++r) {
         std::string record = plainRecord(r);
         if (r < 20) record = withCell(1, std::to_string(r));
@@ -1145,7 +1152,8 @@ TEST(CSVImporter, RecordsWithTextsReadStraightFromTheTextAreReadAsCellByCell) {
         {"a text column of numbers at first", numbersFirst},
         {"CR LF throughout", crlf},
         {"tabs beside accents", tabs},
-        {"a last text without a line end", crlf + "7,a last word of some length"}};
+        {"a last text without a line end", crlf + "7,a last word of some length"},
+        {"markers in numbers past those kept beside them", markers}};
     for (const auto& [label, text] : files) expectReadAsCellByCell(importer().importCSV("texts.csv", text), text, label);
 }
 
