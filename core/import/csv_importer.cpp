@@ -318,8 +318,12 @@ public:
         if (n == 0) return CSVParser::noMoreRecords;
         DatasetColumn* const columns = columns_.data();
         for (std::size_t c = 0; c < n; ++c) {
-            // A column of texts never holds numbers again.
-            if (!columns[c].holdsNumbers()) return CSVParser::noMoreRecords;
+            if (columns[c].keepsTexts()) {
+                // A column of texts never holds numbers again; one whose decimal commas become
+                // points is left to the scanner, which makes them so.
+                if (c < decimalComma_.size() && decimalComma_[c]) return CSVParser::noMoreRecords;
+                continue;
+            }
             if (!columns[c].readsPlainly()) return from;
         }
         const char* const begin = text.data();
@@ -332,6 +336,17 @@ public:
             for (; c < n; ++c) {
                 const bool last = c + 1 == n;
                 const char stop = last ? '\n' : delimiter;
+                if (!columns[c].holdsNumbers()) {
+                    std::size_t length;
+                    std::size_t skip;
+                    if (!textCellLength(q, end, delimiter, last, c == 0, length, skip)) break;
+                    const std::string_view cell(q, length);
+                    columns[c].append(cell);
+                    // A record of nothing but blanks and markers is left out (takeRecord).
+                    if (!held && length != 0) held = !MissingValue::isMissing(cell);
+                    q += skip;
+                    continue;
+                }
                 {
                     // The commonest cells: a short number, its end found as it is read.
                     const std::ptrdiff_t length = columns[c].sharesDecimals() ? columns[c].appendSharedAt(q, end, stop)
@@ -346,12 +361,23 @@ public:
                 if (!cellLength(q, end, stop, length)) break;
                 std::string_view cell(q, length);
                 if (last && length != 0 && q[length - 1] == '\r') cell.remove_suffix(1);  // a CR LF
-                if (!columns[c].appendPlainly(cell)) break;
+                if (!columns[c].appendPlainly(cell)) {
+                    if (!columns[c].appendMarkerPlainly(cell)) break;
+                    q += length + 1;
+                    continue;
+                }
                 held |= !cell.empty();
                 q += length + 1;
             }
             if (c < n || !held) {
-                while (c > 0) columns[--c].dropPlainCell();
+                while (c > 0) {
+                    --c;
+                    if (columns[c].holdsNumbers()) {
+                        columns[c].dropPlainCell();
+                    } else {
+                        columns[c].dropTextCell();
+                    }
+                }
                 break;
             }
             p = q;
@@ -368,6 +394,84 @@ public:
     }
 
 private:
+    // The bytes of a text cell from `p`: up to the delimiter, or after the last column the line
+    // end (LF or CR LF); `skip` gets them and the end's bytes. False where the scanner must
+    // decide: a quote, a lone CR, a NUL, the other end first, a delimiter beside a byte past
+    // ASCII (it may join a mark and be no delimiter), fewer than 16 bytes left to look at.
+    [[gnu::always_inline]] static bool textCellLength(const char* p, const char* end, char delimiter, bool last,
+                                                      bool first, std::size_t& length, std::size_t& skip) {
+        const bool loneDelimiter = delimiter != '\t';
+        if (end - p < 16 || (loneDelimiter && !first && !beginsApart(p))) return false;
+        const char* q = p;
+        for (;;) {
+            if (end - q < 16) return false;
+            unsigned hits;
+#if defined(__SSE2__)
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(delimiter)), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+                             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))),
+                                          _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            hits = static_cast<unsigned>(_mm_movemask_epi8(special));
+#else
+            hits = 0;
+            for (unsigned k = 0; k < 16; ++k) {
+                const char b = q[k];
+                if (b == delimiter || b == '\n' || b == '"' || b == '\r' || b == '\0') hits |= 1u << k;
+            }
+#endif
+            if (hits == 0) {
+                q += 16;
+                continue;
+            }
+            q += std::countr_zero(hits);
+            break;
+        }
+        if (end - q < 2) return false;
+        length = static_cast<std::size_t>(q - p);
+        const char b = *q;
+        if (last) {
+            if (b == '\n') {
+                skip = length + 1;
+                return true;
+            }
+            if (b == '\r' && q[1] == '\n') {
+                skip = length + 2;
+                return true;
+            }
+            return false;
+        }
+        if (b != delimiter) return false;
+        if (loneDelimiter && ((length != 0 && !endsApart(p, q)) || !beginsApart(q + 1))) return false;
+        skip = length + 1;
+        return true;
+    }
+
+    // Whether the character at `p` (at least four bytes before the end) surely joins no
+    // delimiter before it: ASCII, or a letter of the ranges that hold no combining mark
+    // (U+0080-U+02FF, U+0400-U+047F, U+4000-U+9FFF). Others are left to the scanner.
+    [[gnu::always_inline]] static bool beginsApart(const char* p) {
+        const auto lead = static_cast<unsigned char>(*p);
+        return lead < 0x80 || (lead >= 0xC2 && lead <= 0xCB) || lead == 0xD0 || lead == 0xD1 ||
+               (lead >= 0xE4 && lead <= 0xE9);
+    }
+    // Whether the last character of the cell from `p` ending before `q` (not empty) surely
+    // joins no delimiter after it: ASCII, or one of U+0080-U+05FF or U+4000-U+9FFF, where no
+    // character is written before the one it belongs to.
+    [[gnu::always_inline]] static bool endsApart(const char* p, const char* q) {
+        const auto lastByte = static_cast<unsigned char>(q[-1]);
+        if (lastByte < 0x80) return true;
+        if (q - p >= 2) {
+            const auto lead = static_cast<unsigned char>(q[-2]);
+            if (lead >= 0xC2 && lead <= 0xD7) return true;
+        }
+        if (q - p >= 3) {
+            const auto lead = static_cast<unsigned char>(q[-3]);
+            if (lead >= 0xE4 && lead <= 0xE9) return true;
+        }
+        return false;
+    }
+
     // The bytes from `p` up to the first `stop`, if it comes within the few bytes a plain
     // number can take and the text holds that many from `p`; read eight bytes at a time.
     [[gnu::always_inline]] static bool cellLength(const char* p, const char* end, char stop, std::size_t& length) {

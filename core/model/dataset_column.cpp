@@ -461,6 +461,16 @@ std::size_t plainLength(std::int64_t digits, unsigned decimals) {
 
 }  // namespace
 
+bool DatasetColumn::appendMarkerPlainly(std::string_view text) {
+    // Taken as appendReadingAnyhow would: numbers and exponents come first.
+    if (text.empty() || !MissingValue::isMissing(text) || plainNumber(text)) return false;
+    if (odd_.size() < kOddCellsAllowed + numberCells_ / 256 && exponentNumber(text)) return false;
+    if (!keepsMarker(text)) return false;
+    appendBlankDigits();
+    odd_.push_back({numberCells_ - 1, std::string(text)});
+    return true;
+}
+
 bool DatasetColumn::keepsMarker(std::string_view text) {
     if (odd_.size() < kOddCellsAllowed + numberCells_ / 256) return true;
     // Past the few any column may keep, the column with this cell must hold no more than its

@@ -324,9 +324,23 @@ public:
     }
     // Takes back the last cell appendPlainly appended.
     void dropPlainCell() {
+        if (!odd_.empty() && odd_.back().row + 1 == numberCells_) odd_.pop_back();  // a marker's text
         digits_.drop(width_);
         --numberCells_;
         if (decimals_.size()) decimals_.drop(1);
+    }
+    // appendReading for a column that readsPlainly() where the cell is a missing-value marker
+    // it keeps beside its numbers; false, and nothing appended, for any other cell.
+    bool appendMarkerPlainly(std::string_view text);
+    // Whether the column keeps its cells as texts, and append() alone takes the next one.
+    bool keepsTexts() const { return !numeric_ && ends_.size() > 0; }
+    // Takes back the last cell append() appended to a column that keepsTexts().
+    void dropTextCell() {
+        ends_.drop(1);
+        const std::size_t rows = ends_.size();
+        // The cell dropped may have begun a further 4 GB.
+        while (!wraps_.empty() && wraps_.back() >= rows) wraps_.pop_back();
+        text_.drop(text_.size() - static_cast<std::size_t>(rows == 0 ? 0 : endOf(rows - 1)));
     }
 
     // Editing, each an O(cells) rebuild: grids are edited a cell at a time, analyses never.

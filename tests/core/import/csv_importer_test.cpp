@@ -1059,6 +1059,104 @@ TEST(CSVImporter, RecordsOfNumbersReadStraightFromTheTextAreReadAsCellByCell) {
     for (const auto& [label, text] : files) expectReadAsCellByCell(importer().importCSV("direct.csv", text), text, label);
 }
 
+// Records that mix numbers and unquoted texts are read straight from the text too; any record
+// the scanner must decide is read as any other. Either way each column must hold what appending
+// the parser's cells one by one makes of it, and the same records must be left out.
+TEST(CSVImporter, RecordsWithTextsReadStraightFromTheTextAreReadAsCellByCell) {
+    // id, a word, a figure, a town (UTF-8), an answer, a word that may be blank or NA last.
+    constexpr int kColumns = 6;
+    const std::vector<std::string> words = {"north", "south", "a much longer label of words", "NA", "east-west", "x"};
+    const std::vector<std::string> towns = {"Z\xC3\xBCrich", "\xC3\x96rebro", "Malm\xC3\xB6", "Kyiv", "\xE6\x9D\xB1\xE4\xBA\xAC",
+                                            "S\xC3\xA3o Paulo"};
+    const auto plainCell = [&](int r, int c) -> std::string {
+        switch (c) {
+            case 0: return std::to_string(r);
+            case 1: return words[r % words.size()];
+            case 2: return std::to_string((r * 31) % 200 - 100) + "." + std::to_string(10 + (r * 7) % 90);
+            case 3: return towns[(r * 5) % towns.size()];
+            case 4: return std::to_string(r % 5);
+            default: return r % 4 == 0 ? std::string() : r % 7 == 0 ? "NA" : words[(r * 3) % words.size()];
+        }
+    };
+    const auto plainRecord = [&](int r) {
+        std::string record;
+        for (int c = 0; c < kColumns; ++c) record += (c ? "," : "") + plainCell(r, c);
+        return record;
+    };
+    const auto withCell = [&](int c, const std::string& cell) {
+        std::string record;
+        for (int k = 0; k < kColumns; ++k) record += (k ? "," : "") + (k == c ? cell : plainCell(41, k));
+        return record;
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a quoted text", withCell(1, "\"north, or so\"")},
+        {"a quote within a text", withCell(3, "5\" wide")},
+        {"a CR LF after a text", withCell(5, "west") + "\r"},
+        {"a CR LF after a blank text", withCell(5, "") + "\r"},
+        {"a lone CR within a text", withCell(1, "a\rb")},
+        {"a lone CR ending a record", plainRecord(3) + "\r" + plainRecord(4)},
+        {"a NUL in a text", withCell(1, std::string("a\0b", 3))},
+        {"a NUL in the last text", withCell(5, std::string("\0", 1))},
+        {"an accent after a delimiter", withCell(3, "\xCC\x81" "town")},
+        {"an accent before a delimiter", withCell(1, "e\xCC\x81")},
+        {"a Cyrillic mark after a delimiter", withCell(3, "\xD2\x83" "x")},
+        {"a prepended mark before a delimiter", withCell(1, "a\xD8\x80")},
+        {"a letter past ASCII after a delimiter", withCell(1, "\xC3\xA9t\xC3\xA9")},
+        {"a text of 100 bytes", withCell(3, std::string(100, 'w'))},
+        {"a number in a text column", withCell(1, "12.5")},
+        {"markers in text columns", withCell(1, "N/A") + "\n" + withCell(3, "NA")},
+        {"blanks and markers only", ",NA,,,,NA"},
+        {"blanks and a marker", ",,,NA,,"},
+        {"a marker and a word", ",NA,,,,west"},
+        {"a blank record", ",,,,,"},
+        {"too few cells", plainRecord(5).substr(0, plainRecord(5).rfind(','))},
+        {"one cell more", plainRecord(6) + ",more"},
+        {"a text in a number column", withCell(2, "about 3")},
+        {"a marker in a number column", withCell(2, "NA")},
+        {"a marker in a number column, a quote later", "41,north,NA,Kyiv,1,\"q\""},
+        {"a marker in a number column, a CR LF", withCell(4, "N/A") + "\r"},
+        {"a blank line", ""},
+    };
+    const auto header = [] {
+        std::string text;
+        for (int k = 0; k < kColumns; ++k) text += (k ? ",v" : "v") + std::to_string(k);
+        return text + "\n";
+    };
+    for (const auto& [label, odd] : cases) {
+        std::string text = header();
+        for (int r = 1; r < 40; ++r) text += plainRecord(r) + "\n";
+        text += odd + "\n";
+        for (int r = 40; r < 80; ++r) text += plainRecord(r) + "\n";
+        expectReadAsCellByCell(importer().importCSV("texts.csv", text), text, label);
+        const std::string last = text.substr(0, text.rfind(odd + "\n")) + plainRecord(90) + "\n" + odd;
+        if (!CSVParser{}.parse(last).rows.empty()) {
+            expectReadAsCellByCell(importer().importCSV("texts.csv", last), last, label + ", last");
+        }
+    }
+
+    // Whole files: a text column that holds numbers at first, CR LF throughout, tabs beside
+    // accents, a text last without a line end.
+    std::string numbersFirst = header(), crlf = "a,b\r\n", tabs = "a\tb\tc\n", markers = "a,b,c\n";
+    for (int r = 0; r < 3000; ++r) {
+        markers += std::to_string(r) + "," + (r % 3 == 0 ? "NA" : std::to_string(r % 97)) + "," +
+                   (r % 2 == 0 ? "NA" : words[r % words.size()]) + "\n";
+    }
+    for (int r = 0; r < 60; ++r) {
+        std::string record = plainRecord(r);
+        if (r < 20) record = withCell(1, std::to_string(r));
+        numbersFirst += record + "\n";
+        crlf += std::to_string(r) + "," + words[r % words.size()] + "\r\n";
+        tabs += towns[r % towns.size()] + "\t\xCC\x81\t" + std::to_string(r) + "\n";
+    }
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a text column of numbers at first", numbersFirst},
+        {"CR LF throughout", crlf},
+        {"tabs beside accents", tabs},
+        {"a last text without a line end", crlf + "7,a last word of some length"},
+        {"markers in numbers past those kept beside them", markers}};
+    for (const auto& [label, text] : files) expectReadAsCellByCell(importer().importCSV("texts.csv", text), text, label);
+}
+
 // A record with too many fields after records read straight from the text names its own line.
 TEST(CSVImporter, TooManyFieldsAfterRecordsOfNumbersNamesItsLine) {
     std::string text = "a,b\n";
