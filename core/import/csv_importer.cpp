@@ -317,8 +317,11 @@ public:
         const std::size_t n = columns_.size();
         if (n == 0) return CSVParser::noMoreRecords;
         DatasetColumn* const columns = columns_.data();
+        // Known once a call: no column turns to texts here (a cell that would is left to the scanner).
+        bool anyTexts = false;
         for (std::size_t c = 0; c < n; ++c) {
             if (columns[c].keepsTexts()) {
+                anyTexts = true;
                 // A column of texts never holds numbers again; one whose decimal commas become
                 // points is left to the scanner, which makes them so.
                 if (c < decimalComma_.size() && decimalComma_[c]) return CSVParser::noMoreRecords;
@@ -336,7 +339,7 @@ public:
             for (; c < n; ++c) {
                 const bool last = c + 1 == n;
                 const char stop = last ? '\n' : delimiter;
-                if (!columns[c].holdsNumbers()) {
+                if (anyTexts && !columns[c].holdsNumbers()) {
                     std::size_t length;
                     std::size_t skip;
                     if (!textCellLength(q, end, delimiter, last, c == 0, length, skip)) break;
