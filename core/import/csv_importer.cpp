@@ -314,6 +314,9 @@ public:
                              std::size_t most, std::size_t& taken) {
         taken = 0;
         if (rowCount_ == 0) return from;  // the columns are made with the first row
+        // Where most records are left to the scanner anyway (a quoted comment in every row), trying
+        // them first only doubles the work: the scanner is left to read them all.
+        if (directFallbacks_ >= 64 && directFallbacks_ * 4 > directTries_) return CSVParser::noMoreRecords;
         const std::size_t n = columns_.size();
         if (n == 0) return CSVParser::noMoreRecords;
         DatasetColumn* const columns = columns_.data();
@@ -372,7 +375,9 @@ public:
                 held |= !cell.empty();
                 q += length + 1;
             }
+            ++directTries_;
             if (c < n || !held) {
+                ++directFallbacks_;
                 while (c > 0) {
                     --c;
                     if (columns[c].holdsNumbers()) {
@@ -864,6 +869,9 @@ private:
     std::int64_t width_ = 0;
     ImportReadinessBuilder::NormalizedHeaders headers_;
     std::size_t rowCount_ = 0;
+    // Records offered to takeDirectly, and those of them left to the scanner.
+    std::size_t directTries_ = 0;
+    std::size_t directFallbacks_ = 0;
     std::vector<DatasetColumn> columns_;
     std::vector<RecordRun> runs_;
     std::vector<OddWidth> oddWidths_;
