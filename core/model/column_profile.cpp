@@ -452,16 +452,7 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         lowest_[d] = std::min(lowest_[d], static_cast<std::uint64_t>(std::int64_t{least}) + kDigitsOffset);
         highest_[d] = std::max(highest_[d], static_cast<std::uint64_t>(std::int64_t{greatest}) + kDigitsOffset);
     }
-    if (count_ == 0) {
-        minimum_ = low;
-        maximum_ = rangeMaximum_ = high;
-    } else {
-        minimum_ = std::min(minimum_, low);
-        maximum_ = std::max(maximum_, high);
-        if (!(high < rangeMaximum_)) rangeMaximum_ = high;
-    }
-    count_ += present;
-    characters_ += characters;
+    noteStretch(low, high, present, characters);
 }
 
 template <typename T>
@@ -573,11 +564,9 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
     finishSharedDecimals(lowest, highest, present, characters, decimals);
 }
 
-template <typename T>
-void NumberTally::finishSharedDecimals(T lowest, T highest, std::int64_t present, std::int64_t characters,
-                                       unsigned decimals) {
-    const double low = DatasetColumn::plainValue(lowest, decimals);
-    const double high = DatasetColumn::plainValue(highest, decimals);
+// A stretch's least and greatest values, its count of numbers and their characters, joined to
+// the tally's.
+void NumberTally::noteStretch(double low, double high, std::int64_t present, std::int64_t characters) {
     if (count_ == 0) {
         minimum_ = low;
         maximum_ = rangeMaximum_ = high;
@@ -588,6 +577,14 @@ void NumberTally::finishSharedDecimals(T lowest, T highest, std::int64_t present
     }
     count_ += present;
     characters_ += characters;
+}
+
+template <typename T>
+void NumberTally::finishSharedDecimals(T lowest, T highest, std::int64_t present, std::int64_t characters,
+                                       unsigned decimals) {
+    const double low = DatasetColumn::plainValue(lowest, decimals);
+    const double high = DatasetColumn::plainValue(highest, decimals);
+    noteStretch(low, high, present, characters);
     lowest_[decimals] = std::min(lowest_[decimals], static_cast<std::uint64_t>(std::int64_t{lowest}) + kDigitsOffset);
     highest_[decimals] = std::max(highest_[decimals], static_cast<std::uint64_t>(std::int64_t{highest}) + kDigitsOffset);
 }

@@ -76,6 +76,7 @@ private:
     // Takes a stretch's least and greatest digits, its numbers and their lengths.
     template <typename T>
     void finishSharedDecimals(T lowest, T highest, std::int64_t present, std::int64_t characters, unsigned decimals);
+    void noteStretch(double low, double high, std::int64_t present, std::int64_t characters);
     // Sums rows [from, to) of `column` after `sum_`.
     void sumRows(const DatasetColumn& column, std::size_t from, std::size_t to);
 

@@ -283,12 +283,15 @@ public:
             if (static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8 != count) return -1;
             length = count + 1;
         }
-        if (byteAt(word, count) != stop) return -1;
-        const std::uint64_t digits = knownDigits(word, count);
-        if (negative && digits == 0) return -1;
-        const auto value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
-        if (!pushDigits(value, false)) return -1;
+        if (byteAt(word, count) != stop || !pushWordDigits(word, count, negative)) return -1;
         return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
+    }
+    // Appends the `count` digits at the bottom of `word` (read by appendSharedAt/appendOwnAt),
+    // signed; false for a negative zero or digits that do not fit the width kept.
+    [[gnu::always_inline]] bool pushWordDigits(std::uint64_t word, unsigned count, bool negative) {
+        const std::uint64_t digits = knownDigits(word, count);
+        if (negative && digits == 0) return false;
+        return pushDigits(negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits), false);
     }
     // appendSharedAt for a column whose cells keep their own decimals: a blank cell or a plain
     // number of at most seven digits and any decimals.
@@ -314,11 +317,7 @@ public:
             if (count == whole || count > 7) return -1;
             length = count + 1;
         }
-        if (byteAt(word, count) != stop) return -1;
-        const std::uint64_t digits = knownDigits(word, count);
-        if (negative && digits == 0) return -1;
-        const auto value = negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits);
-        if (!pushDigits(value, false)) return -1;
+        if (byteAt(word, count) != stop || !pushWordDigits(word, count, negative)) return -1;
         decimals_.push_back(static_cast<std::uint8_t>(count - whole));
         return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
     }
