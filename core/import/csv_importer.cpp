@@ -166,6 +166,13 @@ double textBytesOfNumbers(const DatasetColumn& column) {
     return bytes;
 }
 
+// The line ends of a text before byte `at`, counted as it was checked to be UTF-8: the rows'
+// reading sizes its columns and names the lines of errors from these, with no pass of its own.
+struct LineMark {
+    std::size_t at;
+    std::size_t lineEnds;
+};
+
 // Builds the data set while the scanner reads: every record is brought to the header width, its
 // cells appended to their columns and profiled column by column one record later, while they
 // are still in the cache, and the text behind it is given back. No list of all records, no
@@ -209,6 +216,13 @@ public:
                 return at;
             });
         return std::min(lineEnds + 1, text_.size() / 2 + 1);
+    }
+
+    // The line ends of the text, counted before it is read (each mark's lines before its byte,
+    // the last mark at the text's end): spares the counts of recordBoundWatched and of the text
+    // given back.
+    void knowLines(std::vector<LineMark> marks) {
+        if (!marks.empty() && marks.back().at == text_.size()) lineMarks_ = std::move(marks);
     }
 
     // An assembler that takes the header row of `text` and then the rows of its parts.
@@ -522,6 +536,15 @@ private:
         released_ = consumed;
         std::size_t keep = consumed - 64;
         if (text_[keep - 1] == '\r') --keep;  // a CR LF is counted whole
+        if (!lineMarks_.empty()) {
+            // Counted before: the text is given back up to the last mark at or before `keep`.
+            while (nextMark_ < lineMarks_.size() && lineMarks_[nextMark_].at <= keep) ++nextMark_;
+            if (nextMark_ == 0 || lineMarks_[nextMark_ - 1].at <= countedTo_) return;
+            countedTo_ = lineMarks_[nextMark_ - 1].at;
+            linesCounted_ = lineMarks_[nextMark_ - 1].lineEnds;
+            buffer_->release(textOffset_ + countedTo_);
+            return;
+        }
         // The lines of the text given back are counted first: an error further on names its line.
         linesCounted_ += CSVParser::lineEndCount(text_.substr(countedTo_, keep - countedTo_));
         countedTo_ = keep;
@@ -814,8 +837,9 @@ private:
     // than the text has bytes; rows padded past that grow the columns as they come.
     void makeColumns() {
         columns_.resize(headers_.headers.size());
-        const std::size_t cells =
-            columns_.empty() ? 0 : std::min(recordBoundWatched(), text_.size() / columns_.size() + 1);
+        const std::size_t records = lineMarks_.empty() ? recordBoundWatched()
+                                                        : std::min(lineMarks_.back().lineEnds + 1, text_.size() / 2 + 1);
+        const std::size_t cells = columns_.empty() ? 0 : std::min(records, text_.size() / columns_.size() + 1);
         for (DatasetColumn& column : columns_) column.reserve(cells, 0);
     }
 
@@ -862,6 +886,8 @@ private:
     std::size_t textOffset_;
     std::size_t countedTo_ = 0;     // the lines of the text before this byte are counted
     std::size_t linesCounted_ = 0;  // its line ends
+    std::vector<LineMark> lineMarks_;  // counted before the text was read (knowLines), if it was
+    std::size_t nextMark_ = 0;         // the first of them past the text given back
     std::vector<bool> decimalComma_;  // columns whose decimal commas become points
     std::vector<bool> mixedDecimals_;
     std::size_t released_ = 0;
@@ -910,7 +936,7 @@ bool wellFormedUtf8(std::string_view bytes) {
     return TextDecoding::isValidUtf8WithoutNul(bytes);
 }
 bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, ImportBuffer* buffer = nullptr,
-                      std::size_t bufferOffset = 0);
+                      std::size_t bufferOffset = 0, std::vector<LineMark>* lines = nullptr);
 
 // Reads the records after the header row in parts side by side, each part beginning at a line
 // start. Where a part began inside a quoted field (a line end within quotes), the part before
@@ -1148,9 +1174,12 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
             return whole.finish(std::move(name), std::move(fileNotes));
         }
     }
-    if (checkUtf8 && !isUtf8WithoutNul(text, name, buffer, textOffset)) throw NotUtf8{};
+    // The lines are counted with the check, while its bytes are in the cache: a pass less.
+    std::vector<LineMark> lines;
+    if (checkUtf8 && !isUtf8WithoutNul(text, name, buffer, textOffset, &lines)) throw NotUtf8{};
     if (charge) charge->startText(text.size());  // the parts' reading, if any, was of no use
     DatasetAssembler assembler(text, buffer, textOffset, std::move(decimalComma), std::move(mixedDecimals), charge);
+    assembler.knowLines(std::move(lines));
     // A file that changes while it is read, such as one being added to, stops the reading at the
     // next block of rows, rather than be read to its end and then refused.
     constexpr std::size_t kRecordsBetweenLooks = std::size_t{1} << 14;
@@ -1218,11 +1247,14 @@ std::vector<std::string> encodingNotes(TextEncodingKind encoding, bool holdsUtf8
 // `fileName`, mapped, and it has changed, changedWhileRead is thrown. Where they lie in
 // `buffer`, mapped, at `bufferOffset`, each stretch's pages are given back once checked: read
 // again from the file's cache by the rows' reading, they are not all held at once before it.
+// With `lines`, the text's line ends are counted too, a piece at a time as it is checked.
 bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, ImportBuffer* buffer,
-                      std::size_t bufferOffset) {
-    // A continuation byte (10xxxxxx) never begins a character.
+                      std::size_t bufferOffset, std::vector<LineMark>* lines) {
+    // A continuation byte (10xxxxxx) never begins a character. Where lines are counted, no
+    // stretch ends between a CR and its LF either: each stretch's count is then that of the text.
     const auto characterStart = [&](std::size_t at) {
         while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) ++at;
+        if (lines && at > 0 && at < bytes.size() && bytes[at - 1] == '\r' && bytes[at] == '\n') ++at;
         return at;
     };
     const std::size_t partCount = bytes.size() < kPartsFrom || usableCores() <= 1 ? 1 : usableCores() * std::size_t{4};
@@ -1234,21 +1266,43 @@ bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, Impor
     starts.push_back(bytes.size());
     const FileChangeWatch* const watch = FileChangeWatch::innermost();
     std::atomic<bool> bad{false};
+    // Each part's marks, with the line ends of the piece before each alone.
+    std::vector<std::vector<LineMark>> partLines(lines ? starts.size() - 1 : 0);
+    // Lines are counted a piece at a time after its check, while the piece is still in the cache.
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
     onEveryColumn(starts.size() - 1, [&](std::size_t k) {
         passWatched(
             watch, starts[k], starts[k + 1],
             [&](std::size_t from, std::size_t to) {
                 if (bad.load(std::memory_order_relaxed)) return false;
-                if (!wellFormedUtf8(bytes.substr(from, to - from))) {
-                    bad.store(true);
-                    return false;
+                for (std::size_t piece = from; piece < to;) {
+                    std::size_t pieceEnd = lines && to - piece > kPiece ? characterStart(piece + kPiece) : to;
+                    if (pieceEnd <= piece || pieceEnd > to) pieceEnd = to;
+                    const std::string_view checked = bytes.substr(piece, pieceEnd - piece);
+                    if (!wellFormedUtf8(checked)) {
+                        bad.store(true);
+                        return false;
+                    }
+                    if (lines) partLines[k].push_back({pieceEnd, CSVParser::lineEndCount(checked)});
+                    piece = pieceEnd;
                 }
                 if (buffer) buffer->giveBackMapped(bufferOffset + from, bufferOffset + to);
                 return true;
             },
             [&] { throw ImportFileError::changedWhileRead(fileName); }, characterStart);
     });
-    return !bad.load();
+    if (bad.load()) return false;
+    if (lines) {
+        lines->clear();
+        std::size_t lineEnds = 0;
+        for (const std::vector<LineMark>& part : partLines) {
+            for (const LineMark& mark : part) {
+                lineEnds += mark.lineEnds;
+                lines->push_back({mark.at, lineEnds});
+            }
+        }
+    }
+    return true;
 }
 
 // What a head's number column shows of the numbers it will keep: the largest magnitude of its

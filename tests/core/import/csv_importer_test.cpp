@@ -486,6 +486,57 @@ TEST(CSVImporter, TooManyColumnsIsAClearError) {
     EXPECT_EQ(d.rowCount(), 1);
 }
 
+// On one core a file's lines are counted as it is checked to be UTF-8, a piece at a time, and the
+// text read is given back by those counts: rows and the line an error names are as they are
+// read from a text in memory, also where a piece would end between a CR and its LF or inside a
+// character, and past blank lines and lone CRs.
+TEST(CSVImporter, OnOneCoreLinesCountedWithTheUtf8CheckNameAFarRecordsLine) {
+    const auto build = [](std::size_t crlfAt, std::size_t characterAt) {
+        std::string text = "id,town,score\r\n";
+        std::size_t lineEnds = 1;
+        for (int r = 1; text.size() < (std::size_t{3} << 20); ++r) {
+            // Padded so that a CR LF, then a character of two bytes, straddles the byte named.
+            for (const auto& [at, tail] : {std::pair{crlfAt, std::string("\r")}, std::pair{characterAt, std::string("\xC3")}}) {
+                if (text.size() < at && text.size() + 40 > at) {
+                    std::string line = std::to_string(r) + ",";
+                    line += std::string(at - text.size() - line.size() - (tail == "\r" ? 3 : 1), 'x');
+                    text += tail == "\r" ? line + ",1\r\n" : line + "\xC3\xBC,2\r\n";
+                    ++lineEnds;
+                }
+            }
+            text += std::to_string(r) + (r % 3 == 0 ? ",Z\xC3\xBCrich," : ",Bern,") + std::to_string(r % 7) + "\r\n";
+            ++lineEnds;
+            if (r % 1000 == 0) {
+                text += "\r\n\r";  // a blank line and a lone CR: two more line ends
+                lineEnds += 2;
+            }
+        }
+        return std::pair{text, lineEnds};
+    };
+    std::string wide;
+    for (std::size_t i = 0; i <= CSVParser::maxColumnCount; ++i) wide += i ? ",1" : "1";
+    TempFolder folder;
+    for (const std::size_t piece : {std::size_t{256} << 10, std::size_t{1} << 20}) {
+        SCOPED_TRACE(piece);
+        const auto [text, lineEnds] = build(piece, 2 * piece);
+        ASSERT_EQ(text.substr(piece - 1, 2), "\r\n");
+        ASSERT_EQ(text.substr(2 * piece - 1, 2), "\xC3\xBC");
+        const fs::path good = folder.write("good.csv", text);
+        const fs::path bad = folder.write("bad.csv", text + wide + "\r\n1,Bern,2\r\n");
+        const CoreLimit one(1);
+        const ImportedDataset read = importer().importCSV(good);
+        const ImportedDataset inMemory = importer().importCSV("good.csv", text);
+        EXPECT_EQ(read.rowCount(), inMemory.rowCount());
+        EXPECT_TRUE(read.rowLists() == inMemory.rowLists());
+        try {
+            importer().importCSV(bad);
+            ADD_FAILURE() << "not refused";
+        } catch (const CSVParserError& error) {
+            EXPECT_EQ(error.line(), static_cast<std::int64_t>(lineEnds) + 1);
+        }
+    }
+}
+
 TEST(CSVImporter, RaggedRowsShowInTheReportAndColumnsAreClassified) {
     const ImportedDataset dataset = importer().importCSV("s.csv", "q1,comment\n4,good\n5\n3,fine,extra\n");
     EXPECT_EQ(dataset.rowLists(), (std::vector<std::vector<std::string>>{{"4", "good"}, {"5", ""}, {"3", "fine"}}));
