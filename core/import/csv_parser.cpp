@@ -529,23 +529,30 @@ std::size_t CSVParser::recordCountBound(std::string_view text) {
 #if defined(__SSE2__)
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const __m128i carriageReturn = _mm_set1_epi8('\r');
-    // Each byte of `counts` counts the line ends at its place in up to 255 blocks (a match is
-    // all ones, -1, so subtracting it adds one); the bytes are then summed.
+    // Each byte of `counts` counts the line ends at its place in up to 254 blocks (a match is
+    // all ones, -1, so subtracting it adds one); the bytes are then summed. Two blocks a step,
+    // each into counts of its own, so that the two do not wait on each other.
     // A stretch without carriage returns, the common case, counts its line feeds alone; one
     // with any is counted again, each return looked at with the byte after it.
-    while (i + 17 <= n) {
+    while (i + 33 <= n) {
         const std::size_t from = i;
         __m128i counts = _mm_setzero_si128();
+        __m128i countsNext = _mm_setzero_si128();
         __m128i returns = _mm_setzero_si128();
-        for (int block = 0; block < 255 && i + 17 <= n; ++block, i += 16) {
+        for (int step = 0; step < 127 && i + 33 <= n; ++step, i += 32) {
             const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 16));
             counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(here, lineFeed));
-            returns = _mm_or_si128(returns, _mm_cmpeq_epi8(here, carriageReturn));
+            countsNext = _mm_sub_epi8(countsNext, _mm_cmpeq_epi8(after, lineFeed));
+            returns = _mm_or_si128(returns, _mm_or_si128(_mm_cmpeq_epi8(here, carriageReturn),
+                                                         _mm_cmpeq_epi8(after, carriageReturn)));
         }
+        counts = _mm_add_epi8(counts, countsNext);
         if (_mm_movemask_epi8(returns) != 0) {
-            i = from;
+            // The same blocks again; the byte after the last lies within the text (i + 1 <= n).
+            const std::size_t to = i;
             counts = _mm_setzero_si128();
-            for (int block = 0; block < 255 && i + 17 <= n; ++block, i += 16) {
+            for (i = from; i < to; i += 16) {
                 const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
                 const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
                 const __m128i lone =

@@ -211,7 +211,7 @@ TEST(CSVParser, TheRecordBoundCountsEveryKindOfLineEnd) {
     EXPECT_EQ(CSVParser::recordCountBound(""), 1u);
 
     // Long texts of LF line ends with a few carriage returns, lone or before an LF, at and
-    // around every edge of 16 and of 4,080 bytes, where a stretch without any is counted apart.
+    // around every edge of 16, 32, 4,064 and 4,080 bytes, where a stretch without any is counted apart.
     const auto counted = [](const std::string& t) {
         std::size_t ends = 0;
         for (std::size_t i = 0; i < t.size(); ++i) {
@@ -221,7 +221,8 @@ TEST(CSVParser, TheRecordBoundCountsEveryKindOfLineEnd) {
     };
     std::string lines;
     for (std::size_t line = 0; lines.size() < 40'000; ++line) lines += std::string(line % 29, 'y') + "\n";
-    for (const std::size_t edge : {std::size_t{16}, std::size_t{4080}, std::size_t{8160}, std::size_t{32640}}) {
+    for (const std::size_t edge : {std::size_t{16}, std::size_t{32}, std::size_t{4064}, std::size_t{4080}, std::size_t{8128},
+                                   std::size_t{8160}, std::size_t{32640}}) {
         for (const std::size_t offset : {edge - 2, edge - 1, edge, edge + 1}) {
             for (const std::string_view kind : {"\r", "\r\n", "\r\r"}) {
                 std::string t = lines;
