@@ -332,6 +332,26 @@ public:
             }
             if (!columns[c].readsPlainly()) return from;
         }
+        // The columns of numbers are written through writers, their state read once here and
+        // written back before anything else looks at them (and on the way out of an error).
+        writers_.resize(n);
+        DatasetColumn::PlainWriter* const writers = writers_.data();
+        struct Writers {
+            DatasetColumn* columns;
+            DatasetColumn::PlainWriter* writers;
+            std::size_t n;
+            char delimiter;
+            void open() {
+                for (std::size_t c = 0; c < n; ++c) {
+                    if (columns[c].holdsNumbers()) writers[c] = columns[c].openPlain(c + 1 == n ? '\n' : delimiter);
+                }
+            }
+            void close() {
+                for (std::size_t c = 0; c < n; ++c) columns[c].closePlain(writers[c]);
+            }
+            ~Writers() { close(); }
+        } open{columns, writers, n, delimiter};
+        open.open();
         const char* const begin = text.data();
         const char* const end = begin + text.size();
         const char* p = begin + from;
@@ -341,7 +361,6 @@ public:
             std::size_t c = 0;
             for (; c < n; ++c) {
                 const bool last = c + 1 == n;
-                const char stop = last ? '\n' : delimiter;
                 if (anyTexts && !columns[c].holdsNumbers()) {
                     std::size_t length;
                     std::size_t skip;
@@ -355,29 +374,26 @@ public:
                 }
                 {
                     // The commonest cells: a short number, its end found as it is read.
-                    const std::ptrdiff_t length = columns[c].sharesDecimals() ? columns[c].appendSharedAt(q, end, stop)
-                                                                              : columns[c].appendOwnAt(q, end, stop);
-                    if (length >= 0) {
+                    DatasetColumn::PlainWriter& writer = writers[c];
+                    const std::ptrdiff_t length = writer.own ? DatasetColumn::appendOwnAt(writer, q, end)
+                                                             : DatasetColumn::appendSharedAt(writer, q, end);
+                    if (length >= 0) [[likely]] {
                         held |= length != 0;
                         q += length + 1;
                         continue;
                     }
                 }
-                std::size_t length;
-                if (!cellLength(q, end, stop, length)) break;
-                std::string_view cell(q, length);
-                if (last && length != 0 && q[length - 1] == '\r') cell.remove_suffix(1);  // a CR LF
-                if (!columns[c].appendPlainly(cell)) {
-                    if (!columns[c].appendMarkerPlainly(cell)) break;
-                    q += length + 1;
-                    continue;
-                }
-                held |= !cell.empty();
-                q += length + 1;
+                // Any other cell is appended to the column itself, its writer closed meanwhile.
+                const char stop = writers[c].stop;
+                columns[c].closePlain(writers[c]);
+                const bool appended = appendOtherCell(columns[c], q, end, stop, last, held);
+                writers[c] = columns[c].openPlain(stop);
+                if (!appended) break;
             }
             ++directTries_;
             if (c < n || !held) {
                 ++directFallbacks_;
+                open.close();
                 while (c > 0) {
                     --c;
                     if (columns[c].holdsNumbers()) {
@@ -395,11 +411,37 @@ public:
             noteRun(rowCount_, recordCount_);
             ++rowCount_;
             const std::size_t consumed = offset + static_cast<std::size_t>(p - begin);
-            afterRecord(consumed);
+            if (dueAfterRows(consumed)) [[unlikely]] {
+                open.close();
+                afterRows(consumed);
+                open.open();
+            }
             releaseRead(consumed);
         }
         return static_cast<std::size_t>(p - begin);
     }
+
+private:
+    // takeDirectly for a cell the writers leave: a plain number of other decimals or more
+    // digits, or a missing-value marker. Appends it and moves `q` past it and its end, `held`
+    // set if it holds a value; false, nothing appended, for any cell the scanner must read.
+    [[gnu::always_inline]] static bool appendOtherCell(DatasetColumn& column, const char*& q, const char* end, char stop,
+                                                       bool last, bool& held) {
+        std::size_t length;
+        if (!cellLength(q, end, stop, length)) return false;
+        std::string_view cell(q, length);
+        if (last && length != 0 && q[length - 1] == '\r') cell.remove_suffix(1);  // a CR LF
+        if (!column.appendPlainly(cell)) {
+            if (!column.appendMarkerPlainly(cell)) return false;
+            q += length + 1;
+            return true;
+        }
+        held |= !cell.empty();
+        q += length + 1;
+        return true;
+    }
+
+public:
 
 private:
     // The bytes of a text cell from `p`: up to the delimiter, or after the last column the line
@@ -502,10 +544,11 @@ private:
     // After each record that was not the header: what is done every so many rows, out of the
     // rows' loop.
     void afterRecord(std::size_t consumed) {
-        if ((rowCount_ - talliedRows_) * columns_.size() >= kTallyCells || (!textSized_ && consumed >= kSizingBytes) ||
-            (charge_ && cellsSinceWeighed_ >= kWeighedEvery)) [[unlikely]] {
-            afterRows(consumed);
-        }
+        if (dueAfterRows(consumed)) [[unlikely]] afterRows(consumed);
+    }
+    bool dueAfterRows(std::size_t consumed) const {
+        return (rowCount_ - talliedRows_) * columns_.size() >= kTallyCells || (!textSized_ && consumed >= kSizingBytes) ||
+               (charge_ && cellsSinceWeighed_ >= kWeighedEvery);
     }
     [[gnu::noinline]] void afterRows(std::size_t consumed) {
         if ((rowCount_ - talliedRows_) * columns_.size() >= kTallyCells) tallyNumbers();
@@ -872,6 +915,8 @@ private:
     // Records offered to takeDirectly, and those of them left to the scanner.
     std::size_t directTries_ = 0;
     std::size_t directFallbacks_ = 0;
+    // takeDirectly's writers, one a column, kept for the next call.
+    std::vector<DatasetColumn::PlainWriter> writers_;
     std::vector<DatasetColumn> columns_;
     std::vector<RecordRun> runs_;
     std::vector<OddWidth> oddWidths_;

@@ -252,74 +252,152 @@ public:
     [[gnu::always_inline]] bool appendPlainly(std::string_view text) {
         return decimals_.size() ? appendOwnDecimals(text) : appendSameShape(text);
     }
-    // appendPlainly for the cell that begins at `p` and ends at the first `stop`, in a column
-    // that readsPlainly() and shares its decimals, where the cell is blank or a plain number of
-    // at most six digits and the nine bytes from `p` lie before `end`: read in one word, its
-    // end found as it is read. Returns the cell's length, or -1 with nothing appended for any
-    // other cell (which appendPlainly may still take).
-    [[gnu::always_inline]] std::ptrdiff_t appendSharedAt(const char* p, const char* end, char stop) {
-        if (end - p < 9) return -1;
-        if (*p == stop) return pushDigits(std::numeric_limits<std::int64_t>::min(), true) ? 0 : -1;
-        const unsigned decimals = uniformDecimals_;
-        if (decimals == 0) {
-            // One digit, the commonest cell of survey data.
-            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
-            if (digit < 10 && p[1] == stop) return pushDigits(digit, false) ? 1 : -1;
+    // Where an importer appends the cells of a column that readsPlainly() straight into its
+    // digits (appendSharedAt, appendOwnAt), many records in a row: the column's state is read
+    // once (openPlain) and written back once (closePlain), so that a cell touches nothing but
+    // the writer. While it is open nothing else may change the column.
+    struct PlainWriter {
+        // Where the next cell's digits go (null: closed), and each cell's own decimals.
+        std::uint8_t* digits = nullptr;
+        std::uint8_t* decimals = nullptr;
+        // Cells that may still be written, each as eight bytes, in the room made ready; those
+        // that were when it was opened.
+        std::size_t room = 0;
+        std::size_t opened = 0;
+        // The largest magnitude of digits the width holds (its lowest value marks a blank).
+        std::uint64_t largest = 0;
+        // A blank cell's digits; its lowest `width` bytes are written.
+        std::int64_t blank = 0;
+        // A cell of shared decimals from the byte after its whole digits: of the bytes `shape`
+        // covers, those `notDigits` marks (notDigitMask) are no digit, the others digits, and
+        // the bytes `marks` covers (the point, the end) read `marked`.
+        std::uint64_t shape = 0;
+        std::uint64_t notDigits = 0;
+        std::uint64_t marks = 0;
+        std::uint64_t marked = 0;
+        unsigned width = 0;
+        // The decimals all cells share (unless each keeps its own), and the bytes they and the
+        // point take.
+        unsigned shared = 0;
+        unsigned pointed = 0;
+        // The byte that ends the column's cells: the delimiter, or after the last column the line end.
+        char stop = 0;
+        bool own = false;
+    };
+    // A writer for a column that readsPlainly(), its cells ended by `stop`.
+    PlainWriter openPlain(char stop) {
+        PlainWriter w;
+        w.digits = digits_.data() + digits_.size();
+        const std::size_t free = digits_.ready() - digits_.size();
+        // A cell's digits are written as eight bytes, the value's lowest bytes first: a cell of
+        // fewer is overwritten by the next (and none is read past the digits held).
+        w.room = free < 8 ? 0 : (free - 8) / width_ + 1;
+        if (decimals_.size()) {
+            w.own = true;
+            w.decimals = decimals_.data() + decimals_.size();
+            w.room = std::min(w.room, decimals_.ready() - decimals_.size());
         }
-        const bool negative = *p == '-';
+        w.opened = w.room;
+        w.width = width_;
+        w.stop = stop;
+        w.largest = width_ >= 8 ? std::uint64_t{std::numeric_limits<std::int64_t>::max()}
+                                : (std::uint64_t{1} << (8 * width_ - 1)) - 1;
+        w.blank = width_ >= 8 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(w.largest) - 1;
+        const unsigned decimals = uniformDecimals_;
+        w.shared = decimals;
+        w.pointed = decimals == 0 ? 0 : decimals + 1;
+        const auto stopByte = std::uint64_t{static_cast<unsigned char>(stop)};
+        if (decimals > 5) {
+            // A whole digit and six decimals or more: no cell fits a word (the first byte is
+            // always marked as no digit, and may not be).
+            w.shape = 0xFF;
+            w.notDigits = 0;
+        } else if (decimals == 0) {
+            w.shape = w.marks = 0xFF;
+            w.notDigits = 0x80;
+            w.marked = stopByte;
+        } else {
+            const unsigned last = 8 * (decimals + 1);  // the end's byte, in bits
+            w.shape = (std::uint64_t{1} << (last + 8)) - 1;
+            w.notDigits = (std::uint64_t{0x80} << last) | 0x80;
+            w.marks = (std::uint64_t{0xFF} << last) | 0xFF;
+            w.marked = (stopByte << last) | std::uint64_t{'.'};
+        }
+        return w;
+    }
+    // Counts the cells the writer wrote as the column's and closes it (a closed one is left).
+    void closePlain(PlainWriter& w) {
+        if (!w.digits) return;
+        const std::size_t cells = w.opened - w.room;
+        digits_.grow(cells * width_);
+        if (w.own) decimals_.grow(cells);
+        numberCells_ += cells;
+        w.digits = nullptr;
+    }
+    // appendPlainly for the cell that begins at `p` and ends at the writer's stop, through an
+    // open writer of a column that shares its decimals, where the cell is blank or a plain
+    // number of at most six digits (seven without decimals), the nine bytes from `p` lie before
+    // `end` and the writer has room: read in one word, its end found as it is read. Returns the
+    // cell's length, or -1 with nothing appended for any other cell (which appendPlainly may
+    // still take).
+    [[gnu::always_inline]] static std::ptrdiff_t appendSharedAt(PlainWriter& w, const char* p, const char* end) {
+        if (end - p < 9 || w.room == 0) return -1;
+        const char first = *p;
+        if (first == w.stop) {
+            put(w, w.blank);
+            return 0;
+        }
+        if (w.shared == 0) {
+            // One digit, the commonest cell of survey data: fits every width.
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(first) - '0');
+            if (digit < 10 && p[1] == w.stop) {
+                put(w, digit);
+                return 1;
+            }
+        }
+        const bool negative = first == '-';
         std::uint64_t word;
         std::memcpy(&word, p + (negative ? 1 : 0), 8);
-        const auto byteAt = [](std::uint64_t w, unsigned k) { return static_cast<char>(w >> (8 * k)); };
-        // The whole digits run up to the first byte that is no digit: the point, or the end.
-        const auto whole = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
-        if (whole == 0 || whole + decimals > 6 || (whole > 1 && byteAt(word, 0) == '0')) return -1;
-        unsigned count = whole;   // the digits
-        unsigned length = whole;  // the bytes after the sign
-        if (decimals != 0) {
-            if (byteAt(word, whole) != '.') return -1;
-            // Without the point, the digits run up to the cell's end.
-            word = withoutByte(word, whole);
-            count = whole + decimals;
-            if (static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8 != count) return -1;
-            length = count + 1;
-        }
-        if (byteAt(word, count) != stop || !pushWordDigits(word, count, negative)) return -1;
-        return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
-    }
-    // Appends the `count` digits at the bottom of `word` (read by appendSharedAt/appendOwnAt),
-    // signed; false for a negative zero or digits that do not fit the width kept.
-    [[gnu::always_inline]] bool pushWordDigits(std::uint64_t word, unsigned count, bool negative) {
-        const std::uint64_t digits = knownDigits(word, count);
-        if (negative && digits == 0) return false;
-        return pushDigits(negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits), false);
+        // The whole digits run up to the first byte that is no digit (a word of digits is taken
+        // to end at its last byte, which then fails the test of the bytes after them).
+        const std::uint64_t notDigits = notDigitMask(word) | (std::uint64_t{1} << 63);
+        const unsigned at = static_cast<unsigned>(std::countr_zero(notDigits)) & ~7u;  // in bits
+        if (at == 0 || ((notDigits >> at) & w.shape) != w.notDigits || ((word >> at) & w.marks) != w.marked) return -1;
+        const unsigned whole = at / 8;
+        if (whole > 1 && byteAt(word, 0) == '0') return -1;
+        // Without the point (or the end, above the digits) the digits are the lowest bytes.
+        if (!putWordDigits(w, withoutByte(word, whole), whole + w.shared, negative)) return -1;
+        return static_cast<std::ptrdiff_t>(whole + w.pointed + (negative ? 1 : 0));
     }
     // appendSharedAt for a column whose cells keep their own decimals: a blank cell or a plain
     // number of at most seven digits and any decimals.
-    [[gnu::always_inline]] std::ptrdiff_t appendOwnAt(const char* p, const char* end, char stop) {
-        if (end - p < 9) return -1;
-        if (*p == stop) {
-            if (!pushDigits(std::numeric_limits<std::int64_t>::min(), true)) return -1;
-            decimals_.push_back(0);
+    [[gnu::always_inline]] static std::ptrdiff_t appendOwnAt(PlainWriter& w, const char* p, const char* end) {
+        if (end - p < 9 || w.room == 0) return -1;
+        const char first = *p;
+        if (first == w.stop) {
+            put(w, w.blank);
+            *w.decimals++ = 0;
             return 0;
         }
-        const bool negative = *p == '-';
+        const bool negative = first == '-';
         std::uint64_t word;
         std::memcpy(&word, p + (negative ? 1 : 0), 8);
-        const auto byteAt = [](std::uint64_t w, unsigned k) { return static_cast<char>(w >> (8 * k)); };
-        const auto whole = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
-        if (whole == 0 || whole > 7 || (whole > 1 && byteAt(word, 0) == '0')) return -1;
-        unsigned count = whole;  // the digits
-        unsigned length = whole;  // the bytes after the sign
-        if (byteAt(word, whole) == '.') {
-            // Without the point, the decimals run up to the cell's end; there must be one.
-            word = withoutByte(word, whole);
-            count = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
-            if (count == whole || count > 7) return -1;
-            length = count + 1;
+        const std::uint64_t notDigits = notDigitMask(word) | (std::uint64_t{1} << 63);
+        const unsigned at = static_cast<unsigned>(std::countr_zero(notDigits)) & ~7u;  // in bits
+        if (at == 0) return -1;
+        const unsigned whole = at / 8;
+        // After a point, the cell ends at the next byte that is no digit, and must hold a decimal.
+        const bool point = byteAt(word, whole) == '.';
+        const std::uint64_t after = (notDigits & (notDigits - 1)) | (std::uint64_t{1} << 63);
+        const unsigned endAt = point ? static_cast<unsigned>(std::countr_zero(after)) & ~7u : at;
+        const unsigned count = endAt / 8 - (point ? 1 : 0);  // the digits
+        if ((point && count == whole) || static_cast<char>(word >> endAt) != w.stop ||
+            (whole > 1 && byteAt(word, 0) == '0')) {
+            return -1;
         }
-        if (byteAt(word, count) != stop || !pushWordDigits(word, count, negative)) return -1;
-        decimals_.push_back(static_cast<std::uint8_t>(count - whole));
-        return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
+        if (!putWordDigits(w, withoutByte(word, whole), count, negative)) return -1;
+        *w.decimals++ = static_cast<std::uint8_t>(count - whole);
+        return static_cast<std::ptrdiff_t>(endAt / 8 + (negative ? 1 : 0));
     }
     // Takes back the last cell appendPlainly appended.
     void dropPlainCell() {
@@ -586,6 +664,29 @@ private:
         v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
              (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
         return static_cast<std::uint32_t>(v);
+    }
+    // Byte `k` of `word`, the lowest first.
+    [[gnu::always_inline]] static char byteAt(std::uint64_t word, unsigned k) { return static_cast<char>(word >> (8 * k)); }
+    // Writes a cell's digits (in range for the width) through an open writer with room.
+    [[gnu::always_inline]] static void put(PlainWriter& w, std::int64_t value) {
+        std::memcpy(w.digits, &value, 8);
+        w.digits += w.width;
+        --w.room;
+    }
+    // Writes the `count` digits at the bottom of `word` (read by appendSharedAt/appendOwnAt),
+    // signed; false, nothing written, for a negative zero or digits the width does not hold.
+    [[gnu::always_inline]] static bool putWordDigits(PlainWriter& w, std::uint64_t word, unsigned count, bool negative) {
+        const std::uint64_t digits = knownDigits(word, count);
+        if ((negative && digits == 0) || digits > w.largest) return false;
+        put(w, negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits));
+        return true;
+    }
+    // The top bit of each byte of `word` that is no decimal digit, every byte told apart.
+    [[gnu::always_inline]] static std::uint64_t notDigitMask(std::uint64_t word) {
+        // A digit XORed with '0' is its value; anything else is 10 or more, and adding 0x76 to
+        // its lowest seven bits carries into the top one (never into the next byte).
+        const std::uint64_t x = word ^ 0x3030303030303030ULL;
+        return (x | ((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
     }
     // The top bit of each byte of `word` from the lowest that is no decimal digit on (a byte
     // below '0' borrows, one above '9' carries): only the lowest bit set tells.
