@@ -320,11 +320,10 @@ public:
         const std::size_t n = columns_.size();
         if (n == 0) return CSVParser::noMoreRecords;
         DatasetColumn* const columns = columns_.data();
-        // Known once a call: no column turns to texts here (a cell that would is left to the scanner).
-        bool anyTexts = false;
+        // Known once a call: no column turns to texts here (a cell that would is left to the
+        // scanner), nor changes how it keeps its numbers (each writer knows).
         for (std::size_t c = 0; c < n; ++c) {
             if (columns[c].keepsTexts()) {
-                anyTexts = true;
                 // A column of texts never holds numbers again; one whose decimal commas become
                 // points is left to the scanner, which makes them so.
                 if (c < decimalComma_.size() && decimalComma_[c]) return CSVParser::noMoreRecords;
@@ -342,9 +341,7 @@ public:
             std::size_t n;
             char delimiter;
             void open() {
-                for (std::size_t c = 0; c < n; ++c) {
-                    if (columns[c].holdsNumbers()) writers[c] = columns[c].openPlain(c + 1 == n ? '\n' : delimiter);
-                }
+                for (std::size_t c = 0; c < n; ++c) writers[c] = columns[c].openPlain(c + 1 == n ? '\n' : delimiter);
             }
             void close() {
                 for (std::size_t c = 0; c < n; ++c) columns[c].closePlain(writers[c]);
@@ -359,9 +356,13 @@ public:
             const char* q = p;
             bool held = false;
             std::size_t c = 0;
-            for (; c < n; ++c) {
-                const bool last = c + 1 == n;
-                if (anyTexts && !columns[c].holdsNumbers()) {
+            for (;; ++c) {
+                // The commonest cells: short numbers, each one's end found as it is read.
+                c = takeNumbers(writers, c, n, q, end, held);
+                if (c == n) break;
+                DatasetColumn::PlainWriter& writer = writers[c];
+                if (writer.kind == DatasetColumn::PlainWriter::texts) {
+                    const bool last = c + 1 == n;
                     std::size_t length;
                     std::size_t skip;
                     if (!textCellLength(q, end, delimiter, last, c == 0, length, skip)) break;
@@ -372,22 +373,11 @@ public:
                     q += skip;
                     continue;
                 }
-                {
-                    // The commonest cells: a short number, its end found as it is read.
-                    DatasetColumn::PlainWriter& writer = writers[c];
-                    const std::ptrdiff_t length = writer.own ? DatasetColumn::appendOwnAt(writer, q, end)
-                                                             : DatasetColumn::appendSharedAt(writer, q, end);
-                    if (length >= 0) [[likely]] {
-                        held |= length != 0;
-                        q += length + 1;
-                        continue;
-                    }
-                }
                 // Any other cell is appended to the column itself, its writer closed meanwhile.
-                const char stop = writers[c].stop;
-                columns[c].closePlain(writers[c]);
-                const bool appended = appendOtherCell(columns[c], q, end, stop, last, held);
-                writers[c] = columns[c].openPlain(stop);
+                const char stop = writer.stop;
+                columns[c].closePlain(writer);
+                const bool appended = appendOtherCell(columns[c], q, end, stop, c + 1 == n, held);
+                writer = columns[c].openPlain(stop);
                 if (!appended) break;
             }
             ++directTries_;
@@ -422,6 +412,34 @@ public:
     }
 
 private:
+    // takeDirectly for the cells from column `c` on that the writers take, up to the first
+    // they leave (a text column's, or any other cell); returns that column, or `n` past the
+    // last. Apart, so that a cell's work has the registers to itself.
+    [[gnu::noinline]] static std::size_t takeNumbers(DatasetColumn::PlainWriter* writers, std::size_t c, std::size_t n,
+                                                     const char*& q, const char* end, bool& held) {
+        const char* at = q;
+        // A cell is read as a word and a byte: it begins nine bytes before the end or more.
+        const char* const stop = end - q < 9 ? q : end - 8;
+        DatasetColumn::PlainWriter* writer = writers + c;
+        DatasetColumn::PlainWriter* const last = writers + n;
+        for (; writer != last; ++writer) {
+            std::ptrdiff_t length;
+            if (writer->kind == DatasetColumn::PlainWriter::shares) [[likely]] {
+                length = DatasetColumn::appendSharedAt(*writer, at, stop);
+            } else if (writer->kind == DatasetColumn::PlainWriter::owns) {
+                length = DatasetColumn::appendOwnAt(*writer, at, stop);
+            } else {
+                break;
+            }
+            if (length < 0) break;
+            at += length + 1;
+        }
+        const auto taken = static_cast<std::size_t>(writer - writers);
+        // A cell not blank took more than its end's byte.
+        held |= static_cast<std::size_t>(at - q) != taken - c;
+        q = at;
+        return taken;
+    }
     // takeDirectly for a cell the writers leave: a plain number of other decimals or more
     // digits, or a missing-value marker. Appends it and moves `q` past it and its end, `held`
     // set if it holds a value; false, nothing appended, for any cell the scanner must read.

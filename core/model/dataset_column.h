@@ -260,10 +260,10 @@ public:
         // Where the next cell's digits go (null: closed), and each cell's own decimals.
         std::uint8_t* digits = nullptr;
         std::uint8_t* decimals = nullptr;
-        // Cells that may still be written, each as eight bytes, in the room made ready; those
-        // that were when it was opened.
-        std::size_t room = 0;
-        std::size_t opened = 0;
+        // A cell's digits, written as eight bytes, may begin below `digitsStop` (in the room
+        // made ready), its decimals below `decimalsEnd`.
+        std::uint8_t* digitsStop = nullptr;
+        std::uint8_t* decimalsEnd = nullptr;
         // The largest magnitude of digits the width holds (its lowest value marks a blank).
         std::uint64_t largest = 0;
         // A blank cell's digits; its lowest `width` bytes are written.
@@ -280,26 +280,34 @@ public:
         // point take.
         unsigned shared = 0;
         unsigned pointed = 0;
+        // A cell's byte values moved this far less its whole digits' bits up end at the top of
+        // the word; `upper` then covers the decimals, `lower` the whole digits.
+        unsigned aligned = 64;
+        std::uint64_t upper = ~std::uint64_t{0};
+        std::uint64_t lower = 0;
         // The byte that ends the column's cells: the delimiter, or after the last column the line end.
         char stop = 0;
-        bool own = false;
+        // How the column keeps its cells: shared decimals, each cell's own, or texts (no writer:
+        // the column itself takes them).
+        enum Kind : std::uint8_t { shares, owns, texts };
+        Kind kind = texts;
     };
-    // A writer for a column that readsPlainly(), its cells ended by `stop`.
+    // A writer for a column that readsPlainly() or keepsTexts(), its cells ended by `stop`.
     PlainWriter openPlain(char stop) {
         PlainWriter w;
-        w.digits = digits_.data() + digits_.size();
-        const std::size_t free = digits_.ready() - digits_.size();
+        w.stop = stop;
+        if (!numeric_) return w;
+        w.kind = PlainWriter::shares;
         // A cell's digits are written as eight bytes, the value's lowest bytes first: a cell of
         // fewer is overwritten by the next (and none is read past the digits held).
-        w.room = free < 8 ? 0 : (free - 8) / width_ + 1;
+        w.digits = digits_.data() + digits_.size();
+        w.digitsStop = digits_.ready() - digits_.size() >= 8 ? digits_.data() + digits_.ready() - 7 : w.digits;
         if (decimals_.size()) {
-            w.own = true;
+            w.kind = PlainWriter::owns;
             w.decimals = decimals_.data() + decimals_.size();
-            w.room = std::min(w.room, decimals_.ready() - decimals_.size());
+            w.decimalsEnd = decimals_.data() + decimals_.ready();
         }
-        w.opened = w.room;
         w.width = width_;
-        w.stop = stop;
         w.largest = width_ >= 8 ? std::uint64_t{std::numeric_limits<std::int64_t>::max()}
                                 : (std::uint64_t{1} << (8 * width_ - 1)) - 1;
         w.blank = width_ >= 8 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(w.largest) - 1;
@@ -322,26 +330,30 @@ public:
             w.notDigits = (std::uint64_t{0x80} << last) | 0x80;
             w.marks = (std::uint64_t{0xFF} << last) | 0xFF;
             w.marked = (stopByte << last) | std::uint64_t{'.'};
+            w.aligned = 64 - last;
+            w.upper = ~std::uint64_t{0} << (8 * (8 - decimals));
+            w.lower = (std::uint64_t{1} << (8 * (7 - decimals))) - 1;
         }
         return w;
     }
     // Counts the cells the writer wrote as the column's and closes it (a closed one is left).
     void closePlain(PlainWriter& w) {
         if (!w.digits) return;
-        const std::size_t cells = w.opened - w.room;
-        digits_.grow(cells * width_);
-        if (w.own) decimals_.grow(cells);
+        const auto bytes = static_cast<std::size_t>(w.digits - (digits_.data() + digits_.size()));
+        const std::size_t cells = bytes / width_;
+        digits_.grow(bytes);
+        if (w.kind == PlainWriter::owns) decimals_.grow(cells);
         numberCells_ += cells;
         w.digits = nullptr;
     }
     // appendPlainly for the cell that begins at `p` and ends at the writer's stop, through an
     // open writer of a column that shares its decimals, where the cell is blank or a plain
-    // number of at most six digits (seven without decimals), the nine bytes from `p` lie before
-    // `end` and the writer has room: read in one word, its end found as it is read. Returns the
+    // number of at most six digits (seven without decimals), `p` lies before `stop` (nine bytes
+    // before the text's end, or its first cell's beginning where it holds fewer) and the writer has room: read in one word, its end found as it is read. Returns the
     // cell's length, or -1 with nothing appended for any other cell (which appendPlainly may
     // still take).
-    [[gnu::always_inline]] static std::ptrdiff_t appendSharedAt(PlainWriter& w, const char* p, const char* end) {
-        if (end - p < 9 || w.room == 0) return -1;
+    [[gnu::always_inline]] static std::ptrdiff_t appendSharedAt(PlainWriter& w, const char* p, const char* stop) {
+        if (p >= stop || w.digits >= w.digitsStop) return -1;
         const char first = *p;
         if (first == w.stop) {
             put(w, w.blank);
@@ -360,19 +372,24 @@ public:
         std::memcpy(&word, p + (negative ? 1 : 0), 8);
         // The whole digits run up to the first byte that is no digit (a word of digits is taken
         // to end at its last byte, which then fails the test of the bytes after them).
-        const std::uint64_t notDigits = notDigitMask(word) | (std::uint64_t{1} << 63);
+        const std::uint64_t values = word ^ 0x3030303030303030ULL;
+        const std::uint64_t notDigits = notDigitValues(values) | (std::uint64_t{1} << 63);
         const unsigned at = static_cast<unsigned>(std::countr_zero(notDigits)) & ~7u;  // in bits
         if (at == 0 || ((notDigits >> at) & w.shape) != w.notDigits || ((word >> at) & w.marks) != w.marked) return -1;
         const unsigned whole = at / 8;
         if (whole > 1 && byteAt(word, 0) == '0') return -1;
-        // Without the point (or the end, above the digits) the digits are the lowest bytes.
-        if (!putWordDigits(w, withoutByte(word, whole), whole + w.shared, negative)) return -1;
+        // The cell's values moved to the top of the word, nothing below them, put the point at
+        // the same byte in every cell of the column: taken out there, the digits are eight
+        // with leading zeros.
+        const std::uint64_t top = values << (w.aligned - at);
+        const std::uint64_t digits = digitValues((top & w.upper) | ((top & w.lower) << 8));
+        if (!putDigits(w, digits, negative)) return -1;
         return static_cast<std::ptrdiff_t>(whole + w.pointed + (negative ? 1 : 0));
     }
     // appendSharedAt for a column whose cells keep their own decimals: a blank cell or a plain
     // number of at most seven digits and any decimals.
-    [[gnu::always_inline]] static std::ptrdiff_t appendOwnAt(PlainWriter& w, const char* p, const char* end) {
-        if (end - p < 9 || w.room == 0) return -1;
+    [[gnu::always_inline]] static std::ptrdiff_t appendOwnAt(PlainWriter& w, const char* p, const char* stop) {
+        if (p >= stop || w.digits >= w.digitsStop || w.decimals == w.decimalsEnd) return -1;
         const char first = *p;
         if (first == w.stop) {
             put(w, w.blank);
@@ -659,8 +676,11 @@ private:
         // The digits' values moved to the top of the word, the bytes above them shifted out
         // (the bytes below borrow nothing from them) and nothing below: eight digits, the first
         // the lowest byte, as wordDigits combines them.
-        std::uint64_t v = (word - 0x3030303030303030ULL) << (8 * (8 - count));
-        v = v * 10 + (v >> 8);
+        return digitValues((word - 0x3030303030303030ULL) << (8 * (8 - count)));
+    }
+    // The whole number eight digits' values write, one a byte, the first the lowest byte.
+    [[gnu::always_inline]] static std::uint64_t digitValues(std::uint64_t v) {
+        v = v * 10 + (v >> 8);  // pairs of digits
         v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
              (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
         return static_cast<std::uint32_t>(v);
@@ -671,21 +691,25 @@ private:
     [[gnu::always_inline]] static void put(PlainWriter& w, std::int64_t value) {
         std::memcpy(w.digits, &value, 8);
         w.digits += w.width;
-        --w.room;
     }
     // Writes the `count` digits at the bottom of `word` (read by appendSharedAt/appendOwnAt),
     // signed; false, nothing written, for a negative zero or digits the width does not hold.
     [[gnu::always_inline]] static bool putWordDigits(PlainWriter& w, std::uint64_t word, unsigned count, bool negative) {
-        const std::uint64_t digits = knownDigits(word, count);
+        return putDigits(w, knownDigits(word, count), negative);
+    }
+    // Writes the digits `digits`, signed; false, nothing written, for a negative zero or digits
+    // the width does not hold.
+    [[gnu::always_inline]] static bool putDigits(PlainWriter& w, std::uint64_t digits, bool negative) {
         if ((negative && digits == 0) || digits > w.largest) return false;
         put(w, negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits));
         return true;
     }
     // The top bit of each byte of `word` that is no decimal digit, every byte told apart.
-    [[gnu::always_inline]] static std::uint64_t notDigitMask(std::uint64_t word) {
-        // A digit XORed with '0' is its value; anything else is 10 or more, and adding 0x76 to
-        // its lowest seven bits carries into the top one (never into the next byte).
-        const std::uint64_t x = word ^ 0x3030303030303030ULL;
+    [[gnu::always_inline]] static std::uint64_t notDigitMask(std::uint64_t word) { return notDigitValues(word ^ 0x3030303030303030ULL); }
+    // notDigitMask of a word whose bytes are XORed with '0' (a digit's byte is its value).
+    [[gnu::always_inline]] static std::uint64_t notDigitValues(std::uint64_t x) {
+        // Anything but a digit is 10 or more, and adding 0x76 to its lowest seven bits carries
+        // into the top one (never into the next byte).
         return (x | ((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
     }
     // The top bit of each byte of `word` from the lowest that is no decimal digit on (a byte
