@@ -257,12 +257,12 @@ public:
     // once (openPlain) and written back once (closePlain), so that a cell touches nothing but
     // the writer. While it is open nothing else may change the column.
     struct PlainWriter {
-        // Where the next cell's digits go (null: closed), and each cell's own decimals.
+        // Where the next cell's digits go (null: closed); they may begin below `digitsStop`
+        // (in the room made ready, written as eight bytes).
         std::uint8_t* digits = nullptr;
-        std::uint8_t* decimals = nullptr;
-        // A cell's digits, written as eight bytes, may begin below `digitsStop` (in the room
-        // made ready), its decimals below `decimalsEnd`.
         std::uint8_t* digitsStop = nullptr;
+        // Where each cell's own decimals go, below `decimalsEnd`.
+        std::uint8_t* decimals = nullptr;
         std::uint8_t* decimalsEnd = nullptr;
         // The largest magnitude of digits the width holds (its lowest value marks a blank).
         std::uint64_t largest = 0;
@@ -377,7 +377,7 @@ public:
         const unsigned at = static_cast<unsigned>(std::countr_zero(notDigits)) & ~7u;  // in bits
         if (at == 0 || ((notDigits >> at) & w.shape) != w.notDigits || ((word >> at) & w.marks) != w.marked) return -1;
         const unsigned whole = at / 8;
-        if (whole > 1 && byteAt(word, 0) == '0') return -1;
+        if (byteAt(word, 0) == '0' && whole > 1) return -1;
         // The cell's values moved to the top of the word, nothing below them, put the point at
         // the same byte in every cell of the column: taken out there, the digits are eight
         // with leading zeros.
@@ -399,7 +399,8 @@ public:
         const bool negative = first == '-';
         std::uint64_t word;
         std::memcpy(&word, p + (negative ? 1 : 0), 8);
-        const std::uint64_t notDigits = notDigitMask(word) | (std::uint64_t{1} << 63);
+        const std::uint64_t values = word ^ 0x3030303030303030ULL;
+        const std::uint64_t notDigits = notDigitValues(values) | (std::uint64_t{1} << 63);
         const unsigned at = static_cast<unsigned>(std::countr_zero(notDigits)) & ~7u;  // in bits
         if (at == 0) return -1;
         const unsigned whole = at / 8;
@@ -409,11 +410,17 @@ public:
         const unsigned endAt = point ? static_cast<unsigned>(std::countr_zero(after)) & ~7u : at;
         const unsigned count = endAt / 8 - (point ? 1 : 0);  // the digits
         if ((point && count == whole) || static_cast<char>(word >> endAt) != w.stop ||
-            (whole > 1 && byteAt(word, 0) == '0')) {
+            (byteAt(word, 0) == '0' && whole > 1)) {
             return -1;
         }
-        if (!putWordDigits(w, withoutByte(word, whole), count, negative)) return -1;
-        *w.decimals++ = static_cast<std::uint8_t>(count - whole);
+        // The cell's values moved to the top of the word, nothing below them: the point stands
+        // as far from the top as the cell has decimals, and is taken out there.
+        const unsigned decimals = count - whole;
+        const std::uint64_t top = values << (64 - endAt);
+        if (!putDigits(w, digitValues((top & kAbovePoint[decimals]) | ((top & kBelowPoint[decimals]) << 8)), negative)) {
+            return -1;
+        }
+        *w.decimals++ = static_cast<std::uint8_t>(decimals);
         return static_cast<std::ptrdiff_t>(endAt / 8 + (negative ? 1 : 0));
     }
     // Takes back the last cell appendPlainly appended.
@@ -685,6 +692,24 @@ private:
              (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
         return static_cast<std::uint32_t>(v);
     }
+    // Of a word whose top bytes are a cell's digits with a point before its last `d` (none for
+    // 0): the bytes above the point, and those below it.
+    static constexpr std::uint64_t kAbovePoint[8] = {~0ULL,
+                                                      0xFF00000000000000ULL,
+                                                      0xFFFF000000000000ULL,
+                                                      0xFFFFFF0000000000ULL,
+                                                      0xFFFFFFFF00000000ULL,
+                                                      0xFFFFFFFFFF000000ULL,
+                                                      0xFFFFFFFFFFFF0000ULL,
+                                                      0xFFFFFFFFFFFFFF00ULL};
+    static constexpr std::uint64_t kBelowPoint[8] = {0,
+                                                      0x0000FFFFFFFFFFFFULL,
+                                                      0x000000FFFFFFFFFFULL,
+                                                      0x00000000FFFFFFFFULL,
+                                                      0x0000000000FFFFFFULL,
+                                                      0x000000000000FFFFULL,
+                                                      0x00000000000000FFULL,
+                                                      0};
     // Byte `k` of `word`, the lowest first.
     [[gnu::always_inline]] static char byteAt(std::uint64_t word, unsigned k) { return static_cast<char>(word >> (8 * k)); }
     // Writes a cell's digits (in range for the width) through an open writer with room.
