@@ -261,9 +261,8 @@ public:
         // (in the room made ready, written as eight bytes).
         std::uint8_t* digits = nullptr;
         std::uint8_t* digitsStop = nullptr;
-        // Where each cell's own decimals go, below `decimalsEnd`.
+        // Where each cell's own decimals go (as many cells as the digits have room for).
         std::uint8_t* decimals = nullptr;
-        std::uint8_t* decimalsEnd = nullptr;
         // The largest magnitude of digits the width holds (its lowest value marks a blank).
         std::uint64_t largest = 0;
         // A blank cell's digits; its lowest `width` bytes are written.
@@ -305,7 +304,9 @@ public:
         if (decimals_.size()) {
             w.kind = PlainWriter::owns;
             w.decimals = decimals_.data() + decimals_.size();
-            w.decimalsEnd = decimals_.data() + decimals_.ready();
+            // No more cells than the decimals have room for.
+            const std::size_t room = decimals_.ready() - decimals_.size();
+            if (static_cast<std::size_t>(w.digitsStop - w.digits) > room * width_) w.digitsStop = w.digits + room * width_;
         }
         w.width = width_;
         w.largest = width_ >= 8 ? std::uint64_t{std::numeric_limits<std::int64_t>::max()}
@@ -389,7 +390,7 @@ public:
     // appendSharedAt for a column whose cells keep their own decimals: a blank cell or a plain
     // number of at most seven digits and any decimals.
     [[gnu::always_inline]] static std::ptrdiff_t appendOwnAt(PlainWriter& w, const char* p, const char* stop) {
-        if (p >= stop || w.digits >= w.digitsStop || w.decimals == w.decimalsEnd) return -1;
+        if (p >= stop || w.digits >= w.digitsStop) return -1;
         const char first = *p;
         if (first == w.stop) {
             put(w, w.blank);
