@@ -459,9 +459,6 @@ private:
         return true;
     }
 
-public:
-
-private:
     // The bytes of a text cell from `p`: up to the delimiter, or after the last column the line
     // end (LF or CR LF); `skip` gets them and the end's bytes. False where the scanner must
     // decide: a quote, a lone CR, a NUL, the other end first, a delimiter beside a byte past

@@ -268,7 +268,7 @@ public:
         // A blank cell's digits; its lowest `width` bytes are written.
         std::int64_t blank = 0;
         // A cell of shared decimals from the byte after its whole digits: of the bytes `shape`
-        // covers, those `notDigits` marks (notDigitMask) are no digit, the others digits, and
+        // covers, those `notDigits` marks (notDigitValues) are no digit, the others digits, and
         // the bytes `marks` covers (the point, the end) read `marked`.
         std::uint64_t shape = 0;
         std::uint64_t notDigits = 0;
@@ -279,8 +279,8 @@ public:
         // point take.
         unsigned shared = 0;
         unsigned pointed = 0;
-        // A cell's byte values moved this far less its whole digits' bits up end at the top of
-        // the word; `upper` then covers the decimals, `lower` the whole digits.
+        // A cell's bytes moved up `aligned` bits less those of its whole digits end at the top
+        // of the word; the point then lies between the bytes `upper` and `lower` cover.
         unsigned aligned = 64;
         std::uint64_t upper = ~std::uint64_t{0};
         std::uint64_t lower = 0;
@@ -317,8 +317,8 @@ public:
         w.pointed = decimals == 0 ? 0 : decimals + 1;
         const auto stopByte = std::uint64_t{static_cast<unsigned char>(stop)};
         if (decimals > 5) {
-            // A whole digit and six decimals or more: no cell fits a word (the first byte is
-            // always marked as no digit, and may not be).
+            // A whole digit and six decimals or more: no cell fits a word. Every cell is
+            // refused, the byte after its whole digits, always no digit, asked to be one.
             w.shape = 0xFF;
             w.notDigits = 0;
         } else if (decimals == 0) {
@@ -350,9 +350,9 @@ public:
     // appendPlainly for the cell that begins at `p` and ends at the writer's stop, through an
     // open writer of a column that shares its decimals, where the cell is blank or a plain
     // number of at most six digits (seven without decimals), `p` lies before `stop` (nine bytes
-    // before the text's end, or its first cell's beginning where it holds fewer) and the writer has room: read in one word, its end found as it is read. Returns the
-    // cell's length, or -1 with nothing appended for any other cell (which appendPlainly may
-    // still take).
+    // before the end of the text) and the writer has room: read in one word, its end found as
+    // it is read. Returns the cell's length, or -1 with nothing appended for any other cell
+    // (which appendPlainly may still take).
     [[gnu::always_inline]] static std::ptrdiff_t appendSharedAt(PlainWriter& w, const char* p, const char* stop) {
         if (p >= stop || w.digits >= w.digitsStop) return -1;
         const char first = *p;
@@ -379,8 +379,8 @@ public:
         if (at == 0 || ((notDigits >> at) & w.shape) != w.notDigits || ((word >> at) & w.marks) != w.marked) return -1;
         const unsigned whole = at / 8;
         if (byteAt(word, 0) == '0' && whole > 1) return -1;
-        // The cell's values moved to the top of the word, nothing below them, put the point at
-        // the same byte in every cell of the column: taken out there, the digits are eight
+        // The cell's byte values moved to the top of the word, zeros below them, have the point
+        // at the same byte in every cell of the column: taken out there, they are eight digits
         // with leading zeros.
         const std::uint64_t top = values << (w.aligned - at);
         const std::uint64_t digits = digitValues((top & w.upper) | ((top & w.lower) << 8));
@@ -678,15 +678,8 @@ private:
         const auto byte = [p](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(p[k])}; };
         return byte(0) | (byte(count / 2) << (8 * (count / 2))) | (byte(count - 1) << (8 * (count - 1)));
     }
-    // The whole number the lowest `count` bytes of `word` write (1 to 8), each known to be a
-    // digit; the bytes above them may be anything.
-    [[gnu::always_inline]] static std::uint64_t knownDigits(std::uint64_t word, unsigned count) {
-        // The digits' values moved to the top of the word, the bytes above them shifted out
-        // (the bytes below borrow nothing from them) and nothing below: eight digits, the first
-        // the lowest byte, as wordDigits combines them.
-        return digitValues((word - 0x3030303030303030ULL) << (8 * (8 - count)));
-    }
-    // The whole number eight digits' values write, one a byte, the first the lowest byte.
+    // The whole number eight digits' values write, one a byte, the first the lowest byte (as
+    // wordDigits combines them).
     [[gnu::always_inline]] static std::uint64_t digitValues(std::uint64_t v) {
         v = v * 10 + (v >> 8);  // pairs of digits
         v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
@@ -718,11 +711,6 @@ private:
         std::memcpy(w.digits, &value, 8);
         w.digits += w.width;
     }
-    // Writes the `count` digits at the bottom of `word` (read by appendSharedAt/appendOwnAt),
-    // signed; false, nothing written, for a negative zero or digits the width does not hold.
-    [[gnu::always_inline]] static bool putWordDigits(PlainWriter& w, std::uint64_t word, unsigned count, bool negative) {
-        return putDigits(w, knownDigits(word, count), negative);
-    }
     // Writes the digits `digits`, signed; false, nothing written, for a negative zero or digits
     // the width does not hold.
     [[gnu::always_inline]] static bool putDigits(PlainWriter& w, std::uint64_t digits, bool negative) {
@@ -730,18 +718,12 @@ private:
         put(w, negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits));
         return true;
     }
-    // The top bit of each byte of `word` that is no decimal digit, every byte told apart.
-    [[gnu::always_inline]] static std::uint64_t notDigitMask(std::uint64_t word) { return notDigitValues(word ^ 0x3030303030303030ULL); }
-    // notDigitMask of a word whose bytes are XORed with '0' (a digit's byte is its value).
+    // The top bit of each byte that is no decimal digit, every byte told apart, of a word whose
+    // bytes are XORed with '0' (a digit's byte is its value).
     [[gnu::always_inline]] static std::uint64_t notDigitValues(std::uint64_t x) {
         // Anything but a digit is 10 or more, and adding 0x76 to its lowest seven bits carries
         // into the top one (never into the next byte).
         return (x | ((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-    }
-    // The top bit of each byte of `word` from the lowest that is no decimal digit on (a byte
-    // below '0' borrows, one above '9' carries): only the lowest bit set tells.
-    [[gnu::always_inline]] static std::uint64_t notDigitBytes(std::uint64_t word) {
-        return ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
     }
     // The word with its byte `at` taken out, the bytes above it moved down one.
     [[gnu::always_inline]] static std::uint64_t withoutByte(std::uint64_t word, unsigned at) {
