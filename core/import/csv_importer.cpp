@@ -334,11 +334,10 @@ public:
         const std::size_t n = columns_.size();
         if (n == 0) return CSVParser::noMoreRecords;
         DatasetColumn* const columns = columns_.data();
-        // Known once a call: no column turns to texts here (a cell that would is left to the scanner).
-        bool anyTexts = false;
+        // Known once a call: no column turns to texts here (a cell that would is left to the
+        // scanner), nor changes how it keeps its numbers (each writer knows).
         for (std::size_t c = 0; c < n; ++c) {
             if (columns[c].keepsTexts()) {
-                anyTexts = true;
                 // A column of texts never holds numbers again; one whose decimal commas become
                 // points is left to the scanner, which makes them so.
                 if (c < decimalComma_.size() && decimalComma_[c]) return CSVParser::noMoreRecords;
@@ -346,6 +345,24 @@ public:
             }
             if (!columns[c].readsPlainly()) return from;
         }
+        // The columns of numbers are written through writers, their state read once here and
+        // written back before anything else looks at them (and on the way out of an error).
+        writers_.resize(n);
+        DatasetColumn::PlainWriter* const writers = writers_.data();
+        struct Writers {
+            DatasetColumn* columns;
+            DatasetColumn::PlainWriter* writers;
+            std::size_t n;
+            char delimiter;
+            void open() {
+                for (std::size_t c = 0; c < n; ++c) writers[c] = columns[c].openPlain(c + 1 == n ? '\n' : delimiter);
+            }
+            void close() {
+                for (std::size_t c = 0; c < n; ++c) columns[c].closePlain(writers[c]);
+            }
+            ~Writers() { close(); }
+        } open{columns, writers, n, delimiter};
+        open.open();
         const char* const begin = text.data();
         const char* const end = begin + text.size();
         const char* p = begin + from;
@@ -353,10 +370,13 @@ public:
             const char* q = p;
             bool held = false;
             std::size_t c = 0;
-            for (; c < n; ++c) {
-                const bool last = c + 1 == n;
-                const char stop = last ? '\n' : delimiter;
-                if (anyTexts && !columns[c].holdsNumbers()) {
+            for (;; ++c) {
+                // The commonest cells: short numbers, each one's end found as it is read.
+                c = takeNumbers(writers, c, n, q, end, held);
+                if (c == n) break;
+                DatasetColumn::PlainWriter& writer = writers[c];
+                if (writer.kind == DatasetColumn::PlainWriter::texts) {
+                    const bool last = c + 1 == n;
                     std::size_t length;
                     std::size_t skip;
                     if (!textCellLength(q, end, delimiter, last, c == 0, length, skip)) break;
@@ -367,31 +387,17 @@ public:
                     q += skip;
                     continue;
                 }
-                {
-                    // The commonest cells: a short number, its end found as it is read.
-                    const std::ptrdiff_t length = columns[c].sharesDecimals() ? columns[c].appendSharedAt(q, end, stop)
-                                                                              : columns[c].appendOwnAt(q, end, stop);
-                    if (length >= 0) {
-                        held |= length != 0;
-                        q += length + 1;
-                        continue;
-                    }
-                }
-                std::size_t length;
-                if (!cellLength(q, end, stop, length)) break;
-                std::string_view cell(q, length);
-                if (last && length != 0 && q[length - 1] == '\r') cell.remove_suffix(1);  // a CR LF
-                if (!columns[c].appendPlainly(cell)) {
-                    if (!columns[c].appendMarkerPlainly(cell)) break;
-                    q += length + 1;
-                    continue;
-                }
-                held |= !cell.empty();
-                q += length + 1;
+                // Any other cell is appended to the column itself, its writer closed meanwhile.
+                const char stop = writer.stop;
+                columns[c].closePlain(writer);
+                const bool appended = appendOtherCell(columns[c], q, end, stop, c + 1 == n, held);
+                writer = columns[c].openPlain(stop);
+                if (!appended) break;
             }
             ++directTries_;
             if (c < n || !held) {
                 ++directFallbacks_;
+                open.close();
                 while (c > 0) {
                     --c;
                     if (columns[c].holdsNumbers()) {
@@ -409,13 +415,64 @@ public:
             noteRun(rowCount_, recordCount_);
             ++rowCount_;
             const std::size_t consumed = offset + static_cast<std::size_t>(p - begin);
-            afterRecord(consumed);
+            if (dueAfterRows(consumed)) [[unlikely]] {
+                open.close();
+                afterRows(consumed);
+                open.open();
+            }
             releaseRead(consumed);
         }
         return static_cast<std::size_t>(p - begin);
     }
 
 private:
+    // takeDirectly for the cells from column `c` on that the writers take, up to the first
+    // they leave (a text column's, or any other cell); returns that column, or `n` past the
+    // last. Apart, so that a cell's work has the registers to itself.
+    [[gnu::noinline]] static std::size_t takeNumbers(DatasetColumn::PlainWriter* writers, std::size_t c, std::size_t n,
+                                                     const char*& q, const char* end, bool& held) {
+        const char* at = q;
+        // A cell is read as a word and a byte: it begins nine bytes before the end or more.
+        const char* const stop = end - q < 9 ? q : end - 8;
+        DatasetColumn::PlainWriter* writer = writers + c;
+        DatasetColumn::PlainWriter* const last = writers + n;
+        for (; writer != last; ++writer) {
+            std::ptrdiff_t length;
+            if (writer->kind == DatasetColumn::PlainWriter::shares) [[likely]] {
+                length = DatasetColumn::appendSharedAt(*writer, at, stop);
+            } else if (writer->kind == DatasetColumn::PlainWriter::owns) {
+                length = DatasetColumn::appendOwnAt(*writer, at, stop);
+            } else {
+                break;
+            }
+            if (length < 0) break;
+            at += length + 1;
+        }
+        const auto taken = static_cast<std::size_t>(writer - writers);
+        // A cell not blank took more than its end's byte.
+        held |= static_cast<std::size_t>(at - q) != taken - c;
+        q = at;
+        return taken;
+    }
+    // takeDirectly for a cell the writers leave: a plain number of other decimals or more
+    // digits, or a missing-value marker. Appends it and moves `q` past it and its end, `held`
+    // set if it holds a value; false, nothing appended, for any cell the scanner must read.
+    [[gnu::always_inline]] static bool appendOtherCell(DatasetColumn& column, const char*& q, const char* end, char stop,
+                                                       bool last, bool& held) {
+        std::size_t length;
+        if (!cellLength(q, end, stop, length)) return false;
+        std::string_view cell(q, length);
+        if (last && length != 0 && q[length - 1] == '\r') cell.remove_suffix(1);  // a CR LF
+        if (!column.appendPlainly(cell)) {
+            if (!column.appendMarkerPlainly(cell)) return false;
+            q += length + 1;
+            return true;
+        }
+        held |= !cell.empty();
+        q += length + 1;
+        return true;
+    }
+
     // The bytes of a text cell from `p`: up to the delimiter, or after the last column the line
     // end (LF or CR LF); `skip` gets them and the end's bytes. False where the scanner must
     // decide: a quote, a lone CR, a NUL, the other end first, a delimiter beside a byte past
@@ -516,10 +573,11 @@ private:
     // After each record that was not the header: what is done every so many rows, out of the
     // rows' loop.
     void afterRecord(std::size_t consumed) {
-        if ((rowCount_ - talliedRows_) * columns_.size() >= kTallyCells || (!textSized_ && consumed >= kSizingBytes) ||
-            (charge_ && cellsSinceWeighed_ >= kWeighedEvery)) [[unlikely]] {
-            afterRows(consumed);
-        }
+        if (dueAfterRows(consumed)) [[unlikely]] afterRows(consumed);
+    }
+    bool dueAfterRows(std::size_t consumed) const {
+        return (rowCount_ - talliedRows_) * columns_.size() >= kTallyCells || (!textSized_ && consumed >= kSizingBytes) ||
+               (charge_ && cellsSinceWeighed_ >= kWeighedEvery);
     }
     [[gnu::noinline]] void afterRows(std::size_t consumed) {
         if ((rowCount_ - talliedRows_) * columns_.size() >= kTallyCells) tallyNumbers();
@@ -898,6 +956,8 @@ private:
     // Records offered to takeDirectly, and those of them left to the scanner.
     std::size_t directTries_ = 0;
     std::size_t directFallbacks_ = 0;
+    // takeDirectly's writers, one a column, kept for the next call.
+    std::vector<DatasetColumn::PlainWriter> writers_;
     std::vector<DatasetColumn> columns_;
     std::vector<RecordRun> runs_;
     std::vector<OddWidth> oddWidths_;

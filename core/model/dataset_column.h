@@ -252,74 +252,177 @@ public:
     [[gnu::always_inline]] bool appendPlainly(std::string_view text) {
         return decimals_.size() ? appendOwnDecimals(text) : appendSameShape(text);
     }
-    // appendPlainly for the cell that begins at `p` and ends at the first `stop`, in a column
-    // that readsPlainly() and shares its decimals, where the cell is blank or a plain number of
-    // at most six digits and the nine bytes from `p` lie before `end`: read in one word, its
-    // end found as it is read. Returns the cell's length, or -1 with nothing appended for any
-    // other cell (which appendPlainly may still take).
-    [[gnu::always_inline]] std::ptrdiff_t appendSharedAt(const char* p, const char* end, char stop) {
-        if (end - p < 9) return -1;
-        if (*p == stop) return pushDigits(std::numeric_limits<std::int64_t>::min(), true) ? 0 : -1;
-        const unsigned decimals = uniformDecimals_;
-        if (decimals == 0) {
-            // One digit, the commonest cell of survey data.
-            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*p) - '0');
-            if (digit < 10 && p[1] == stop) return pushDigits(digit, false) ? 1 : -1;
+    // Where an importer appends the cells of a column that readsPlainly() straight into its
+    // digits (appendSharedAt, appendOwnAt), many records in a row: the column's state is read
+    // once (openPlain) and written back once (closePlain), so that a cell touches nothing but
+    // the writer. While it is open nothing else may change the column.
+    struct PlainWriter {
+        // Where the next cell's digits go (null: closed); they may begin below `digitsStop`
+        // (in the room made ready, written as eight bytes).
+        std::uint8_t* digits = nullptr;
+        std::uint8_t* digitsStop = nullptr;
+        // Where each cell's own decimals go (as many cells as the digits have room for).
+        std::uint8_t* decimals = nullptr;
+        // The largest magnitude of digits the width holds (its lowest value marks a blank).
+        std::uint64_t largest = 0;
+        // A blank cell's digits; its lowest `width` bytes are written.
+        std::int64_t blank = 0;
+        // A cell of shared decimals from the byte after its whole digits: of the bytes `shape`
+        // covers, those `notDigits` marks (notDigitValues) are no digit, the others digits, and
+        // the bytes `marks` covers (the point, the end) read `marked`.
+        std::uint64_t shape = 0;
+        std::uint64_t notDigits = 0;
+        std::uint64_t marks = 0;
+        std::uint64_t marked = 0;
+        unsigned width = 0;
+        // The decimals all cells share (unless each keeps its own), and the bytes they and the
+        // point take.
+        unsigned shared = 0;
+        unsigned pointed = 0;
+        // A cell's bytes moved up `aligned` bits less those of its whole digits end at the top
+        // of the word; the point then lies between the bytes `upper` and `lower` cover.
+        unsigned aligned = 64;
+        std::uint64_t upper = ~std::uint64_t{0};
+        std::uint64_t lower = 0;
+        // The byte that ends the column's cells: the delimiter, or after the last column the line end.
+        char stop = 0;
+        // How the column keeps its cells: shared decimals, each cell's own, or texts (no writer:
+        // the column itself takes them).
+        enum Kind : std::uint8_t { shares, owns, texts };
+        Kind kind = texts;
+    };
+    // A writer for a column that readsPlainly() or keepsTexts(), its cells ended by `stop`.
+    PlainWriter openPlain(char stop) {
+        PlainWriter w;
+        w.stop = stop;
+        if (!numeric_) return w;
+        w.kind = PlainWriter::shares;
+        // A cell's digits are written as eight bytes, the value's lowest bytes first: a cell of
+        // fewer is overwritten by the next (and none is read past the digits held).
+        w.digits = digits_.data() + digits_.size();
+        w.digitsStop = digits_.ready() - digits_.size() >= 8 ? digits_.data() + digits_.ready() - 7 : w.digits;
+        if (decimals_.size()) {
+            w.kind = PlainWriter::owns;
+            w.decimals = decimals_.data() + decimals_.size();
+            // No more cells than the decimals have room for.
+            const std::size_t room = decimals_.ready() - decimals_.size();
+            if (static_cast<std::size_t>(w.digitsStop - w.digits) > room * width_) w.digitsStop = w.digits + room * width_;
         }
-        const bool negative = *p == '-';
+        w.width = width_;
+        w.largest = width_ >= 8 ? std::uint64_t{std::numeric_limits<std::int64_t>::max()}
+                                : (std::uint64_t{1} << (8 * width_ - 1)) - 1;
+        w.blank = width_ >= 8 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(w.largest) - 1;
+        const unsigned decimals = uniformDecimals_;
+        w.shared = decimals;
+        w.pointed = decimals == 0 ? 0 : decimals + 1;
+        const auto stopByte = std::uint64_t{static_cast<unsigned char>(stop)};
+        if (decimals > 5) {
+            // A whole digit and six decimals or more: no cell fits a word. Every cell is
+            // refused, the byte after its whole digits, always no digit, asked to be one.
+            w.shape = 0xFF;
+            w.notDigits = 0;
+        } else if (decimals == 0) {
+            w.shape = w.marks = 0xFF;
+            w.notDigits = 0x80;
+            w.marked = stopByte;
+        } else {
+            const unsigned last = 8 * (decimals + 1);  // the end's byte, in bits
+            w.shape = (std::uint64_t{1} << (last + 8)) - 1;
+            w.notDigits = (std::uint64_t{0x80} << last) | 0x80;
+            w.marks = (std::uint64_t{0xFF} << last) | 0xFF;
+            w.marked = (stopByte << last) | std::uint64_t{'.'};
+            w.aligned = 64 - last;
+            w.upper = ~std::uint64_t{0} << (8 * (8 - decimals));
+            w.lower = (std::uint64_t{1} << (8 * (7 - decimals))) - 1;
+        }
+        return w;
+    }
+    // Counts the cells the writer wrote as the column's and closes it (a closed one is left).
+    void closePlain(PlainWriter& w) {
+        if (!w.digits) return;
+        const auto bytes = static_cast<std::size_t>(w.digits - (digits_.data() + digits_.size()));
+        const std::size_t cells = bytes / width_;
+        digits_.grow(bytes);
+        if (w.kind == PlainWriter::owns) decimals_.grow(cells);
+        numberCells_ += cells;
+        w.digits = nullptr;
+    }
+    // appendPlainly for the cell that begins at `p` and ends at the writer's stop, through an
+    // open writer of a column that shares its decimals, where the cell is blank or a plain
+    // number of at most six digits (seven without decimals), `p` lies before `stop` (nine bytes
+    // before the end of the text) and the writer has room: read in one word, its end found as
+    // it is read. Returns the cell's length, or -1 with nothing appended for any other cell
+    // (which appendPlainly may still take).
+    [[gnu::always_inline]] static std::ptrdiff_t appendSharedAt(PlainWriter& w, const char* p, const char* stop) {
+        if (p >= stop || w.digits >= w.digitsStop) return -1;
+        const char first = *p;
+        if (first == w.stop) {
+            put(w, w.blank);
+            return 0;
+        }
+        if (w.shared == 0) {
+            // One digit, the commonest cell of survey data: fits every width.
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(first) - '0');
+            if (digit < 10 && p[1] == w.stop) {
+                put(w, digit);
+                return 1;
+            }
+        }
+        const bool negative = first == '-';
         std::uint64_t word;
         std::memcpy(&word, p + (negative ? 1 : 0), 8);
-        const auto byteAt = [](std::uint64_t w, unsigned k) { return static_cast<char>(w >> (8 * k)); };
-        // The whole digits run up to the first byte that is no digit: the point, or the end.
-        const auto whole = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
-        if (whole == 0 || whole + decimals > 6 || (whole > 1 && byteAt(word, 0) == '0')) return -1;
-        unsigned count = whole;   // the digits
-        unsigned length = whole;  // the bytes after the sign
-        if (decimals != 0) {
-            if (byteAt(word, whole) != '.') return -1;
-            // Without the point, the digits run up to the cell's end.
-            word = withoutByte(word, whole);
-            count = whole + decimals;
-            if (static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8 != count) return -1;
-            length = count + 1;
-        }
-        if (byteAt(word, count) != stop || !pushWordDigits(word, count, negative)) return -1;
-        return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
-    }
-    // Appends the `count` digits at the bottom of `word` (read by appendSharedAt/appendOwnAt),
-    // signed; false for a negative zero or digits that do not fit the width kept.
-    [[gnu::always_inline]] bool pushWordDigits(std::uint64_t word, unsigned count, bool negative) {
-        const std::uint64_t digits = knownDigits(word, count);
-        if (negative && digits == 0) return false;
-        return pushDigits(negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits), false);
+        // The whole digits run up to the first byte that is no digit (a word of digits is taken
+        // to end at its last byte, which then fails the test of the bytes after them).
+        const std::uint64_t values = word ^ 0x3030303030303030ULL;
+        const std::uint64_t notDigits = notDigitValues(values) | (std::uint64_t{1} << 63);
+        const unsigned at = static_cast<unsigned>(std::countr_zero(notDigits)) & ~7u;  // in bits
+        if (at == 0 || ((notDigits >> at) & w.shape) != w.notDigits || ((word >> at) & w.marks) != w.marked) return -1;
+        const unsigned whole = at / 8;
+        if (byteAt(word, 0) == '0' && whole > 1) return -1;
+        // The cell's byte values moved to the top of the word, zeros below them, have the point
+        // at the same byte in every cell of the column: taken out there, they are eight digits
+        // with leading zeros.
+        const std::uint64_t top = values << (w.aligned - at);
+        const std::uint64_t digits = digitValues((top & w.upper) | ((top & w.lower) << 8));
+        if (!putDigits(w, digits, negative)) return -1;
+        return static_cast<std::ptrdiff_t>(whole + w.pointed + (negative ? 1 : 0));
     }
     // appendSharedAt for a column whose cells keep their own decimals: a blank cell or a plain
     // number of at most seven digits and any decimals.
-    [[gnu::always_inline]] std::ptrdiff_t appendOwnAt(const char* p, const char* end, char stop) {
-        if (end - p < 9) return -1;
-        if (*p == stop) {
-            if (!pushDigits(std::numeric_limits<std::int64_t>::min(), true)) return -1;
-            decimals_.push_back(0);
+    [[gnu::always_inline]] static std::ptrdiff_t appendOwnAt(PlainWriter& w, const char* p, const char* stop) {
+        if (p >= stop || w.digits >= w.digitsStop) return -1;
+        const char first = *p;
+        if (first == w.stop) {
+            put(w, w.blank);
+            *w.decimals++ = 0;
             return 0;
         }
-        const bool negative = *p == '-';
+        const bool negative = first == '-';
         std::uint64_t word;
         std::memcpy(&word, p + (negative ? 1 : 0), 8);
-        const auto byteAt = [](std::uint64_t w, unsigned k) { return static_cast<char>(w >> (8 * k)); };
-        const auto whole = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
-        if (whole == 0 || whole > 7 || (whole > 1 && byteAt(word, 0) == '0')) return -1;
-        unsigned count = whole;  // the digits
-        unsigned length = whole;  // the bytes after the sign
-        if (byteAt(word, whole) == '.') {
-            // Without the point, the decimals run up to the cell's end; there must be one.
-            word = withoutByte(word, whole);
-            count = static_cast<unsigned>(std::countr_zero(notDigitBytes(word))) / 8;
-            if (count == whole || count > 7) return -1;
-            length = count + 1;
+        const std::uint64_t values = word ^ 0x3030303030303030ULL;
+        const std::uint64_t notDigits = notDigitValues(values) | (std::uint64_t{1} << 63);
+        const unsigned at = static_cast<unsigned>(std::countr_zero(notDigits)) & ~7u;  // in bits
+        if (at == 0) return -1;
+        const unsigned whole = at / 8;
+        // After a point, the cell ends at the next byte that is no digit, and must hold a decimal.
+        const bool point = byteAt(word, whole) == '.';
+        const std::uint64_t after = (notDigits & (notDigits - 1)) | (std::uint64_t{1} << 63);
+        const unsigned endAt = point ? static_cast<unsigned>(std::countr_zero(after)) & ~7u : at;
+        const unsigned count = endAt / 8 - (point ? 1 : 0);  // the digits
+        if ((point && count == whole) || static_cast<char>(word >> endAt) != w.stop ||
+            (byteAt(word, 0) == '0' && whole > 1)) {
+            return -1;
         }
-        if (byteAt(word, count) != stop || !pushWordDigits(word, count, negative)) return -1;
-        decimals_.push_back(static_cast<std::uint8_t>(count - whole));
-        return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
+        // The cell's values moved to the top of the word, nothing below them: the point stands
+        // as far from the top as the cell has decimals, and is taken out there.
+        const unsigned decimals = count - whole;
+        const std::uint64_t top = values << (64 - endAt);
+        if (!putDigits(w, digitValues((top & kAbovePoint[decimals]) | ((top & kBelowPoint[decimals]) << 8)), negative)) {
+            return -1;
+        }
+        *w.decimals++ = static_cast<std::uint8_t>(decimals);
+        return static_cast<std::ptrdiff_t>(endAt / 8 + (negative ? 1 : 0));
     }
     // Takes back the last cell appendPlainly appended.
     void dropPlainCell() {
@@ -575,22 +678,52 @@ private:
         const auto byte = [p](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(p[k])}; };
         return byte(0) | (byte(count / 2) << (8 * (count / 2))) | (byte(count - 1) << (8 * (count - 1)));
     }
-    // The whole number the lowest `count` bytes of `word` write (1 to 8), each known to be a
-    // digit; the bytes above them may be anything.
-    [[gnu::always_inline]] static std::uint64_t knownDigits(std::uint64_t word, unsigned count) {
-        // The digits' values moved to the top of the word, the bytes above them shifted out
-        // (the bytes below borrow nothing from them) and nothing below: eight digits, the first
-        // the lowest byte, as wordDigits combines them.
-        std::uint64_t v = (word - 0x3030303030303030ULL) << (8 * (8 - count));
-        v = v * 10 + (v >> 8);
+    // The whole number eight digits' values write, one a byte, the first the lowest byte (as
+    // wordDigits combines them).
+    [[gnu::always_inline]] static std::uint64_t digitValues(std::uint64_t v) {
+        v = v * 10 + (v >> 8);  // pairs of digits
         v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
              (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
         return static_cast<std::uint32_t>(v);
     }
-    // The top bit of each byte of `word` from the lowest that is no decimal digit on (a byte
-    // below '0' borrows, one above '9' carries): only the lowest bit set tells.
-    [[gnu::always_inline]] static std::uint64_t notDigitBytes(std::uint64_t word) {
-        return ((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL;
+    // Of a word whose top bytes are a cell's digits with a point before its last `d` (none for
+    // 0): the bytes above the point, and those below it.
+    static constexpr std::uint64_t kAbovePoint[8] = {~0ULL,
+                                                      0xFF00000000000000ULL,
+                                                      0xFFFF000000000000ULL,
+                                                      0xFFFFFF0000000000ULL,
+                                                      0xFFFFFFFF00000000ULL,
+                                                      0xFFFFFFFFFF000000ULL,
+                                                      0xFFFFFFFFFFFF0000ULL,
+                                                      0xFFFFFFFFFFFFFF00ULL};
+    static constexpr std::uint64_t kBelowPoint[8] = {0,
+                                                      0x0000FFFFFFFFFFFFULL,
+                                                      0x000000FFFFFFFFFFULL,
+                                                      0x00000000FFFFFFFFULL,
+                                                      0x0000000000FFFFFFULL,
+                                                      0x000000000000FFFFULL,
+                                                      0x00000000000000FFULL,
+                                                      0};
+    // Byte `k` of `word`, the lowest first.
+    [[gnu::always_inline]] static char byteAt(std::uint64_t word, unsigned k) { return static_cast<char>(word >> (8 * k)); }
+    // Writes a cell's digits (in range for the width) through an open writer with room.
+    [[gnu::always_inline]] static void put(PlainWriter& w, std::int64_t value) {
+        std::memcpy(w.digits, &value, 8);
+        w.digits += w.width;
+    }
+    // Writes the digits `digits`, signed; false, nothing written, for a negative zero or digits
+    // the width does not hold.
+    [[gnu::always_inline]] static bool putDigits(PlainWriter& w, std::uint64_t digits, bool negative) {
+        if ((negative && digits == 0) || digits > w.largest) return false;
+        put(w, negative ? -static_cast<std::int64_t>(digits) : static_cast<std::int64_t>(digits));
+        return true;
+    }
+    // The top bit of each byte that is no decimal digit, every byte told apart, of a word whose
+    // bytes are XORed with '0' (a digit's byte is its value).
+    [[gnu::always_inline]] static std::uint64_t notDigitValues(std::uint64_t x) {
+        // Anything but a digit is 10 or more, and adding 0x76 to its lowest seven bits carries
+        // into the top one (never into the next byte).
+        return (x | ((x & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
     }
     // The word with its byte `at` taken out, the bytes above it moved down one.
     [[gnu::always_inline]] static std::uint64_t withoutByte(std::uint64_t word, unsigned at) {

@@ -1108,6 +1108,59 @@ TEST(CSVImporter, RecordsOfNumbersReadStraightFromTheTextAreReadAsCellByCell) {
              {"a last short record without a line end", unended + "7,1"},
              {"a last blank cell", unended + "7,"}};
     for (const auto& [label, text] : files) expectReadAsCellByCell(importer().importCSV("direct.csv", text), text, label);
+
+    // Cells at the edges of what a word holds and of what each width holds, met in a column
+    // already read straight from the text for a while (the odd cell in the 30th row); after
+    // it, the column goes on as it then is, wider or its decimals its cells' own.
+    struct Column {
+        const char* label;
+        std::string (*plain)(int r);  // the cell of a plain row
+        std::vector<std::string> odd;
+    };
+    const std::vector<Column> columns = {
+        {"one decimal", [](int r) { return std::to_string(r * 37 % 1000) + "." + std::to_string(r % 10); },
+         {"12345.6", "-12345.6", "123456.7", "-123456.7", "1234567.8", "0.5", "00.5", "-0.0", "5.", ".5", "1.23"}},
+        {"four decimals", [](int r) { return std::to_string(r % 90) + "." + std::to_string(1000 + r * 7 % 9000); },
+         {"12.3456", "-12.3456", "123.4567", "1234.5678", "12345.6789", "-99.9999", "0.0000", "1.2345,"}},
+        {"five decimals", [](int r) { return "0." + std::to_string(10000 + r * 13 % 90000); },
+         {"9.99999", "-9.99999", "99.99999", "0.00001"}},
+        {"six decimals", [](int r) { return "1." + std::to_string(100000 + r * 17 % 900000); },
+         {"9.999999", "-0.000001", "12.345678"}},
+        {"one-byte whole numbers", [](int r) { return std::to_string(r % 10); },
+         {"127", "-127", "128", "-128", "99", "-9"}},
+        {"two-byte whole numbers", [](int r) { return std::to_string(r * 997 % 30000 - 15000); },
+         {"32767", "-32767", "32768", "-32768", "1234567"}},
+        {"four-byte whole numbers", [](int r) { return std::to_string(r * 99991 % 9000000); },
+         {"9999999", "-9999999", "12345678", "123456789", "2147483647", "2147483648", "-2147483648"}},
+        {"eight-byte whole numbers", [](int r) { return r == 0 ? "123456789012" : std::to_string(r * 7 % 100000); },
+         {"1234567", "-1234567", "12345678", "", "7"}},
+        {"own decimals", [](int r) { return r % 3 == 0 ? std::to_string(r) : std::to_string(r) + "." + std::to_string(r % 7 + 1); },
+         {"1234567", "-1234567", "12345678", "123456.7", "-123456.7", "1.234567", "1.2345678", "12.", "0012.5", "-0.00",
+          "1.5.5", "7"}},
+    };
+    for (const Column& column : columns) {
+        for (const std::string& odd : column.odd) {
+            // The column among plain ones, in the middle and last.
+            for (const bool last : {false, true}) {
+                std::string text = last ? "a,b,x\n" : "a,x,b\n";
+                for (int r = 0; r < 60; ++r) {
+                    const std::string cell = r == 30 ? odd : column.plain(r);
+                    text += std::to_string(r % 10) + "," + (last ? std::to_string(r % 7) + "," + cell : cell + "," + std::to_string(r % 7)) + "\n";
+                }
+                expectReadAsCellByCell(importer().importCSV("edges.csv", text), text,
+                                       std::string(column.label) + " meeting \"" + odd + "\"" + (last ? ", last" : ""));
+            }
+        }
+    }
+
+    // Enough rows that columns go past the room made ready for them more than once, each
+    // kind of column: one-byte answers, two-byte figures of shared decimals and of their own.
+    std::string many = "answer,figure,own\n";
+    for (int r = 0; r < 140000; ++r) {
+        many += std::to_string(r % 5) + "," + std::to_string(r * 7 % 300) + "." + std::to_string(r % 10) + "," +
+                std::to_string(r % 3000) + (r % 4 == 0 ? "" : "." + std::to_string(r % 9)) + "\n";
+    }
+    expectReadAsCellByCell(importer().importCSV("many.csv", many), many, "many rows");
 }
 
 // Records that mix numbers and unquoted texts are read straight from the text too; any record
