@@ -415,32 +415,35 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         characters += chunkCharacters;
     };
     double sum = sum_;
+    // Takes row r's extremes into table k, and with `Sums` its number into the sum: first to
+    // last, as ever, a blank adding zero, which leaves the sum as it is. Each addition waits
+    // for the one before, so the extremes are taken in the same loop, in that time.
+    const auto take = [&]<bool Sums>(std::size_t r, std::size_t k, std::bool_constant<Sums>) {
+        const T x = all[r];
+        const unsigned d = decimals[r];
+        lowest[k][d] = std::min(lowest[k][d], static_cast<T>(static_cast<U>(x) - U{1}));
+        highest[k][d] = std::max(highest[k][d], x);
+        if constexpr (Sums) {
+            const W masked = static_cast<W>(x) & -static_cast<W>(x != none);
+            sum += static_cast<double>(masked) / kPowersOfTen[d];
+        }
+    };
     constexpr std::size_t kChunk = 2048;
-    double values[kChunk];
     for (std::size_t begin = from; begin < to; begin += kChunk) {
         const std::size_t end = std::min(to, begin + kChunk);
-        if (sums_) {
-            // First to last, as ever; a blank adds zero, which leaves the sum as it is. The
-            // digits made doubles first, several a step (a blank masked to zero).
-            for (std::size_t r = begin; r < end; ++r) {
-                const W x = all[r];
-                values[r - begin] = static_cast<double>(x & -static_cast<W>(x != W{none}));
-            }
-            for (std::size_t r = begin; r < end; ++r) sum += values[r - begin] / kPowersOfTen[decimals[r]];
-        }
         std::size_t r = begin;
-        for (; r + 2 <= end; r += 2) {
-            for (std::size_t k = 0; k < 2; ++k) {
-                const T x = all[r + k];
-                const unsigned d = decimals[r + k];
-                lowest[k][d] = std::min(lowest[k][d], static_cast<T>(static_cast<U>(x) - U{1}));
-                highest[k][d] = std::max(highest[k][d], x);
+        if (sums_) {
+            for (; r + 2 <= end; r += 2) {
+                take(r, 0, std::true_type{});
+                take(r + 1, 1, std::true_type{});
             }
-        }
-        if (r < end) {
-            const unsigned d = decimals[r];
-            lowest[0][d] = std::min(lowest[0][d], static_cast<T>(static_cast<U>(all[r]) - U{1}));
-            highest[0][d] = std::max(highest[0][d], all[r]);
+            if (r < end) take(r, 0, std::true_type{});
+        } else {
+            for (; r + 2 <= end; r += 2) {
+                take(r, 0, std::false_type{});
+                take(r + 1, 1, std::false_type{});
+            }
+            if (r < end) take(r, 0, std::false_type{});
         }
         // The greatest magnitude so far, from the extremes: no cell of these rows is greater.
         T lessOne = std::numeric_limits<T>::max();
@@ -547,16 +550,39 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
         blanks += stretchBlanks;
         characters += stretchCharacters;
     };
+    // Whole numbers this small after a sum that is a whole number far below 2^53: every
+    // partial sum is a whole number far below 2^53 too, so the sum is the same in any order,
+    // taken several rows a step after the rest.
+    const bool wholeSum =
+        sizeof(T) <= 2 && sums_ && decimals == 0 && std::abs(sum_) < 0x1p52 && sum_ == std::trunc(sum_);
+    // Any other sum first to last, as ever, a row at a time beside the extremes. A blank adds
+    // zero, which leaves the sum as it is.
+    const bool chained = sums_ && !wholeSum;
+    double sum = sum_;
+    // What plainValue() divides by: 10^decimals.
+    const double divisor = kPowersOfTen[decimals];
     constexpr std::size_t kChunk = 4096;
     for (std::size_t begin = from; begin < to; begin += kChunk) {
         const std::size_t end = std::min(to, begin + kChunk);
-        // The least and the greatest each in a loop of its own: in one, neither is taken
-        // several rows a step. The least of the digits less one, wrapping, where a blank (the
-        // lowest value) becomes the highest.
+        // The least of the digits less one, wrapping, where a blank (the lowest value) becomes
+        // the highest, and the greatest, which a blank never is (it holds the lowest value).
         T lessOne = std::numeric_limits<T>::max();
         T greatest = std::numeric_limits<T>::min();
-        for (std::size_t r = begin; r < end; ++r) lessOne = std::min(lessOne, static_cast<T>(static_cast<U>(all[r]) - U{1}));
-        for (std::size_t r = begin; r < end; ++r) greatest = std::max(greatest, all[r]);  // a blank holds the lowest value
+        if (chained) {
+            // Each addition waits for the one before: the extremes and the divisions are taken
+            // in the same loop, in that time, rather than in loops of their own.
+            for (std::size_t r = begin; r < end; ++r) {
+                const T x = all[r];
+                lessOne = std::min(lessOne, static_cast<T>(static_cast<U>(x) - U{1}));
+                greatest = std::max(greatest, x);
+                const W masked = static_cast<W>(x) & -static_cast<W>(x != none);
+                sum += static_cast<double>(masked) / divisor;
+            }
+        } else {
+            // Each in a loop of its own: in one, neither is taken several rows a step.
+            for (std::size_t r = begin; r < end; ++r) lessOne = std::min(lessOne, static_cast<T>(static_cast<U>(all[r]) - U{1}));
+            for (std::size_t r = begin; r < end; ++r) greatest = std::max(greatest, all[r]);
+        }
         lowest = std::min(lowest, lessOne);
         highest = std::max(highest, greatest);
         if (greatest == none) {  // every cell blank
@@ -603,10 +629,7 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
         }
     }
     if constexpr (sizeof(T) <= 2) {
-        // Whole numbers this small after a sum that is a whole number far below 2^53: every
-        // partial sum is a whole number far below 2^53 too, so the sum is the same in any
-        // order, taken several rows a step.
-        if (sums_ && decimals == 0 && std::abs(sum_) < 0x1p52 && sum_ == std::trunc(sum_)) {
+        if (wholeSum) {
             std::int64_t total = 0;
             for (std::size_t begin = from; begin < to; begin += kChunk) {
                 const std::size_t end = std::min(to, begin + kChunk);
@@ -615,28 +638,9 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
                 total += chunkTotal;
             }
             sum_ += static_cast<double>(total);
-            return finishSharedDecimals(lowest, highest, present, characters, decimals);
         }
     }
-    if (sums_) {
-        // Summed first to last, as ever; the numbers are read a stretch at a time first, several
-        // divisions a step. A blank adds zero, which leaves the sum as it is.
-        double sum = sum_;
-        constexpr std::size_t kStretch = 256;
-        double values[kStretch];
-        // What plainValue() divides by: 10^decimals, exact as a double.
-        const auto divisor = static_cast<double>(kTensOf[decimals]);
-        for (std::size_t begin = from; begin < to; begin += kStretch) {
-            const std::size_t n = std::min(kStretch, to - begin);
-            for (std::size_t i = 0; i < n; ++i) {
-                // A blank masked to zero rather than chosen, so that the compiler takes several a step.
-                const W x = all[begin + i];
-                values[i] = static_cast<double>(x & -static_cast<W>(x != W{none})) / divisor;
-            }
-            for (std::size_t i = 0; i < n; ++i) sum += values[i];
-        }
-        sum_ = sum;
-    }
+    if (chained) sum_ = sum;
     finishSharedDecimals(lowest, highest, present, characters, decimals);
 }
 
