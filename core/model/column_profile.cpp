@@ -571,13 +571,20 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
         if (chained) {
             // Each addition waits for the one before: the extremes and the divisions are taken
             // in the same loop, in that time, rather than in loops of their own.
-            for (std::size_t r = begin; r < end; ++r) {
+            const auto take = [&](std::size_t r) {
                 const T x = all[r];
                 lessOne = std::min(lessOne, static_cast<T>(static_cast<U>(x) - U{1}));
                 greatest = std::max(greatest, x);
                 const W masked = static_cast<W>(x) & -static_cast<W>(x != none);
                 sum += static_cast<double>(masked) / divisor;
+            };
+            // Two rows a step: the loop's own count and test once for both.
+            std::size_t r = begin;
+            for (; r + 2 <= end; r += 2) {
+                take(r);
+                take(r + 1);
             }
+            if (r < end) take(r);
         } else {
             // Each in a loop of its own: in one, neither is taken several rows a step.
             for (std::size_t r = begin; r < end; ++r) lessOne = std::min(lessOne, static_cast<T>(static_cast<U>(all[r]) - U{1}));
