@@ -461,15 +461,18 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         for (std::size_t j = 0; j < below.size(); ++j) {
             below[j] = j < tens ? static_cast<W>(kTensOf[j + 1] - 1) : std::numeric_limits<W>::max();
         }
-        switch (tens) {
-            case 0: countStretch.template operator()<0>(begin, end); break;
-            case 1: countStretch.template operator()<1>(begin, end); break;
-            case 2: countStretch.template operator()<2>(begin, end); break;
-            case 3: countStretch.template operator()<3>(begin, end); break;
-            case 4: countStretch.template operator()<4>(begin, end); break;
-            case 5: countStretch.template operator()<5>(begin, end); break;
-            case 6: countStretch.template operator()<6>(begin, end); break;
-            default: countStretch.template operator()<static_cast<std::size_t>(kTens)>(begin, end); break;
+        // Comparisons past the greatest magnitude never pass, so a few loops do: narrow digits
+        // have few powers to compare against and take them all; wider ones (some magnitude past
+        // 32767, or soon) take five, six or all.
+        constexpr auto most = static_cast<std::size_t>(kTens);
+        if constexpr (sizeof(T) <= 2) {
+            countStretch.template operator()<most>(begin, end);
+        } else if (tens <= 5) {
+            countStretch.template operator()<5>(begin, end);
+        } else if (tens == 6) {
+            countStretch.template operator()<6>(begin, end);
+        } else {
+            countStretch.template operator()<most>(begin, end);
         }
     }
     const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
@@ -604,12 +607,18 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
             below[j] = j < tens ? static_cast<W>(kTensOf[decimals + j + 1] - 1) : std::numeric_limits<W>::max();
         }
         const auto count = [&]<bool Negatives>(std::bool_constant<Negatives>) {
-            switch (tens) {
-                case 0: return countStretch.template operator()<0, Negatives>(begin, end);
-                case 1: return countStretch.template operator()<1, Negatives>(begin, end);
-                case 2: return countStretch.template operator()<2, Negatives>(begin, end);
-                case 3: return countStretch.template operator()<kFewTens, Negatives>(begin, end);
-                default: return countStretch.template operator()<static_cast<std::size_t>(kTens), Negatives>(begin, end);
+            // Narrow digits have few powers to compare against: one loop takes them all.
+            constexpr auto most = static_cast<std::size_t>(kTens);
+            if constexpr (sizeof(T) <= 2) {
+                countStretch.template operator()<most, Negatives>(begin, end);
+            } else {
+                switch (tens) {
+                    case 0: return countStretch.template operator()<0, Negatives>(begin, end);
+                    case 1: return countStretch.template operator()<1, Negatives>(begin, end);
+                    case 2: return countStretch.template operator()<2, Negatives>(begin, end);
+                    case 3: return countStretch.template operator()<kFewTens, Negatives>(begin, end);
+                    default: return countStretch.template operator()<most, Negatives>(begin, end);
+                }
             }
         };
         if (least < 0) {
