@@ -285,6 +285,9 @@ constexpr std::uint64_t kTensOf[] = {1ULL,
                                    100000000000000000ULL,
                                    1000000000000000000ULL,
                                    10000000000000000000ULL};
+// The same as doubles (each exact), which DatasetColumn::plainValue divides by.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
 // Digits made unsigned, in their order: a plain number has fewer than 2^50.
 constexpr std::uint64_t kDigitsOffset = std::uint64_t{1} << 50;
 
@@ -376,30 +379,24 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         lowest[0][d] = lowest[1][d] = std::numeric_limits<T>::max();
         highest[0][d] = highest[1][d] = std::numeric_limits<T>::min();
     }
-    // The magnitude's digits past the first, counted against 9, 99, 999...
-    std::array<W, kTens> below{};
-    for (int j = 0; j < kTens; ++j) below[static_cast<std::size_t>(j)] = static_cast<W>(kTensOf[j + 1] - 1);
+    // The magnitude's digits past the first, counted against 9, 99, 999... up to the greatest
+    // magnitude so far (no cell passes any above): `Tens` of them, those past the last counted
+    // the greatest value, which none passes.
+    std::array<W, std::max(kTens, 6)> below{};
     // In shifts of the differences' signs rather than comparisons, which the compiler would
     // take as the branches of a search, one row at a time.
     constexpr int kSignShift = std::numeric_limits<W>::digits;
-    const auto digitsPast = [&below]<std::size_t... J>(W magnitude, std::index_sequence<J...>) {
-        return static_cast<W>(-(((below[J] - magnitude) >> kSignShift) + ...));
-    };
     std::int64_t blanks = 0;
     std::int64_t characters = 0;
-    double sum = sum_;
-    constexpr std::size_t kChunk = 2048;
-    for (std::size_t begin = from; begin < to; begin += kChunk) {
-        const std::size_t end = std::min(to, begin + kChunk);
-        if (sums_) {
-            // First to last, as ever; a blank adds zero, which leaves the sum as it is.
-            for (std::size_t r = begin; r < end; ++r) {
-                sum += DatasetColumn::plainValue(all[r] == none ? T{0} : all[r], decimals[r]);
-            }
-        }
+    // Counts the blanks and characters of rows [begin, end) with `Tens` comparisons a cell.
+    const auto countStretch = [&]<std::size_t Tens>(std::size_t begin, std::size_t end) {
+        const auto digitsPast = [&below]<std::size_t... J>(W magnitude, std::index_sequence<J...>) {
+            constexpr int kShift = std::numeric_limits<W>::digits;
+            return static_cast<W>(-(((below[J] - magnitude) >> kShift) + ... + W{0}));
+        };
         // A number's text is its sign, its whole digits (at least one), and with decimals the
-        // point and the decimals: the sign, max(digits of the magnitude, decimals + 1), and the
-        // point. The magnitude's digits past the first are counted against 9, 99, 999...
+        // point and the decimals: the sign, max(digits of the magnitude, decimals + 1), and
+        // the point.
         std::uint32_t chunkBlanks = 0;
         std::uint32_t chunkCharacters = 0;
         for (std::size_t r = begin; r < end; ++r) {
@@ -408,7 +405,7 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
             const W blank = x == W{none} ? 1 : 0;
             const W safe = x & -(1 - blank);
             const W magnitude = safe < 0 ? -safe : safe;
-            const W past = digitsPast(magnitude, std::make_index_sequence<std::size_t{kTens}>{});
+            const W past = digitsPast(magnitude, std::make_index_sequence<Tens>{});
             const W over = past - d;
             const W written = (safe < 0 ? 1 : 0) + 1 + d + (over & ~(over >> kSignShift)) + (d > 0 ? 1 : 0);
             chunkBlanks += static_cast<std::uint32_t>(blank);
@@ -416,19 +413,66 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         }
         blanks += chunkBlanks;
         characters += chunkCharacters;
-        std::size_t r = begin;
-        for (; r + 2 <= end; r += 2) {
-            for (std::size_t k = 0; k < 2; ++k) {
-                const T x = all[r + k];
-                const unsigned d = decimals[r + k];
-                lowest[k][d] = std::min(lowest[k][d], static_cast<T>(static_cast<U>(x) - U{1}));
-                highest[k][d] = std::max(highest[k][d], x);
-            }
+    };
+    double sum = sum_;
+    // Takes row r's extremes into table k, and with `Sums` its number into the sum: first to
+    // last, as ever, a blank adding zero, which leaves the sum as it is. Each addition waits
+    // for the one before, so the extremes are taken in the same loop, in that time.
+    const auto take = [&]<bool Sums>(std::size_t r, std::size_t k, std::bool_constant<Sums>) {
+        const T x = all[r];
+        const unsigned d = decimals[r];
+        lowest[k][d] = std::min(lowest[k][d], static_cast<T>(static_cast<U>(x) - U{1}));
+        highest[k][d] = std::max(highest[k][d], x);
+        if constexpr (Sums) {
+            const W masked = static_cast<W>(x) & -static_cast<W>(x != none);
+            sum += static_cast<double>(masked) / kPowersOfTen[d];
         }
-        if (r < end) {
-            const unsigned d = decimals[r];
-            lowest[0][d] = std::min(lowest[0][d], static_cast<T>(static_cast<U>(all[r]) - U{1}));
-            highest[0][d] = std::max(highest[0][d], all[r]);
+    };
+    constexpr std::size_t kChunk = 2048;
+    for (std::size_t begin = from; begin < to; begin += kChunk) {
+        const std::size_t end = std::min(to, begin + kChunk);
+        std::size_t r = begin;
+        if (sums_) {
+            for (; r + 2 <= end; r += 2) {
+                take(r, 0, std::true_type{});
+                take(r + 1, 1, std::true_type{});
+            }
+            if (r < end) take(r, 0, std::true_type{});
+        } else {
+            for (; r + 2 <= end; r += 2) {
+                take(r, 0, std::false_type{});
+                take(r + 1, 1, std::false_type{});
+            }
+            if (r < end) take(r, 0, std::false_type{});
+        }
+        // The greatest magnitude so far, from the extremes: no cell of these rows is greater.
+        T lessOne = std::numeric_limits<T>::max();
+        T greatest = std::numeric_limits<T>::min();
+        for (std::size_t d = 0; d < 20; ++d) {
+            lessOne = std::min({lessOne, lowest[0][d], lowest[1][d]});
+            greatest = std::max({greatest, highest[0][d], highest[1][d]});
+        }
+        std::size_t tens = 0;
+        if (greatest != none) {  // else every cell so far blank
+            const std::int64_t least = static_cast<T>(static_cast<U>(lessOne) + U{1});
+            const auto magnitude = static_cast<std::uint64_t>(std::max<std::int64_t>(greatest, -least));
+            while (tens < static_cast<std::size_t>(kTens) && kTensOf[tens + 1] - 1 < magnitude) ++tens;
+        }
+        for (std::size_t j = 0; j < below.size(); ++j) {
+            below[j] = j < tens ? static_cast<W>(kTensOf[j + 1] - 1) : std::numeric_limits<W>::max();
+        }
+        // Comparisons past the greatest magnitude never pass, so a few loops do: narrow digits
+        // have few powers to compare against and take them all; wider ones (some magnitude past
+        // 32767, or soon) take five, six or all.
+        constexpr auto most = static_cast<std::size_t>(kTens);
+        if constexpr (sizeof(T) <= 2) {
+            countStretch.template operator()<most>(begin, end);
+        } else if (tens <= 5) {
+            countStretch.template operator()<5>(begin, end);
+        } else if (tens == 6) {
+            countStretch.template operator()<6>(begin, end);
+        } else {
+            countStretch.template operator()<most>(begin, end);
         }
     }
     const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
@@ -471,44 +515,117 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
     // take several rows a step in all but the sum.
     // A number's text is its sign, its whole digits (at least one), and with decimals the point
     // and the decimals: the sign, max(digits of the magnitude, decimals + 1), and the point. The
-    // magnitude's digits past the decimals + 1 are counted against 9, 99, 999...
+    // magnitude's digits past the decimals + 1 are counted against 10^(decimals + 1) - 1,
+    // 10^(decimals + 2) - 1... up to the greatest magnitude of the stretch: no cell passes any
+    // above, and a column of numbers of the same length is counted with one comparison a cell.
     constexpr int kTens = std::numeric_limits<T>::digits10;  // every magnitude is below 10^(kTens + 1)
-    std::array<T, kTens> below{};
-    for (int j = 0; j < kTens; ++j) {
-        below[static_cast<std::size_t>(j)] = static_cast<unsigned>(j + 1) <= decimals
-                                                 ? std::numeric_limits<T>::max()
-                                                 : static_cast<T>(kTensOf[j + 1] - 1);
-    }
+    // Comparisons written out for up to three such powers, all kTens (those beyond their end
+    // never passed) for more.
+    constexpr std::size_t kFewTens = 3;
     using U = std::make_unsigned_t<T>;
+    // Narrow digits are compared as 32-bit numbers, which the compiler takes several a step.
+    using W = std::conditional_t<(sizeof(T) == 1), std::int16_t, std::conditional_t<(sizeof(T) < 4), std::int32_t, T>>;
     T lowest = std::numeric_limits<T>::max();
     T highest = std::numeric_limits<T>::min();
     std::int64_t blanks = 0;
     std::int64_t characters = 0;
-    // The comparisons written out, so that nothing but the rows is looped over; narrow digits
-    // are compared as 32-bit numbers, which the compiler takes several a step.
-    using W = std::conditional_t<(sizeof(T) == 1), std::int16_t, std::conditional_t<(sizeof(T) < 4), std::int32_t, T>>;
-    const auto digitsPast = [&below]<std::size_t... J>(W magnitude, std::index_sequence<J...>) {
-        return ((magnitude > W{below[J]} ? 1u : 0u) + ...);
+    std::array<W, std::max<std::size_t>(kTens, kFewTens)> below{};
+    // Counts a stretch's blanks and characters past the fixed ones with `Tens` comparisons a
+    // cell; without negative numbers, the digits are their magnitude (a blank, the lowest value,
+    // passes none).
+    const auto countStretch = [&]<std::size_t Tens, bool Negatives>(std::size_t begin, std::size_t end) {
+        const auto past = [&below]<std::size_t... J>(W magnitude, std::index_sequence<J...>) {
+            return ((magnitude > below[J] ? 1u : 0u) + ... + 0u);
+        };
+        std::uint32_t stretchBlanks = 0;
+        std::uint32_t stretchCharacters = 0;
+        for (std::size_t r = begin; r < end; ++r) {
+            const W x = all[r];
+            stretchBlanks += x == W{none} ? 1u : 0u;
+            if constexpr (Negatives) {
+                const W safe = x == W{none} ? W{0} : x;
+                const W magnitude = safe < 0 ? -safe : safe;
+                stretchCharacters += (safe < 0 ? 1u : 0u) + past(magnitude, std::make_index_sequence<Tens>{});
+            } else {
+                stretchCharacters += past(x, std::make_index_sequence<Tens>{});
+            }
+        }
+        blanks += stretchBlanks;
+        characters += stretchCharacters;
     };
+    // Whole numbers this small after a sum that is a whole number far below 2^53: every
+    // partial sum is a whole number far below 2^53 too, so the sum is the same in any order,
+    // taken several rows a step after the rest.
+    const bool wholeSum =
+        sizeof(T) <= 2 && sums_ && decimals == 0 && std::abs(sum_) < 0x1p52 && sum_ == std::trunc(sum_);
+    // Any other sum first to last, as ever, a row at a time beside the extremes. A blank adds
+    // zero, which leaves the sum as it is.
+    const bool chained = sums_ && !wholeSum;
+    double sum = sum_;
+    // What plainValue() divides by: 10^decimals.
+    const double divisor = kPowersOfTen[decimals];
     constexpr std::size_t kChunk = 4096;
     for (std::size_t begin = from; begin < to; begin += kChunk) {
         const std::size_t end = std::min(to, begin + kChunk);
-        std::uint32_t chunkBlanks = 0;
-        std::uint32_t chunkCharacters = 0;
-        for (std::size_t r = begin; r < end; ++r) {
-            const W x = all[r];
-            const W safe = x == W{none} ? W{0} : x;
-            const W magnitude = safe < 0 ? -safe : safe;
-            chunkBlanks += x == W{none} ? 1u : 0u;
-            chunkCharacters += (safe < 0 ? 1u : 0u) + digitsPast(magnitude, std::make_index_sequence<std::size_t{kTens}>{});
+        // The least of the digits less one, wrapping, where a blank (the lowest value) becomes
+        // the highest, and the greatest, which a blank never is (it holds the lowest value).
+        T lessOne = std::numeric_limits<T>::max();
+        T greatest = std::numeric_limits<T>::min();
+        if (chained) {
+            // Each addition waits for the one before: the extremes and the divisions are taken
+            // in the same loop, in that time, rather than in loops of their own.
+            const auto take = [&](std::size_t r) {
+                const T x = all[r];
+                lessOne = std::min(lessOne, static_cast<T>(static_cast<U>(x) - U{1}));
+                greatest = std::max(greatest, x);
+                const W masked = static_cast<W>(x) & -static_cast<W>(x != none);
+                sum += static_cast<double>(masked) / divisor;
+            };
+            // Two rows a step: the loop's own count and test once for both.
+            std::size_t r = begin;
+            for (; r + 2 <= end; r += 2) {
+                take(r);
+                take(r + 1);
+            }
+            if (r < end) take(r);
+        } else {
+            // Each in a loop of its own: in one, neither is taken several rows a step.
+            for (std::size_t r = begin; r < end; ++r) lessOne = std::min(lessOne, static_cast<T>(static_cast<U>(all[r]) - U{1}));
+            for (std::size_t r = begin; r < end; ++r) greatest = std::max(greatest, all[r]);
         }
-        blanks += chunkBlanks;
-        characters += chunkCharacters;
-        // The least and the greatest each in a loop of its own: in one, neither is taken
-        // several rows a step. The least of the digits less one, wrapping, where a blank (the
-        // lowest value) becomes the highest.
-        for (std::size_t r = begin; r < end; ++r) lowest = std::min(lowest, static_cast<T>(static_cast<U>(all[r]) - U{1}));
-        for (std::size_t r = begin; r < end; ++r) highest = std::max(highest, all[r]);  // a blank holds the lowest value
+        lowest = std::min(lowest, lessOne);
+        highest = std::max(highest, greatest);
+        if (greatest == none) {  // every cell blank
+            blanks += static_cast<std::int64_t>(end - begin);
+            continue;
+        }
+        const std::int64_t least = static_cast<T>(static_cast<U>(lessOne) + U{1});
+        const auto magnitude = static_cast<std::uint64_t>(std::max<std::int64_t>(greatest, -least));
+        std::size_t tens = 0;
+        while (decimals + tens < static_cast<unsigned>(kTens) && kTensOf[decimals + tens + 1] - 1 < magnitude) ++tens;
+        for (std::size_t j = 0; j < below.size(); ++j) {
+            below[j] = j < tens ? static_cast<W>(kTensOf[decimals + j + 1] - 1) : std::numeric_limits<W>::max();
+        }
+        const auto count = [&]<bool Negatives>(std::bool_constant<Negatives>) {
+            // Narrow digits have few powers to compare against: one loop takes them all.
+            constexpr auto most = static_cast<std::size_t>(kTens);
+            if constexpr (sizeof(T) <= 2) {
+                countStretch.template operator()<most, Negatives>(begin, end);
+            } else {
+                switch (tens) {
+                    case 0: return countStretch.template operator()<0, Negatives>(begin, end);
+                    case 1: return countStretch.template operator()<1, Negatives>(begin, end);
+                    case 2: return countStretch.template operator()<2, Negatives>(begin, end);
+                    case 3: return countStretch.template operator()<kFewTens, Negatives>(begin, end);
+                    default: return countStretch.template operator()<most, Negatives>(begin, end);
+                }
+            }
+        };
+        if (least < 0) {
+            count(std::true_type{});
+        } else {
+            count(std::false_type{});
+        }
     }
     lowest = static_cast<T>(static_cast<U>(lowest) + U{1});
     const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
@@ -528,10 +645,7 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
         }
     }
     if constexpr (sizeof(T) <= 2) {
-        // Whole numbers this small after a sum that is a whole number far below 2^53: every
-        // partial sum is a whole number far below 2^53 too, so the sum is the same in any
-        // order, taken several rows a step.
-        if (sums_ && decimals == 0 && std::abs(sum_) < 0x1p52 && sum_ == std::trunc(sum_)) {
+        if (wholeSum) {
             std::int64_t total = 0;
             for (std::size_t begin = from; begin < to; begin += kChunk) {
                 const std::size_t end = std::min(to, begin + kChunk);
@@ -540,27 +654,9 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
                 total += chunkTotal;
             }
             sum_ += static_cast<double>(total);
-            return finishSharedDecimals(lowest, highest, present, characters, decimals);
         }
     }
-    if (sums_) {
-        // Summed first to last, as ever; the numbers are read a stretch at a time first, several
-        // divisions a step. A blank adds zero, which leaves the sum as it is.
-        double sum = sum_;
-        constexpr std::size_t kStretch = 256;
-        double values[kStretch];
-        // What plainValue() divides by: 10^decimals, exact as a double.
-        const auto divisor = static_cast<double>(kTensOf[decimals]);
-        for (std::size_t begin = from; begin < to; begin += kStretch) {
-            const std::size_t n = std::min(kStretch, to - begin);
-            for (std::size_t i = 0; i < n; ++i) {
-                const T x = all[begin + i];
-                values[i] = static_cast<double>(x == none ? T{0} : x) / divisor;
-            }
-            for (std::size_t i = 0; i < n; ++i) sum += values[i];
-        }
-        sum_ = sum;
-    }
+    if (chained) sum_ = sum;
     finishSharedDecimals(lowest, highest, present, characters, decimals);
 }
 
@@ -687,13 +783,24 @@ void ColumnProfile::takeTally(const DatasetColumn& column, const NumberTally& ta
         std::uint64_t* const missingBits = missingBits_.empty() ? nullptr : missingBits_.data();
         const auto noteBlanks = [&] {
             if (!missingBits) return;
-            // A word of 64 rows at a time, made in a register.
-            for (std::size_t first = 0; first < rows; first += 64) {
-                const std::size_t count = std::min<std::size_t>(64, rows - first);
+            // A word of 64 rows at a time: a byte a row first, several rows a step, then each
+            // eight bytes of 0 or 1 gathered into eight bits by one multiplication.
+            std::size_t first = 0;
+            for (; first + 64 <= rows; first += 64) {
+                std::uint8_t flags[64];
+                for (std::size_t k = 0; k < 64; ++k) flags[k] = all[first + k] == none ? 1 : 0;
                 std::uint64_t bits = 0;
-                for (std::size_t k = 0; k < count; ++k) bits |= static_cast<std::uint64_t>(all[first + k] == none) << k;
+                for (std::size_t k = 0; k < 64; k += 8) {
+                    std::uint64_t eight = 0;
+                    std::memcpy(&eight, flags + k, 8);
+                    if constexpr (std::endian::native == std::endian::big) eight = __builtin_bswap64(eight);
+                    bits |= ((eight * 0x0102040810204080ULL) >> 56) << k;
+                }
                 missingBits[first >> 6] |= bits;
             }
+            std::uint64_t bits = 0;
+            for (std::size_t k = 0; first + k < rows; ++k) bits |= static_cast<std::uint64_t>(all[first + k] == none) << k;
+            if (first < rows) missingBits[first >> 6] |= bits;
         };
         const std::int64_t before = numericCount_;
         minimum_ = tally.minimum_;
@@ -766,8 +873,11 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
         body(from, rows);
     };
     visitNumberCells(column, [&](const auto* all, auto none, auto decimalsOf, auto) {
-        // The distinct keys: within a span of a few bits a cell on a bitmap, else sorted.
-        const std::uint64_t bitmapBound = std::max<std::uint64_t>(std::uint64_t{1} << 20, 16 * static_cast<std::uint64_t>(rows));
+        // The distinct keys: within a span of a few bits a cell on a bitmap, else sorted. The
+        // bitmap is never larger than the sorted list would be (a word a number, and as many
+        // again while sorted), nor than two bytes a row.
+        const std::uint64_t bitmapBound = std::max({std::uint64_t{1} << 20, 16 * static_cast<std::uint64_t>(rows),
+                                                    64 * static_cast<std::uint64_t>(present)});
         const std::uint64_t span = highest - lowest;
         const std::uint64_t low = lowest;
         if (!shared) {
@@ -778,18 +888,18 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
             std::uint64_t bits = 0;
             for (std::size_t d = 0; d < start.size(); ++d) {
                 if (groupLowest[d] > groupHighest[d]) continue;
-                start[d] = bits - groupLowest[d];  // wraps: start[d] + offset is the bit
+                start[d] = bits - groupLowest[d] + kDigitsOffset;  // wraps: start[d] + digits is the bit
                 bits += groupHighest[d] - groupLowest[d] + 1;
                 if (bits > bitmapBound) break;
             }
             if (bits <= bitmapBound) {
                 std::vector<std::uint64_t> seen(bits / 64 + 1, 0);
+                std::uint64_t* const words = seen.data();
                 overPlainRows([&](std::size_t begin, std::size_t end) {
                     for (std::size_t r = begin; r < end; ++r) {
                         if (all[r] == none) continue;
-                        const std::uint64_t bit =
-                            start[decimalsOf(r)] + static_cast<std::uint64_t>(std::int64_t{all[r]}) + kDigitsOffset;
-                        seen[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+                        const std::uint64_t bit = start[decimalsOf(r)] + static_cast<std::uint64_t>(std::int64_t{all[r]});
+                        words[bit >> 6] |= std::uint64_t{1} << (bit & 63);
                     }
                 });
                 numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));
@@ -809,11 +919,12 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
         }
         if (span < bitmapBound) {
             std::vector<std::uint64_t> seen(span / 64 + 1, 0);
+            std::uint64_t* const words = seen.data();
             overPlainRows([&](std::size_t begin, std::size_t end) {
                 for (std::size_t r = begin; r < end; ++r) {
                     if (all[r] == none) continue;
-                    const std::uint64_t offset = keyOf(all[r], decimalsOf(r)) - lowest;
-                    seen[offset >> 6] |= std::uint64_t{1} << (offset & 63);
+                    const std::uint64_t offset = keyOf(all[r], decimalsOf(r)) - low;
+                    words[offset >> 6] |= std::uint64_t{1} << (offset & 63);
                 }
             });
             numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace zentra;
@@ -393,6 +394,59 @@ std::vector<std::vector<std::string>> numberColumns() {
     columns.push_back(markedDecimals);
     columns.push_back({"NA", "0.0009", "9e-04", "", "NA", "9E-04", "n/a", "1e+05", "-"});
     columns.push_back({"NA", "NA", "n/a"});
+    // Magnitudes on either side of each power of ten, both signs, among blanks and markers, for
+    // digits of one, two, four and eight bytes and 0 to 15 decimals: the text's length turns
+    // there.
+    const auto plainText = [](std::int64_t digits, int decimals) {
+        std::string text = std::to_string(digits < 0 ? -digits : digits);
+        if (decimals > 0) {
+            if (text.size() <= static_cast<std::size_t>(decimals)) text.insert(0, decimals + 1 - text.size(), '0');
+            text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+        }
+        return (digits < 0 ? "-" : "") + text;
+    };
+    for (const auto& [largest, decimals] : std::vector<std::pair<std::int64_t, int>>{
+             {100, 1}, {100, 2}, {10'000, 0}, {10'000, 3}, {1'000'000'000, 0}, {1'000'000'000, 4},
+             {100'000'000'000'000, 0}, {100'000'000'000'000, 15}, {100'000'000'000'000, 2}}) {
+        std::vector<std::string> edges;
+        for (std::int64_t ten = 1; ten <= largest; ten *= 10) {
+            for (const std::int64_t digits : {ten - 1, ten, -ten, 1 - ten}) edges.push_back(plainText(digits, decimals));
+            edges.push_back(ten % 1000 == 1 ? "NA" : "");
+        }
+        columns.push_back(edges);
+    }
+    for (const std::int64_t largest : {100LL, 10'000LL, 1'000'000'000LL, 100'000'000'000'000LL}) {
+        std::vector<std::string> edges;
+        int decimals = 0;
+        for (std::int64_t ten = 1; ten <= largest; ten *= 10) {
+            for (const std::int64_t digits : {ten - 1, ten, -ten, 1 - ten}) edges.push_back(plainText(digits, decimals++ % 4));
+            edges.push_back(ten % 1000 == 1 ? "NA" : "");
+        }
+        columns.push_back(edges);
+    }
+    // Stretches of rows that differ: one-digit numbers, thousands of blanks, then numbers of
+    // every length and both signs; the decimals shared, and varying.
+    std::vector<std::string> shared, varying;
+    for (int i = 0; i < 12'001; ++i) {
+        const std::int64_t ten = 1;
+        std::int64_t digits = i % 10;
+        for (int k = 0; k < i % 9; ++k) digits = digits * 10 + 9 * (k % 2);
+        if (i % 3 == 1) digits = -digits;
+        const bool blank = (i >= 4096 && i < 8192) || i % 64 == 63 || i == 12'000;
+        shared.push_back(blank ? "" : i < 4096 ? plainText(i % 10, 2) : plainText(digits + ten * (i % 2), 2));
+        varying.push_back(blank ? "" : i < 2048 ? plainText(i % 10 * (i % 7 ? 1 : 10), i % 7 ? 0 : 1) : plainText(digits, i % 5));
+    }
+    columns.push_back(shared);
+    columns.push_back(varying);
+    // Twenty thousand numbers over a span of 1.2 million digits, whose distinct texts are
+    // counted on a bitmap a bit a digit; the same with decimals that vary.
+    std::vector<std::string> wide, wideVarying;
+    for (int i = 0; i < 20'000; ++i) {
+        wide.push_back(std::to_string(static_cast<std::int64_t>(i) * 7919 % 20'000 * 61 - 600'000));
+        wideVarying.push_back(plainText(static_cast<std::int64_t>(i) * 7919 % 20'000 * 61 + i % 3, i % 3));
+    }
+    columns.push_back(wide);
+    columns.push_back(wideVarying);
     return columns;
 }
 
@@ -431,7 +485,7 @@ void expectSameProfile(ColumnProfile& a, ColumnProfile& b, const std::string& la
 TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
     for (const auto& texts : numberColumns()) {
         const DatasetColumn numeric = readColumn(texts);
-        ASSERT_TRUE(numeric.holdsNumbers());
+        ASSERT_TRUE(numeric.holdsNumbers()) << texts.front() << " ... " << texts.back() << " (" << texts.size() << " cells)";
         ColumnProfile fromNumbers(CellSource{.stored = &numeric});
         fromNumbers.keepCellResults(texts.size(), nullptr, false);
         fromNumbers.addNumberCells(numeric);
@@ -439,6 +493,60 @@ TEST(DatasetColumn, TheProfileOfANumberColumnIsThatOfItsTexts) {
         fromTexts.keepCellResults(texts.size(), nullptr, false);
         for (std::size_t r = 0; r < texts.size(); ++r) fromTexts.add(texts[r], static_cast<std::uint32_t>(r));
         expectSameProfile(fromNumbers, fromTexts, texts.front() + " ... (" + std::to_string(texts.size()) + " cells)");
+    }
+}
+
+// The characters of a column's numbers show only where they tip the average length of its
+// cells to 45: texts of 89 characters and one shorter are added after the numbers, so that the
+// average is exactly 45 with the numbers' characters counted right, and below with one fewer.
+TEST(DatasetColumn, NumbersTalliedCountTheCharactersOfTheirTexts) {
+    for (const auto& texts : numberColumns()) {
+        // Characters and cells of the texts that are not missing, as written.
+        ColumnProfile reference(CellSource{.column = &texts});
+        reference.keepCellResults(texts.size(), nullptr, false);
+        for (std::size_t r = 0; r < texts.size(); ++r) reference.add(texts[r], static_cast<std::uint32_t>(r));
+        const std::vector<std::uint64_t> missing = reference.takeMissingBits();
+        std::int64_t characters = 0;
+        for (std::size_t r = 0; r < texts.size(); ++r) {
+            if (!(missing[r / 64] >> (r % 64) & 1)) characters += static_cast<std::int64_t>(texts[r].size());
+        }
+        const std::int64_t present = reference.nonMissingCount();
+        // 89 * longTexts + lastLength + characters == 45 * (longTexts + 1 + present).
+        const std::int64_t longTexts = (45 * (present + 1) - characters - 2) / 44;
+        const std::int64_t lastLength = 45 * (present + 1) - characters - 44 * longTexts;
+        ASSERT_TRUE(lastLength >= 2 && lastLength <= 45);
+        for (const std::size_t parts : {1, 3}) {
+            for (const std::int64_t last : {lastLength - 1, lastLength}) {
+                std::vector<std::string> cells = texts;
+                for (std::int64_t k = 0; k < longTexts; ++k) cells.push_back(std::string(89, 'x'));
+                cells.push_back(std::string(static_cast<std::size_t>(last), 'y'));
+                // Tallied a block of 97 rows at a time in parts, or taken whole.
+                DatasetColumn joined;
+                NumberTally tally;
+                for (std::size_t k = 0; k < parts; ++k) {
+                    DatasetColumn part;
+                    NumberTally partTally(k == 0);
+                    for (std::size_t r = texts.size() * k / parts; r < texts.size() * (k + 1) / parts; ++r) {
+                        part.appendReading(texts[r]);
+                        if (part.size() % 97 == 0) partTally.add(part, part.size());
+                    }
+                    if (part.size() == 0) continue;
+                    partTally.add(part, part.size());
+                    joined.appendColumn(part);
+                    tally.join(std::move(partTally), joined, part.size());
+                }
+                tally.add(joined, joined.size());
+                ColumnProfile profile(CellSource{.column = &cells});
+                if (parts == 1) {
+                    profile.addNumberCells(joined);
+                } else {
+                    profile.addNumberCells(joined, tally);
+                }
+                for (std::size_t r = texts.size(); r < cells.size(); ++r) profile.add(cells[r], static_cast<std::uint32_t>(r));
+                EXPECT_EQ(profile.looksLikeLongText(), last == lastLength)
+                    << texts.front() << " ... " << texts.back() << " (" << texts.size() << " cells) in " << parts << " parts";
+            }
+        }
     }
 }
 
