@@ -368,14 +368,12 @@ public:
                 return 1;
             }
         }
-        const bool negative = first == '-';
-        std::uint64_t word;
-        std::memcpy(&word, p + (negative ? 1 : 0), 8);
-        // The whole digits run up to the first byte that is no digit (a word of digits is taken
-        // to end at its last byte, which then fails the test of the bytes after them).
-        const std::uint64_t values = word ^ 0x3030303030303030ULL;
-        const std::uint64_t notDigits = notDigitValues(values) | (std::uint64_t{1} << 63);
-        const unsigned at = static_cast<unsigned>(std::countr_zero(notDigits)) & ~7u;  // in bits
+        const CellWord cell = cellWord(p);
+        const bool negative = cell.negative;
+        const std::uint64_t word = cell.word;
+        const std::uint64_t values = cell.values;
+        const std::uint64_t notDigits = cell.notDigits;
+        const unsigned at = cell.at;
         if (at == 0 || ((notDigits >> at) & w.shape) != w.notDigits || ((word >> at) & w.marks) != w.marked) return -1;
         const unsigned whole = at / 8;
         if (byteAt(word, 0) == '0' && whole > 1) return -1;
@@ -397,12 +395,12 @@ public:
             *w.decimals++ = 0;
             return 0;
         }
-        const bool negative = first == '-';
-        std::uint64_t word;
-        std::memcpy(&word, p + (negative ? 1 : 0), 8);
-        const std::uint64_t values = word ^ 0x3030303030303030ULL;
-        const std::uint64_t notDigits = notDigitValues(values) | (std::uint64_t{1} << 63);
-        const unsigned at = static_cast<unsigned>(std::countr_zero(notDigits)) & ~7u;  // in bits
+        const CellWord cell = cellWord(p);
+        const bool negative = cell.negative;
+        const std::uint64_t word = cell.word;
+        const std::uint64_t values = cell.values;
+        const std::uint64_t notDigits = cell.notDigits;
+        const unsigned at = cell.at;
         if (at == 0) return -1;
         const unsigned whole = at / 8;
         // After a point, the cell ends at the next byte that is no digit, and must hold a decimal.
@@ -677,6 +675,26 @@ private:
         }
         const auto byte = [p](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(p[k])}; };
         return byte(0) | (byte(count / 2) << (8 * (count / 2))) | (byte(count - 1) << (8 * (count - 1)));
+    }
+    // The eight bytes of a cell after its sign, as appendSharedAt and appendOwnAt read them: each
+    // byte's value (XORed with '0': a digit's byte is its value), the top bit of each that is no
+    // digit, and where the first such stands, in bits (a word of digits is taken to end at its
+    // last byte, which then fails the test of the bytes after them).
+    struct CellWord {
+        bool negative;
+        std::uint64_t word;
+        std::uint64_t values;
+        std::uint64_t notDigits;
+        unsigned at;
+    };
+    [[gnu::always_inline]] static CellWord cellWord(const char* p) {
+        CellWord cell;
+        cell.negative = *p == '-';
+        std::memcpy(&cell.word, p + (cell.negative ? 1 : 0), 8);
+        cell.values = cell.word ^ 0x3030303030303030ULL;
+        cell.notDigits = notDigitValues(cell.values) | (std::uint64_t{1} << 63);
+        cell.at = static_cast<unsigned>(std::countr_zero(cell.notDigits)) & ~7u;
+        return cell;
     }
     // The whole number eight digits' values write, one a byte, the first the lowest byte (as
     // wordDigits combines them).
