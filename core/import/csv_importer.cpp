@@ -371,9 +371,13 @@ public:
             bool held = false;
             std::size_t c = 0;
             for (;; ++c) {
-                // The commonest cells: short numbers, each one's end found as it is read.
-                c = takeNumbers(writers, c, n, q, end, held);
                 if (c == n) break;
+                // The commonest cells: short numbers, each one's end found as it is read (not by
+                // a writer closed for the call).
+                if (writers[c].digitsStop) {
+                    c = takeNumbers(writers, c, n, q, end, held);
+                    if (c == n) break;
+                }
                 DatasetColumn::PlainWriter& writer = writers[c];
                 if (writer.kind == DatasetColumn::PlainWriter::texts) {
                     const bool last = c + 1 == n;
@@ -387,12 +391,16 @@ public:
                     q += skip;
                     continue;
                 }
-                // Any other cell is appended to the column itself, its writer closed meanwhile.
-                const char stop = writer.stop;
+                // Any other cell is appended to the column itself. Its writer stays closed for the
+                // rest of the call, leaving each of the column's cells to this path: opened again
+                // after every cell, a column of such cells (numbers of many digits) took a third
+                // longer than without writers.
+                // A writer that only ran out of room is opened again, with the room the cell made.
+                const bool roomOut = writer.digits && writer.digits >= writer.digitsStop;
                 columns[c].closePlain(writer);
-                const bool appended = appendOtherCell(columns[c], q, end, stop, c + 1 == n, held);
-                writer = columns[c].openPlain(stop);
-                if (!appended) break;
+                writer.digitsStop = nullptr;
+                if (!appendOtherCell(columns[c], q, end, writer.stop, c + 1 == n, held)) break;
+                if (roomOut) writer = columns[c].openPlain(writer.stop);
             }
             ++directTries_;
             if (c < n || !held) {
