@@ -368,12 +368,7 @@ public:
                 return 1;
             }
         }
-        const CellWord cell = cellWord(p);
-        const bool negative = cell.negative;
-        const std::uint64_t word = cell.word;
-        const std::uint64_t values = cell.values;
-        const std::uint64_t notDigits = cell.notDigits;
-        const unsigned at = cell.at;
+        const auto [negative, word, values, notDigits, at] = cellWord(p);
         if (at == 0 || ((notDigits >> at) & w.shape) != w.notDigits || ((word >> at) & w.marks) != w.marked) return -1;
         const unsigned whole = at / 8;
         if (byteAt(word, 0) == '0' && whole > 1) return -1;
@@ -395,12 +390,7 @@ public:
             *w.decimals++ = 0;
             return 0;
         }
-        const CellWord cell = cellWord(p);
-        const bool negative = cell.negative;
-        const std::uint64_t word = cell.word;
-        const std::uint64_t values = cell.values;
-        const std::uint64_t notDigits = cell.notDigits;
-        const unsigned at = cell.at;
+        const auto [negative, word, values, notDigits, at] = cellWord(p);
         if (at == 0) return -1;
         const unsigned whole = at / 8;
         // After a point, the cell ends at the next byte that is no digit, and must hold a decimal.
