@@ -172,7 +172,7 @@ std::optional<PlainNumber> DatasetColumn::exponentNumber(std::string_view text) 
         if (digits >= kPlainDigitsLimit / 10) return std::nullopt;
         digits *= 10;
     }
-    if (digits >= kPlainDigitsLimit || -scale > 15) return std::nullopt;
+    if (digits >= kPlainDigitsLimit || -scale > static_cast<int>(kMostDecimals)) return std::nullopt;
     const auto signedDigits = static_cast<std::int64_t>(digits);
     return PlainNumber{negative ? -signedDigits : signedDigits, static_cast<std::uint8_t>(-scale)};
 }

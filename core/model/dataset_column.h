@@ -791,6 +791,11 @@ private:
     // Plain numbers are below this: every decimal text of fewer digits reads as a double that
     // gives the same digits back.
     static constexpr std::uint64_t kPlainDigitsLimit = 1'000'000'000'000'000ULL;
+    // The most decimals a cell's digits stand for: a plain text has at most eighteen ("0." and
+    // eighteen digits), a number in exponent form as R writes a double below 10^-4 one more
+    // ("9.68208007563476e-05" is 968208007563476 and nineteen decimals). The column profile
+    // keeps its figures for each count of decimals up to this.
+    static constexpr unsigned kMostDecimals = 19;
     void appendDigits(std::int64_t digits);
     void appendBlankDigits();
     void appendNumber(const PlainNumber& number);

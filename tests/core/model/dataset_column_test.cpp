@@ -78,7 +78,7 @@ TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
                                   "0.1234567890123456", "1,5", "x", "1.2.3", "1.5.5", "--1", "1-2", "9a", "-.5", "12345678901234567.5",
                                   // exponent forms no plain digits hold exactly: too many digits,
                                   // too small, too large, a negative zero, half-written
-                                  "1e15", "1.5e-16", "1234567890123456789e0", "-0e0", "1e", "e5", "1.e3", "1e+"}) {
+                                  "1e15", "1.5e-19", "1234567890123456789e0", "-0e0", "1e", "e5", "1.e3", "1e+"}) {
         const std::vector<std::string> texts = {"1", "", "2.5", odd, "3", ""};
         const DatasetColumn column = readColumn(texts);
         EXPECT_FALSE(column.holdsNumbers()) << odd;
@@ -162,6 +162,19 @@ TEST(DatasetColumn, NumbersInExponentFormStayAmongDigitsAndReadBackAsWritten) {
     withText.push_back("n/b");
     EXPECT_FALSE(turned.holdsNumbers());
     expectCellsAre(turned, withText);
+    // Doubles below 10^-4 as R writes them, to fifteen significant digits: up to nineteen
+    // decimals in all. One more decimal than that, or a sixteenth digit, and the column holds
+    // texts, every cell as written.
+    const std::vector<std::string> small = {"37.4709237851534", "9.68208007563476e-05", "-0.000272863372316579",
+                                            "-6.26212533240653e-05", "1e-19", "", "1.5e-18", "44.6719897290518"};
+    EXPECT_TRUE(readColumn(small).holdsNumbers());
+    expectCellsAre(readColumn(small), small);
+    for (const std::string& past : {"1.5e-19", "1e-20", "9.682080075634761e-05"}) {
+        std::vector<std::string> turning = small;
+        turning.push_back(past);
+        EXPECT_FALSE(readColumn(turning).holdsNumbers()) << past;
+        expectCellsAre(readColumn(turning), turning);
+    }
     // Past a few in every 256 cells the texts are kept as texts.
     std::vector<std::string> exponents;
     for (int i = 1; i <= 40; ++i) exponents.push_back(std::to_string(i) + "e-04");
@@ -667,6 +680,8 @@ TEST(DatasetColumn, NumbersOfVaryingDecimalsTalliedAsReadProfileAsTheirTexts) {
         if (text.find('.') != std::string::npos && text.back() == '0') text = text.substr(0, text.size() - 1) + "5";
         if (i % 151 == 13) text = markers[i % 5];
         if (i % 701 == 100) text = i % 2 ? "1.5e-07" : "-2.25E+04";
+        // Eighteen decimals, and nineteen in exponent form, as R writes doubles near zero.
+        if (i % 997 == 500) text = i % 2 ? "-9.68208007563476e-05" : "0.000272863372316579";
         mixed.push_back(text);
     }
     columns.push_back(mixed);
