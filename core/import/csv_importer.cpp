@@ -453,7 +453,8 @@ private:
             } else {
                 break;
             }
-            if (length < 0) break;
+            // Longer cells: numbers of many digits, or of more decimals than a word holds.
+            if (length < 0 && (length = DatasetColumn::appendLongAt(*writer, at, end)) < 0) break;
             at += length + 1;
         }
         const auto taken = static_cast<std::size_t>(writer - writers);

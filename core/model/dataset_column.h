@@ -412,6 +412,10 @@ public:
         *w.decimals++ = static_cast<std::uint8_t>(decimals);
         return static_cast<std::ptrdiff_t>(endAt / 8 + (negative ? 1 : 0));
     }
+    // appendSharedAt and appendOwnAt for a cell of any length up to sixteen digits: ids and
+    // counts past 10^7, numbers of six decimals or more, doubles written to fifteen digits. Read
+    // as three words, so it must begin 25 bytes or more before `end`.
+    [[gnu::noinline]] static std::ptrdiff_t appendLongAt(PlainWriter& w, const char* p, const char* end);
     // Takes back the last cell appendPlainly appended.
     void dropPlainCell() {
         if (!odd_.empty() && odd_.back().row + 1 == numberCells_) odd_.pop_back();  // a marker's text

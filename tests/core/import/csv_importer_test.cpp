@@ -1163,6 +1163,54 @@ TEST(CSVImporter, RecordsOfNumbersReadStraightFromTheTextAreReadAsCellByCell) {
     expectReadAsCellByCell(importer().importCSV("many.csv", many), many, "many rows");
 }
 
+// Cells of nine to sixteen digits (ids, counts, doubles written to fifteen digits, six
+// decimals or more) are read straight from the text as three words: every byte of such a cell,
+// put in turn to each neighbour of the digits, a point, a sign, a space, NUL and bytes past
+// ASCII, in a column of shared decimals and one of its cells' own, in the middle of a record
+// and last, must leave each column as appending the parser's cells one by one does.
+TEST(CSVImporter, CellsOfManyDigitsReadStraightFromTheTextAreReadAsCellByCell) {
+    struct Column {
+        const char* label;
+        std::string (*plain)(int r);
+        std::vector<std::string> shapes;
+    };
+    const std::vector<Column> columns = {
+        {"ids", [](int r) { return std::to_string(100000000LL + r * 7919LL % 900000000LL); },
+         {"123456789", "-123456789", "9999999999999999", "999999999999999", "1000000000000000", "12345678901234567",
+          "0123456789", "2147483648", "-9223372036854775"}},
+        {"doubles as fwrite writes them", [](int r) { return std::to_string(10 + r % 80) + "." + std::to_string(4709237851534LL + r * 104729LL); },
+         {"37.4709237851534", "-6.26212533240653", "0.000272863372316579", "123.456789012345", "1.5", "12345678.1234567",
+          "-0.00000000000001", "1.23456789012345678"}},
+        {"six decimals", [](int r) { return std::to_string(r % 50) + "." + std::to_string(100000 + r * 17 % 900000); },
+         {"9.999999", "-0.000001", "123456789.123456", "12.3456789"}},
+    };
+    for (const Column& column : columns) {
+        for (const std::string& shape : column.shapes) {
+            for (std::size_t at = 0; at <= shape.size(); ++at) {
+                for (const char byte : {'/', ':', '.', '-', '0', '9', ' ', 'e', '\0', '\x80', '\xff'}) {
+                    // Each byte replaced, and one more byte at the end.
+                    std::string odd = shape;
+                    if (at < shape.size()) {
+                        odd[at] = byte;
+                    } else {
+                        odd += byte;
+                    }
+                    for (const bool last : {false, true}) {
+                        std::string text = last ? "a,b,x\n" : "a,x,b\n";
+                        for (int r = 0; r < 60; ++r) {
+                            const std::string cell = r == 30 ? odd : r == 40 ? shape : column.plain(r);
+                            text += std::to_string(r % 10) + "," +
+                                    (last ? std::to_string(r % 7) + "," + cell : cell + "," + std::to_string(r % 7)) + "\n";
+                        }
+                        expectReadAsCellByCell(importer().importCSV("long.csv", text), text,
+                                               std::string(column.label) + " meeting \"" + odd + "\"" + (last ? ", last" : ""));
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Records that mix numbers and unquoted texts are read straight from the text too; any record
 // the scanner must decide is read as any other. Either way each column must hold what appending
 // the parser's cells one by one makes of it, and the same records must be left out.

@@ -169,7 +169,7 @@ TEST(DatasetColumn, NumbersInExponentFormStayAmongDigitsAndReadBackAsWritten) {
                                             "-6.26212533240653e-05", "1e-19", "", "1.5e-18", "44.6719897290518"};
     EXPECT_TRUE(readColumn(small).holdsNumbers());
     expectCellsAre(readColumn(small), small);
-    for (const std::string& past : {"1.5e-19", "1e-20", "9.682080075634761e-05"}) {
+    for (const char* past : {"1.5e-19", "1e-20", "9.682080075634761e-05"}) {
         std::vector<std::string> turning = small;
         turning.push_back(past);
         EXPECT_FALSE(readColumn(turning).holdsNumbers()) << past;
