@@ -177,53 +177,6 @@ std::optional<PlainNumber> DatasetColumn::exponentNumber(std::string_view text) 
     return PlainNumber{negative ? -signedDigits : signedDigits, static_cast<std::uint8_t>(-scale)};
 }
 
-std::ptrdiff_t DatasetColumn::appendLongAt(PlainWriter& w, const char* p, const char* end) {
-    if (w.kind == PlainWriter::texts || w.digits >= w.digitsStop || end - p < 25) return -1;
-    const bool negative = *p == '-';
-    const char* const s = p + (negative ? 1 : 0);
-    // Bit k: byte k of the cell after its sign is no digit (one past the 24 read stands for
-    // whatever follows).
-    std::uint32_t marks = std::uint32_t{1} << 24;
-    for (unsigned k = 0; k < 3; ++k) {
-        std::uint64_t word;
-        std::memcpy(&word, s + 8 * k, 8);
-        const std::uint64_t notDigits = notDigitValues(word ^ 0x3030303030303030ULL) >> 7;
-        marks |= static_cast<std::uint32_t>((notDigits * 0x0102040810204080ULL) >> 56) << (8 * k);
-    }
-    const auto whole = static_cast<unsigned>(std::countr_zero(marks));
-    if (whole == 0 || (s[0] == '0' && whole > 1)) return -1;
-    unsigned decimals = 0;
-    if (whole < 24 && s[whole] == '.') {
-        decimals = static_cast<unsigned>(std::countr_zero(marks & (marks - 1))) - whole - 1;
-        if (decimals == 0) return -1;
-    }
-    // Past sixteen digits the general path decides (the cell may also stop within the words).
-    if (whole + decimals > 16) return -1;
-    const unsigned length = whole + (decimals == 0 ? 0 : decimals + 1);
-    if (s[length] != w.stop || (w.kind == PlainWriter::shares && decimals != w.shared)) return -1;
-    static constexpr std::uint64_t kTens[] = {1,          10,          100,          1000,          10000,
-                                              100000,     1000000,     10000000,     100000000,     1000000000,
-                                              10000000000, 100000000000, 1000000000000, 10000000000000,
-                                              100000000000000, 1000000000000000};
-    // The whole number the `count` digits (1 to 16) from `q` write: the eight bytes from `q`,
-    // and the eight that end them where there are more.
-    const auto longDigits = [](const char* q, unsigned count) {
-        constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
-        std::uint64_t first;
-        std::memcpy(&first, q, 8);
-        // Moved to the top of the word, zeros below: leading zeros.
-        if (count <= 8) return digitValues((first ^ kZeros) << (8 * (8 - count)));
-        std::uint64_t last;
-        std::memcpy(&last, q + count - 8, 8);
-        return digitValues((first ^ kZeros) << (8 * (16 - count))) * 100'000'000 + digitValues(last ^ kZeros);
-    };
-    std::uint64_t digits = longDigits(s, whole);
-    if (decimals != 0) digits = digits * kTens[decimals] + longDigits(s + whole + 1, decimals);
-    if (digits >= kPlainDigitsLimit || !putDigits(w, digits, negative)) return -1;
-    if (w.kind == PlainWriter::owns) *w.decimals++ = static_cast<std::uint8_t>(decimals);
-    return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
-}
-
 const std::string* DatasetColumn::oddText(std::size_t row) const {
     if (odd_.empty()) return nullptr;
     const auto it = std::lower_bound(odd_.begin(), odd_.end(), row,

@@ -30,6 +30,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zentra {
 
 // adviseLargePages for a block just allocated (its bytes not written yet).
@@ -413,9 +417,53 @@ public:
         return static_cast<std::ptrdiff_t>(endAt / 8 + (negative ? 1 : 0));
     }
     // appendSharedAt and appendOwnAt for a cell of any length up to sixteen digits: ids and
-    // counts past 10^7, numbers of six decimals or more, doubles written to fifteen digits. Read
-    // as three words, so it must begin 25 bytes or more before `end`.
-    [[gnu::noinline]] static std::ptrdiff_t appendLongAt(PlainWriter& w, const char* p, const char* end);
+    // counts past 10^7, numbers of six decimals or more, doubles written to fifteen digits
+    // ("0.123456789012345" among them). Reads the 18 bytes after a sign, so the cell must begin
+    // 19 bytes or more before `end`.
+    [[gnu::always_inline]] static std::ptrdiff_t appendLongAt(PlainWriter& w, const char* p, const char* end) {
+        if (w.digits >= w.digitsStop || end - p < 19) return -1;
+        const bool negative = *p == '-';
+        const char* const s = p + (negative ? 1 : 0);
+        // Bit k: byte k after the sign is no digit, for the 17 bytes a cell of sixteen digits
+        // and a point may take before its end (bit 17 stands for whatever follows).
+        std::uint32_t marks = digitGaps(s);
+        marks |= (static_cast<std::uint32_t>(static_cast<unsigned>(static_cast<unsigned char>(s[16])) - '0' > 9) << 16) |
+                 (std::uint32_t{1} << 17);
+        const auto whole = static_cast<unsigned>(std::countr_zero(marks));
+        if (whole == 0 || whole > 16 || (s[0] == '0' && whole > 1)) return -1;
+        std::uint64_t low;
+        std::uint64_t high;
+        std::memcpy(&low, s, 8);
+        std::memcpy(&high, s + 8, 8);
+        unsigned length = whole;
+        unsigned decimals = 0;
+        if (s[whole] == '.') {
+            length = static_cast<unsigned>(std::countr_zero(marks & (marks - 1)));
+            decimals = length - whole - 1;
+            if (decimals == 0) return -1;
+            // The point taken out: the digits after it move down a byte, the 17th byte's into the top.
+            const std::uint64_t next = static_cast<unsigned char>(s[16]);
+            if (whole < 8) {
+                const std::uint64_t below = (std::uint64_t{1} << (8 * whole)) - 1;
+                low = (low & below) | ((low >> 8) & ~below) | (high << 56);
+                high = (high >> 8) | (next << 56);
+            } else {
+                const std::uint64_t below = (std::uint64_t{1} << (8 * (whole - 8))) - 1;
+                high = (high & below) | ((high >> 8) & ~below) | (next << 56);
+            }
+        }
+        if (s[length] != w.stop || (w.kind == PlainWriter::shares && decimals != w.shared)) return -1;
+        // Sixteen digits at most: the first eight in `low`, the rest in `high`.
+        const unsigned count = whole + decimals;
+        constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+        static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        const std::uint64_t digits =
+            count <= 8 ? digitValues((low ^ kZeros) << (8 * (8 - count)))
+                       : digitValues(low ^ kZeros) * kTens[count - 8] + digitValues((high ^ kZeros) << (8 * (16 - count)));
+        if (digits >= kPlainDigitsLimit || !putDigits(w, digits, negative)) return -1;
+        if (w.kind == PlainWriter::owns) *w.decimals++ = static_cast<std::uint8_t>(decimals);
+        return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
+    }
     // Takes back the last cell appendPlainly appended.
     void dropPlainCell() {
         if (!odd_.empty() && odd_.back().row + 1 == numberCells_) odd_.pop_back();  // a marker's text
@@ -689,6 +737,23 @@ private:
         cell.notDigits = notDigitValues(cell.values) | (std::uint64_t{1} << 63);
         cell.at = static_cast<unsigned>(std::countr_zero(cell.notDigits)) & ~7u;
         return cell;
+    }
+    // Bit k: byte k of the 16 from `p` is no decimal digit.
+    [[gnu::always_inline]] static std::uint32_t digitGaps(const char* p) {
+#if defined(__SSE2__)
+        const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+        const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+        return ~static_cast<std::uint32_t>(_mm_movemask_epi8(digits)) & 0xFFFF;
+#else
+        std::uint32_t gaps = 0;
+        for (unsigned k = 0; k < 2; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, p + 8 * k, 8);
+            const std::uint64_t notDigits = notDigitValues(word ^ 0x3030303030303030ULL) >> 7;
+            gaps |= static_cast<std::uint32_t>((notDigits * 0x0102040810204080ULL) >> 56) << (8 * k);
+        }
+        return gaps;
+#endif
     }
     // The whole number eight digits' values write, one a byte, the first the lowest byte (as
     // wordDigits combines them).
