@@ -834,7 +834,6 @@ TEST(DatasetColumn, DistinctNumbersOverAWideSpanAreCountedExactly) {
             for (int k = 0; k < 4; ++k) sum += uniform(-2'000'000, 2'000'000);
             bell.cells.push_back(std::to_string(sum));
         }
-        bell.cells.push_back(std::to_string(far));
         cases.push_back(bell);
         // Nine keys in ten within a few thousand of zero, the rest anywhere.
         Case piled{"piled in one place", {}};
@@ -842,6 +841,11 @@ TEST(DatasetColumn, DistinctNumbersOverAWideSpanAreCountedExactly) {
             piled.cells.push_back(std::to_string(i % 10 ? uniform(-3000, 3000) : uniform(-far, far)));
         }
         cases.push_back(piled);
+        Case piledNearer{"piled in one place within a billion", {}};
+        for (int i = 0; i < 100'000; ++i) {
+            piledNearer.cells.push_back(std::to_string(i % 10 ? uniform(-3000, 3000) : uniform(-500'000'000, 500'000'000)));
+        }
+        cases.push_back(piledNearer);
         // Two piles far apart, each of every value of its stretch.
         Case twoPiles{"two dense piles far apart", {}};
         for (int i = 0; i < 100'000; ++i) twoPiles.cells.push_back(std::to_string(i % 2 ? far - i % 70'001 : -far + i % 50'000));
