@@ -475,15 +475,38 @@ std::int64_t countWideKeys(const T* all, T none, std::size_t rows, const std::ve
         }
         stretch(from, rows);
     };
-    // Buckets of about two thousand keys where they are spread evenly.
+    // Buckets of about two thousand keys where they are spread evenly. Where they are not (a
+    // bell-shaped column, or numbers of several counts of decimals, whose keys lie in stretches
+    // apart), up to sixteen times as many, narrower, so that the fullest buckets still fit the
+    // cache: the keys are counted in the narrowest first, and those are taken together as far
+    // as none of them gets more than four times as many keys.
+    constexpr int kNarrowerBits = 4;
     const int bucketBits = static_cast<int>(std::bit_width(most >> kBucketKeysBits));
-    const int shift = std::max(0, static_cast<int>(std::bit_width(span)) - bucketBits);
+    const int narrowShift = std::max(0, static_cast<int>(std::bit_width(span)) - bucketBits - kNarrowerBits);
+    std::vector<std::size_t> narrow(static_cast<std::size_t>(span >> narrowShift) + 1, 0);
+    {
+        std::size_t* const counts = narrow.data();
+        forKeys([counts, narrowShift](std::uint64_t key) { ++counts[key >> narrowShift]; });
+    }
+    int joined = 0;  // narrow buckets a bucket takes: 2^joined
+    for (int bits = kNarrowerBits; bits > 0 && joined == 0; --bits) {
+        const std::size_t mask = (std::size_t{1} << bits) - 1;
+        std::size_t sum = 0;
+        std::size_t fullest = 0;
+        for (std::size_t b = 0; b < narrow.size(); ++b) {
+            sum += narrow[b];
+            if ((b & mask) == mask || b + 1 == narrow.size()) {
+                fullest = std::max(fullest, sum);
+                sum = 0;
+            }
+        }
+        if (fullest <= std::size_t{4} << kBucketKeysBits) joined = bits;
+    }
+    const int shift = narrowShift + joined;
     const std::size_t bucketCount = static_cast<std::size_t>(span >> shift) + 1;
     std::vector<std::size_t> next(bucketCount + 1, 0);
-    {
-        std::size_t* const counts = next.data() + 1;
-        forKeys([counts, shift](std::uint64_t key) { ++counts[key >> shift]; });
-    }
+    for (std::size_t b = 0; b < narrow.size(); ++b) next[(b >> joined) + 1] += narrow[b];
+    narrow = std::vector<std::size_t>();
     std::size_t largest = 0;
     for (std::size_t b = 1; b <= bucketCount; ++b) {
         largest = std::max(largest, next[b]);
