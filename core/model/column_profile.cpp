@@ -356,7 +356,7 @@ private:
 };
 
 // Keys a bucket of countWideKeys holds where they are spread evenly: 2^kBucketKeysBits.
-constexpr int kBucketKeysBits = 11;
+constexpr int kBucketKeysBits = 12;
 
 // Counts distinct keys spread over a wide span, a bucket of nearby keys at a time, so that
 // each count runs in tables that stay in the cache: a bitmap where the bucket's keys lie close
@@ -475,7 +475,7 @@ std::int64_t countWideKeys(const T* all, T none, std::size_t rows, const std::ve
         }
         stretch(from, rows);
     };
-    // Buckets of about two thousand keys where they are spread evenly. Where they are not (a
+    // Buckets of about four thousand keys where they are spread evenly. Where they are not (a
     // bell-shaped column, or numbers of several counts of decimals, whose keys lie in stretches
     // apart), up to sixteen times as many, narrower, so that the fullest buckets still fit the
     // cache: the keys are counted in the narrowest first, and those are taken together as far
