@@ -11,8 +11,13 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
+#include <sys/mman.h>
 
 namespace zentra {
 
@@ -323,6 +328,215 @@ bool holdsSmallWholeNumbers(const DatasetColumn& column, std::size_t markersKnow
         }
     });
     return oneByte;
+}
+
+// A list of `count` keys in memory of its own, given back to the system when it goes: from the
+// heap, a list just under the size the allocator maps afresh would stay with the process after
+// the profile, and raise its peak when later blocks are mapped beside it.
+template <typename Key>
+class KeyList {
+public:
+    explicit KeyList(std::size_t count) : bytes_(std::max<std::size_t>(1, count * sizeof(Key))) {
+        void* memory = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+        keys_ = static_cast<Key*>(memory);
+        // Written all over at once: large pages, each taken in one call rather than a fault
+        // at a time.
+        adviseLargePages(keys_, bytes_);
+        populatePagesHere(keys_, bytes_);
+    }
+    ~KeyList() { ::munmap(keys_, bytes_); }
+    KeyList(const KeyList&) = delete;
+    KeyList& operator=(const KeyList&) = delete;
+    Key* get() const { return keys_; }
+
+private:
+    std::size_t bytes_;
+    Key* keys_ = nullptr;
+};
+
+// Keys a bucket of countWideKeys holds where they are spread evenly: 2^kBucketKeysBits.
+constexpr int kBucketKeysBits = 12;
+
+// Counts distinct keys spread over a wide span, a bucket of nearby keys at a time, so that
+// each count runs in tables that stay in the cache: a bitmap where the bucket's keys lie close
+// together, else a small open-addressing table, and a bucket too large for either is split
+// again by its own span. No key equals ~Key{0}, which marks an empty slot.
+template <typename Key>
+class BucketCounter {
+public:
+    // Tables of up to this many bytes are counted in; larger buckets are split.
+    static constexpr std::size_t kTableBytes = std::size_t{1} << 18;
+    static constexpr std::size_t kMostSlots = kTableBytes / sizeof(Key);
+    // A bucket of more keys than this is split (its table would pass kTableBytes), unless its
+    // keys fit a bitmap of that size.
+    static constexpr std::size_t kMostKeys = kMostSlots / 2;
+
+    // The distinct keys of keys[0, n), which it may reorder; `spare` has room for n keys where
+    // n > kMostKeys, and its contents are lost.
+    std::size_t count(Key* keys, std::size_t n, Key* spare) {
+        if (n <= 1) return n;
+        Key lowest = keys[0];
+        Key highest = keys[0];
+        for (std::size_t i = 1; i < n; ++i) {
+            lowest = std::min(lowest, keys[i]);
+            highest = std::max(highest, keys[i]);
+        }
+        const std::uint64_t span = static_cast<std::uint64_t>(highest - lowest);
+        if (span == 0) return 1;
+        // At most half full.
+        const std::size_t slotCount = std::bit_ceil(std::max<std::size_t>(16, 2 * n));
+        const std::uint64_t words = span / 64 + 1;
+        if (words <= std::max<std::size_t>(slotCount, 64) && words <= kTableBytes / sizeof(std::uint64_t)) {
+            return countOnBitmap(keys, n, lowest, static_cast<std::size_t>(words));
+        }
+        if (slotCount <= kMostSlots) return countInTable(keys, n, slotCount);
+        // Split by the top bits of the offset from the lowest key into buckets of about two
+        // thousand keys, and at least 256.
+        const int splitBits = std::max(8, static_cast<int>(std::bit_width(n >> 11)));
+        const int shift = std::max(0, static_cast<int>(std::bit_width(span)) - splitBits);
+        const std::size_t bucketCount = static_cast<std::size_t>(span >> shift) + 1;
+        std::vector<std::size_t> next(bucketCount + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) ++next[static_cast<std::size_t>((keys[i] - lowest) >> shift) + 1];
+        for (std::size_t b = 1; b <= bucketCount; ++b) next[b] += next[b - 1];
+        const std::vector<std::size_t> begins = next;
+        for (std::size_t i = 0; i < n; ++i) spare[next[static_cast<std::size_t>((keys[i] - lowest) >> shift)]++] = keys[i];
+        // Each bucket's keys are now in `spare`; the same stretch of `keys` is free to split it.
+        std::size_t distinct = 0;
+        for (std::size_t b = 0; b < bucketCount; ++b) {
+            distinct += count(spare + begins[b], begins[b + 1] - begins[b], keys + begins[b]);
+        }
+        return distinct;
+    }
+
+private:
+    std::size_t countOnBitmap(const Key* keys, std::size_t n, Key lowest, std::size_t words) {
+        if (bits_.size() < words) bits_.resize(words, 0);
+        std::uint64_t* const bits = bits_.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto offset = static_cast<std::uint64_t>(keys[i] - lowest);
+            bits[offset >> 6] |= std::uint64_t{1} << (offset & 63);
+        }
+        const std::size_t distinct = setBits(bits, words);
+        std::fill_n(bits, words, std::uint64_t{0});
+        return distinct;
+    }
+
+    std::size_t countInTable(const Key* keys, std::size_t n, std::size_t slotCount) {
+        constexpr Key kEmpty = ~Key{0};
+        if (slots_.size() < slotCount) slots_.resize(slotCount, kEmpty);
+        Key* const slots = slots_.data();
+        const std::size_t mask = slotCount - 1;
+        const int shift = 64 - std::countr_zero(slotCount);
+        std::size_t distinct = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Key key = keys[i];
+            for (std::size_t k = static_cast<std::size_t>((std::uint64_t{key} * 0x9E3779B97F4A7C15ULL) >> shift);;
+                 k = (k + 1) & mask) {
+                if (slots[k] == key) break;
+                if (slots[k] == kEmpty) {
+                    slots[k] = key;
+                    ++distinct;
+                    break;
+                }
+            }
+        }
+        std::fill_n(slots, slotCount, kEmpty);
+        return distinct;
+    }
+
+    // As large as the largest bucket counted so far needed: each slot empty and each word
+    // zero between counts.
+    std::vector<Key> slots_;
+    std::vector<std::uint64_t> bits_;
+};
+
+// The distinct keys keyAt(r, all[r]) of the rows of `all` that are neither blank (`none`) nor
+// among `odd`, each a key of [0, span], `most` at most: the keys are put in buckets of nearby
+// keys by their top bits, counted as they are made (one pass over the digits), then written
+// bucket by bucket into one list (a second), each bucket then counted on its own
+// (BucketCounter). A bucket's keys are kept as their offsets in it, in 32 bits where the
+// buckets are that narrow.
+template <typename T, typename KeyAt>
+std::int64_t countWideKeys(const T* all, T none, std::size_t rows, const std::vector<DatasetColumn::OddCell>& odd,
+                           std::uint64_t span, std::size_t most, KeyAt keyAt) {
+    // Calls body(key) for each key, in row order.
+    const auto forKeys = [&](auto body) {
+        std::size_t from = 0;
+        const auto stretch = [&](std::size_t begin, std::size_t end) {
+            for (std::size_t r = begin; r < end; ++r) {
+                const T digits = all[r];
+                if (digits != none) body(keyAt(r, digits));
+            }
+        };
+        for (const DatasetColumn::OddCell& cell : odd) {
+            stretch(from, cell.row);
+            from = cell.row + 1;
+        }
+        stretch(from, rows);
+    };
+    // Buckets of about four thousand keys where they are spread evenly. Where they are not (a
+    // bell-shaped column, or numbers of several counts of decimals, whose keys lie in stretches
+    // apart), up to sixteen times as many, narrower, so that the fullest buckets still fit the
+    // cache: the keys are counted in the narrowest first, and those are taken together as far
+    // as none of them gets more than four times as many keys.
+    constexpr int kNarrowerBits = 4;
+    const int bucketBits = static_cast<int>(std::bit_width(most >> kBucketKeysBits));
+    const int narrowShift = std::max(0, static_cast<int>(std::bit_width(span)) - bucketBits - kNarrowerBits);
+    std::vector<std::size_t> narrow(static_cast<std::size_t>(span >> narrowShift) + 1, 0);
+    {
+        std::size_t* const counts = narrow.data();
+        forKeys([counts, narrowShift](std::uint64_t key) { ++counts[key >> narrowShift]; });
+    }
+    int joined = 0;  // narrow buckets a bucket takes: 2^joined
+    for (int bits = kNarrowerBits; bits > 0 && joined == 0; --bits) {
+        const std::size_t mask = (std::size_t{1} << bits) - 1;
+        std::size_t sum = 0;
+        std::size_t fullest = 0;
+        for (std::size_t b = 0; b < narrow.size(); ++b) {
+            sum += narrow[b];
+            if ((b & mask) == mask || b + 1 == narrow.size()) {
+                fullest = std::max(fullest, sum);
+                sum = 0;
+            }
+        }
+        if (fullest <= std::size_t{4} << kBucketKeysBits) joined = bits;
+    }
+    const int shift = narrowShift + joined;
+    const std::size_t bucketCount = static_cast<std::size_t>(span >> shift) + 1;
+    std::vector<std::size_t> next(bucketCount + 1, 0);
+    for (std::size_t b = 0; b < narrow.size(); ++b) next[(b >> joined) + 1] += narrow[b];
+    narrow = std::vector<std::size_t>();
+    std::size_t largest = 0;
+    for (std::size_t b = 1; b <= bucketCount; ++b) {
+        largest = std::max(largest, next[b]);
+        next[b] += next[b - 1];
+    }
+    const std::size_t n = next[bucketCount];
+    if (n == 0) return 0;
+    const std::vector<std::size_t> begins = next;
+    const auto countAs = [&]<typename Key>(Key) {
+        const KeyList<Key> keys(n);
+        Key* const list = keys.get();
+        {
+            std::size_t* const ends = next.data();
+            const std::uint64_t within = (std::uint64_t{1} << shift) - 1;
+            forKeys([list, ends, shift, within](std::uint64_t key) {
+                list[ends[key >> shift]++] = static_cast<Key>(key & within);
+            });
+        }
+        BucketCounter<Key> counter;
+        // Room to split the largest bucket, should any need it.
+        std::optional<KeyList<Key>> spare;
+        if (largest > BucketCounter<Key>::kMostKeys) spare.emplace(largest);
+        std::size_t distinct = 0;
+        for (std::size_t b = 0; b < bucketCount; ++b) {
+            distinct += counter.count(list + begins[b], begins[b + 1] - begins[b], spare ? spare->get() : nullptr);
+        }
+        return static_cast<std::int64_t>(distinct);
+    };
+    // Offsets below 2^32 - 1, so that none is a table's empty mark.
+    return shift < 32 ? countAs(std::uint32_t{}) : countAs(std::uint64_t{});
 }
 
 }  // namespace
@@ -873,9 +1087,10 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
         body(from, rows);
     };
     visitNumberCells(column, [&](const auto* all, auto none, auto decimalsOf, auto) {
-        // The distinct keys: within a span of a few bits a cell on a bitmap, else sorted. The
-        // bitmap is never larger than the sorted list would be (a word a number, and as many
-        // again while sorted), nor than two bytes a row.
+        // The distinct keys: within a span of a few bits a cell on a bitmap, else a bucket of
+        // nearby keys at a time (countWideKeys). Past 128 KB the bitmap is never larger than a
+        // word a number (the list of keys the buckets are counted from takes half a word or a
+        // word), nor than two bytes a row.
         const std::uint64_t bitmapBound = std::max({std::uint64_t{1} << 20, 16 * static_cast<std::uint64_t>(rows),
                                                     64 * static_cast<std::uint64_t>(present)});
         const std::uint64_t span = highest - lowest;
@@ -930,15 +1145,26 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
             numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));
             return;
         }
-        std::vector<std::uint64_t> keys;
-        keys.reserve(static_cast<std::size_t>(present));
-        overPlainRows([&](std::size_t begin, std::size_t end) {
-            for (std::size_t r = begin; r < end; ++r) {
-                if (all[r] != none) keys.push_back(keyOf(all[r], decimalsOf(r)));
-            }
-        });
-        DistinctPositions::sortKeys(keys, 0);
-        numberTexts_ += std::unique(keys.begin(), keys.end()) - keys.begin();
+        if (shared) {
+            numberTexts_ += countWideKeys(all, none, rows, odd, span, static_cast<std::size_t>(present),
+                                          [base = kDigitsOffset - low](std::size_t, auto digits) {
+                                              return static_cast<std::uint64_t>(std::int64_t{digits}) + base;  // wraps
+                                          });
+            return;
+        }
+        // The keys of each count of decimals follow those of the counts before, without the
+        // gaps between them.
+        std::array<std::uint64_t, 20> start{};
+        std::uint64_t keyCount = 0;
+        for (std::size_t d = 0; d < start.size(); ++d) {
+            if (groupLowest[d] > groupHighest[d]) continue;
+            start[d] = keyCount - groupLowest[d] + kDigitsOffset;  // wraps: start[d] + digits is the key
+            keyCount += groupHighest[d] - groupLowest[d] + 1;
+        }
+        numberTexts_ += countWideKeys(all, none, rows, odd, keyCount - 1, static_cast<std::size_t>(present),
+                                      [start, decimalsOf](std::size_t r, auto digits) {
+                                          return start[decimalsOf(r)] + static_cast<std::uint64_t>(std::int64_t{digits});
+                                      });
     });
 }
 

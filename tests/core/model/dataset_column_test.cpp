@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -778,5 +781,129 @@ TEST(DatasetColumn, NumbersOfVaryingDecimalsTalliedAsReadProfileAsTheirTexts) {
                 expectSameProfile(fromRead, fromTexts, label);
             }
         }
+    }
+}
+
+// Distinct counts of numbers spread far apart (a bitmap a bit a digit would be larger than the
+// column), against the distinct texts of the same cells counted in a plain set: keys all
+// different, all alike, repeated, piled in the middle, both signs, among blanks, markers and
+// numbers in exponent form, texts differing only in their decimals, and counts around the
+// sizes where the counting changes its ways.
+TEST(DatasetColumn, DistinctNumbersOverAWideSpanAreCountedExactly) {
+    std::mt19937_64 random(20261217);
+    const auto uniform = [&random](std::int64_t low, std::int64_t high) {
+        return low + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(high - low + 1));
+    };
+    // Digits and decimals written as a plain number is.
+    const auto plainText = [](std::int64_t digits, int decimals) {
+        std::string text = std::to_string(digits < 0 ? -digits : digits);
+        if (decimals > 0) {
+            if (text.size() <= static_cast<std::size_t>(decimals)) text.insert(0, decimals + 1 - text.size(), '0');
+            text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+        }
+        return (digits < 0 && text.find_first_not_of("0.") != std::string::npos ? "-" : "") + text;
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::string> cells;
+    };
+    std::vector<Case> cases;
+    const std::int64_t far = 999'999'999'999;  // the two ends of most columns below
+    for (const std::size_t n : {1, 2, 255, 256, 257, 2047, 2049, 4097, 65'537}) {
+        Case distinct{"all different, " + std::to_string(n), {}};
+        for (std::size_t i = 0; i < n; ++i) distinct.cells.push_back(std::to_string(static_cast<std::int64_t>(i) * 1'000'003 - 7));
+        distinct.cells.push_back(std::to_string(far));
+        cases.push_back(distinct);
+        Case alike{"all alike between two far ends, " + std::to_string(n), {"-" + std::to_string(far)}};
+        for (std::size_t i = 0; i < n; ++i) alike.cells.push_back("42");
+        alike.cells.push_back(std::to_string(far));
+        cases.push_back(alike);
+    }
+    {
+        Case repeats{"a thousand values over and over", {}};
+        std::vector<std::int64_t> values;
+        for (int i = 0; i < 1000; ++i) values.push_back(uniform(-far, far));
+        for (int i = 0; i < 100'000; ++i) repeats.cells.push_back(std::to_string(values[static_cast<std::size_t>(uniform(0, 999))]));
+        cases.push_back(repeats);
+    }
+    {
+        // Sums of uniforms: bell-shaped, most keys in the middle, many of them repeated.
+        Case bell{"bell-shaped", {}};
+        for (int i = 0; i < 60'000; ++i) {
+            std::int64_t sum = 0;
+            for (int k = 0; k < 4; ++k) sum += uniform(-2'000'000, 2'000'000);
+            bell.cells.push_back(std::to_string(sum));
+        }
+        cases.push_back(bell);
+        // Nine keys in ten within a few thousand of zero, the rest anywhere.
+        Case piled{"piled in one place", {}};
+        for (int i = 0; i < 120'000; ++i) {
+            piled.cells.push_back(std::to_string(i % 10 ? uniform(-3000, 3000) : uniform(-far, far)));
+        }
+        cases.push_back(piled);
+        Case piledNearer{"piled in one place within a billion", {}};
+        for (int i = 0; i < 100'000; ++i) {
+            piledNearer.cells.push_back(std::to_string(i % 10 ? uniform(-3000, 3000) : uniform(-500'000'000, 500'000'000)));
+        }
+        cases.push_back(piledNearer);
+        // Two piles far apart, each of every value of its stretch.
+        Case twoPiles{"two dense piles far apart", {}};
+        for (int i = 0; i < 100'000; ++i) twoPiles.cells.push_back(std::to_string(i % 2 ? far - i % 70'001 : -far + i % 50'000));
+        cases.push_back(twoPiles);
+    }
+    {
+        Case odd{"among blanks, markers and exponent forms", {}};
+        const char* others[] = {"", "NA", "1e14", "-2.5E+11", "n/a", "1e3", "1E3", "", "9e-04"};
+        for (int i = 0; i < 60'000; ++i) {
+            odd.cells.push_back(i % 211 == 3 ? others[i % 9] : std::to_string(uniform(-far, far) / (i % 2 ? 1 : 1'000'000)));
+        }
+        odd.cells.push_back("1000");
+        cases.push_back(odd);
+        cases.push_back({"only exponent forms and blanks", {"", "1e14", "-1e14", "", "NA", "1E14"}});
+        cases.push_back({"one plain number among exponent forms", {"1e14", "7", "-1e14", ""}});
+    }
+    {
+        // The decimals vary: 1.5 and 1.50 are two texts, 15 a third.
+        Case decimals{"decimals of their own", {}};
+        for (int i = 0; i < 60'000; ++i) {
+            const int places = static_cast<int>(uniform(0, 6));
+            decimals.cells.push_back(plainText(uniform(-far / 100, far / 100) / (i % 3 ? 1 : 1'000'000), places));
+        }
+        for (const char* text : {"1.5", "1.50", "15", "1.500", "-1.5"}) decimals.cells.push_back(text);
+        cases.push_back(decimals);
+        Case shared{"six decimals each, both signs", {}};
+        for (int i = 0; i < 70'000; ++i) shared.cells.push_back(plainText(uniform(-far, far) / (i % 4 ? 1 : 1000), 6));
+        cases.push_back(shared);
+    }
+    {
+        // Fifteen digits, the most a plain number keeps, at both ends, with the least and the
+        // most decimals: keys over the whole span of the digits.
+        Case longest{"fifteen digits", {"999999999999999", "-999999999999999", "0.999999999999999", "-0.000000000000001"}};
+        for (int i = 0; i < 50'000; ++i) {
+            longest.cells.push_back(plainText(uniform(-999'999'999'999'999, 999'999'999'999'999), static_cast<int>(uniform(0, 15))));
+        }
+        cases.push_back(longest);
+    }
+    for (const Case& c : cases) {
+        std::unordered_set<std::string> texts;
+        DatasetColumn column;
+        NumberTally tally;
+        for (const std::string& cell : c.cells) {
+            column.appendReading(cell);
+            std::string lowered = cell;
+            std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+            if (!MissingValue::isMissing(lowered)) texts.insert(lowered);
+            ASSERT_TRUE(column.holdsNumbers()) << c.name << ": " << cell;
+            if (column.size() % 4096 == 0) tally.add(column, column.size());
+        }
+        tally.add(column, column.size());
+        ColumnProfile whole(CellSource{.stored = &column});
+        whole.addNumberCells(column);
+        whole.finish();
+        EXPECT_EQ(whole.uniqueCount(), static_cast<std::int64_t>(texts.size())) << c.name;
+        ColumnProfile tallied(CellSource{.stored = &column});
+        tallied.addNumberCells(column, tally);
+        tallied.finish();
+        EXPECT_EQ(tallied.uniqueCount(), static_cast<std::int64_t>(texts.size())) << c.name;
     }
 }
