@@ -177,6 +177,33 @@ std::optional<PlainNumber> DatasetColumn::exponentNumber(std::string_view text) 
     return PlainNumber{negative ? -signedDigits : signedDigits, static_cast<std::uint8_t>(-scale)};
 }
 
+std::ptrdiff_t DatasetColumn::appendSmallFraction(PlainWriter& w, const char* p, const char* end) {
+    const bool negative = *p == '-';
+    const char* const s = p + (negative ? 1 : 0);
+    if (end - s < 22 || s[0] != '0' || s[1] != '.') return -1;
+    unsigned length = 2;
+    while (length < 21 && static_cast<unsigned>(static_cast<unsigned char>(s[length])) - '0' < 10) ++length;
+    // As plainNumber reads them: nineteen digits at most, the zero before the point among them.
+    const unsigned decimals = length - 2;
+    if (decimals < 16 || decimals > 18 || s[length] != w.stop) return -1;
+    if (w.kind == PlainWriter::shares && decimals != w.shared) return -1;
+    // Fifteen digits after the zeros.
+    const unsigned zeros = decimals - 15;
+    for (unsigned k = 0; k < zeros; ++k) {
+        if (s[2 + k] != '0') return -1;
+    }
+    const char* const q = s + 2 + zeros;
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, q, 8);
+    std::memcpy(&last, q + 7, 8);
+    constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+    const std::uint64_t digits = digitValues((first ^ kZeros) << 8) * 100'000'000 + digitValues(last ^ kZeros);
+    if (!putDigits(w, digits, negative)) return -1;
+    if (w.kind == PlainWriter::owns) *w.decimals++ = static_cast<std::uint8_t>(decimals);
+    return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
+}
+
 const std::string* DatasetColumn::oddText(std::size_t row) const {
     if (odd_.empty()) return nullptr;
     const auto it = std::lower_bound(odd_.begin(), odd_.end(), row,

@@ -452,7 +452,12 @@ public:
                 high = (high & below) | ((high >> 8) & ~below) | (next << 56);
             }
         }
-        if (s[length] != w.stop || (w.kind == PlainWriter::shares && decimals != w.shared)) return -1;
+        if (s[length] != w.stop) {
+            // A number below 0.1 written to fifteen digits ("0.000272863372316579").
+            if (length == 17 && whole == 1 && s[0] == '0') return appendSmallFraction(w, p, end);
+            return -1;
+        }
+        if (w.kind == PlainWriter::shares && decimals != w.shared) return -1;
         // Sixteen digits at most: the first eight in `low`, the rest in `high`.
         const unsigned count = whole + decimals;
         constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
@@ -464,6 +469,9 @@ public:
         if (w.kind == PlainWriter::owns) *w.decimals++ = static_cast<std::uint8_t>(decimals);
         return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
     }
+    // appendLongAt for "0." and sixteen to eighteen decimals, the first of them zeros so that
+    // the digits stay below kPlainDigitsLimit.
+    [[gnu::noinline]] static std::ptrdiff_t appendSmallFraction(PlainWriter& w, const char* p, const char* end);
     // Takes back the last cell appendPlainly appended.
     void dropPlainCell() {
         if (!odd_.empty() && odd_.back().row + 1 == numberCells_) odd_.pop_back();  // a marker's text
