@@ -628,6 +628,28 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         blanks += chunkBlanks;
         characters += chunkCharacters;
     };
+    // countStretch for magnitudes of seven digits or more: a dozen comparisons a cell or more
+    // cost more than finding the magnitude's digits from its highest bit (log10 2 is close to
+    // 1233 / 4096), corrected by one comparison.
+    const auto countWideStretch = [&](std::size_t begin, std::size_t end) {
+        std::uint32_t chunkBlanks = 0;
+        std::uint32_t chunkCharacters = 0;
+        for (std::size_t r = begin; r < end; ++r) {
+            const W x = all[r];
+            const W d = decimals[r];
+            const W blank = x == W{none} ? 1 : 0;
+            const W safe = x & -(1 - blank);
+            const auto magnitude = static_cast<std::uint64_t>(safe < 0 ? -safe : safe);
+            const auto tens = static_cast<unsigned>(std::bit_width(magnitude | 1) * 1233) >> 12;
+            const W past = static_cast<W>(tens) - (magnitude < kTensOf[tens] ? 1 : 0);
+            const W over = past - d;
+            const W written = (safe < 0 ? 1 : 0) + 1 + d + (over & ~(over >> kSignShift)) + (d > 0 ? 1 : 0);
+            chunkBlanks += static_cast<std::uint32_t>(blank);
+            chunkCharacters += static_cast<std::uint32_t>(written * (1 - blank));
+        }
+        blanks += chunkBlanks;
+        characters += chunkCharacters;
+    };
     double sum = sum_;
     // Takes row r's extremes into table k, and with `Sums` its number into the sum: first to
     // last, as ever, a blank adding zero, which leaves the sum as it is. Each addition waits
@@ -686,7 +708,7 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         } else if (tens == 6) {
             countStretch.template operator()<6>(begin, end);
         } else {
-            countStretch.template operator()<most>(begin, end);
+            countWideStretch(begin, end);
         }
     }
     const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
