@@ -602,12 +602,9 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
     constexpr int kSignShift = std::numeric_limits<W>::digits;
     std::int64_t blanks = 0;
     std::int64_t characters = 0;
-    // Counts the blanks and characters of rows [begin, end) with `Tens` comparisons a cell.
-    const auto countStretch = [&]<std::size_t Tens>(std::size_t begin, std::size_t end) {
-        const auto digitsPast = [&below]<std::size_t... J>(W magnitude, std::index_sequence<J...>) {
-            constexpr int kShift = std::numeric_limits<W>::digits;
-            return static_cast<W>(-(((below[J] - magnitude) >> kShift) + ... + W{0}));
-        };
+    // Counts the blanks and characters of rows [begin, end), the digits of a magnitude past its
+    // first by digitsPast(magnitude).
+    const auto countWith = [&](std::size_t begin, std::size_t end, auto digitsPast) {
         // A number's text is its sign, its whole digits (at least one), and with decimals the
         // point and the decimals: the sign, max(digits of the magnitude, decimals + 1), and
         // the point.
@@ -619,8 +616,7 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
             const W blank = x == W{none} ? 1 : 0;
             const W safe = x & -(1 - blank);
             const W magnitude = safe < 0 ? -safe : safe;
-            const W past = digitsPast(magnitude, std::make_index_sequence<Tens>{});
-            const W over = past - d;
+            const W over = digitsPast(magnitude) - d;
             const W written = (safe < 0 ? 1 : 0) + 1 + d + (over & ~(over >> kSignShift)) + (d > 0 ? 1 : 0);
             chunkBlanks += static_cast<std::uint32_t>(blank);
             chunkCharacters += static_cast<std::uint32_t>(written * (1 - blank));
@@ -628,27 +624,23 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         blanks += chunkBlanks;
         characters += chunkCharacters;
     };
-    // countStretch for magnitudes of seven digits or more: a dozen comparisons a cell or more
-    // cost more than finding the magnitude's digits from its highest bit (log10 2 is close to
-    // 1233 / 4096), corrected by one comparison.
+    // With `Tens` comparisons a cell.
+    const auto countStretch = [&]<std::size_t Tens>(std::size_t begin, std::size_t end) {
+        countWith(begin, end, [&below](W magnitude) {
+            return [&]<std::size_t... J>(std::index_sequence<J...>) {
+                return static_cast<W>(-(((below[J] - magnitude) >> kSignShift) + ... + W{0}));
+            }(std::make_index_sequence<Tens>{});
+        });
+    };
+    // For magnitudes of seven digits or more: a dozen comparisons a cell or more cost more than
+    // finding the magnitude's digits from its highest bit (log10 2 is close to 1233 / 4096),
+    // corrected by one comparison.
     const auto countWideStretch = [&](std::size_t begin, std::size_t end) {
-        std::uint32_t chunkBlanks = 0;
-        std::uint32_t chunkCharacters = 0;
-        for (std::size_t r = begin; r < end; ++r) {
-            const W x = all[r];
-            const W d = decimals[r];
-            const W blank = x == W{none} ? 1 : 0;
-            const W safe = x & -(1 - blank);
-            const auto magnitude = static_cast<std::uint64_t>(safe < 0 ? -safe : safe);
-            const auto tens = static_cast<unsigned>(std::bit_width(magnitude | 1) * 1233) >> 12;
-            const W past = static_cast<W>(tens) - (magnitude < kTensOf[tens] ? 1 : 0);
-            const W over = past - d;
-            const W written = (safe < 0 ? 1 : 0) + 1 + d + (over & ~(over >> kSignShift)) + (d > 0 ? 1 : 0);
-            chunkBlanks += static_cast<std::uint32_t>(blank);
-            chunkCharacters += static_cast<std::uint32_t>(written * (1 - blank));
-        }
-        blanks += chunkBlanks;
-        characters += chunkCharacters;
+        countWith(begin, end, [](W magnitude) {
+            const auto m = static_cast<std::uint64_t>(magnitude);
+            const auto tens = static_cast<unsigned>(std::bit_width(m | 1) * 1233) >> 12;
+            return static_cast<W>(static_cast<W>(tens) - (m < kTensOf[tens] ? 1 : 0));
+        });
     };
     double sum = sum_;
     // Takes row r's extremes into table k, and with `Sums` its number into the sum: first to
