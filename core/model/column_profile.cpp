@@ -456,10 +456,11 @@ private:
 // keys by their top bits, counted as they are made (one pass over the digits), then written
 // bucket by bucket into one list (a second), each bucket then counted on its own
 // (BucketCounter). A bucket's keys are kept as their offsets in it, in 32 bits where the
-// buckets are that narrow.
+// buckets are that narrow. Apart, so that the loops of the narrow spans keep their registers.
 template <typename T, typename KeyAt>
-std::int64_t countWideKeys(const T* all, T none, std::size_t rows, const std::vector<DatasetColumn::OddCell>& odd,
-                           std::uint64_t span, std::size_t most, KeyAt keyAt) {
+[[gnu::noinline]] std::int64_t countWideKeys(const T* all, T none, std::size_t rows,
+                                             const std::vector<DatasetColumn::OddCell>& odd, std::uint64_t span,
+                                             std::size_t most, KeyAt keyAt) {
     // Calls body(key) for each key, in row order.
     const auto forKeys = [&](auto body) {
         std::size_t from = 0;

@@ -419,8 +419,8 @@ public:
     // appendSharedAt and appendOwnAt for a cell of any length up to sixteen digits: ids and
     // counts past 10^7, numbers of six decimals or more, doubles written to fifteen digits
     // ("0.123456789012345" among them). Reads the 18 bytes after a sign, so the cell must begin
-    // 19 bytes or more before `end`.
-    [[gnu::always_inline]] static std::ptrdiff_t appendLongAt(PlainWriter& w, const char* p, const char* end) {
+    // 19 bytes or more before `end`. Apart, so that the short cells' loop keeps its registers.
+    [[gnu::noinline]] static std::ptrdiff_t appendLongAt(PlainWriter& w, const char* p, const char* end) {
         if (w.digits >= w.digitsStop || end - p < 19) return -1;
         const bool negative = *p == '-';
         const char* const s = p + (negative ? 1 : 0);
