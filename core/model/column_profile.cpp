@@ -1110,31 +1110,29 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
                                                     64 * static_cast<std::uint64_t>(present)});
         const std::uint64_t span = highest - lowest;
         const std::uint64_t low = lowest;
-        if (!shared) {
-            // Numbers as R writes them (12 for 12.0): the decimals vary, and the keys of two
-            // counts of decimals lie far apart. Each count gets a stretch of one bitmap as
-            // long as its own digits span.
-            std::array<std::uint64_t, 20> start{};
-            std::uint64_t bits = 0;
-            for (std::size_t d = 0; d < start.size(); ++d) {
-                if (groupLowest[d] > groupHighest[d]) continue;
-                start[d] = bits - groupLowest[d] + kDigitsOffset;  // wraps: start[d] + digits is the bit
-                bits += groupHighest[d] - groupLowest[d] + 1;
-                if (bits > bitmapBound) break;
-            }
-            if (bits <= bitmapBound) {
-                std::vector<std::uint64_t> seen(bits / 64 + 1, 0);
-                std::uint64_t* const words = seen.data();
-                overPlainRows([&](std::size_t begin, std::size_t end) {
-                    for (std::size_t r = begin; r < end; ++r) {
-                        if (all[r] == none) continue;
-                        const std::uint64_t bit = start[decimalsOf(r)] + static_cast<std::uint64_t>(std::int64_t{all[r]});
-                        words[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-                    }
-                });
-                numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));
-                return;
-            }
+        // Numbers as R writes them (12 for 12.0): the decimals vary, and the keys of two counts
+        // of decimals lie far apart. Each count gets a stretch of keys as long as its own digits
+        // span, straight after those of the counts before, without the gaps between them.
+        std::array<std::uint64_t, 20> start{};
+        std::uint64_t keyCount = 0;
+        for (std::size_t d = 0; d < start.size() && !shared; ++d) {
+            if (groupLowest[d] > groupHighest[d]) continue;
+            start[d] = keyCount - groupLowest[d] + kDigitsOffset;  // wraps: start[d] + digits is the key
+            keyCount += groupHighest[d] - groupLowest[d] + 1;
+        }
+        if (!shared && keyCount <= bitmapBound) {
+            // Few enough keys for one bitmap of them all.
+            std::vector<std::uint64_t> seen(keyCount / 64 + 1, 0);
+            std::uint64_t* const words = seen.data();
+            overPlainRows([&](std::size_t begin, std::size_t end) {
+                for (std::size_t r = begin; r < end; ++r) {
+                    if (all[r] == none) continue;
+                    const std::uint64_t bit = start[decimalsOf(r)] + static_cast<std::uint64_t>(std::int64_t{all[r]});
+                    words[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+                }
+            });
+            numberTexts_ += static_cast<std::int64_t>(setBits(seen.data(), seen.size()));
+            return;
         }
         if (span < 64) {
             // Codes: a byte each, written without being read (a blank's is the last).
@@ -1166,15 +1164,6 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
                                               return static_cast<std::uint64_t>(std::int64_t{digits}) + base;  // wraps
                                           });
             return;
-        }
-        // The keys of each count of decimals follow those of the counts before, without the
-        // gaps between them.
-        std::array<std::uint64_t, 20> start{};
-        std::uint64_t keyCount = 0;
-        for (std::size_t d = 0; d < start.size(); ++d) {
-            if (groupLowest[d] > groupHighest[d]) continue;
-            start[d] = keyCount - groupLowest[d] + kDigitsOffset;  // wraps: start[d] + digits is the key
-            keyCount += groupHighest[d] - groupLowest[d] + 1;
         }
         numberTexts_ += countWideKeys(all, none, rows, odd, keyCount - 1, static_cast<std::size_t>(present),
                                       [start, decimalsOf](std::size_t r, auto digits) {
