@@ -445,16 +445,18 @@ private:
         DatasetColumn::PlainWriter* writer = writers + c;
         DatasetColumn::PlainWriter* const last = writers + n;
         for (; writer != last; ++writer) {
-            std::ptrdiff_t length;
-            if (writer->kind == DatasetColumn::PlainWriter::shares) [[likely]] {
-                length = DatasetColumn::appendSharedAt(*writer, at, stop);
-            } else if (writer->kind == DatasetColumn::PlainWriter::owns) {
-                length = DatasetColumn::appendOwnAt(*writer, at, stop);
-            } else {
-                break;
+            if (writer->kind == DatasetColumn::PlainWriter::texts) break;
+            // A column of long cells skips the word's reader, which would refuse most of them.
+            std::ptrdiff_t length = writer->longCells ? DatasetColumn::appendLongAt(*writer, at, end) : -1;
+            if (length < 0) {
+                length = writer->kind == DatasetColumn::PlainWriter::shares ? DatasetColumn::appendSharedAt(*writer, at, stop)
+                                                                            : DatasetColumn::appendOwnAt(*writer, at, stop);
+                if (length < 0) {
+                    // Longer cells: numbers of many digits, or of more decimals than a word holds.
+                    if ((length = DatasetColumn::appendLongAt(*writer, at, end)) < 0) break;
+                    writer->longCells = true;
+                }
             }
-            // Longer cells: numbers of many digits, or of more decimals than a word holds.
-            if (length < 0 && (length = DatasetColumn::appendLongAt(*writer, at, end)) < 0) break;
             at += length + 1;
         }
         const auto taken = static_cast<std::size_t>(writer - writers);

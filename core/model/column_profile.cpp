@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 #include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zentra {
 
@@ -355,6 +358,59 @@ private:
     Key* keys_ = nullptr;
 };
 
+// The list countWideKeys lays its keys out in, kept by its thread from one column to the next
+// (ColumnProfile::releaseKeptMemory): mapped afresh for each column, its pages were zeroed
+// again every time.
+class KeptKeys {
+public:
+    KeptKeys() = default;
+    KeptKeys(const KeptKeys&) = delete;
+    KeptKeys& operator=(const KeptKeys&) = delete;
+    ~KeptKeys() { release(); }
+    // Room for `bytes`, its contents undefined.
+    void* take(std::size_t bytes) {
+        if (bytes <= bytes_) return data_;
+        release();
+        void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+        data_ = memory;
+        bytes_ = bytes;
+        // Written all over at once: large pages, each taken in one call rather than a fault
+        // at a time.
+        adviseLargePages(data_, bytes_);
+        populatePagesHere(data_, bytes_);
+        return data_;
+    }
+    void release() {
+        if (data_) ::munmap(data_, bytes_);
+        data_ = nullptr;
+        bytes_ = 0;
+    }
+
+private:
+    void* data_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
+thread_local KeptKeys keptKeys;
+
+// Writes the 64 bytes at `from` to the line `to` (64-byte aligned) without keeping them in the
+// cache; finishStreaming orders such writes before whatever follows.
+inline void streamLine(void* to, const void* from) {
+#if defined(__SSE2__)
+    auto* out = static_cast<__m128i*>(to);
+    const auto* in = static_cast<const __m128i*>(from);
+    for (int k = 0; k < 4; ++k) _mm_stream_si128(out + k, _mm_loadu_si128(in + k));
+#else
+    std::memcpy(to, from, 64);
+#endif
+}
+inline void finishStreaming() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // Keys a bucket of countWideKeys holds where they are spread evenly: 2^kBucketKeysBits.
 constexpr int kBucketKeysBits = 12;
 
@@ -517,14 +573,39 @@ template <typename T, typename KeyAt>
     if (n == 0) return 0;
     const std::vector<std::size_t> begins = next;
     const auto countAs = [&]<typename Key>(Key) {
-        const KeyList<Key> keys(n);
-        Key* const list = keys.get();
+        Key* const list = static_cast<Key*>(keptKeys.take(n * sizeof(Key)));
         {
+            // Each bucket's keys gather a cache line at a time in a line of its own, and each
+            // line filled is written to the list whole, past the cache: written a key at a
+            // time, hundreds of buckets kept as many lines of the list half written, each read
+            // from memory before its first key.
+            constexpr std::size_t kLine = 64 / sizeof(Key);
+            std::vector<Key> staged(bucketCount * kLine);
+            Key* const stage = staged.data();
             std::size_t* const ends = next.data();
+            const std::size_t* const firsts = begins.data();
             const std::uint64_t within = (std::uint64_t{1} << shift) - 1;
-            forKeys([list, ends, shift, within](std::uint64_t key) {
-                list[ends[key >> shift]++] = static_cast<Key>(key & within);
+            forKeys([list, stage, ends, firsts, shift, within](std::uint64_t key) {
+                const auto b = static_cast<std::size_t>(key >> shift);
+                const std::size_t at = ends[b]++;
+                Key* const line = stage + b * kLine;
+                line[at & (kLine - 1)] = static_cast<Key>(key & within);
+                if ((at & (kLine - 1)) != kLine - 1) return;
+                const std::size_t first = at + 1 - kLine;
+                if (first >= firsts[b]) [[likely]] {
+                    streamLine(list + first, line);
+                } else {
+                    // The bucket's first line, begun by the bucket before.
+                    std::copy(line + (firsts[b] & (kLine - 1)), line + kLine, list + firsts[b]);
+                }
             });
+            // The lines not filled.
+            for (std::size_t b = 0; b < bucketCount; ++b) {
+                const std::size_t from = std::max(begins[b], next[b] & ~(kLine - 1));
+                const Key* const line = stage + b * kLine + (from & (kLine - 1));
+                std::copy(line, line + (next[b] - from), list + from);
+            }
+            finishStreaming();
         }
         BucketCounter<Key> counter;
         // Room to split the largest bucket, should any need it.
@@ -1070,6 +1151,8 @@ void ColumnProfile::takeTally(const DatasetColumn& column, const NumberTally& ta
         countNumberKeys(column, tally, present);
     });
 }
+
+void ColumnProfile::releaseKeptMemory() { keptKeys.release(); }
 
 void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTally& tally, std::int64_t present) {
     const std::size_t rows = column.size();

@@ -118,6 +118,10 @@ public:
     void addNumberCells(const DatasetColumn& column);
     // The same from a tally of every one of the column's rows, made as they were read.
     void addNumberCells(const DatasetColumn& column, const NumberTally& tally);
+    // The distinct count of a column of numbers over a wide span lays its keys out in a list
+    // that its thread keeps for the next such column, whose pages are then not zeroed again.
+    // Gives the calling thread's list back (a thread's is given back when it ends).
+    static void releaseKeptMemory();
     // Adds the first `rows` cells of a column kept as texts, in row order from position 0, as
     // add() would one by one.
     void addTextCells(const DatasetColumn& column, std::size_t rows);

@@ -294,6 +294,9 @@ public:
         // the column itself takes them).
         enum Kind : std::uint8_t { shares, owns, texts };
         Kind kind = texts;
+        // The column's cells have been longer than a word: each is offered to appendLongAt
+        // first, which takes short ones too, rather than refused by a word's reader first.
+        bool longCells = false;
     };
     // A writer for a column that readsPlainly() or keepsTexts(), its cells ended by `stop`.
     PlainWriter openPlain(char stop) {

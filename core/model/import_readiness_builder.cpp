@@ -262,7 +262,20 @@ ImportReadinessMetadata metadata(ImportSourceKind sourceKind, std::optional<std:
                     std::move(columnSummaries), std::move(issues));
 }
 
+namespace {
+
+// Gives back, on every way out, what the counts kept on the calling thread for the next column.
+struct KeptMemoryRelease {
+    KeptMemoryRelease() = default;
+    KeptMemoryRelease(const KeptMemoryRelease&) = delete;
+    KeptMemoryRelease& operator=(const KeptMemoryRelease&) = delete;
+    ~KeptMemoryRelease() { ColumnProfile::releaseKeptMemory(); }
+};
+
+}  // namespace
+
 ColumnProfile columnProfile(const ImportedDataset& dataset, std::int64_t column) {
+    const KeptMemoryRelease release;
     const DatasetColumn* stored = dataset.storedColumn(column);
     ColumnProfile profile(CellSource{.stored = stored});
     const auto rows = static_cast<std::size_t>(dataset.rowCount());
@@ -306,6 +319,7 @@ ProfiledColumns profile(const ImportedDataset& dataset, std::vector<std::optiona
     std::vector<std::optional<ColumnProfile>> profiles(columns);
     std::vector<std::vector<std::uint64_t>> missing(columns);
     if (numbers) numbers->assign(columns, std::nullopt);
+    const KeptMemoryRelease release;
     onAllCores(columns, rows, [&](std::size_t c) {
         const DatasetColumn* stored = dataset.storedColumn(static_cast<std::int64_t>(c));
         ColumnProfile& profile = profiles[c].emplace(CellSource{.stored = stored});
