@@ -445,17 +445,20 @@ private:
         DatasetColumn::PlainWriter* writer = writers + c;
         DatasetColumn::PlainWriter* const last = writers + n;
         for (; writer != last; ++writer) {
+            // Columns of long cells skip the word's reader, which would refuse most of them.
+            bool refused = false;
+            if (writer->longCells) {
+                writer = takeLongCells(writer, last, at, end, refused);
+                if (writer == last) break;
+            }
             if (writer->kind == DatasetColumn::PlainWriter::texts) break;
-            // A column of long cells skips the word's reader, which would refuse most of them.
-            std::ptrdiff_t length = writer->longCells ? DatasetColumn::appendLongAt(*writer, at, end) : -1;
+            std::ptrdiff_t length = writer->kind == DatasetColumn::PlainWriter::shares
+                                        ? DatasetColumn::appendSharedAt(*writer, at, stop)
+                                        : DatasetColumn::appendOwnAt(*writer, at, stop);
             if (length < 0) {
-                length = writer->kind == DatasetColumn::PlainWriter::shares ? DatasetColumn::appendSharedAt(*writer, at, stop)
-                                                                            : DatasetColumn::appendOwnAt(*writer, at, stop);
-                if (length < 0) {
-                    // Longer cells: numbers of many digits, or of more decimals than a word holds.
-                    if ((length = DatasetColumn::appendLongAt(*writer, at, end)) < 0) break;
-                    writer->longCells = true;
-                }
+                // Longer cells: numbers of many digits, or of more decimals than a word holds.
+                if (refused || (length = DatasetColumn::appendLongAt(*writer, at, end)) < 0) break;
+                writer->longCells = true;
             }
             at += length + 1;
         }
@@ -464,6 +467,25 @@ private:
         held |= static_cast<std::size_t>(at - q) != taken - c;
         q = at;
         return taken;
+    }
+    // takeNumbers for the cells of columns of long cells from `writer` on, up to the first
+    // column of other cells, or the first cell the long reader refuses (`refused` then set);
+    // returns that column's writer, or `last`. Apart, and in one call for such a run of columns,
+    // so that each cell costs no call of its own.
+    [[gnu::noinline]] static DatasetColumn::PlainWriter* takeLongCells(DatasetColumn::PlainWriter* writer,
+                                                                     DatasetColumn::PlainWriter* const last,
+                                                                     const char*& at, const char* end, bool& refused) {
+        const char* p = at;
+        for (; writer != last && writer->longCells; ++writer) {
+            const std::ptrdiff_t length = DatasetColumn::longAt(*writer, p, end);
+            if (length < 0) {
+                refused = true;
+                break;
+            }
+            p += length + 1;
+        }
+        at = p;
+        return writer;
     }
     // takeDirectly for a cell the writers leave: a plain number of other decimals or more
     // digits, or a missing-value marker. Appends it and moves `q` past it and its end, `held`

@@ -294,8 +294,8 @@ public:
         // the column itself takes them).
         enum Kind : std::uint8_t { shares, owns, texts };
         Kind kind = texts;
-        // The column's cells have been longer than a word: each is offered to appendLongAt
-        // first, which takes short ones too, rather than refused by a word's reader first.
+        // The column's cells have been longer than a word: each is offered to the long reader
+        // first (longAt), which takes short ones too, rather than refused by a word's reader first.
         bool longCells = false;
     };
     // A writer for a column that readsPlainly() or keepsTexts(), its cells ended by `stop`.
@@ -424,6 +424,11 @@ public:
     // ("0.123456789012345" among them). Reads the 18 bytes after a sign, so the cell must begin
     // 19 bytes or more before `end`. Apart, so that the short cells' loop keeps its registers.
     [[gnu::noinline]] static std::ptrdiff_t appendLongAt(PlainWriter& w, const char* p, const char* end) {
+        return longAt(w, p, end);
+    }
+    // appendLongAt, for a loop over a record's columns of long cells (CSVImporter), where the
+    // constants stay in registers from one cell to the next.
+    [[gnu::always_inline]] static std::ptrdiff_t longAt(PlainWriter& w, const char* p, const char* end) {
         if (w.digits >= w.digitsStop || end - p < 19) return -1;
         const bool negative = *p == '-';
         const char* const s = p + (negative ? 1 : 0);

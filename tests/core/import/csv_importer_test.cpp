@@ -1216,6 +1216,23 @@ TEST(CSVImporter, CellsOfManyDigitsReadStraightFromTheTextAreReadAsCellByCell) {
     }
 }
 
+// Neighbouring columns of long cells are read in one run; a blank, a marker, a short number or a
+// cell of other digits among them must still land in its own column as appending it would.
+TEST(CSVImporter, NeighbouringColumnsOfLongCellsMeetingOtherCellsAreReadAsCellByCell) {
+    const auto cell = [](int r, int c) -> std::string {
+        const int k = (r * 7 + c * 3) % 23;
+        if (r > 3 && k == 5) return "";
+        if (r > 3 && k == 9) return "NA";
+        if (r > 3 && k == 13) return std::to_string(r % 10);
+        if (r > 300 && k == 17) return c == 1 ? "12345678901234567890" : "1.5e-05";
+        if (c == 1) return std::to_string(300000000LL + r * 7919LL);
+        return std::to_string(10 + (r + c) % 80) + "." + std::to_string(4709237851534LL + r * 104729LL).substr(0, 13 - r % 3);
+    };
+    std::string text = "n,id,x,y\n";
+    for (int r = 0; r < 400; ++r) text += std::to_string(r % 5) + "," + cell(r, 1) + "," + cell(r, 2) + "," + cell(r, 3) + "\n";
+    expectReadAsCellByCell(importer().importCSV("long.csv", text), text, "neighbouring long columns");
+}
+
 // Records that mix numbers and unquoted texts are read straight from the text too; any record
 // the scanner must decide is read as any other. Either way each column must hold what appending
 // the parser's cells one by one makes of it, and the same records must be left out.
