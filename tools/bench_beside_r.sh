@@ -7,7 +7,10 @@
 # Both sides read a file once a process: a second read in the same process finds the heap grown
 # and its pages made (fread's median of three reads alternated between 15 and 35 ms on the first
 # small file), and a process holding two results has twice the peak. The files are taken in
-# turn, each by every build and then by R, so that a shared machine's load falls on both sides.
+# turn, each by every build and by R, so that a shared machine's load falls on both sides; the
+# order turns every round (the builds first, then R first), since a read straight after another
+# program's large read paid up to twice the system time on a shared machine, and with a fixed
+# order the same side always took that place.
 #
 # Usage: tools/bench_beside_r.sh [build/release] [another release build to compare with]
 #   ZENTRA_BENCH_CORES=4-7   pins every program, both builds and R, to those cores (taskset), so
@@ -77,10 +80,17 @@ while [ "$round" -le "$rounds" ]; do
             IFS='|'
             continue
         fi
-        zentra "$build" "$1"
-        [ -n "$other" ] && zentra "$other" "$1"
-        [ "${ZENTRA_BENCH_FREAD:-both}" != all ] && r fread1 "$2"
-        [ "${ZENTRA_BENCH_FREAD:-both}" != one ] && r freadAll "$2"
+        if [ $((round % 2)) -eq 1 ]; then
+            zentra "$build" "$1"
+            [ -n "$other" ] && zentra "$other" "$1"
+            [ "${ZENTRA_BENCH_FREAD:-both}" != all ] && r fread1 "$2"
+            [ "${ZENTRA_BENCH_FREAD:-both}" != one ] && r freadAll "$2"
+        else
+            [ "${ZENTRA_BENCH_FREAD:-both}" != one ] && r freadAll "$2"
+            [ "${ZENTRA_BENCH_FREAD:-both}" != all ] && r fread1 "$2"
+            [ -n "$other" ] && zentra "$other" "$1"
+            zentra "$build" "$1"
+        fi
         IFS='|'
     done
     unset IFS
