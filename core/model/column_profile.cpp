@@ -352,6 +352,7 @@ public:
     KeyList(const KeyList&) = delete;
     KeyList& operator=(const KeyList&) = delete;
     Key* get() const { return keys_; }
+    std::size_t bytes() const { return bytes_; }
 
 private:
     std::size_t bytes_;
@@ -363,33 +364,16 @@ private:
 // again every time.
 class KeptKeys {
 public:
-    KeptKeys() = default;
-    KeptKeys(const KeptKeys&) = delete;
-    KeptKeys& operator=(const KeptKeys&) = delete;
-    ~KeptKeys() { release(); }
     // Room for `bytes`, its contents undefined.
     void* take(std::size_t bytes) {
-        if (bytes <= bytes_) return data_;
-        release();
-        void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) throw std::bad_alloc();
-        data_ = memory;
-        bytes_ = bytes;
-        // Written all over at once: large pages, each taken in one call rather than a fault
-        // at a time.
-        adviseLargePages(data_, bytes_);
-        populatePagesHere(data_, bytes_);
-        return data_;
+        // The smaller list, if any, goes before the larger one is mapped.
+        if (!list_ || list_->bytes() < bytes) list_.emplace(bytes);
+        return list_->get();
     }
-    void release() {
-        if (data_) ::munmap(data_, bytes_);
-        data_ = nullptr;
-        bytes_ = 0;
-    }
+    void release() { list_.reset(); }
 
 private:
-    void* data_ = nullptr;
-    std::size_t bytes_ = 0;
+    std::optional<KeyList<unsigned char>> list_;
 };
 
 thread_local KeptKeys keptKeys;
