@@ -349,6 +349,8 @@ public:
         // written back before anything else looks at them (and on the way out of an error).
         writers_.resize(n);
         DatasetColumn::PlainWriter* const writers = writers_.data();
+        refusals_.assign(n, 0);
+        std::uint32_t* const refusals = refusals_.data();
         struct Writers {
             DatasetColumn* columns;
             DatasetColumn::PlainWriter* writers;
@@ -391,16 +393,23 @@ public:
                     q += skip;
                     continue;
                 }
-                // Any other cell is appended to the column itself. Its writer stays closed for the
-                // rest of the call, leaving each of the column's cells to this path: opened again
-                // after every cell, a column of such cells (numbers of many digits) took a third
-                // longer than without writers.
-                // A writer that only ran out of room is opened again, with the room the cell made.
+                // Any other cell is appended to the column itself, and its writer opened again
+                // after it, with the room and the width the cell made: closed for the rest of the
+                // call at the first marker, a column with a marker in every few dozen cells had
+                // most of its cells read here. A column whose writer leaves many of its cells
+                // (more than a few dozen, and more than one in four records) keeps it closed for
+                // the rest of the call, leaving each cell to this path: opened again after every
+                // cell, a column of such cells took a third longer than without writers.
                 const bool roomOut = writer.digits && writer.digits >= writer.digitsStop;
+                const bool longCells = writer.longCells;
+                const bool open = writer.digitsStop != nullptr;
                 columns[c].closePlain(writer);
                 writer.digitsStop = nullptr;
                 if (!appendOtherCell(columns[c], q, end, writer.stop, c + 1 == n, held)) break;
-                if (roomOut) writer = columns[c].openPlain(writer.stop);
+                if (roomOut || (open && ++refusals[c] <= kRefusalsKeptOpen + taken / 4)) {
+                    writer = columns[c].openPlain(writer.stop);
+                    writer.longCells = longCells;
+                }
             }
             ++directTries_;
             if (c < n || !held) {
@@ -991,6 +1000,10 @@ private:
     std::size_t directFallbacks_ = 0;
     // takeDirectly's writers, one a column, kept for the next call.
     std::vector<DatasetColumn::PlainWriter> writers_;
+    // The cells of each column its writer left in this call (takeDirectly), and how many of them
+    // it is opened again after in any case.
+    std::vector<std::uint32_t> refusals_;
+    static constexpr std::uint32_t kRefusalsKeptOpen = 32;
     std::vector<DatasetColumn> columns_;
     std::vector<RecordRun> runs_;
     std::vector<OddWidth> oddWidths_;

@@ -1233,6 +1233,37 @@ TEST(CSVImporter, NeighbouringColumnsOfLongCellsMeetingOtherCellsAreReadAsCellBy
     expectReadAsCellByCell(importer().importCSV("long.csv", text), text, "neighbouring long columns");
 }
 
+// A column's writer is opened again after a marker among its numbers, with the width and the
+// decimals the cells so far made; one that leaves most of its cells stays closed. Either way
+// every column must hold what appending the parser's cells one by one makes of it, across the
+// records read in one go and the next.
+TEST(CSVImporter, MarkersAmongNumbersReadStraightFromTheTextAreReadAsCellByCell) {
+    const auto cell = [](int r, int c) -> std::string {
+        switch (c) {
+            case 0:  // answers with a marker now and then, two in a row at times
+                return r % 53 == 7 || r % 53 == 8 || r % 97 == 3 ? "NA" : std::to_string(r % 7 + 1);
+            case 1:  // one digit, then among them numbers that need a wider column, and blanks
+                if (r % 61 == 5) return "NA";
+                if (r < 1500 || r % 3 == 0) return std::to_string(r % 10);
+                if (r % 3 == 1 && r % 5 == 0) return "";
+                return r < 2500 ? std::to_string(200 + r) : std::to_string(70000 + r * 3);
+            case 2:  // two decimals, then a marker and cells of their own decimals
+                if (r % 41 == 11) return "NA";
+                return std::to_string(r % 90) + (r > 1800 && r % 3 == 0 ? ".5" : "." + std::to_string(10 + r % 90));
+            case 3:  // mostly markers, numbers among them
+                return r % 4 == 1 ? std::to_string(r % 100) : "NA";
+            default:  // long ids with a marker now and then
+                return r % 71 == 9 ? "NA" : std::to_string(300000000LL + r * 7919LL);
+        }
+    };
+    std::string text = "a,b,c,d,id,word\n";
+    for (int r = 0; r < 3300; ++r) {
+        for (int c = 0; c < 5; ++c) text += cell(r, c) + ",";
+        text += r % 3 == 0 ? "north\n" : "south\n";
+    }
+    expectReadAsCellByCell(importer().importCSV("markers.csv", text), text, "markers among numbers");
+}
+
 // Records that mix numbers and unquoted texts are read straight from the text too; any record
 // the scanner must decide is read as any other. Either way each column must hold what appending
 // the parser's cells one by one makes of it, and the same records must be left out.
