@@ -1066,8 +1066,7 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     // thread that ends its last part early then waits less for the others (a 6 MB file on four
     // cores took a tenth longer in six parts of a megabyte than in sixteen, and longer in four).
     const std::size_t wanted = body / (std::size_t{256} << 10) + 1;
-    static const std::size_t zper = std::getenv("ZPER") ? std::atoi(std::getenv("ZPER")) : 4;
-    const std::size_t partCount = std::min<std::size_t>(threads * zper, (wanted + threads - 1) / threads * threads);
+    const std::size_t partCount = std::min<std::size_t>(threads * 4, (wanted + threads - 1) / threads * threads);
     std::vector<std::size_t> starts{headerEnd};
     for (std::size_t k = 1; k < partCount; ++k) {
         const std::size_t target = std::max(starts.back(), headerEnd + body / partCount * k);
