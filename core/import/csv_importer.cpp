@@ -394,9 +394,9 @@ public:
                     continue;
                 }
                 // Any other cell is appended to the column itself, and its writer opened again
-                // after it, with the room and the width the cell made: closed for the rest of the
-                // call at the first marker, a column with a marker in every few dozen cells had
-                // most of its cells read here. A column whose writer leaves many of its cells
+                // after it, with the room the cell made: closed for the rest of the call at the
+                // first marker, a column with a marker in every few dozen cells had most of its
+                // cells read here. A column whose writer leaves many of its cells
                 // (more than a few dozen, and more than one in four records) keeps it closed for
                 // the rest of the call, leaving each cell to this path: opened again after every
                 // cell, a column of such cells took a third longer than without writers.

@@ -1233,10 +1233,10 @@ TEST(CSVImporter, NeighbouringColumnsOfLongCellsMeetingOtherCellsAreReadAsCellBy
     expectReadAsCellByCell(importer().importCSV("long.csv", text), text, "neighbouring long columns");
 }
 
-// A column's writer is opened again after a marker among its numbers, with the width and the
-// decimals the cells so far made; one that leaves most of its cells stays closed. Either way
-// every column must hold what appending the parser's cells one by one makes of it, across the
-// records read in one go and the next.
+// A column's writer is opened again after a marker among its numbers; one that leaves most of
+// its cells stays closed. Among the markers come cells that widen the column or give it cells of
+// their own decimals. Either way every column must hold what appending the parser's cells one by
+// one makes of it, across the records read in one go and the next.
 TEST(CSVImporter, MarkersAmongNumbersReadStraightFromTheTextAreReadAsCellByCell) {
     const auto cell = [](int r, int c) -> std::string {
         switch (c) {
