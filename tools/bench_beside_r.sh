@@ -69,6 +69,14 @@ r() {
                     as.numeric(object.size(d)) / 1e6))"
 }
 
+# The sides, in the order of odd rounds; even rounds take them backwards.
+sides="build"
+[ -n "$other" ] && sides="$sides other"
+[ "${ZENTRA_BENCH_FREAD:-both}" != all ] && sides="$sides fread1"
+[ "${ZENTRA_BENCH_FREAD:-both}" != one ] && sides="$sides freadAll"
+backwards=""
+for side in $sides; do backwards="$side $backwards"; done
+
 round=1
 while [ "$round" -le "$rounds" ]; do
     echo "==== round $round of $rounds (files in $files; load average $(load))"
@@ -80,17 +88,15 @@ while [ "$round" -le "$rounds" ]; do
             IFS='|'
             continue
         fi
-        if [ $((round % 2)) -eq 1 ]; then
-            zentra "$build" "$1"
-            [ -n "$other" ] && zentra "$other" "$1"
-            [ "${ZENTRA_BENCH_FREAD:-both}" != all ] && r fread1 "$2"
-            [ "${ZENTRA_BENCH_FREAD:-both}" != one ] && r freadAll "$2"
-        else
-            [ "${ZENTRA_BENCH_FREAD:-both}" != one ] && r freadAll "$2"
-            [ "${ZENTRA_BENCH_FREAD:-both}" != all ] && r fread1 "$2"
-            [ -n "$other" ] && zentra "$other" "$1"
-            zentra "$build" "$1"
-        fi
+        order=$sides
+        [ $((round % 2)) -eq 0 ] && order=$backwards
+        for side in $order; do
+            case $side in
+                build) zentra "$build" "$1" ;;
+                other) zentra "$other" "$1" ;;
+                *) r "$side" "$2" ;;
+            esac
+        done
         IFS='|'
     done
     unset IFS
