@@ -149,7 +149,7 @@ double heldBytes(const DatasetColumn& column) {
 double textBytesOfNumbers(const DatasetColumn& column) {
     if (!column.holdsNumbers()) return 0;
     double bytes = 0;
-    char written[24];
+    char written[DatasetColumn::kLongestPlainText];
     const std::vector<DatasetColumn::OddCell>& odd = column.oddCells();
     column.visitDigits([&](const auto* all, auto none) {
         for (std::size_t r = 0; r < column.size(); ++r) {

@@ -292,10 +292,17 @@ constexpr std::uint64_t kTensOf[] = {1ULL,
                                    10000000000000000ULL,
                                    100000000000000000ULL,
                                    1000000000000000000ULL,
-                                   10000000000000000000ULL};
+                                   10000000000000000000ULL,
+                                   // Past 64 bits: above any magnitude of digits, and a multiple
+                                   // of none but zero, as the powers themselves would be.
+                                   ~0ULL,
+                                   ~0ULL,
+                                   ~0ULL};
+static_assert(std::size(kTensOf) == DatasetColumn::kMostDecimals + 1);
 // The same as doubles (each exact), which DatasetColumn::plainValue divides by.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-                                   1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+static_assert(std::size(kPowersOfTen) == DatasetColumn::kMostDecimals + 1);
 // Digits made unsigned, in their order: a plain number has fewer than 2^50.
 constexpr std::uint64_t kDigitsOffset = std::uint64_t{1} << 50;
 
@@ -638,7 +645,7 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         if (const std::string* text = column.oddText(r)) {
             samples_.push_back(*text);
         } else {
-            char written[24];
+            char written[DatasetColumn::kLongestPlainText];
             samples_.emplace_back(written, DatasetColumn::writePlainNumber(all[r], decimals[r], written));
         }
     }
@@ -653,9 +660,10 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
     // The least digits less one, wrapping, where a blank (the lowest value) becomes the highest;
     // the greatest digits as they are, which a blank never is. Two tables, for odd and even
     // rows, so that rows of the same decimals one after another do not wait on each other.
-    T lowest[2][20];
-    T highest[2][20];
-    for (std::size_t d = 0; d < 20; ++d) {
+    constexpr std::size_t kCounts = DatasetColumn::kMostDecimals + 1;
+    T lowest[2][kCounts];
+    T highest[2][kCounts];
+    for (std::size_t d = 0; d < kCounts; ++d) {
         lowest[0][d] = lowest[1][d] = std::numeric_limits<T>::max();
         highest[0][d] = highest[1][d] = std::numeric_limits<T>::min();
     }
@@ -742,7 +750,7 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         // The greatest magnitude so far, from the extremes: no cell of these rows is greater.
         T lessOne = std::numeric_limits<T>::max();
         T greatest = std::numeric_limits<T>::min();
-        for (std::size_t d = 0; d < 20; ++d) {
+        for (std::size_t d = 0; d < kCounts; ++d) {
             lessOne = std::min({lessOne, lowest[0][d], lowest[1][d]});
             greatest = std::max({greatest, highest[0][d], highest[1][d]});
         }
@@ -781,7 +789,7 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
     }
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
-    for (unsigned d = 0; d < 20; ++d) {
+    for (unsigned d = 0; d < kCounts; ++d) {
         const T least = static_cast<T>(static_cast<U>(std::min(lowest[0][d], lowest[1][d])) + U{1});
         const T greatest = std::max(highest[0][d], highest[1][d]);
         if (greatest == none) continue;  // no number of these decimals
@@ -801,7 +809,7 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
         if (const std::string* text = column.oddText(r)) {
             samples_.push_back(*text);
         } else {
-            char written[24];
+            char written[DatasetColumn::kLongestPlainText];
             samples_.emplace_back(written, DatasetColumn::writePlainNumber(all[r], decimals, written));
         }
     }
@@ -1109,7 +1117,7 @@ void ColumnProfile::takeTally(const DatasetColumn& column, const NumberTally& ta
         std::int64_t characters = tally.characters_;
         for (const DatasetColumn::OddCell& cell : odd) {
             if (all[cell.row] == none) continue;
-            char written[24];
+            char written[DatasetColumn::kLongestPlainText];
             const std::size_t plain = DatasetColumn::writePlainNumber(all[cell.row], column.decimalsAt(cell.row), written);
             characters += static_cast<std::int64_t>(cell.text.size()) - static_cast<std::int64_t>(plain);
         }
@@ -1147,8 +1155,8 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
         const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
         return shared ? offset : (std::uint64_t{decimals} << 52) | offset;
     };
-    const std::array<std::uint64_t, 20>& groupLowest = tally.lowest_;
-    const std::array<std::uint64_t, 20>& groupHighest = tally.highest_;
+    const NumberTally::DecimalKeys& groupLowest = tally.lowest_;
+    const NumberTally::DecimalKeys& groupHighest = tally.highest_;
     std::uint64_t lowest = ~std::uint64_t{0};
     std::uint64_t highest = 0;
     for (std::size_t d = 0; d < groupLowest.size(); ++d) {
@@ -1180,7 +1188,7 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
         // Numbers as R writes them (12 for 12.0): the decimals vary, and the keys of two counts
         // of decimals lie far apart. Each count gets a stretch of keys as long as its own digits
         // span, straight after those of the counts before, without the gaps between them.
-        std::array<std::uint64_t, 20> start{};
+        NumberTally::DecimalKeys start{};
         std::uint64_t keyCount = 0;
         for (std::size_t d = 0; d < start.size() && !shared; ++d) {
             if (groupLowest[d] > groupHighest[d]) continue;
@@ -1276,7 +1284,7 @@ void ColumnProfile::addSmallWholeNumbers(const std::int8_t* all, std::int8_t non
     // The first four cells that hold a number, as written.
     for (std::size_t row = 0; row < rows && samples_.size() < 4; ++row) {
         if (all[row] == none) continue;
-        char written[24];
+        char written[DatasetColumn::kLongestPlainText];
         samples_.emplace_back(written, DatasetColumn::writePlainNumber(all[row], 0, written));
     }
     std::array<std::uint64_t, 256> cells{};

@@ -93,12 +93,13 @@ private:
     // Plain lengths of the numbers added, as written from their digits.
     std::int64_t characters_ = 0;
     // Per count of decimals, the lowest and highest digits (offset to be unsigned).
-    std::array<std::uint64_t, 20> lowest_ = filledKeys(~std::uint64_t{0});
-    std::array<std::uint64_t, 20> highest_ = filledKeys(0);
+    using DecimalKeys = std::array<std::uint64_t, DatasetColumn::kMostDecimals + 1>;
+    DecimalKeys lowest_ = filledKeys(~std::uint64_t{0});
+    DecimalKeys highest_ = filledKeys(0);
     std::vector<std::string> samples_;
 
-    static constexpr std::array<std::uint64_t, 20> filledKeys(std::uint64_t value) {
-        std::array<std::uint64_t, 20> keys{};
+    static constexpr DecimalKeys filledKeys(std::uint64_t value) {
+        DecimalKeys keys{};
         for (auto& key : keys) key = value;
         return keys;
     }

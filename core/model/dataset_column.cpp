@@ -213,7 +213,7 @@ const std::string* DatasetColumn::oddText(std::size_t row) const {
 
 std::size_t DatasetColumn::writePlainNumber(std::int64_t digits, unsigned decimals, char* out) {
     auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
-    char reversed[24];
+    char reversed[kLongestPlainText];
     std::size_t n = 0;
     for (unsigned d = 0; d < decimals; ++d) {
         reversed[n++] = static_cast<char>('0' + magnitude % 10);
@@ -361,7 +361,7 @@ void DatasetColumn::becomeText() {
     const std::vector<OddCell> odd = std::move(odd_);
     odd_.clear();
     std::size_t bytes = 0;
-    char written[24];
+    char written[kLongestPlainText];
     visitDigits([&](const auto* all, auto none) {
         for (std::size_t r = 0; r < cells; ++r) {
             if (all[r] != none) bytes += writePlainNumber(all[r], decimalsAt(r), written);
@@ -414,7 +414,7 @@ const DatasetColumn::TextBlock& DatasetColumn::textBlock(std::size_t block) cons
     auto made = std::make_unique<TextBlock>();
     const std::size_t first = block << kBlockBits;
     const std::size_t last = std::min(numberCells_, first + (std::size_t{1} << kBlockBits));
-    char written[24];
+    char written[kLongestPlainText];
     auto odd = std::lower_bound(odd_.begin(), odd_.end(), first,
                                 [](const OddCell& cell, std::size_t row) { return cell.row < row; });
     visitDigits([&](const auto* all, auto none) {

@@ -564,6 +564,16 @@ public:
     // in 256 of its cells more; missing-value markers more while the column holds no more than
     // its cells would as texts.
     static constexpr std::size_t kOddCellsAllowed = 16;
+    // The most decimals a cell's digits stand for: a plain text has at most eighteen ("0." and
+    // eighteen digits); a number in exponent form as R writes a small double takes more, its
+    // fifteen significant digits after the zeros ("9.68208007563476e-05" is 968208007563476 and
+    // nineteen decimals, "5.73997385799885e-06" twenty). Up to 10^-22, the largest power of ten
+    // a double holds exactly, so plainValue still reads each as the text does: at fifteen
+    // digits every double from 10^-8 on. The column profile keeps its figures for each count
+    // of decimals up to this.
+    static constexpr unsigned kMostDecimals = 22;
+    // The longest text writePlainNumber writes: a sign, "0." and kMostDecimals decimals.
+    static constexpr std::size_t kLongestPlainText = kMostDecimals + 3;
     // What MissingValue::numberIn reads from the plain number's text.
     static double plainValue(std::int64_t digits, unsigned decimals) {
         // Both operands are exact (fewer than 2^53 digits, at most 10^22), so the one rounding
@@ -573,7 +583,7 @@ public:
                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         return static_cast<double>(digits) / kPowersOfTen[decimals];
     }
-    // Writes the plain number's text (at most 24 bytes); returns its length.
+    // Writes the plain number's text (at most kLongestPlainText bytes); returns its length.
     static std::size_t writePlainNumber(std::int64_t digits, unsigned decimals, char* out);
 
     friend bool operator==(const DatasetColumn& a, const DatasetColumn& b);
@@ -876,11 +886,6 @@ private:
     // Plain numbers are below this: every decimal text of fewer digits reads as a double that
     // gives the same digits back.
     static constexpr std::uint64_t kPlainDigitsLimit = 1'000'000'000'000'000ULL;
-    // The most decimals a cell's digits stand for: a plain text has at most eighteen ("0." and
-    // eighteen digits), a number in exponent form as R writes a double below 10^-4 one more
-    // ("9.68208007563476e-05" is 968208007563476 and nineteen decimals). The column profile
-    // keeps its figures for each count of decimals up to this.
-    static constexpr unsigned kMostDecimals = 19;
     void appendDigits(std::int64_t digits);
     void appendBlankDigits();
     void appendNumber(const PlainNumber& number);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,34 +88,11 @@ TEST(ImportProfile, DistinctTextsAreCountedInLargeColumns) {
     }
 }
 
-TEST(ImportProfile, ColumnsOfNumbersWithMissingMarkersReportAsTheirTexts) {
-    // As R writes a data frame: "NA" for every missing value, here also other markers in any
-    // case and with spaces around. Enough rows to be read in parts side by side.
-    const char* markers[] = {"NA", "n/a", "N/A", ".", "-", "NaN", " NA ", "null", "#N/A", "Not Applicable", "--"};
-    std::string text = "id,item,score,small,sparse,dense,listed\n";
-    std::uint32_t state = 7;
-    const auto next = [&state](std::uint32_t below) {
-        state = state * 1'103'515'245U + 12'345U;
-        return (state >> 8) % below;
-    };
-    for (int r = 0; text.size() < (std::size_t{9} << 20); ++r) {
-        const auto marker = [&] { return std::string(markers[next(11)]); };
-        text += std::to_string(r + 1) + ",";
-        text += (next(50) == 0 ? marker() : std::to_string(1 + next(6))) + ",";                       // 1-6, 2 % markers
-        text += (next(40) == 0 ? std::string("NA") : std::to_string(next(10'000)) + "." + std::to_string(next(10))) + ",";
-        text += (next(30) == 0 ? marker() : std::to_string(next(50)) + ".5") + ",";
-        text += (next(2'000) == 0 ? std::string("NA") : next(3) == 0 ? std::string() : std::to_string(next(100'000))) + ",";
-        text += (next(3) == 0 ? std::string("NA") : std::to_string(next(6))) + ",";  // too many to keep beside digits
-        text += (r % 40 == 4 ? marker() : std::to_string(r % 7)) + "\n";
-    }
+// The import of `text` is what the same cells read as texts give: every cell, number, column
+// summary, variable and row's missing cells the same.
+void expectAsTheirTexts(const std::string& text, const ImportedDataset& dataset) {
     const CSVParseResult parsed = CSVParser{}.parse(text, ',');
-    const ImportedDataset dataset = CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("markers.csv", text, ',');
     ASSERT_EQ(dataset.rowCount(), static_cast<std::int64_t>(parsed.rows.size()));
-    // The columns of numbers keep their digits, markers and all; one of a third markers does not.
-    for (const std::int64_t c : {1, 2, 3, 4, 6}) EXPECT_TRUE(dataset.storedColumn(c)->holdsNumbers()) << c;
-    EXPECT_FALSE(dataset.storedColumn(5)->holdsNumbers());
-
-    // The same cells as texts: every cell, number, column summary and variable the same.
     ImportedDataset texts;
     texts.headers = parsed.headers;
     texts.setRows(parsed.rows);
@@ -137,6 +116,72 @@ TEST(ImportProfile, ColumnsOfNumbersWithMissingMarkersReportAsTheirTexts) {
     for (std::size_t r = 0; r < report.rowSummaries.size(); ++r) {
         ASSERT_EQ(dataset.importMetadata.rowSummaries[r].missingCount, report.rowSummaries[r].missingCount) << r;
     }
+}
+
+TEST(ImportProfile, ColumnsOfNumbersWithMissingMarkersReportAsTheirTexts) {
+    // As R writes a data frame: "NA" for every missing value, here also other markers in any
+    // case and with spaces around. Enough rows to be read in parts side by side.
+    const char* markers[] = {"NA", "n/a", "N/A", ".", "-", "NaN", " NA ", "null", "#N/A", "Not Applicable", "--"};
+    std::string text = "id,item,score,small,sparse,dense,listed\n";
+    std::uint32_t state = 7;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1'103'515'245U + 12'345U;
+        return (state >> 8) % below;
+    };
+    for (int r = 0; text.size() < (std::size_t{9} << 20); ++r) {
+        const auto marker = [&] { return std::string(markers[next(11)]); };
+        text += std::to_string(r + 1) + ",";
+        text += (next(50) == 0 ? marker() : std::to_string(1 + next(6))) + ",";                       // 1-6, 2 % markers
+        text += (next(40) == 0 ? std::string("NA") : std::to_string(next(10'000)) + "." + std::to_string(next(10))) + ",";
+        text += (next(30) == 0 ? marker() : std::to_string(next(50)) + ".5") + ",";
+        text += (next(2'000) == 0 ? std::string("NA") : next(3) == 0 ? std::string() : std::to_string(next(100'000))) + ",";
+        text += (next(3) == 0 ? std::string("NA") : std::to_string(next(6))) + ",";  // too many to keep beside digits
+        text += (r % 40 == 4 ? marker() : std::to_string(r % 7)) + "\n";
+    }
+    const ImportedDataset dataset = CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("markers.csv", text, ',');
+    // The columns of numbers keep their digits, markers and all; one of a third markers does not.
+    for (const std::int64_t c : {1, 2, 3, 4, 6}) EXPECT_TRUE(dataset.storedColumn(c)->holdsNumbers()) << c;
+    EXPECT_FALSE(dataset.storedColumn(5)->holdsNumbers());
+
+    expectAsTheirTexts(text, dataset);
+}
+
+TEST(ImportProfile, DoublesAsRWritesThemStayNumbersDownToTheSmallest) {
+    // R writes a double to fifteen significant digits, in exponent form where that is shorter:
+    // below 10^-5 that takes twenty decimals or more ("5.73997385799885e-06"). Columns of such
+    // numbers keep their digits down to 10^-8, twenty-two decimals; one cell further down
+    // turns its column to texts. A column whose every number has twenty-two decimals shares
+    // them. Enough rows to be read in parts side by side.
+    std::string text = "uniform,signed,rounded,past,tiny\n";
+    std::uint64_t state = 11;
+    const auto next = [&state] {
+        state = state * 6'364'136'223'846'793'005ULL + 1'442'695'040'888'963'407ULL;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    const auto written = [](double x) {
+        char cell[32];
+        std::snprintf(cell, sizeof cell, "%.15g", x);
+        return std::string(cell);
+    };
+    // Small numbers of one order of magnitude at a time: [10^-5, 10^-4) down to [10^-8, 10^-7).
+    const double scales[] = {1e-5, 1e-6, 1e-7, 1e-8};
+    const auto small = [&](int r) { return (1 + 9 * next()) * scales[r / 1'000 % 4]; };
+    for (int r = 0; text.size() < (std::size_t{9} << 20); ++r) {
+        text += written(r % 1'000 == 7 ? small(r) : next()) + ",";
+        text += written(r % 1'100 == 9 ? (next() < 0.5 ? -small(r) : small(r)) : 20 * next() - 10) + ",";
+        text += (r % 2'000 == 11 ? written(small(r)) : written(std::round(next() * 10'000) / 100)) + ",";
+        text += (r == 5'000 ? std::string("1.23456789012345e-09") : written(next())) + ",";
+        text += std::string(r >= 12 || r % 3 == 0 ? "" : r % 3 == 1 ? "1e-22" : "2.5e-21") + "\n";
+    }
+    ASSERT_NE(text.find("e-08,"), std::string::npos);
+    const ImportedDataset dataset = CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("doubles.csv", text, ',');
+    for (const std::int64_t c : {0, 1, 2, 4}) EXPECT_TRUE(dataset.storedColumn(c)->holdsNumbers()) << c;
+    EXPECT_FALSE(dataset.storedColumn(3)->holdsNumbers());
+    EXPECT_TRUE(dataset.storedColumn(4)->sharesDecimals());
+    EXPECT_EQ(dataset.numbers(4)->at(1), 1e-22);
+    EXPECT_EQ(dataset.numbers(4)->at(2), 2.5e-21);
+
+    expectAsTheirTexts(text, dataset);
 }
 
 TEST(ImportProfile, RaggedRowsCountOnlyTheCellsTheyHave) {
