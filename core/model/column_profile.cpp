@@ -273,36 +273,23 @@ bool ColumnProfile::addFresh(std::string_view cell, std::uint32_t position, Rece
 
 namespace {
 
-constexpr std::uint64_t kTensOf[] = {1ULL,
-                                   10ULL,
-                                   100ULL,
-                                   1000ULL,
-                                   10000ULL,
-                                   100000ULL,
-                                   1000000ULL,
-                                   10000000ULL,
-                                   100000000ULL,
-                                   1000000000ULL,
-                                   10000000000ULL,
-                                   100000000000ULL,
-                                   1000000000000ULL,
-                                   10000000000000ULL,
-                                   100000000000000ULL,
-                                   1000000000000000ULL,
-                                   10000000000000000ULL,
-                                   100000000000000000ULL,
-                                   1000000000000000000ULL,
-                                   10000000000000000000ULL,
-                                   // Past 64 bits: above any magnitude of digits, and a multiple
-                                   // of none but zero, as the powers themselves would be.
-                                   ~0ULL,
-                                   ~0ULL,
-                                   ~0ULL};
-static_assert(std::size(kTensOf) == DatasetColumn::kMostDecimals + 1);
-// The same as doubles (each exact), which DatasetColumn::plainValue divides by.
+// 10^k for every count of decimals a cell may have; past 64 bits ~0, which is above any
+// magnitude of digits and, as the powers themselves would be, a multiple of none but zero.
+constexpr auto kTensOf = [] {
+    std::array<std::uint64_t, DatasetColumn::kMostDecimals + 1> tens{};
+    std::uint64_t ten = 1;
+    for (std::size_t k = 0; k < tens.size(); ++k) {
+        tens[k] = ten;
+        ten = ten > ~std::uint64_t{0} / 10 ? ~std::uint64_t{0} : ten * 10;
+    }
+    return tens;
+}();
+static_assert(kTensOf[19] == 10'000'000'000'000'000'000ULL && kTensOf[20] == ~std::uint64_t{0});
+// The same as doubles (each exact), which DatasetColumn::plainValue divides by: no column
+// shares more decimals than these.
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-static_assert(std::size(kPowersOfTen) == DatasetColumn::kMostDecimals + 1);
+static_assert(std::size(kPowersOfTen) == DatasetColumn::kExactDecimals + 1);
 // Digits made unsigned, in their order: a plain number has fewer than 2^50.
 constexpr std::uint64_t kDigitsOffset = std::uint64_t{1} << 50;
 
@@ -727,7 +714,7 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
         highest[k][d] = std::max(highest[k][d], x);
         if constexpr (Sums) {
             const W masked = static_cast<W>(x) & -static_cast<W>(x != none);
-            sum += static_cast<double>(masked) / kPowersOfTen[d];
+            sum += DatasetColumn::plainValue(masked, d);
         }
     };
     constexpr std::size_t kChunk = 2048;

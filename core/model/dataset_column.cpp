@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -204,6 +205,19 @@ std::ptrdiff_t DatasetColumn::appendSmallFraction(PlainWriter& w, const char* p,
     return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
 }
 
+double DatasetColumn::tinyPlainValue(std::int64_t digits, unsigned decimals) {
+    // "<digits>e-<decimals>": the digits scaled by a power of ten no double holds, which two
+    // roundings (the power, then the division) could miss by a unit in the last place.
+    char text[32];
+    char* end = std::to_chars(text, text + 20, digits).ptr;  // twenty bytes hold any 64-bit number
+    *end++ = 'e';
+    *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, decimals).ptr;
+    double value = 0;
+    std::from_chars(text, end, value);
+    return value;
+}
+
 const std::string* DatasetColumn::oddText(std::size_t row) const {
     if (odd_.empty()) return nullptr;
     const auto it = std::lower_bound(odd_.begin(), odd_.end(), row,
@@ -304,7 +318,7 @@ void DatasetColumn::appendDigits(std::int64_t digits) {
 void DatasetColumn::noteDecimals(unsigned decimals) {
     if (!decimals_.size()) {
         if (decimalsSet_ && decimals == uniformDecimals_) [[likely]] return;
-        if (!decimalsSet_) {
+        if (!decimalsSet_ && decimals <= kExactDecimals) {
             decimalsSet_ = true;
             uniformDecimals_ = static_cast<std::uint8_t>(decimals);
             return;

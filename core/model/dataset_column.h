@@ -567,11 +567,14 @@ public:
     // The most decimals a cell's digits stand for: a plain text has at most eighteen ("0." and
     // eighteen digits); a number in exponent form as R writes a small double takes more, its
     // fifteen significant digits after the zeros ("9.68208007563476e-05" is 968208007563476 and
-    // nineteen decimals, "5.73997385799885e-06" twenty). Up to 10^-22, the largest power of ten
-    // a double holds exactly, so plainValue still reads each as the text does: at fifteen
-    // digits every double from 10^-8 on. The column profile keeps its figures for each count
-    // of decimals up to this.
-    static constexpr unsigned kMostDecimals = 22;
+    // nineteen decimals, "5.73997385799885e-06" twenty, "7.4538357076679e-10" twenty-three).
+    // At fifteen digits every double from 10^-49 on; one tinier turns its column to texts. The
+    // column profile keeps its figures for each count of decimals up to this.
+    static constexpr unsigned kMostDecimals = 63;
+    // Up to these decimals plainValue divides by a power of ten a double holds exactly; past
+    // them each number is read from its digits as from its text, and a column whose cells
+    // have more never shares its decimals (its figures are taken a cell at a time).
+    static constexpr unsigned kExactDecimals = 22;
     // The longest text writePlainNumber writes: a sign, "0." and kMostDecimals decimals.
     static constexpr std::size_t kLongestPlainText = kMostDecimals + 3;
     // What MissingValue::numberIn reads from the plain number's text.
@@ -581,8 +584,12 @@ public:
         static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        static_assert(std::size(kPowersOfTen) == kExactDecimals + 1);
+        if (decimals > kExactDecimals) [[unlikely]] return tinyPlainValue(digits, decimals);
         return static_cast<double>(digits) / kPowersOfTen[decimals];
     }
+    // plainValue past kExactDecimals, rounded once as the text's reading is.
+    [[gnu::noinline]] static double tinyPlainValue(std::int64_t digits, unsigned decimals);
     // Writes the plain number's text (at most kLongestPlainText bytes); returns its length.
     static std::size_t writePlainNumber(std::int64_t digits, unsigned decimals, char* out);
 

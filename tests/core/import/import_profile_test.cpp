@@ -148,11 +148,12 @@ TEST(ImportProfile, ColumnsOfNumbersWithMissingMarkersReportAsTheirTexts) {
 
 TEST(ImportProfile, DoublesAsRWritesThemStayNumbersDownToTheSmallest) {
     // R writes a double to fifteen significant digits, in exponent form where that is shorter:
-    // below 10^-5 that takes twenty decimals or more ("5.73997385799885e-06"). Columns of such
-    // numbers keep their digits down to 10^-8, twenty-two decimals; one cell further down
-    // turns its column to texts. A column whose every number has twenty-two decimals shares
-    // them. Enough rows to be read in parts side by side.
-    std::string text = "uniform,signed,rounded,past,tiny\n";
+    // below 10^-5 that takes twenty decimals or more ("5.73997385799885e-06"), below 10^-8 more
+    // than the twenty-two a power of ten a double holds exactly has. Columns of such numbers
+    // keep their digits down to 10^-49; one cell further down turns its column to texts. A
+    // column whose numbers have at most twenty-two decimals, all the same, shares them; one of
+    // more keeps each cell's own. Enough rows to be read in parts side by side.
+    std::string text = "uniform,signed,rounded,past,tiny,tinier\n";
     std::uint64_t state = 11;
     const auto next = [&state] {
         state = state * 6'364'136'223'846'793'005ULL + 1'442'695'040'888'963'407ULL;
@@ -163,23 +164,27 @@ TEST(ImportProfile, DoublesAsRWritesThemStayNumbersDownToTheSmallest) {
         std::snprintf(cell, sizeof cell, "%.15g", x);
         return std::string(cell);
     };
-    // Small numbers of one order of magnitude at a time: [10^-5, 10^-4) down to [10^-8, 10^-7).
-    const double scales[] = {1e-5, 1e-6, 1e-7, 1e-8};
-    const auto small = [&](int r) { return (1 + 9 * next()) * scales[r / 1'000 % 4]; };
+    // Small numbers of one order of magnitude at a time: [10^-5, 10^-4) down to [10^-49, 10^-48).
+    const double scales[] = {1e-5, 1e-6, 1e-8, 1e-9, 1e-12, 1e-20, 1e-30, 1e-49};
+    const auto small = [&](int r) { return (1 + 9 * next()) * scales[r / 1'000 % 8]; };
     for (int r = 0; text.size() < (std::size_t{9} << 20); ++r) {
         text += written(r % 1'000 == 7 ? small(r) : next()) + ",";
         text += written(r % 1'100 == 9 ? (next() < 0.5 ? -small(r) : small(r)) : 20 * next() - 10) + ",";
         text += (r % 2'000 == 11 ? written(small(r)) : written(std::round(next() * 10'000) / 100)) + ",";
-        text += (r == 5'000 ? std::string("1.23456789012345e-09") : written(next())) + ",";
-        text += std::string(r >= 12 || r % 3 == 0 ? "" : r % 3 == 1 ? "1e-22" : "2.5e-21") + "\n";
+        text += (r == 5'000 ? std::string("1.23456789012345e-50") : written(next())) + ",";
+        text += std::string(r >= 12 || r % 3 == 0 ? "" : r % 3 == 1 ? "1e-22" : "2.5e-21") + ",";
+        text += std::string(r >= 12 || r % 3 == 0 ? "" : r % 3 == 1 ? "1e-30" : "-2.5e-29") + "\n";
     }
-    ASSERT_NE(text.find("e-08,"), std::string::npos);
+    for (const char* exponent : {"e-08,", "e-09,", "e-49,"}) ASSERT_NE(text.find(exponent), std::string::npos) << exponent;
     const ImportedDataset dataset = CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("doubles.csv", text, ',');
-    for (const std::int64_t c : {0, 1, 2, 4}) EXPECT_TRUE(dataset.storedColumn(c)->holdsNumbers()) << c;
+    for (const std::int64_t c : {0, 1, 2, 4, 5}) EXPECT_TRUE(dataset.storedColumn(c)->holdsNumbers()) << c;
     EXPECT_FALSE(dataset.storedColumn(3)->holdsNumbers());
     EXPECT_TRUE(dataset.storedColumn(4)->sharesDecimals());
+    EXPECT_FALSE(dataset.storedColumn(5)->sharesDecimals());
     EXPECT_EQ(dataset.numbers(4)->at(1), 1e-22);
     EXPECT_EQ(dataset.numbers(4)->at(2), 2.5e-21);
+    EXPECT_EQ(dataset.numbers(5)->at(1), 1e-30);
+    EXPECT_EQ(dataset.numbers(5)->at(2), -2.5e-29);
 
     expectAsTheirTexts(text, dataset);
 }

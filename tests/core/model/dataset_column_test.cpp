@@ -82,7 +82,7 @@ TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
                                   "0.1234567890123456", "1,5", "x", "1.2.3", "1.5.5", "--1", "1-2", "9a", "-.5", "12345678901234567.5",
                                   // exponent forms no plain digits hold exactly: too many digits,
                                   // too small, too large, a negative zero, half-written
-                                  "1e15", "1.5e-22", "1234567890123456789e0", "-0e0", "1e", "e5", "1.e3", "1e+"}) {
+                                  "1e15", "1.5e-63", "1234567890123456789e0", "-0e0", "1e", "e5", "1.e3", "1e+"}) {
         const std::vector<std::string> texts = {"1", "", "2.5", odd, "3", ""};
         const DatasetColumn column = readColumn(texts);
         EXPECT_FALSE(column.holdsNumbers()) << odd;
@@ -167,13 +167,14 @@ TEST(DatasetColumn, NumbersInExponentFormStayAmongDigitsAndReadBackAsWritten) {
     EXPECT_FALSE(turned.holdsNumbers());
     expectCellsAre(turned, withText);
     // Small doubles as R writes them, to fifteen significant digits: nineteen decimals below
-    // 10^-4, twenty below 10^-5, up to twenty-two in all (10^-22 is the last power of ten a
-    // double holds exactly). One more decimal than that, or a sixteenth digit, and the column
-    // holds texts, every cell as written.
+    // 10^-4, twenty below 10^-5, past twenty-two (10^-22 is the last power of ten a double
+    // holds exactly) below 10^-8, up to sixty-three in all. One more decimal than that, or a
+    // sixteenth digit, and the column holds texts, every cell as written.
     const std::vector<std::string> small = {"37.4709237851534", "9.68208007563476e-05", "-0.000272863372316579",
                                             "-6.26212533240653e-05", "1e-19", "", "1.5e-18", "44.6719897290518",
                                             "5.73997385799885e-06", "-8.37957486510277e-07", "1.23456789012345e-08",
-                                            "1e-22", "-2.5e-21"};
+                                            "1e-22", "-2.5e-21", "7.4538357076679e-10", "-7.97723424484208e-09",
+                                            "1e-40", "9.99999999999999e-49", "1.23456789012345e-49", "2.2250738585072e-48"};
     EXPECT_TRUE(readColumn(small).holdsNumbers());
     expectCellsAre(readColumn(small), small);
     const auto numbers = readColumn(small).numbers();
@@ -181,7 +182,7 @@ TEST(DatasetColumn, NumbersInExponentFormStayAmongDigitsAndReadBackAsWritten) {
         if (small[r].empty()) continue;
         EXPECT_EQ(numbers->values[r], std::strtod(small[r].c_str(), nullptr)) << small[r];
     }
-    for (const char* past : {"1.5e-22", "1e-23", "1.23456789012345e-09", "9.682080075634761e-05"}) {
+    for (const char* past : {"1.5e-63", "1e-64", "1.23456789012345e-50", "9.682080075634761e-05"}) {
         std::vector<std::string> turning = small;
         turning.push_back(past);
         EXPECT_FALSE(readColumn(turning).holdsNumbers()) << past;
