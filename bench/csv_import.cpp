@@ -407,6 +407,37 @@ std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, i
     return fs::file_size(path);
 }
 
+// 2,000,000 x 10 doubles as R writes them, to fifteen significant digits: five columns uniform
+// on [0, 1) and five centred on zero, below 10^-4 in exponent form ("9.68208007563476e-05"),
+// a few hundred cells a column below 10^-5 and a few below 10^-8.
+std::uint64_t generateDoublesFile(const fs::path& path) {
+    constexpr int kColumns = 10;
+    Lcg random;
+    const auto uniform = [&random] {
+        const std::uint64_t bits = (std::uint64_t{random.next()} << 22) ^ random.next();
+        return static_cast<double>(bits & ((std::uint64_t{1} << 53) - 1)) * 0x1p-53;
+    };
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::string line = "u1,u2,u3,u4,u5,n1,n2,n3,n4,n5\n";
+    char cell[32];
+    for (int r = 0; r < 2'000'000; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            // Centred: the sum of three uniforms less 1.5 (a bell of spread 0.5), to two units.
+            const double x = c < 5 ? uniform() : 2 * (uniform() + uniform() + uniform() - 1.5);
+            const int written = std::snprintf(cell, sizeof cell, "%.15g", x);
+            line.append(cell, static_cast<std::size_t>(written));
+            line += c + 1 < kColumns ? ',' : '\n';
+        }
+        if (line.size() > (1U << 20)) {
+            std::fwrite(line.data(), 1, line.size(), out);
+            line.clear();
+        }
+    }
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fclose(out);
+    return fs::file_size(path);
+}
+
 // 1,000,000 respondents of a survey in another shape: an id, age, gender, education 1-5, six
 // items 1-6 with about 2 % "NA", a score with two decimals, one of twenty groups and a town
 // with letters past ASCII. `latin1` writes those letters in ISO-8859-1, a byte each, as older
@@ -525,6 +556,16 @@ void BM_ImportFwriteDecimalsCSV(benchmark::State& state) {
     const fs::path file = folder / "fwrite.csv";
     const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, 1'000'000, 50, 4, true, 100); });
     importFile(state, file, fileBytes, 1'000'000);
+    removeUnlessKept(folder);
+}
+
+// Doubles as R writes them (generateDoublesFile).
+void BM_ImportDoublesCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const fs::path file = folder / "doubles.csv";
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateDoublesFile(to); });
+    importFile(state, file, fileBytes, 2'000'000);
     removeUnlessKept(folder);
 }
 
@@ -682,6 +723,7 @@ BENCHMARK(BM_ImportLikertCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3
 BENCHMARK(BM_ImportDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
 BENCHMARK(BM_ImportVaryingDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
 BENCHMARK(BM_ImportFwriteDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
+BENCHMARK(BM_ImportDoublesCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
 BENCHMARK(BM_ImportTownsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
 BENCHMARK(BM_ImportLatin1TownsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
 BENCHMARK(BM_ImportSmallDecimalsCSV)->Arg(15'625)->Arg(62'500)->Unit(benchmark::kMillisecond)->Iterations(reads(15))->UseRealTime();
