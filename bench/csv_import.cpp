@@ -368,6 +368,20 @@ std::string fwriteText(std::uint32_t digits, int decimals) {
 // (0.00-999.99). `asFwrite` writes them as R's fwrite does (fwriteText), so that the decimals
 // vary from cell to cell and, with four decimals, a few cells a column are in exponent form
 // (0.0001-0.0009). One cell in `blankEvery` is left blank (none with 0), as fwrite writes NA.
+// Writes out what `line` holds once it passes a megabyte, so that a generator holds no more.
+void writeOut(std::string& line, std::FILE* out) {
+    if (line.size() <= (1U << 20)) return;
+    std::fwrite(line.data(), 1, line.size(), out);
+    line.clear();
+}
+
+// Writes the rest of `line`, closes the file and gives its size.
+std::uint64_t finishFile(const std::string& line, std::FILE* out, const fs::path& path) {
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fclose(out);
+    return fs::file_size(path);
+}
+
 std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, int decimals, bool asFwrite = false,
                                   std::uint32_t blankEvery = 0) {
     Lcg random;
@@ -397,14 +411,9 @@ std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, i
             }
             line += c + 1 < columns ? ',' : '\n';
         }
-        if (line.size() > (1U << 20)) {
-            std::fwrite(line.data(), 1, line.size(), out);
-            line.clear();
-        }
+        writeOut(line, out);
     }
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fclose(out);
-    return fs::file_size(path);
+    return finishFile(line, out, path);
 }
 
 // 2,000,000 x 10 doubles as R writes them, to fifteen significant digits: five columns uniform
@@ -428,14 +437,9 @@ std::uint64_t generateDoublesFile(const fs::path& path) {
             line.append(cell, static_cast<std::size_t>(written));
             line += c + 1 < kColumns ? ',' : '\n';
         }
-        if (line.size() > (1U << 20)) {
-            std::fwrite(line.data(), 1, line.size(), out);
-            line.clear();
-        }
+        writeOut(line, out);
     }
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fclose(out);
-    return fs::file_size(path);
+    return finishFile(line, out, path);
 }
 
 // 1,000,000 respondents of a survey in another shape: an id, age, gender, education 1-5, six
@@ -477,14 +481,9 @@ std::uint64_t generateTownsFile(const fs::path& path, bool latin1) {
             }
         }
         line += '\n';
-        if (line.size() > (1U << 20)) {
-            std::fwrite(line.data(), 1, line.size(), out);
-            line.clear();
-        }
+        writeOut(line, out);
     }
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fclose(out);
-    return fs::file_size(path);
+    return finishFile(line, out, path);
 }
 
 // The folder the generated files go to: ZENTRA_BENCH_FILES when set (the files are then kept,
