@@ -53,18 +53,20 @@ public:
     PlainBuffer() = default;
     PlainBuffer(const PlainBuffer& other) { append(other.data_, other.size_); }
     PlainBuffer(PlainBuffer&& other) noexcept
-        : data_(other.data_), size_(other.size_), capacity_(other.capacity_), ready_(other.ready_) {
+        : data_(other.data_), size_(other.size_), capacity_(other.capacity_), ready_(other.ready_),
+          shift_(other.shift_) {
         other.data_ = nullptr;
-        other.size_ = other.capacity_ = other.ready_ = 0;
+        other.size_ = other.capacity_ = other.ready_ = other.shift_ = 0;
     }
     PlainBuffer& operator=(PlainBuffer other) noexcept {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
         std::swap(capacity_, other.capacity_);
         std::swap(ready_, other.ready_);
+        std::swap(shift_, other.shift_);
         return *this;
     }
-    ~PlainBuffer() { std::free(data_); }
+    ~PlainBuffer() { std::free(block()); }
 
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
@@ -78,23 +80,30 @@ public:
     void reserve(std::size_t wanted) {
         if (wanted <= capacity_) return;
         void* grown = nullptr;
+        // A block of kShiftFrom or more, short of a large page, begins a few cache lines into
+        // its pages, each block further than the one made before: mapped afresh, such blocks
+        // all began at the same place in their pages, so the columns of a row, written side by
+        // side, fell into the same few sets of the cache and pushed each other out at every
+        // cell (200,000 rows of 205 answers took two thirds longer). Blocks on large pages keep
+        // their start: shifted, they were read no faster.
+        if (!data_ && wanted * sizeof(T) >= kShiftFrom && wanted * sizeof(T) < kLargeBlock) shift_ = nextShift();
         // A large block made afresh begins on a large page, so that all its whole large pages
         // can be: placed by realloc, its first and last two megabytes took a page fault every
         // 4 KB, which on a virtual machine costs as much as filling them. It is rounded up to
         // whole large pages where that adds at most an eighth. It grows by remapping as any other.
-        const std::size_t rounded = (wanted * sizeof(T) + kLargeBlock - 1) / kLargeBlock * kLargeBlock;
-        const bool whole = rounded - wanted * sizeof(T) <= wanted * sizeof(T) / 8;
+        const std::size_t rounded = (shift_ + wanted * sizeof(T) + kLargeBlock - 1) / kLargeBlock * kLargeBlock;
+        const bool whole = rounded - shift_ - wanted * sizeof(T) <= wanted * sizeof(T) / 8;
         if (size_ == 0 && (whole || wanted * sizeof(T) >= kLargeBlock)) {
-            if (whole) wanted = rounded / sizeof(T);
-            if (posix_memalign(&grown, kLargeBlock, wanted * sizeof(T)) != 0) grown = nullptr;
-            if (grown) std::free(data_);
+            if (whole) wanted = (rounded - shift_) / sizeof(T);
+            if (posix_memalign(&grown, kLargeBlock, shift_ + wanted * sizeof(T)) != 0) grown = nullptr;
+            if (grown) std::free(block());
         } else {
-            grown = std::realloc(data_, wanted * sizeof(T));
+            grown = std::realloc(block(), shift_ + wanted * sizeof(T));
         }
         if (!grown) throw std::bad_alloc();
         // A column's digits are written straight through: large pages spare most page faults.
-        if (wanted * sizeof(T) >= kLargeBlock) adviseLargeBlock(grown, wanted * sizeof(T));
-        data_ = static_cast<T*>(grown);
+        if (wanted * sizeof(T) >= kLargeBlock) adviseLargeBlock(grown, shift_ + wanted * sizeof(T));
+        data_ = reinterpret_cast<T*>(static_cast<char*>(grown) + shift_);
         capacity_ = wanted;
         // What lies past the values moved may not have pages yet.
         ready_ = size_;
@@ -135,6 +144,15 @@ public:
 
 private:
     static constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
+    // Blocks of this size or more begin shifted (reserve); a shift adds at most 4 KB less a line.
+    static constexpr std::size_t kShiftFrom = std::size_t{64} << 10;
+    static_assert(64 % sizeof(T) == 0);
+    // The shift of the next such block: the 64 lines of a page in turn, from any thread.
+    static std::size_t nextShift() {
+        static std::atomic<unsigned> made{0};
+        return std::size_t{made.fetch_add(1, std::memory_order_relaxed) % 64} * 64;
+    }
+    void* block() const { return data_ ? reinterpret_cast<char*>(data_) - shift_ : nullptr; }
     static constexpr std::size_t kMadeAheadFrom = std::size_t{32} << 10;
     static constexpr std::size_t kMadeAhead = std::size_t{128} << 10;
     std::size_t grownCapacity(std::size_t needed) const {
@@ -145,6 +163,7 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     std::size_t ready_ = 0;
+    std::size_t shift_ = 0;  // bytes of the block before data_
 };
 
 // A column's numbers: one double per row (0 where the cell holds none) and a mask that is 1
