@@ -285,11 +285,6 @@ constexpr auto kTensOf = [] {
     return tens;
 }();
 static_assert(kTensOf[19] == 10'000'000'000'000'000'000ULL && kTensOf[20] == ~std::uint64_t{0});
-// The same as doubles (each exact), which DatasetColumn::plainValue divides by: no column
-// shares more decimals than these.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-static_assert(std::size(kPowersOfTen) == DatasetColumn::kExactDecimals + 1);
 // Digits made unsigned, in their order: a plain number has fewer than 2^50.
 constexpr std::uint64_t kDigitsOffset = std::uint64_t{1} << 50;
 
@@ -851,8 +846,8 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
     // zero, which leaves the sum as it is.
     const bool chained = sums_ && !wholeSum;
     double sum = sum_;
-    // What plainValue() divides by: 10^decimals.
-    const double divisor = kPowersOfTen[decimals];
+    // What plainValue() divides by: 10^decimals (no column shares more than kExactDecimals).
+    const double divisor = DatasetColumn::kPowersOfTen[decimals];
     constexpr std::size_t kChunk = 4096;
     for (std::size_t begin = from; begin < to; begin += kChunk) {
         const std::size_t end = std::min(to, begin + kChunk);

@@ -596,14 +596,15 @@ public:
     static constexpr unsigned kExactDecimals = 22;
     // The longest text writePlainNumber writes: a sign, "0." and kMostDecimals decimals.
     static constexpr std::size_t kLongestPlainText = kMostDecimals + 3;
+    // 10^k up to kExactDecimals, each exact, which plainValue divides by.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static_assert(std::size(kPowersOfTen) == kExactDecimals + 1);
     // What MissingValue::numberIn reads from the plain number's text.
     static double plainValue(std::int64_t digits, unsigned decimals) {
         // Both operands are exact (fewer than 2^53 digits, at most 10^22), so the one rounding
         // of the division is the correct reading.
-        static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        static_assert(std::size(kPowersOfTen) == kExactDecimals + 1);
         if (decimals > kExactDecimals) [[unlikely]] return tinyPlainValue(digits, decimals);
         return static_cast<double>(digits) / kPowersOfTen[decimals];
     }
