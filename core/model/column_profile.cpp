@@ -285,8 +285,21 @@ constexpr auto kTensOf = [] {
     return tens;
 }();
 static_assert(kTensOf[19] == 10'000'000'000'000'000'000ULL && kTensOf[20] == ~std::uint64_t{0});
-// Digits made unsigned, in their order: a plain number has fewer than 2^50.
-constexpr std::uint64_t kDigitsOffset = std::uint64_t{1} << 50;
+// Digits made unsigned, in their order: a plain number has fewer than 10^17, below 2^57.
+constexpr std::uint64_t kDigitsOffset = std::uint64_t{1} << 57;
+static_assert(DatasetColumn::kPlainDigitsLimit <= kDigitsOffset);
+// A key of digits and decimals holds the decimals from this bit (up to kMostDecimals, six bits).
+constexpr unsigned kDecimalsShift = 58;
+static_assert(DatasetColumn::kMostDecimals < (1u << (64 - kDecimalsShift)));
+
+// Whether a plain number that is no whole number reads as a whole double: never within fifteen
+// digits (the fraction is at least 10^-decimals, more than half a double's step there); past
+// them its reading decides ("0.99999999999999999" reads as 1).
+bool readsWhole(std::uint64_t magnitude, std::int64_t digits, unsigned decimals) {
+    if (magnitude < 1'000'000'000'000'000ULL) return false;
+    const double value = DatasetColumn::plainValue(digits, decimals);
+    return value == std::trunc(value);
+}
 
 // Calls work(all, none, decimalsOf, varies) for a column kept as numbers: its digits, what a
 // blank cell holds, each row's decimals, and whether they vary (a std::bool_constant).
@@ -762,12 +775,13 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
     const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
     if (present == 0) return;
     if (sums_) sum_ = sum;
-    // A plain number is whole exactly when its decimals are all zero (a fraction of fifteen
-    // digits or fewer never reads as a whole double).
+    // A plain number is whole when its decimals are all zero (or past fifteen digits where it
+    // reads as a whole double).
     for (std::size_t row = from; row < to && allWhole_; ++row) {
         if (all[row] == none || decimals[row] == 0) continue;
         const std::int64_t digits = all[row];
-        allWhole_ = static_cast<std::uint64_t>(digits < 0 ? -digits : digits) % kTensOf[decimals[row]] == 0;
+        const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
+        allWhole_ = magnitude % kTensOf[decimals[row]] == 0 || readsWhole(magnitude, digits, decimals[row]);
     }
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
@@ -863,7 +877,12 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
                 lessOne = std::min(lessOne, static_cast<T>(static_cast<U>(x) - U{1}));
                 greatest = std::max(greatest, x);
                 const W masked = static_cast<W>(x) & -static_cast<W>(x != none);
-                sum += static_cast<double>(masked) / divisor;
+                if constexpr (sizeof(T) == 8) {
+                    // Digits past 2^53 are no double: plainValue reads them as their text.
+                    sum += DatasetColumn::plainValue(masked, decimals);
+                } else {
+                    sum += static_cast<double>(masked) / divisor;
+                }
             };
             // Two rows a step: the loop's own count and test once for both.
             std::size_t r = begin;
@@ -915,14 +934,15 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
     const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
     if (present == 0) return;
     characters += present * (1 + static_cast<std::int64_t>(decimals) + (decimals > 0 ? 1 : 0));
-    // A plain number is whole exactly when its decimals are all zero (a fraction of fifteen
-    // digits or fewer never reads as a whole double).
+    // A plain number is whole when its decimals are all zero (or past fifteen digits where it
+    // reads as a whole double).
     if (allWhole_ && decimals > 0) {
         const std::uint64_t ten = kTensOf[decimals];
         for (std::size_t r = from; r < to; ++r) {
             if (all[r] == none) continue;
             const std::int64_t digits = all[r];
-            if (static_cast<std::uint64_t>(digits < 0 ? -digits : digits) % ten != 0) {
+            const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
+            if (magnitude % ten != 0 && !readsWhole(magnitude, digits, decimals)) {
                 allWhole_ = false;
                 break;
             }
@@ -1135,7 +1155,7 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
     // the digits alone where every cell has the same decimals.
     const auto keyOf = [shared](std::int64_t digits, unsigned decimals) {
         const std::uint64_t offset = static_cast<std::uint64_t>(digits) + kDigitsOffset;
-        return shared ? offset : (std::uint64_t{decimals} << 52) | offset;
+        return shared ? offset : (std::uint64_t{decimals} << kDecimalsShift) | offset;
     };
     const NumberTally::DecimalKeys& groupLowest = tally.lowest_;
     const NumberTally::DecimalKeys& groupHighest = tally.highest_;
@@ -1143,7 +1163,7 @@ void ColumnProfile::countNumberKeys(const DatasetColumn& column, const NumberTal
     std::uint64_t highest = 0;
     for (std::size_t d = 0; d < groupLowest.size(); ++d) {
         if (groupLowest[d] > groupHighest[d]) continue;
-        const std::uint64_t group = shared ? 0 : std::uint64_t{d} << 52;
+        const std::uint64_t group = shared ? 0 : std::uint64_t{d} << kDecimalsShift;
         lowest = std::min(lowest, group | groupLowest[d]);
         highest = std::max(highest, group | groupHighest[d]);
     }

@@ -5,7 +5,8 @@
 // numbers the cells hold are read once, on first request, and kept until the column changes.
 //
 // A column read by an importer whose every cell is blank or a number written plainly ("-12",
-// "3.250": no plus sign, no leading zeros, no exponent, at most fifteen digits) is kept as each
+// "3.250": no plus sign, no leading zeros, no exponent, at most seventeen digits after the
+// zeros that lead a fraction, as many as the shortest writing of a double takes) is kept as each
 // cell's digits, in the fewest bytes that hold them all, and its count of decimals instead: those
 // give back the very text, which is formed a thousand cells at a time when first asked for and
 // kept until the column changes. Its numbers are made from the digits on first request. A few
@@ -440,8 +441,9 @@ public:
     }
     // appendSharedAt and appendOwnAt for a cell of any length up to sixteen digits: ids and
     // counts past 10^7, numbers of six decimals or more, doubles written to fifteen digits
-    // ("0.123456789012345" among them). Reads the 18 bytes after a sign, so the cell must begin
-    // 19 bytes or more before `end`. Apart, so that the short cells' loop keeps its registers.
+    // ("0.123456789012345" among them), and through appendLongerNumber longer ones. Reads the
+    // 18 bytes after a sign, so the cell must begin 19 bytes or more before `end`. Apart, so
+    // that the short cells' loop keeps its registers.
     [[gnu::noinline]] static std::ptrdiff_t appendLongAt(PlainWriter& w, const char* p, const char* end) {
         return longAt(w, p, end);
     }
@@ -457,7 +459,9 @@ public:
         marks |= (static_cast<std::uint32_t>(static_cast<unsigned>(static_cast<unsigned char>(s[16])) - '0' > 9) << 16) |
                  (std::uint32_t{1} << 17);
         const auto whole = static_cast<unsigned>(std::countr_zero(marks));
-        if (whole == 0 || whole > 16 || (s[0] == '0' && whole > 1)) return -1;
+        if (whole == 0 || (s[0] == '0' && whole > 1)) return -1;
+        // Seventeen digits or more before any point: past the bytes looked at.
+        if (whole > 16) return appendLongerNumber(w, p, end);
         std::uint64_t low;
         std::uint64_t high;
         std::memcpy(&low, s, 8);
@@ -467,7 +471,7 @@ public:
         if (s[whole] == '.') {
             length = static_cast<unsigned>(std::countr_zero(marks & (marks - 1)));
             decimals = length - whole - 1;
-            if (decimals == 0) return -1;
+            if (decimals == 0) return length == 17 ? appendLongerNumber(w, p, end) : -1;
             // The point taken out: the digits after it move down a byte, the 17th byte's into the top.
             const std::uint64_t next = static_cast<unsigned char>(s[16]);
             if (whole < 8) {
@@ -479,11 +483,9 @@ public:
                 high = (high & below) | ((high >> 8) & ~below) | (next << 56);
             }
         }
-        if (s[length] != w.stop) {
-            // A number below 0.1 written to fifteen digits ("0.000272863372316579").
-            if (length == 17 && whole == 1 && s[0] == '0') return appendSmallFraction(w, p, end);
-            return -1;
-        }
+        // A cell that goes on past the bytes looked at: a double of sixteen or seventeen digits
+        // ("0.32383276483316237"), or one below 0.1 after its zeros ("0.000272863372316579").
+        if (s[length] != w.stop) return length == 17 ? appendLongerNumber(w, p, end) : -1;
         if (w.kind == PlainWriter::shares && decimals != w.shared) return -1;
         // Sixteen digits at most: the first eight in `low`, the rest in `high`.
         const unsigned count = whole + decimals;
@@ -496,9 +498,10 @@ public:
         if (w.kind == PlainWriter::owns) *w.decimals++ = static_cast<std::uint8_t>(decimals);
         return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
     }
-    // appendLongAt for "0." and sixteen to eighteen decimals, the first of them zeros so that
-    // the digits stay below kPlainDigitsLimit.
-    [[gnu::noinline]] static std::ptrdiff_t appendSmallFraction(PlainWriter& w, const char* p, const char* end);
+    // appendLongAt for a cell longer than the seventeen bytes it looks at: a plain number of
+    // up to 32 bytes after its sign and seventeen digits after the zeros that lead a fraction.
+    // Reads the 39 bytes after a sign.
+    [[gnu::noinline]] static std::ptrdiff_t appendLongerNumber(PlainWriter& w, const char* p, const char* end);
     // Takes back the last cell appendPlainly appended.
     void dropPlainCell() {
         if (!odd_.empty() && odd_.back().row + 1 == numberCells_) odd_.pop_back();  // a marker's text
@@ -579,6 +582,11 @@ public:
     // of its plain writing ("0.0009", "-1500"), where those hold it exactly within the digits
     // plain numbers may have; nothing for any other text.
     static std::optional<PlainNumber> exponentNumber(std::string_view text);
+    // Plain numbers are below this: seventeen digits, the most the shortest text that reads back
+    // as the same double takes ("0.32383276483316237", as Python and pandas write a double).
+    // Fifteen digits or fewer always read back from the double; more may not, and the text is
+    // kept by the digits in any case.
+    static constexpr std::uint64_t kPlainDigitsLimit = 100'000'000'000'000'000ULL;
     // Cells written otherwise a column of numbers keeps beside its digits: this many, and one
     // in 256 of its cells more; missing-value markers more while the column holds no more than
     // its cells would as texts.
@@ -601,15 +609,19 @@ public:
                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     static_assert(std::size(kPowersOfTen) == kExactDecimals + 1);
+    // Digits of this magnitude or less are exact as a double.
+    static constexpr std::uint64_t kExactDigits = std::uint64_t{1} << 53;
     // What MissingValue::numberIn reads from the plain number's text.
     static double plainValue(std::int64_t digits, unsigned decimals) {
-        // Both operands are exact (fewer than 2^53 digits, at most 10^22), so the one rounding
+        // Both operands are exact (digits of at most 2^53, at most 10^22), so the one rounding
         // of the division is the correct reading.
-        if (decimals > kExactDecimals) [[unlikely]] return tinyPlainValue(digits, decimals);
+        if (decimals > kExactDecimals || static_cast<std::uint64_t>(digits) + kExactDigits > 2 * kExactDigits) [[unlikely]] {
+            return roundedPlainValue(digits, decimals);
+        }
         return static_cast<double>(digits) / kPowersOfTen[decimals];
     }
-    // plainValue past kExactDecimals, rounded once as the text's reading is.
-    [[gnu::noinline]] static double tinyPlainValue(std::int64_t digits, unsigned decimals);
+    // plainValue past kExactDecimals or kExactDigits, rounded once as the text's reading is.
+    [[gnu::noinline]] static double roundedPlainValue(std::int64_t digits, unsigned decimals);
     // Writes the plain number's text (at most kLongestPlainText bytes); returns its length.
     static std::size_t writePlainNumber(std::int64_t digits, unsigned decimals, char* out);
 
@@ -910,9 +922,6 @@ private:
             default: return push(value);
         }
     }
-    // Plain numbers are below this: every decimal text of fewer digits reads as a double that
-    // gives the same digits back.
-    static constexpr std::uint64_t kPlainDigitsLimit = 1'000'000'000'000'000ULL;
     void appendDigits(std::int64_t digits);
     void appendBlankDigits();
     void appendNumber(const PlainNumber& number);

@@ -1163,8 +1163,8 @@ TEST(CSVImporter, RecordsOfNumbersReadStraightFromTheTextAreReadAsCellByCell) {
     expectReadAsCellByCell(importer().importCSV("many.csv", many), many, "many rows");
 }
 
-// Cells of nine to sixteen digits (ids, counts, doubles written to fifteen digits, six
-// decimals or more) are read straight from the text as three words: every byte of such a cell,
+// Cells of nine to seventeen digits (ids, counts, doubles written to fifteen digits and
+// shortest, six decimals or more) are read straight from the text as three words: every byte of such a cell,
 // put in turn to each neighbour of the digits, a point, a sign, a space, NUL and bytes past
 // ASCII, in a column of shared decimals and one of its cells' own, in the middle of a record
 // and last, must leave each column as appending the parser's cells one by one does.
@@ -1188,6 +1188,14 @@ TEST(CSVImporter, CellsOfManyDigitsReadStraightFromTheTextAreReadAsCellByCell) {
           "123456789012.5", "-0.0272863372316579", "0.00272863372316579", "-0.000000000000000001", "0.0000000000000000"}},
         {"six decimals", [](int r) { return std::to_string(r % 50) + "." + std::to_string(100000 + r * 17 % 900000); },
          {"9.999999", "-0.000001", "123456789.123456", "12.3456789"}},
+        {"doubles as Python writes them",
+         [](int r) {
+             return std::string(r % 3 == 1 ? "-" : "") + (r % 4 == 2 ? "0.0" : "0.") +
+                    std::to_string(32383276483316237LL + r * 104729LL).substr(0, 17 - r % 2);
+         },
+         {"0.32383276483316237", "-0.057998924774706806", "0.00012345678901234567", "12345678901234567",
+          "-1234567890123456.7", "12.345678901234567", "0.99999999999999999", "0.123456789012345678",
+          "0.0000000000000000000000000012345678901234567"}},
     };
     for (const Column& column : columns) {
         for (const std::string& shape : column.shapes) {

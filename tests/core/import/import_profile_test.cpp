@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -185,6 +186,39 @@ TEST(ImportProfile, DoublesAsRWritesThemStayNumbersDownToTheSmallest) {
     EXPECT_EQ(dataset.numbers(4)->at(2), 2.5e-21);
     EXPECT_EQ(dataset.numbers(5)->at(1), 1e-30);
     EXPECT_EQ(dataset.numbers(5)->at(2), -2.5e-29);
+
+    expectAsTheirTexts(text, dataset);
+}
+
+TEST(ImportProfile, DoublesAsPythonWritesThemStayNumbers) {
+    // Python and pandas write a double as the shortest text that reads back as it: seventeen
+    // digits at most, past 2^53, plainly from 10^-4 and in exponent form below. Columns of
+    // such numbers keep their digits, those of eighteen digits turn to texts; a column of
+    // fractions that read as whole doubles ("0.99999999999999999" is 1) holds whole numbers.
+    // Enough rows to be read in parts side by side.
+    std::string text = "uniform,signed,large,whole,past\n";
+    std::uint64_t state = 17;
+    const auto next = [&state] {
+        state = state * 6'364'136'223'846'793'005ULL + 1'442'695'040'888'963'407ULL;
+        return static_cast<double>(state >> 11) * 0x1p-53;
+    };
+    const auto written = [](double x) {
+        char cell[40];
+        const auto format = x != 0 && std::abs(x) < 1e-4 ? std::chars_format::scientific : std::chars_format::fixed;
+        return std::string(cell, std::to_chars(cell, cell + sizeof cell, x, format).ptr);
+    };
+    const char* wholes[] = {"1", "0.99999999999999999", "2.9999999999999999", "-4", "", "7.000"};
+    for (int r = 0; text.size() < (std::size_t{9} << 20); ++r) {
+        text += written(r % 500 == 7 ? next() * 1e-5 : next()) + ",";
+        text += written(200 * next() - 100) + ",";
+        text += std::to_string(static_cast<std::int64_t>(next() * 1e17) * (r % 2 ? -1 : 1)) + ",";
+        text += std::string(wholes[r % 6]) + ",";
+        text += (r == 5'000 ? std::string("0.123456789012345678") : written(next())) + "\n";
+    }
+    const ImportedDataset dataset = CSVImporter{CSVParser{}, VariableClassifier{}}.importCSV("doubles.csv", text, ',');
+    for (const std::int64_t c : {0, 1, 2, 3}) EXPECT_TRUE(dataset.storedColumn(c)->holdsNumbers()) << c;
+    EXPECT_FALSE(dataset.storedColumn(4)->holdsNumbers());
+    EXPECT_EQ(dataset.numbers(3)->at(1), 1.0);
 
     expectAsTheirTexts(text, dataset);
 }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -78,11 +80,11 @@ TEST(DatasetColumn, PlainNumbersAreKeptAsDigitsAndReadBackAsTheirTexts) {
 TEST(DatasetColumn, AnyOtherTextKeepsTheColumnAsTextsWithEveryCellAsItWas) {
     // Each of these reads as a number or a missing marker but could not be written back from
     // digits: the column turns to texts where it meets one, before or after plain numbers.
-    for (const std::string odd : {"-0", "-0.0", "007", "+1", ".5", "1.", " 1", "1000000000000000",
-                                  "0.1234567890123456", "1,5", "x", "1.2.3", "1.5.5", "--1", "1-2", "9a", "-.5", "12345678901234567.5",
+    for (const std::string odd : {"-0", "-0.0", "007", "+1", ".5", "1.", " 1", "100000000000000000",
+                                  "0.123456789012345678", "0.0001234567890123456789", "1,5", "x", "1.2.3", "1.5.5", "--1", "1-2", "9a", "-.5", "12345678901234567.5",
                                   // exponent forms no plain digits hold exactly: too many digits,
                                   // too small, too large, a negative zero, half-written
-                                  "1e15", "1.5e-63", "1234567890123456789e0", "-0e0", "1e", "e5", "1.e3", "1e+"}) {
+                                  "1e17", "1.5e-63", "1234567890123456789e0", "-0e0", "1e", "e5", "1.e3", "1e+"}) {
         const std::vector<std::string> texts = {"1", "", "2.5", odd, "3", ""};
         const DatasetColumn column = readColumn(texts);
         EXPECT_FALSE(column.holdsNumbers()) << odd;
@@ -168,8 +170,8 @@ TEST(DatasetColumn, NumbersInExponentFormStayAmongDigitsAndReadBackAsWritten) {
     expectCellsAre(turned, withText);
     // Small doubles as R writes them, to fifteen significant digits: nineteen decimals below
     // 10^-4, twenty below 10^-5, past twenty-two (10^-22 is the last power of ten a double
-    // holds exactly) below 10^-8, up to sixty-three in all. One more decimal than that, or a
-    // sixteenth digit, and the column holds texts, every cell as written.
+    // holds exactly) below 10^-8, up to sixty-three in all. One more decimal than that, or an
+    // eighteenth digit, and the column holds texts, every cell as written.
     const std::vector<std::string> small = {"37.4709237851534", "9.68208007563476e-05", "-0.000272863372316579",
                                             "-6.26212533240653e-05", "1e-19", "", "1.5e-18", "44.6719897290518",
                                             "5.73997385799885e-06", "-8.37957486510277e-07", "1.23456789012345e-08",
@@ -182,7 +184,7 @@ TEST(DatasetColumn, NumbersInExponentFormStayAmongDigitsAndReadBackAsWritten) {
         if (small[r].empty()) continue;
         EXPECT_EQ(numbers->values[r], std::strtod(small[r].c_str(), nullptr)) << small[r];
     }
-    for (const char* past : {"1.5e-63", "1e-64", "1.23456789012345e-50", "9.682080075634761e-05"}) {
+    for (const char* past : {"1.5e-63", "1e-64", "1.23456789012345e-50", "9.68208007563476123e-05"}) {
         std::vector<std::string> turning = small;
         turning.push_back(past);
         EXPECT_FALSE(readColumn(turning).holdsNumbers()) << past;
@@ -193,6 +195,48 @@ TEST(DatasetColumn, NumbersInExponentFormStayAmongDigitsAndReadBackAsWritten) {
     for (int i = 1; i <= 40; ++i) exponents.push_back(std::to_string(i) + "e-04");
     EXPECT_FALSE(readColumn(exponents).holdsNumbers());
     expectCellsAre(readColumn(exponents), exponents);
+}
+
+TEST(DatasetColumn, DoublesOfSeventeenDigitsStayAmongDigitsAndReadAsTheirTexts) {
+    // The shortest text that reads back as a double takes up to seventeen digits, as Python and
+    // pandas write every double ("0.32383276483316237"): digits past 2^53, which no double
+    // holds, each cell reading as strtod reads its text. Among them numbers halfway between two
+    // doubles (2^53 + 1 rounds to even), fractions that read as a whole double, fractions below
+    // 10^-4 written plainly and in exponent form, and a number scaled past 10^-27.
+    std::vector<std::string> texts = {"9007199254740993", "9007199254740995", "-9007199254740993", "99999999999999999",
+                                      "-12345678901234567", "0.99999999999999999", "2.9999999999999999",
+                                      "0.057998924774706806", "0.00012345678901234567", "1.2345678901234567e-05", "",
+                                      "12345678901234567e-30", "-0.1", "42"};
+    // Random doubles from 10^-4 to 10^15, written shortest and plainly, as Python writes them.
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 3000; ++i) {
+        const double x = (1 + std::ldexp(static_cast<double>(random() >> 11), -53)) *
+                         std::pow(10.0, static_cast<double>(random() % 20) - 4) * (i % 3 == 0 ? -1 : 1);
+        char cell[40];
+        texts.emplace_back(cell, std::to_chars(cell, cell + sizeof cell, x, std::chars_format::fixed).ptr);
+    }
+    const DatasetColumn column = readColumn(texts);
+    EXPECT_TRUE(column.holdsNumbers());
+    expectCellsAre(column, texts);
+    EXPECT_EQ(column, textColumn(texts));
+    const auto numbers = column.numbers();
+    for (std::size_t r = 0; r < texts.size(); ++r) {
+        if (texts[r].empty()) continue;
+        EXPECT_EQ(numbers->values[r], std::strtod(texts[r].c_str(), nullptr)) << texts[r];
+    }
+    EXPECT_EQ(numbers->values[0], 9007199254740992.0);
+    EXPECT_EQ(numbers->values[5], 1.0);
+
+    // The number of any digits below 10^17 and any decimals is the text's reading: both sides
+    // of 2^53, every count of decimals up to forty.
+    for (int i = 0; i < 200'000; ++i) {
+        const auto magnitude = static_cast<std::int64_t>(random() % (i % 4 == 0 ? 1'000'000'000'000'000ULL
+                                                                                : 100'000'000'000'000'000ULL));
+        const std::int64_t digits = i % 2 ? -magnitude : magnitude;
+        const auto decimals = static_cast<unsigned>(i % 41);
+        const std::string text = std::to_string(digits) + "e-" + std::to_string(decimals);
+        ASSERT_EQ(DatasetColumn::plainValue(digits, decimals), std::strtod(text.c_str(), nullptr)) << text;
+    }
 }
 
 TEST(DatasetColumn, MissingMarkersStayAmongDigitsAndReadBackAsWritten) {
@@ -676,7 +720,7 @@ TEST(DatasetColumn, NumbersOfVaryingDecimalsTalliedAsReadProfileAsTheirTexts) {
     std::vector<std::vector<std::string>> columns;
     // Whole numbers and one to fifteen decimals, both signs, blanks and markers between, and a
     // few numbers in exponent form; digits of every width (the fractions below 10^-4 hold
-    // one-byte digits, the fifteen-digit numbers eight-byte ones).
+    // one-byte digits, the fifteen- and seventeen-digit numbers eight-byte ones).
     std::vector<std::string> mixed;
     const char* markers[] = {"NA", "", "n/a", ".", "-"};
     for (int i = 0; i < 5000; ++i) {
@@ -684,6 +728,7 @@ TEST(DatasetColumn, NumbersOfVaryingDecimalsTalliedAsReadProfileAsTheirTexts) {
         std::string digits = std::to_string((static_cast<std::int64_t>(i) * 104729) % 1'000'000'007);
         if (i % 5 == 1) digits = std::to_string(i % 100);
         if (i % 9 == 4) digits = std::to_string(123456789012345LL - i);  // fifteen digits
+        if (i % 13 == 6) digits = std::to_string(12345678901234567LL - i);  // seventeen, past 2^53
         std::string text = digits;
         if (decimals > 0) {
             if (text.size() <= static_cast<std::size_t>(decimals)) text.insert(0, decimals + 1 - text.size(), '0');
@@ -782,7 +827,7 @@ TEST(DatasetColumn, NumbersOfVaryingDecimalsTalliedAsReadProfileAsTheirTexts) {
                     tally->add(joined, joined.size());
                     fromRead.addNumberCells(joined, *tally);
                 } else {
-                    EXPECT_TRUE(texts == turning || texts == long18) << label;  // numbers past fifteen digits are texts
+                    EXPECT_TRUE(texts == turning || texts == long18) << label;  // numbers past seventeen digits are texts
                     for (std::size_t r = 0; r < texts.size(); ++r) fromRead.add(joined.at(r), static_cast<std::uint32_t>(r));
                 }
                 ColumnProfile fromTexts(CellSource{.column = &texts});
@@ -886,11 +931,13 @@ TEST(DatasetColumn, DistinctNumbersOverAWideSpanAreCountedExactly) {
         cases.push_back(shared);
     }
     {
-        // Fifteen digits, the most a plain number keeps, at both ends, with the least and the
+        // Seventeen digits, the most a plain number keeps, at both ends, with the least and the
         // most decimals: keys over the whole span of the digits.
-        Case longest{"fifteen digits", {"999999999999999", "-999999999999999", "0.999999999999999", "-0.000000000000001"}};
+        Case longest{"seventeen digits",
+                     {"99999999999999999", "-99999999999999999", "0.99999999999999999", "-0.00000000000000001"}};
         for (int i = 0; i < 50'000; ++i) {
-            longest.cells.push_back(plainText(uniform(-999'999'999'999'999, 999'999'999'999'999), static_cast<int>(uniform(0, 15))));
+            longest.cells.push_back(
+                plainText(uniform(-99'999'999'999'999'999, 99'999'999'999'999'999), static_cast<int>(uniform(0, 17))));
         }
         cases.push_back(longest);
     }
