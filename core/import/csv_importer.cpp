@@ -402,6 +402,7 @@ public:
                 // cell, a column of such cells took a third longer than without writers.
                 const bool roomOut = writer.digits && writer.digits >= writer.digitsStop;
                 const bool longCells = writer.longCells;
+                const bool longerCells = writer.longerCells;
                 const bool open = writer.digitsStop != nullptr;
                 columns[c].closePlain(writer);
                 writer.digitsStop = nullptr;
@@ -409,6 +410,7 @@ public:
                 if (roomOut || (open && ++refusals[c] <= kRefusalsKeptOpen + taken / 4)) {
                     writer = columns[c].openPlain(writer.stop);
                     writer.longCells = longCells;
+                    writer.longerCells = longerCells;
                 }
             }
             ++directTries_;
@@ -486,7 +488,10 @@ private:
                                                                      const char*& at, const char* end, bool& refused) {
         const char* p = at;
         for (; writer != last && writer->longCells; ++writer) {
-            const std::ptrdiff_t length = DatasetColumn::longAt(*writer, p, end);
+            // A column of cells longer than the long reader looks at goes to the longer one
+            // first: the long one would read such a cell only to pass it on.
+            std::ptrdiff_t length = writer->longerCells ? DatasetColumn::longerAt(*writer, p, end) : -1;
+            if (length < 0) length = DatasetColumn::longAt(*writer, p, end);
             if (length < 0) {
                 refused = true;
                 break;
@@ -871,12 +876,10 @@ private:
         summaries.reserve(rowCount_);
         adviseLargePages(summaries.data(), summaries.capacity() * sizeof(ImportRowSummary));
         populatePages(summaries.data(), summaries.capacity() * sizeof(ImportRowSummary));
-        summaries.resize(rowCount_);
-        constexpr std::size_t kBlockRows = std::size_t{1} << 16;
-        onEveryColumn((rowCount_ + kBlockRows - 1) / kBlockRows, [&](std::size_t block) {
-            const std::size_t first = block * kBlockRows;
-            const std::size_t end = std::min(rowCount_, first + kBlockRows);
-            // The run the block begins in, and the first row of another width from there on.
+        // Calls put(r, summary) for the rows [first, end) in order.
+        const auto summarize = [&](std::size_t first, std::size_t end, auto put) {
+            if (first >= end) return;
+            // The run the rows begin in, and the first row of another width from there on.
             auto run = std::prev(std::upper_bound(runs_.begin(), runs_.end(), first,
                                                   [](std::size_t row, const RecordRun& r) { return row < r.row; }));
             auto odd = std::lower_bound(oddWidths_.begin(), oddWidths_.end(), first,
@@ -886,10 +889,23 @@ private:
                 std::int64_t width = width_;
                 if (odd != oddWidths_.end() && odd->row == r) width = (odd++)->width;
                 const std::int64_t source = run->sourceRow + static_cast<std::int64_t>(r - run->row);
-                summaries[r] = ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(r) + 1,
-                                                                  ImportRowNormalizationReport(source, width, width_),
-                                                                  rowMissing[r], width_);
+                put(r, ImportReadinessBuilder::rowSummary(static_cast<std::int64_t>(r) + 1,
+                                                          ImportRowNormalizationReport(source, width, width_),
+                                                          rowMissing[r], width_));
             }
+        };
+        // On one core the rows are written once, in order: made first and then filled, as the
+        // blocks read side by side need them, each row was written twice after its page's zeroing.
+        if (usableCores() == 1) {
+            summarize(0, rowCount_, [&summaries](std::size_t, const ImportRowSummary& row) { summaries.push_back(row); });
+            return summaries;
+        }
+        summaries.resize(rowCount_);
+        constexpr std::size_t kBlockRows = std::size_t{1} << 16;
+        onEveryColumn((rowCount_ + kBlockRows - 1) / kBlockRows, [&](std::size_t block) {
+            const std::size_t first = block * kBlockRows;
+            summarize(first, std::min(rowCount_, first + kBlockRows),
+                      [&summaries](std::size_t r, const ImportRowSummary& row) { summaries[r] = row; });
         });
         return summaries;
     }

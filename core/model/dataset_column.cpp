@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -183,108 +182,22 @@ std::optional<PlainNumber> DatasetColumn::exponentNumber(std::string_view text) 
 }
 
 std::ptrdiff_t DatasetColumn::appendLongerNumber(PlainWriter& w, const char* p, const char* end) {
-    const bool negative = *p == '-';
-    const char* const s = p + (negative ? 1 : 0);
-    if (end - s < 40) return -1;
-    // Bit k: byte k is no digit, for the 32 bytes a cell may take before its end.
-    const std::uint64_t marks = digitGaps(s) | (std::uint64_t{digitGaps(s + 16)} << 16) | (std::uint64_t{1} << 32);
-    const auto whole = static_cast<unsigned>(std::countr_zero(marks));
-    if (whole == 0 || (s[0] == '0' && whole > 1)) return -1;
-    unsigned length = whole;
-    unsigned decimals = 0;
-    if (s[whole] == '.') {
-        length = static_cast<unsigned>(std::countr_zero(marks & (marks - 1)));
-        decimals = length - whole - 1;
-        if (decimals == 0) return -1;
-    }
-    if (s[length] != w.stop || (w.kind == PlainWriter::shares && decimals != w.shared)) return -1;
-    // Of a fraction below 1 ("0.000123"), the decimals after its leading zeros; else the whole
-    // digits and the decimals. Seventeen at most (kPlainDigitsLimit).
-    static constexpr std::uint64_t kTens[] = {1,
-                                              10,
-                                              100,
-                                              1'000,
-                                              10'000,
-                                              100'000,
-                                              1'000'000,
-                                              10'000'000,
-                                              100'000'000,
-                                              1'000'000'000,
-                                              10'000'000'000,
-                                              100'000'000'000,
-                                              1'000'000'000'000,
-                                              10'000'000'000'000,
-                                              100'000'000'000'000,
-                                              1'000'000'000'000'000,
-                                              10'000'000'000'000'000,
-                                              100'000'000'000'000'000};
-    // The number `count` digits from `q` write (the eight bytes from the last of them readable).
-    const auto valueOf = [](const char* q, unsigned count) {
-        constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
-        std::uint64_t value = 0;
-        std::uint64_t word;
-        for (; count > 8; count -= 8, q += 8) {
-            std::memcpy(&word, q, 8);
-            value = value * 100'000'000 + digitValues(word ^ kZeros);
-        }
-        std::memcpy(&word, q, 8);
-        return value * kTens[count] + digitValues((word ^ kZeros) << (8 * (8 - count)));
-    };
-    std::uint64_t digits;
-    if (whole == 1 && s[0] == '0') {
-        const char* first = s + 2;
-        unsigned count = decimals;
-        while (count > 0 && *first == '0') {
-            ++first;
-            --count;
-        }
-        if (count > 17) return -1;
-        digits = count == 0 ? 0 : valueOf(first, count);
-    } else {
-        if (whole + decimals > 17) return -1;
-        digits = valueOf(s, whole);
-        if (decimals > 0) digits = digits * kTens[decimals] + valueOf(s + whole + 1, decimals);
-    }
-    if (!putDigits(w, digits, negative)) return -1;
-    if (w.kind == PlainWriter::owns) *w.decimals++ = static_cast<std::uint8_t>(decimals);
-    return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
+    const std::ptrdiff_t length = longerAt(w, p, end);
+    if (length >= 0) w.longerCells = true;
+    return length;
 }
 
-namespace {
-
-#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
-// 10^k in extended precision, each exact (5^27 is below 2^64).
-constexpr long double kLongPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
-                                            1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
-                                            1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
-
-// Whether extended precision holds 64 bits here: a program run under an emulator that keeps
-// only a double's (valgrind does) must take the text's reading.
-bool extendedPrecision() {
-    static const bool holds = [] {
-        volatile std::int64_t big = (std::int64_t{1} << 62) + 1;
-        volatile long double wide = static_cast<long double>(big);
-        return wide != static_cast<long double>(std::int64_t{1} << 62);
-    }();
-    return holds;
+bool DatasetColumn::probeExtendedPrecision() {
+#if ZENTRA_EXTENDED_PLAIN_VALUES
+    volatile std::int64_t big = (std::int64_t{1} << 62) + 1;
+    volatile long double wide = static_cast<long double>(big);
+    return wide != static_cast<long double>(std::int64_t{1} << 62);
+#else
+    return false;
+#endif
 }
-#endif
 
-}  // namespace
-
-double DatasetColumn::roundedPlainValue(std::int64_t digits, unsigned decimals) {
-#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
-    // Both exact in extended precision, the quotient rounded to 64 bits and then to a double's
-    // 53: the same as rounding it once, unless the first rounding lands halfway between two
-    // doubles (the eleven bits below a double's read 10000000000), one number in two thousand.
-    // Those, and any past 10^27, are read as their text is.
-    if (decimals < std::size(kLongPowersOfTen) && extendedPrecision()) {
-        const long double quotient = static_cast<long double>(digits) / kLongPowersOfTen[decimals];
-        std::uint64_t significand;
-        std::memcpy(&significand, &quotient, sizeof significand);
-        if ((significand & 0x7FF) != 0x400) return static_cast<double>(quotient);
-    }
-#endif
+double DatasetColumn::textPlainValue(std::int64_t digits, unsigned decimals) {
     // "<digits>e-<decimals>": scaled by a power of ten no double holds, or digits no double
     // holds, two roundings in doubles could miss by a unit in the last place.
     char text[32];

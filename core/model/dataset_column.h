@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,13 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+// Numbers of digits no double holds are divided in x87 extended precision, where it holds 64 bits.
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+#define ZENTRA_EXTENDED_PLAIN_VALUES 1
+#else
+#define ZENTRA_EXTENDED_PLAIN_VALUES 0
 #endif
 
 namespace zentra {
@@ -317,6 +325,9 @@ public:
         // The column's cells have been longer than a word: each is offered to the long reader
         // first (longAt), which takes short ones too, rather than refused by a word's reader first.
         bool longCells = false;
+        // Of those, some have been longer than the long reader looks at: each is offered to
+        // the longer reader (longerAt) first.
+        bool longerCells = false;
     };
     // A writer for a column that readsPlainly() or keepsTexts(), its cells ended by `stop`.
     PlainWriter openPlain(char stop) {
@@ -498,10 +509,82 @@ public:
         if (w.kind == PlainWriter::owns) *w.decimals++ = static_cast<std::uint8_t>(decimals);
         return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
     }
-    // appendLongAt for a cell longer than the seventeen bytes it looks at: a plain number of
-    // up to 32 bytes after its sign and seventeen digits after the zeros that lead a fraction.
-    // Reads the 39 bytes after a sign.
+    // appendLongAt for a cell longer than the seventeen bytes it looks at (longerAt); notes
+    // the writer's column as one of such cells.
     [[gnu::noinline]] static std::ptrdiff_t appendLongerNumber(PlainWriter& w, const char* p, const char* end);
+    // appendLongAt for a plain number of up to 32 bytes after its sign and seventeen digits
+    // after the zeros that lead a fraction: doubles written shortest ("0.32383276483316237",
+    // "-0.057998924774706806") or to fifteen digits below 0.1 ("0.000272863372316579"). Reads
+    // the 39 bytes after a sign.
+    [[gnu::always_inline]] static std::ptrdiff_t longerAt(PlainWriter& w, const char* p, const char* end) {
+        const bool negative = *p == '-';
+        const char* const s = p + (negative ? 1 : 0);
+        if (w.digits >= w.digitsStop || end - s < 40) return -1;
+        // Bit k: byte k is no digit, for the 32 bytes a cell may take before its end.
+        const std::uint64_t marks = digitGaps(s) | (std::uint64_t{digitGaps(s + 16)} << 16) | (std::uint64_t{1} << 32);
+        const auto whole = static_cast<unsigned>(std::countr_zero(marks));
+        if (whole == 0 || (s[0] == '0' && whole > 1)) return -1;
+        unsigned length = whole;
+        unsigned decimals = 0;
+        if (s[whole] == '.') {
+            length = static_cast<unsigned>(std::countr_zero(marks & (marks - 1)));
+            decimals = length - whole - 1;
+            if (decimals == 0) return -1;
+        }
+        if (s[length] != w.stop || (w.kind == PlainWriter::shares && decimals != w.shared)) return -1;
+        // Of a fraction below 1 ("0.000123"), the decimals after its leading zeros; else the
+        // whole digits and the decimals. Seventeen at most (kPlainDigitsLimit).
+        std::uint64_t digits;
+        if (whole == 1 && s[0] == '0') {
+            const char* first = s + 2;
+            unsigned count = decimals;
+            while (count > 0 && *first == '0') {
+                ++first;
+                --count;
+            }
+            if (count > 17) return -1;
+            digits = count == 0 ? 0 : runValue(first, count);
+        } else {
+            if (whole + decimals > 17) return -1;
+            digits = runValue(s, whole);
+            if (decimals > 0) digits = digits * kLongTens[decimals] + runValue(s + whole + 1, decimals);
+        }
+        if (!putDigits(w, digits, negative)) return -1;
+        if (w.kind == PlainWriter::owns) *w.decimals++ = static_cast<std::uint8_t>(decimals);
+        return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
+    }
+    // 10^k up to the seventeen digits a plain number may have.
+    static constexpr std::uint64_t kLongTens[] = {1,
+                                                  10,
+                                                  100,
+                                                  1'000,
+                                                  10'000,
+                                                  100'000,
+                                                  1'000'000,
+                                                  10'000'000,
+                                                  100'000'000,
+                                                  1'000'000'000,
+                                                  10'000'000'000,
+                                                  100'000'000'000,
+                                                  1'000'000'000'000,
+                                                  10'000'000'000'000,
+                                                  100'000'000'000'000,
+                                                  1'000'000'000'000'000,
+                                                  10'000'000'000'000'000,
+                                                  100'000'000'000'000'000};
+    // The number the `count` digits from `q` write, 1 to 17 of them (the eight bytes from the
+    // last are read).
+    [[gnu::always_inline]] static std::uint64_t runValue(const char* q, unsigned count) {
+        constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
+        std::uint64_t value = 0;
+        std::uint64_t word;
+        for (; count > 8; count -= 8, q += 8) {
+            std::memcpy(&word, q, 8);
+            value = value * 100'000'000 + digitValues(word ^ kZeros);
+        }
+        std::memcpy(&word, q, 8);
+        return value * kLongTens[count] + digitValues((word ^ kZeros) << (8 * (8 - count)));
+    }
     // Takes back the last cell appendPlainly appended.
     void dropPlainCell() {
         if (!odd_.empty() && odd_.back().row + 1 == numberCells_) odd_.pop_back();  // a marker's text
@@ -616,12 +699,41 @@ public:
         // Both operands are exact (digits of at most 2^53, at most 10^22), so the one rounding
         // of the division is the correct reading.
         if (decimals > kExactDecimals || static_cast<std::uint64_t>(digits) + kExactDigits > 2 * kExactDigits) [[unlikely]] {
-            return roundedPlainValue(digits, decimals);
+            return widePlainValue(digits, decimals);
         }
         return static_cast<double>(digits) / kPowersOfTen[decimals];
     }
     // plainValue past kExactDecimals or kExactDigits, rounded once as the text's reading is.
-    [[gnu::noinline]] static double roundedPlainValue(std::int64_t digits, unsigned decimals);
+    [[gnu::always_inline]] static double widePlainValue(std::int64_t digits, unsigned decimals) {
+#if ZENTRA_EXTENDED_PLAIN_VALUES
+        // Both exact in extended precision, the quotient rounded to 64 bits and then to a
+        // double's 53: the same as rounding it once, unless the first rounding lands halfway
+        // between two doubles (the eleven bits below a double's read 10000000000), one number in
+        // two thousand. Those, and any past 10^27, are read as their text is.
+        if (decimals < std::size(kLongPowersOfTen) && extendedPrecision()) {
+            const long double quotient = static_cast<long double>(digits) / kLongPowersOfTen[decimals];
+            std::uint64_t significand;
+            std::memcpy(&significand, &quotient, sizeof significand);
+            if ((significand & 0x7FF) != 0x400) [[likely]] return static_cast<double>(quotient);
+        }
+#endif
+        return textPlainValue(digits, decimals);
+    }
+    // plainValue from "<digits>e-<decimals>", as the text is read.
+    [[gnu::noinline]] static double textPlainValue(std::int64_t digits, unsigned decimals);
+#if ZENTRA_EXTENDED_PLAIN_VALUES
+    // 10^k in extended precision, each exact (5^27 is below 2^64).
+    static constexpr long double kLongPowersOfTen[] = {
+        1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+        1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+#endif
+    // Whether extended precision holds its 64 bits here: a program run under an emulator that
+    // keeps only a double's (valgrind does) must read each such number from its text.
+    static bool extendedPrecision() {
+        static const bool holds = probeExtendedPrecision();
+        return holds;
+    }
+    static bool probeExtendedPrecision();
     // Writes the plain number's text (at most kLongestPlainText bytes); returns its length.
     static std::size_t writePlainNumber(std::int64_t digits, unsigned decimals, char* out);
 
