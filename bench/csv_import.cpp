@@ -192,6 +192,8 @@
 
 #include <cstdint>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -418,8 +420,10 @@ std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, i
 
 // 2,000,000 x 10 doubles as R writes them, to fifteen significant digits: five columns uniform
 // on [0, 1) and five centred on zero, below 10^-4 in exponent form ("9.68208007563476e-05"),
-// a few hundred cells a column below 10^-5 and a few below 10^-8.
-std::uint64_t generateDoublesFile(const fs::path& path) {
+// a few hundred cells a column below 10^-5 and a few below 10^-8. `shortest`: as Python and
+// pandas write them instead, the shortest text that reads back as the double, up to seventeen
+// digits ("0.32383276483316237"), plainly from 10^-4 on.
+std::uint64_t generateDoublesFile(const fs::path& path, bool shortest) {
     constexpr int kColumns = 10;
     Lcg random;
     const auto uniform = [&random] {
@@ -433,8 +437,13 @@ std::uint64_t generateDoublesFile(const fs::path& path) {
         for (int c = 0; c < kColumns; ++c) {
             // Centred: the sum of three uniforms less 1.5 (a bell of spread 0.5), to two units.
             const double x = c < 5 ? uniform() : 2 * (uniform() + uniform() + uniform() - 1.5);
-            const int written = std::snprintf(cell, sizeof cell, "%.15g", x);
-            line.append(cell, static_cast<std::size_t>(written));
+            if (shortest) {
+                const auto format = x != 0 && std::abs(x) < 1e-4 ? std::chars_format::scientific : std::chars_format::fixed;
+                line.append(cell, std::to_chars(cell, cell + sizeof cell, x, format).ptr);
+            } else {
+                const int written = std::snprintf(cell, sizeof cell, "%.15g", x);
+                line.append(cell, static_cast<std::size_t>(written));
+            }
             line += c + 1 < kColumns ? ',' : '\n';
         }
         writeOut(line, out);
@@ -563,7 +572,17 @@ void BM_ImportDoublesCSV(benchmark::State& state) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
     const fs::path file = folder / "doubles.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateDoublesFile(to); });
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateDoublesFile(to, false); });
+    importFile(state, file, fileBytes, 2'000'000);
+    removeUnlessKept(folder);
+}
+
+// The same doubles as Python writes them (generateDoublesFile).
+void BM_ImportShortestDoublesCSV(benchmark::State& state) {
+    const fs::path folder = benchFolder();
+    fs::create_directories(folder);
+    const fs::path file = folder / "shortest.csv";
+    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateDoublesFile(to, true); });
     importFile(state, file, fileBytes, 2'000'000);
     removeUnlessKept(folder);
 }
@@ -723,6 +742,7 @@ BENCHMARK(BM_ImportDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads
 BENCHMARK(BM_ImportVaryingDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
 BENCHMARK(BM_ImportFwriteDecimalsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
 BENCHMARK(BM_ImportDoublesCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
+BENCHMARK(BM_ImportShortestDoublesCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
 BENCHMARK(BM_ImportTownsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
 BENCHMARK(BM_ImportLatin1TownsCSV)->Unit(benchmark::kMillisecond)->Iterations(reads(3))->UseRealTime();
 BENCHMARK(BM_ImportSmallDecimalsCSV)->Arg(15'625)->Arg(62'500)->Unit(benchmark::kMillisecond)->Iterations(reads(15))->UseRealTime();

@@ -40,11 +40,12 @@ load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # Each benchmark and the file it reads. The survey, the 200,000 x 205 Likert answers, the
 # 1,000,000 x 50 numbers with four decimals, 2,000,000 x 10 as fwrite writes them, 1,000,000 x 50
-# as fwrite writes them, 2,000,000 x 10 doubles as R writes them, the survey of towns in UTF-8
-# and its ISO-8859-1 copy, and the first rows of the four-decimals file.
+# as fwrite writes them, 2,000,000 x 10 doubles as R writes them and the same as Python writes
+# them (shortest, up to seventeen digits), the survey of towns in UTF-8 and its ISO-8859-1
+# copy, and the first rows of the four-decimals file.
 pairs="BM_ImportGeneratedCSV survey.csv|BM_ImportLikertCSV likert.csv|BM_ImportDecimalsCSV decimals.csv"
 pairs="$pairs|BM_ImportVaryingDecimalsCSV varying.csv|BM_ImportFwriteDecimalsCSV fwrite.csv"
-pairs="$pairs|BM_ImportDoublesCSV doubles.csv|BM_ImportTownsCSV towns.csv|BM_ImportLatin1TownsCSV towns_latin1.csv"
+pairs="$pairs|BM_ImportDoublesCSV doubles.csv|BM_ImportShortestDoublesCSV shortest.csv|BM_ImportTownsCSV towns.csv|BM_ImportLatin1TownsCSV towns_latin1.csv"
 pairs="$pairs|BM_ImportSmallDecimalsCSV/15625 small15625.csv|BM_ImportSmallDecimalsCSV/62500 small62500.csv"
 [ -n "${ZENTRA_BENCH_LARGE:-}" ] && pairs="$pairs|BM_ImportLargeCSV large.csv"
 
