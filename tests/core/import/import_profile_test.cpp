@@ -147,6 +147,19 @@ TEST(ImportProfile, ColumnsOfNumbersWithMissingMarkersReportAsTheirTexts) {
     expectAsTheirTexts(text, dataset);
 }
 
+// Doubles uniform on [0, 1), the same from the same seed.
+class UniformDoubles {
+public:
+    explicit UniformDoubles(std::uint64_t seed) : state_(seed) {}
+    double operator()() {
+        state_ = state_ * 6'364'136'223'846'793'005ULL + 1'442'695'040'888'963'407ULL;
+        return static_cast<double>(state_ >> 11) * 0x1p-53;
+    }
+
+private:
+    std::uint64_t state_;
+};
+
 TEST(ImportProfile, DoublesAsRWritesThemStayNumbersDownToTheSmallest) {
     // R writes a double to fifteen significant digits, in exponent form where that is shorter:
     // below 10^-5 that takes twenty decimals or more ("5.73997385799885e-06"), below 10^-8 more
@@ -155,11 +168,7 @@ TEST(ImportProfile, DoublesAsRWritesThemStayNumbersDownToTheSmallest) {
     // column whose numbers have at most twenty-two decimals, all the same, shares them; one of
     // more keeps each cell's own. Enough rows to be read in parts side by side.
     std::string text = "uniform,signed,rounded,past,tiny,tinier\n";
-    std::uint64_t state = 11;
-    const auto next = [&state] {
-        state = state * 6'364'136'223'846'793'005ULL + 1'442'695'040'888'963'407ULL;
-        return static_cast<double>(state >> 11) * 0x1p-53;
-    };
+    UniformDoubles next(11);
     const auto written = [](double x) {
         char cell[32];
         std::snprintf(cell, sizeof cell, "%.15g", x);
@@ -197,11 +206,7 @@ TEST(ImportProfile, DoublesAsPythonWritesThemStayNumbers) {
     // fractions that read as whole doubles ("0.99999999999999999" is 1) holds whole numbers.
     // Enough rows to be read in parts side by side.
     std::string text = "uniform,signed,large,whole,past\n";
-    std::uint64_t state = 17;
-    const auto next = [&state] {
-        state = state * 6'364'136'223'846'793'005ULL + 1'442'695'040'888'963'407ULL;
-        return static_cast<double>(state >> 11) * 0x1p-53;
-    };
+    UniformDoubles next(17);
     const auto written = [](double x) {
         char cell[40];
         const auto format = x != 0 && std::abs(x) < 1e-4 ? std::chars_format::scientific : std::chars_format::fixed;
