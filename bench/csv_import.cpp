@@ -365,11 +365,6 @@ std::string fwriteText(std::uint32_t digits, int decimals) {
     return scientific.size() < fixed.size() ? scientific : fixed;
 }
 
-// `rows` x `columns` numbers: with four decimals (0.0000-99.9999, nearly every cell a number of
-// its own), or with one (0.0-99.9, a thousand distinct values a column), or with two
-// (0.00-999.99). `asFwrite` writes them as R's fwrite does (fwriteText), so that the decimals
-// vary from cell to cell and, with four decimals, a few cells a column are in exponent form
-// (0.0001-0.0009). One cell in `blankEvery` is left blank (none with 0), as fwrite writes NA.
 // Writes out what `line` holds once it passes a megabyte, so that a generator holds no more.
 void writeOut(std::string& line, std::FILE* out) {
     if (line.size() <= (1U << 20)) return;
@@ -384,6 +379,11 @@ std::uint64_t finishFile(const std::string& line, std::FILE* out, const fs::path
     return fs::file_size(path);
 }
 
+// `rows` x `columns` numbers: with four decimals (0.0000-99.9999, nearly every cell a number of
+// its own), or with one (0.0-99.9, a thousand distinct values a column), or with two
+// (0.00-999.99). `asFwrite` writes them as R's fwrite does (fwriteText), so that the decimals
+// vary from cell to cell and, with four decimals, a few cells a column are in exponent form
+// (0.0001-0.0009). One cell in `blankEvery` is left blank (none with 0), as fwrite writes NA.
 std::uint64_t generateNumbersFile(const fs::path& path, int rows, int columns, int decimals, bool asFwrite = false,
                                   std::uint32_t blankEvery = 0) {
     Lcg random;
@@ -519,114 +519,76 @@ std::uint64_t madeFile(const fs::path& file, Generate generate) {
 
 void importFile(benchmark::State& state, const fs::path& file, std::uint64_t fileBytes, std::int64_t rows);
 
-void BM_ImportGeneratedCSV(benchmark::State& state) {
+// Imports the file `name` of `rows` rows from the benchmarks' folder, made by `generate`
+// (madeFile).
+template <typename Generate>
+void importMadeFile(benchmark::State& state, const std::string& name, std::int64_t rows, Generate generate) {
     const fs::path folder = benchFolder();
     fs::create_directories(folder);
-    const fs::path file = folder / "survey.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateFile(to); });
-    importFile(state, file, fileBytes, kRows);
+    const fs::path file = folder / name;
+    const std::uint64_t fileBytes = madeFile(file, generate);
+    importFile(state, file, fileBytes, rows);
     removeUnlessKept(folder);
+}
+
+void BM_ImportGeneratedCSV(benchmark::State& state) {
+    importMadeFile(state, "survey.csv", kRows, [](const fs::path& to) { return generateFile(to); });
 }
 
 void BM_ImportLikertCSV(benchmark::State& state) {
-    const fs::path folder = benchFolder();
-    fs::create_directories(folder);
-    const fs::path file = folder / "likert.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateLikertFile(to); });
-    importFile(state, file, fileBytes, 200'000);
-    removeUnlessKept(folder);
+    importMadeFile(state, "likert.csv", 200'000, [](const fs::path& to) { return generateLikertFile(to); });
 }
 
 void BM_ImportDecimalsCSV(benchmark::State& state) {
-    const fs::path folder = benchFolder();
-    fs::create_directories(folder);
-    const fs::path file = folder / "decimals.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, 1'000'000, 50, 4); });
-    importFile(state, file, fileBytes, 1'000'000);
-    removeUnlessKept(folder);
+    importMadeFile(state, "decimals.csv", 1'000'000,
+                   [](const fs::path& to) { return generateNumbersFile(to, 1'000'000, 50, 4); });
 }
 
 // 2,000,000 x 10 numbers with up to two decimals, written as fwrite writes them.
 void BM_ImportVaryingDecimalsCSV(benchmark::State& state) {
-    const fs::path folder = benchFolder();
-    fs::create_directories(folder);
-    const fs::path file = folder / "varying.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, 2'000'000, 10, 2, true); });
-    importFile(state, file, fileBytes, 2'000'000);
-    removeUnlessKept(folder);
+    importMadeFile(state, "varying.csv", 2'000'000,
+                   [](const fs::path& to) { return generateNumbersFile(to, 2'000'000, 10, 2, true); });
 }
 
 // 1,000,000 x 50 with four decimals as fwrite writes them, one cell in a hundred blank: a few
 // cells a column are in exponent form ("9e-04").
 void BM_ImportFwriteDecimalsCSV(benchmark::State& state) {
-    const fs::path folder = benchFolder();
-    fs::create_directories(folder);
-    const fs::path file = folder / "fwrite.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, 1'000'000, 50, 4, true, 100); });
-    importFile(state, file, fileBytes, 1'000'000);
-    removeUnlessKept(folder);
+    importMadeFile(state, "fwrite.csv", 1'000'000,
+                   [](const fs::path& to) { return generateNumbersFile(to, 1'000'000, 50, 4, true, 100); });
 }
 
 // Doubles as R writes them (generateDoublesFile).
 void BM_ImportDoublesCSV(benchmark::State& state) {
-    const fs::path folder = benchFolder();
-    fs::create_directories(folder);
-    const fs::path file = folder / "doubles.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateDoublesFile(to, false); });
-    importFile(state, file, fileBytes, 2'000'000);
-    removeUnlessKept(folder);
+    importMadeFile(state, "doubles.csv", 2'000'000, [](const fs::path& to) { return generateDoublesFile(to, false); });
 }
 
 // The same doubles as Python writes them (generateDoublesFile).
 void BM_ImportShortestDoublesCSV(benchmark::State& state) {
-    const fs::path folder = benchFolder();
-    fs::create_directories(folder);
-    const fs::path file = folder / "shortest.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateDoublesFile(to, true); });
-    importFile(state, file, fileBytes, 2'000'000);
-    removeUnlessKept(folder);
+    importMadeFile(state, "shortest.csv", 2'000'000, [](const fs::path& to) { return generateDoublesFile(to, true); });
 }
 
 // The survey of towns in UTF-8, and the same in ISO-8859-1, which is decoded before it is read.
 void BM_ImportTownsCSV(benchmark::State& state) {
-    const fs::path folder = benchFolder();
-    fs::create_directories(folder);
-    const fs::path file = folder / "towns.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateTownsFile(to, false); });
-    importFile(state, file, fileBytes, kRows);
-    removeUnlessKept(folder);
+    importMadeFile(state, "towns.csv", kRows, [](const fs::path& to) { return generateTownsFile(to, false); });
 }
 
 void BM_ImportLatin1TownsCSV(benchmark::State& state) {
-    const fs::path folder = benchFolder();
-    fs::create_directories(folder);
-    const fs::path file = folder / "towns_latin1.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateTownsFile(to, true); });
-    importFile(state, file, fileBytes, kRows);
-    removeUnlessKept(folder);
+    importMadeFile(state, "towns_latin1.csv", kRows, [](const fs::path& to) { return generateTownsFile(to, true); });
 }
 
 // The first rows of the four-decimals file (15,625 and 62,500): what is paid once per import,
 // whatever the file's size, shows here.
 void BM_ImportSmallDecimalsCSV(benchmark::State& state) {
-    const fs::path folder = benchFolder();
-    fs::create_directories(folder);
     const auto rows = static_cast<int>(state.range(0));
-    const fs::path file = folder / ("small" + std::to_string(rows) + ".csv");
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, rows, 50, 4); });
-    importFile(state, file, fileBytes, rows);
-    removeUnlessKept(folder);
+    importMadeFile(state, "small" + std::to_string(rows) + ".csv", rows,
+                   [rows](const fs::path& to) { return generateNumbersFile(to, rows, 50, 4); });
 }
 
 // 10,000,000 x 50 with one decimal as fwrite writes them, about 2.35 GB: only with
 // ZENTRA_BENCH_LARGE set.
 void BM_ImportLargeCSV(benchmark::State& state) {
-    const fs::path folder = benchFolder();
-    fs::create_directories(folder);
-    const fs::path file = folder / "large.csv";
-    const std::uint64_t fileBytes = madeFile(file, [&](const fs::path& to) { return generateNumbersFile(to, 10'000'000, 50, 1, true); });
-    importFile(state, file, fileBytes, 10'000'000);
-    removeUnlessKept(folder);
+    importMadeFile(state, "large.csv", 10'000'000,
+                   [](const fs::path& to) { return generateNumbersFile(to, 10'000'000, 50, 1, true); });
 }
 
 // FNV-1a over bytes, for the digests of what an import made.

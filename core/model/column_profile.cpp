@@ -292,11 +292,13 @@ static_assert(DatasetColumn::kPlainDigitsLimit <= kDigitsOffset);
 constexpr unsigned kDecimalsShift = 58;
 static_assert(DatasetColumn::kMostDecimals < (1u << (64 - kDecimalsShift)));
 
-// Whether a plain number that is no whole number reads as a whole double: never within fifteen
-// digits (the fraction is at least 10^-decimals, more than half a double's step there); past
-// them its reading decides ("0.99999999999999999" reads as 1).
-bool readsWhole(std::uint64_t magnitude, std::int64_t digits, unsigned decimals) {
-    if (magnitude < 1'000'000'000'000'000ULL) return false;
+// Whether a plain number reads as a whole double: where its decimals are all zero, and past
+// fifteen digits where its reading is ("0.99999999999999999" reads as 1); within them a fraction
+// never is (it is at least 10^-decimals, more than half a double's step there).
+bool readsWhole(std::int64_t digits, unsigned decimals) {
+    const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
+    if (magnitude % kTensOf[decimals] == 0) return true;
+    if (magnitude < kTensOf[15]) return false;
     const double value = DatasetColumn::plainValue(digits, decimals);
     return value == std::trunc(value);
 }
@@ -775,13 +777,9 @@ void NumberTally::addOwnDecimals(const DatasetColumn& column, const T* all, T no
     const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
     if (present == 0) return;
     if (sums_) sum_ = sum;
-    // A plain number is whole when its decimals are all zero (or past fifteen digits where it
-    // reads as a whole double).
     for (std::size_t row = from; row < to && allWhole_; ++row) {
         if (all[row] == none || decimals[row] == 0) continue;
-        const std::int64_t digits = all[row];
-        const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
-        allWhole_ = magnitude % kTensOf[decimals[row]] == 0 || readsWhole(magnitude, digits, decimals[row]);
+        allWhole_ = readsWhole(all[row], decimals[row]);
     }
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
@@ -934,15 +932,9 @@ void NumberTally::addSharedDecimals(const DatasetColumn& column, const T* all, T
     const std::int64_t present = static_cast<std::int64_t>(to - from) - blanks;
     if (present == 0) return;
     characters += present * (1 + static_cast<std::int64_t>(decimals) + (decimals > 0 ? 1 : 0));
-    // A plain number is whole when its decimals are all zero (or past fifteen digits where it
-    // reads as a whole double).
     if (allWhole_ && decimals > 0) {
-        const std::uint64_t ten = kTensOf[decimals];
         for (std::size_t r = from; r < to; ++r) {
-            if (all[r] == none) continue;
-            const std::int64_t digits = all[r];
-            const auto magnitude = static_cast<std::uint64_t>(digits < 0 ? -digits : digits);
-            if (magnitude % ten != 0 && !readsWhole(magnitude, digits, decimals)) {
+            if (all[r] != none && !readsWhole(all[r], decimals)) {
                 allWhole_ = false;
                 break;
             }

@@ -501,10 +501,9 @@ public:
         // Sixteen digits at most: the first eight in `low`, the rest in `high`.
         const unsigned count = whole + decimals;
         constexpr std::uint64_t kZeros = 0x3030303030303030ULL;
-        static constexpr std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
         const std::uint64_t digits =
             count <= 8 ? digitValues((low ^ kZeros) << (8 * (8 - count)))
-                       : digitValues(low ^ kZeros) * kTens[count - 8] + digitValues((high ^ kZeros) << (8 * (16 - count)));
+                       : digitValues(low ^ kZeros) * kLongTens[count - 8] + digitValues((high ^ kZeros) << (8 * (16 - count)));
         if (digits >= kPlainDigitsLimit || !putDigits(w, digits, negative)) return -1;
         if (w.kind == PlainWriter::owns) *w.decimals++ = static_cast<std::uint8_t>(decimals);
         return static_cast<std::ptrdiff_t>(length + (negative ? 1 : 0));
@@ -674,8 +673,8 @@ public:
     // in 256 of its cells more; missing-value markers more while the column holds no more than
     // its cells would as texts.
     static constexpr std::size_t kOddCellsAllowed = 16;
-    // The most decimals a cell's digits stand for: a plain text has at most eighteen ("0." and
-    // eighteen digits); a number in exponent form as R writes a small double takes more, its
+    // The most decimals a cell's digits stand for: a plain text's seventeen digits after the
+    // zeros that lead its fraction, or a number in exponent form as R writes a small double, its
     // fifteen significant digits after the zeros ("9.68208007563476e-05" is 968208007563476 and
     // nineteen decimals, "5.73997385799885e-06" twenty, "7.4538357076679e-10" twenty-three).
     // At fifteen digits every double from 10^-49 on; one tinier turns its column to texts. The
