@@ -1391,15 +1391,35 @@ bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, Impor
     std::vector<std::vector<LineMark>> partLines(lines ? starts.size() - 1 : 0);
     // Lines are counted a piece at a time after its check, while the piece is still in the cache.
     constexpr std::size_t kPiece = std::size_t{256} << 10;
+    // A mapped file's pieces are copied from the file into memory of the part's own, used again
+    // for each piece: looked at through the mapping, each page was mapped for the check, given
+    // back, and mapped again for the rows' reading (on a virtual machine, 2.3 s against 1.5 s for
+    // 2,000,000 rows of ten doubles on one core). A piece then ends within its memory: a
+    // character or a CR LF continues past kPiece by three bytes at most.
+    const bool copied = buffer && buffer->mapped();
+    constexpr std::size_t kPastPiece = 4;
     onEveryColumn(starts.size() - 1, [&](std::size_t k) {
+        std::unique_ptr<char[]> copy;
+        if (copied) copy = std::make_unique_for_overwrite<char[]>(kPiece + kPastPiece);
         passWatched(
             watch, starts[k], starts[k + 1],
             [&](std::size_t from, std::size_t to) {
                 if (bad.load(std::memory_order_relaxed)) return false;
                 for (std::size_t piece = from; piece < to;) {
-                    std::size_t pieceEnd = lines && to - piece > kPiece ? characterStart(piece + kPiece) : to;
+                    std::size_t pieceEnd = (lines || copied) && to - piece > kPiece ? characterStart(piece + kPiece) : to;
                     if (pieceEnd <= piece || pieceEnd > to) pieceEnd = to;
-                    const std::string_view checked = bytes.substr(piece, pieceEnd - piece);
+                    std::string_view checked = bytes.substr(piece, pieceEnd - piece);
+                    if (copied) {
+                        if (checked.size() > kPiece + kPastPiece) {
+                            // Not a character's end: no UTF-8 (and the check says so).
+                            pieceEnd = piece + kPiece;
+                            checked = checked.substr(0, kPiece);
+                        }
+                        if (!buffer->readMapped(bufferOffset + piece, copy.get(), checked.size())) {
+                            throw ImportFileError::changedWhileRead(fileName);
+                        }
+                        checked = std::string_view(copy.get(), checked.size());
+                    }
                     if (!wellFormedUtf8(checked)) {
                         bad.store(true);
                         return false;
@@ -1407,7 +1427,7 @@ bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, Impor
                     if (lines) partLines[k].push_back({pieceEnd, CSVParser::lineEndCount(checked)});
                     piece = pieceEnd;
                 }
-                if (buffer) buffer->giveBackMapped(bufferOffset + from, bufferOffset + to);
+                if (buffer && !copied) buffer->giveBackMapped(bufferOffset + from, bufferOffset + to);
                 return true;
             },
             [&] { throw ImportFileError::changedWhileRead(fileName); }, characterStart);

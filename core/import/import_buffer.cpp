@@ -84,6 +84,10 @@ void ImportBuffer::release(std::size_t offset) {
     released_ = end;
 }
 
+bool ImportBuffer::readMapped(std::size_t offset, char* into, std::size_t size) const {
+    return mapped_ && file_watch::readAt(*mapped_, offset, into, size);
+}
+
 void ImportBuffer::giveBackMapped(std::size_t from, std::size_t to) {
     if (!mapped_) return;
     const std::size_t begin = std::max(from, released_) + bufferPageSize() - 1;

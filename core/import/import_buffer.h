@@ -30,6 +30,13 @@ public:
     // stay in the system's file cache: unlike release, the bytes there may be read again, from the
     // file. Nothing for bytes read, which have no other copy.
     void giveBackMapped(std::size_t from, std::size_t to);
+    // Whether the bytes are a mapped file's.
+    bool mapped() const { return mapped_ != nullptr; }
+    // Copies [offset, offset + size) of a mapped file's bytes from the file itself into `into`,
+    // leaving the mapping untouched: a pass that looks at every byte once, before the bytes are
+    // read through the mapping, then costs this process none of the file's pages. False where
+    // the file no longer holds them (it was cut short) or cannot be read.
+    bool readMapped(std::size_t offset, char* into, std::size_t size) const;
 
     // For filling the buffer.
     char* data() { return data_; }

@@ -297,6 +297,18 @@ void unguard(const WatchedFile& file) { unguardMapping(file.slot); }
 
 bool changed(const WatchedFile& file) { return file.changed(); }
 
+bool readAt(const WatchedFile& file, std::size_t offset, char* into, std::size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::pread(file.descriptor, into, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        into += got;
+        offset += static_cast<std::size_t>(got);
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 }  // namespace file_watch
 
 }  // namespace zentra

@@ -80,6 +80,9 @@ void unguard(const WatchedFile& file);
 // Whether the file was cut short, or changed since it was mapped, by its size and times: cheap
 // enough to ask between blocks of rows, from any thread.
 bool changed(const WatchedFile& file);
+// Reads `size` bytes of the file at `offset` into `into` with no use of its mapping; false where
+// fewer were there (the file was cut short) or the read failed.
+bool readAt(const WatchedFile& file, std::size_t offset, char* into, std::size_t size);
 
 }  // namespace file_watch
 

@@ -537,6 +537,43 @@ TEST(CSVImporter, OnOneCoreLinesCountedWithTheUtf8CheckNameAFarRecordsLine) {
     }
 }
 
+// On one core a mapped file is checked a piece at a time from copies of its bytes: a byte past
+// UTF-8 on either side of a piece's end, or a run of continuation bytes across it (longer than
+// any character), still has the file decoded as Windows-1252, as the same table in UTF-8 reads.
+TEST(CSVImporter, OnOneCoreBytesPastUtf8AtAPieceEndAreFound) {
+    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    TempFolder folder;
+    const CoreLimit one(1);
+    const struct {
+        std::string odd, utf8;
+    } cases[] = {{"\xFC", "\xC3\xBC"}, {std::string(8, '\xA0'), "\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0\xC2\xA0"}};
+    for (const auto& c : cases) {
+        for (const std::size_t at : {kPiece - 1, kPiece, kPiece + 1, kPiece + 4}) {
+            SCOPED_TRACE(std::to_string(c.odd.size()) + " bytes over " + std::to_string(at));
+            std::string text = "id,town,score\n", utf8 = text;
+            for (int r = 1; text.size() < 3 * kPiece; ++r) {
+                std::string line = std::to_string(r) + ",";
+                if (text.size() < at && text.size() + 40 > at) {
+                    // The odd bytes begin at `at`, or straddle it when there are several.
+                    line += std::string(at - c.odd.size() / 2 - text.size() - line.size(), 'x');
+                    text += line + c.odd + ",1\n";
+                    utf8 += line + c.utf8 + ",1\n";
+                    continue;
+                }
+                line += "Bern," + std::to_string(r % 7) + "\n";
+                text += line;
+                utf8 += line;
+            }
+            ASSERT_EQ(text.substr(at - c.odd.size() / 2, c.odd.size()), c.odd);
+            const ImportedDataset read = importer().importCSV(folder.write("odd.csv", text));
+            EXPECT_TRUE(read.rowLists() == importer().importCSV("utf8.csv", utf8).rowLists());
+            ASSERT_EQ(read.importMetadata.issues.size(), 1u);
+            EXPECT_EQ(read.importMetadata.issues[0].message,
+                      "The file could not be read as UTF-8 and was read as Windows-1252; check for wrong letters.");
+        }
+    }
+}
+
 TEST(CSVImporter, RaggedRowsShowInTheReportAndColumnsAreClassified) {
     const ImportedDataset dataset = importer().importCSV("s.csv", "q1,comment\n4,good\n5\n3,fine,extra\n");
     EXPECT_EQ(dataset.rowLists(), (std::vector<std::vector<std::string>>{{"4", "good"}, {"5", ""}, {"3", "fine"}}));
