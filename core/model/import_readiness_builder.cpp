@@ -1,6 +1,7 @@
 #include "core/model/import_readiness_builder.h"
 
 #include "core/model/column_profile.h"
+#include "core/model/large_pages.h"
 #include "core/model/missing_value.h"
 #include "core/model/parallel_work.h"
 #include "core/model/text.h"
@@ -348,6 +349,9 @@ ProfiledColumns profile(const ImportedDataset& dataset, std::vector<std::optiona
     for (auto& made : profiles) result.profiles.push_back(std::move(*made));
 
     // Each row's missing cells from the columns' masks, 64 rows at a time.
+    // In large pages: a page fault for every 4 KiB of a count a row is costly on virtual machines.
+    result.rowMissing.reserve(rows);
+    adviseLargePages(result.rowMissing.data(), rows * sizeof(std::int64_t));
     result.rowMissing.assign(rows, 0);
     const std::size_t words = (rows + 63) / 64;
     constexpr std::size_t kWordsPerBlock = 256;
