@@ -1393,9 +1393,9 @@ bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, Impor
     constexpr std::size_t kPiece = std::size_t{256} << 10;
     // A mapped file's pieces are copied from the file into memory of the part's own, used again
     // for each piece: looked at through the mapping, each page was mapped for the check, given
-    // back, and mapped again for the rows' reading (on a virtual machine, 2.3 s against 1.5 s for
-    // 2,000,000 rows of ten doubles on one core). A piece then ends within its memory: a
-    // character or a CR LF continues past kPiece by three bytes at most.
+    // back, and mapped again for the rows' reading (on a virtual machine, 2,000,000 rows of ten
+    // doubles then took a tenth to a third longer on one core). A piece ends within that memory:
+    // a character, or a CR LF, continues past kPiece by three bytes at most.
     const bool copied = buffer && buffer->mapped();
     constexpr std::size_t kPastPiece = 4;
     onEveryColumn(starts.size() - 1, [&](std::size_t k) {
@@ -1411,7 +1411,8 @@ bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, Impor
                     std::string_view checked = bytes.substr(piece, pieceEnd - piece);
                     if (copied) {
                         if (checked.size() > kPiece + kPastPiece) {
-                            // Not a character's end: no UTF-8 (and the check says so).
+                            // More than three continuation bytes in a row are no UTF-8: the
+                            // piece ends at kPiece, and the next, which begins with one, fails.
                             pieceEnd = piece + kPiece;
                             checked = checked.substr(0, kPiece);
                         }
