@@ -1053,6 +1053,14 @@ struct PartStopped {};
 // NUL: it is then decoded and read again (CSVImporter::importCSV).
 struct NotUtf8 {};
 
+// Thrown by a handler to stop a scan at the end of a record: where the next record begins.
+struct PartRead {
+    std::size_t end;
+};
+
+// The stretches a mapped file is copied in to be read on one thread: in the cache while read.
+constexpr std::size_t kCopiedStretch = std::size_t{256} << 10;
+
 // Whether the bytes hold no NUL and are well-formed UTF-8.
 bool wellFormedUtf8(std::string_view bytes) {
     return TextDecoding::isValidUtf8WithoutNul(bytes);
@@ -1312,21 +1320,73 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
                 if (FileChangeWatch::changedSoFar()) throw ImportFileError::changedWhileRead(name);
             }
         };
-        CSVParser::scanViews(
-            text, chosen,
-            [&](std::vector<std::string_view>& cells, std::size_t consumed) {
-                assembler.take(cells, consumed);
-                ++records;
-                look();
-            },
-            [&](std::string_view scanned, std::size_t from) {
-                std::size_t taken = 0;
-                const std::size_t next = assembler.takeDirectly(
-                    scanned, from, chosen, 0, kRecordsBetweenLooks - records % kRecordsBetweenLooks, taken);
-                records += taken;
-                if (taken > 0) look();
-                return next;
-            });
+        // Reads the records of `part`, which begins `offset` bytes into the text at a record's
+        // start, up to its end or, with `stopAt`, up to the end of the first record that ends at
+        // or past that byte of the text: returns where the reading stopped.
+        const auto scanPart = [&](std::string_view part, std::size_t offset,
+                                  std::size_t stopAt = std::numeric_limits<std::size_t>::max()) {
+            try {
+                CSVParser::scanViews(
+                    part, chosen,
+                    [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+                        assembler.take(cells, offset + consumed);
+                        ++records;
+                        look();
+                        if (offset + consumed >= stopAt) throw PartRead{offset + consumed};
+                    },
+                    [&](std::string_view scanned, std::size_t from) {
+                        std::size_t taken = 0;
+                        const std::size_t next = assembler.takeDirectly(
+                            scanned, from, chosen, offset, kRecordsBetweenLooks - records % kRecordsBetweenLooks, taken);
+                        records += taken;
+                        if (taken > 0) look();
+                        if (taken > 0 && next != CSVParser::noMoreRecords && offset + next >= stopAt) {
+                            throw PartRead{offset + next};
+                        }
+                        return next;
+                    });
+            } catch (const PartRead& read) {
+                return read.end;
+            } catch (const CSVParserError& error) {
+                // The scanner counts the part's bytes and lines from the part's start.
+                if (offset == 0 || error.kind() != CSVParserError::Kind::tooManyColumns) throw;
+                throw CSVParserError::tooManyColumns(error.line(), offset + error.offset());
+            }
+            return offset + part.size();
+        };
+        std::size_t at = 0;
+        if (buffer && buffer->mapped() && text.size() > kCopiedStretch) {
+            // A mapped file is read in stretches copied from the file into memory used again
+            // for each: read through the mapping, each page of the file is mapped and given back,
+            // which on a virtual machine costs several times the copy. A stretch ends after its
+            // last line end, where a record ends unless a quote came before it. The first
+            // stretch, should it hold a quote, is read through the mapping to the end of the
+            // first record past it; a later one has the rest read so, as are stretches without
+            // a line end.
+            const auto copy = std::make_unique_for_overwrite<char[]>(kCopiedStretch);
+            while (at < text.size()) {
+                const std::size_t wanted = std::min(kCopiedStretch, text.size() - at);
+                if (!buffer->readMapped(textOffset + at, copy.get(), wanted)) throw ImportFileError::changedWhileRead(name);
+                std::string_view stretch(copy.get(), wanted);
+                bool whole = at + wanted == text.size();
+                if (!whole) {
+                    if (const void* lineEnd = memrchr(stretch.data(), '\n', stretch.size())) {
+                        stretch = stretch.substr(0, static_cast<std::size_t>(static_cast<const char*>(lineEnd) - stretch.data()) + 1);
+                        whole = true;
+                    }
+                }
+                if (whole && std::memchr(stretch.data(), '"', stretch.size()) == nullptr) {
+                    scanPart(stretch, at);
+                    at += stretch.size();
+                } else if (at == 0) {
+                    // Quoted headers, as R writes them.
+                    at = scanPart(text, 0, stretch.size());
+                } else {
+                    break;  // quotes among the rows: the rest is read through the mapping
+                }
+            }
+        }
+        if (at < text.size()) scanPart(text.substr(at), at);
         assembler.weigh(text.size());
     } catch (const TextDecoding::BytesChanged&) {
         throw ImportFileError::changedWhileRead(name);
