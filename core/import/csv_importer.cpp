@@ -166,6 +166,9 @@ double textBytesOfNumbers(const DatasetColumn& column) {
     return bytes;
 }
 
+// The stretches a mapped file is copied in to be read (readCopied): in the cache while read.
+constexpr std::size_t kCopiedStretch = std::size_t{256} << 10;
+
 // The line ends of a text before byte `at`, counted as it was checked to be UTF-8: the rows'
 // reading sizes its columns and names the lines of errors from these, with no pass of its own.
 struct LineMark {
@@ -200,14 +203,31 @@ public:
     // pages are given back once counted: read again by the rows' reading, a file's pages are not
     // all held at once before it. A stretch ends after a carriage return's next byte, which
     // tells whether the return ends a line: the count is recordBound's.
+    // A mapped file's text is counted from copies of it, a piece at a time, as it is read
+    // (readCopied): its pages are then mapped only as the rows are read, if at all. A piece
+    // ends before a carriage return, which the next one counts.
     std::size_t recordBoundWatched() const {
         if (text_.empty()) return 0;
         std::size_t lineEnds = 0;
+        const ImportBuffer* const source = copies_ ? copies_ : buffer_ && buffer_->mapped() ? buffer_ : nullptr;
+        const std::size_t sourceOffset = copies_ ? copiesOffset_ : textOffset_;
+        std::unique_ptr<char[]> copy;
+        if (source) copy = std::make_unique_for_overwrite<char[]>(kCopiedStretch);
         passWatched(
             FileChangeWatch::innermost(), 0, text_.size(),
             [&](std::size_t from, std::size_t to) {
-                lineEnds += CSVParser::recordCountBound(text_.substr(from, to - from)) - 1;
-                if (buffer_) buffer_->giveBackMapped(textOffset_ + from, textOffset_ + to);
+                if (!source) {
+                    lineEnds += CSVParser::recordCountBound(text_.substr(from, to - from)) - 1;
+                    if (buffer_) buffer_->giveBackMapped(textOffset_ + from, textOffset_ + to);
+                    return true;
+                }
+                for (std::size_t piece = from; piece < to;) {
+                    std::size_t size = std::min(kCopiedStretch, to - piece);
+                    if (!source->readMapped(sourceOffset + piece, copy.get(), size)) throw TextDecoding::BytesChanged();
+                    if (piece + size < to && copy[size - 1] == '\r' && size > 1) --size;
+                    lineEnds += CSVParser::recordCountBound(std::string_view(copy.get(), size)) - 1;
+                    piece += size;
+                }
                 return true;
             },
             [] { throw TextDecoding::BytesChanged(); },
@@ -247,6 +267,13 @@ public:
 
     // This assembler reads the first rows: it sums its columns' numbers as it reads them.
     void takesFirstRows() { sumsNumbers_ = true; }
+
+    // The text is that of a mapped file, which `buffer` holds at `offset`: it is counted from
+    // copies (recordBoundWatched), as its rows are read (readCopied).
+    void countsCopiesOf(const ImportBuffer* buffer, std::size_t offset) {
+        copies_ = buffer;
+        copiesOffset_ = offset;
+    }
 
     // The rows of parts read side by side, in the order of the text; `this` took the header row.
     void takeParts(std::vector<DatasetAssembler>& parts) {
@@ -999,6 +1026,8 @@ private:
 
     std::string_view text_;
     ImportBuffer* buffer_;
+    const ImportBuffer* copies_ = nullptr;  // the mapped file a part's text is copied from, if any
+    std::size_t copiesOffset_ = 0;          // where the text begins in it
     std::size_t textOffset_;
     std::size_t countedTo_ = 0;     // the lines of the text before this byte are counted
     std::size_t linesCounted_ = 0;  // its line ends
@@ -1058,8 +1087,47 @@ struct PartRead {
     std::size_t end;
 };
 
-// The stretches a mapped file is copied in to be read on one thread: in the cache while read.
-constexpr std::size_t kCopiedStretch = std::size_t{256} << 10;
+// Reads [begin, end) of the text of a mapped file, which `buffer` holds at `textOffset`, from
+// copies of it in memory used again for each stretch (kCopiedStretch): read through the
+// mapping, each page of the file is mapped and given back, which on a virtual machine costs
+// several times the copy. `begin` is a record's start. A stretch ends after its last line end,
+// where a record ends unless a quote came before it: a stretch without a quote is checked
+// (`check`, false for bytes that are no UTF-8: the reading stops and npos comes back) and
+// read, `read(stretch, at)` for the stretch that begins at byte `at` of the text. At the first
+// stretch with a quote or without a line end the copies stop, and where they stopped comes
+// back: the rest is read through the mapping. With `quotedHeader`, a first stretch with quotes
+// (headers as R writes them) is read through the mapping instead, `readMapped(at, stopAt)`
+// from `begin` to the end of the first record past the stretch, returning that end.
+template <typename Check, typename Read, typename ReadMapped>
+std::size_t readCopied(std::size_t begin, std::size_t end, const ImportBuffer& buffer, std::size_t textOffset,
+                       const std::string& fileName, bool quotedHeader, Check&& check, Read&& read,
+                       ReadMapped&& readMapped) {
+    const auto copy = std::make_unique_for_overwrite<char[]>(kCopiedStretch);
+    std::size_t at = begin;
+    while (at < end) {
+        const std::size_t wanted = std::min(kCopiedStretch, end - at);
+        if (!buffer.readMapped(textOffset + at, copy.get(), wanted)) throw ImportFileError::changedWhileRead(fileName);
+        std::string_view stretch(copy.get(), wanted);
+        bool whole = at + wanted == end;
+        if (!whole) {
+            if (const void* lineEnd = memrchr(stretch.data(), '\n', stretch.size())) {
+                stretch = stretch.substr(0, static_cast<std::size_t>(static_cast<const char*>(lineEnd) - stretch.data()) + 1);
+                whole = true;
+            }
+        }
+        if (whole && std::memchr(stretch.data(), '"', stretch.size()) == nullptr) {
+            if (!check(stretch)) return std::string_view::npos;
+            read(stretch, at);
+            at += stretch.size();
+        } else if (quotedHeader && at == begin) {
+            at = readMapped(at, at + stretch.size());
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
 
 // Whether the bytes hold no NUL and are well-formed UTF-8.
 bool wellFormedUtf8(std::string_view bytes) {
@@ -1109,6 +1177,7 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     for (std::size_t k = 0; k < parts; ++k) {
         assemblers.push_back(DatasetAssembler::forPart(whole, text.substr(starts[k], starts[k + 1] - starts[k])));
     }
+    const ImportBuffer* const copied = mapped && mapped->mapped() ? mapped : nullptr;
     // Each thread owns a run of consecutive parts and reads them in order into one assembler,
     // whose columns are sized once from the run's bytes: an assembler a part made each of its
     // columns in blocks of their own, mapped afresh and unmapped after the join (some 800 on a
@@ -1131,6 +1200,7 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         assemblers[runs[t].next] = DatasetAssembler::forPart(
             whole, text.substr(starts[runs[t].next], starts[runs[t].end] - starts[runs[t].next]));
     }
+    for (std::size_t k = 0; k < parts && copied; ++k) assemblers[k].countsCopiesOf(copied, textOffset + starts[k]);
     if (!assemblers.empty()) assemblers.front().takesFirstRows();
     std::mutex runsMutex;
     std::atomic<std::size_t> nextThread{0};
@@ -1154,26 +1224,43 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             return;
         }
         // A part begins after a line end: where the text is UTF-8, at the start of a character.
-        if (checkUtf8 && !wellFormedUtf8(text.substr(starts[k], starts[k + 1] - starts[k]))) {
+        // Each stretch is checked before it is read.
+        const auto checked = [&](std::string_view bytes) {
+            if (!checkUtf8 || wellFormedUtf8(bytes)) return true;
             notUtf8.store(true);
             failed.store(true);
-            return;
-        }
+            return false;
+        };
         const std::size_t rowsBefore = into.rowCount();
         try {
-            // Once a part has failed the others are of no use: each stops at its next record
-            // rather than build rows from text that may lie inside a quoted field.
-            CSVParser::scanViews(
-                text.substr(starts[k], starts[k + 1] - starts[k]), delimiter,
-                [&](std::vector<std::string_view>& cells, std::size_t consumed) {
-                    if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
-                    into.take(cells, offset + consumed);
-                },
-                [&](std::string_view part, std::size_t from) {
-                    if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
-                    std::size_t taken = 0;
-                    return into.takeDirectly(part, from, delimiter, offset, kRecordsBetweenStops, taken);
-                });
+            // Reads [at, text's `at` + piece's size) from `piece`. Once a part has failed the
+            // others are of no use: each stops at its next record rather than build rows from
+            // text that may lie inside a quoted field.
+            const auto read = [&](std::string_view piece, std::size_t at) {
+                const std::size_t pieceOffset = offset + (at - starts[k]);
+                CSVParser::scanViews(
+                    piece, delimiter,
+                    [&](std::vector<std::string_view>& cells, std::size_t consumed) {
+                        if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
+                        into.take(cells, pieceOffset + consumed);
+                    },
+                    [&](std::string_view part, std::size_t from) {
+                        if (failed.load(std::memory_order_relaxed)) throw PartStopped{};
+                        std::size_t taken = 0;
+                        return into.takeDirectly(part, from, delimiter, pieceOffset, kRecordsBetweenStops, taken);
+                    });
+            };
+            std::size_t at = starts[k];
+            if (mapped && mapped->mapped()) {
+                at = readCopied(starts[k], starts[k + 1], *mapped, textOffset, fileName, false, checked, read,
+                                [](std::size_t from, std::size_t) { return from; });
+                if (at == std::string_view::npos) return;
+            }
+            if (at < starts[k + 1]) {
+                const std::string_view rest = text.substr(at, starts[k + 1] - at);
+                if (!checked(rest)) return;
+                read(rest, at);
+            }
             into.weigh(offset + starts[k + 1] - starts[k]);
             rowsTaken.fetch_add(into.rowCount() - rowsBefore);
             // Side by side, as the parts end: given back whole after the last, the pages of a
@@ -1354,37 +1441,13 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
             }
             return offset + part.size();
         };
+        // Read from copies of a mapped file (readCopied); the UTF-8 check came before.
         std::size_t at = 0;
         if (buffer && buffer->mapped() && text.size() > kCopiedStretch) {
-            // A mapped file is read in stretches copied from the file into memory used again
-            // for each: read through the mapping, each page of the file is mapped and given back,
-            // which on a virtual machine costs several times the copy. A stretch ends after its
-            // last line end, where a record ends unless a quote came before it. The first
-            // stretch, should it hold a quote, is read through the mapping to the end of the
-            // first record past it; a later one has the rest read so, as are stretches without
-            // a line end.
-            const auto copy = std::make_unique_for_overwrite<char[]>(kCopiedStretch);
-            while (at < text.size()) {
-                const std::size_t wanted = std::min(kCopiedStretch, text.size() - at);
-                if (!buffer->readMapped(textOffset + at, copy.get(), wanted)) throw ImportFileError::changedWhileRead(name);
-                std::string_view stretch(copy.get(), wanted);
-                bool whole = at + wanted == text.size();
-                if (!whole) {
-                    if (const void* lineEnd = memrchr(stretch.data(), '\n', stretch.size())) {
-                        stretch = stretch.substr(0, static_cast<std::size_t>(static_cast<const char*>(lineEnd) - stretch.data()) + 1);
-                        whole = true;
-                    }
-                }
-                if (whole && std::memchr(stretch.data(), '"', stretch.size()) == nullptr) {
-                    scanPart(stretch, at);
-                    at += stretch.size();
-                } else if (at == 0) {
-                    // Quoted headers, as R writes them.
-                    at = scanPart(text, 0, stretch.size());
-                } else {
-                    break;  // quotes among the rows: the rest is read through the mapping
-                }
-            }
+            at = readCopied(
+                0, text.size(), *buffer, textOffset, name, true, [](std::string_view) { return true; },
+                [&](std::string_view stretch, std::size_t from) { scanPart(stretch, from); },
+                [&](std::size_t from, std::size_t stopAt) { return scanPart(text.substr(from), from, stopAt); });
         }
         if (at < text.size()) scanPart(text.substr(at), at);
         assembler.weigh(text.size());

@@ -574,20 +574,23 @@ TEST(CSVImporter, OnOneCoreBytesPastUtf8AtAPieceEndAreFound) {
     }
 }
 
-// On one core a mapped file's rows are read from copies of it, a stretch ending after a line
-// end at a time: a file read so must give what the same text gives in memory, read in one
-// piece, where stretches meet quoted headers, quotes among the rows (a quoted cell of lines
+// A mapped file's rows are read from copies of it, a stretch ending after a line end at a
+// time, on one core and by parts side by side: a file read so must give what the same text
+// gives in memory, read in one piece, where stretches meet quoted headers, quotes among the rows (a quoted cell of lines
 // longer than a stretch), a record longer than a stretch, line ends of CR alone, blank lines, short
 // and long rows, and a record of too many fields far into the file.
-TEST(CSVImporter, OnOneCoreRowsReadFromCopiesOfAFileAreAsInMemory) {
+TEST(CSVImporter, RowsReadFromCopiesOfAFileAreAsInMemory) {
     constexpr std::size_t kStretch = std::size_t{256} << 10;
+    // Past the size from which a file is read in parts on more than one core.
+    constexpr std::size_t kBytes = 12 * kStretch;
     const auto rows = [](std::size_t bytes, const std::string& end, auto&& row) {
         std::string text;
         for (int r = 1; text.size() < bytes; ++r) text += row(r) + end;
         return text;
     };
     const auto plain = [](int r) {
-        return std::to_string(r) + "," + std::to_string(r % 97) + ".25," + (r % 5 == 0 ? "" : "x" + std::to_string(r % 13));
+        return std::to_string(r) + "," + std::to_string(r % 97) + ".25," +
+               (r % 5 == 0 ? "" : "x" + std::to_string(r % 13));
     };
     std::string longCell(kStretch + 1000, 'y');
     std::string tooWide = "1";
@@ -596,53 +599,65 @@ TEST(CSVImporter, OnOneCoreRowsReadFromCopiesOfAFileAreAsInMemory) {
         const char* name;
         std::string text;
     } cases[] = {
-        {"plain", "id,score,label\n" + rows(3 * kStretch, "\n", plain)},
-        {"quoted header", "\"id\",\"score\",\"label\"\r\n" + rows(3 * kStretch, "\r\n", plain)},
-        {"quotes among the rows",
-         "id,score,label\n" + rows(2 * kStretch - 7, "\n", plain) + "9,1,\"two\nlines\"\n" +
-             rows(kStretch / 2, "\n", plain) + "6,1,\"" + rows(kStretch + 100, "\n", plain) + "\"\n" +
-             rows(kStretch, "\n", plain) + "8,2,\"say \"\"hi\"\"\"\n" + rows(kStretch, "\n", plain)},
-        {"a record longer than a stretch",
-         "id,score,label\n" + rows(kStretch + 100, "\n", plain) + "7,3," + longCell + "\n" + rows(kStretch, "\n", plain)},
-        {"line ends of CR alone", "id,score,label\r" + rows(3 * kStretch, "\r", plain)},
-        {"blank lines, short and long rows", "id,score,label\n" + rows(3 * kStretch, "\n", [&](int r) {
-             if (r % 1000 == 0) return std::string("\n\r\n");
-             if (r % 777 == 0) return std::to_string(r);
-             if (r % 555 == 0) return plain(r) + ",extra";
-             return plain(r);
-         })},
-        {"too many fields far in", "id,score,label\n" + rows(3 * kStretch, "\n", plain) + tooWide + "\n1,2,3\n"},
+        {"plain", "id,score,label\n" + rows(kBytes, "\n", plain)},
+        {"quoted header", "\"id\",\"score\",\"label\"\r\n" + rows(kBytes, "\r\n", plain)},
+        {"quotes among the rows", "id,score,label\n" + rows(kBytes / 2 - 7, "\n", plain) +
+                                      "9,1,\"two\nlines\"\n" + rows(kStretch / 2, "\n", plain) +
+                                      "6,1,\"" + rows(kStretch + 100, "\n", plain) + "\"\n" +
+                                      rows(kStretch, "\n", plain) + "8,2,\"say \"\"hi\"\"\"\n" +
+                                      rows(kBytes / 2, "\n", plain)},
+        {"a record longer than a stretch", "id,score,label\n" + rows(kBytes / 2, "\n", plain) +
+                                               "7,3," + longCell + "\n" +
+                                               rows(kBytes / 2, "\n", plain)},
+        {"line ends of CR alone", "id,score,label\r" + rows(kBytes, "\r", plain)},
+        {"blank lines, short and long rows",
+         "id,score,label\n" + rows(kBytes, "\n",
+                                   [&](int r) {
+                                       if (r % 1000 == 0) return std::string("\n\r\n");
+                                       if (r % 777 == 0) return std::to_string(r);
+                                       if (r % 555 == 0) return plain(r) + ",extra";
+                                       return plain(r);
+                                   })},
+        {"too many fields far in",
+         "id,score,label\n" + rows(kBytes, "\n", plain) + tooWide + "\n1,2,3\n"},
     };
     TempFolder folder;
-    const CoreLimit one(1);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path file = folder.write("rows.csv", c.text);
-        if (std::string_view(c.name) == "too many fields far in") {
-            const std::int64_t line = std::count(c.text.begin(), c.text.end(), '\n');  // the wide record's
-            for (const bool mapped : {true, false}) {
-                try {
-                    mapped ? importer().importCSV(file) : importer().importCSV("rows.csv", c.text);
-                    ADD_FAILURE() << "not refused";
-                } catch (const CSVParserError& error) {
-                    EXPECT_EQ(error.line(), line - 1) << mapped;
+    for (const bool oneCore : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (oneCore ? " on one core" : " on every core"));
+            std::optional<CoreLimit> one;
+            if (oneCore) one.emplace(1);
+            const fs::path file = folder.write("rows.csv", c.text);
+            if (std::string_view(c.name) == "too many fields far in") {
+                const std::int64_t line =
+                    std::count(c.text.begin(), c.text.end(), '\n');  // the wide record's
+                for (const bool mapped : {true, false}) {
+                    try {
+                        mapped ? importer().importCSV(file)
+                               : importer().importCSV("rows.csv", c.text);
+                        ADD_FAILURE() << "not refused";
+                    } catch (const CSVParserError& error) {
+                        EXPECT_EQ(error.line(), line - 1) << mapped;
+                    }
                 }
+                continue;
             }
-            continue;
-        }
-        const ImportedDataset read = importer().importCSV(file);
-        const ImportedDataset inMemory = importer().importCSV("rows.csv", c.text);
-        EXPECT_EQ(read.headers, inMemory.headers);
-        EXPECT_TRUE(read.rowLists() == inMemory.rowLists());
-        EXPECT_TRUE(read.importMetadata.rowSummaries == inMemory.importMetadata.rowSummaries);
-        std::vector<std::string> readIssues, inMemoryIssues;
-        for (const auto& issue : read.importMetadata.issues) readIssues.push_back(issue.message);
-        for (const auto& issue : inMemory.importMetadata.issues) inMemoryIssues.push_back(issue.message);
-        EXPECT_EQ(readIssues, inMemoryIssues);
-        ASSERT_EQ(read.variables.size(), inMemory.variables.size());
-        for (std::size_t v = 0; v < read.variables.size(); ++v) {
-            EXPECT_EQ(read.variables[v].uniqueCount, inMemory.variables[v].uniqueCount);
-            EXPECT_EQ(read.variables[v].missingCount, inMemory.variables[v].missingCount);
+            const ImportedDataset read = importer().importCSV(file);
+            const ImportedDataset inMemory = importer().importCSV("rows.csv", c.text);
+            EXPECT_EQ(read.headers, inMemory.headers);
+            EXPECT_TRUE(read.rowLists() == inMemory.rowLists());
+            EXPECT_TRUE(read.importMetadata.rowSummaries == inMemory.importMetadata.rowSummaries);
+            std::vector<std::string> readIssues, inMemoryIssues;
+            for (const auto& issue : read.importMetadata.issues)
+                readIssues.push_back(issue.message);
+            for (const auto& issue : inMemory.importMetadata.issues)
+                inMemoryIssues.push_back(issue.message);
+            EXPECT_EQ(readIssues, inMemoryIssues);
+            ASSERT_EQ(read.variables.size(), inMemory.variables.size());
+            for (std::size_t v = 0; v < read.variables.size(); ++v) {
+                EXPECT_EQ(read.variables[v].uniqueCount, inMemory.variables[v].uniqueCount);
+                EXPECT_EQ(read.variables[v].missingCount, inMemory.variables[v].missingCount);
+            }
         }
     }
 }
