@@ -202,10 +202,10 @@ public:
     // text may be a mapped file's: TextDecoding::BytesChanged once it has changed) and whose
     // pages are given back once counted: read again by the rows' reading, a file's pages are not
     // all held at once before it. A stretch ends after a carriage return's next byte, which
-    // tells whether the return ends a line: the count is recordBound's.
-    // A mapped file's text is counted from copies of it, a piece at a time, as it is read
-    // (readCopied): its pages are then mapped only as the rows are read, if at all. A piece
-    // ends before a carriage return, which the next one counts.
+    // tells whether the return ends a line: the count is recordBound's. A mapped file's text is
+    // counted from copies of it instead, a piece at a time, as its rows are read (readCopied):
+    // its pages are then mapped only where the rows are read through the mapping. A piece ends
+    // before a carriage return, which the next one counts.
     std::size_t recordBoundWatched() const {
         if (text_.empty()) return 0;
         std::size_t lineEnds = 0;
@@ -1128,7 +1128,6 @@ std::size_t readCopied(std::size_t begin, std::size_t end, const ImportBuffer& b
     return at;
 }
 
-
 // Whether the bytes hold no NUL and are well-formed UTF-8.
 bool wellFormedUtf8(std::string_view bytes) {
     return TextDecoding::isValidUtf8WithoutNul(bytes);
@@ -1494,11 +1493,24 @@ std::vector<std::string> encodingNotes(TextEncodingKind encoding, bool holdsUtf8
 // With `lines`, the text's line ends are counted too, a piece at a time as it is checked.
 bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, ImportBuffer* buffer,
                       std::size_t bufferOffset, std::vector<LineMark>* lines) {
+    // A mapped file's pieces are copied from the file into memory of the part's own, used again
+    // for each piece: looked at through the mapping, each page was mapped for the check, given
+    // back, and mapped again for the rows' reading (on a virtual machine, 2,000,000 rows of ten
+    // doubles then took a tenth to a third longer on one core). The bytes where pieces end are
+    // read from the file too: looked at through the mapping, each mapped the pages around it,
+    // held until the rows' reading passed them.
+    const bool copied = buffer && buffer->mapped();
+    const auto byteAt = [&](std::size_t at) {
+        char byte = 0;
+        if (!copied) return bytes[at];
+        if (!buffer->readMapped(bufferOffset + at, &byte, 1)) throw ImportFileError::changedWhileRead(fileName);
+        return byte;
+    };
     // A continuation byte (10xxxxxx) never begins a character. Where lines are counted, no
     // stretch ends between a CR and its LF either: each stretch's count is then that of the text.
     const auto characterStart = [&](std::size_t at) {
-        while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) ++at;
-        if (lines && at > 0 && at < bytes.size() && bytes[at - 1] == '\r' && bytes[at] == '\n') ++at;
+        while (at < bytes.size() && (static_cast<unsigned char>(byteAt(at)) & 0xC0) == 0x80) ++at;
+        if (lines && at > 0 && at < bytes.size() && byteAt(at - 1) == '\r' && byteAt(at) == '\n') ++at;
         return at;
     };
     const std::size_t partCount = bytes.size() < kPartsFrom || usableCores() <= 1 ? 1 : usableCores() * std::size_t{4};
@@ -1514,12 +1526,8 @@ bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, Impor
     std::vector<std::vector<LineMark>> partLines(lines ? starts.size() - 1 : 0);
     // Lines are counted a piece at a time after its check, while the piece is still in the cache.
     constexpr std::size_t kPiece = std::size_t{256} << 10;
-    // A mapped file's pieces are copied from the file into memory of the part's own, used again
-    // for each piece: looked at through the mapping, each page was mapped for the check, given
-    // back, and mapped again for the rows' reading (on a virtual machine, 2,000,000 rows of ten
-    // doubles then took a tenth to a third longer on one core). A piece ends within that memory:
-    // a character, or a CR LF, continues past kPiece by three bytes at most.
-    const bool copied = buffer && buffer->mapped();
+    // A copied piece ends within its memory: a character, or a CR LF, continues past kPiece by
+    // three bytes at most.
     constexpr std::size_t kPastPiece = 4;
     onEveryColumn(starts.size() - 1, [&](std::size_t k) {
         std::unique_ptr<char[]> copy;
