@@ -667,9 +667,10 @@ private:
         // The scanner never looks back more than a few bytes past the end of the last record.
         released_ = consumed;
         std::size_t keep = consumed - 64;
-        if (text_[keep - 1] == '\r') --keep;  // a CR LF is counted whole
         if (!lineMarks_.empty()) {
-            // Counted before: the text is given back up to the last mark at or before `keep`.
+            // Counted before: the text is given back up to the last mark at or before `keep`,
+            // none of which stands between a CR and its LF. The text is not looked at: a mapped
+            // file's rows may be read from copies of it, its pages never mapped.
             while (nextMark_ < lineMarks_.size() && lineMarks_[nextMark_].at <= keep) ++nextMark_;
             if (nextMark_ == 0 || lineMarks_[nextMark_ - 1].at <= countedTo_) return;
             countedTo_ = lineMarks_[nextMark_ - 1].at;
@@ -677,6 +678,7 @@ private:
             buffer_->release(textOffset_ + countedTo_);
             return;
         }
+        if (text_[keep - 1] == '\r') --keep;  // a CR LF is counted whole
         // The lines of the text given back are counted first: an error further on names its line.
         linesCounted_ += CSVParser::lineEndCount(text_.substr(countedTo_, keep - countedTo_));
         countedTo_ = keep;
