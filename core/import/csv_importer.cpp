@@ -206,13 +206,15 @@ public:
     // counted from copies of it instead, a piece at a time, as its rows are read (readCopied):
     // its pages are then mapped only where the rows are read through the mapping. A piece ends
     // before a carriage return, which the next one counts.
-    std::size_t recordBoundWatched() const {
+    // `scratch`, when given, has room for the copies (kCopiedStretch).
+    std::size_t recordBoundWatched(char* scratch = nullptr) const {
         if (text_.empty()) return 0;
         std::size_t lineEnds = 0;
         const ImportBuffer* const source = copies_ ? copies_ : buffer_ && buffer_->mapped() ? buffer_ : nullptr;
         const std::size_t sourceOffset = copies_ ? copiesOffset_ : textOffset_;
-        std::unique_ptr<char[]> copy;
-        if (source) copy = std::make_unique_for_overwrite<char[]>(kCopiedStretch);
+        std::unique_ptr<char[]> made;
+        if (source && !scratch) made = std::make_unique_for_overwrite<char[]>(kCopiedStretch);
+        char* const copy = scratch ? scratch : made.get();
         passWatched(
             FileChangeWatch::innermost(), 0, text_.size(),
             [&](std::size_t from, std::size_t to) {
@@ -223,9 +225,9 @@ public:
                 }
                 for (std::size_t piece = from; piece < to;) {
                     std::size_t size = std::min(kCopiedStretch, to - piece);
-                    if (!source->readMapped(sourceOffset + piece, copy.get(), size)) throw TextDecoding::BytesChanged();
+                    if (!source->readMapped(sourceOffset + piece, copy, size)) throw TextDecoding::BytesChanged();
                     if (piece + size < to && copy[size - 1] == '\r' && size > 1) --size;
-                    lineEnds += CSVParser::recordCountBound(std::string_view(copy.get(), size)) - 1;
+                    lineEnds += CSVParser::recordCountBound(std::string_view(copy, size)) - 1;
                     piece += size;
                 }
                 return true;
@@ -273,6 +275,12 @@ public:
     void countsCopiesOf(const ImportBuffer* buffer, std::size_t offset) {
         copies_ = buffer;
         copiesOffset_ = offset;
+    }
+    // Counts the records its text may hold, for its columns to be made with, before any is
+    // read from `scratch`, room for kCopiedStretch: the count's copies then take no memory of
+    // their own.
+    void countRecordsBefore(char* scratch) {
+        if (copies_ && !recordBound_ && rowCount_ == 0) recordBound_ = recordBoundWatched(scratch);
     }
 
     // The rows of parts read side by side, in the order of the text; `this` took the header row.
@@ -982,9 +990,12 @@ private:
     // than the text has bytes; rows padded past that grow the columns as they come.
     void makeColumns() {
         columns_.resize(headers_.headers.size());
-        const std::size_t records = lineMarks_.empty() ? recordBoundWatched()
-                                                        : std::min(lineMarks_.back().lineEnds + 1, text_.size() / 2 + 1);
-        const std::size_t cells = columns_.empty() ? 0 : std::min(records, text_.size() / columns_.size() + 1);
+        const std::size_t records =
+            recordBound_         ? *recordBound_
+            : lineMarks_.empty() ? recordBoundWatched()
+                                 : std::min(lineMarks_.back().lineEnds + 1, text_.size() / 2 + 1);
+        const std::size_t cells =
+            columns_.empty() ? 0 : std::min(records, text_.size() / columns_.size() + 1);
         for (DatasetColumn& column : columns_) column.reserve(cells, 0);
     }
 
@@ -1030,6 +1041,7 @@ private:
     ImportBuffer* buffer_;
     const ImportBuffer* copies_ = nullptr;  // the mapped file a part's text is copied from, if any
     std::size_t copiesOffset_ = 0;          // where the text begins in it
+    std::optional<std::size_t> recordBound_;  // counted before the rows (countRecordsBefore)
     std::size_t textOffset_;
     std::size_t countedTo_ = 0;     // the lines of the text before this byte are counted
     std::size_t linesCounted_ = 0;  // its line ends
@@ -1090,7 +1102,7 @@ struct PartRead {
 };
 
 // Reads [begin, end) of the text of a mapped file, which `buffer` holds at `textOffset`, from
-// copies of it in memory used again for each stretch (kCopiedStretch): read through the
+// copies of it in `copy`, room for kCopiedStretch used again for each stretch: read through the
 // mapping, each page of the file is mapped and given back, which on a virtual machine costs
 // several times the copy. `begin` is a record's start. A stretch ends after its last line end,
 // where a record ends unless a quote came before it: a stretch without a quote is checked
@@ -1102,14 +1114,13 @@ struct PartRead {
 // from `begin` to the end of the first record past the stretch, returning that end.
 template <typename Check, typename Read, typename ReadMapped>
 std::size_t readCopied(std::size_t begin, std::size_t end, const ImportBuffer& buffer, std::size_t textOffset,
-                       const std::string& fileName, bool quotedHeader, Check&& check, Read&& read,
+                       char* copy, const std::string& fileName, bool quotedHeader, Check&& check, Read&& read,
                        ReadMapped&& readMapped) {
-    const auto copy = std::make_unique_for_overwrite<char[]>(kCopiedStretch);
     std::size_t at = begin;
     while (at < end) {
         const std::size_t wanted = std::min(kCopiedStretch, end - at);
-        if (!buffer.readMapped(textOffset + at, copy.get(), wanted)) throw ImportFileError::changedWhileRead(fileName);
-        std::string_view stretch(copy.get(), wanted);
+        if (!buffer.readMapped(textOffset + at, copy, wanted)) throw ImportFileError::changedWhileRead(fileName);
+        std::string_view stretch(copy, wanted);
         bool whole = at + wanted == end;
         if (!whole) {
             if (const void* lineEnd = memrchr(stretch.data(), '\n', stretch.size())) {
@@ -1214,7 +1225,9 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
     // Records taken straight from the text between looks at whether another part failed.
     constexpr std::size_t kRecordsBetweenStops = 1024;
     // Reads part k into `into`, whose text begins `offset` bytes before the part's.
-    const auto readPart = [&](std::size_t k, DatasetAssembler& into, std::size_t offset) {
+    // `copy` has room for a stretch (readCopied): a thread's, for all the parts it reads (made
+    // afresh for each part, its pages were taken again every time).
+    const auto readPart = [&](std::size_t k, DatasetAssembler& into, std::size_t offset, char* copy) {
         if (mapped) importWatchLooked(rowsTaken.load());
         if (mapped && mapped->changed()) {
             {
@@ -1253,7 +1266,8 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             };
             std::size_t at = starts[k];
             if (mapped && mapped->mapped()) {
-                at = readCopied(starts[k], starts[k + 1], *mapped, textOffset, fileName, false, checked, read,
+                into.countRecordsBefore(copy);
+                at = readCopied(starts[k], starts[k + 1], *mapped, textOffset, copy, fileName, false, checked, read,
                                 [](std::size_t from, std::size_t) { return from; });
                 if (at == std::string_view::npos) return;
             }
@@ -1289,6 +1303,8 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
         }
     };
     auto worker = [&](const std::atomic<bool>& thrown) {
+        std::unique_ptr<char[]> copy;
+        if (copied) copy = std::make_unique_for_overwrite<char[]>(kCopiedStretch);
         const std::size_t own = nextThread.fetch_add(1);
         const std::size_t first = parts * own / threadCount;
         while (!failed.load() && !thrown.load(std::memory_order_relaxed)) {
@@ -1309,9 +1325,9 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
             }
             if (k == parts) return;
             if (mine) {
-                readPart(k, assemblers[first], starts[k] - starts[first]);
+                readPart(k, assemblers[first], starts[k] - starts[first], copy.get());
             } else {
-                readPart(k, assemblers[k], 0);
+                readPart(k, assemblers[k], 0, copy.get());
             }
         }
     };
@@ -1445,8 +1461,9 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
         // Read from copies of a mapped file (readCopied); the UTF-8 check came before.
         std::size_t at = 0;
         if (buffer && buffer->mapped() && text.size() > kCopiedStretch) {
+            const auto copy = std::make_unique_for_overwrite<char[]>(kCopiedStretch);
             at = readCopied(
-                0, text.size(), *buffer, textOffset, name, true, [](std::string_view) { return true; },
+                0, text.size(), *buffer, textOffset, copy.get(), name, true, [](std::string_view) { return true; },
                 [&](std::string_view stretch, std::size_t from) { scanPart(stretch, from); },
                 [&](std::size_t from, std::size_t stopAt) { return scanPart(text.substr(from), from, stopAt); });
         }
