@@ -166,7 +166,8 @@ double textBytesOfNumbers(const DatasetColumn& column) {
     return bytes;
 }
 
-// The stretches a mapped file is copied in to be read (readCopied): in the cache while read.
+// The stretches a mapped file is copied in to be checked and read (isUtf8WithoutNul,
+// readCopied), and the pieces a text's line ends are counted in: in the cache while looked at.
 constexpr std::size_t kCopiedStretch = std::size_t{256} << 10;
 
 // The line ends of a text before byte `at`, counted as it was checked to be UTF-8: the rows'
@@ -1109,13 +1110,10 @@ struct PartRead {
 // (`check`, false for bytes that are no UTF-8: the reading stops and npos comes back) and
 // read, `read(stretch, at)` for the stretch that begins at byte `at` of the text. At the first
 // stretch with a quote or without a line end the copies stop, and where they stopped comes
-// back: the rest is read through the mapping. With `quotedHeader`, a first stretch with quotes
-// (headers as R writes them) is read through the mapping instead, `readMapped(at, stopAt)`
-// from `begin` to the end of the first record past the stretch, returning that end.
-template <typename Check, typename Read, typename ReadMapped>
+// back: the rest is read through the mapping.
+template <typename Check, typename Read>
 std::size_t readCopied(std::size_t begin, std::size_t end, const ImportBuffer& buffer, std::size_t textOffset,
-                       char* copy, const std::string& fileName, bool quotedHeader, Check&& check, Read&& read,
-                       ReadMapped&& readMapped) {
+                       char* copy, const std::string& fileName, Check&& check, Read&& read) {
     std::size_t at = begin;
     while (at < end) {
         const std::size_t wanted = std::min(kCopiedStretch, end - at);
@@ -1132,8 +1130,6 @@ std::size_t readCopied(std::size_t begin, std::size_t end, const ImportBuffer& b
             if (!check(stretch)) return std::string_view::npos;
             read(stretch, at);
             at += stretch.size();
-        } else if (quotedHeader && at == begin) {
-            at = readMapped(at, at + stretch.size());
         } else {
             break;
         }
@@ -1265,10 +1261,9 @@ bool takeInParts(DatasetAssembler& whole, std::string_view text, std::size_t hea
                     });
             };
             std::size_t at = starts[k];
-            if (mapped && mapped->mapped()) {
+            if (copied) {
                 into.countRecordsBefore(copy);
-                at = readCopied(starts[k], starts[k + 1], *mapped, textOffset, copy, fileName, false, checked, read,
-                                [](std::size_t from, std::size_t) { return from; });
+                at = readCopied(starts[k], starts[k + 1], *copied, textOffset, copy, fileName, checked, read);
                 if (at == std::string_view::npos) return;
             }
             if (at < starts[k + 1]) {
@@ -1462,10 +1457,15 @@ ImportedDataset assemble(std::string name, std::string_view text, std::optional<
         std::size_t at = 0;
         if (buffer && buffer->mapped() && text.size() > kCopiedStretch) {
             const auto copy = std::make_unique_for_overwrite<char[]>(kCopiedStretch);
-            at = readCopied(
-                0, text.size(), *buffer, textOffset, copy.get(), name, true, [](std::string_view) { return true; },
-                [&](std::string_view stretch, std::size_t from) { scanPart(stretch, from); },
-                [&](std::size_t from, std::size_t stopAt) { return scanPart(text.substr(from), from, stopAt); });
+            const auto readFrom = [&](std::size_t from) {
+                return readCopied(
+                    from, text.size(), *buffer, textOffset, copy.get(), name, [](std::string_view) { return true; },
+                    [&](std::string_view stretch, std::size_t start) { scanPart(stretch, start); });
+            };
+            at = readFrom(0);
+            // Headers quoted as R writes them stop the copies at once: the text is read through
+            // the mapping to the end of the first record past a stretch, and copied from there.
+            if (at == 0) at = readFrom(scanPart(text, 0, kCopiedStretch));
         }
         if (at < text.size()) scanPart(text.substr(at), at);
         assembler.weigh(text.size());
@@ -1544,7 +1544,7 @@ bool isUtf8WithoutNul(std::string_view bytes, const std::string& fileName, Impor
     // Each part's marks, with the line ends of the piece before each alone.
     std::vector<std::vector<LineMark>> partLines(lines ? starts.size() - 1 : 0);
     // Lines are counted a piece at a time after its check, while the piece is still in the cache.
-    constexpr std::size_t kPiece = std::size_t{256} << 10;
+    constexpr std::size_t kPiece = kCopiedStretch;
     // A copied piece ends within its memory: a character, or a CR LF, continues past kPiece by
     // three bytes at most.
     constexpr std::size_t kPastPiece = 4;
